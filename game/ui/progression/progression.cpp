@@ -4,6 +4,7 @@
 #include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,8 @@
 #include "game/loadout/loadout.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
@@ -95,6 +98,61 @@ void add_to_hud(eng::World& world, std::int32_t xp, float now) {
   if (auto* hud = world.try_resource_mut<hud::HudState>()) add_recent_xp(*hud, xp, now);
 }
 
+// The kills, deaths, assists and awards of one player's frame: the stats they
+// change and the XP they bring (before the Search and Destroy factor).
+struct PlayerBook {
+  std::int32_t* streak;
+  std::int32_t* assists_seen;
+};
+std::int64_t count_frame(const eng::World& world, StatsStore& store, const Progress& progress, PlayerBook book,
+                         eng::Entity me, const combat::Pawn& mine, std::span<const combat::Killed> kills,
+                         std::span<const Award> awards, std::int32_t per_kill, std::int32_t per_assist,
+                         std::uint8_t mode) {
+  std::int64_t xp = 0;
+  for (const combat::Killed& k : kills) {
+    if (k.victim == me) {
+      stat_add(store, kDeathsStat, 1);
+      *book.streak = 0;
+      continue;
+    }
+    const auto* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
+    if (!victim || same_side(*victim, mine) || !k.attacker || *k.attacker != me) continue;
+    xp += per_kill;
+    stat_add(store, kKillsStat, 1);
+    if (auto hit = progress.last_hit.find(k.victim); hit != progress.last_hit.end() && hit->second == 0)
+      stat_add(store, kHeadshotsStat, 1);
+    *book.streak += 1;
+    if (stat_get(store, kBestStreakStat) < *book.streak) stat_set(store, kBestStreakStat, *book.streak);
+  }
+  const std::int32_t count = assists_of(mine);
+  if (const std::int32_t fresh = count - *book.assists_seen; fresh >= 1) {
+    stat_add(store, kAssistsStat, fresh);
+    xp += static_cast<std::int64_t>(fresh) * per_assist;
+  }
+  *book.assists_seen = count;
+  for (const Award& a : awards)
+    if (a.player == me) xp += award_xp(a.kind, mode);
+  return xp;
+}
+
+// The match result and bonus of one player: the win or loss booked in its store.
+std::int32_t book_match_bonus(StatsStore& store, const tdm::MatchState& match, const combat::Pawn& mine,
+                              std::uint8_t mode, float played, MatchResult* result_out) {
+  const BonusFactor f =
+      bonus_factor(mode, match.outcome, match.winner, mine.name, static_cast<std::uint8_t>(mine.team));
+  if (f.result == MatchResult::Win) stat_add(store, kWinsStat, 1);
+  if (f.result == MatchResult::Loss) stat_add(store, kLossesStat, 1);
+  std::optional<std::int32_t> rank;
+  if (auto it = store.stats.find(kRankStat); it != store.stats.end()) rank = it->second;
+  if (result_out) *result_out = f.result;
+  return match_bonus(f.factor, rank, played);
+}
+
+std::int32_t saturate_xp(std::int64_t xp) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(xp, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 void award_player_xp(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const std::vector<eng::Entity> locals = local_pawns(world);
@@ -115,30 +173,8 @@ void award_player_xp(eng::World& world) {
   const std::int32_t per_assist = assist_xp(mode);
   const combat::Pawn mine = *world.get<combat::Pawn>(me);
   StatsStore& store = world.resource_mut<UiState>().stats;
-  std::int64_t xp = 0;
-  for (const combat::Killed& k : kills) {
-    if (k.victim == me) {
-      stat_add(store, kDeathsStat, 1);
-      progress.streak = 0;
-      continue;
-    }
-    const auto* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
-    if (!victim || same_side(*victim, mine) || !k.attacker || *k.attacker != me) continue;
-    xp += per_kill;
-    stat_add(store, kKillsStat, 1);
-    if (auto hit = progress.last_hit.find(k.victim); hit != progress.last_hit.end() && hit->second == 0)
-      stat_add(store, kHeadshotsStat, 1);
-    progress.streak += 1;
-    if (stat_get(store, kBestStreakStat) < progress.streak) stat_set(store, kBestStreakStat, progress.streak);
-  }
-  const std::int32_t count = assists_of(mine);
-  if (const std::int32_t fresh = count - progress.assists_seen; fresh >= 1) {
-    stat_add(store, kAssistsStat, fresh);
-    xp += static_cast<std::int64_t>(fresh) * per_assist;
-  }
-  progress.assists_seen = count;
-  for (const Award& a : awards)
-    if (a.player == me) xp += award_xp(a.kind, mode);
+  std::int64_t xp = count_frame(world, store, progress, {&progress.streak, &progress.assists_seen}, me, mine, kills,
+                                awards, per_kill, per_assist, mode);
   if (mode == combat::kModeSearchDestroy) xp *= 10;
   if (xp < 1) return;
   const auto gained = static_cast<std::int32_t>(std::min<std::int64_t>(xp, std::numeric_limits<std::int32_t>::max()));
@@ -147,6 +183,69 @@ void award_player_xp(eng::World& world) {
   stat_add(store, kXpStat, gained);
   stat_add(store, kScoreStat, gained);
   add_to_hud(world, gained, now_of(world));
+}
+
+// The split-screen players' own bookkeeping, kept across matches.
+struct SplitBook {
+  std::array<std::int32_t, 4> streak{};
+  std::array<std::int32_t, 4> assists_seen{};
+  bool bonus_given = false;
+};
+
+void award_split_xp(eng::World& world) {
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  std::vector<Award> awards;
+  for (const Award& a : world.read<Award>()) awards.push_back(a);
+  if (splitscreen::local_player_count() < 2 || !world.try_resource<UiState>()) return;
+  SplitBook& book = world.local<SplitBook>();
+  const auto* match = world.try_resource<tdm::MatchState>();
+  const bool outcome = match && match->outcome != tdm::kRunning;
+  const bool bonus_now = outcome && !book.bonus_given;
+  book.bonus_given = outcome;
+  std::vector<std::pair<eng::Entity, std::uint64_t>> players;
+  for (auto [e, pawn, slot] : world.query<const combat::Pawn, const splitscreen::LocalSlot>())
+    if (slot.slot >= 1 && slot.slot <= 3) players.emplace_back(e, slot.slot);
+  if (players.empty()) return;
+  const std::uint8_t mode = combat::match_mode();
+  const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
+  const Progress& progress = world.resource<Progress>();
+  auto& ui = world.resource_mut<UiState>();
+  const StringTable* ranks = ui.content ? find_string_table(*ui.content, "mp/rankTable.csv") : nullptr;
+  for (const auto& [e, slot] : players) {
+    // Made (with the player's profile store) and given back at once, so the
+    // live menu fields stay the main player's.
+    ensure_local_player_ui(ui, slot);
+    ensure_local_player_ui(ui, slot);
+    auto& stored = ui.local_player_uis[slot].stats;
+    if (!stored) continue;
+    StatsStore& store = *stored;
+    const combat::Pawn mine = *world.get<combat::Pawn>(e);
+    std::int64_t xp = count_frame(world, store, progress, {&book.streak[slot], &book.assists_seen[slot]}, e, mine,
+                                  kills, awards, per_kill, per_assist, mode);
+    if (mode == combat::kModeSearchDestroy) xp *= 10;
+    if (bonus_now) xp += book_match_bonus(store, *match, mine, mode, progress.played, nullptr);
+    if (xp >= 1) {
+      const std::int32_t gained = saturate_xp(xp);
+      stat_add(store, kXpStat, gained);
+      stat_add(store, kScoreStat, gained);
+      // The rank follows quietly: no line, notice or sound for these players.
+      const std::int32_t total = stat_get(store, kXpStat);
+      if (ranks) {
+        const RankLookup found = rank_for_xp(*ranks, total);
+        if (found.row && found.row->start <= total && found.rank != stat_get(store, kRankStat)) {
+          stat_set(store, kRankStat, found.rank);
+          stat_set(store, kRankStartStat, found.row->start);
+          stat_set(store, kRankEndStat, found.row->end);
+          stat_set(store, kRankChangeXpStat, total);
+          challenges::apply_unlocks(store, *ui.content);
+        }
+      }
+    }
+    if (bonus_now)
+      spdlog::info("progression: player {}'s match bonus: their profile has {} XP", slot + 1, stat_get(store, kXpStat));
+    if (xp >= 1 || bonus_now) (void)stats_save_if_dirty(store);
+  }
 }
 
 void award_match_bonus(eng::World& world) {
@@ -165,14 +264,9 @@ void award_match_bonus(eng::World& world) {
   const std::uint8_t mode = combat::match_mode();
   auto& ui = world.resource_mut<UiState>();
   StatsStore& store = ui.stats;
-  const BonusFactor f =
-      bonus_factor(mode, match->outcome, match->winner, mine.name, static_cast<std::uint8_t>(mine.team));
-  if (f.result == MatchResult::Win) stat_add(store, kWinsStat, 1);
-  if (f.result == MatchResult::Loss) stat_add(store, kLossesStat, 1);
-  std::optional<std::int32_t> rank;
-  if (auto it = store.stats.find(kRankStat); it != store.stats.end()) rank = it->second;
-  const std::int32_t bonus = match_bonus(f.factor, rank, progress.played);
-  const char* result = f.result == MatchResult::Win ? "a win" : f.result == MatchResult::Loss ? "a loss" : "no result";
+  MatchResult outcome = MatchResult::None;
+  const std::int32_t bonus = book_match_bonus(store, *match, mine, mode, progress.played, &outcome);
+  const char* result = outcome == MatchResult::Win ? "a win" : outcome == MatchResult::Loss ? "a loss" : "no result";
   spdlog::info("progression: match bonus {} ({}, {:.0f}s played)", bonus, result, progress.played);
   if (bonus > 0) {
     next::summary_add_xp(next::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
@@ -184,7 +278,7 @@ void award_match_bonus(eng::World& world) {
       queue_award_popup(*hud, "Match Bonus: +" + std::to_string(bonus), now);
     }
   }
-  next::summary_end_match(static_cast<std::uint8_t>(f.result), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
+  next::summary_end_match(static_cast<std::uint8_t>(outcome), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
                           mode_title(mode));
   (void)stats_save_if_dirty(store);
 }
@@ -351,7 +445,7 @@ void progression_register(eng::App& app) {
   app.add_message<combat::Killed>();
   app.init_resource<Progress>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_progress);
-  app.add_systems(eng::Update, {track_assists, award_player_xp, award_match_bonus, update_rank})
+  app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));

@@ -6,9 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
@@ -19,11 +23,15 @@
 #include "game/combat/pawn.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
+#include "engine/core/log.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace ui::progression {
 namespace {
@@ -336,6 +344,166 @@ TEST(ProgressionMatch, PromotionOverTwoRanksAndTheMatchBonus) {
   ASSERT_FALSE(m.app.world().resource<hud::HudState>().notices.empty());
   EXPECT_EQ(std::get<hud::NoticePart::Text>(m.app.world().resource<hud::HudState>().notices.back().parts[0].value).text,
             "Match Bonus: +" + std::to_string(bonus));
+}
+
+// The lines logged through spdlog while it lives.
+struct LogLines {
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+  LogLines() {
+    (void)eng::log::enabled(eng::log::Level::Info, "progression");  // the engine's log layers first
+    sink->set_pattern("%v");
+    spdlog::default_logger()->sinks().push_back(sink);
+  }
+  ~LogLines() { std::erase(spdlog::default_logger()->sinks(), sink); }
+  bool contains(const std::string& line) const {
+    const auto all = sink->last_formatted();  // each with its line end
+    return std::any_of(all.begin(), all.end(), [&](const std::string& l) { return l.substr(0, l.find('\n')) == line; });
+  }
+};
+
+// Three local players: slot 1 (Allies) and slot 2 (Axis) play as profiles
+// whose stores save into a scratch folder; the main player's is not saved.
+struct SplitMatch {
+  testing::ScratchDir dir{"tw_split_xp"};
+  Match m;
+  eng::Entity p2, p3;
+  explicit SplitMatch(std::uint8_t mode = 0, std::uint32_t players = 3) : m(mode) {
+    splitscreen::set_local_player_count(players);
+    auto& ui = m.app.world().resource_mut<UiState>();
+    ui.local_player_uis.resize(3);
+    for (std::size_t slot : {1u, 2u}) {
+      StatsStore store;
+      store.save_path = dir.path() / ("p" + std::to_string(slot) + ".txt");
+      ui.local_player_uis[slot].stats = std::move(store);
+    }
+    auto& w = m.app.world();
+    p2 = w.spawn(combat::Pawn{"Player 2", 0, 0, 0, 5, combat::Team::Allies}, combat::Health{},
+                 splitscreen::LocalSlot{1});
+    p3 = w.spawn(combat::Pawn{"Player 3", 0, 0, 0, 6, combat::Team::Axis}, combat::Health{},
+                 splitscreen::LocalSlot{2});
+    m.app.update();
+  }
+  ~SplitMatch() { splitscreen::set_local_player_count(1); }
+  const StatsStore& store(std::size_t slot) { return *m.app.world().resource<UiState>().local_player_uis[slot].stats; }
+  std::int32_t stat(std::size_t slot, std::int32_t i) { return stat_get(store(slot), i); }
+  std::string file(std::size_t slot) {
+    std::ifstream in(dir.path() / ("p" + std::to_string(slot) + ".txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void end_match(std::uint8_t outcome) {
+    tdm::MatchState state;
+    state.outcome = outcome;
+    m.app.world().insert_resource(state);
+  }
+};
+
+TEST(ProgressionSplit, EachPlayerEarnsInItsOwnStoreWithoutPopups) {
+  SplitMatch s;
+  // Player 2 kills an enemy with a head hit and later a team-mate; player 3
+  // dies; the main player does nothing.
+  s.m.damage(s.m.foe, s.m.mate, combat::HitLocation::Head, 40);
+  s.m.kill(s.m.foe, s.p2);
+  s.m.kill(s.m.mate, s.p2);
+  s.m.kill(s.p3, s.m.foe);
+  s.m.app.update();
+  EXPECT_EQ(s.stat(1, kXpStat), 10);
+  EXPECT_EQ(s.stat(1, kScoreStat), 10);
+  EXPECT_EQ(s.stat(1, kKillsStat), 1);
+  EXPECT_EQ(s.stat(1, kHeadshotsStat), 1);
+  EXPECT_EQ(s.stat(1, kBestStreakStat), 1);
+  EXPECT_EQ(s.stat(2, kDeathsStat), 1);
+  EXPECT_EQ(s.stat(2, kXpStat), 0);
+  EXPECT_EQ(s.m.stat(kXpStat), 0) << "the main player's store is not theirs";
+  EXPECT_EQ(s.m.stat(kDeathsStat), 0);
+  EXPECT_EQ(s.m.app.world().resource<hud::HudState>().xp_gain, 0) << "no XP counter for split-screen players";
+  EXPECT_NE(s.file(1).find("2301 10"), std::string::npos) << "saved as soon as it brought XP:\n" << s.file(1);
+  EXPECT_EQ(s.file(2), "") << "a frame without XP saves nothing";
+
+  // Two more kills reach rank 1 quietly; an assist of player 3 counts too.
+  s.m.damage(s.m.mate, s.p3, combat::HitLocation::Torso, 60);
+  s.m.kill(s.m.mate, s.m.foe);
+  s.m.kill(s.m.foe, s.p2);
+  s.m.kill(s.m.foe2, s.p2);
+  s.m.app.update();
+  s.m.app.update();
+  EXPECT_EQ(s.stat(1, kXpStat), 30);
+  EXPECT_EQ(s.stat(1, kRankStat), 1);
+  EXPECT_EQ(s.stat(1, kRankStartStat), 30);
+  EXPECT_EQ(s.stat(1, kRankEndStat), 120);
+  EXPECT_EQ(s.stat(1, kRankChangeXpStat), 30);
+  EXPECT_EQ(s.stat(1, kBestStreakStat), 3);
+  EXPECT_EQ(s.stat(2, kAssistsStat), 1);
+  EXPECT_EQ(s.stat(2, kXpStat), 2);
+  EXPECT_EQ(s.m.stat(kRankStat), 0);
+  const auto& hud = s.m.app.world().resource<hud::HudState>();
+  EXPECT_TRUE(hud.awards.empty()) << "no promotion notice";
+  EXPECT_TRUE(hud.notices.empty()) << "no feed lines";
+  EXPECT_TRUE(s.m.app.world().resource<audio::Sfx>().requests.empty()) << "no promotion sound";
+}
+
+TEST(ProgressionSplit, MatchBonusOncePerMatchFromTheMainPlayersTime) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode, outcome;
+    std::int32_t xp2, wins2, losses2, xp3, wins3, losses3;
+  };
+  // 600.5 s played at rank 0 (no rank stat: 3.5): a win 35, a loss 17, a tie 26;
+  // Search and Destroy doubles the factors but never multiplies the bonus by 10.
+  const Case cases[] = {
+      {"allies win", 0, 0, 35, 1, 0, 17, 0, 1},
+      {"axis win", 0, 1, 17, 0, 1, 35, 1, 0},
+      {"tie", 0, 2, 26, 0, 0, 26, 0, 0},
+      {"search and destroy", combat::kModeSearchDestroy, 0, 70, 1, 0, 35, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplitMatch s(c.mode);
+    LogLines log;
+    s.m.app.world().resource_mut<Progress>().played = 600;
+    s.end_match(c.outcome);
+    s.m.app.update();
+    s.m.app.update();
+    EXPECT_EQ(s.stat(1, kXpStat), c.xp2);
+    EXPECT_EQ(s.stat(1, kWinsStat), c.wins2);
+    EXPECT_EQ(s.stat(1, kLossesStat), c.losses2);
+    EXPECT_EQ(s.stat(2, kXpStat), c.xp3);
+    EXPECT_EQ(s.stat(2, kWinsStat), c.wins3);
+    EXPECT_EQ(s.stat(2, kLossesStat), c.losses3);
+    EXPECT_TRUE(log.contains("progression: player 2's match bonus: their profile has " + std::to_string(c.xp2) + " XP"));
+    EXPECT_TRUE(log.contains("progression: player 3's match bonus: their profile has " + std::to_string(c.xp3) + " XP"));
+    EXPECT_NE(s.file(1).find("2301 " + std::to_string(c.xp2)), std::string::npos) << s.file(1);
+  }
+
+  // A later match (the outcome cleared, then set again) books a second bonus.
+  SplitMatch s;
+  s.m.app.world().resource_mut<Progress>().played = 600;
+  s.end_match(0);
+  s.m.app.update();
+  s.m.app.update();
+  EXPECT_EQ(s.stat(1, kWinsStat), 1);
+  s.end_match(tdm::kRunning);
+  s.m.app.update();
+  s.end_match(0);
+  s.m.app.update();
+  EXPECT_EQ(s.stat(1, kWinsStat), 2);
+}
+
+TEST(ProgressionSplit, OneLocalPlayerChangesNoSlotStore) {
+  SplitMatch s(0, 1);
+  s.m.kill(s.m.foe, s.p2);
+  s.m.kill(s.p3, s.m.foe);
+  s.end_match(0);
+  s.m.app.update();
+  s.m.app.update();
+  EXPECT_TRUE(s.store(1).stats.empty());
+  EXPECT_TRUE(s.store(2).stats.empty());
+  EXPECT_EQ(s.file(1), "");
+  // Its messages were consumed: a second player joining later does not replay them.
+  splitscreen::set_local_player_count(3);
+  s.m.app.update();
+  EXPECT_EQ(s.stat(1, kKillsStat), 0);
 }
 
 }  // namespace
