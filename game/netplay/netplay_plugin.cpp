@@ -445,9 +445,9 @@ void send_snapshots(eng::World& world) {
 
   std::vector<PawnState> states;
   std::size_t examined = 0;
-  for (auto [e, pawn, id, tf, mover, view, dead, frozen] :
+  for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover] :
        world.query<const combat::Pawn, const NetIdentity, const eng::Transform, const movement::Mover,
-                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*>()) {
+                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*, const cover::InCover*>()) {
     if (examined++ >= mp::kMaxPawns) break;
     PawnFacts f;
     f.id = id.id;
@@ -460,6 +460,9 @@ void send_snapshots(eng::World& world) {
     f.dead = dead != nullptr;
     f.flags = (mover.sprinting ? pawn_flag::kSprinting : 0) | (mover.on_ground ? pawn_flag::kOnGround : 0) |
               (frozen ? pawn_flag::kFrozen : 0);
+    // The cover's side bit tells standing (high) cover from low cover: the
+    // one thing of the cover that a remote body's pose shows.
+    if (in_cover) f.flags |= pawn_flag::kInCover | (in_cover->high ? pawn_flag::kCoverSide : 0);
     if (auto s = build_pawn_state(f)) states.push_back(*s);
   }
   std::uint64_t cover = 0;
@@ -616,7 +619,7 @@ void predict_local_pawn(eng::World& world) {
 }
 
 void sync_puppets(eng::World& world) {
-  const float dt = real_dt(world);
+  const float dt = real_dt(world), now = real_now(world);
   auto& guest = world.resource_mut<GuestState>();
   if (!guest.latest) return;
   update_delay(guest.clock, guest.stream, dt);
@@ -628,9 +631,12 @@ void sync_puppets(eng::World& world) {
   std::vector<std::uint16_t> seen;
   std::vector<eng::Entity> dead_now, alive_now;
   std::vector<std::pair<eng::Entity, std::string>> rearm;
-  for (auto [e, puppet, tf, mover, view, id, dead] :
+  std::vector<std::pair<eng::Entity, bool>> cover_taken;  // with the cover's side (high cover)
+  std::vector<eng::Entity> cover_left;
+  for (auto [e, puppet, tf, mover, view, id, dead, in_cover] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
-                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*>()) {
+                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*,
+                   const cover::InCover*>()) {
     seen.push_back(puppet.id);
     auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
     if (!sample) continue;
@@ -658,6 +664,16 @@ void sync_puppets(eng::World& world) {
     mover.on_ground = (sample->flags & pawn_flag::kOnGround) != 0;
     view = {sample->yaw, sample->pitch};
     id.health = health_of(*sample);
+    // Cover as the host has it: taken once while the living pawn is in cover
+    // there, left as soon as it is not (or dies).
+    const bool covered = (sample->flags & pawn_flag::kInCover) != 0 && !is_dead;
+    if (covered && !in_cover) {
+      eng::log::info("netplay: puppet {} takes cover", puppet.id);
+      cover_taken.emplace_back(e, (sample->flags & pawn_flag::kCoverSide) != 0);
+    } else if (!covered && in_cover) {
+      eng::log::info("netplay: puppet {} leaves cover", puppet.id);
+      cover_left.push_back(e);
+    }
     if (is_dead && !dead) dead_now.push_back(e);
     if (!is_dead && dead) alive_now.push_back(e);
     puppet.shots = shots_of(*sample);
@@ -670,6 +686,13 @@ void sync_puppets(eng::World& world) {
     if (weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(e)) state->stats = std::move(stats);
     else world.commands().insert(e, loadout::weapon_slot_from_stats(std::move(stats), false));
   }
+  for (const auto& [e, high] : cover_taken) {
+    cover::InCover c;
+    c.since = now;
+    c.high = high;
+    world.commands().insert(e, c);
+  }
+  for (eng::Entity e : cover_left) world.commands().remove<cover::InCover>(e);
   for (eng::Entity e : dead_now) world.commands().insert(e, waiting_dead());
   for (eng::Entity e : alive_now) world.commands().remove<combat::Dead>(e);
   for (const PawnState& p : guest.latest->pawns) {

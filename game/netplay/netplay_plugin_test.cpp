@@ -203,6 +203,65 @@ TEST(NetMatch, TheGuestDiesAndRespawnsWhenTheHostSaysSo) {
   EXPECT_EQ(guest.world().get<NetIdentity>(guest.me)->name, "Guesty");
 }
 
+// The host's player takes and leaves cover on the host; its puppet on the
+// guest follows with the cover's kind, once per change, and leaves cover
+// when it dies there.
+TEST(NetMatch, APuppetTakesAndLeavesCoverAsTheHostSays) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(20);
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  const eng::Entity puppet = puppets[0].first;
+  const std::uint16_t id = guest.world().get<Puppet>(puppet)->id;
+  eng::World& host = m.host->world();
+  struct Step {
+    const char* name;
+    std::optional<bool> cover_high;  // the host pawn's cover, none: out of cover
+    bool dead;
+    std::optional<bool> want_high;  // the puppet's cover, none: out of cover
+    const char* line;
+  };
+  const std::string who = "netplay: puppet " + std::to_string(id);
+  const Step steps[] = {
+      {"high cover", true, false, true, " takes cover"},
+      {"out", std::nullopt, false, std::nullopt, " leaves cover"},
+      {"low cover", false, false, false, " takes cover"},
+      {"dead in cover", false, true, std::nullopt, " leaves cover"},
+      {"alive again, still in cover", false, false, false, " takes cover"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    eng::log::Capture log;
+    if (st.cover_high) {
+      cover::InCover c;
+      c.high = *st.cover_high;
+      host.insert(m.host->me, c);
+    } else {
+      host.remove<cover::InCover>(m.host->me);
+    }
+    if (st.dead) host.insert(m.host->me, combat::Dead{});
+    else host.remove<combat::Dead>(m.host->me);
+    const auto before = static_cast<float>(guest.world().resource<eng::RealTime>().elapsed_secs_f64());
+    m.frames(12);
+    const auto* c = guest.world().get<cover::InCover>(puppet);
+    ASSERT_EQ(c != nullptr, st.want_high.has_value());
+    if (c) {
+      EXPECT_EQ(c->high, *st.want_high);
+      EXPECT_GE(c->since, before) << "the start is when the guest saw it";
+      EXPECT_FALSE(c->approach);
+      EXPECT_EQ(c->normal, glm::vec3(0.0f));
+    }
+    std::size_t lines = 0;
+    for (const std::string& l : log.lines()) lines += l.find(who + st.line) != std::string::npos;
+    EXPECT_EQ(lines, 1u) << "one line per change";
+    std::size_t other = 0;
+    for (const std::string& l : log.lines())
+      other += l.find(who) != std::string::npos && l.find(who + st.line) == std::string::npos;
+    EXPECT_EQ(other, 0u);
+  }
+}
+
 TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   eng::log::Capture log;
   NetMatch m;
