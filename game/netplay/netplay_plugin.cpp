@@ -14,6 +14,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -25,6 +26,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/cover/cover.hpp"
 #include "game/gunmodel/text_filters.hpp"
 #include "game/loadout/loadout.hpp"
@@ -48,6 +50,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -445,9 +448,10 @@ void send_snapshots(eng::World& world) {
 
   std::vector<PawnState> states;
   std::size_t examined = 0;
-  for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover] :
+  for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover, weapon, trigger] :
        world.query<const combat::Pawn, const NetIdentity, const eng::Transform, const movement::Mover,
-                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*, const cover::InCover*>()) {
+                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*, const cover::InCover*,
+                   const weapons::WeaponState*, const weapons::WeaponInput*>()) {
     if (examined++ >= mp::kMaxPawns) break;
     PawnFacts f;
     f.id = id.id;
@@ -458,8 +462,9 @@ void send_snapshots(eng::World& world) {
     f.health = id.health;
     f.stance = mover.stance;
     f.dead = dead != nullptr;
-    f.flags = (mover.sprinting ? pawn_flag::kSprinting : 0) | (mover.on_ground ? pawn_flag::kOnGround : 0) |
-              (frozen ? pawn_flag::kFrozen : 0);
+    f.shots = weapon ? weapon->shots : 0;
+    f.flags = (trigger && trigger->aim ? pawn_flag::kAim : 0) | (mover.sprinting ? pawn_flag::kSprinting : 0) |
+              (mover.on_ground ? pawn_flag::kOnGround : 0) | (frozen ? pawn_flag::kFrozen : 0);
     // The cover's side bit tells standing (high) cover from low cover: the
     // one thing of the cover that a remote body's pose shows.
     if (in_cover) f.flags |= pawn_flag::kInCover | (in_cover->high ? pawn_flag::kCoverSide : 0);
@@ -633,10 +638,16 @@ void sync_puppets(eng::World& world) {
   std::vector<std::pair<eng::Entity, std::string>> rearm;
   std::vector<std::pair<eng::Entity, bool>> cover_taken;  // with the cover's side (high cover)
   std::vector<eng::Entity> cover_left;
-  for (auto [e, puppet, tf, mover, view, id, dead, in_cover] :
+  struct Fired {
+    eng::Entity puppet;
+    std::uint32_t count;
+    glm::vec3 origin, end;
+  };
+  std::vector<Fired> fired;
+  for (auto [e, puppet, tf, mover, view, id, dead, in_cover, trigger] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*,
-                   const cover::InCover*>()) {
+                   const cover::InCover*, eng::Mut<weapons::WeaponInput>*>()) {
     seen.push_back(puppet.id);
     auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
     if (!sample) continue;
@@ -664,6 +675,15 @@ void sync_puppets(eng::World& world) {
     mover.on_ground = (sample->flags & pawn_flag::kOnGround) != 0;
     view = {sample->yaw, sample->pitch};
     id.health = health_of(*sample);
+    if (trigger) trigger->aim = (sample->flags & pawn_flag::kAim) != 0;
+    // The host's shot count went up: one shot message for this frame's
+    // shots; a jump of 32 or more is a resynchronisation, not shots.
+    if (const std::uint8_t diff = static_cast<std::uint8_t>(shots_of(*sample) - puppet.shots);
+        !is_dead && diff != 0 && diff < 32) {
+      const glm::vec3 origin = pos + glm::vec3(0.0f, std::max(mover.eye_height, 1.0f), 0.0f);
+      const glm::quat aim = yaw_rotation(sample->yaw) * glm::angleAxis(sample->pitch, glm::vec3(1, 0, 0));
+      fired.push_back({e, diff, origin, origin + aim * glm::vec3(0.0f, 0.0f, -60.0f)});
+    }
     // Cover as the host has it: taken once while the living pawn is in cover
     // there, left as soon as it is not (or dies).
     const bool covered = (sample->flags & pawn_flag::kInCover) != 0 && !is_dead;
@@ -686,6 +706,28 @@ void sync_puppets(eng::World& world) {
     if (weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(e)) state->stats = std::move(stats);
     else world.commands().insert(e, loadout::weapon_slot_from_stats(std::move(stats), false));
   }
+  // The shot ends 60 m out along the aim, or at the first wall or prop on
+  // the way, so that what reads shots (glass, charges, effects) sees no shot
+  // through walls.
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  for (Fired& f : fired) {
+    const glm::vec3 dir = glm::normalize(f.end - f.origin);
+    if (spatial)
+      if (auto hit = spatial->cast_ray(eng::physics::Ray{f.origin, dir, 60.0f, true},
+                                       eng::physics::QueryFilter::layers(weapons::kShotMask & ~combat::kHitboxLayer)))
+        f.end = f.origin + dir * hit->distance;
+  }
+  for (const Fired& f : fired) {
+    weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(f.puppet);
+    if (state) state->shots += f.count;
+    weapons::ShotFired shot;
+    shot.weapon = state ? state->stats : nullptr;
+    shot.shooter = f.puppet;
+    shot.origin = f.origin;
+    shot.impact = f.end;
+    shot.normal = glm::vec3(0.0f);
+    world.send(shot);
+  }
   for (const auto& [e, high] : cover_taken) {
     cover::InCover c;
     c.since = now;
@@ -706,7 +748,7 @@ void sync_puppets(eng::World& world) {
     auto spawned = world.commands().spawn(
         tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
         std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
-        movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{},
+        movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{}, weapons::WeaponInput{},
         Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
     if (weapons::WeaponRef stats = puppet_weapon(catalogue, info->second.weapon))
       spawned.insert(loadout::weapon_slot_from_stats(std::move(stats), false));

@@ -43,6 +43,8 @@
 #include "game/ui/progression/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 #include "game/state/state.hpp"
 
 namespace netplay {
@@ -260,6 +262,83 @@ TEST(NetMatch, APuppetTakesAndLeavesCoverAsTheHostSays) {
       other += l.find(who) != std::string::npos && l.find(who + st.line) == std::string::npos;
     EXPECT_EQ(other, 0u);
   }
+}
+
+struct SeenShots {
+  std::vector<weapons::ShotFired> list;
+};
+void see_shots(eng::World& world) {
+  std::vector<weapons::ShotFired> got;
+  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) got.push_back(s);
+  auto& l = world.resource_mut<SeenShots>().list;
+  l.insert(l.end(), got.begin(), got.end());
+}
+
+// The host's player aims and fires; its puppet on the guest aims with it and
+// sends one shot message for each frame's rise of the host's shot count, none
+// for a jump of 32 or more, counts across the byte's wrap, and ends the shot
+// at a wall.
+TEST(NetMatch, APuppetAimsAndFiresAsTheHostSays) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.init_resource<SeenShots>();
+  guest.app.add_systems(eng::Last, see_shots);
+  eng::World& host = m.host->world();
+  host.insert(m.host->me, weapons::WeaponState{}, weapons::WeaponInput{});
+  m.frames(20);
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  const eng::Entity puppet = puppets[0].first;
+  ASSERT_NE(guest.world().get<weapons::WeaponInput>(puppet), nullptr);
+  EXPECT_FALSE(guest.world().get<weapons::WeaponInput>(puppet)->aim);
+  host.get_mut<weapons::WeaponInput>(m.host->me)->aim = true;
+  m.frames(12);
+  EXPECT_TRUE(guest.world().get<weapons::WeaponInput>(puppet)->aim);
+
+  struct Step {
+    const char* name;
+    std::uint32_t host_shots;
+    std::size_t messages;
+  };
+  const Step steps[] = {
+      {"three shots", 3, 1},
+      {"a jump of 40", 43, 0},
+      {"to 250: a resynchronisation", 250, 0},
+      {"250 to 3 over the wrap", 259, 1},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    guest.world().resource_mut<SeenShots>().list.clear();
+    host.get_mut<weapons::WeaponState>(m.host->me)->shots = st.host_shots;
+    m.frames(12);
+    const auto& seen = guest.world().resource<SeenShots>().list;
+    ASSERT_EQ(seen.size(), st.messages);
+    for (const weapons::ShotFired& s : seen) {
+      EXPECT_EQ(s.shooter, puppet);
+      const glm::vec3 at = guest.position(puppet);
+      EXPECT_NEAR(s.origin.x, at.x, 0.3f);
+      EXPECT_GE(s.origin.y - at.y, 1.0f) << "from the eyes";
+      EXPECT_NEAR(glm::distance(s.origin, s.impact), 60.0f, 0.01f) << "nothing in the way";
+      EXPECT_FALSE(s.hit_body);
+      EXPECT_FALSE(s.hit_world);
+    }
+  }
+  // A wall 10 m ahead (the pawn looks along -z) ends the shot there.
+  guest.world().spawn(eng::Transform::from_xyz(0, 1, -5), eng::physics::Collider{eng::physics::Shape::box({5, 3, 0.5f})},
+                      eng::physics::CollisionLayers{0x2, 0});
+  m.frames(2);
+  guest.world().resource_mut<SeenShots>().list.clear();
+  host.get_mut<weapons::WeaponState>(m.host->me)->shots = 262;
+  m.frames(12);
+  ASSERT_EQ(guest.world().resource<SeenShots>().list.size(), 1u);
+  EXPECT_NEAR(guest.world().resource<SeenShots>().list[0].impact.z, -4.5f, 0.01f);
+  // A dead puppet fires nothing.
+  guest.world().resource_mut<SeenShots>().list.clear();
+  host.insert(m.host->me, combat::Dead{});
+  m.frames(12);
+  host.get_mut<weapons::WeaponState>(m.host->me)->shots = 265;
+  m.frames(12);
+  EXPECT_TRUE(guest.world().resource<SeenShots>().list.empty());
 }
 
 TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
