@@ -644,10 +644,10 @@ void sync_puppets(eng::World& world) {
     glm::vec3 origin, end;
   };
   std::vector<Fired> fired;
-  for (auto [e, puppet, tf, mover, view, id, dead, in_cover, trigger] :
+  for (auto [e, puppet, tf, mover, view, id, dead, in_cover, trigger, visibility] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*,
-                   const cover::InCover*, eng::Mut<weapons::WeaponInput>*>()) {
+                   const cover::InCover*, eng::Mut<weapons::WeaponInput>*, eng::Mut<eng::Visibility>*>()) {
     seen.push_back(puppet.id);
     auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
     if (!sample) continue;
@@ -657,7 +657,11 @@ void sync_puppets(eng::World& world) {
       pos.x += sample->velocity[0] * extrapolate / 60.0f;
       pos.z += sample->velocity[2] * extrapolate / 60.0f;
     }
-    if (!is_dead) puppet.shown = true;
+    // A puppet first seen dead stays hidden until it lives.
+    if (!is_dead && !puppet.shown) {
+      puppet.shown = true;
+      if (visibility) *visibility = eng::Visibility::Inherited;
+    }
     if (auto it = guest.pawn_table.find(puppet.id); it != guest.pawn_table.end()) {
       id.name = it->second.name;
       id.kills = it->second.kills;
@@ -749,6 +753,7 @@ void sync_puppets(eng::World& world) {
         tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
         std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
         movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{}, weapons::WeaponInput{},
+        dead_of(p) == 0 ? eng::Visibility::Inherited : eng::Visibility::Hidden,
         Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
     if (weapons::WeaponRef stats = puppet_weapon(catalogue, info->second.weapon))
       spawned.insert(loadout::weapon_slot_from_stats(std::move(stats), false));

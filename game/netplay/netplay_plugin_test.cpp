@@ -341,6 +341,35 @@ TEST(NetMatch, APuppetAimsAndFiresAsTheHostSays) {
   EXPECT_TRUE(guest.world().resource<SeenShots>().list.empty());
 }
 
+// A pawn that is dead when the guest first sees it gets a hidden puppet,
+// shown at its first living sample and not hidden again by a later death.
+TEST(NetMatch, APuppetFirstSeenDeadStaysHiddenUntilItLives) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  eng::World& host = m.host->world();
+  host.insert(m.host->me, combat::Dead{});
+  m.frames(20);
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  const eng::Entity puppet = puppets[0].first;
+  auto visibility = [&] {  // none is as good as inherited
+    const auto* v = guest.world().get<eng::Visibility>(puppet);
+    return v ? *v : eng::Visibility::Inherited;
+  };
+  EXPECT_EQ(visibility(), eng::Visibility::Hidden);
+  EXPECT_FALSE(guest.world().get<Puppet>(puppet)->shown);
+  m.frames(10);
+  EXPECT_EQ(visibility(), eng::Visibility::Hidden) << "still dead";
+  host.remove<combat::Dead>(m.host->me);
+  m.frames(12);
+  EXPECT_EQ(visibility(), eng::Visibility::Inherited);
+  EXPECT_TRUE(guest.world().get<Puppet>(puppet)->shown);
+  host.insert(m.host->me, combat::Dead{});
+  m.frames(12);
+  EXPECT_TRUE(guest.world().has<combat::Dead>(puppet));
+  EXPECT_EQ(visibility(), eng::Visibility::Inherited);
+}
+
 TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   eng::log::Capture log;
   NetMatch m;
