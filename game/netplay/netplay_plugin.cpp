@@ -638,6 +638,7 @@ void sync_puppets(eng::World& world) {
   std::vector<std::pair<eng::Entity, std::string>> rearm;
   std::vector<std::pair<eng::Entity, bool>> cover_taken;  // with the cover's side (high cover)
   std::vector<eng::Entity> cover_left;
+  std::vector<std::pair<eng::Entity, combat::Pawn>> roster;  // the pawn table's name, score and team
   struct Fired {
     eng::Entity puppet;
     std::uint32_t count;
@@ -666,6 +667,10 @@ void sync_puppets(eng::World& world) {
       id.name = it->second.name;
       id.kills = it->second.kills;
       id.deaths = it->second.deaths;
+      roster.emplace_back(e, combat::Pawn{.name = it->second.name,
+                                          .kills = it->second.kills,
+                                          .deaths = it->second.deaths,
+                                          .team = it->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies});
       if (it->second.weapon != puppet.weapon) {
         puppet.weapon = it->second.weapon;
         rearm.emplace_back(e, puppet.weapon);
@@ -709,6 +714,17 @@ void sync_puppets(eng::World& world) {
     if (!stats) continue;
     if (weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(e)) state->stats = std::move(stats);
     else world.commands().insert(e, loadout::weapon_slot_from_stats(std::move(stats), false));
+  }
+  for (const auto& [e, from_table] : roster) {
+    const combat::Pawn* pawn = world.get<combat::Pawn>(e);
+    if (!pawn || (pawn->name == from_table.name && pawn->kills == from_table.kills &&
+                  pawn->deaths == from_table.deaths && pawn->team == from_table.team))
+      continue;
+    combat::Pawn* out = world.get_mut<combat::Pawn>(e);
+    out->name = from_table.name;
+    out->kills = from_table.kills;
+    out->deaths = from_table.deaths;
+    out->team = from_table.team;
   }
   // The shot ends 60 m out along the aim, or at the first wall or prop on
   // the way, so that what reads shots (glass, charges, effects) sees no shot

@@ -341,6 +341,27 @@ TEST(NetMatch, APuppetAimsAndFiresAsTheHostSays) {
   EXPECT_TRUE(guest.world().resource<SeenShots>().list.empty());
 }
 
+// A change of team or score on the host reaches the puppet's pawn record.
+TEST(NetMatch, APuppetsPawnFollowsThePawnTable) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(20);
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  const eng::Entity puppet = puppets[0].first;
+  EXPECT_EQ(guest.world().get<combat::Pawn>(puppet)->team, tdm::Team::Allies);
+  eng::World& host = m.host->world();
+  host.get_mut<combat::Pawn>(m.host->me)->team = tdm::Team::Axis;
+  host.get_mut<NetIdentity>(m.host->me)->kills = 4;
+  host.get_mut<NetIdentity>(m.host->me)->deaths = 2;
+  m.frames(12);
+  const combat::Pawn& seen = *guest.world().get<combat::Pawn>(puppet);
+  EXPECT_EQ(seen.team, tdm::Team::Axis);
+  EXPECT_EQ(seen.kills, 4u);
+  EXPECT_EQ(seen.deaths, 2u);
+  EXPECT_EQ(seen.name, "Hosty");
+}
+
 // A pawn that is dead when the guest first sees it gets a hidden puppet,
 // shown at its first living sample and not hidden again by a later death.
 TEST(NetMatch, APuppetFirstSeenDeadStaysHiddenUntilItLives) {
