@@ -1,8 +1,9 @@
 #pragma once
-// Experience and ranks of the main local player: kills, deaths, assists,
-// headshots, streaks, objective awards and the match bonus counted into the
-// stats store, the rank derived from the XP total through the rank table,
-// and the promotions announced on the HUD.
+// Experience and ranks of the local players: kills, deaths, assists,
+// headshots, streaks, objective awards and the match bonus counted into each
+// player's stats store, the rank derived from the XP total through the rank
+// table, and the main player's promotions announced on the HUD (split-screen
+// players rise quietly).
 #include <cstdint>
 #include <map>
 #include <optional>
