@@ -823,11 +823,13 @@ void CompiledRuleExpr::compile_sum() {
   }
   if (st.size() != 1) return;
   sum_ = true;
+  linear_ = std::all_of(st[0].terms.begin(), st[0].terms.end(), [](const Term& t) { return t.idents.size() == 1; });
   sum_constant_ = static_cast<std::int64_t>(st[0].constant);
   for (const Term& t : st[0].terms) {
     products_.push_back({static_cast<std::int64_t>(t.coefficient), static_cast<std::uint32_t>(factors_.size()),
                          static_cast<std::uint32_t>(t.idents.size())});
     factors_.insert(factors_.end(), t.idents.begin(), t.idents.end());
+    if (linear_) linear_terms_.push_back({static_cast<std::int64_t>(t.coefficient), t.idents[0]});
   }
 }
 
@@ -843,37 +845,7 @@ namespace {
 // value lying in the bytes.
 [[gnu::always_inline]] inline bool read_path_int(const CompiledPath& p, std::span<const std::uint8_t> raw,
                                                  std::int64_t& out) {
-  if (p.found && p.mode == CompiledPath::Mode::Value && p.offset <= raw.size() && raw.size() - p.offset >= p.size) {
-    const std::uint8_t* b = raw.data() + p.offset;
-    switch (p.prim) {
-      case PrimCode::I32:
-        if (p.size < 4) break;
-        out = static_cast<std::int32_t>(base::load_le<std::uint32_t>(b));
-        return true;
-      case PrimCode::U32:
-        if (p.size < 4) break;
-        out = base::load_le<std::uint32_t>(b);
-        return true;
-      case PrimCode::I16:
-        if (p.size < 2) break;
-        out = static_cast<std::int16_t>(base::load_le<std::uint16_t>(b));
-        return true;
-      case PrimCode::U16:
-        if (p.size < 2) break;
-        out = base::load_le<std::uint16_t>(b);
-        return true;
-      case PrimCode::I8:
-        if (p.size < 1) break;
-        out = static_cast<std::int8_t>(b[0]);
-        return true;
-      case PrimCode::U8:
-        if (p.size < 1) break;
-        out = b[0];
-        return true;
-      default:
-        break;
-    }
-  }
+  if (read_compiled_int(p, raw, out)) return true;
   const MemberValue v = read_compiled_path(p, raw);
   if (!v.present()) return false;
   out = member_value_to_int(v);
@@ -915,6 +887,67 @@ std::optional<std::int64_t> CompiledRuleExpr::resolve(const Ident& id, std::span
   return std::nullopt;
 }
 
+std::optional<std::int64_t> CompiledRuleExpr::resolve_at(std::size_t i, std::span<const ContextEntry> context,
+                                                         std::size_t current, std::span<const KnownRead> known) const {
+  if (i < known.size() && known[i].up < context.size()) {
+    std::int64_t v = 0;
+    if (read_path_int(known[i].path, context[context.size() - 1 - known[i].up].bytes, v)) return v;
+  }
+  return resolve(idents_[i], context, current);
+}
+
+std::vector<CompiledRuleExpr::KnownRead> CompiledRuleExpr::known_reads(std::span<const std::uint32_t> types,
+                                                                        std::size_t current_up) const {
+  std::vector<KnownRead> out;
+  if (!compiled_) return out;
+  out.resize(idents_.size());
+  for (std::size_t i = 0; i < idents_.size(); ++i) {
+    const Ident& id = idents_[i];
+    auto path_in = [&](std::uint32_t t) -> const CompiledPath* {
+      for (const auto& [tid, path] : id.by_type)
+        if (tid == t) return &path;
+      return nullptr;
+    };
+    auto known_at = [&](std::size_t up, const CompiledPath& path) {
+      out[i].up = static_cast<std::uint32_t>(up);
+      out[i].path = path;
+    };
+    // As `resolve` looks: the innermost entry of the named type, else the
+    // path in the current entry, else in the innermost entry holding it.
+    if (id.head_type != UINT32_MAX) {
+      for (std::size_t up = 0; up < types.size(); ++up)
+        if (types[up] == id.head_type) {
+          known_at(up, id.head_path);
+          break;
+        }
+      continue;  // an outer entry may hold the type
+    }
+    if (current_up >= types.size()) continue;  // the current entry's type is not known
+    if (const CompiledPath* p = path_in(types[current_up])) {
+      known_at(current_up, *p);
+      continue;
+    }
+    for (std::size_t up = 0; up < types.size(); ++up)
+      if (const CompiledPath* p = path_in(types[up])) {
+        known_at(up, *p);
+        break;
+      }
+  }
+  return out;
+}
+
+std::optional<std::int64_t> CompiledRuleExpr::choice_value_known(std::span<const ContextEntry> context,
+                                                                 std::size_t current,
+                                                                 std::span<const KnownRead> known) const {
+  if (!choice_) return std::nullopt;
+  return resolve_at(0, context, current, known);
+}
+
+base::Result<std::int64_t> CompiledRuleExpr::eval_known(std::span<const ContextEntry> context, std::size_t current,
+                                                        std::span<const KnownRead> known) const {
+  return eval_with(context, current, known);
+}
+
 base::Result<std::int64_t> CompiledRuleExpr::unresolved(const Ident& id, std::span<const ContextEntry> context) const {
   std::string names;
   for (std::size_t i = 0; i < context.size(); ++i) {
@@ -925,16 +958,21 @@ base::Result<std::int64_t> CompiledRuleExpr::unresolved(const Ident& id, std::sp
 }
 
 base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> context, std::size_t current) const {
+  return eval_with(context, current, {});
+}
+
+base::Result<std::int64_t> CompiledRuleExpr::eval_with(std::span<const ContextEntry> context, std::size_t current,
+                                                       std::span<const KnownRead> known) const {
   if (!compiled_) return eval_rule_expr(*schema_, text_, context, current);
   if (choice_)
-    if (auto v = choice_value(context, current))
+    if (auto v = resolve_at(0, context, current, known))
       return std::find(choices_.begin(), choices_.end(), *v) != choices_.end() ? 1 : 0;
   if (sum_) {
     // Every identifier is read, in the order the text names them (the
     // program's order, so the first that does not resolve is its error).
     std::uint64_t values[kSumIdents];
     for (std::size_t i = 0; i < idents_.size(); ++i) {
-      auto v = resolve(idents_[i], context, current);
+      auto v = resolve_at(i, context, current, known);
       if (!v) return unresolved(idents_[i], context);
       values[i] = static_cast<std::uint64_t>(*v);
     }
@@ -970,7 +1008,7 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
           break;
         }
         const Ident& id = idents_[s.ident];
-        auto v = resolve(id, context, current);
+        auto v = resolve_at(s.ident, context, current, known);
         if (!v) return unresolved(id, context);
         st[sp] = *v;
         if (s.ident < kKept) {

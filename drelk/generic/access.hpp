@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
 #include "drelk/schema/schema.hpp"
@@ -51,6 +52,44 @@ struct CompiledPath {
 };
 CompiledPath compile_member_path(const zone::schema::Schema& schema, std::string_view type, std::string_view path);
 MemberValue read_compiled_path(const CompiledPath& path, std::span<const std::uint8_t> raw, bool wide_bit_fields = false);
+// A path's value as an integer where it is a whole primitive integer lying
+// in `raw` (what rules mostly read): true with the value that
+// member_value_to_int of read_compiled_path gives; false for any other,
+// which is left to read_compiled_path. Inline: rules read it by the million.
+[[gnu::always_inline]] inline bool read_compiled_int(const CompiledPath& p, std::span<const std::uint8_t> raw,
+                                                     std::int64_t& out) {
+  if (!p.found || p.mode != CompiledPath::Mode::Value || p.offset > raw.size() || raw.size() - p.offset < p.size)
+    return false;
+  const std::uint8_t* b = raw.data() + p.offset;
+  switch (p.prim) {
+    case PrimCode::I32:
+      if (p.size < 4) return false;
+      out = static_cast<std::int32_t>(base::load_le<std::uint32_t>(b));
+      return true;
+    case PrimCode::U32:
+      if (p.size < 4) return false;
+      out = base::load_le<std::uint32_t>(b);
+      return true;
+    case PrimCode::I16:
+      if (p.size < 2) return false;
+      out = static_cast<std::int16_t>(base::load_le<std::uint16_t>(b));
+      return true;
+    case PrimCode::U16:
+      if (p.size < 2) return false;
+      out = base::load_le<std::uint16_t>(b);
+      return true;
+    case PrimCode::I8:
+      if (p.size < 1) return false;
+      out = static_cast<std::int8_t>(b[0]);
+      return true;
+    case PrimCode::U8:
+      if (p.size < 1) return false;
+      out = b[0];
+      return true;
+    default:
+      return false;
+  }
+}
 // `wide_bit_fields`: a bit-field in a 64-bit storage unit is read from all
 // eight bytes (otherwise such fields read as 0, as the base game's reader has them).
 MemberValue generic_member_value(const zone::schema::Schema& schema, std::string_view type,
@@ -109,6 +148,27 @@ class CompiledRuleExpr {
                    const zone::schema::NameMap<std::vector<std::uint32_t>>* types_with_member = nullptr);
   base::Result<std::int64_t> eval(std::span<const ContextEntry> context, std::size_t current) const;
   const std::string& text() const { return text_; }
+
+  // Where an identifier's value is found first when the types of the
+  // context's innermost entries are known beforehand (a reader's nested
+  // structs): the entry, counted outward from the innermost, and the path
+  // read there (`up` kNotKnown: not among those entries).
+  struct KnownRead {
+    static constexpr std::uint32_t kNotKnown = UINT32_MAX;
+    std::uint32_t up = kNotKnown;
+    CompiledPath path;
+  };
+  // One per identifier, for a context whose innermost entries have the
+  // types `types` (innermost first) and whose current entry is `current_up`
+  // entries out from the innermost. Empty when the text is not compiled.
+  std::vector<KnownRead> known_reads(std::span<const std::uint32_t> types, std::size_t current_up) const;
+  // `eval` and `choice_value` over such a context, each identifier read
+  // where `known` says when its value is there (otherwise looked up as
+  // `eval` looks it up): the same values.
+  base::Result<std::int64_t> eval_known(std::span<const ContextEntry> context, std::size_t current,
+                                        std::span<const KnownRead> known) const;
+  std::optional<std::int64_t> choice_value_known(std::span<const ContextEntry> context, std::size_t current,
+                                                 std::span<const KnownRead> known) const;
   bool compiled() const { return compiled_; }
 
   // A text that only compares one identifier with constants, joined by
@@ -124,6 +184,16 @@ class CompiledRuleExpr {
   // as a constant plus products of identifiers, each identifier read once.
   // Wrapping arithmetic makes that the interpreter's value.
   bool is_sum() const { return sum_; }
+  // A sum whose every product is a constant times one identifier ("n + 1",
+  // "a + b + c", "4 * n"): its value is `constant()` plus each term's
+  // coefficient times its identifier's value, in wrapping arithmetic.
+  struct LinearTerm {
+    std::int64_t coefficient = 1;
+    std::uint32_t ident = 0;
+  };
+  bool is_linear() const { return sum_ && linear_; }
+  std::int64_t constant() const { return sum_constant_; }
+  std::span<const LinearTerm> linear_terms() const { return linear_terms_; }
   // Whether two choice texts compare the same identifier (so that its value,
   // read once, serves both).
   bool same_choice_identifier(const CompiledRuleExpr& o) const {
@@ -150,6 +220,11 @@ class CompiledRuleExpr {
   std::uint32_t id_of(const ContextEntry& e) const;
   // The identifier's value as an integer; nullopt when it does not resolve.
   std::optional<std::int64_t> resolve(const Ident& id, std::span<const ContextEntry> context, std::size_t current) const;
+  // Identifier `i`'s value, read first where `known` says (when given).
+  std::optional<std::int64_t> resolve_at(std::size_t i, std::span<const ContextEntry> context, std::size_t current,
+                                         std::span<const KnownRead> known) const;
+  base::Result<std::int64_t> eval_with(std::span<const ContextEntry> context, std::size_t current,
+                                       std::span<const KnownRead> known) const;
   base::Result<std::int64_t> unresolved(const Ident& id, std::span<const ContextEntry> context) const;
   void compile_sum();
 
@@ -169,6 +244,8 @@ class CompiledRuleExpr {
     std::uint32_t first = 0, count = 0;
   };
   bool sum_ = false;
+  bool linear_ = false;
+  std::vector<LinearTerm> linear_terms_;
   std::int64_t sum_constant_ = 0;
   std::vector<Product> products_;
   std::vector<std::uint32_t> factors_;

@@ -228,6 +228,12 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
   for (std::string_view text : sums) EXPECT_TRUE(CompiledRuleExpr(schema(), text, ids).is_sum()) << text;
   for (std::string_view text : {"(numBones + 1) * 2", "numBones / 2", "numBones == 1"})
     EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_sum()) << text;
+  // Sums of constants times single identifiers read as linear.
+  for (std::string_view text : {"numBones", "frames + 1", "32 * numBones", "-numBones + 7", "- (numBones - triCount)",
+                                "numBones + nothing + missing", "0 * nothing", "1 + 2 * 3"})
+    EXPECT_TRUE(CompiledRuleExpr(schema(), text, ids).is_linear()) << text;
+  for (std::string_view text : {"numBones * numRootBones", "2 * (numBones * 3) * frames", "numBones == 1"})
+    EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_linear()) << text;
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
     for (std::size_t n : {0u, 1u, 3u, 5u, 6u})
@@ -235,6 +241,31 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
         std::span<const ContextEntry> ctx(full, n);
         EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(eval_rule_expr(schema(), text, ctx, cur)))
             << text << " with " << n << " entries, current " << cur;
+        // The same with the types of the innermost entries known beforehand
+        // (some, all, or none of them), the reads placed where they lie.
+        for (std::size_t known_types = 0; known_types <= n; ++known_types) {
+          std::vector<std::uint32_t> types;
+          for (std::size_t k = 0; k < known_types; ++k) {
+            auto it = ids.find(ctx[n - 1 - k].type);
+            types.push_back(it == ids.end() ? UINT32_MAX : it->second);
+          }
+          const std::size_t current_up = cur < n ? n - 1 - cur : 99;
+          const auto known = compiled.known_reads(types, current_up);
+          EXPECT_EQ(outcome(compiled.eval_known(ctx, cur, known)), outcome(compiled.eval(ctx, cur)))
+              << text << " with " << n << " entries, current " << cur << ", " << known_types << " known";
+          EXPECT_EQ(compiled.choice_value_known(ctx, cur, known), compiled.choice_value(ctx, cur)) << text;
+          // A linear text's value from its terms, where every read is known.
+          if (!compiled.is_linear()) continue;
+          auto total = static_cast<std::uint64_t>(compiled.constant());
+          bool all = true;
+          for (const auto& t : compiled.linear_terms()) {
+            std::int64_t v = 0;
+            all = all && known[t.ident].up < n &&
+                  read_compiled_int(known[t.ident].path, ctx[n - 1 - known[t.ident].up].bytes, v);
+            total += static_cast<std::uint64_t>(t.coefficient) * static_cast<std::uint64_t>(v);
+          }
+          if (all) EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(base::Result<std::int64_t>(static_cast<std::int64_t>(total)))) << text;
+        }
       }
   }
 }

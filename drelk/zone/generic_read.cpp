@@ -101,6 +101,9 @@ struct StepPlan {
   bool walk = false;
   const RulesPlan* rules = nullptr;  // null: no rules anywhere in the scope
   std::uint32_t rules_up = 0;        // the struct the rules read from, counted outward from this one
+  // Where the identifiers of its condition and count are read (the types of
+  // the structs it is nested in being known here).
+  std::vector<CompiledRuleExpr::KnownRead> condition_known, count_known;
   // Nested struct members (depth 0).
   std::uint64_t elements = 1;
   std::uint64_t element_size = 0;
@@ -348,6 +351,14 @@ class PlanBuilder {
     step.served = s_.rules_of(p_.type_names[chain.back().type_id]);
   }
 
+  static void known_reads(const std::vector<Link>& chain, StepPlan& step) {
+    if (!step.rules) return;
+    std::vector<std::uint32_t> types;  // innermost first
+    for (std::size_t i = chain.size(); i-- > 0;) types.push_back(chain[i].type_id);
+    if (const CompiledRuleExpr* c = step.rules->condition) step.condition_known = c->known_reads(types, step.rules_up);
+    if (const CompiledRuleExpr* c = step.rules->count) step.count_known = c->known_reads(types, step.rules_up);
+  }
+
   void pointee_plan(const ResolvedType& rt, const Member& m, PointeePlan& pp) {
     pp.type_id = id_of(rt.name);
     pp.name = pp.type_id == UINT32_MAX ? std::string_view() : p_.type_names[pp.type_id];
@@ -383,6 +394,7 @@ class PlanBuilder {
       step.depth = info.depth;
       step.walk = info.walk;
       scoped_rules(chain, step.name, step);
+      known_reads(chain, step);
       if (!step.walk) continue;
       const ResolvedType& rt = info.resolved;
       if (step.depth == 0) {
@@ -519,14 +531,49 @@ const ReadPlan& plan_of(ZoneReader& r) {
 bool has_arraysize_rule(const Schema& s, std::string_view type) { return zone::schema::schema_has_arraysize(s, type); }
 
 // Count rule: absent 1, negative 0 (the absent case inline: most pointers have none).
-base::Result<std::uint64_t> eval_count_rule(const CompiledRuleExpr& count, const ReadContext& ctx, std::size_t index) {
-  std::int64_t v = TW_TRY(count.eval(ctx, index));
+using KnownReads = std::span<const CompiledRuleExpr::KnownRead>;
+
+// Identifier `i` of a rule read where the plan knows it lies; false when it
+// is not there (the rule's own evaluation then looks it up).
+[[gnu::always_inline]] inline bool known_int(KnownReads known, std::size_t i, const ReadContext& ctx,
+                                             std::int64_t& v) {
+  if (i >= known.size() || known[i].up >= ctx.size()) return false;
+  return read_compiled_int(known[i].path, ctx[ctx.size() - 1 - known[i].up].bytes, v);
+}
+// A linear rule's value from its identifiers' known reads (false when one
+// is not there), as its evaluation gives it.
+[[gnu::always_inline]] inline bool linear_known(const CompiledRuleExpr& e, KnownReads known, const ReadContext& ctx,
+                                                std::int64_t& out) {
+  if (!e.is_linear()) return false;
+  auto total = static_cast<std::uint64_t>(e.constant());
+  for (const CompiledRuleExpr::LinearTerm& t : e.linear_terms()) {
+    std::int64_t v = 0;
+    if (!known_int(known, t.ident, ctx, v)) return false;
+    total += static_cast<std::uint64_t>(t.coefficient) * static_cast<std::uint64_t>(v);
+  }
+  out = static_cast<std::int64_t>(total);
+  return true;
+}
+// A choice condition's value (1 or 0) from its identifier's known read.
+[[gnu::always_inline]] inline bool choice_known(const CompiledRuleExpr& e, KnownReads known, const ReadContext& ctx,
+                                                std::int64_t& out) {
+  std::int64_t v = 0;
+  if (!e.is_choice() || !known_int(known, 0, ctx, v)) return false;
+  const auto choices = e.choices();
+  out = std::find(choices.begin(), choices.end(), v) != choices.end() ? 1 : 0;
+  return true;
+}
+base::Result<std::uint64_t> eval_count_rule(const CompiledRuleExpr& count, const ReadContext& ctx, std::size_t index,
+                                            KnownReads known) {
+  std::int64_t v = TW_TRY(count.eval_known(ctx, index, known));
   return v < 0 ? 0 : static_cast<std::uint64_t>(v);
 }
 [[gnu::always_inline]] inline base::Result<std::uint64_t> eval_count(const RulesPlan& rules, bool use_count,
-                                                                     const ReadContext& ctx, std::size_t index) {
+                                                                     const ReadContext& ctx, std::size_t index,
+                                                                     KnownReads known) {
   if (!use_count || !rules.count) return 1;
-  return eval_count_rule(*rules.count, ctx, index);
+  if (std::int64_t v = 0; linear_known(*rules.count, known, ctx, v)) return v < 0 ? 0 : static_cast<std::uint64_t>(v);
+  return eval_count_rule(*rules.count, ctx, index, known);
 }
 
 
@@ -787,9 +834,11 @@ void join_structs(ZoneReader& r, const std::vector<GenericValue>& parts, Generic
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx);
 
+// `count_known`: where the identifiers of the count rule are read (the
+// member's own rules' only).
 base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
                                 const RulesPlan& rules, bool use_count, std::size_t ci, const ZoneLocation& slot,
-                                ReadContext& ctx, GenericValue& out);
+                                ReadContext& ctx, GenericValue& out, KnownReads count_known = {});
 
 // A struct of the pointee's type read afresh (its own rules only).
 base::Result<void> read_fresh_into(ZoneReader& r, const PointeePlan& pointee, GenericStruct& out,
@@ -827,8 +876,9 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
   auto one = [&](std::uint64_t i, GenericValue& v) -> base::Result<void> {
     const std::uint64_t at = step.offset + 4 * i;
     const std::uint32_t word = at + 4 <= raw.size() ? rec_u32(raw, at) : 0;
-    return read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee, slot_rules(i), true, ci,
-                        loc.plus(4 * i), ctx, v);
+    const RulesPlan& rules = slot_rules(i);
+    return read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee, rules, true, ci, loc.plus(4 * i), ctx,
+                        v, &rules == step.rules ? KnownReads(step.count_known) : KnownReads());
   };
   if (!step.is_array) {
     // A null pointer (most of them) reads as the empty value of its kind;
@@ -887,7 +937,7 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
 
 base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
                                 const RulesPlan& rules, bool use_count, std::size_t ci, const ZoneLocation& slot,
-                                ReadContext& ctx, GenericValue& out) {
+                                ReadContext& ctx, GenericValue& out, KnownReads count_known) {
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   // Strings.
@@ -901,7 +951,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     }
     gv::Strings& list = make_in_fresh<gv::Strings>(out);
     if (!p.is_inline()) return {};
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci, count_known));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     GenericStorage& store = storage_of(r);
     const std::size_t n = words.bytes.size() / 4;
@@ -928,7 +978,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     }
     gv::Assets& list = make_in_fresh<gv::Assets>(out);
     if (!p.is_inline()) return {};
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci, count_known));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     storage_of(r).destroy_with_storage(out);
     list.links.reserve(words.bytes.size() / 4);
@@ -964,7 +1014,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   const bool pushed = rules.block.has_value();
   if (pushed) zone_push_block(r, *rules.block);
   auto body = [&]() -> base::Result<void> {
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci, count_known));
     if (depth >= 2) {
       ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
       std::vector<GenericValue> parts(words.bytes.size() / 4);
@@ -1048,14 +1098,31 @@ template <class T>
 
 bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc);
 
+// Whether a step's condition (not "never") holds; false when it fails to evaluate.
+bool condition_holds(NodeWalk& w, const StepPlan& step, std::size_t ci, bool& held) {
+  const CompiledRuleExpr& c = *step.rules->condition;
+  if (std::int64_t v = 0; choice_known(c, step.condition_known, w.ctx, v)) {
+    held = v != 0;
+    return true;
+  }
+  auto v = c.eval_known(w.ctx, ci, step.condition_known);
+  if (!walk_ok(w, v)) return false;
+  held = *v != 0;
+  return true;
+}
+
 // Union member choice over the plan: the first member whose condition holds,
 // else the first without a condition; "never" members are never chosen.
 // False when a condition fails to evaluate.
 bool choose(NodeWalk& w, const NodePlan& node, std::size_t my_index, const StepPlan*& chosen) {
   const StepPlan* fallback = nullptr;
   // Conditions comparing one identifier with constants: its value read once.
+  auto choice_value = [&](const StepPlan& by) -> std::optional<std::int64_t> {
+    if (std::int64_t v = 0; known_int(by.condition_known, 0, w.ctx, v)) return v;
+    return by.rules->condition->choice_value_known(w.ctx, my_index - by.rules_up, by.condition_known);
+  };
   if (const StepPlan* by = node.choice_by)
-    if (auto v = by->rules->condition->choice_value(w.ctx, my_index - by->rules_up)) {
+    if (auto v = choice_value(*by)) {
       for (const StepPlan& step : node.steps) {
         if (!step.rules || !step.rules->has_condition) {
           if (!fallback) fallback = &step;
@@ -1077,9 +1144,9 @@ bool choose(NodeWalk& w, const NodePlan& node, std::size_t my_index, const StepP
       continue;
     }
     if (step.rules->never) continue;
-    auto v = step.rules->condition->eval(w.ctx, my_index - step.rules_up);
-    if (!walk_ok(w, v)) return false;
-    if (*v != 0) {
+    bool held = false;
+    if (!condition_holds(w, step, my_index - step.rules_up, held)) return false;
+    if (held) {
       chosen = &step;
       return true;
     }
@@ -1114,9 +1181,9 @@ bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Gene
   used = false;
   if (step.rules && step.rules->has_condition && !chosen) {
     if (step.rules->never) return true;
-    auto v = step.rules->condition->eval(w.ctx, ci);
-    if (!walk_ok(w, v)) return false;
-    if (*v == 0) return true;
+    bool held = false;
+    if (!condition_holds(w, step, ci, held)) return false;
+    if (!held) return true;
   }
   used = true;
   member.name = step.name;
@@ -1184,7 +1251,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
       GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
       auto done = read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee,
                                step.rules ? *step.rules : no_rules(), true, my_index - step.rules_up,
-                               loc.plus(step.offset), w.ctx, m.value);
+                               loc.plus(step.offset), w.ctx, m.value, step.count_known);
       if (!walk_ok(w, done)) return false;
       continue;
     }
