@@ -255,7 +255,7 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
       g = TW_TRY(r.asset_struct_reader(r, st));
       name.made = generic_asset_name(g);
     } else {
-      TW_TRY_VOID(generic_read_asset_struct_into(r, st, g, &name));
+      TW_TRY_VOID(generic_read_asset_into(r, type, g, &name));
     }
     // The asset's struct moved once, made into its place in the list
     // (assets read inside it come first, so the place is taken only now).

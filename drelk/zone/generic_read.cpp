@@ -163,6 +163,7 @@ struct HeadPlan {
 
 struct ReadPlan {
   NameMap<std::uint32_t> type_ids;
+  std::array<std::uint32_t, kAssetTypeCount> asset_type_ids{};  // each schema-read asset type's type id, else UINT32_MAX
   std::vector<HeadPlan> heads;  // by type id
   std::vector<std::string_view> type_names;
   NameMap<std::vector<std::uint32_t>> types_with_member;
@@ -237,6 +238,10 @@ class PlanBuilder {
       if (!pending[id]) continue;
       std::vector<Link> chain{{id, std::string()}};
       fill(*pending[id], chain);
+    }
+    for (std::uint32_t t = 0; t < kAssetTypeCount; ++t) {
+      const std::string_view name = schema_type_of_asset(t);
+      p_.asset_type_ids[t] = name.empty() ? UINT32_MAX : id_of(name);
     }
     p_.heads.resize(p_.type_names.size());
     for (std::uint32_t id = 0; id < p_.type_names.size(); ++id) {
@@ -731,6 +736,14 @@ GenericStorage& storage_of(ZoneReader& r) {
   return {reinterpret_cast<const char*>(p), text.size()};
 }
 
+// A text taken from the image (zone_take_ascii_text's), kept the same way:
+// the image's own bytes when the storage holds the image.
+[[gnu::always_inline]] inline std::string_view kept_image_text(ZoneReader& r, std::string_view text) {
+  if (r.image_in_storage && !text.empty()) [[likely]]
+    return text;
+  return kept_text(r, text);
+}
+
 // Structs of the storage, made where they are used (made inline: the walk
 // makes one per nested struct).
 [[gnu::flatten]] inline GenericStruct* make_structs(GenericStorage& s, std::size_t n) {
@@ -754,7 +767,7 @@ void keep_text(ZoneReader& r, const GenericText& from, GenericText& out) {
 }
 
 // Bytes read from the image, kept for a value inside the storage.
-void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
+[[gnu::always_inline]] inline void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
   out.set_borrowed(kept_bytes(r, bytes), bytes.size(), &storage_of(r));
 }
 
@@ -765,13 +778,18 @@ void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<
                                                     std::uint64_t at, std::uint64_t n, GenericList<std::uint8_t>& out);
 
 // `n` bytes of which the first `have` come from `from`, the rest zero.
-void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::uint64_t n,
-                       GenericList<std::uint8_t>& out) {
-  if (from.size() >= n) return keep_bytes(r, from.first(static_cast<std::size_t>(n)), out);
+[[gnu::noinline]] void keep_bytes_zero_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::uint64_t n,
+                                              GenericList<std::uint8_t>& out) {
   GenericStorage& s = storage_of(r);
   std::uint8_t* p = s.make_bytes(static_cast<std::size_t>(n));
   std::copy(from.begin(), from.end(), p);
   out.set_borrowed(p, static_cast<std::size_t>(n), &s);
+}
+[[gnu::always_inline]] inline void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from,
+                                                     std::uint64_t n, GenericList<std::uint8_t>& out) {
+  if (from.size() >= n) [[likely]]
+    return keep_bytes(r, from.first(static_cast<std::size_t>(n)), out);
+  keep_bytes_zero_padded(r, from, n, out);
 }
 
 [[gnu::always_inline]] inline void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer,
@@ -962,7 +980,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       const ZonePointer tp = decode_zone_pointer(words.bytes, i * 4);
       if (tp.is_inline())
         if (auto text = zone_take_ascii_text(r)) {
-          set_fresh_text(texts[i], kept_text(r, *text));
+          set_fresh_text(texts[i], kept_image_text(r, *text));
           continue;
         }
       if (auto text = TW_TRY(zone_read_string_view(r, tp, lossy))) set_fresh_text(texts[i], kept_text(r, *text));
@@ -1074,7 +1092,7 @@ struct NodeWalk {
   ReadContext& ctx;
   GenericStorage& s;
   bool shared_plan;  // values may borrow the plan's own members
-  base::Error error;
+  std::optional<base::Error> error;
 };
 
 [[gnu::noinline, gnu::cold]] bool walk_failed(NodeWalk& w, base::Error error) {
@@ -1238,7 +1256,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
         GenericMember& m = *make_null_member(ms + used++, step, step.null_kind);
         if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
           if (auto text = zone_take_ascii_text(r)) {
-            set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, *text));
+            set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_image_text(r, *text));
             continue;
           }
         std::string lossy;
@@ -1349,7 +1367,7 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
                                   ReadContext& ctx) {
   NodeWalk w{r, ctx, storage_of(r), plan_outlives_values(r), {}};
   if (walk_node(w, node, out, loc)) return {};
-  return base::fail(std::move(w.error));
+  return base::fail(std::move(*w.error));
 }
 
 base::Result<void> read_elements_into(ZoneReader& r, const PointeePlan& pointee, GenericStruct* items, std::size_t n,
@@ -1369,7 +1387,7 @@ base::Result<void> read_elements_into(ZoneReader& r, const PointeePlan& pointee,
     GenericStruct& g = items[i];
     g.raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &s);
     if (!walk_node(w, *pointee.root, g, location_of(arr.block, arr.position + i * esize, arr.offset + i * esize)))
-      return base::fail(std::move(w.error));
+      return base::fail(std::move(*w.error));
   }
   return {};
 }
@@ -1501,12 +1519,10 @@ void planned_asset_name(const HeadPlan& head, const GenericStruct& s, ReadAssetN
 }
 }  // namespace
 
-base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out,
-                                                  ReadAssetName* name) {
-  const ReadPlan& plan = plan_of(r);
-  const std::optional<std::uint32_t> found = asset_type_id(plan, type);
-  if (!found || !plan.heads[*found].def) type_or_die(*r.schema, type);
-  const std::uint32_t id = *found;
+namespace {
+// Reads an asset struct of the plan's type `id` (named `type`).
+base::Result<void> read_asset_struct(ZoneReader& r, const ReadPlan& plan, std::uint32_t id, std::string_view type,
+                                     GenericStruct& out, ReadAssetName* name) {
   const HeadPlan& head = plan.heads[id];
   // A header in the temp block, its members in the virtual one; the block
   // and the temp block's size are restored after, as popping both would
@@ -1532,7 +1548,7 @@ base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_vie
     Aligned a = zone_align(r, head.align);
     auto bytes = TW_TRY(zone_take_bytes(r, head.size));
     keep_bytes_padded(r, bytes, is_runtime_block(a.block) ? head.size : bytes.size(), out.raw);
-    loc = location_of(a.block, a.position, a.offset);
+    loc = {is_addressable_block(a.block), a.block, a.position, a.offset};
     return {};
   }();
   if (!header) {
@@ -1540,10 +1556,35 @@ base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_vie
     return base::fail(std::move(header).error());
   }
   if (head.temp) r.current_block = 4;
-  auto read = read_members_of(r, plan, id, type, out, loc, ctx);
+  // Its members: the walk of its type's plan (a type without pointers has none).
+  base::Result<void> read;
+  if (const NodePlan* node = plan.roots[id]) {
+    NodeWalk w{r, ctx, storage_of(r), plan_outlives_values(r), {}};
+    if (!walk_node(w, *node, out, loc)) read = base::fail(std::move(*w.error));
+  } else {
+    out.type_name = GenericName(type);
+  }
   if (head.temp) restore();
   if (read && name) planned_asset_name(head, out, *name);
   return read;
+}
+}  // namespace
+
+base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out,
+                                                  ReadAssetName* name) {
+  const ReadPlan& plan = plan_of(r);
+  const std::optional<std::uint32_t> found = asset_type_id(plan, type);
+  if (!found || !plan.heads[*found].def) type_or_die(*r.schema, type);
+  return read_asset_struct(r, plan, *found, type, out, name);
+}
+
+base::Result<void> generic_read_asset_into(ZoneReader& r, std::uint32_t asset_type, GenericStruct& out,
+                                           ReadAssetName* name) {
+  const ReadPlan& plan = plan_of(r);
+  const std::string_view type = schema_type_of_asset(asset_type);
+  const std::uint32_t id = asset_type < kAssetTypeCount ? plan.asset_type_ids[asset_type] : UINT32_MAX;
+  if (id == UINT32_MAX || !plan.heads[id].def) type_or_die(*r.schema, type);
+  return read_asset_struct(r, plan, id, type, out, name);
 }
 
 std::string generic_asset_name(const GenericStruct& s) {

@@ -121,6 +121,9 @@ struct ReadAssetName {
 // `name`, when given, is set to the asset's name (generic_asset_name's).
 base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out,
                                                   ReadAssetName* name = nullptr);
+// The same for an asset of a schema-read asset type, by its number.
+base::Result<void> generic_read_asset_into(ZoneReader& r, std::uint32_t asset_type, GenericStruct& out,
+                                           ReadAssetName* name = nullptr);
 
 // The name of a schema-read asset: "name", "aliasName", "szInternalName",
 // "fontName", "filename", then the "name" of the first "window" struct.
