@@ -70,14 +70,6 @@ base::Error detail::read_past_end(const ZoneReader& r, std::uint64_t n) {
   return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n)).error();
 }
 
-Aligned zone_align(ZoneReader& r, std::uint32_t a) {
-  if (a == 0) a = 1;
-  std::uint32_t& size = r.block_sizes[r.current_block];
-  size = (size + a - 1) & ~(a - 1);
-  if (is_addressable_block(r.current_block)) r.position_map.set(zone_address(r.current_block, size), r.position);
-  return {r.current_block, r.position, size};
-}
-
 base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count) {
   std::uint64_t total = 0;
   bool overflow = __builtin_mul_overflow(size, count, &total);

@@ -21,6 +21,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/bytes.hpp"
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
@@ -195,7 +199,14 @@ inline base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r
   r.position += n;
   return out;
 }
-Aligned zone_align(ZoneReader& r, std::uint32_t alignment);
+// Inline: every struct, array and text of a walk is aligned through this.
+inline Aligned zone_align(ZoneReader& r, std::uint32_t a) {
+  if (a == 0) a = 1;
+  std::uint32_t& size = r.block_sizes[r.current_block];
+  size = (size + a - 1) & ~(a - 1);
+  if (is_addressable_block(r.current_block)) r.position_map.set(zone_address(r.current_block, size), r.position);
+  return {r.current_block, r.position, size};
+}
 base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count);
 base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
                                                  std::uint64_t size, std::uint64_t count);
@@ -209,6 +220,24 @@ namespace detail {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   std::uint64_t seen = 0;  // the bytes before the NUL, or'ed together
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they lie in the range: their zero bytes
+  // and high bits as masks.
+  unsigned high = 0;  // the high bits of the bytes so far
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const auto top = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (zero) {
+      const auto before = static_cast<unsigned>(std::countr_zero(zero));
+      high |= top & ((1u << before) - 1);
+      ascii = high == 0;
+      return i + before;
+    }
+    high |= top;
+  }
+  if (high) seen = kHigh;
+#endif
   for (; n - i >= 8; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);

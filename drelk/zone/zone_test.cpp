@@ -237,8 +237,8 @@ TEST(ZonePrimitives, BlocksPointersAndInsertSlots) {
   EXPECT_EQ(past.error().message(), "read past end of zone (pos 0x34, len 1000)");
 }
 
-// Inline texts of every length up to past two words, at every offset within
-// a word, with and without bytes above ASCII (valid and not) before the NUL
+// Inline texts of every length up to past two 16-byte blocks, at every
+// offset within a word, with and without bytes above ASCII (valid and not) before the NUL
 // and after it: the text up to the NUL (lossy where not UTF-8), taken with
 // its NUL; none past the image's end. A runtime block takes nothing.
 TEST(ZonePrimitives, InlineTextsAtEveryLengthAndOffset) {
@@ -249,9 +249,10 @@ TEST(ZonePrimitives, InlineTextsAtEveryLengthAndOffset) {
   };
   const Mark marks[] = {{"ascii", "", 0},         {"two-byte letter first", "\xC3\xA9", 0},
                         {"lone byte last", "\xFF", 99}, {"two-byte letter at 7", "\xC3\xA9", 7},
-                        {"lone byte at 8", "\xFF", 8}};
+                        {"lone byte at 8", "\xFF", 8},         {"two-byte letter at 15", "\xC3\xA9", 15},
+                        {"lone byte at 16", "\xFF", 16},       {"lone byte at 31", "\xFF", 31}};
   for (const Mark& mark : marks)
-    for (std::size_t len = 0; len <= 19; ++len)
+    for (std::size_t len = 0; len <= 35; ++len)
       for (std::size_t offset = 0; offset < 8; ++offset) {
         std::string text(len, 'a');
         if (!mark.bytes.empty() && len >= mark.bytes.size()) {
