@@ -372,7 +372,12 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
   ZoneReader r(image, schema);
   r.storage = storage;
   r.asset_struct_reader = asset_struct_reader;
+  // Registrations follow the data: the virtual block, where walks put most
+  // of it, registers a text or struct for every twenty bytes or so of the
+  // image, the others far fewer. Room made for them at once spares the
+  // copies of growing lists.
   r.position_map.reserve(std::min<std::size_t>(image.size() / 64, 1u << 20));
+  r.position_map.reserve_block(4, std::min<std::size_t>(image.size() / 16, 1u << 22));
   const std::uint32_t script_count = rec_u32(image, 44);
   const std::uint32_t script_word = rec_u32(image, 48);
   const std::uint32_t asset_count = rec_u32(image, 52);
@@ -388,6 +393,7 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
     }
   }
   ZoneArray list = TW_TRY(zone_read_array(r, 4, 8, asset_count));
+  r.asset_map.reserve_block(list.block, std::min<std::size_t>(list.bytes.size() / 8, 1u << 22));
   // When every listed asset is read through the schema, their values keep
   // most of the image: the storage takes one copy of it for them to borrow
   // from, instead of a copy of each piece they keep.

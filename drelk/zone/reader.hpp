@@ -112,6 +112,8 @@ class ZoneAddressMap {
   void reserve(std::size_t n) {
     for (std::uint32_t b = 4; b <= 8; ++b) sorted_[b].reserve(n / 4);
   }
+  // Room for `n` registrations in one block (the block most data goes to).
+  void reserve_block(std::uint32_t block, std::size_t n) { sorted_[block & 15].reserve(n); }
 
  private:
   [[gnu::noinline]] void set_again_or_out_of_order(std::vector<std::pair<std::uint32_t, V>>& list,
