@@ -126,6 +126,10 @@ struct StepPlan {
   // read whatever its struct holds (no condition), -1 otherwise.
   std::int8_t single_kind = -1;
   std::int8_t null_kind = -1;
+  // A single pointer to structs of a type holding pointers, read in the
+  // current block with no block, alignment or reuse of its own: an inline
+  // one is read and walked by the member walk itself.
+  bool plain_structs = false;
 };
 
 // A struct or union walked with a given chain of enclosing structs.
@@ -455,6 +459,10 @@ class PlanBuilder {
         else
           step.single_kind = 0;
         if (!(step.rules && step.rules->has_condition)) step.null_kind = step.single_kind;
+        const PointeePlan& pp = step.pointee;
+        step.plain_structs = step.null_kind == 0 && step.depth == 1 && pp.compound && pp.walk_elements && pp.root &&
+                             !pp.sized && pp.element_size > 0 &&
+                             !(step.rules && (step.rules->block || step.rules->allocalign || step.rules->reusable));
       }
     }
     if (node.is_union) node.choice_by = shared_choice(node);
@@ -1232,6 +1240,33 @@ bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Gene
   return true;
 }
 
+// The structs an inline pointer of a `plain_structs` step leads to, read
+// into `m` (made value-made) as read_pointer reads them, one level deeper.
+bool walk_plain_structs(NodeWalk& w, const StepPlan& step, GenericMember& m, std::size_t my_index) {
+  ZoneReader& r = w.r;
+  const PointeePlan& pp = step.pointee;
+  const RulesPlan& rules = step.rules ? *step.rules : no_rules();
+  ZoneDepth guard(r);
+  if (auto deep = guard.check(); !walk_ok(w, deep)) return false;
+  auto count = eval_count(rules, true, w.ctx, my_index - step.rules_up, step.count_known);
+  if (!walk_ok(w, count)) return false;
+  const std::uint64_t esize = pp.element_size;
+  auto arr = zone_read_array(r, pp.align == 0 ? 1 : pp.align, esize, *count);
+  if (!walk_ok(w, arr)) return false;
+  const auto n = static_cast<std::size_t>(*count);
+  GenericStruct* items = make_structs(w.s, n);
+  std::get_if<gv::Structs>(&m.value)->items.set_borrowed(items, n, &w.s);
+  if (n == 0) return true;
+  const std::uint8_t* bytes = kept_bytes(r, arr->bytes.first(static_cast<std::size_t>(n * esize)));
+  for (std::size_t i = 0; i < n; ++i) {
+    GenericStruct& g = items[i];
+    g.raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &w.s);
+    if (!walk_node(w, *pp.root, g, location_of(arr->block, arr->position + i * esize, arr->offset + i * esize)))
+      return false;
+  }
+  return true;
+}
+
 // The members of a struct, each made in place as it is read.
 bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                   std::size_t my_index) {
@@ -1263,6 +1298,12 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
         auto text = zone_read_string_view(r, decode_zone_pointer(word), lossy);
         if (!walk_ok(w, text)) return false;
         if (*text) set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, **text));
+        continue;
+      }
+      // Inline structs: read and walked here, as the pointer walk would.
+      if (step.plain_structs && word == 0xFFFFFFFFu && !is_runtime_block(r.current_block)) {
+        GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
+        if (!walk_plain_structs(w, step, m, my_index)) return false;
         continue;
       }
       // Any other: straight to the pointer walk.
