@@ -752,6 +752,18 @@ CompiledRuleExpr::CompiledRuleExpr(const Schema& schema, std::string_view text,
       choices_ = std::move(values);
     }
   }
+  // A comparison: "I op C" or "C op I".
+  if (idents_.size() == 1 && program_.size() == 3) {
+    const Step &a = program_[0], &b = program_[1];
+    const Op op = program_[2].op;
+    const bool compares = op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
+    if (compares && ((a.op == Op::Ident && b.op == Op::Const) || (a.op == Op::Const && b.op == Op::Ident))) {
+      comparison_ = true;
+      compare_ident_first_ = a.op == Op::Ident;
+      compare_op_ = op;
+      compare_constant_ = compare_ident_first_ ? b.value : a.value;
+    }
+  }
   if (!choice_) compile_sum();
 }
 

@@ -209,6 +209,22 @@ class CompiledRuleExpr {
     std::uint32_t ident = 0;
     std::int64_t value = 0;
   };
+  // A text that compares one identifier with a constant ("n > 1", "3 <= n"):
+  // `compare(v)` is its value when the identifier's value is v.
+  bool is_comparison() const { return comparison_; }
+  std::int64_t compare(std::int64_t v) const {
+    const std::int64_t a = compare_ident_first_ ? v : compare_constant_;
+    const std::int64_t b = compare_ident_first_ ? compare_constant_ : v;
+    switch (compare_op_) {
+      case Op::Eq: return a == b;
+      case Op::Ne: return a != b;
+      case Op::Lt: return a < b;
+      case Op::Le: return a <= b;
+      case Op::Gt: return a > b;
+      case Op::Ge: return a >= b;
+      default: return 0;
+    }
+  }
   struct Ident {
     std::string text;
     std::uint32_t head_type = UINT32_MAX;  // the type before the first "::", when the schema has it
@@ -237,6 +253,10 @@ class CompiledRuleExpr {
   std::vector<Ident> idents_;
   bool choice_ = false;
   std::vector<std::int64_t> choices_;
+  bool comparison_ = false;
+  bool compare_ident_first_ = true;
+  Op compare_op_ = Op::Eq;
+  std::int64_t compare_constant_ = 0;
   // A sum: the constant, then each product (its coefficient and the
   // identifiers it multiplies, `factors_[first, first + count)`).
   struct Product {

@@ -209,6 +209,9 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
       "(Elem::elemType == 9)", "(Elem::elemType == 3 || Elem::elemType == 9) || Elem::elemType == 1",
       "Elem::elemType == 3 || (Elem::elemType == 9 || Elem::elemType == 1)", "nothing == 1 || nothing == 2",
       "numBones == 10 || Elem::elemType == 9", "numBones == 10 && numBones == 10", "numBones == numBones",
+      // One identifier against one constant.
+      "numBones > 1", "20 <= numBones", "Elem::elemType != 3", "numBones >= 11", "-1 > numRootBones",
+      "Big::f > 1", "Big::p != 0",
       // Sums of products: counts and sizes.
       "numBones + numRootBones + triCount", "frames + 1", "32 * numBones", "numBones * numRootBones",
       "numBones - numRootBones", "triCount + 3 * numBones - 5 * Bones::numRootBones", "-numBones + 7",
@@ -234,6 +237,12 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
     EXPECT_TRUE(CompiledRuleExpr(schema(), text, ids).is_linear()) << text;
   for (std::string_view text : {"numBones * numRootBones", "2 * (numBones * 3) * frames", "numBones == 1"})
     EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_linear()) << text;
+  // One identifier against one constant, either side.
+  for (std::string_view text : {"frames < 256", "9 == Elem::elemType", "numBones > 1", "20 <= numBones",
+                                "Elem::elemType != 3", "numBones >= 11"})
+    EXPECT_TRUE(CompiledRuleExpr(schema(), text, ids).is_comparison()) << text;
+  for (std::string_view text : {"numBones > numRootBones", "numBones + 1 > 2", "-numBones < 1", "numBones"})
+    EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_comparison()) << text;
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
     for (std::size_t n : {0u, 1u, 3u, 5u, 6u})
@@ -254,6 +263,11 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
           EXPECT_EQ(outcome(compiled.eval_known(ctx, cur, known)), outcome(compiled.eval(ctx, cur)))
               << text << " with " << n << " entries, current " << cur << ", " << known_types << " known";
           EXPECT_EQ(compiled.choice_value_known(ctx, cur, known), compiled.choice_value(ctx, cur)) << text;
+          // A comparison's value from its identifier's known read.
+          if (std::int64_t v = 0; compiled.is_comparison() && !known.empty() && known[0].up < n &&
+                                  read_compiled_int(known[0].path, ctx[n - 1 - known[0].up].bytes, v))
+            EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(base::Result<std::int64_t>(compiled.compare(v))))
+                << text;
           // A linear text's value from its terms, where every read is known.
           if (!compiled.is_linear()) continue;
           auto total = static_cast<std::uint64_t>(compiled.constant());

@@ -1131,6 +1131,10 @@ bool condition_holds(NodeWalk& w, const StepPlan& step, std::size_t ci, bool& he
     held = v != 0;
     return true;
   }
+  if (std::int64_t v = 0; c.is_comparison() && known_int(step.condition_known, 0, w.ctx, v)) {
+    held = c.compare(v) != 0;
+    return true;
+  }
   auto v = c.eval_known(w.ctx, ci, step.condition_known);
   if (!walk_ok(w, v)) return false;
   held = *v != 0;
