@@ -781,7 +781,9 @@ template <int V, bool kBmi>
   // Groups of each table in one block.
   constexpr std::uint32_t kTableGroups[3] = {V <= 2 ? 1u : 0u, V <= 1 ? 2u : 0u, V != 1 ? 1u : 0u};
   LookupChoice choice;
-  auto out_at = [&](std::size_t m) { return level + (m / bw) * 2 * row + (m % bw) * 8; };
+  // Sides are powers of two: a block's row and column by shift and mask.
+  const int bw_shift = std::countr_zero(bw);
+  auto out_at = [&](std::size_t m) { return level + (m >> bw_shift) * 2 * row + (m & (bw - 1)) * 8; };
   // Blocks a fast reader at `at` may read before the checked reads take over.
   auto room = [&](std::size_t at) { return at <= fast_end ? (fast_end - at) / block_bits + 1 : 0; };
   std::size_t m = 0;  // the next block
@@ -846,7 +848,7 @@ template <int V, bool kBmi>
   // One reader from block m on, a row (or what is left of it) at a time.
   RegisterBits<kBmi> reg = fast ? RegisterBits<kBmi>(bits.data(), bits.pos()) : RegisterBits<kBmi>();
   while (m < n) {
-    const std::uint32_t col = static_cast<std::uint32_t>(m % bw);
+    const std::uint32_t col = static_cast<std::uint32_t>(m & (bw - 1));
     const std::uint32_t in_row = bw - col;
     const std::uint8_t* l = low + 4 * m;
     std::uint8_t* out = out_at(m);
