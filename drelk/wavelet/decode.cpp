@@ -497,57 +497,69 @@ template <int V>
 #if defined(__SSE2__)
 // A pshufd selector taking lane sel[i] into lane i.
 constexpr int shuffle_of(const int (&sel)[4]) { return sel[0] | sel[1] << 2 | sel[2] << 4 | sel[3] << 6; }
-// For each coded channel, the byte of the lower pixel it reads; for each
-// RGBA byte, the coded channel it shows (the fixed bytes take any lane).
-constexpr int kLowSelect[5] = {shuffle_of({2, 1, 0, 3}), shuffle_of({2, 1, 0, 0}), shuffle_of({0, 3, 0, 0}),
-                               shuffle_of({0, 0, 0, 0}), shuffle_of({3, 0, 0, 0})};
-constexpr int kByteSelect[5] = {shuffle_of({2, 1, 0, 3}), shuffle_of({2, 1, 0, 0}), shuffle_of({0, 0, 0, 1}),
-                                shuffle_of({0, 0, 0, 0}), shuffle_of({0, 0, 0, 0})};
+// The coded channel each RGBA byte shows (a fixed byte takes the first
+// channel; what lands there is replaced).
+constexpr int kLaneChannel[5][4] = {{2, 1, 0, 3}, {2, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
 
 // Writes a block's four pixels from each coded channel's low value, correction
 // bit (bit 0 of s) and three differences (for variants 0 and 1, the middle
-// channels' as read: differences from the first channel's): the four
-// channels side by side in 32-bit lanes
-// (the sums stay far inside 16 bits, so the saturating pack is exact and the
-// mask keeps each value's low byte, as the byte stores of
-// wavelet_unpack_block do).
+// channels' as read: differences from the first channel's): the channels
+// side by side in 32-bit lanes, lane b for RGBA byte b. Half a lane's
+// differences plus the low value is what wavelet_unpack_block writes
+// (floor((2 * low + d) / 2) is low + floor(d / 2)), so the lower pixel is
+// added bytewise at the end; the sums stay far inside 16 bits, so the
+// saturating pack is exact and the mask keeps each value's low byte, as the
+// byte stores of wavelet_unpack_block do.
 template <int V>
 [[gnu::always_inline]] inline void write_block(const std::uint8_t* l, const std::int32_t (&s)[4],
                                                const std::int32_t (&p)[4], const std::int32_t (&q)[4],
                                                const std::int32_t (&r)[4], std::uint8_t* o, std::size_t row) {
-  std::uint32_t low_word;
-  std::memcpy(&low_word, l, 4);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low_bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(low_word)), zero), zero);
-  // Named constants: the shuffle takes an immediate, which an unoptimised
-  // build only sees through a constant variable, not an array element.
-  constexpr int low_select = kLowSelect[V], byte_select = kByteSelect[V];
-  const __m128i low = _mm_shuffle_epi32(low_bytes, low_select);
-  __m128i vp = _mm_set_epi32(p[3], p[2], p[1], p[0]), vq = _mm_set_epi32(q[3], q[2], q[1], q[0]);
-  __m128i vr = _mm_set_epi32(r[3], r[2], r[1], r[0]);
-  const __m128i vs = _mm_and_si128(_mm_set_epi32(s[3], s[2], s[1], s[0]), _mm_set1_epi32(1));
+  constexpr const int* lane = kLaneChannel[V];
+  auto in_lanes = [](const std::int32_t (&x)[4]) __attribute__((always_inline)) {
+    if constexpr (V == 2) {
+      // Two values, spread by one shuffle.
+      constexpr int spread = shuffle_of({0, 0, 0, 1});
+      return _mm_shuffle_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(x[0]), _mm_cvtsi32_si128(x[1])), spread);
+    } else if constexpr (V >= 3) {
+      return _mm_set1_epi32(x[0]);
+    } else {
+      return _mm_set_epi32(x[lane[3]], x[lane[2]], x[lane[1]], x[lane[0]]);
+    }
+  };
+  __m128i vp = in_lanes(p), vq = in_lanes(q), vr = in_lanes(r);
+  const __m128i vs = _mm_and_si128(in_lanes(s), _mm_set1_epi32(1));
   // Values come with their tables' escape biases.
-  const __m128i bias = _mm_set_epi32(kLaneBias32[V][3], kLaneBias32[V][2], kLaneBias32[V][1], kLaneBias32[V][0]);
+  const __m128i bias = _mm_set_epi32(kLaneBias32[V][lane[3]], kLaneBias32[V][lane[2]], kLaneBias32[V][lane[1]],
+                                     kLaneBias32[V][lane[0]]);
   vp = _mm_sub_epi32(vp, bias), vq = _mm_sub_epi32(vq, bias), vr = _mm_sub_epi32(vr, bias);
   if constexpr (V <= 1) {
-    // The middle channels are coded as differences from the first.
-    const __m128i middle = _mm_set_epi32(0, -1, -1, 0);
-    vp = _mm_add_epi32(vp, _mm_and_si128(_mm_shuffle_epi32(vp, 0), middle));
-    vq = _mm_add_epi32(vq, _mm_and_si128(_mm_shuffle_epi32(vq, 0), middle));
-    vr = _mm_add_epi32(vr, _mm_and_si128(_mm_shuffle_epi32(vr, 0), middle));
+    // The middle channels (bytes 0 and 1) are coded as differences from the
+    // first (byte 2). Named constants: the shuffle takes an immediate, which
+    // an unoptimised build only sees through a constant variable.
+    constexpr int first = shuffle_of({2, 2, 2, 2});
+    const __m128i middle = _mm_set_epi32(0, 0, -1, -1);
+    vp = _mm_add_epi32(vp, _mm_and_si128(_mm_shuffle_epi32(vp, first), middle));
+    vq = _mm_add_epi32(vq, _mm_and_si128(_mm_shuffle_epi32(vq, first), middle));
+    vr = _mm_add_epi32(vr, _mm_and_si128(_mm_shuffle_epi32(vr, first), middle));
   }
-  const __m128i a2 = _mm_add_epi32(low, low);
-  const __m128i t1 = _mm_add_epi32(a2, vp), t2 = _mm_sub_epi32(a2, vp);
-  const __m128i u = _mm_add_epi32(vq, vr), v = _mm_sub_epi32(vq, vr);
-  auto bytes = [](__m128i x) __attribute__((always_inline)) { return _mm_shuffle_epi32(x, byte_select); };
-  const __m128i o0 = bytes(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(t1, u), 1), vs));
-  const __m128i o1 = bytes(_mm_srai_epi32(_mm_sub_epi32(t1, u), 1));
-  const __m128i o2 = bytes(_mm_srai_epi32(_mm_add_epi32(t2, v), 1));
-  const __m128i o3 = bytes(_mm_srai_epi32(_mm_sub_epi32(t2, v), 1));
+  const __m128i u = _mm_add_epi32(vq, vr), v = _mm_sub_epi32(vq, vr), w = _mm_sub_epi32(vr, vq);
+  const __m128i o0 = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(vp, u), 1), vs);
+  const __m128i o1 = _mm_srai_epi32(_mm_sub_epi32(vp, u), 1);
+  const __m128i o2 = _mm_srai_epi32(_mm_sub_epi32(v, vp), 1);
+  const __m128i o3 = _mm_srai_epi32(_mm_sub_epi32(w, vp), 1);
   const __m128i low_byte = _mm_set1_epi16(0xFF);
   const __m128i top = _mm_and_si128(_mm_packs_epi32(o0, o1), low_byte);
   const __m128i bottom = _mm_and_si128(_mm_packs_epi32(o2, o3), low_byte);
-  __m128i px = _mm_packus_epi16(top, bottom);
+  // The lower pixel as stored serves where each coded channel has its own
+  // byte (what lands in a fixed byte is replaced); a grey value is spread
+  // over three bytes.
+  constexpr const int* at = kChannelByte[V];
+  std::uint32_t word;
+  if constexpr (V == 2 || V == 3)
+    word = pixel_word<V>(l[at[0]], l[at[1]], l[at[2]], l[at[3]]);
+  else
+    std::memcpy(&word, l, 4);
+  __m128i px = _mm_add_epi8(_mm_packus_epi16(top, bottom), _mm_set1_epi32(static_cast<int>(word)));
   if constexpr (kFixedBytes[V] != 0) px = _mm_or_si128(px, _mm_set1_epi32(static_cast<int>(kFixedBytes[V])));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), px);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o + row), _mm_unpackhi_epi64(px, px));
@@ -741,6 +753,14 @@ template <int V>
                                                std::size_t row) {
   constexpr const int* at = kChannelByte[V];
   const std::uint32_t word = pixel_word<V>(l[at[0]], l[at[1]], l[at[2]], l[at[3]]);
+#if defined(__SSE2__)
+  // Bytewise sums, then the fixed bytes.
+  __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(delta));
+  px = _mm_add_epi8(px, _mm_set1_epi32(static_cast<int>(word)));
+  if constexpr (kFixedBytes[V] != 0) px = _mm_or_si128(px, _mm_set1_epi32(static_cast<int>(kFixedBytes[V])));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), px);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + row), _mm_unpackhi_epi64(px, px));
+#else
   const std::uint64_t two = std::uint64_t{word} * 0x0000000100000001ull;
   std::uint64_t top, bottom;
   std::memcpy(&top, delta, 8);
@@ -755,6 +775,7 @@ template <int V>
   bottom = add(two, bottom) | fixed;
   std::memcpy(o, &top, 8);
   std::memcpy(o + row, &bottom, 8);
+#endif
 }
 
 // Every block of one coded level from its (refined) lower level: unchecked
