@@ -969,29 +969,56 @@ template <int V, bool kBmi>
       px += kChunk, nb += kChunk;
     }
     trail.starts[nb] = b.pos();
-    // The first reader on, a pixel at a time, until it stands where a trail
-    // record began or has passed them all.
+    // The first reader on, a symbol at a time, until it stands where a trail
+    // record began or has passed them all. A record may begin at any
+    // channel of a pixel: every symbol of the run comes from one table, so
+    // the second reader can fall into step with the stream a few symbols
+    // off a pixel's start and stay there.
     std::size_t j = 0;
+    int phase = 0;  // the channel of pixel px the first reader stands at
     bool met = false;
     while (nb > 0 && px < pixels) {
       const std::size_t pos = a.pos();
       while (j < nb && trail.starts[j] < pos) ++j;
-      if (j == nb || room(pos) == 0) break;
+      if (j == nb || pos > fast_end) break;
       if (trail.starts[j] == pos) {
         met = true;
         break;
       }
-      refine_one(a, p);
-      ++px, p += 4;
+      a.refill();
+      p[at[phase]] = static_cast<std::uint8_t>(p[at[phase]] + a.byte_symbol(table));
+      if (++phase == f) phase = 0, ++px, p += 4;
     }
     if (met) {
-      const std::size_t valid = std::min(nb - j, pixels - px);
+      // Record j + i holds channels phase to f - 1 of pixel px + i, then
+      // channels 0 to phase - 1 of the pixel after it.
+      const std::size_t valid = std::min(nb - j, pixels - px - (phase > 0 ? 1 : 0));
       const std::uint8_t* d = trail.deltas.get() + 4 * j;
-      for (std::size_t i = 0; i < valid; ++i, ++px, p += 4, d += 4)
-        for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(p[k] + d[k]);
+      if (phase == 0) {
+        for (std::size_t i = 0; i < valid; ++i, p += 4, d += 4)
+          for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(p[k] + d[k]);
+      } else {
+        for (std::size_t i = 0; i < valid; ++i, p += 4, d += 4)
+          for (int ch = 0; ch < f; ++ch) {
+            const int to = phase + ch;
+            std::uint8_t& v = to < f ? p[at[to]] : p[4 + at[to - f]];
+            v = static_cast<std::uint8_t>(v + d[at[ch]]);
+          }
+      }
+      px += valid;
       bits.set_pos(trail.starts[j + valid]);
     } else {
       bits.set_pos(a.pos());
+    }
+    // A pixel left part-way: its other channels by checked reads.
+    if (phase > 0) {
+      std::uint8_t* q = refined.data() + 4 * px;
+      for (int ch = phase; ch < f; ++ch) {
+        std::int32_t e;
+        if (!bits.symbol(c.last, e)) return false;
+        q[at[ch]] = static_cast<std::uint8_t>(q[at[ch]] + e);
+      }
+      ++px;
     }
   }
   if (fast && px < pixels && bits.pos() <= fast_end) {
