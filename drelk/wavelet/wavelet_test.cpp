@@ -389,6 +389,30 @@ TEST(WaveletDecode, BytesAfterTheStreamDoNotChangeWhatIsDecoded) {
   }
 }
 
+// A long refinement run is read by two readers at once too. All its symbols
+// come from one table, so the second reader can fall into step with the
+// stream a channel or more off a pixel's start; noisy pictures of the
+// variants with several coded channels refine every level, and bytes after
+// the stream move where the last level's second reader starts.
+TEST(WaveletDecode, RefinementRunsOfSeveralChannelsMatchThePlainDecoder) {
+  constexpr std::uint32_t kSide = 256;
+  for (const int variant : {0, 1, 2}) {
+    const auto levels = testing::wavelet_test_levels(variant, kSide, kSide, 40 + variant);
+    const auto body = testing::encode_qzi_wavelet(variant, kSide, kSide, levels);
+    for (std::size_t tail = 0; tail < 64; tail += 9) {
+      auto longer = body;
+      longer.insert(longer.end(), tail * 61, static_cast<std::uint8_t>(tail));
+      const auto plain = testing::decode_qzi_wavelet_reference(variant, kSide, kSide, longer);
+      ASSERT_TRUE(plain.has_value()) << "variant " << variant << ", tail " << tail;
+      EXPECT_EQ(*plain, levels) << "variant " << variant << ", tail " << tail;
+      for (const auto path : {drelk::WaveletPath::Fastest, drelk::WaveletPath::Portable})
+        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, kSide, kSide, longer, path), plain)
+            << "variant " << variant << ", tail " << tail
+            << (path == drelk::WaveletPath::Portable ? ", portable" : "");
+    }
+  }
+}
+
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {
   // 256x64: the 1x1, 2x1 and 4x1 levels are one pixel tall and raw; 8x2 is
   // the first coded level.
