@@ -745,7 +745,7 @@ struct Trail {
 };
 
 // A level with fewer blocks is read by one reader.
-constexpr std::size_t kSplitBlocks = 512;
+constexpr std::size_t kSplitBlocks = 256;
 
 // A block's four pixels from its lower pixel `l` and its trail record.
 template <int V>
