@@ -251,6 +251,24 @@ struct Codes {
   ByteCode byte_last;
 };
 
+// x shifted left by the low six bits of n, as the processor's shifts take
+// their count; written out so the mask is not worked out on the way.
+template <bool kBmi>
+[[gnu::always_inline]] inline std::uint64_t shift_left(std::uint64_t x, std::uint64_t n) {
+#if defined(__x86_64__)
+  if constexpr (kBmi) {
+    std::uint64_t out;
+    asm("shlxq %[n], %[x], %[out]" : [out] "=r"(out) : [x] "r"(x), [n] "r"(n));
+    return out;
+  } else {
+    asm("shlq %%cl, %[x]" : [x] "+r"(x) : "c"(n) : "cc");
+    return x;
+  }
+#else
+  return x << (n & 63);
+#endif
+}
+
 // Unchecked reads from a 64-bit buffer refilled from the body without
 // branches (the load's address does not wait on the symbols before it);
 // only used while every byte a refill can touch is known to be there.
@@ -278,7 +296,8 @@ struct RegisterBits {
     const std::uint64_t valid = count & 63;
     std::uint64_t v;
     std::memcpy(&v, next, 8);
-    buf |= v << valid;
+    // The shift takes the count itself, keeping the mask off the reading chain.
+    buf |= shift_left<kBmi>(v, count);
     next += (63 - valid) >> 3;
     count = valid | 56;
   }
