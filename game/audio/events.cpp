@@ -27,6 +27,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
@@ -210,6 +211,12 @@ void hit_alert_sound(eng::World& world) {
     if (world.has<player::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
 }
 
+std::optional<std::string_view> footstep_effect(std::string_view surface) {
+  if (surface == "mud") return "impacts/footstep_mud";
+  if (surface == "water") return "impacts/footstep_water";
+  return std::nullopt;
+}
+
 void landing_sounds(eng::World& world) {
   auto landed_range = world.read<movement::Landed>();
   std::vector<movement::Landed> landed(landed_range.begin(), landed_range.end());
@@ -223,6 +230,7 @@ void landing_sounds(eng::World& world) {
     std::string surface = footstep_surface(world, tf->translation);
     if (world.has<player::LocalPlayer>(l.pawn)) sfx.play(step_alias(*word, surface, true, quieter));
     else sfx.play(step_alias(*word, surface, false, quieter), tf->translation);
+    if (auto effect = footstep_effect(surface)) fx::fx_queue_play(world, *effect, fx::WorldPlacement{tf->translation});
   }
 }
 
@@ -302,6 +310,8 @@ void footstep_sounds(eng::World& world) {
     const std::string surface = footstep_surface(world, tf.translation);
     if (world.has<player::LocalPlayer>(e)) sfx.play(step_alias(gait, surface, true, quieter));
     else sfx.play(step_alias(gait, surface, false, quieter), tf.translation);
+    if (auto effect = footstep_effect(surface))
+      fx::fx_queue_play(world, *effect, fx::effect_transform(tf.translation, {0, 1, 0}, 0.0f));
   }
   cycles.cycle = std::move(seen);
 }

@@ -22,6 +22,8 @@ std::string_view bullet_class(int impact_type);
 // when nothing or an unnamed surface is hit).
 std::string impact_surface(const eng::World& world, glm::vec3 from, glm::vec3 point);
 std::string footstep_surface(const eng::World& world, glm::vec3 foot);
+// The effect a footstep or landing leaves on a surface: a splash on mud or water, none elsewhere.
+std::optional<std::string_view> footstep_effect(std::string_view surface);
 // The word of a landing ("step_walk", "step_run", "land"), none for 4 inches or less.
 std::optional<std::string> landing_word(float inches, bool quieter);
 

@@ -34,6 +34,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/fx/fx.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
@@ -277,6 +278,50 @@ TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
     sfx().requests.clear();
   }
   combat::set_loadout_reader(nullptr);
+}
+
+// Steps and landings on mud or water leave a splash effect at the feet, upright; other ground leaves none.
+TEST_F(AudioWorld, StepsAndLandingsSplashOnMudAndWater) {
+  app.world().insert_resource(fx::FxState{});
+  struct Case {
+    std::uint8_t surface;
+    const char* effect;  // nullptr: none
+  };
+  const Case cases[] = {{14, "impacts/footstep_mud"}, {20, "impacts/footstep_water"}, {5, nullptr}, {0, nullptr}};
+  for (const Case& c : cases) {
+    collision::Surfaces ground;
+    ground.faces[5] = c.surface;
+    eng::Entity floor = app.world().spawn(eng::Transform::from_xyz(0, -1, 0),
+                                          eng::physics::Collider{eng::physics::Shape::box({50, 1, 50})},
+                                          eng::physics::CollisionLayers{0x2, 0}, eng::physics::RigidBody{}, ground);
+    eng::Entity e = app.world().spawn(eng::Transform::from_xyz(2, 0.1f, 3), walking(3, 0.2f));
+    app.update();
+    auto& fx = app.world().resource_mut<fx::FxState>();
+    fx.requests.clear();
+    events::footstep_sounds(app.world());
+    app.world().get_mut<movement::Mover>(e)->bob_phase = 0.3f;  // one step
+    events::footstep_sounds(app.world());
+    app.world().send(movement::Landed{e, 10});
+    events::landing_sounds(app.world());
+    const auto& got = app.world().resource<fx::FxState>().requests;
+    if (!c.effect) {
+      EXPECT_TRUE(got.empty()) << int(c.surface);
+    } else {
+      ASSERT_EQ(got.size(), 2u) << c.effect;  // the step, then the landing
+      for (const auto& r : got) {
+        EXPECT_EQ(std::get<std::string>(r.name), c.effect);
+        const auto* at = std::get_if<fx::WorldPlacement>(&r.placement);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->origin, glm::vec3(2, 0.1f, 3));
+      }
+      // The step's effect points up along its forward axis; the landing's keeps the identity turn.
+      EXPECT_EQ(std::get<fx::WorldPlacement>(got[0].placement).forward, glm::vec3(0, 1, 0));
+      EXPECT_EQ(std::get<fx::WorldPlacement>(got[1].placement), fx::WorldPlacement{glm::vec3(2, 0.1f, 3)});
+    }
+    app.world().despawn(e);
+    app.world().despawn(floor);
+    sfx().requests.clear();
+  }
 }
 
 TEST_F(AudioWorld, PainVoicesAreSpacedAndDeathsCallOut) {
