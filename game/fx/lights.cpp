@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/fx/runtime.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 
@@ -133,6 +134,8 @@ void light_sprites(FxState& state, const eng::World& world, bool showcase) {
 
   const std::vector<fire::SmokeLight> fires = fire::fire_smoke_lights();
   LightContext ctx;
+  if (const auto* grid = world.try_resource<model_lighting::LightGrid>())
+    ctx.grid = [grid](glm::vec3 p) { return model_lighting::light_grid_sample(*grid, p); };
   ctx.sun = find_sun(world);
   ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
   ctx.gain = g;

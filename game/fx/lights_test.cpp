@@ -9,6 +9,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/runtime.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/tune/store.hpp"
 
 namespace fx {
@@ -233,6 +234,37 @@ TEST(EffectLighting, ManyQuadsAreLitWithOneSampleAtTheirMeanCentre) {
   ctx.fires = fires;
   const LightList at_mean = fx_light_at(ctx, {1.495f, 0, 0});
   EXPECT_NEAR(q[0].colors[0].r, 0.5f * at_mean.contributions[0].color.r / 1000.0f, 1e-3f);
+}
+
+// The map's light grid is the base light of the lit sprites: inside its one
+// cell a quad takes the cell's colour times the grid's scale, outside it
+// (and on a map without a grid) the base is black.
+TEST(EffectLighting, TheLightGridIsTheBaseLight) {
+  Lit l;
+  fire::set_fire_smoke_lights({});
+  const glm::vec3 inside(0, 0, 0), outside(0, 50, 0);
+  model_lighting::LightGrid grid;
+  const auto cell = model_lighting::grid_cell_of(inside);
+  grid.origin = {std::uint32_t(cell[0]), std::uint32_t(cell[1]), std::uint32_t(cell[2])};
+  grid.size = {1, 1, 1};
+  grid.cell_colour = {{300, 200, 100}};
+  grid.scale = 2.0f;
+  struct Case {
+    bool has_grid;
+    glm::vec3 at;
+    glm::vec3 want;
+  };
+  const Case cases[] = {{true, inside, {0.6f, 0.4f, 0.2f}}, {true, outside, {0, 0, 0}}, {false, inside, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    if (c.has_grid) l.world.insert_resource(grid);
+    else l.world.remove_resource<model_lighting::LightGrid>();
+    l.state.frame_batches.clear();
+    l.state.frame_batches[batch_key(0, 0, 0)] = quads(1, c.at, true);
+    light_sprites(l.state, l.world, false);
+    const Quad& q = l.state.frame_batches[batch_key(0, 0, 0)][0];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(q.colors[0][k], c.want[k], 1e-5f) << c.has_grid << " y " << c.at.y;
+    EXPECT_EQ(q.colors[0].a, 1.0f);
+  }
 }
 
 }  // namespace
