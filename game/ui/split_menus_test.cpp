@@ -6,8 +6,15 @@
 #include "game/ui/split_menus.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/profiles/profiles.hpp"
+#include "game/ui/stats.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace ui::split_menus {
 namespace {
@@ -218,4 +225,41 @@ TEST(SplitMenus, ASlotWithoutAProfileSharesTheMainPlayersStats) {
 }
 
 }  // namespace
+// A guest slot that chose a profile in the lobby has that profile's stats
+// while its menus are live, and the main player's come back afterwards; a
+// slot beyond the lobby's local players, or one whose profile cannot be
+// read, shares the main player's.
+TEST(SplitMenus, ASlotWithAProfilePlaysWithThatProfilesStats) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tw_split_profiles_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  testing::ScopedEnv env("TARNWICK_PROFILEDIR", dir.c_str()), unlocks("TARNWICK_UNLOCKS", nullptr);
+  StatsStore alice;
+  alice.stats[5] = 77;
+  const auto alice_path = profiles::profile_stats_path("alice");
+  ASSERT_TRUE(alice_path);
+  fs::create_directories(alice_path->parent_path());
+  std::ofstream(*alice_path, std::ios::binary) << stats_file_text(alice);
+
+  struct Case {
+    std::size_t slot;
+    const char* profile;
+    int want;  // stat 5 while the slot's menus are live
+  };
+  const Case cases[] = {{1, "alice", 77}, {2, "alice", 42}, {1, "../alice", 42}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.state.stats.save_path = dir / "main.txt";  // the main player's store is a saved one
+    f.state.stats.stats[5] = 42;
+    f.state.lobby.local_count = 2;
+    f.state.lobby.profiles[c.slot] = c.profile;
+    ensure_local_player_ui(f.state, c.slot);
+    EXPECT_EQ(stat_get(f.state.stats, 5), c.want) << c.slot << " " << c.profile;
+    ensure_local_player_ui(f.state, c.slot);
+    EXPECT_EQ(stat_get(f.state.stats, 5), 42) << c.slot << " " << c.profile;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace ui::split_menus
