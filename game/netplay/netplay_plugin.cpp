@@ -49,6 +49,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
@@ -781,7 +782,8 @@ weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_
   return build_weapon_from_spec(catalogue, resolve_weapon_spec(catalogue, spec));
 }
 
-void guest_player_sync(eng::World& world) {
+void guest_cover_sync(eng::World& world) {
+  const float now = real_now(world);
   const auto& guest = world.resource<GuestState>();
   if (!guest.latest || !guest.own_pawn) return;
   const PawnState* own = nullptr;
@@ -793,6 +795,13 @@ void guest_player_sync(eng::World& world) {
     locals.push_back(e);
   if (locals.size() != 1) return;
   const eng::Entity e = locals[0];
+
+  // Health and counts: the scoreboard and HUD read them from the pawn.
+  if (const combat::Health* h = world.get<combat::Health>(e)) {
+    combat::Health health = *h;
+    health.hp = static_cast<float>(health_of(*own));
+    world.set_if_changed(e, health);
+  }
   NetIdentity id = world.has<NetIdentity>(e) ? *world.get<NetIdentity>(e) : NetIdentity{};
   id.id = own->id;
   id.health = health_of(*own);
@@ -801,24 +810,63 @@ void guest_player_sync(eng::World& world) {
     id.name = info->second.name;
     id.kills = info->second.kills;
     id.deaths = info->second.deaths;
-    if (combat::Pawn* pawn = world.get_mut<combat::Pawn>(e))
-      pawn->team = info->second.team != 0 ? tdm::Team::Axis : tdm::Team::Allies;
+    if (const combat::Pawn* p = world.get<combat::Pawn>(e)) {
+      combat::Pawn pawn = *p;
+      pawn.kills = info->second.kills;
+      pawn.deaths = info->second.deaths;
+      pawn.team = info->second.team != 0 ? tdm::Team::Axis : tdm::Team::Allies;
+      world.set_if_changed(e, std::move(pawn));
+    }
   }
-  world.insert(e, std::move(id));
+  world.set_if_changed(e, std::move(id));
+
+  const glm::vec3 host_position(own->position[0], own->position[1], own->position[2]);
   const bool dead_here = world.has<combat::Dead>(e);
+  // The host moved the pawn: the inputs recorded so far no longer lead to
+  // where it is.
+  auto drop_prediction = [&] {
+    auto& p = world.resource_mut<predict::Prediction>();
+    p.history.clear();
+    p.unsent_ms = 0;
+  };
+  // Back on the host: appear where it put the pawn, facing its way.
+  auto respawn = [&] {
+    world.commands().remove<combat::Dead, loadout::AwaitingClass, movement::Frozen>(e);
+    world.get_mut<eng::Transform>(e)->translation = host_position;
+    *world.get_mut<movement::Mover>(e) = movement::Mover{};
+    if (world.has<movement::ViewAngles>(e)) *world.get_mut<movement::ViewAngles>(e) = {own->yaw, 0.0f};
+    drop_prediction();
+  };
+
+  const bool covered = (own->flags & pawn_flag::kInCover) != 0;
+  if (covered && dead_of(*own) == 0) {
+    if (!world.has<cover::InCover>(e)) {
+      eng::log::info("netplay: our soldier is in cover on the host");
+      cover::InCover c;
+      c.since = now;
+      c.high = (own->flags & pawn_flag::kCoverSide) != 0;
+      world.commands().insert(e, c);
+    }
+    if (dead_here) {
+      respawn();
+      return;
+    }
+    // Closes in on the host's position over a few frames rather than jumping.
+    eng::Transform* tf = world.get_mut<eng::Transform>(e);
+    tf->translation = 0.6f * tf->translation + 0.4f * host_position;
+    world.get_mut<movement::Mover>(e)->velocity = glm::vec3(0.0f);
+    drop_prediction();
+    return;
+  }
+  if (world.has<cover::InCover>(e)) {
+    eng::log::info("netplay: our soldier left cover on the host");
+    world.commands().remove<cover::InCover>(e);
+  }
   if (dead_of(*own) == 1) {
     if (!dead_here) world.commands().insert(e, waiting_dead(guest.killer_name), movement::Frozen{});
     return;
   }
-  if (!dead_here) return;
-  // Respawned on the host: appear where it put the pawn, facing its way.
-  world.commands().remove<combat::Dead, movement::Frozen>(e);
-  world.get_mut<eng::Transform>(e)->translation = {own->position[0], own->position[1], own->position[2]};
-  *world.get_mut<movement::Mover>(e) = movement::Mover{};
-  if (auto* view = world.get_mut<movement::ViewAngles>(e)) *view = {own->yaw, 0.0f};
-  auto& p = world.resource_mut<predict::Prediction>();
-  p.history.clear();
-  p.unsent_ms = 0;
+  if (dead_here) respawn();
 }
 
 void guest_leave_match(eng::World& world) {
@@ -944,10 +992,14 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(guest);
   app.add_systems(eng::Update, world_state_apply).after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, streaks::streak_mirror_apply).after(guest_message_loop).run_if(guest);
-  app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
+  // The host's word on pawns overrides this frame's prediction and reaches
+  // the bodies in the same frame.
+  app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
       .chain()
       .after(movement::MovementSet::Move)
+      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest);
+  app.add_systems(eng::Update, guest_leave_match).after(guest_cover_sync).run_if(guest);
 }
 
 }  // namespace netplay

@@ -7,7 +7,8 @@
 //
 // Frame order: session events, input, movement (prediction on a guest, the
 // replay of guest inputs on the host), pose history (host), then snapshots
-// (host) or puppets (guest).
+// (host) or puppets and the own pawn's cover state (guest), then body
+// animation.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -54,6 +55,7 @@ struct NetIdentity {
   std::uint32_t kills = 0;
   std::uint32_t deaths = 0;
   float health = 100.0f;
+  friend bool operator==(const NetIdentity&, const NetIdentity&) = default;
 };
 
 struct RosterRecord {
@@ -167,8 +169,10 @@ void sync_puppets(eng::World& world);
 // when nothing builds.
 weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_view spec);
 // The guest's own pawn takes what only the host decides: health, counts,
-// team, death and respawn (at the host's position, prediction dropped).
-void guest_player_sync(eng::World& world);
+// team, cover (pulled toward the host's position while in it), death and
+// respawn (at the host's position). Whenever the host moves the pawn the
+// prediction history is dropped.
+void guest_cover_sync(eng::World& world);
 void guest_leave_match(eng::World& world);
 // Both.
 void start_networked_match(eng::World& world);

@@ -43,6 +43,7 @@
 #include "game/ui/progression/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/state.hpp"
@@ -66,7 +67,10 @@ void hear(eng::World& world) {
 struct Game {
   eng::App app;
   eng::Entity me;
-  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at, bool streaks = false) {
+  // `setup` adds its systems ahead of the game's plugins.
+  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at, bool streaks = false,
+       void (*setup)(eng::App&) = nullptr) {
+    if (setup) setup(app);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -104,12 +108,13 @@ struct NetMatch {
   std::vector<std::unique_ptr<Game>> guests;
   LoopbackLink link;
   // `host_games`: the host's installed-games mask in its lobby profile.
-  // `streaks`: both games run the kill streaks.
-  explicit NetMatch(std::uint8_t host_games = 0, bool streaks = false) {
+  // `streaks`: both games run the kill streaks. `guest_setup`: systems the
+  // guest's game adds ahead of its plugins.
+  explicit NetMatch(std::uint8_t host_games = 0, bool streaks = false, void (*guest_setup)(eng::App&) = nullptr) {
     std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty")};
     members[0].profile.games = host_games;
     host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5), streaks);
-    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0), streaks));
+    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0), streaks, guest_setup));
     link.host = &host->world();
     link.guests.push_back({1, &guests[0]->world()});
   }
@@ -203,6 +208,77 @@ TEST(NetMatch, TheGuestDiesAndRespawnsWhenTheHostSaysSo) {
   EXPECT_NEAR(guest.position(guest.me).z, -20.0f, 0.05f);
   EXPECT_TRUE(guest.world().resource<predict::Prediction>().history.size() <= 8u);
   EXPECT_EQ(guest.world().get<NetIdentity>(guest.me)->name, "Guesty");
+}
+
+// The host has the guest's pawn in cover a little way off: the guest's own
+// soldier takes cover once, closes in on the host's spot with its health as
+// the host has it, keeps no prediction history while there, and walks by
+// prediction again once the host lets it out.
+// What the guest's own pawn is when body animation runs and when the frame ends.
+struct BodyView {
+  std::vector<std::pair<bool, glm::vec3>> at_bodies, at_end;
+};
+template <auto BodyView::*Field>
+void watch_own_pawn(eng::World& world) {
+  std::optional<std::pair<bool, glm::vec3>> seen;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{}))
+    seen = {world.has<cover::InCover>(e), tf.translation};
+  if (seen) (world.resource_mut<BodyView>().*Field).push_back(*seen);
+}
+
+TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
+  eng::log::Capture log;
+  // The watch on the bodies is added first, so only the system order puts
+  // it after the cover state.
+  NetMatch m(0, false, [](eng::App& app) {
+    app.init_resource<BodyView>();
+    app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
+        .in_set(thirdperson::BodyAnimSet::Anim)
+        .after(movement::MovementSet::Move);
+    app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
+  });
+  Game& guest = *m.guests[0];
+  guest.world().insert(guest.me, combat::Health{});
+  m.frames(20);
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  eng::World& host = m.host->world();
+  host.get_mut<NetIdentity>(*remote)->health = 64;
+  cover::InCover c;
+  c.high = true;
+  host.insert(*remote, c);
+  host.get_mut<eng::Transform>(*remote)->translation.x += 0.6f;
+  const glm::vec3 spot = m.host->position(*remote);
+  m.frames(30);
+  const auto* got = guest.world().get<cover::InCover>(guest.me);
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(got->high);
+  EXPECT_NEAR(guest.position(guest.me).x, spot.x, 0.01f);
+  EXPECT_NEAR(guest.position(guest.me).z, spot.z, 0.01f);
+  EXPECT_EQ(guest.world().get<combat::Health>(guest.me)->hp, 64.0f);
+  EXPECT_TRUE(guest.world().resource<predict::Prediction>().history.empty());
+  const auto lines = [&](std::string_view text) {
+    std::size_t n = 0;
+    for (const std::string& l : log.lines()) n += l.find(text) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(lines("netplay: our soldier is in cover on the host"), 1u);
+  EXPECT_EQ(lines("netplay: our soldier left cover on the host"), 0u);
+  // The bodies see the cover and the pull of the frame they draw.
+  const auto& view = guest.world().resource<BodyView>();
+  EXPECT_EQ(view.at_bodies, view.at_end);
+
+  host.remove<cover::InCover>(*remote);
+  m.frames(12);
+  EXPECT_FALSE(guest.world().has<cover::InCover>(guest.me));
+  EXPECT_EQ(lines("netplay: our soldier left cover on the host"), 1u);
+  guest.world().get_mut<movement::MoveInput>(guest.me)->forward = 1.0f;
+  m.frames(40);
+  EXPECT_LT(guest.position(guest.me).z, spot.z - 2.0f);
+  EXPECT_NEAR(guest.position(guest.me).z, m.host->position(*remote).z, 0.6f);
+  EXPECT_FALSE(guest.world().resource<predict::Prediction>().history.empty());
+  EXPECT_EQ(lines("netplay: our soldier is in cover on the host"), 1u);
+  EXPECT_EQ(lines("netplay: our soldier left cover on the host"), 1u);
 }
 
 // The host's player takes and leaves cover on the host; its puppet on the
