@@ -449,10 +449,10 @@ void send_snapshots(eng::World& world) {
 
   std::vector<PawnState> states;
   std::size_t examined = 0;
-  for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover, weapon, trigger] :
+  for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover, weapon, trigger, hp] :
        world.query<const combat::Pawn, const NetIdentity, const eng::Transform, const movement::Mover,
                    const movement::ViewAngles, const combat::Dead*, const movement::Frozen*, const cover::InCover*,
-                   const weapons::WeaponState*, const weapons::WeaponInput*>()) {
+                   const weapons::WeaponState*, const weapons::WeaponInput*, const combat::Health*>()) {
     if (examined++ >= mp::kMaxPawns) break;
     PawnFacts f;
     f.id = id.id;
@@ -460,7 +460,8 @@ void send_snapshots(eng::World& world) {
     f.velocity = mover.velocity;
     f.yaw = view.yaw;
     f.pitch = view.pitch;
-    f.health = id.health;
+    // The pawn's own health; the identity's copy is what a guest was told.
+    f.health = hp ? hp->hp : id.health;
     f.stance = mover.stance;
     f.dead = dead != nullptr;
     f.shots = weapon ? weapon->shots : 0;

@@ -243,7 +243,9 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
   eng::World& host = m.host->world();
-  host.get_mut<NetIdentity>(*remote)->health = 64;
+  // The snapshot carries the pawn's own health (the host never writes its
+  // identity's copy).
+  host.insert(*remote, combat::Health{63.6f});
   cover::InCover c;
   c.high = true;
   host.insert(*remote, c);
