@@ -7,6 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "game/autoshot/pawn_wait.hpp"
+#include "game/autoshot/pawn_wait_test_support.hpp"
 
 namespace autoshot {
 namespace {
@@ -73,17 +74,11 @@ TEST(MovementChecksRun, EndWithoutThePawn) {
     } else {
       app.add_systems(eng::Update, move_test);
     }
-    std::optional<eng::AppExit> exit;
-    float t = 0;
-    for (int frame = 0; frame < 1000 && !exit; ++frame) {
-      app.update();
-      t = app.world().resource<eng::Time>().elapsed_secs();
-      exit = app.exit_requested();
-    }
-    ASSERT_TRUE(exit) << "still running at " << t;
-    EXPECT_EQ(exit->code, c.code);
-    EXPECT_GE(t, c.exit_after);
-    EXPECT_LT(t, c.exit_before);
+    const HarnessEnd end = run_harness(app, [](int) {});
+    ASSERT_TRUE(end.exit) << "still running at " << end.at;
+    EXPECT_EQ(end.exit->code, c.code);
+    EXPECT_GE(end.at, c.exit_after);
+    EXPECT_LT(end.at, c.exit_before);
     EXPECT_TRUE(log.contains(c.line));
   }
 }

@@ -342,15 +342,19 @@ TEST(NetMatch, APuppetTakesAndLeavesCoverAsTheHostSays) {
   }
 }
 
-struct SeenShots {
-  std::vector<weapons::ShotFired> list;
+// Every message of one kind that a world saw, kept across frames.
+template <class Message>
+struct Seen {
+  std::vector<Message> list;
 };
-void see_shots(eng::World& world) {
-  std::vector<weapons::ShotFired> got;
-  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) got.push_back(s);
-  auto& l = world.resource_mut<SeenShots>().list;
+template <class Message>
+void see(eng::World& world) {
+  std::vector<Message> got;
+  for (const Message& m : world.read<Message>()) got.push_back(m);
+  auto& l = world.resource_mut<Seen<Message>>().list;
   l.insert(l.end(), got.begin(), got.end());
 }
+using SeenShots = Seen<weapons::ShotFired>;
 
 // The host's player aims and fires; its puppet on the guest aims with it and
 // sends one shot message for each frame's rise of the host's shot count, none
@@ -360,7 +364,7 @@ TEST(NetMatch, APuppetAimsAndFiresAsTheHostSays) {
   NetMatch m;
   Game& guest = *m.guests[0];
   guest.app.init_resource<SeenShots>();
-  guest.app.add_systems(eng::Last, see_shots);
+  guest.app.add_systems(eng::Last, see<weapons::ShotFired>);
   eng::World& host = m.host->world();
   host.insert(m.host->me, weapons::WeaponState{}, weapons::WeaponInput{});
   m.frames(20);
@@ -719,22 +723,14 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
 }
 
-struct DamageSeen {
-  std::vector<combat::Damage> hits;
-};
-void see_damage(eng::World& world) {
-  std::vector<combat::Damage> got;
-  for (const combat::Damage& d : world.read<combat::Damage>()) got.push_back(d);
-  auto& seen = world.resource_mut<DamageSeen>().hits;
-  seen.insert(seen.end(), got.begin(), got.end());
-}
+using DamageSeen = Seen<combat::Damage>;
 
 TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   eng::log::Capture log;
   NetMatch m;
   Game& guest = *m.guests[0];
   guest.app.init_resource<DamageSeen>();
-  guest.app.add_systems(eng::Last, see_damage);
+  guest.app.add_systems(eng::Last, see<combat::Damage>);
   m.frames(20);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
@@ -771,7 +767,7 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   EXPECT_EQ(gw.resource<GuestState>().killer_name, std::optional<std::string>("Hosty"));
   EXPECT_TRUE(log.contains("netplay: kill: Hosty [sample_rifle_mp] Guesty"));
   // Damage arrives summed, on the guest's own pawn.
-  const auto& hits = gw.resource<DamageSeen>().hits;
+  const auto& hits = gw.resource<DamageSeen>().list;
   auto summed = std::find_if(hits.begin(), hits.end(), [](const combat::Damage& d) { return d.amount == 75.0f; });
   ASSERT_NE(summed, hits.end());
   EXPECT_EQ(summed->victim, guest.me);
@@ -1119,11 +1115,11 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   // The strike runs on both; only the host's bomblets hurt (the guest's
   // pawn hears of its damage from the host).
   guest.app.init_resource<DamageSeen>();
-  guest.app.add_systems(eng::Last, see_damage);
+  guest.app.add_systems(eng::Last, see<combat::Damage>);
   m.frames(700);
   EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
   EXPECT_TRUE(gw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
-  const auto& hits = gw.resource<DamageSeen>().hits;
+  const auto& hits = gw.resource<DamageSeen>().list;
   EXPECT_FALSE(hits.empty());
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const combat::Damage& d) { return d.weapon == "artillery_mp"; }), 0);
   EXPECT_EQ(m.link.dropped, 0u);

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/autoshot/pawn_wait_test_support.hpp"
 #include "game/autoshot/pawn_wait.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -105,18 +106,13 @@ TEST(WalkTest, EndsWithAndWithoutItsPawn) {
     std::optional<eng::Entity> pawn;
     if (c.pawn)
       pawn = app.world().spawn(eng::Transform{}, movement::Mover{}, movement::ViewAngles{}, splitscreen::PlayerInput{});
-    std::optional<eng::AppExit> exit;
-    float t = 0;
-    for (int frame = 0; frame < 1000 && !exit; ++frame) {
+    const autoshot::HarnessEnd end = autoshot::run_harness(app, [&](int frame) {
       if (frame == c.lose_pawn_at_frame && pawn) app.world().despawn(*pawn);
-      app.update();
-      t = app.world().resource<eng::Time>().elapsed_secs();
-      exit = app.exit_requested();
-    }
-    ASSERT_TRUE(exit) << "still running at " << t;
-    EXPECT_EQ(exit->code, c.code);
-    EXPECT_GE(t, c.exit_after);
-    EXPECT_LT(t, c.exit_before);
+    });
+    ASSERT_TRUE(end.exit) << "still running at " << end.at;
+    EXPECT_EQ(end.exit->code, c.code);
+    EXPECT_GE(end.at, c.exit_after);
+    EXPECT_LT(end.at, c.exit_before);
     EXPECT_TRUE(log.contains(c.line));
   }
 }
