@@ -125,7 +125,14 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
   next_draw_standard_header(c, "System", "Select Profile");
   next_draw_section_header(c, 96, 176, 560, "Profiles", 7u);
   const std::optional<std::string_view> focus = next_focused_name(ui, entry);
-  const std::size_t n = std::min(profiles.size(), kMaxProfiles);
+  // Only the rows the menu holds are painted (its builder makes at most
+  // nine), so that the Manage rows stand over their own items.
+  const std::size_t rows = static_cast<std::size_t>(
+      std::count_if(entry.menu->items.begin(), entry.menu->items.end(), [](const Item& i) {
+        const std::string_view name = i.window.name;
+        return name.starts_with("profile_") && name != "profile_new" && name != "profile_delete";
+      }));
+  const std::size_t n = std::min({profiles.size(), kMaxProfiles, rows});
   for (std::size_t i = 0; i < n; ++i) {
     const profiles::ProfileEntry& p = profiles[i];
     const NextRect r{96, 210 + 50 * static_cast<float>(i), 560, 48};
@@ -153,7 +160,8 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
     next_draw_list_row(c, {96, b + 84, 560, 48}, "Delete Profile",
                        focus == std::optional<std::string_view>("profile_delete"), std::nullopt);
   if (n > 0) {
-    const profiles::ProfileEntry& p = profiles[profile_detail_index(profiles, focus, dvar_get(ui, "ui_profile_selected"))];
+    const profiles::ProfileEntry& p =
+        profiles[profile_detail_index(profiles.first(n), focus, dvar_get(ui, "ui_profile_selected"))];
     const bool in_use = !active.empty() && p.folder == active;
     next_draw_frame_panel(c, {826, 192, 998, 560}, 84, 1);
     next_draw_text(c, 870, 228, kCaption, in_use ? "In use" : "Profile", kAccent, Align::Left);

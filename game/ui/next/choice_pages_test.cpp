@@ -115,7 +115,9 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
     float manage_y;
     std::vector<std::string> drawn, absent;
   } cases[] = {
-      {11, "p0", "", std::nullopt, 732, {"Name9", "INUSE", "Yourprogress"}, {"Name10"}},
+      // The menu holds nine profile rows: the page paints those, and Manage
+      // stands over the New Profile item (266 + 50 x 9 = 682 + 34).
+      {11, "p0", "", std::nullopt, 682, {"Name8", "INUSE", "Yourprogress"}, {"Name9", "Name10"}},
       {0, "", "", std::nullopt, 232, {"NewProfile"}, {"INUSE", "Yourprogress", "Select to play"}},
       // Delete focused: the selected profile is detailed and named.
       {3, "p0", "p2", "profile_delete", 382, {"DeleteName2?", "NAME2"}, {"INUSE"}},
