@@ -617,6 +617,7 @@ void predict_local_pawn(eng::World& world) {
   if (const auto* v = world.get<movement::ViewAngles>(e)) pawn.view = *v;
   pawn.frozen = world.has<movement::Frozen>(e);
   pawn.dead = world.has<combat::Dead>(e);
+  pawn.in_cover = world.has<cover::InCover>(e);
   auto r = predict_local_pawn_frame(world.resource_mut<predict::Prediction>(), ctx, pawn, latest, own, now, dt);
   eng::Transform* tf = world.get_mut<eng::Transform>(e);
   tf->translation = pawn.position;
