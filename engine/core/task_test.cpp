@@ -1,18 +1,13 @@
 #include "engine/core/task.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
-#include <mutex>
-#include <set>
-#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "engine/core/channel.hpp"
-#include "engine/core/task_names.hpp"
 
 namespace {
 
@@ -52,62 +47,6 @@ TEST(TaskPool, PollingAndParallelFor) {
   std::vector<int> out(1000, 0);
   pool.parallel_for(out.size(), [&](std::size_t i) { out[i] = int(i) * 2; });
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], int(i) * 2);
-}
-
-std::string thread_name() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
-
-// The names of the threads that ran a parallel step and a job of the pool.
-std::set<std::string> names_in(eng::TaskPool& pool) {
-  std::mutex m;
-  std::set<std::string> names;
-  pool.parallel_for(2000, [&](std::size_t) {
-    std::lock_guard lock(m);
-    names.insert(thread_name());
-  });
-  auto job = pool.spawn([] { return thread_name(); });
-  names.insert(job.wait().value());
-  return names;
-}
-
-TEST(TaskPool, NamedPoolsNameTheirThreadsBySlotWhileTheyWorkThere) {
-  const std::string own = thread_name();
-  pthread_setname_np(pthread_self(), "tp-caller");
-  eng::name_pool_threads("tp-named");
-  eng::name_pool_threads("tp-inner");
-  {
-    eng::TaskPool pool("tp-named", 3);
-    const std::set<std::string> slots = {"tp-named-0", "tp-named-1", "tp-named-2"};
-    for (const std::string& n : names_in(pool)) EXPECT_TRUE(slots.contains(n)) << n;
-    EXPECT_EQ(thread_name(), "tp-caller");  // the caller worked in the pool and has its name back
-
-    // A named pool inside another's step: the inner name while inside, the outer one after.
-    eng::TaskPool inner("tp-inner", 2);
-    std::mutex m;
-    std::set<std::string> after_inner;
-    pool.parallel_for(8, [&](std::size_t) {
-      std::set<std::string> inside;
-      inner.parallel_for(200, [&](std::size_t) {
-        std::lock_guard lock(m);
-        inside.insert(thread_name());
-      });
-      std::lock_guard lock(m);
-      for (const std::string& n : inside) EXPECT_TRUE(n == "tp-inner-0" || n == "tp-inner-1") << n;
-      after_inner.insert(thread_name());
-    });
-    for (const std::string& n : after_inner) EXPECT_TRUE(slots.contains(n)) << n;
-  }
-  // The threads shared with a pool that names none carry no pool's name.
-  eng::TaskPool plain("tp-plain", 3);
-  for (const std::string& n : names_in(plain)) {
-    EXPECT_FALSE(n.starts_with("tp-named")) << n;
-    EXPECT_FALSE(n.starts_with("tp-plain")) << n;
-  }
-  EXPECT_EQ(thread_name(), "tp-caller");
-  pthread_setname_np(pthread_self(), own.c_str());
 }
 
 TEST(Handover, SlotTakesOnceChannelKeepsOrder) {

@@ -1,7 +1,5 @@
 #include "game/gi_live/gi_live.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,7 +16,6 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
-#include "engine/core/task_names.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -126,11 +123,8 @@ void gi_live_worker(WorkerData& d, eng::TaskPool& pool, std::stop_token stop) {
   }
 }
 
-// The thread "gi-live": a private pool of three threads, "gi-live-0" to
-// "gi-live-2" while they work for it, runs every parallel step.
+// The thread "gi-live": a private pool of three threads runs every parallel step.
 void gi_live_thread(std::stop_token stop, WorkerData d) {
-  pthread_setname_np(pthread_self(), "gi-live");
-  eng::name_pool_threads("gi-live");
   try {
     eng::TaskPool pool("gi-live", 3);
     gi_live_worker(d, pool, stop);

@@ -5,16 +5,9 @@
 #include "game/gi_live/gi_live.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <string>
 #include <thread>
 
 #include "engine/core/app.hpp"
@@ -309,14 +302,7 @@ struct Rig {
   eng::App app;
   eng::Entity sun;
   eng::Handle<eng::Image> page;
-  explicit Rig(bool traced)
-      : Rig([traced](std::string_view, eng::TaskPool& pool) -> base::Result<bake::GiLiveScene> {
-          if (!traced) return base::fail("no scene here");
-          bake::GiLiveScene live = wall_and_floor();
-          bake::gi_trace_links(live, pool, [] {});
-          return live;
-        }) {}
-  explicit Rig(SolveFn solve) {
+  Rig(bool traced) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(20)));
     app.init_resource<eng::Assets<eng::Image>>();
     app.init_state<GameState>(GameState::InGame);
@@ -330,6 +316,12 @@ struct Rig {
     eng::DirectionalLight light;
     light.illuminance = 10000.0f;
     sun = w().spawn(eng::Name{"sun"}, light, eng::GlobalTransform{});
+    SolveFn solve = [traced](std::string_view, eng::TaskPool& pool) -> base::Result<bake::GiLiveScene> {
+      if (!traced) return base::fail("no scene here");
+      bake::GiLiveScene live = wall_and_floor();
+      bake::gi_trace_links(live, pool, [] {});
+      return live;
+    };
     start_gi_live(w(), "mp_test", {page}, solve);
   }
   eng::World& w() { return app.world(); }
@@ -361,44 +353,6 @@ TEST(GiLiveSystems, RequestsFollowTheSunAndStrength) {
   // Nothing changes: nothing more is sent.
   for (int i = 0; i < 20; ++i) rig.app.update();
   EXPECT_FALSE(queue.try_recv());
-}
-
-std::string thread_name() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
-
-// The worker runs on "gi-live" and its parallel steps on "gi-live-0" to "gi-live-2".
-TEST(GiLiveSystems, TheWorkersThreadsAreNamed) {
-  struct Seen {
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<std::string> worker;
-    std::set<std::string> steps;
-  };
-  auto seen = std::make_shared<Seen>();
-  Rig rig([seen](std::string_view, eng::TaskPool& pool) -> base::Result<bake::GiLiveScene> {
-    std::set<std::string> steps;
-    std::mutex m;
-    pool.parallel_for(500, [&](std::size_t) {
-      std::lock_guard lock(m);
-      steps.insert(thread_name());
-    });
-    {
-      std::lock_guard lock(seen->m);
-      seen->worker = thread_name();
-      seen->steps = std::move(steps);
-    }
-    seen->cv.notify_all();
-    return base::fail("no scene here");
-  });
-  std::unique_lock lock(seen->m);
-  seen->cv.wait(lock, [&] { return seen->worker.has_value(); });
-  EXPECT_EQ(*seen->worker, "gi-live");
-  ASSERT_FALSE(seen->steps.empty());
-  for (const std::string& n : seen->steps)
-    EXPECT_TRUE(n == "gi-live-0" || n == "gi-live-1" || n == "gi-live-2") << n;
 }
 
 TEST(GiLiveSystems, TheAnswerLandsInThePageImage) {
