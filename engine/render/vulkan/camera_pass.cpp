@@ -130,9 +130,7 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
 const LightData* VulkanRenderer::contact_light(const CameraView& cam, std::span<const LightData> lights) {
   const auto& c = cam.post.contact_shadows;
   if (!c || c->linear_steps == 0) return nullptr;
-  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
-                       cam.post.needs_motion() || cam.post.needs_normals();
-  if (!prepass || supported_samples(cam.msaa_samples) != 1) return nullptr;
+  if (!copies_prepass_depth(cam)) return nullptr;  // the march reads a single-sampled prepass
   for (const LightData& l : lights)
     if (l.kind == LightKind::Directional && l.contact_shadows && (l.render_layers & cam.render_layers) != 0) return &l;
   return nullptr;
@@ -338,17 +336,12 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   counting_ = Counting::Prepass;
   if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
-  if (prepass && contact_sun) {
+  if (prepass && (contact_sun || depth_input)) {
     base::Result<void> err;
     GpuImage* depth = depth_for(target.width, target.height, err);
     if (!depth) return err;
-    TW_TRY_VOID(draw_contact_mask(cmd, cam, *contact_sun, *depth, rect));
-  }
-  if (prepass && depth_input) {
-    base::Result<void> err;
-    GpuImage* depth = depth_for(target.width, target.height, err);
-    if (!depth) return err;
-    TW_TRY_VOID(copy_prepass_depth(cmd, cam, *depth, rect));
+    if (contact_sun) TW_TRY_VOID(draw_contact_mask(cmd, cam, *contact_sun, *depth, rect));
+    if (depth_input) TW_TRY_VOID(copy_prepass_depth(cmd, cam, *depth, rect));
   }
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;

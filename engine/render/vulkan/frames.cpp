@@ -331,25 +331,23 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     }
   }
 
-  // The contact mask holds the largest target of the cameras that march contact shadows.
-  std::uint32_t contact_w = 0, contact_h = 0;
+  // The contact mask holds the largest target of the cameras that march
+  // contact shadows; the prepass depth that of the cameras that give it to
+  // their materials.
+  std::uint32_t contact_w = 0, contact_h = 0, depth_w = 0, depth_h = 0;
   for (const CameraView* cam : cameras) {
-    if (!contact_light(*cam, frame.lights)) continue;
     const GpuImage* t = cam->window_target ? (swap_index ? &window_color_ : nullptr) : image(cam->target_image);
     if (!t) continue;
-    contact_w = std::max(contact_w, t->width);
-    contact_h = std::max(contact_h, t->height);
+    if (contact_light(*cam, frame.lights)) {
+      contact_w = std::max(contact_w, t->width);
+      contact_h = std::max(contact_h, t->height);
+    }
+    if (copies_prepass_depth(*cam)) {
+      depth_w = std::max(depth_w, t->width);
+      depth_h = std::max(depth_h, t->height);
+    }
   }
   if (contact_w > 0) TW_TRY_VOID(ensure_contact_mask(contact_w, contact_h));
-  // So does the prepass depth, of the cameras that give it to their materials.
-  std::uint32_t depth_w = 0, depth_h = 0;
-  for (const CameraView* cam : cameras) {
-    if (!copies_prepass_depth(*cam)) continue;
-    const GpuImage* t = cam->window_target ? (swap_index ? &window_color_ : nullptr) : image(cam->target_image);
-    if (!t) continue;
-    depth_w = std::max(depth_w, t->width);
-    depth_h = std::max(depth_h, t->height);
-  }
   if (depth_w > 0) TW_TRY_VOID(ensure_prepass_depth(depth_w, depth_h));
 
   VkCommandBuffer cmd = frame_cmd_;

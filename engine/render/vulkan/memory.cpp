@@ -488,40 +488,36 @@ base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::
 
 namespace eng::render::vulkan {
 
-base::Result<void> VulkanRenderer::ensure_contact_mask(std::uint32_t w, std::uint32_t h) {
-  if (contact_mask_.image && contact_mask_.width >= w && contact_mask_.height >= h) return {};
-  w = std::max({w, contact_mask_.width, 1u});
-  h = std::max({h, contact_mask_.height, 1u});
-  if (contact_mask_.image) free_image(contact_mask_);
-  contact_mask_ = TW_TRY(make_image(VK_FORMAT_R8_UNORM, w, h, 1, 1, false,
-                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                    VK_IMAGE_ASPECT_COLOR_BIT));
+// A per-frame image the view set binds for every camera: grown (never
+// shrunk) to w x h, kept readable, and written into the view set at `binding`.
+base::Result<void> VulkanRenderer::ensure_view_image(GpuImage& img, VkFormat format, std::uint32_t binding,
+                                                     VkDescriptorType type, VkSampler sampler, std::uint32_t w,
+                                                     std::uint32_t h) {
+  if (img.image && img.width >= w && img.height >= h) return {};
+  w = std::max({w, img.width, 1u});
+  h = std::max({h, img.height, 1u});
+  if (img.image) free_image(img);
+  img = TW_TRY(make_image(format, w, h, 1, 1, false, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                          VK_IMAGE_ASPECT_COLOR_BIT));
   auto cmd = TW_TRY(begin_one_shot());
-  transition(cmd, contact_mask_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  transition(cmd, img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   TW_TRY_VOID(end_one_shot(cmd));
-  VkDescriptorImageInfo info{shadow_depth_sampler_, contact_mask_.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  const VkWriteDescriptorSet write = descriptor_write(view_set_, 11, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
+  VkDescriptorImageInfo info{sampler, img.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  const VkWriteDescriptorSet write = descriptor_write(view_set_, binding, type, &info);
   vkUpdateDescriptorSets(device_, 1, &write, 0, nullptr);
   return {};
+}
+
+base::Result<void> VulkanRenderer::ensure_contact_mask(std::uint32_t w, std::uint32_t h) {
+  return ensure_view_image(contact_mask_, VK_FORMAT_R8_UNORM, 11, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+                           shadow_depth_sampler_, w, h);
 }
 
 // The prepass depth materials read (set 0, binding 12): a float copy of the
 // depth attachment, which they cannot sample while the main pass draws into it.
 base::Result<void> VulkanRenderer::ensure_prepass_depth(std::uint32_t w, std::uint32_t h) {
-  if (prepass_depth_.image && prepass_depth_.width >= w && prepass_depth_.height >= h) return {};
-  w = std::max({w, prepass_depth_.width, 1u});
-  h = std::max({h, prepass_depth_.height, 1u});
-  if (prepass_depth_.image) free_image(prepass_depth_);
-  prepass_depth_ = TW_TRY(make_image(VK_FORMAT_R32_SFLOAT, w, h, 1, 1, false,
-                                     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                     VK_IMAGE_ASPECT_COLOR_BIT));
-  auto cmd = TW_TRY(begin_one_shot());
-  transition(cmd, prepass_depth_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-  TW_TRY_VOID(end_one_shot(cmd));
-  VkDescriptorImageInfo info{VK_NULL_HANDLE, prepass_depth_.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  const VkWriteDescriptorSet write = descriptor_write(view_set_, 12, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &info);
-  vkUpdateDescriptorSets(device_, 1, &write, 0, nullptr);
-  return {};
+  return ensure_view_image(prepass_depth_, VK_FORMAT_R32_SFLOAT, 12, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, VK_NULL_HANDLE,
+                           w, h);
 }
 
 }  // namespace eng::render::vulkan

@@ -685,6 +685,8 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // binding 11): as large as the largest target of a frame's cameras that
   // use it, each drawing over its own rectangle.
   GpuImage contact_mask_;
+  base::Result<void> ensure_view_image(GpuImage& img, VkFormat format, std::uint32_t binding, VkDescriptorType type,
+                                       VkSampler sampler, std::uint32_t w, std::uint32_t h);
   base::Result<void> ensure_contact_mask(std::uint32_t w, std::uint32_t h);
   const LightData* contact_light(const CameraView& cam, std::span<const LightData> lights);
   base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,

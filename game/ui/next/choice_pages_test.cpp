@@ -16,14 +16,7 @@ using testing_support::fixed_font_state;
 using testing_support::joined_letters;
 using testing_support::image_count;
 
-OpenMenu entry_of(Menu menu, std::string stack_name) {
-  OpenMenu e;
-  e.name = std::move(stack_name);
-  for (const Item& i : menu.items) e.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
-  e.item_slots.resize(menu.items.size());
-  e.menu = std::make_shared<const Menu>(std::move(menu));
-  return e;
-}
+using testing_support::entry_of;
 std::size_t index_of(const OpenMenu& e, std::string_view name) {
   for (std::size_t i = 0; i < e.menu->items.size(); ++i)
     if (e.menu->items[i].window.name == name) return i;

@@ -232,15 +232,7 @@ TEST(MatchMenuPaint, KindsByWord) {
   EXPECT_FALSE(match_menu_painter_kind(""));
 }
 
-// A built menu opened as an entry, every item shown as it was built.
-OpenMenu entry_of(Menu menu, std::string stack_name) {
-  OpenMenu e;
-  e.name = std::move(stack_name);
-  for (const Item& i : menu.items) e.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
-  e.item_slots.resize(menu.items.size());
-  e.menu = std::make_shared<const Menu>(std::move(menu));
-  return e;
-}
+using testing_support::entry_of;
 Item text_item(std::string name, std::string text, bool shown = true) {
   Item i;
   i.window.name = std::move(name);

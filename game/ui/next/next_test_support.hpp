@@ -75,4 +75,14 @@ inline std::size_t image_count(const std::vector<draw::DrawCommand>& list, const
   return n;
 }
 
+// A built menu opened as an entry under `stack_name`, every item shown as it was built.
+inline OpenMenu entry_of(drelk::zone::generic::Menu menu, std::string stack_name) {
+  OpenMenu e;
+  e.name = std::move(stack_name);
+  for (const auto& i : menu.items) e.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
+  e.item_slots.resize(menu.items.size());
+  e.menu = std::make_shared<const drelk::zone::generic::Menu>(std::move(menu));
+  return e;
+}
+
 }  // namespace ui::next::testing_support

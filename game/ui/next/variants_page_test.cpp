@@ -39,14 +39,7 @@ Menu variants_template(std::size_t n) {
   m.items.push_back(close);
   return m;
 }
-OpenMenu entry_of(Menu menu) {
-  OpenMenu e;
-  e.name = "supply_variants";
-  for (const Item& i : menu.items) e.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
-  e.item_slots.resize(menu.items.size());
-  e.menu = std::make_shared<const Menu>(std::move(menu));
-  return e;
-}
+OpenMenu entry_of(Menu menu) { return testing_support::entry_of(std::move(menu), "supply_variants"); }
 
 TEST(VariantsScreen, RowPitch) {
   struct Case {
