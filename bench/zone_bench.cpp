@@ -242,7 +242,7 @@ void open_and_read(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
   for (auto _ : state) {
     auto out = drelk::drelk_decode_fastfile(ff);
-    auto zone = drelk::drelk_read_zone(*out);
+    auto zone = drelk::drelk_read_zone(std::move(*out));
     benchmark::DoNotOptimize(zone);
   }
   report(state, ff);
@@ -257,7 +257,7 @@ void open_and_read_fresh(benchmark::State& state, const std::string& kind) {
     drelk::detail::storage_blocks_drop_cache();
     state.ResumeTiming();
     auto out = drelk::drelk_decode_fastfile(ff);
-    auto zone = drelk::drelk_read_zone(*out);
+    auto zone = drelk::drelk_read_zone(std::move(*out));
     benchmark::DoNotOptimize(zone);
   }
   report(state, ff);

@@ -102,6 +102,13 @@ std::span<const std::uint8_t> GenericStorage::adopt_image(std::span<const std::u
   return image_;
 }
 
+std::span<const std::uint8_t> GenericStorage::adopt_image(std::span<const std::uint8_t> image,
+                                                          std::shared_ptr<const void> owner) {
+  image_owner_ = std::move(owner);
+  image_ = image;
+  return image_;
+}
+
 const GenericValue* generic_struct_member(const GenericStruct& s, std::string_view name) {
   for (const GenericMember& m : s.members)
     if (m.name == name) return &m.value;

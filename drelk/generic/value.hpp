@@ -151,7 +151,9 @@ class GenericList {
   GenericList& operator=(const std::vector<T>& v) { return *this = GenericList(v); }
   GenericList& operator=(std::vector<T>&& v) { return *this = GenericList(std::move(v)); }
   GenericList& operator=(std::initializer_list<T> init) { return *this = GenericList(init); }
-  ~GenericList() { reset(); }
+  ~GenericList() {
+    if (!releases_nothing()) reset();  // most lists of a zone read borrow without holding
+  }
 
   void swap(GenericList& o) noexcept {
     std::swap(data_, o.data_);
@@ -281,6 +283,16 @@ class GenericList {
   void share_weak_from(const GenericList& o, GenericStorage* store) {
     set_borrowed(o.data_, o.size_, o.borrowed() ? o.store() : store);
   }
+  // Takes `o`'s elements for a value its owner keeps beside `store`: those
+  // `o` borrows from `store` without holding it are borrowed the same way
+  // (the owner holds the storage); any others are moved.
+  void take_beside(GenericList& o, GenericStorage* store) {
+    if (o.borrowed() && !o.counted() && o.store() == store) {
+      set_borrowed(o.data_, o.size_, store);
+    } else {
+      *this = std::move(o);
+    }
+  }
 
  private:
   // The third word: an owned list's capacity (shifted past the flag), or a
@@ -385,13 +397,56 @@ struct GenericMember {
   GenericValue value;
 };
 
+// Where the data behind a struct's pointer members lies (member name,
+// block << 28 | offset), kept apart: few structs have any, so a struct
+// carries one pointer for them.
+class GenericPointerTargets {
+ public:
+  using Entry = std::pair<std::string, std::uint32_t>;
+  GenericPointerTargets() = default;
+  GenericPointerTargets(std::initializer_list<Entry> init) {
+    if (init.size()) list_ = std::make_unique<std::vector<Entry>>(init);
+  }
+  GenericPointerTargets(const GenericPointerTargets& o)
+      : list_(o.list_ ? std::make_unique<std::vector<Entry>>(*o.list_) : nullptr) {}
+  GenericPointerTargets(GenericPointerTargets&&) noexcept = default;
+  GenericPointerTargets& operator=(const GenericPointerTargets& o) {
+    if (this != &o) list_ = o.list_ ? std::make_unique<std::vector<Entry>>(*o.list_) : nullptr;
+    return *this;
+  }
+  GenericPointerTargets& operator=(GenericPointerTargets&&) noexcept = default;
+
+  bool empty() const { return !list_ || list_->empty(); }
+  std::size_t size() const { return list_ ? list_->size() : 0; }
+  const Entry* begin() const { return list_ ? list_->data() : nullptr; }
+  const Entry* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+  const Entry& operator[](std::size_t i) const { return (*list_)[i]; }
+  template <class... A>
+  Entry& emplace_back(A&&... a) {
+    return list().emplace_back(std::forward<A>(a)...);
+  }
+  void push_back(Entry e) { list().push_back(std::move(e)); }
+  void clear() { list_.reset(); }
+  // Whether it holds memory of its own (going would free it).
+  bool holds_memory() const { return list_ != nullptr; }
+  friend bool operator==(const GenericPointerTargets& a, const GenericPointerTargets& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::vector<Entry>& list() {
+    if (!list_) list_ = std::make_unique<std::vector<Entry>>();
+    return *list_;
+  }
+  std::unique_ptr<std::vector<Entry>> list_;
+};
+
 struct GenericStruct {
   GenericName type_name;
   GenericList<std::uint8_t> raw;
   GenericList<GenericMember> members;
-  // Where the data behind pointer members lies (block << 28 | offset); the
-  // readers that keep it fill it, the base game's reader leaves it empty.
-  std::vector<std::pair<std::string, std::uint32_t>> pointer_targets;
+  // The readers that keep them fill these; the base game's reader leaves them empty.
+  GenericPointerTargets pointer_targets;
 };
 
 // Whether a value's going would free or release nothing.
@@ -409,7 +464,7 @@ inline bool generic_releases_nothing(const GenericValue& v) {
 inline bool generic_releases_nothing(const GenericText& t) { return !t.owns(); }
 inline bool generic_releases_nothing(const GenericMember& m) { return generic_releases_nothing(m.value); }
 inline bool generic_releases_nothing(const GenericStruct& s) {
-  return s.raw.releases_nothing() && s.members.releases_nothing() && s.pointer_targets.capacity() == 0;
+  return s.raw.releases_nothing() && s.members.releases_nothing() && !s.pointer_targets.holds_memory();
 }
 
 // Block storage for the values of one zone read: arrays of values made in
@@ -465,6 +520,9 @@ class GenericStorage {
   }
   // Keeps a copy of the image; raw bytes taken from it are borrowed, not copied.
   std::span<const std::uint8_t> adopt_image(std::span<const std::uint8_t> image);
+  // Keeps the image where it lies, holding `owner` (what holds those
+  // bytes) while the storage lives: no copy is made.
+  std::span<const std::uint8_t> adopt_image(std::span<const std::uint8_t> image, std::shared_ptr<const void> owner);
   std::span<const std::uint8_t> image() const { return image_; }
 
  private:
@@ -481,29 +539,32 @@ class GenericStorage {
     // Inline: a zone read makes values by the million, a new block seldom.
     [[gnu::always_inline]] T* make(GenericStorage& s, std::size_t n, bool value_made = true) {
       if (n == 0) return nullptr;
-      if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) [[unlikely]]
+      if (static_cast<std::size_t>(end_ - next_) < n) [[unlikely]]
         add_block(s, n);
-      Block& b = blocks_.back();
-      T* p = b.p + b.used;
+      T* p = next_;
       if (value_made) std::uninitialized_value_construct_n(p, n);
-      b.used += n;
+      next_ += n;
       return p;
     }
     // The value made here that `p` points into, if any (a pool has few blocks).
     T* element_at(const void* p) const {
       const auto* at = static_cast<const std::byte*>(p);
       for (const Block& b : blocks_) {
+        const std::size_t used = &b == &blocks_.back() ? static_cast<std::size_t>(next_ - b.p) : b.used;
         const auto* first = reinterpret_cast<const std::byte*>(b.p);
-        if (at >= first && at < first + b.used * sizeof(T))
+        if (at >= first && at < first + used * sizeof(T))
           return b.p + static_cast<std::size_t>(at - first) / sizeof(T);
       }
       return nullptr;
     }
     void destroy_later(T* p) { owning_.push_back(p); }
     [[gnu::noinline]] void add_block(GenericStorage& s, std::size_t n) {
+      if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(next_ - blocks_.back().p);
       const std::size_t grow = blocks_.empty() ? 256 : std::min<std::size_t>(blocks_.back().cap * 2, 1u << 16);
       const std::size_t cap = std::max(n, grow);
       blocks_.push_back({static_cast<T*>(s.allocate(sizeof(T) * cap, alignof(T))), 0, cap});
+      next_ = blocks_.back().p;
+      end_ = next_ + cap;
     }
     ~Pool() {
       std::sort(owning_.begin(), owning_.end());
@@ -514,8 +575,11 @@ class GenericStorage {
    private:
     struct Block {
       T* p;
-      std::size_t used, cap;
+      std::size_t used, cap;  // `used`: kept for the blocks before the last
     };
+    // The last block's next free value and its end.
+    T* next_ = nullptr;
+    T* end_ = nullptr;
     std::vector<Block> blocks_;
     std::vector<T*> owning_;
   };
@@ -527,7 +591,7 @@ class GenericStorage {
   Pool<GenericStruct> structs_;
   Pool<GenericMember> members_;
   Pool<GenericText> texts_;
-  std::unique_ptr<std::uint8_t[]> image_bytes_;
+  std::shared_ptr<const void> image_owner_;
   std::span<const std::uint8_t> image_;
 };
 

@@ -257,21 +257,27 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
     } else {
       TW_TRY_VOID(generic_read_asset_into(r, type, g, &name));
     }
-    // The asset's struct moved once, made into its place in the list
-    // (assets read inside it come first, so the place is taken only now).
+    // The asset made into its place in the list (assets read inside it
+    // come first, so the place is taken only now). Its lists borrow the
+    // storage's elements as they are, without holding the storage: the
+    // zone holds it beside its asset list.
     struct Name {
       ReadAssetName& name;
       operator std::string() const { return std::move(name).text(); }  // NOLINT: made in place
     };
     struct Made {
       ReadAssetName& name;
-      GenericStruct& value;
       operator AssetValue() const {  // NOLINT: makes the list's element in place
-        return AssetValue(std::in_place_type<GenericAsset>, Name{name}, std::move(value));
+        return AssetValue(std::in_place_type<GenericAsset>, Name{name}, GenericStruct());
       }
     };
     index = static_cast<std::uint32_t>(r.assets.size());
-    r.assets.emplace_back(type, Made{name, g});
+    GenericStruct& into = std::get_if<GenericAsset>(&r.assets.emplace_back(type, Made{name}).value)->value;
+    GenericStorage* store = r.storage.get();
+    into.type_name = g.type_name;
+    into.raw.take_beside(g.raw, store);
+    into.members.take_beside(g.members, store);
+    into.pointer_targets = std::move(g.pointer_targets);
   } else {
     return base::fail(fmt::format("asset type {} has no schema", type));
   }

@@ -133,9 +133,9 @@ TEST(MaterialReading, SharedTextureTablesAndUncachedReferences) {
   auto z = read(w);
   ASSERT_TRUE(z) << z.error().to_string();
   ASSERT_EQ(z->assets.size(), 4u);  // one image, three materials
-  const auto& ma = std::get<MaterialAsset>(z->assets[1].value);
-  const auto& mb = std::get<MaterialAsset>(z->assets[2].value);
-  const auto& mc = std::get<MaterialAsset>(z->assets[3].value);
+  const auto& ma = asset_get<MaterialAsset>(z->assets[1].value);
+  const auto& mb = asset_get<MaterialAsset>(z->assets[2].value);
+  const auto& mc = asset_get<MaterialAsset>(z->assets[3].value);
   EXPECT_EQ(ma.textures, mb.textures);
   EXPECT_TRUE(mc.textures.empty());
 }

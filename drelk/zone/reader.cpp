@@ -13,6 +13,7 @@
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
+#include "drelk/fastfile/fastfile.hpp"
 #include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/walk.hpp"
 
@@ -70,7 +71,8 @@ base::Error detail::read_past_end(const ZoneReader& r, std::uint64_t n) {
   return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n)).error();
 }
 
-base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count) {
+base::Result<ZoneArray> detail::zone_read_array_checked(ZoneReader& r, std::uint32_t alignment, std::uint64_t size,
+                                                        std::uint64_t count) {
   std::uint64_t total = 0;
   bool overflow = __builtin_mul_overflow(size, count, &total);
   if (!is_runtime_block(r.current_block)) {
@@ -357,7 +359,21 @@ void zone_trace(const ZoneReader& r, const std::string& line) {
   std::fputs(line.c_str(), stderr);
 }
 
+namespace {
+// The read; `owned`, when given, holds the image and may be taken by the
+// zone's storage.
+base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_ptr<const ZoneImage> owned,
+                             const zone::schema::Schema* schema,
+                             base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type));
+}  // namespace
+
 base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) { return drelk_read_zone_with(image, nullptr); }
+
+base::Result<Zone> drelk_read_zone(ZoneImage&& image) {
+  auto owned = std::make_shared<const ZoneImage>(std::move(image));
+  const std::span<const std::uint8_t> bytes = owned->bytes();
+  return read_zone(bytes, std::move(owned), nullptr, nullptr);
+}
 
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema) {
   return drelk_read_zone_via(image, schema, nullptr);
@@ -366,6 +382,13 @@ base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, con
 base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, const zone::schema::Schema* schema,
                                        base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&,
                                                                                           std::string_view type)) {
+  return read_zone(image, nullptr, schema, asset_struct_reader);
+}
+
+namespace {
+base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_ptr<const ZoneImage> owned,
+                             const zone::schema::Schema* schema,
+                             base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type)) {
   if (image.size() < 60) return base::fail("zone too small");
   // The zone keeps what is walked from the image in one storage.
   GenericStorageRef storage = GenericStorage::make();
@@ -403,7 +426,7 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
     all_schema_read = type <= 32 && !is_hand_read_asset(type) && !schema_type_of_asset(type).empty();
   }
   if (all_schema_read) {
-    r.image = storage->adopt_image(image);
+    r.image = owned ? storage->adopt_image(image, std::move(owned)) : storage->adopt_image(image);
     r.image_in_storage = true;
   }
 
@@ -448,5 +471,6 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
   zone.storage = std::move(storage);
   return zone;
 }
+}  // namespace
 
 }  // namespace drelk

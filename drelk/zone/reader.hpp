@@ -209,7 +209,26 @@ inline Aligned zone_align(ZoneReader& r, std::uint32_t a) {
   if (is_addressable_block(r.current_block)) r.position_map.set(zone_address(r.current_block, size), r.position);
   return {r.current_block, r.position, size};
 }
-base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count);
+namespace detail {
+base::Result<ZoneArray> zone_read_array_checked(ZoneReader& r, std::uint32_t alignment, std::uint64_t size,
+                                                std::uint64_t count);
+}  // namespace detail
+// `count` elements of `size` bytes, aligned; an error when they run past the
+// image's end. Inline where they lie in the image (nearly always): every
+// struct behind a pointer is read through this.
+[[gnu::always_inline]] inline base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment,
+                                                                      std::uint64_t size, std::uint64_t count) {
+  std::uint64_t total = 0;
+  if (!__builtin_mul_overflow(size, count, &total) && !is_runtime_block(r.current_block) &&
+      r.position <= r.image.size() && total <= r.image.size() - r.position) [[likely]] {
+    const Aligned a = zone_align(r, alignment);
+    r.block_sizes[r.current_block] += static_cast<std::uint32_t>(total);
+    const auto bytes = r.image.subspan(r.position, total);
+    r.position += total;
+    return ZoneArray{a.block, a.position, a.offset, bytes};
+  }
+  return detail::zone_read_array_checked(r, alignment, size, count);
+}
 base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
                                                  std::uint64_t size, std::uint64_t count);
 base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p);

@@ -19,6 +19,8 @@
 
 namespace drelk {
 
+class ZoneImage;
+
 // Asset type numbers of the zone's top-level entries (0 to 32).
 enum class AssetType : std::uint32_t {
   XModelPieces = 0, PhysPreset, XAnimParts, XModel, Material, TechniqueSet, Image, Sound,
@@ -111,7 +113,7 @@ class Boxed {
 // One alternative per kind; the large hand-read kinds are boxed.
 using AssetValue =
     std::variant<GenericAsset, XModelPiecesAsset, PhysPresetAsset, ComWorldAsset, GameWorldMpAsset, MapEntsAsset,
-                 LightDefAsset, RawFileAsset, MaterialAsset, Boxed<TechniqueSetAsset>, ImageAsset, Boxed<XModelAsset>,
+                 LightDefAsset, RawFileAsset, Boxed<MaterialAsset>, Boxed<TechniqueSetAsset>, ImageAsset, Boxed<XModelAsset>,
                  Boxed<ClipMapAsset>, Boxed<GfxWorldAsset>>;
 
 namespace detail {
@@ -178,12 +180,18 @@ struct Zone {
   std::uint64_t unresolved_pointers = 0;
   std::uint64_t unresolved_strings = 0;
   std::array<std::uint32_t, 9> block_sizes{};
-  // What the schema-read assets' values borrow from.
+  // What the schema-read assets' values borrow from. The values in
+  // `assets` borrow without holding it (an asset copied or moved out of
+  // the list holds it), so the list is used with its zone, not taken away
+  // from it.
   GenericStorageRef storage;
 };
 
 // Reads a whole zone image (the inflated bytes of a fastfile).
 base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image);
+// The same for an image the zone may keep: values read through the schema
+// borrow from it where the other form would keep a copy of it.
+base::Result<Zone> drelk_read_zone(ZoneImage&& image);
 // The same with another schema (tests; null means the embedded one).
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema);
 

@@ -44,7 +44,7 @@ base::Guarded<std::optional<PrefetchHandle>>& common_mp_slot() {
 ZoneResult read_base_zone(const std::filesystem::path& install, std::string_view name) {
   const auto path = drelk::drelk_map_fastfile_path(install, name);
   auto image = TW_TRY(drelk::drelk_load_fastfile(path));
-  return drelk::drelk_read_zone(image);
+  return drelk::drelk_read_zone(std::move(image));
 }
 
 ZoneResult read_common_mp_zone() {

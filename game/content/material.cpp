@@ -122,7 +122,7 @@ std::string rough_image_name(std::string_view colour_image) {
 ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
                           eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images) {
   const drelk::Zone& zone = content.zone(zi);
-  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[ai].value);
+  const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[ai].value);
   if (m == nullptr) return {};
   const std::string technique = technique_of(zone, *m);
   const std::string_view t = technique;
@@ -274,7 +274,7 @@ void prefetch_material_textures(Content& content, std::size_t zone, std::span<co
     const RecordRef ref = resolve_material_ref(*content.zones, zone, asset);
     if (content.material_cache.contains(ref) || !seen.insert(ref).second) continue;
     const drelk::Zone& z = content.zone(ref.first);
-    const auto* m = std::get_if<drelk::MaterialAsset>(&z.assets[ref.second].value);
+    const auto* m = drelk::asset_if<drelk::MaterialAsset>(&z.assets[ref.second].value);
     if (m == nullptr || left_out(*m, technique_of(z, *m))) continue;
     const auto colour = colour_image_of(z, *m);
     if (colour) wanted.push_back({*colour, true});

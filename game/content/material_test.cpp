@@ -47,7 +47,7 @@ struct Fixture {
       m.state_bits_entry[7] = 0;
     }
     z.assets.push_back({4, m});
-    return std::get<drelk::MaterialAsset>(z.assets.back().value);
+    return drelk::asset_get<drelk::MaterialAsset>(z.assets.back().value);
   }
   std::size_t last() const { return (*zones)[0].assets.size() - 1; }
   std::pair<ConvertedMaterial, const eng::StandardMaterial*> convert() {

@@ -106,7 +106,7 @@ std::optional<std::string_view> material_texture_image(std::span<const drelk::Zo
 
 std::optional<std::string> material_texture_image_name(ZoneList zones, std::size_t zone, std::size_t record,
                                                        TextureRole role) {
-  const auto* m = std::get_if<drelk::MaterialAsset>(&record_at(zones, zone, record).value);
+  const auto* m = drelk::asset_if<drelk::MaterialAsset>(&record_at(zones, zone, record).value);
   if (m == nullptr) return std::nullopt;
   for (const drelk::MaterialTexture& t : m->textures) {
     if (TextureRole::of(t.semantic) != role) continue;
@@ -129,7 +129,7 @@ std::vector<std::string> material_texture_labels(std::span<const drelk::ZoneAsse
 
 void index_material_images(IconImageIndex& index, const drelk::Zone& zone) {
   for (const drelk::ZoneAsset& a : zone.assets) {
-    const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+    const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
     if (m == nullptr || m->name.starts_with(",") || m->textures.empty()) continue;
     auto image = first_texture_image(zone.assets, *m);
     if (!image) continue;
@@ -142,7 +142,7 @@ template <class Accept>
 IconImageIndex collect_icons(std::span<const drelk::ZoneAsset> records, Accept&& accept) {
   IconImageIndex index;
   for (const drelk::ZoneAsset& a : records) {
-    const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+    const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
     if (m == nullptr || m->name.empty() || m->name[0] == ',' || !accept(std::string_view(m->name))) continue;
     auto image = first_texture_image(records, *m);
     if (!image) continue;
@@ -345,7 +345,7 @@ std::optional<ImageHandle> load_material_image_by_name(Content& ctx, std::string
   if (!ctx.zones) return std::nullopt;
   for (const drelk::Zone& zone : *ctx.zones)
     for (const drelk::ZoneAsset& a : zone.assets) {
-      const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+      const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
       if (m == nullptr || without_commas(m->name) != material) continue;
       for (const drelk::MaterialTexture& t : m->textures) {
         if (t.image.empty()) continue;

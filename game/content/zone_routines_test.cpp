@@ -70,7 +70,7 @@ TEST(ZoneRoutines, ModelAndMaterialReferences) {
 
 TEST(ZoneRoutines, RolesLabelsAndTextureImages) {
   drelk::Zone z = material_zone({"m"});
-  auto& m = std::get<drelk::MaterialAsset>(z.assets[1].value);
+  auto& m = drelk::asset_get<drelk::MaterialAsset>(z.assets[1].value);
   drelk::MaterialTexture other;
   other.semantic = 40;
   drelk::MaterialTexture normal;
@@ -103,7 +103,7 @@ TEST(ZoneRoutines, IconIndexes) {
   drelk::Zone a = material_zone({"Weapon_AK", "weapon_ak"}, "first");
   std::get<drelk::ImageAsset>(a.assets[0].value).name = "first";
   a.assets.push_back({6, image("second")});
-  std::get<drelk::MaterialAsset>(a.assets[2].value).textures[0].image = drelk::AssetLink{3};
+  drelk::asset_get<drelk::MaterialAsset>(a.assets[2].value).textures[0].image = drelk::AssetLink{3};
   IconImageIndex index;
   index_material_images(index, a);
   EXPECT_EQ(index.at("weapon_ak"), "first");

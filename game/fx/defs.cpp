@@ -144,7 +144,7 @@ ElemVisual resolve_material(FxState& state, content::Content* content, const FxA
   const auto at = find_asset(*content, name, kMaterialAssetType);
   if (!at) return unusable();
   const auto& zone = content->zone(at->first);
-  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[at->second].value);
+  const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[at->second].value);
   if (!m) return unusable();
   std::string technique;
   if (m->technique_set.index && *m->technique_set.index < zone.assets.size())

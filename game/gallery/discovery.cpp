@@ -252,7 +252,7 @@ std::vector<std::string> gallery_unique_model_names(const drelk::Zone& zone, std
       if (!model) continue;
       for (const drelk::AssetLink& link : model->materials) {
         if (!link.index || *link.index >= zone.assets.size()) continue;
-        const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[*link.index].value);
+        const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[*link.index].value);
         if (!m || !m->name.starts_with(",")) continue;
         auto it = index.find(m->name.substr(1));
         if (it != index.end() && it->second != zone_name) out.push_back(it->second);

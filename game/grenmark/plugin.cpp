@@ -36,7 +36,7 @@ base::Result<TextMap> grenmark_overlay_images(std::span<const drelk::Zone> zones
   TextMap out;
   for (const drelk::Zone& zone : zones)
     for (const drelk::ZoneAsset& a : zone.assets) {
-      const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+      const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
       if (!m || m->name.find("_overlay") == std::string::npos || m->name.starts_with(",") || m->textures.empty())
         continue;
       const auto& index = m->textures.front().image.index;

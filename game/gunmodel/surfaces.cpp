@@ -37,7 +37,7 @@ bool contains(std::string_view hay, std::string_view needle) { return hay.find(n
 
 const drelk::MaterialAsset* zone_material(const drelk::Zone& zone, std::size_t asset) {
   if (asset >= zone.assets.size()) return nullptr;
-  return std::get_if<drelk::MaterialAsset>(&zone.assets[asset].value);
+  return drelk::asset_if<drelk::MaterialAsset>(&zone.assets[asset].value);
 }
 
 bool material_takes_camo(const drelk::Zone& zone, std::size_t asset) {

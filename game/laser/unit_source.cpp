@@ -45,7 +45,7 @@ std::optional<UnitSource> laser_emitter_mesh(const drelk::Zone& zone, std::strin
     if (k >= model->materials.size() || model->materials[k].empty()) continue;
     const std::uint32_t ref = *model->materials[k].index;
     if (ref >= zone.assets.size()) continue;
-    const auto* mat = std::get_if<drelk::MaterialAsset>(&zone.assets[ref].value);
+    const auto* mat = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[ref].value);
     if (mat && mat->name.ends_with("mtl_weapon_laser_point")) surface = k;
   }
   if (!surface) return std::nullopt;

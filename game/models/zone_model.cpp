@@ -117,7 +117,7 @@ std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& conte
           *m->materials[surface].index < content.zone(zone).assets.size()) {
         const auto [mz, ma] = content::resolve_material_ref(*content.zones, zone, *m->materials[surface].index);
         const auto& zm = content.zone(mz);
-        if (const auto* mat = std::get_if<drelk::MaterialAsset>(&zm.assets[ma].value);
+        if (const auto* mat = drelk::asset_if<drelk::MaterialAsset>(&zm.assets[ma].value);
             mat && !mat->technique_set.empty() && *mat->technique_set.index < zm.assets.size()) {
           const std::string& t = drelk::asset_name(zm.assets[*mat->technique_set.index]);
           if (t.find("effect") != std::string::npos || t.find("falloff") != std::string::npos) {

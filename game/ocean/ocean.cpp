@@ -206,7 +206,7 @@ std::optional<std::vector<std::uint8_t>> hull_distances(const drelk::Zone& zone,
     if (s.material.empty()) continue;
     std::string name;
     if (*s.material.index < zone.assets.size())
-      if (const auto* mat = std::get_if<drelk::MaterialAsset>(&zone.assets[*s.material.index].value)) name = mat->name;
+      if (const auto* mat = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[*s.material.index].value)) name = mat->name;
     if (name.starts_with("wc_water") || name.find("sky") != std::string::npos || name.find("tools") != std::string::npos)
       continue;
     for (std::uint32_t t = 0; t < s.tri_count; ++t) {

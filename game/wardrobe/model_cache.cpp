@@ -55,7 +55,7 @@ std::optional<const drelk::MaterialAsset*> surface_material(const content::Conte
   if (ref >= zones.zone(s.zone).assets.size()) return std::nullopt;
   const auto [mz, ma] = content::resolve_material_ref(*zones.zones, s.zone, ref);
   if (mz >= zones.zone_count() || ma >= zones.zone(mz).assets.size()) return nullptr;
-  return std::get_if<drelk::MaterialAsset>(&zones.zone(mz).assets[ma].value);
+  return drelk::asset_if<drelk::MaterialAsset>(&zones.zone(mz).assets[ma].value);
 }
 
 std::string technique_name(const content::Content& zones, std::size_t zone, const drelk::MaterialAsset& mat) {
@@ -67,7 +67,7 @@ std::string technique_name(const content::Content& zones, std::size_t zone, cons
 std::size_t owning_zone(const content::Content& zones, const drelk::MaterialAsset* mat, std::size_t fallback) {
   for (std::size_t zi = 0; zi < zones.zone_count(); ++zi)
     for (const auto& a : zones.zone(zi).assets)
-      if (std::get_if<drelk::MaterialAsset>(&a.value) == mat) return zi;
+      if (drelk::asset_if<drelk::MaterialAsset>(&a.value) == mat) return zi;
   return fallback;
 }
 

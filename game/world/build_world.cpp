@@ -51,7 +51,7 @@ float srgb_byte(std::uint8_t b) { return std::pow(static_cast<float>(b) / 255.0f
 
 const drelk::MaterialAsset* material_at(const drelk::Zone& zone, std::size_t index) {
   if (index >= zone.assets.size()) return nullptr;
-  return std::get_if<drelk::MaterialAsset>(&zone.assets[index].value);
+  return drelk::asset_if<drelk::MaterialAsset>(&zone.assets[index].value);
 }
 
 std::string technique_name(const drelk::Zone& zone, const drelk::MaterialAsset* m) {

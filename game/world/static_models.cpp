@@ -100,7 +100,7 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
   const auto [rz, rm] = content::resolve_material_ref(*content.zones, zone, material);
   std::uint32_t bits = 0;
   if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
-    if (const auto* zm = std::get_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
+    if (const auto* zm = drelk::asset_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
       bits = zm->surface_type_bits;
   return surface_detail_material(base, normal, specular, bits, probe, cube, materials);
 }
@@ -213,7 +213,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       const std::size_t mat_index = *model->materials[j].index;
       const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images);
       const drelk::Zone& mzone = content.zone(mz);
-      const auto* zm = mat_index < mzone.assets.size() ? std::get_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
+      const auto* zm = mat_index < mzone.assets.size() ? drelk::asset_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
                                                         : nullptr;
       std::string tech;
       if (zm && zm->technique_set.index && *zm->technique_set.index < mzone.assets.size())

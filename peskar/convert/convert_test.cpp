@@ -111,7 +111,7 @@ TEST(PeskarConvert, WrittenZoneConvertsItsFiveKindsWithReferencesRemapped) {
   ASSERT_EQ(zone.assets.size(), 5u);
   const auto* ts = drelk::asset_if<drelk::TechniqueSetAsset>(&zone.assets[0].value);
   const auto* img = std::get_if<drelk::ImageAsset>(&zone.assets[1].value);
-  const auto* mtl = std::get_if<drelk::MaterialAsset>(&zone.assets[2].value);
+  const auto* mtl = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[2].value);
   const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[3].value);
   const auto* anim = std::get_if<drelk::GenericAsset>(&zone.assets[4].value);
   ASSERT_TRUE(ts && img && mtl && model && anim);

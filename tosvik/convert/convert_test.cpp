@@ -48,7 +48,7 @@ TEST(SorrelConvert, MapWithCommonZone) {
   EXPECT_EQ(types, (std::vector<std::uint32_t>{t(AssetType::Material), t(AssetType::MapEnts), t(AssetType::GameWorldMp),
                                                t(AssetType::ComWorld), t(AssetType::GfxWorld), t(AssetType::RawFile),
                                                t(AssetType::ClipMapPvs), t(AssetType::TechniqueSet), t(AssetType::Image)}));
-  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  const auto& mat = drelk::asset_get<drelk::MaterialAsset>(z.assets[0].value);
   EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);
   EXPECT_EQ(mat.technique_set.index, 7u);
   ASSERT_EQ(mat.textures.size(), 1u);
@@ -164,7 +164,7 @@ TEST(SorrelConvert, WithoutCommonZoneStubsConvertFromTheMap) {
   TosvikZone map = read(tt::sample_sorrel_map_zone());
   drelk::Zone z = tosvik_convert_zone(map);
   ASSERT_EQ(z.assets.size(), 7u);
-  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  const auto& mat = drelk::asset_get<drelk::MaterialAsset>(z.assets[0].value);
   EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);  // the comma stripped
   EXPECT_TRUE(mat.textures.empty());
   EXPECT_FALSE(mat.technique_set.index);
@@ -183,7 +183,7 @@ TEST(SorrelConvert, MaterialStateBitsEntries) {
   TosvikZone zone = read(w.image());
   drelk::Zone z = tosvik_convert_zone(zone);
   ASSERT_EQ(z.assets.size(), 1u);
-  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  const auto& mat = drelk::asset_get<drelk::MaterialAsset>(z.assets[0].value);
   const std::uint8_t from[14] = {0, 1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21};
   for (std::size_t i = 0; i < 34; ++i)
     EXPECT_EQ(mat.state_bits_entry[i], i < 14 ? 100 + from[i] : 0xFF) << "technique " << i;

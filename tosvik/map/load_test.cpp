@@ -41,7 +41,7 @@ TEST(SorrelMapLoad, MapAndSharedZone) {
   auto map = tosvik_load_map(t.path(), tt::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
   ASSERT_EQ(map->zone.assets.size(), 9u);
-  const auto& mat = std::get<drelk::MaterialAsset>(map->zone.assets[0].value);
+  const auto& mat = drelk::asset_get<drelk::MaterialAsset>(map->zone.assets[0].value);
   EXPECT_EQ(mat.textures.size(), 1u);  // taken from the shared zone
 }
 
@@ -52,7 +52,7 @@ TEST(SorrelMapLoad, WithoutSharedZoneTheMapStillConverts) {
   auto map = tosvik_load_map(t.path(), tt::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
   EXPECT_EQ(map->zone.assets.size(), 7u);
-  EXPECT_TRUE(std::get<drelk::MaterialAsset>(map->zone.assets[0].value).textures.empty());
+  EXPECT_TRUE(drelk::asset_get<drelk::MaterialAsset>(map->zone.assets[0].value).textures.empty());
 }
 
 TEST(SorrelMapLoad, Failures) {

@@ -69,7 +69,7 @@ TEST(UlkorConvert, ZoneSelectsFiveTypesAndRemapsReferences) {
   const auto* ts = drelk::asset_if<drelk::TechniqueSetAsset>(&zone.assets[1].value);
   ASSERT_NE(ts, nullptr);
   EXPECT_EQ(ts->world_vertex_format, 3);
-  const auto* mat = std::get_if<drelk::MaterialAsset>(&zone.assets[2].value);
+  const auto* mat = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[2].value);
   ASSERT_NE(mat, nullptr);
   EXPECT_EQ(mat->name, "mtl_gun");
   EXPECT_EQ(mat->technique_set.index, 1u);

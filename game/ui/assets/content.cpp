@@ -33,7 +33,7 @@ constexpr std::uint32_t kMaterialAsset = 4;
 
 base::Result<drelk::Zone> read_zone(const std::filesystem::path& install, std::string_view name) {
   auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name)));
-  return drelk::drelk_read_zone(image);
+  return drelk::drelk_read_zone(std::move(image));
 }
 
 bool material_has_image(const drelk::MaterialAsset& m) {
@@ -64,7 +64,7 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
   for (std::size_t i = 0; i < zone.assets.size(); ++i) {
     const drelk::ZoneAsset& a = zone.assets[i];
     if (a.type == kMaterialAsset) {
-      const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+      const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
       if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
       c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
     }

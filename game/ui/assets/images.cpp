@@ -64,7 +64,7 @@ std::string ui_image_key(std::string_view name) {
 
 std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::size_t material_asset) {
   if (material_asset >= zone.assets.size()) return std::nullopt;
-  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[material_asset].value);
+  const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[material_asset].value);
   if (!m || m->textures.empty() || m->textures[0].image.empty()) return std::nullopt;
   const std::uint32_t i = *m->textures[0].image.index;
   if (i >= zone.assets.size()) return std::nullopt;
