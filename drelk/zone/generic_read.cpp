@@ -775,7 +775,8 @@ void keep_text(ZoneReader& r, const GenericText& from, GenericText& out) {
 }
 
 // Bytes read from the image, kept for a value inside the storage.
-void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
+[[gnu::always_inline]] inline void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes,
+                                              GenericList<std::uint8_t>& out) {
   out.set_borrowed(kept_bytes(r, bytes), bytes.size(), &storage_of(r));
 }
 

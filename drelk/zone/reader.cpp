@@ -435,8 +435,9 @@ base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_pt
   zone.top_level.reserve(asset_count);
   r.assets.reserve(std::min<std::size_t>(asset_count, list.bytes.size() / 8));
   for (std::uint32_t i = 0; i < asset_count; ++i) {
-    const std::uint32_t type = rec_u32(list.bytes, i * 8u);
-    const std::uint32_t word = rec_u32(list.bytes, i * 8u + 4);
+    // The list holds 8 bytes per asset (its read took all of them).
+    const std::uint32_t type = base::load_le<std::uint32_t>(list.bytes.data() + i * 8ull);
+    const std::uint32_t word = base::load_le<std::uint32_t>(list.bytes.data() + i * 8ull + 4);
     if (type > 32) {
       zone.stop_reason = fmt::format("asset #{}: invalid type {}", i, type);
       break;
@@ -447,7 +448,7 @@ base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_pt
     }
     const std::uint64_t start = r.position;
     const std::uint32_t slot = list.slot(8ull * i + 4);
-    const std::size_t assets_before = r.assets.size();
+    const std::size_t assets_before = r.trace ? r.assets.size() : 0;
     auto link = drelk_read_asset(r, decode_zone_pointer(word), type, true, slot);
     if (!link)
       return base::fail(base::Error(fmt::format("loading top-level asset #{} ({}) at zone offset {}", i,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drelk/fastfile/fastfile.hpp"
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/reference_reader.hpp"
@@ -20,14 +21,14 @@ using testing::drelk::GenStruct;
 using testing::drelk::ZoneWriter;
 
 // A sound alias list: a nested struct list two pointers deep, strings at
-// every level, raw bytes at every level.
-std::vector<std::uint8_t> alias_zone() {
+// every level, raw bytes at every level; `sound` names its files.
+std::vector<std::uint8_t> alias_zone(const std::string& sound = "wind") {
   ZoneWriter w;
   w.asset_list({{7}});
   std::vector<GenStruct> heads;
   for (int k = 0; k < 3; ++k) {
     GenStruct file("SoundFile");
-    file.u8("type", 2).text("u::streamSnd::dir", "sound/amb").text("u::streamSnd::name", "wind" + std::to_string(k));
+    file.u8("type", 2).text("u::streamSnd::dir", "sound/amb").text("u::streamSnd::name", sound + std::to_string(k));
     GenStruct alias("snd_alias_t");
     alias.text("aliasName", "amb_wind").text("subtitle", "SUB").f32("volMax", 0.25f * (k + 1))
         .point("soundFile", GenData::of_structs({file}));
@@ -78,6 +79,14 @@ TEST(ZoneStorage, ValuesTakenOutOfAZoneOutliveTheZoneAndItsImage) {
          GenericAsset a = asset_get<GenericAsset>(z.assets.at(z.top_level.at(0).link.index.value()).value);
          return a.value;
        }},
+      {"asset moved", [](Zone& z) {
+         GenericAsset a = std::move(asset_get<GenericAsset>(z.assets.at(z.top_level.at(0).link.index.value()).value));
+         return std::move(a.value);
+       }},
+      {"asset list grown, struct moved", [](Zone& z) {
+         z.assets.resize(z.assets.capacity() + 1);  // moves every asset
+         return std::move(const_cast<GenericStruct&>(list_of(z)));
+       }},
       {"whole zone moved, one struct copied", [](Zone& z) {
          Zone moved = std::move(z);
          return list_of(moved);
@@ -91,22 +100,47 @@ TEST(ZoneStorage, ValuesTakenOutOfAZoneOutliveTheZoneAndItsImage) {
          return out;
        }},
   };
-  for (const Case& c : cases) {
-    std::optional<GenericStruct> taken;
-    Snapshot before;
-    {
-      std::vector<std::uint8_t> image = alias_zone();
-      auto z = drelk_read_zone(image);
-      ASSERT_TRUE(z) << c.how << ": " << z.error().to_string();
-      before = snapshot(list_of(*z));
-      ASSERT_EQ(before.file_names, (std::vector<std::string>{"wind0", "wind1", "wind2"})) << c.how;
-      ASSERT_EQ(before.type_names[0], "snd_alias_t/StreamedSound") << c.how;
-      ASSERT_FALSE(before.nested_raw[0].empty()) << c.how;
-      taken = c.take(*z);
-      image.assign(image.size(), 0xEE);  // the zone keeps its own copy
+  // The image handed as bytes (the zone keeps a copy) or as an inflated
+  // image the zone takes over.
+  for (const bool handed_over : {false, true})
+    for (const Case& c : cases) {
+      const std::string how = std::string(c.how) + (handed_over ? " (image handed over)" : "");
+      std::optional<GenericStruct> taken;
+      Snapshot before;
+      {
+        std::vector<std::uint8_t> image = alias_zone();
+        base::Result<Zone> z = base::fail("unread");
+        if (handed_over) {
+          auto inflated = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(image));
+          ASSERT_TRUE(inflated) << how;
+          const std::uint8_t* first = inflated->data();
+          const std::size_t size = inflated->size();
+          z = drelk_read_zone(std::move(*inflated));
+          ASSERT_TRUE(z) << how << ": " << z.error().to_string();
+          // The texts are the taken image's own bytes.
+          const std::string_view name = *std::get_if<gv::String>(&list_of(*z).members.at(0).value)->value;
+          EXPECT_TRUE(reinterpret_cast<const std::uint8_t*>(name.data()) >= first &&
+                      reinterpret_cast<const std::uint8_t*>(name.data()) < first + size)
+              << how;
+        } else {
+          z = drelk_read_zone(image);
+        }
+        ASSERT_TRUE(z) << how << ": " << z.error().to_string();
+        before = snapshot(list_of(*z));
+        ASSERT_EQ(before.file_names, (std::vector<std::string>{"wind0", "wind1", "wind2"})) << how;
+        ASSERT_EQ(before.type_names[0], "snd_alias_t/StreamedSound") << how;
+        ASSERT_FALSE(before.nested_raw[0].empty()) << how;
+        taken = c.take(*z);
+        image.assign(image.size(), 0xEE);  // the zone keeps its own copy
+      }
+      // Another zone read into the blocks the first one left: a value that
+      // did not hold its storage would read the second zone's bytes.
+      auto other_image = alias_zone("rain");
+      auto other = drelk_read_zone(other_image);
+      ASSERT_TRUE(other) << how;
+      ASSERT_EQ(snapshot(list_of(*other)).file_names, (std::vector<std::string>{"rain0", "rain1", "rain2"})) << how;
+      EXPECT_EQ(snapshot(*taken), before) << how;
     }
-    EXPECT_EQ(snapshot(*taken), before) << c.how;
-  }
 }
 
 TEST(ZoneStorage, CopiesShareUntilWrittenAndWritesLeaveTheZoneAlone) {
