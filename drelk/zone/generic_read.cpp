@@ -142,6 +142,9 @@ struct NodePlan {
   // A struct whose every member is a single pointer read whatever it holds:
   // its members when all of those pointers are null (empty otherwise).
   std::vector<GenericMember> null_members;
+  // Such a struct whose every member is a text: read without a walk of
+  // its own (no rule of its members reads the structs it is nested in).
+  bool texts_only = false;
   // A union whose conditions all compare one identifier, read from the same
   // struct, with constants: the step whose condition reads it (null otherwise).
   const StepPlan* choice_by = nullptr;
@@ -471,6 +474,8 @@ class PlanBuilder {
     if (all_plain_pointers) {
       node.null_members.resize(node.steps.size());
       for (std::size_t i = 0; i < node.steps.size(); ++i) null_member(node.steps[i], node.null_members[i]);
+      node.texts_only = std::all_of(node.steps.begin(), node.steps.end(),
+                                    [](const StepPlan& st) { return st.null_kind == 2; });
     }
   }
 
@@ -1272,6 +1277,35 @@ bool walk_plain_structs(NodeWalk& w, const StepPlan& step, GenericMember& m, std
   return true;
 }
 
+// A text member read from pointer word `word` into `m` (made a null text).
+[[gnu::always_inline]] inline bool walk_text(NodeWalk& w, std::uint32_t word, GenericMember& m) {
+  ZoneReader& r = w.r;
+  if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
+    if (auto text = zone_take_ascii_text(r)) {
+      set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_image_text(r, *text));
+      return true;
+    }
+  std::string lossy;
+  auto text = zone_read_string_view(r, decode_zone_pointer(word), lossy);
+  if (!walk_ok(w, text)) return false;
+  if (*text) set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, **text));
+  return true;
+}
+
+// The members of a struct of texts only (NodePlan::texts_only), not too
+// deep for its walk: as walk_members reads them.
+bool walk_texts(NodeWalk& w, const NodePlan& node, GenericStruct& out, std::span<const std::uint8_t> raw) {
+  const std::size_t n = node.steps.size();
+  GenericMember* ms = w.s.make_members_for_overwrite(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const StepPlan& step = node.steps[i];
+    GenericMember& m = *make_null_member(ms + i, step, 2);
+    if (const std::uint32_t word = word_or_zero(raw, step.offset); word != 0 && !walk_text(w, word, m)) return false;
+  }
+  out.members.set_borrowed(ms, n, &w.s);
+  return true;
+}
+
 // The members of a struct, each made in place as it is read.
 bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                   std::size_t my_index) {
@@ -1293,16 +1327,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
       }
       // A text: read here, as the pointer walk would read it.
       if (step.null_kind == 2) {
-        GenericMember& m = *make_null_member(ms + used++, step, step.null_kind);
-        if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
-          if (auto text = zone_take_ascii_text(r)) {
-            set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_image_text(r, *text));
-            continue;
-          }
-        std::string lossy;
-        auto text = zone_read_string_view(r, decode_zone_pointer(word), lossy);
-        if (!walk_ok(w, text)) return false;
-        if (*text) set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, **text));
+        if (!walk_text(w, word, *make_null_member(ms + used++, step, step.null_kind))) return false;
         continue;
       }
       // Inline structs: read and walked here, as the pointer walk would.
@@ -1366,6 +1391,8 @@ bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Zone
     out.members.set_borrowed(node.null_members.data(), node.null_members.size(), &w.s);
     return true;
   }
+  // Texts only: nothing below reads the context or goes deeper.
+  if (node.texts_only && r.depth + 1 < kMaxZoneDepth) return walk_texts(w, node, out, raw);
   if (r.depth >= kMaxZoneDepth) [[unlikely]]
     return walk_too_deep(w);
   ++r.depth;
