@@ -1,5 +1,6 @@
 // Opening synthetic fastfiles: inflation alone beside the whole open-and-read
-// (inflate, then walk every asset), in the same run, for each kind of zone:
+// (inflate, then walk every asset, the read taking over the inflated image
+// as the game's loaders hand it), in the same run, for each kind of zone:
 // the mixed zone (mostly raw files), each hand-read kind alone (raw files,
 // map entities, a map's models, clip map and world), and the schema-read
 // kinds (string tables, weapons with their sounds, menus with their items,
