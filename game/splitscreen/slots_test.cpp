@@ -164,8 +164,10 @@ TEST(SplitTestTimeline, PadsInputAndScreenshots) {
     float since, t, value;
   };
   const Case cases[] = {
-      {0, 0, 10.4f, 10.5f, 1.0f},   // the stick held forward
-      {0, 0, 11.9f, 12.0f, 0.0f},   // and let go
+      {0, 0, 10.1f, 10.2f, -1.0f},  // the stick pulled back
+      {0, 0, 10.3f, 10.4f, 0.0f},   // and let go before the first repeat
+      {0, 0, 9.9f, 10.5f, -1.0f},   // a long frame over the whole pull still pulls it
+      {0, 1, 11.9f, 12.0f, 0.0f},   // the look stick let go
       {1, 1, 12.4f, 12.5f, 1.0f},   // the left trigger aiming
       {2, 0, 10.0f, 10.05f, 1.0f},  // a short press
       {2, 0, 10.1f, 10.15f, 0.0f},

@@ -55,10 +55,15 @@ std::vector<PadChange> split_test_input(std::size_t pad, float since, float t) {
   auto during = [&](float a, float b) { return t >= a && since < b; };
   switch (pad) {
     case 0: {
-      const bool on = held(10.0f, 12.0f);
+      // The left stick pulled back for a moment: a few steps backwards in
+      // play, one step down in a menu. It lets go before the direction's
+      // first repeat, however long the frames: a menu's focus wraps at its
+      // ends, so a longer hold would leave it wherever the count of repeats
+      // happened to end. The look stick turns for two seconds.
+      const bool back = during(10.0f, 10.3f), turn = held(10.0f, 12.0f);
       // Late on, Start opens the pause menu of this player's own and the
       // bottom face button picks its first item, which closes it.
-      return {axis(A::LeftStickY, on ? 1.0f : 0.0f), axis(A::RightStickX, on ? 0.7f : 0.0f),
+      return {axis(A::LeftStickY, back ? -1.0f : 0.0f), axis(A::RightStickX, turn ? 0.7f : 0.0f),
               button(B::Start, during(13.6f, 13.7f)), button(B::South, during(14.2f, 14.3f))};
     }
     case 1:
@@ -112,8 +117,11 @@ void run_split_test(eng::World& world) {
     cover::save_test_screenshot(world, st.folder, *shot);
     ++world.resource_mut<SplitTest>().next_shot;
   }
-  if (t >= 8.0f && t - world.resource<SplitTest>().last_log >= 0.5f) {
-    world.resource_mut<SplitTest>().last_log = t;
+  // A line at the first frame past each half second: a schedule counted from
+  // each line's own time would drift, and the last line before the end could
+  // fall short of the time the tests look for.
+  if (t >= world.resource<SplitTest>().next_log) {
+    world.resource_mut<SplitTest>().next_log = std::floor(t / 0.5f) * 0.5f + 0.5f;
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     const auto* ui = world.try_resource<ui::UiState>();
     for (auto [e, slot, pawn, tf, view, mover, ws, nades, dead] :
@@ -139,7 +147,7 @@ void run_split_test(eng::World& world) {
 void add_split_test(eng::App& app) {
   auto folder = base::env_text("TARNWICK_SPLITTEST");
   if (!folder) return;
-  app.insert_resource(SplitTest{*folder, {}, 0, -1.0f, -1.0f});
+  app.insert_resource(SplitTest{*folder, {}, 0, 8.0f, -1.0f});
   app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce);
 }
 

@@ -19,7 +19,7 @@ struct SplitTest {
   std::string folder;
   std::vector<eng::Entity> pads;
   std::size_t next_shot = 0;
-  float last_log = -1.0f;
+  float next_log = 8.0f;      // status lines at 8 s and every half second after
   float last_input = -1.0f;  // the time of the frame that last fed the pads
 };
 

@@ -2,10 +2,10 @@
 # The in-match class menu in a headless split-screen match on a sample
 # install that carries the base game's in-match class and team menus: each
 # local player's class menu opens at the spawn in that player's own menus;
-# player 2's pad answers its own (the held stick takes the focus down from
-# the team button to a class, Start reaches the menu's escape, which keeps a
-# menu that must be answered, and the bottom face button picks the class)
-# while player 1's stays open.
+# player 2's pad answers its own (the stick pulled back takes the focus down
+# from the team button to a class, Start reaches the menu's escape, which
+# keeps a menu that must be answered, and the bottom face button picks the
+# class) while player 1's stays open.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1 tool=$2
