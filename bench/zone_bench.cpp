@@ -1,6 +1,8 @@
 // Opening synthetic fastfiles: inflation alone beside the whole open-and-read
-// (inflate, then walk every asset, the read taking over the inflated image
-// as the game's loaders hand it), in the same run, for each kind of zone:
+// as the game's loaders open a zone (the walk of every asset following the
+// inflation on a second thread) and beside the inflation then the read on
+// one thread (the read taking over the inflated image), in the same run, for
+// each kind of zone:
 // the mixed zone (mostly raw files), each hand-read kind alone (raw files,
 // map entities, a map's models, clip map and world), and the schema-read
 // kinds (string tables, weapons with their sounds, menus with their items,
@@ -239,7 +241,18 @@ void inflate_only(benchmark::State& state, const std::string& kind) {
   report(state, ff);
 }
 
+// The game's open: the read follows the inflation on a second thread.
 void open_and_read(benchmark::State& state, const std::string& kind) {
+  const auto& ff = fastfile_of(kind);
+  for (auto _ : state) {
+    auto zone = drelk::drelk_open_zone(ff);
+    benchmark::DoNotOptimize(zone);
+  }
+  report(state, ff);
+}
+
+// The read alone after the whole inflation, on one thread.
+void inflate_then_read(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
   for (auto _ : state) {
     auto out = drelk::drelk_decode_fastfile(ff);
@@ -249,7 +262,7 @@ void open_and_read(benchmark::State& state, const std::string& kind) {
   report(state, ff);
 }
 
-// The same with no memory kept from earlier reads: each read's storage
+// The open with no memory kept from earlier reads: each read's storage
 // starts from fresh blocks, as the first zone read of a program does.
 void open_and_read_fresh(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
@@ -257,8 +270,7 @@ void open_and_read_fresh(benchmark::State& state, const std::string& kind) {
     state.PauseTiming();
     drelk::detail::storage_blocks_drop_cache();
     state.ResumeTiming();
-    auto out = drelk::drelk_decode_fastfile(ff);
-    auto zone = drelk::drelk_read_zone(std::move(*out));
+    auto zone = drelk::drelk_open_zone(ff);
     benchmark::DoNotOptimize(zone);
   }
   report(state, ff);
@@ -270,6 +282,9 @@ const bool registered = [] {
     benchmark::RegisterBenchmark((std::string("InflateOnly/") + kind).c_str(), inflate_only, std::string(kind))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("OpenAndRead/") + kind).c_str(), open_and_read, std::string(kind))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("InflateThenRead/") + kind).c_str(), inflate_then_read,
+                                 std::string(kind))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("OpenAndReadFresh/") + kind).c_str(), open_and_read_fresh,
                                  std::string(kind))

@@ -5,8 +5,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -23,6 +28,15 @@ namespace {
 // Debug-quoted text: double quotes, backslash escapes for quotes,
 // backslashes and control characters.
 std::string quoted(std::span<const std::uint8_t> bytes) { return base::debug_quote(base::utf8_lossy(bytes)); }
+
+base::Result<void> check_harnak_header(std::span<const std::uint8_t> d) {
+  if (d.size() < 12) return base::fail("file too small to be a fastfile");
+  if (std::memcmp(d.data(), "QZffu100", 8) != 0)
+    return base::fail(fmt::format("bad magic [{}] (signed/console fastfiles are not supported)", fmt::join(d.first(8), ", ")));
+  std::uint32_t version = base::load_le<std::uint32_t>(d, 8);
+  if (version != 5) return base::fail(fmt::format("unsupported fastfile version {} (expected 5, PC Harnak)", version));
+  return {};
+}
 }  // namespace
 
 ZoneImage::ZoneImage(ZoneImage&& other) noexcept
@@ -84,6 +98,7 @@ class ZoneImageBuilder {
   }
   void wrote(std::size_t n) { image_.size_ += n; }
   std::size_t size() const { return image_.size_; }
+  const std::uint8_t* data() const { return image_.data_; }
 
   ZoneImage finish() {
     const std::size_t keep = round_up(image_.size_);
@@ -106,11 +121,18 @@ class ZoneImageBuilder {
   ZoneImage image_;
 };
 
-base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::uint64_t max_out) {
-  // One byte past the cap tells a stream that exceeds it from one that ends there.
-  max_out = std::min<std::uint64_t>(max_out, std::numeric_limits<std::size_t>::max() / 2);
-  ZoneImageBuilder out(static_cast<std::size_t>(max_out) + 1);
-  if (!out.reserve()) return base::fail("inflater could not reserve memory");
+namespace {
+
+std::size_t clamp_max_out(std::uint64_t max_out) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(max_out, std::numeric_limits<std::size_t>::max() / 2));
+}
+
+// Inflates `stream` into `out` (reserved for one byte past `max_out`, which
+// tells a stream that exceeds the cap from one that ends there), at most
+// `chunk` bytes an inflater call. `wrote`, when given, is told the size
+// after each call; it stops the inflation by returning false.
+base::Result<void> inflate_into(ZoneImageBuilder& out, std::span<const std::uint8_t> stream, std::size_t max_out,
+                                std::size_t chunk, const std::function<bool(std::size_t)>& wrote) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return base::fail("inflater could not start");
   struct End {
@@ -118,7 +140,7 @@ base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::
     ~End() { inflateEnd(&z); }
   } end{z};
   constexpr std::size_t kIn = 1u << 30;
-  constexpr std::size_t kOut = 1u << 30;
+  chunk = std::clamp<std::size_t>(chunk, 1, 1u << 30);
   std::size_t fed = 0;
   for (;;) {
     if (z.avail_in == 0 && fed < stream.size()) {
@@ -133,24 +155,106 @@ base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::
       return base::fail("inflater could not get memory");
     }
     z.next_out = room.data();
-    z.avail_out = static_cast<uInt>(std::min(kOut, room.size()));
+    z.avail_out = static_cast<uInt>(std::min(chunk, room.size()));
     const uInt offered = z.avail_out;
     const int rc = inflate(&z, Z_NO_FLUSH);
     out.wrote(offered - z.avail_out);
     if (out.size() > max_out) return base::fail(fmt::format("inflated zone image exceeds {} bytes", max_out));
-    if (rc == Z_STREAM_END) break;
+    if (rc == Z_STREAM_END) return {};
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed >= stream.size()) return base::fail("unexpected end of file");
     if (rc != Z_OK && rc != Z_BUF_ERROR) return base::fail(z.msg ? z.msg : "corrupt deflate stream");
+    if (wrote && !wrote(out.size())) return base::fail("inflation stopped");
   }
+}
+
+}  // namespace
+
+base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::uint64_t max_out) {
+  const std::size_t cap = clamp_max_out(max_out);
+  ZoneImageBuilder out(cap + 1);
+  if (!out.reserve()) return base::fail("inflater could not reserve memory");
+  TW_TRY_VOID(inflate_into(out, stream, cap, std::size_t{1} << 30, {}));
   return out.finish();
 }
 
+struct ZoneStream::State {
+  explicit State(std::size_t cap) : out(cap + 1) {}
+  // The bytes ready, with kEnded set once the inflater has stopped: one
+  // word, so that a reader waiting on it wakes for either.
+  static constexpr std::uint64_t kEnded = 1ull << 63;
+  ZoneImageBuilder out;
+  std::atomic<std::uint64_t> word{0};
+  std::atomic<bool> stop{false};
+  std::optional<base::Error> error;  // set before kEnded
+  std::thread inflater;
+};
+
+base::Result<std::unique_ptr<ZoneStream>> ZoneStream::start(std::span<const std::uint8_t> stream, std::uint64_t max_out,
+                                                            std::size_t chunk) {
+  const std::size_t cap = clamp_max_out(max_out);
+  std::unique_ptr<ZoneStream> z(new ZoneStream);
+  z->s_ = std::make_unique<State>(cap);
+  State* s = z->s_.get();
+  if (!s->out.reserve()) return base::fail("inflater could not reserve memory");
+  s->inflater = std::thread([s, stream, cap, chunk] {
+    auto publish = [s](std::size_t n) {
+      s->word.store(n, std::memory_order_release);
+      s->word.notify_all();
+      return !s->stop.load(std::memory_order_relaxed);
+    };
+    base::Result<void> done = inflate_into(s->out, stream, cap, chunk, publish);
+    if (!done) s->error = std::move(done).error();
+    s->word.store(s->out.size() | State::kEnded, std::memory_order_release);
+    s->word.notify_all();
+  });
+  return z;
+}
+
+ZoneStream::~ZoneStream() {
+  if (s_ && s_->inflater.joinable()) {
+    s_->stop.store(true, std::memory_order_relaxed);
+    s_->inflater.join();
+  }
+}
+
+const std::uint8_t* ZoneStream::data() const { return s_->out.data(); }
+
+std::size_t ZoneStream::wait_for(std::size_t n) {
+  const auto enough = [n](std::uint64_t w) { return (w & State::kEnded) != 0 || w >= n; };
+  std::uint64_t w = s_->word.load(std::memory_order_acquire);
+  if (enough(w)) return static_cast<std::size_t>(w & ~State::kEnded);
+  // The next piece is usually a few tens of microseconds away: a reader
+  // that catches up with the inflater polls for it before it sleeps, since
+  // waking a sleeping thread can take longer than the piece itself.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  for (unsigned k = 1; !enough(w); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    w = s_->word.load(std::memory_order_acquire);
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
+  while (!enough(w)) {
+    s_->word.wait(w, std::memory_order_acquire);
+    w = s_->word.load(std::memory_order_acquire);
+  }
+  return static_cast<std::size_t>(w & ~State::kEnded);
+}
+
+base::Result<ZoneImage> ZoneStream::finish() {
+  if (s_->inflater.joinable()) s_->inflater.join();  // after it, the error is seen
+  if (s_->error) return base::fail(*s_->error);
+  return s_->out.finish();
+}
+
+base::Result<std::unique_ptr<ZoneStream>> drelk_stream_fastfile(std::span<const std::uint8_t> d, std::uint64_t max_out,
+                                                                std::size_t chunk) {
+  TW_TRY_VOID(check_harnak_header(d));
+  return ZoneStream::start(d.subspan(12), max_out, chunk);
+}
+
 base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> d, std::uint64_t max_out) {
-  if (d.size() < 12) return base::fail("file too small to be a fastfile");
-  if (std::memcmp(d.data(), "QZffu100", 8) != 0)
-    return base::fail(fmt::format("bad magic [{}] (signed/console fastfiles are not supported)", fmt::join(d.first(8), ", ")));
-  std::uint32_t version = base::load_le<std::uint32_t>(d, 8);
-  if (version != 5) return base::fail(fmt::format("unsupported fastfile version {} (expected 5, PC Harnak)", version));
+  TW_TRY_VOID(check_harnak_header(d));
   return inflate_zlib(d.subspan(12), max_out);
 }
 

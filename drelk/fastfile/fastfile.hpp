@@ -4,6 +4,7 @@
 // signed header, payload in blocks). Each returns the inflated zone image.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,43 @@ base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream,
 
 base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> file,
                                               std::uint64_t max_out = kMaxZoneImageBytes);
+
+// A zone image inflated on a thread of its own while another thread reads
+// it: a zone is read in the order it was written, so its reader needs only
+// the bytes inflated so far. The bytes at data() that wait_for() has
+// reported ready are written and stay where they are until the stream goes.
+class ZoneStream {
+ public:
+  // The inflater publishes what it has written this many bytes at a time.
+  static constexpr std::size_t kChunk = 64u << 10;
+
+  // Starts inflating the zlib `stream`, which must outlive the inflation.
+  static base::Result<std::unique_ptr<ZoneStream>> start(std::span<const std::uint8_t> stream,
+                                                         std::uint64_t max_out = kMaxZoneImageBytes,
+                                                         std::size_t chunk = kChunk);
+  ZoneStream(const ZoneStream&) = delete;
+  ZoneStream& operator=(const ZoneStream&) = delete;
+  // Stops the inflater and waits for it.
+  ~ZoneStream();
+
+  const std::uint8_t* data() const;
+  // Waits until at least `n` bytes are ready or the inflation has ended;
+  // the bytes ready then (fewer than `n` only at the end).
+  std::size_t wait_for(std::size_t n);
+  // Waits for the end: the whole image, or what stopped the inflation
+  // (the errors inflate_zlib gives). Called once.
+  base::Result<ZoneImage> finish();
+
+ private:
+  ZoneStream() = default;
+  struct State;
+  std::unique_ptr<State> s_;
+};
+// The plain container's stream started (its header checked as
+// drelk_decode_fastfile checks it).
+base::Result<std::unique_ptr<ZoneStream>> drelk_stream_fastfile(std::span<const std::uint8_t> file,
+                                                                std::uint64_t max_out = kMaxZoneImageBytes,
+                                                                std::size_t chunk = ZoneStream::kChunk);
 base::Result<ZoneImage> drelk_load_fastfile(const std::filesystem::path& path);
 
 base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> file,

@@ -94,6 +94,72 @@ TEST(HarnakFastfile, ImageHoldsItsSizeAndNoMore) {
   EXPECT_TRUE(b->empty());
 }
 
+// A stream gives what the whole inflation gives, error for error, whatever
+// the size of the pieces it publishes; what it reports ready is final.
+TEST(HarnakFastfile, StreamMatchesTheWholeInflation) {
+  auto image = pattern(300000);
+  auto good = testing::drelk::make_harnak_fastfile(image);
+  auto truncated = good;
+  truncated.resize(truncated.size() / 2);
+  auto bad_check = good;
+  bad_check.back() ^= 0x55;  // the stream's checksum
+  std::vector<std::uint8_t> bomb_zeros(4 << 20, 0);
+  const auto bomb = testing::drelk::make_harnak_fastfile(bomb_zeros);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::uint64_t cap;
+  };
+  const Case cases[] = {
+      {"whole", good, kMaxZoneImageBytes},
+      {"too small", std::vector<std::uint8_t>(11, 0), kMaxZoneImageBytes},
+      {"cut short", truncated, kMaxZoneImageBytes},
+      {"bad checksum", bad_check, kMaxZoneImageBytes},
+      {"past the cap", bomb, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1} << 10, std::size_t{4093}, ZoneStream::kChunk}) {
+      const auto whole = drelk_decode_fastfile(c.file, c.cap);
+      auto stream = drelk_stream_fastfile(c.file, c.cap, chunk);
+      if (!stream) {
+        ASSERT_FALSE(whole) << c.what;
+        EXPECT_EQ(stream.error().message(), whole.error().message()) << c.what;
+        continue;
+      }
+      // Waiting in steps sees the bytes grow to the end, each step's bytes as they will stay.
+      std::size_t seen = 0;
+      for (std::size_t want = 1;; want += 70001) {
+        const std::size_t ready = (*stream)->wait_for(want);
+        ASSERT_GE(ready, seen) << c.what;
+        if (whole && ready > 0) {
+          ASSERT_EQ(std::memcmp((*stream)->data(), whole->data(), std::min(ready, whole->size())), 0) << c.what;
+        }
+        seen = ready;
+        if (ready < want) break;
+      }
+      auto out = (*stream)->finish();
+      ASSERT_EQ(out.has_value(), whole.has_value()) << c.what;
+      if (out) {
+        EXPECT_EQ(*out, image) << c.what;
+        EXPECT_EQ(seen, image.size()) << c.what;
+      } else {
+        EXPECT_EQ(out.error().message(), whole.error().message()) << c.what;
+      }
+    }
+  }
+}
+
+// A stream dropped before its end stops its inflater and frees its memory
+// (under the sanitizers, a thread left running or a leak fails this).
+TEST(HarnakFastfile, StreamDroppedMidway) {
+  auto ff = testing::drelk::make_harnak_fastfile(pattern(20 << 20));
+  for (int i = 0; i < 4; ++i) {
+    auto stream = drelk_stream_fastfile(ff, kMaxZoneImageBytes, 4096);
+    ASSERT_TRUE(stream);
+    EXPECT_GE((*stream)->wait_for(10000), 10000u);
+  }
+}
+
 TEST(HarnakFastfile, LoadNamesThePath) {
   auto r = drelk_load_fastfile("/nonexistent/x.ff");
   ASSERT_FALSE(r);

@@ -182,17 +182,11 @@ base::Result<std::string> string_at(ZoneReader& r, std::span<const std::uint8_t>
   return s ? std::move(*s) : std::string();
 }
 
-base::Result<void> charge(ZoneReader& r, std::uint64_t bytes) {
-  if (bytes > r.copy_budget) return base::fail("shared zone data copied beyond what the zone can hold");
-  r.copy_budget -= bytes;
-  return {};
-}
-
 base::Result<std::span<const std::uint8_t>> array_at(ZoneReader& r, ZonePointer p, std::uint32_t alignment,
                                                      std::uint64_t size, std::uint64_t count) {
   auto got = TW_TRY(zone_read_array_at(r, p, alignment, size, count));
   if (!got) return std::span<const std::uint8_t>();
-  if (p.kind == PointerKind::Reference) TW_TRY_VOID(charge(r, got->size()));
+  if (p.kind == PointerKind::Reference) TW_TRY_VOID(zone_spend_copy_budget(r, got->size()));
   return *got;
 }
 

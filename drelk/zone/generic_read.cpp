@@ -540,8 +540,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       auto it = r.reuse_map.find(p.address());
       if (it == r.reuse_map.end()) return {};
       std::uint64_t weight = generic_value_weight(it->second);
-      if (weight > r.copy_budget) return base::fail("shared zone data copied beyond what the zone can hold");
-      r.copy_budget -= weight;
+      TW_TRY_VOID(zone_spend_copy_budget(r, weight));
       share_value(it->second, out, storage_of(r));
       return {};
     }

@@ -183,7 +183,7 @@ base::Result<AssetValue> walk_clip_map(ZoneReader& r) {
                 plane.offset < planes_at.offset || (plane.offset - planes_at.offset) % l::plane::kSize != 0)
               return base::fail(fmt::format("brush {}: side plane does not point into the plane array", b));
             // Many brushes may share sides: the copies count against the budget.
-            TW_TRY_VOID(charge(r, 8));
+            TW_TRY_VOID(zone_spend_copy_budget(r, 8));
             brush.side_planes.push_back((plane.offset - planes_at.offset) / l::plane::kSize);
             brush.side_materials.push_back(rec_u32(side, l::side::kMaterial));
           }

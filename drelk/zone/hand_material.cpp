@@ -50,7 +50,7 @@ base::Result<std::vector<MaterialTexture>> read_textures(ZoneReader& r, ZonePoin
   if (p.kind == PointerKind::Reference) {
     auto it = r.texture_lists.find(p.address());
     if (it == r.texture_lists.end()) return out;
-    TW_TRY_VOID(charge(r, it->second.size() * sizeof(MaterialTexture)));
+    TW_TRY_VOID(zone_spend_copy_budget(r, it->second.size() * sizeof(MaterialTexture)));
     return it->second;
   }
   if (!p.is_inline()) return out;

@@ -24,9 +24,6 @@ base::Result<std::span<const std::uint8_t>> array_at(ZoneReader& r, ZonePointer 
 // Reads n x size (align) when the pointer is inline; otherwise nothing.
 base::Result<ZoneArray> inline_array(ZoneReader& r, ZonePointer p, std::uint32_t alignment, std::uint64_t size,
                                      std::uint64_t count);
-// Charges bytes copied out of shared data to the copy budget.
-base::Result<void> charge(ZoneReader& r, std::uint64_t bytes);
-
 Vec3f vec3_at(std::span<const std::uint8_t> rec, std::size_t at);
 
 // The asset a pointer names, with no slot.

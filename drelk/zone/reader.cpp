@@ -6,11 +6,13 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "base/bytes.hpp"
 #include "base/env.hpp"
+#include "base/fs.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
 #include "drelk/fastfile/fastfile.hpp"
@@ -71,13 +73,49 @@ base::Error detail::read_past_end(const ZoneReader& r, std::uint64_t n) {
   return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n)).error();
 }
 
+namespace {
+// The image's bytes as `stream` has them ready; at the stream's end the
+// reader lets it go, and what copies of shared data may make grows by the
+// image's share, as it would have been with the whole image from the start.
+void take_ready(ZoneReader& r, std::size_t ready, bool ended) {
+  r.image = {r.stream->data(), ready};
+  if (!ended) return;
+  r.stream = nullptr;
+  r.copy_budget += ready * 16ull;
+}
+}  // namespace
+
+bool detail::zone_await(ZoneReader& r, std::uint64_t from, std::uint64_t n) {
+  const auto in_image = [&] { return n <= r.image.size() && from <= r.image.size() - n; };
+  if (!r.stream || in_image()) return in_image();
+  if (n > std::numeric_limits<std::size_t>::max() - from) {
+    zone_await_all(r);
+    return in_image();
+  }
+  const std::size_t end = static_cast<std::size_t>(from + n);
+  const std::size_t ready = r.stream->wait_for(end);
+  take_ready(r, ready, ready < end);
+  return in_image();
+}
+
+void detail::zone_await_all(ZoneReader& r) {
+  if (r.stream) take_ready(r, r.stream->wait_for(std::numeric_limits<std::size_t>::max()), true);
+}
+
+base::Result<void> zone_spend_copy_budget(ZoneReader& r, std::uint64_t bytes) {
+  if (bytes > r.copy_budget) detail::zone_await_all(r);  // the budget counts the whole image
+  if (bytes > r.copy_budget) return base::fail("shared zone data copied beyond what the zone can hold");
+  r.copy_budget -= bytes;
+  return {};
+}
+
 base::Result<ZoneArray> detail::zone_read_array_checked(ZoneReader& r, std::uint32_t alignment, std::uint64_t size,
                                                         std::uint64_t count) {
   std::uint64_t total = 0;
   bool overflow = __builtin_mul_overflow(size, count, &total);
   if (!is_runtime_block(r.current_block)) {
     std::uint64_t left = r.position <= r.image.size() ? r.image.size() - r.position : 0;
-    if (overflow || total > left)
+    if (overflow || (total > left && !zone_await(r, r.position, total)))
       return base::fail(fmt::format("array of {} x {} bytes at {} runs past the end of the zone", count, size,
                                     hex(r.position)));
   }
@@ -120,11 +158,15 @@ base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& 
       if (auto s = zone_take_ascii_text(r)) return std::optional<std::string_view>(*s);
       if (is_addressable_block(r.current_block))
         r.position_map.set(zone_address(r.current_block, r.block_sizes[r.current_block]), r.position);
-      if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
-      auto rest = r.image.subspan(r.position);
       bool ascii = false;
-      const std::optional<std::size_t> len = detail::text_length(rest.data(), rest.size(), ascii);
-      if (!len) return base::fail("unterminated string at " + hex(r.position));
+      std::optional<std::size_t> len;
+      for (;;) {
+        const std::size_t have = r.position < r.image.size() ? r.image.size() - r.position : 0;
+        if (have > 0 && (len = detail::text_length(r.image.data() + r.position, have, ascii))) break;
+        // No NUL among the bytes ready: an image still being inflated may bring it.
+        if (!detail::zone_await(r, r.position, have + 1)) return base::fail("unterminated string at " + hex(r.position));
+      }
+      const auto rest = r.image.subspan(r.position);
       const std::string_view s = ascii ? std::string_view(reinterpret_cast<const char*>(rest.data()), *len)
                                        : text_of(rest.first(*len), lossy);
       // The text and its NUL lie in the image: taking them cannot fail.
@@ -134,9 +176,14 @@ base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& 
     }
     case PointerKind::Reference: {
       if (auto at = r.position_map.find(p.address())) {
-        std::uint64_t pos = std::min<std::uint64_t>(*at, r.image.size());
-        auto rest = r.image.subspan(pos);
+        auto text_at = [&] { return r.image.subspan(std::min<std::uint64_t>(*at, r.image.size())); };
+        auto rest = text_at();
         const void* nul = std::memchr(rest.data(), 0, rest.size());
+        if (!nul && r.stream) {  // its end may still be inflating
+          detail::zone_await_all(r);
+          rest = text_at();
+          nul = std::memchr(rest.data(), 0, rest.size());
+        }
         if (!nul) return std::optional<std::string_view>(std::string_view());
         return std::optional<std::string_view>(text_until_nul(rest, lossy));
       }
@@ -210,7 +257,9 @@ base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(Zo
       std::uint64_t total = 0;
       // A reference that claims more than the image holds is the zone's
       // fault, so it is an error rather than a stop.
-      if (__builtin_mul_overflow(size, count, &total) || *pos > r.image.size() || total > r.image.size() - *pos)
+      const bool overflow = __builtin_mul_overflow(size, count, &total);
+      if (!overflow) (void)detail::zone_await(r, *pos, total);
+      if (overflow || *pos > r.image.size() || total > r.image.size() - *pos)
         return base::fail(fmt::format("array of {} x {} bytes at {} runs past the end of the zone", count, size,
                                       hex(*pos)));
       return Out(r.image.subspan(*pos, total));
@@ -360,19 +409,63 @@ void zone_trace(const ZoneReader& r, const std::string& line) {
 }
 
 namespace {
-// The read; `owned`, when given, holds the image and may be taken by the
-// zone's storage.
-base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_ptr<const ZoneImage> owned,
-                             const zone::schema::Schema* schema,
-                             base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type));
+// What a read reads: a whole image, which `owned` (when given) holds and
+// the zone's storage may take, or one still inflating in `stream`.
+struct ZoneSource {
+  std::span<const std::uint8_t> image;
+  std::shared_ptr<const ZoneImage> owned;
+  ZoneStream* stream = nullptr;
+  std::size_t expected_size = 0;  // a stream's guess, for the room made at the start
+  bool borrows_image = false;     // set for a stream: the values borrow from its image
+};
+using StructReader = base::Result<GenericStruct> (*)(ZoneReader&, std::string_view type);
+base::Result<Zone> read_zone(ZoneSource& source, const zone::schema::Schema* schema, StructReader asset_struct_reader);
 }  // namespace
 
 base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) { return drelk_read_zone_with(image, nullptr); }
 
 base::Result<Zone> drelk_read_zone(ZoneImage&& image) {
   auto owned = std::make_shared<const ZoneImage>(std::move(image));
-  const std::span<const std::uint8_t> bytes = owned->bytes();
-  return read_zone(bytes, std::move(owned), nullptr, nullptr);
+  ZoneSource source{owned->bytes(), owned};
+  return read_zone(source, nullptr, nullptr);
+}
+
+std::expected<Zone, ZoneOpenError> drelk_open_zone(std::span<const std::uint8_t> file, std::uint64_t max_out) {
+  return zone_open_in_chunks(file, ZoneStream::kChunk, max_out);
+}
+
+std::expected<Zone, ZoneOpenError> zone_open_in_chunks(std::span<const std::uint8_t> file, std::size_t chunk,
+                                                       std::uint64_t max_out) {
+  auto stream = drelk_stream_fastfile(file, max_out, chunk);
+  if (!stream) return std::unexpected(ZoneOpenError{true, std::move(stream).error()});
+  ZoneStream& feed = **stream;
+  // Deflate rarely packs a zone more than sixteenfold; a guess too large
+  // costs only address space.
+  ZoneSource source{{feed.data(), 0}, nullptr, &feed, std::min<std::uint64_t>(file.size() * 16ull, max_out)};
+  auto zone = read_zone(source, nullptr, nullptr);
+  // The inflation's errors come first, as when the whole image is inflated
+  // before it is read.
+  auto image = feed.finish();
+  if (!image) return std::unexpected(ZoneOpenError{true, std::move(image).error()});
+  if (!zone) return std::unexpected(ZoneOpenError{false, std::move(zone).error()});
+  if (source.borrows_image) {
+    auto owned = std::make_shared<const ZoneImage>(std::move(*image));
+    zone->storage->adopt_image(owned->bytes(), owned);
+  }
+  return std::move(*zone);
+}
+
+std::expected<Zone, ZoneOpenError> drelk_load_zone(const std::filesystem::path& path) {
+  const std::string shown = base::utf8_lossy(path.native());
+  auto bytes = base::read_file(path);
+  if (!bytes) {
+    const base::Error* why = bytes.error().cause();
+    return std::unexpected(ZoneOpenError{true, base::Error("reading " + shown, why ? *why : bytes.error())});
+  }
+  auto zone = drelk_open_zone(*bytes);
+  if (!zone && zone.error().decoding)
+    return std::unexpected(ZoneOpenError{true, base::Error("decompressing " + shown, std::move(zone.error().error))});
+  return zone;
 }
 
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema) {
@@ -382,25 +475,27 @@ base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, con
 base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, const zone::schema::Schema* schema,
                                        base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&,
                                                                                           std::string_view type)) {
-  return read_zone(image, nullptr, schema, asset_struct_reader);
+  ZoneSource source{image, nullptr};
+  return read_zone(source, schema, asset_struct_reader);
 }
 
 namespace {
-base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_ptr<const ZoneImage> owned,
-                             const zone::schema::Schema* schema,
-                             base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type)) {
-  if (image.size() < 60) return base::fail("zone too small");
+base::Result<Zone> read_zone(ZoneSource& source, const zone::schema::Schema* schema, StructReader asset_struct_reader) {
+  ZoneReader r(source.image, schema);
+  r.stream = source.stream;
+  if (!detail::zone_await(r, 0, 60)) return base::fail("zone too small");
+  const std::span<const std::uint8_t> image = r.image;  // the header, at least
+  const std::size_t expected_size = source.stream ? source.expected_size : image.size();
   // The zone keeps what is walked from the image in one storage.
   GenericStorageRef storage = GenericStorage::make();
-  ZoneReader r(image, schema);
   r.storage = storage;
   r.asset_struct_reader = asset_struct_reader;
   // Registrations follow the data: the virtual block, where walks put most
   // of it, registers a text or struct for every twenty bytes or so of the
   // image, the others far fewer. Room made for them at once spares the
   // copies of growing lists.
-  r.position_map.reserve(std::min<std::size_t>(image.size() / 64, 1u << 20));
-  r.position_map.reserve_block(4, std::min<std::size_t>(image.size() / 16, 1u << 22));
+  r.position_map.reserve(std::min<std::size_t>(expected_size / 64, 1u << 20));
+  r.position_map.reserve_block(4, std::min<std::size_t>(expected_size / 16, 1u << 22));
   const std::uint32_t script_count = rec_u32(image, 44);
   const std::uint32_t script_word = rec_u32(image, 48);
   const std::uint32_t asset_count = rec_u32(image, 52);
@@ -425,8 +520,11 @@ base::Result<Zone> read_zone(std::span<const std::uint8_t> image, std::shared_pt
     const std::uint32_t type = rec_u32(list.bytes, i * 8u);
     all_schema_read = type <= 32 && !is_hand_read_asset(type) && !schema_type_of_asset(type).empty();
   }
-  if (all_schema_read) {
-    r.image = owned ? storage->adopt_image(image, std::move(owned)) : storage->adopt_image(image);
+  if (all_schema_read && source.stream) {
+    source.borrows_image = true;  // the storage takes the image once it is whole
+    r.image_in_storage = true;
+  } else if (all_schema_read) {
+    r.image = source.owned ? storage->adopt_image(r.image, std::move(source.owned)) : storage->adopt_image(r.image);
     r.image_in_storage = true;
   }
 

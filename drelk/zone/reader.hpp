@@ -134,6 +134,9 @@ struct ZoneReader {
   explicit ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::schema::Schema* schema_in = nullptr);
 
   std::span<const std::uint8_t> image;
+  // An image still being inflated: `image` is the part ready so far, and a
+  // read past it waits for more (detail::zone_await) before it fails.
+  ZoneStream* stream = nullptr;
   const zone::schema::Schema* schema;
   std::shared_ptr<const zone::schema::ReadPlan> own_plan;  // for a schema that carries none
   std::uint64_t position = 44;
@@ -190,13 +193,19 @@ class ZoneDepth {
 
 namespace detail {
 [[gnu::noinline]] base::Error read_past_end(const ZoneReader& r, std::uint64_t n);
+// With an image still being inflated, waits until `n` bytes from `from` are
+// ready or the inflation has ended; whether they are in the image. Without
+// one, whether they are.
+[[gnu::noinline]] bool zone_await(ZoneReader& r, std::uint64_t from, std::uint64_t n);
+// Waits for the whole image (nothing to wait for without a stream).
+void zone_await_all(ZoneReader& r);
 }  // namespace detail
 // Inline: every struct, array and text of a walk is taken through this.
 inline base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n) {
   r.block_sizes[r.current_block] += static_cast<std::uint32_t>(n);
   if (is_runtime_block(r.current_block)) return std::span<const std::uint8_t>();
   if (n > r.image.size() || r.position > r.image.size() - n) [[unlikely]]
-    return std::unexpected(detail::read_past_end(r, n));
+    if (!detail::zone_await(r, r.position, n)) return std::unexpected(detail::read_past_end(r, n));
   auto out = r.image.subspan(r.position, n);
   r.position += n;
   return out;
@@ -317,6 +326,9 @@ base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(Zo
                                                                              std::uint64_t size, std::uint64_t count);
 void zone_remember_value(ZoneReader& r, bool reusable, std::uint32_t block, std::uint32_t offset,
                          const GenericValue& value);
+// Takes `bytes` from what copies of shared data may still make (a multiple
+// of the image's size); an error past it.
+base::Result<void> zone_spend_copy_budget(ZoneReader& r, std::uint64_t bytes);
 
 // Raw record readers for the walks' own fixed offsets (a bad offset is a
 // fault of the walk, not of the zone).
@@ -398,6 +410,10 @@ std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<c
 std::vector<GenericStruct> collect_raw_structs(std::span<const std::uint8_t> slice, std::size_t size,
                                                std::string_view type, RecordRange range = {});
 
+// drelk_open_zone with the inflater publishing `chunk` bytes at a time
+// (tests: small chunks make every read meet the end of what is ready).
+std::expected<Zone, ZoneOpenError> zone_open_in_chunks(std::span<const std::uint8_t> file, std::size_t chunk,
+                                                       std::uint64_t max_out = kMaxZoneImageBytes);
 // Reads a whole zone image with the given schema (null: the embedded one),
 // schema-read asset structs through `asset_struct_reader` when it is given.
 base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, const zone::schema::Schema* schema,

@@ -3,6 +3,8 @@
 // order reading finished them) and the top-level asset list.
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,13 +15,12 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "drelk/fastfile/fastfile.hpp"
 #include "drelk/generic/value.hpp"
 #include "drelk/schema/schema.hpp"
 #include "drelk/zone/kinds.hpp"
 
 namespace drelk {
-
-class ZoneImage;
 
 // Asset type numbers of the zone's top-level entries (0 to 32).
 enum class AssetType : std::uint32_t {
@@ -194,6 +195,21 @@ base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image);
 base::Result<Zone> drelk_read_zone(ZoneImage&& image);
 // The same with another schema (tests; null means the embedded one).
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema);
+
+// Why opening a fastfile's zone failed: reading or inflating the file
+// (`decoding`), else reading the zone.
+struct ZoneOpenError {
+  bool decoding = false;
+  base::Error error;
+};
+// A plain-container fastfile's zone, inflated on a second thread while this
+// one reads it: the zone and errors drelk_decode_fastfile then
+// drelk_read_zone(ZoneImage&&) would give, the inflation's first.
+std::expected<Zone, ZoneOpenError> drelk_open_zone(std::span<const std::uint8_t> file,
+                                                   std::uint64_t max_out = kMaxZoneImageBytes);
+// The same from a file; decoding errors carry "reading {path}" or
+// "decompressing {path}", as drelk_load_fastfile's do.
+std::expected<Zone, ZoneOpenError> drelk_load_zone(const std::filesystem::path& path);
 
 // Lookup by name: the first asset whose name matches byte for byte.
 std::optional<std::size_t> zone_find_asset(const Zone& zone, std::string_view name);

@@ -1,12 +1,16 @@
 // Fuzz entry: the zone reader on arbitrary images, on arbitrary streams
 // behind a header with small counts, and on a valid zone (built with the
-// writers) with the input's byte edits applied, so the walks are reached.
+// writers) with the input's byte edits applied, so the walks are reached;
+// that zone also opened from a fastfile with the read following the
+// inflation, which must read it as the whole image's read does.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
+#include "drelk/zone/reader.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/reference_reader.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
@@ -103,6 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     z[at] = data[i + 2];
   }
   if (data[0] & 0x80) z.resize(z.size() * (data[0] & 0x7F) / 128);
-  (void)drelk::drelk_read_zone(z);
+  auto whole = drelk::drelk_read_zone(z);
+
+  // The same zone opened with the read following its inflation, in pieces
+  // small enough that reads meet the end of what is ready: it must give the
+  // same zone or the same error.
+  const std::size_t chunk = 1 + data[1] % 97u;
+  auto opened = drelk::zone_open_in_chunks(testing::drelk::make_harnak_fastfile(z), chunk);
+  if (opened.has_value() != whole.has_value()) __builtin_trap();
+  if (!opened && (opened.error().decoding || opened.error().error.to_string() != whole.error().to_string()))
+    __builtin_trap();
+  if (opened && !testing::drelk::reference::zone_difference(*opened, *whole).empty()) __builtin_trap();
   return 0;
 }

@@ -43,8 +43,9 @@ base::Guarded<std::optional<PrefetchHandle>>& common_mp_slot() {
 
 ZoneResult read_base_zone(const std::filesystem::path& install, std::string_view name) {
   const auto path = drelk::drelk_map_fastfile_path(install, name);
-  auto image = TW_TRY(drelk::drelk_load_fastfile(path));
-  return drelk::drelk_read_zone(std::move(image));
+  auto zone = drelk::drelk_load_zone(path);
+  if (!zone) return base::fail(std::move(zone.error().error));
+  return std::move(*zone);
 }
 
 ZoneResult read_common_mp_zone() {

@@ -17,8 +17,9 @@ void name_current_thread(const std::string& name) {
 }
 
 base::Result<drelk::Zone> read_named_zone_from(const std::filesystem::path& install, std::string_view name) {
-  auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name)));
-  return drelk::drelk_read_zone(std::move(image));
+  auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(install, name));
+  if (!zone) return base::fail(std::move(zone.error().error));
+  return std::move(*zone);
 }
 
 base::Result<drelk::Zone> read_named_zone(std::string_view name) {

@@ -54,13 +54,13 @@ std::optional<std::string> lookup_sorrel_map(std::string_view key) {
 
 base::Result<drelk::Zone> load_map_zone(const fs::path& install, LoadClock::time_point t0, std::string_view name) {
   const fs::path path = drelk::drelk_map_fastfile_path(install, name);
-  auto image = drelk::drelk_load_fastfile(path);
-  if (!image) return base::fail(fmt::format("loading {}: {}", name, image.error().to_string()));
-  auto zone = drelk::drelk_read_zone(std::move(*image));
-  if (!zone) return base::fail(fmt::format("parsing {}: {}", name, zone.error().to_string()));
+  auto zone = drelk::drelk_load_zone(path);
+  if (!zone)
+    return base::fail(fmt::format("{} {}: {}", zone.error().decoding ? "loading" : "parsing", name,
+                                  zone.error().error.to_string()));
   eng::log::info_to("tarnwick::world", "parsed {}: {} assets, {} unresolved refs ({})", name, zone->assets_read, zone->unresolved_pointers,
                elapsed_text(t0));
-  return zone;
+  return std::move(*zone);
 }
 
 }  // namespace world

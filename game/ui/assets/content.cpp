@@ -32,8 +32,9 @@ namespace gen = drelk::zone::generic;
 constexpr std::uint32_t kMaterialAsset = 4;
 
 base::Result<drelk::Zone> read_zone(const std::filesystem::path& install, std::string_view name) {
-  auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name)));
-  return drelk::drelk_read_zone(std::move(image));
+  auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(install, name));
+  if (!zone) return base::fail(std::move(zone.error().error));
+  return std::move(*zone);
 }
 
 bool material_has_image(const drelk::MaterialAsset& m) {
