@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -196,7 +197,7 @@ base::Result<std::unique_ptr<ZoneStream>> ZoneStream::start(std::span<const std:
   z->s_ = std::make_unique<State>(cap);
   State* s = z->s_.get();
   if (!s->out.reserve()) return base::fail("inflater could not reserve memory");
-  s->inflater = std::thread([s, stream, cap, chunk] {
+  auto inflate = [s, stream, cap, chunk] {
     auto publish = [s](std::size_t n) {
       s->word.store(n, std::memory_order_release);
       s->word.notify_all();
@@ -206,7 +207,12 @@ base::Result<std::unique_ptr<ZoneStream>> ZoneStream::start(std::span<const std:
     if (!done) s->error = std::move(done).error();
     s->word.store(s->out.size() | State::kEnded, std::memory_order_release);
     s->word.notify_all();
-  });
+  };
+  try {
+    s->inflater = std::thread(inflate);
+  } catch (const std::system_error&) {
+    inflate();  // no thread to be had: the whole image now, on this one
+  }
   return z;
 }
 
