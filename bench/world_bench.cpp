@@ -55,12 +55,12 @@ const char* map_of(const benchmark::State& state) {
   return state.range(0) == 0 ? sample_install::kMapKey : sample_install::kLargeMapKey;
 }
 
-// The reference: the map's fastfile read, inflated and parsed.
+// The reference: the map's fastfile read, inflated and parsed, as the
+// game's loader opens it.
 void BM_ReadZone(benchmark::State& state) {
   const fs::path path = drelk::drelk_map_fastfile_path(install(), map_of(state));
   for (auto _ : state) {
-    auto image = drelk::drelk_load_fastfile(path);
-    auto zone = drelk::drelk_read_zone(*image);
+    auto zone = drelk::drelk_load_zone(path);
     benchmark::DoNotOptimize(zone);
   }
   state.SetLabel(map_of(state));
@@ -76,8 +76,7 @@ const Loaded& loaded(const char* map) {
   auto [it, added] = cache.try_emplace(map);
   if (added) {
     for (const char* name : {map, "common_mp"}) {
-      auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install(), name));
-      it->second.zones->push_back(std::move(*drelk::drelk_read_zone(*image)));
+      it->second.zones->push_back(std::move(*drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(install(), name))));
     }
     auto list = drelk::drelk_map_archives(install(), map);
     it->second.archives = *drelk::qzd_mount_archives(*list);

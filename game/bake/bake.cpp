@@ -96,9 +96,9 @@ bool usable(const drelk::ImageAsset& im) {
 
 base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name) {
   const auto path = drelk::drelk_map_fastfile_path(install, name);
-  auto image = drelk::drelk_load_fastfile(path);
-  if (!image) return std::unexpected(image.error());
-  return drelk::drelk_read_zone(image->bytes());
+  auto zone = drelk::drelk_load_zone(path);
+  if (!zone) return base::fail(std::move(zone.error().error));
+  return std::move(*zone);
 }
 
 base::Result<std::vector<drelk::Zone>> bake_load_map_zones(const std::filesystem::path& install, std::string_view map) {

@@ -101,9 +101,7 @@ class PhysicsTrace : public lvl::TraceService {
 
 std::optional<drelk::Zone> read_named_zone(const std::filesystem::path& install, std::string_view name) {
   const auto path = drelk::drelk_map_fastfile_path(install, name);
-  auto image = drelk::drelk_load_fastfile(path);
-  if (!image) return std::nullopt;
-  auto zone = drelk::drelk_read_zone(image->bytes());
+  auto zone = drelk::drelk_load_zone(path);
   if (!zone) return std::nullopt;
   return std::move(*zone);
 }
@@ -678,10 +676,10 @@ std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset) {
 base::Result<CommonZoneScripts> campaign_common_zone_load() {
   const auto install = TW_TRY(drelk::drelk_install_dir());
   const auto path = drelk::drelk_map_fastfile_path(install, "common");
-  auto image = drelk::drelk_load_fastfile(path);
-  if (!image) return base::fail(base::Error("cannot load " + path.string(), image.error()));
-  auto zone = drelk::drelk_read_zone(image->bytes());
-  if (!zone) return base::fail(base::Error("cannot read the zone of " + path.string(), zone.error()));
+  auto zone = drelk::drelk_load_zone(path);
+  if (!zone)
+    return base::fail(base::Error((zone.error().decoding ? "cannot load " : "cannot read the zone of ") + path.string(),
+                                  zone.error().error));
   CommonZoneScripts out;
   append_zone_scripts(*zone, out.scripts);
   out.string_tables = drelk::zone::generic::zone_string_tables(*zone);

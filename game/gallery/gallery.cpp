@@ -67,10 +67,8 @@ base::Result<void> setup_harnak(Gallery& g) {
   auto mounted = drelk::qzd_mount_archives(*listed);
   if (!mounted) return base::fail("mounting qzds: " + error_text(mounted.error()));
   g.archives = *mounted;
-  auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(*install, "common_mp"));
-  if (!image) return base::fail("common_mp: " + error_text(image.error()));
-  auto zone = drelk::drelk_read_zone(image->bytes());
-  if (!zone) return base::fail("parsing common_mp: " + error_text(zone.error()));
+  auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(*install, "common_mp"));
+  if (!zone) return base::fail((zone.error().decoding ? "common_mp: " : "parsing common_mp: ") + error_text(zone.error().error));
   g.common_characters = gallery_harnak_characters(zone->assets);
   g.common_zone = std::move(*zone);
   return {};

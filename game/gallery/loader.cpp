@@ -27,9 +27,10 @@ constexpr std::uint8_t kReadEverything = 255;
 
 base::Result<ZoneOutcome> load_harnak(std::string_view zone_name) {
   const auto install = TW_TRY(drelk::drelk_install_dir());
-  const auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, zone_name)));
+  auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(install, zone_name));
+  if (!zone) return base::fail(std::move(zone.error().error));
   ZoneOutcome out;
-  out.zone = TW_TRY(drelk::drelk_read_zone(image.bytes()));
+  out.zone = std::move(*zone);
   out.characters = gallery_harnak_characters(out.zone.assets);
   return out;
 }

@@ -95,12 +95,10 @@ std::atomic<bool>& laser_unit_read_started() {
 void read_laser_unit() {
   std::optional<UnitPair> result;
   if (auto dir = drelk::drelk_install_dir()) {
-    if (auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(*dir, "brannock"))) {
-      if (auto zone = drelk::drelk_read_zone(image->bytes())) {
-        auto first = laser_emitter_mesh(*zone, "viewmodel_m4m203");
-        auto world = first ? laser_emitter_mesh(*zone, "weapon_m4gre_sp") : std::nullopt;
-        if (first && world) result = UnitPair{std::move(*first), std::move(*world)};
-      }
+    if (auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(*dir, "brannock"))) {
+      auto first = laser_emitter_mesh(*zone, "viewmodel_m4m203");
+      auto world = first ? laser_emitter_mesh(*zone, "weapon_m4gre_sp") : std::nullopt;
+      if (first && world) result = UnitPair{std::move(*first), std::move(*world)};
     }
   }
   if (result)

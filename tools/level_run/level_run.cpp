@@ -25,10 +25,9 @@ bool valid_map_key(std::string_view map) {
 base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::string_view map) {
   if (!valid_map_key(map)) return base::fail("invalid map name " + std::string(map));
   const auto ff = drelk::drelk_map_fastfile_path(install, map);
-  auto image = drelk::drelk_load_fastfile(ff);
-  if (!image) return base::fail(base::Error("cannot load " + ff.string(), image.error()));
-  auto zone = drelk::drelk_read_zone(image->bytes());
-  if (!zone) return base::fail(base::Error("cannot read the zone of " + std::string(map), zone.error()));
+  auto zone = drelk::drelk_load_zone(ff);
+  if (!zone && zone.error().decoding) return base::fail(base::Error("cannot load " + ff.string(), zone.error().error));
+  if (!zone) return base::fail(base::Error("cannot read the zone of " + std::string(map), zone.error().error));
   auto out = map_from_zone(*zone);
   if (!out.has_entities) return base::fail("map " + std::string(map) + " has no entities");
   return out;
