@@ -264,14 +264,19 @@ base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> d, s
   return inflate_zlib(d.subspan(12), max_out);
 }
 
-base::Result<ZoneImage> drelk_load_fastfile(const std::filesystem::path& path) {
-  const std::string shown = base::utf8_lossy(path.native());
+base::Result<std::vector<std::uint8_t>> read_fastfile_bytes(const std::filesystem::path& path) {
   auto bytes = base::read_file(path);
   if (!bytes) {
     const base::Error* why = bytes.error().cause();
-    return base::fail(base::Error("reading " + shown, why ? *why : bytes.error()));
+    return base::fail(base::Error("reading " + base::utf8_lossy(path.native()), why ? *why : bytes.error()));
   }
-  auto image = drelk_decode_fastfile(*bytes);
+  return bytes;
+}
+
+base::Result<ZoneImage> drelk_load_fastfile(const std::filesystem::path& path) {
+  const std::string shown = base::utf8_lossy(path.native());
+  auto bytes = TW_TRY(read_fastfile_bytes(path));
+  auto image = drelk_decode_fastfile(bytes);
   if (!image) return base::fail(base::Error("decompressing " + shown, std::move(image).error()));
   return image;
 }
@@ -307,15 +312,11 @@ std::string tosvik_describe_fastfile(std::span<const std::uint8_t> d) {
 
 base::Result<ZoneImage> tosvik_load_fastfile(const std::filesystem::path& path) {
   const std::string shown = base::utf8_lossy(path.native());
-  auto bytes = base::read_file(path);
-  if (!bytes) {
-    const base::Error* why = bytes.error().cause();
-    return base::fail(base::Error("reading " + shown, why ? *why : bytes.error()));
-  }
-  auto image = tosvik_decode_fastfile(*bytes);
+  auto bytes = TW_TRY(read_fastfile_bytes(path));
+  auto image = tosvik_decode_fastfile(bytes);
   if (!image)
-    return base::fail(base::Error(fmt::format("decompressing {} ({} bytes, {})", shown, bytes->size(),
-                                              tosvik_describe_fastfile(*bytes)),
+    return base::fail(base::Error(fmt::format("decompressing {} ({} bytes, {})", shown, bytes.size(),
+                                              tosvik_describe_fastfile(bytes)),
                                   std::move(image).error()));
   return image;
 }

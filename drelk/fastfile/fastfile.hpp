@@ -94,6 +94,8 @@ class ZoneStream {
 base::Result<std::unique_ptr<ZoneStream>> drelk_stream_fastfile(std::span<const std::uint8_t> file,
                                                                 std::uint64_t max_out = kMaxZoneImageBytes,
                                                                 std::size_t chunk = ZoneStream::kChunk);
+// A fastfile's bytes; an error "reading {path}" with the system's reason.
+base::Result<std::vector<std::uint8_t>> read_fastfile_bytes(const std::filesystem::path& path);
 base::Result<ZoneImage> drelk_load_fastfile(const std::filesystem::path& path);
 
 base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> file,

@@ -118,8 +118,8 @@ TEST(HarnakFastfile, StreamMatchesTheWholeInflation) {
       {"past the cap", bomb, 1 << 20},
   };
   for (const Case& c : cases) {
+    const auto whole = drelk_decode_fastfile(c.file, c.cap);
     for (std::size_t chunk : {std::size_t{1} << 10, std::size_t{4093}, ZoneStream::kChunk}) {
-      const auto whole = drelk_decode_fastfile(c.file, c.cap);
       auto stream = drelk_stream_fastfile(c.file, c.cap, chunk);
       if (!stream) {
         ASSERT_FALSE(whole) << c.what;

@@ -12,7 +12,6 @@
 
 #include "base/bytes.hpp"
 #include "base/env.hpp"
-#include "base/fs.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
 #include "drelk/fastfile/fastfile.hpp"
@@ -456,15 +455,12 @@ std::expected<Zone, ZoneOpenError> zone_open_in_chunks(std::span<const std::uint
 }
 
 std::expected<Zone, ZoneOpenError> drelk_load_zone(const std::filesystem::path& path) {
-  const std::string shown = base::utf8_lossy(path.native());
-  auto bytes = base::read_file(path);
-  if (!bytes) {
-    const base::Error* why = bytes.error().cause();
-    return std::unexpected(ZoneOpenError{true, base::Error("reading " + shown, why ? *why : bytes.error())});
-  }
+  auto bytes = read_fastfile_bytes(path);
+  if (!bytes) return std::unexpected(ZoneOpenError{true, std::move(bytes).error()});
   auto zone = drelk_open_zone(*bytes);
   if (!zone && zone.error().decoding)
-    return std::unexpected(ZoneOpenError{true, base::Error("decompressing " + shown, std::move(zone.error().error))});
+    return std::unexpected(ZoneOpenError{
+        true, base::Error("decompressing " + base::utf8_lossy(path.native()), std::move(zone.error().error))});
   return zone;
 }
 

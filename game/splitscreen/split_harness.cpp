@@ -147,7 +147,9 @@ void run_split_test(eng::World& world) {
 void add_split_test(eng::App& app) {
   auto folder = base::env_text("TARNWICK_SPLITTEST");
   if (!folder) return;
-  app.insert_resource(SplitTest{*folder, {}, 0, 8.0f, -1.0f});
+  SplitTest test;
+  test.folder = *folder;
+  app.insert_resource(std::move(test));
   app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce);
 }
 
