@@ -18,7 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -159,7 +159,7 @@ void BM_LoadWorld(benchmark::State& state) {
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin(state::StatePlugin(GameState::Frontend));
     app.add_plugin<world::WorldPlugin>();
-    app.insert_resource(startup::SelectedMap{map_of(state)});
+    app.insert_resource(state::SelectedMap{map_of(state)});
     state.ResumeTiming();
     auto r = world::load_world_stages(app.world());
     if (!r) state.SkipWithError(r.error().to_string().c_str());

@@ -17,7 +17,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -108,7 +108,7 @@ void capture_map_sun(eng::World& world) {
   const ShowcasePreset* p = climate_showcase_preset();
   if (tod.showcase && p && p->live_clock) {
     if (auto env = env_f32("TARNWICK_TOD")) hour = wrap24(*env);
-    else if (p->hour && hq::per_map_values().tod_lighting.load()) hour = wrap24(*p->hour);
+    else if (p->hour && state::per_map_values().tod_lighting.load()) hour = wrap24(*p->hour);
   }
   tod.map_sun = found;
   tod.hour = hour;
@@ -118,8 +118,8 @@ void capture_map_sun(eng::World& world) {
 void track_showcase(eng::World& world) {
   std::optional<std::string> holder;
   const auto env = showcase_env(holder);
-  const std::uint32_t number = hq::showcase_preset();
-  hq::per_map_values().generic_climate_preset = generic_selector_for(
+  const std::uint32_t number = state::showcase_preset();
+  state::per_map_values().generic_climate_preset = generic_selector_for(
       env, number, tune::tune_has("tod.hour"), tune::tune_has("weather.rain") || tune::tune_has("weather.snow"));
   const ShowcasePreset* p = climate_showcase_preset();
   publish_if_changed(world.local<Published>(), p);
@@ -147,7 +147,7 @@ void advance_clock(eng::World& world) {
   const float h = tune::tune_get("tod.hour", -1.0f);
   if (h >= 0) {
     float lo, hi;
-    if (hq::per_map_values().tod_lighting.load()) {
+    if (state::per_map_values().tod_lighting.load()) {
       lo = 6;
       hi = 21;
     } else {
@@ -184,7 +184,7 @@ void update_weather(eng::World& world) {
   in.flash = env_f32("TARNWICK_FLASH");
   const auto& time = world.resource<eng::Time>();
   step_weather(weather, world.local<StrikeScheduler>(), in, time.delta_secs(), time.elapsed_secs_f64());
-  hq::per_map_values().raining = weather.rain >= 0.5f;
+  state::per_map_values().raining = weather.rain >= 0.5f;
 }
 
 void apply_map_sun_override(eng::World& world) {
@@ -235,11 +235,11 @@ const ShowcasePreset* climate_showcase_preset() {
   std::optional<std::string> holder;
   // The look editor's hold on the stock look turns the showcase rows off.
   return preset_for(showcase_env(holder), tune::stock_look_shown().load(std::memory_order_relaxed),
-                    hq::showcase_preset(), generic_selector());
+                    state::showcase_preset(), generic_selector());
 }
 
-std::uint8_t generic_selector() { return hq::per_map_values().generic_climate_preset.load(std::memory_order_relaxed); }
-bool raining() { return hq::per_map_values().raining.load(std::memory_order_relaxed); }
+std::uint8_t generic_selector() { return state::per_map_values().generic_climate_preset.load(std::memory_order_relaxed); }
+bool raining() { return state::per_map_values().raining.load(std::memory_order_relaxed); }
 
 std::optional<glm::vec3> map_sun_override() {
   const float az = tune::tune_get(tune::per_map_key("sun.azimuth"), -1.0f);

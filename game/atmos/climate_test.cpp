@@ -12,7 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -204,7 +204,7 @@ class ClimateApp : public ::testing::Test {
     tuning_ = dir_ / "tuning.txt";
     env_.emplace("TARNWICK_TUNING", tuning_.c_str());
     write_tuning("");
-    hq::set_current_map("mp_climate_test");
+    state::set_current_map("mp_climate_test");
     app_.init_state<GameState>(GameState::InGame);
     app_.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app_.add_plugin<eng::TransformPlugin>();
@@ -218,7 +218,7 @@ class ClimateApp : public ::testing::Test {
   }
   void TearDown() override {
     tune::reset_store_for_tests();
-    hq::set_current_map("");
+    state::set_current_map("");
     std::filesystem::remove_all(dir_);
   }
   void write_tuning(const std::string& text) {
@@ -253,7 +253,7 @@ TEST_F(ClimateApp, HeldHourIsClampedToTheLightmapsWindow) {
   EXPECT_EQ(generic_selector(), 2);
   EXPECT_TRUE(tod().showcase);
   EXPECT_NEAR(tod().hour, 10.5f, 1e-3f) << "path hour 9 + 1.5 without time-of-day lightmaps";
-  hq::per_map_values().tod_lighting = true;
+  state::per_map_values().tod_lighting = true;
   app_.update();
   EXPECT_NEAR(tod().hour, 21.0f, 1e-3f);
 }

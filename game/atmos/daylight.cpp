@@ -12,7 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -45,9 +45,9 @@ void update_daylight(eng::World& world) {
   const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
   if (!preset) return;
   SavedFog& saved = world.local<SavedFog>();
-  if (!saved.seen || saved.map_changes != hq::current_map_changes()) {
+  if (!saved.seen || saved.map_changes != state::current_map_changes()) {
     saved.seen = true;
-    saved.map_changes = hq::current_map_changes();
+    saved.map_changes = state::current_map_changes();
     saved.fog.reset();
   }
   const climate::MapSun sun = *tod.map_sun;
@@ -70,7 +70,7 @@ void update_daylight(eng::World& world) {
     world.commands().spawn(eng::Name{"lightning"}, LightningLight{}, light, eng::Transform{});
   }
 
-  auto& per_map = hq::per_map_values();
+  auto& per_map = state::per_map_values();
   if (preset->live_clock) {
     const LiveLight l = live_light(tod, weather, sun, preset->overcast, tune::tune_get("night.moon", 0.35f));
     for (auto [e, name, light, tf] :
@@ -109,7 +109,7 @@ void update_daylight(eng::World& world) {
 
 }  // namespace
 
-float reflection_strength() { return hq::per_map_values().reflection_strength.load(std::memory_order_relaxed); }
+float reflection_strength() { return state::per_map_values().reflection_strength.load(std::memory_order_relaxed); }
 
 glm::vec3 up_for(glm::vec3 forward) { return std::abs(forward.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0); }
 

@@ -17,7 +17,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/fog/fog.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settle/settle.hpp"
@@ -248,7 +248,7 @@ void update_sky_params(eng::World& world) {
   in.preset = preset;
   in.showcase_gate = showcase_gate();
   in.look = tune::builtin_map_look();
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   if (!map.empty()) in.map = map;
   if (const auto* time = world.try_resource<eng::Time>()) in.elapsed = time->elapsed_secs();
   in.strips = strips;
@@ -352,8 +352,8 @@ void SkyPlugin::build(eng::App& app) {
 // True when the active preset is a generic one rather than the map's own row.
 bool showcase_gate() {
   const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
-  if (hq::showcase_preset() != 0) {
-    const climate::ShowcasePreset& row = climate::kShowcasePresets[hq::showcase_preset() - 1];
+  if (state::showcase_preset() != 0) {
+    const climate::ShowcasePreset& row = climate::kShowcasePresets[state::showcase_preset() - 1];
     const auto env = base::env_text("TARNWICK_SHOWCASE");
     if (row.on_by_default || (env && *env != "0")) return false;
   }

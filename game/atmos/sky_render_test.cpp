@@ -12,7 +12,7 @@
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
 
@@ -29,7 +29,7 @@ struct SkyScene {
   eng::Entity camera, sun;
 
   SkyScene(std::uint32_t face_size, glm::vec3 sun_toward) {
-    hq::set_current_map("mp_skytest");
+    state::set_current_map("mp_skytest");
     SkyPlugin plugin;
     plugin.face_size = face_size;
     off.app.add_plugin(plugin);

@@ -8,7 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -113,7 +113,7 @@ void feed_water_settings(eng::World& world) {
       break;
     }
   }
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
   const bool classic = !kClassicWaterMap.empty() && map == kClassicWaterMap;
   const float modern = tune::tune_get("water.modern." + map, classic ? 0.0f : 1.0f);

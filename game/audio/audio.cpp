@@ -27,7 +27,7 @@
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -335,7 +335,7 @@ void register_matchflow(eng::App& app);
 void register_events(eng::App& app);
 
 void AudioPlugin::build(eng::App& app) {
-  bool quiet = silent.value_or(startup::program_env_vars());
+  bool quiet = silent.value_or(dev::program_env_vars());
   if (quiet) {
     set_silent_mode(true);
     tune::quiet_test_run().store(true);  // the tuning file is not reloaded either

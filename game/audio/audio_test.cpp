@@ -11,7 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/matchflow.hpp"
 #include "game/audio/spatial.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/sound.hpp"
@@ -228,7 +228,7 @@ TEST(RainBeds, OnePairAtMostAndLevelsEase) {
   app.update();
   EXPECT_EQ(beds(), 2u);
   EXPECT_EQ(app.world().resource<const Sfx>().requests.size(), 2u);
-  hq::set_current_map("mp_second");
+  state::set_current_map("mp_second");
   app.update();
   EXPECT_EQ(beds(), 2u);  // the previous map's pair went
   for (int i = 0; i < 10; ++i) app.update();

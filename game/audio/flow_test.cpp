@@ -38,11 +38,11 @@
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -661,7 +661,7 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
   AudioPlugin plugin;
   plugin.silent = false;
   app.add_plugin(plugin);
-  hq::set_current_map("mp_ambience");
+  state::set_current_map("mp_ambience");
   auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
   drelk::Zone* zone = &zones->front();
   std::string level = "main() { ambientPlay(\"amb_track\"); }";
@@ -757,7 +757,7 @@ TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
     AudioPlugin plugin;
     plugin.silent = true;
     app.add_plugin(plugin);
-    app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    app.insert_resource(state::SelectedMap{sample_install::kMapKey});
     app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
     app.update();
     const auto* loaded = app.world().try_resource<const content::Content>();

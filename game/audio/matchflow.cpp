@@ -22,7 +22,7 @@
 #include "game/player/local_player.hpp"
 #include "game/tdm/match.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 
 namespace audio::matchflow {
@@ -323,7 +323,7 @@ void despawn_ambient_sounds(eng::World& world) {
 void start_ambient_track(eng::World& world) {
   const auto* loaded = world.try_resource<const content::Content>();
   if (!loaded || world.resource<const Ambience>().started) return;
-  std::string wanted = "maps/mp/" + hq::current_map_name() + ".lsc";
+  std::string wanted = "maps/mp/" + state::current_map_name() + ".lsc";
   std::optional<std::string> alias;
   for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
     for (const auto& asset : loaded->zone(z).assets)
@@ -346,7 +346,7 @@ void spawn_ambient_emitters(eng::World& world) {
   const auto* loaded = world.try_resource<const content::Content>();
   if (!loaded) return;
   if (!world.resource<const Ambience>().emitters) {
-    std::string wanted = "maps/createfx/" + hq::current_map_name() + "_fx.lsc";
+    std::string wanted = "maps/createfx/" + state::current_map_name() + "_fx.lsc";
     std::optional<std::string> text;
     for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
       for (const auto& asset : loaded->zone(z).assets)
@@ -360,7 +360,7 @@ void spawn_ambient_emitters(eng::World& world) {
   const auto* b = world.try_resource<const bank::SoundBank>();
   if (!b) return;
   auto& emitters = *world.resource_mut<Ambience>().emitters;
-  bool showcase = hq::showcase_preset() != 0;
+  bool showcase = state::showcase_preset() != 0;
   auto cmd = world.commands();
   std::vector<AmbientEmitter> keep;
   for (AmbientEmitter& em : emitters) {

@@ -21,7 +21,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
@@ -278,7 +278,7 @@ void bot_chatter(eng::World& world) {
     if (it != chat.spawns.end() && glm::length(p.position - it->second.second) < 7.62f) it->second.second = p.position;
     else chat.spawns[p.e] = {now, p.position};
   }
-  const std::string map = chat_map_text(hq::current_map_name());
+  const std::string map = chat_map_text(state::current_map_name());
   const auto* match = world.try_resource<tdm::MatchState>();
   const bool ffa = match && match->mode == tdm::kFreeForAll;
 

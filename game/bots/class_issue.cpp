@@ -4,7 +4,7 @@
 
 #include "game/combat/dead.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/laser/sights.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/tune/map_look.hpp"
@@ -40,7 +40,7 @@ std::optional<ClassRecord> bot_class_for_issue(const ClassRecord& cls, bool nigh
 void bots_issue_pawn_class(eng::World& world) {
   const auto* content = world.try_resource<content::Content>();
   if (!content || !content->zones) return;
-  const bool night = bot_night_map(hq::current_map_name(), tune::climate_showcase_preset().has_value());
+  const bool night = bot_night_map(state::current_map_name(), tune::climate_showcase_preset().has_value());
   const std::span<const drelk::Zone> zones(*content->zones);
   auto buildable = [&](std::string_view spec) {
     loadout::ClassGun g;

@@ -30,12 +30,13 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/weapons/shot.hpp"
@@ -476,7 +477,7 @@ void start_recording(Recorder& rec, std::span<const PawnView> pawns) {
   if (rec.record_path) {
     main = *rec.record_path;
   } else {
-    const std::string map = hq::current_map_name();
+    const std::string map = state::current_map_name();
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
@@ -509,7 +510,7 @@ void write_summary(eng::World& world, Recorder& rec, const tdm::MatchState& stat
   rec.summarised_start = state.start_time;
   if (rec.default_mode()) lobby::human_rating_update(rec.local_kills, rec.local_deaths);
   SummaryFacts f;
-  if (const std::string map = hq::current_map_name(); !map.empty()) f.map = map;
+  if (const std::string map = state::current_map_name(); !map.empty()) f.map = map;
   f.mode = state.mode;
   f.length = now - state.start_time;
   f.allies = count_team_pawns(world, 0);
@@ -620,9 +621,9 @@ void record_reset(eng::World& world) {
 }
 
 void record_setup(eng::App& app) {
-  const auto* flag = app.world().try_resource<startup::RecordRequested>();
+  const auto* flag = app.world().try_resource<state::RecordRequested>();
   auto plan = plan_recording(flag && flag->value, base::env_text("TARNWICK_RECORD"),
-                             base::env_text("TARNWICK_RECORD_WHO"), startup::program_env_vars(),
+                             base::env_text("TARNWICK_RECORD_WHO"), dev::program_env_vars(),
                              base::user_data_dir());
   if (!plan) return;
   Recorder rec;

@@ -17,7 +17,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tdm/match.hpp"
@@ -285,7 +285,7 @@ struct RecordWorld {
   testing::ScratchDir dir;
   eng::App app;
   explicit RecordWorld(Recorder rec) {
-    hq::set_current_map("mp_rec");
+    state::set_current_map("mp_rec");
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(20)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();

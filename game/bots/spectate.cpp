@@ -24,7 +24,7 @@
 #include "game/hud/hint.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/thirdperson/body.hpp"
@@ -371,7 +371,7 @@ std::string camera_box_text(const std::optional<FollowedFacts>& f, bool third_pe
 
 void spectate_register(eng::App& app) {
   std::optional<std::string> option;
-  if (const auto* req = app.world().try_resource<startup::SpectateRequest>()) option = req->target;
+  if (const auto* req = app.world().try_resource<state::SpectateRequest>()) option = req->target;
   const auto env = base::env_text("TARNWICK_SPECTATE");
   const auto choice = spectate_choice(option ? std::optional<std::string_view>(*option) : std::nullopt,
                                       env ? std::optional<std::string_view>(*env) : std::nullopt, photo_mode());

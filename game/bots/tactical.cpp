@@ -20,7 +20,7 @@
 #include "engine/core/task.hpp"
 #include "game/bots/demos.hpp"
 #include "game/bots/lab.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/world/records.hpp"
 
 namespace bots::tactical {
@@ -532,7 +532,7 @@ void tactical_build_system(eng::World& world) {
   if (!pools) return;
   std::vector<glm::vec3> spawns;
   for (const auto& s : info->spawn_points) spawns.push_back(s.position);
-  std::string map_name = hq::current_map_name();
+  std::string map_name = state::current_map_name();
   const auto* learned = world.try_resource<const LearnedHabits>();
   std::shared_ptr<const std::map<std::string, MapHabits>> maps = learned ? learned->maps : nullptr;
   const bool old_look = bots_lab_has("oldlook");

@@ -112,7 +112,7 @@ void bugreport_start(eng::World& world) {
   if (world.resource<BugReport>().state != BugReportState::Closed) return;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   if (!keys || !keys->just_pressed(eng::KeyCode::F10)) return;
-  const auto* selected = world.try_resource<startup::SelectedMap>();
+  const auto* selected = world.try_resource<state::SelectedMap>();
   const std::string map = selected ? selected->name : "map";
   const std::filesystem::path stem = std::filesystem::path(kFolder) / report_base_name(utc_timestamp(), map);
   std::error_code ec;
@@ -469,7 +469,7 @@ TimeLeft time_left(float time_limit, float elapsed, float start) {
 }
 
 std::string report_details(eng::World& world, eng::Entity camera) {
-  const auto* selected = world.try_resource<startup::SelectedMap>();
+  const auto* selected = world.try_resource<state::SelectedMap>();
   const auto& time = world.resource<eng::Time>();
   std::string out = fmt::format("Map: {}\n", selected ? selected->name : "map");
   out += fmt::format("Game time: {:.1f} s\n", time.elapsed_secs());

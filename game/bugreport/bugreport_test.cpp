@@ -24,7 +24,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tdm/roster.hpp"
@@ -147,7 +147,7 @@ TEST(BugReportText, BotLinesAndTheSavedReport) {
 // camera and two bots (sorted by name, one dead).
 TEST(BugReportDetails, RecordOfASmallMatch) {
   eng::World world;
-  world.insert_resource(startup::SelectedMap{"mp_drillyard"});
+  world.insert_resource(state::SelectedMap{"mp_drillyard"});
   world.init_resource<eng::Time>();
   world.resource_mut<eng::Time>().set_max_delta(std::chrono::seconds(1000));
   world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(125500));
@@ -241,7 +241,7 @@ struct Rig {
     app.add_plugin(state::StatePlugin(state));
     app.add_plugin<BugReportPlugin>();
     app.world().init_resource<eng::RenderAssets>();
-    app.world().insert_resource(startup::SelectedMap{"mp_dot.test"});
+    app.world().insert_resource(state::SelectedMap{"mp_dot.test"});
     app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
     if (with_camera) camera = app.world().spawn(player::MainCamera{}, eng::Transform{});
     app.update();

@@ -29,8 +29,8 @@ Campaign campaign_script_runner_new(const Mission& mission) {
   return c;
 }
 
-startup::MatchConfig campaign_match_config() {
-  startup::MatchConfig config;
+state::MatchConfig campaign_match_config() {
+  state::MatchConfig config;
   config.time_limit = std::numeric_limits<float>::infinity();
   config.score_limit = std::numeric_limits<std::uint32_t>::max();
   config.bot_skill = 0.5f;

@@ -13,7 +13,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/campaign/missions.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 
 namespace campaign {
 
@@ -64,7 +64,7 @@ struct CampaignStartOverride {
 Campaign campaign_script_runner_new(const Mission& mission);
 
 // The match a mission runs in: no bots, no time or score limit.
-startup::MatchConfig campaign_match_config();
+state::MatchConfig campaign_match_config();
 
 // Process-wide values, written and read by the main schedule.
 bool campaign_active_flag();

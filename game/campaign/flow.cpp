@@ -25,8 +25,8 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
 #include "lsc/level/level.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -204,7 +204,7 @@ void campaign_mission_end(eng::World& world) {
       latch = true;
       eng::log::info("campaign: on to {}", next->level);
       world.insert_resource(NextMission{*next});
-      world.insert_resource(startup::SelectedMap{hq::set_current_map(next->level)});
+      world.insert_resource(state::SelectedMap{state::set_current_map(next->level)});
       world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
       return;
     }

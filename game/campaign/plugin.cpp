@@ -20,11 +20,11 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/world.hpp"
 
@@ -48,7 +48,7 @@ void start_from_switch(eng::App& app) {
     eng::log::warn("campaign: TARNWICK_CAMPAIGN is set, but the install has no missions");
     return;
   }
-  app.insert_resource(startup::SelectedMap{hq::set_current_map(m->level)});
+  app.insert_resource(state::SelectedMap{state::set_current_map(m->level)});
   app.insert_resource(campaign_match_config());
   app.insert_resource(campaign_script_runner_new(*m));
   if (sw.start) app.insert_resource(CampaignStartOverride{*sw.start});

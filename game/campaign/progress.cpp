@@ -10,7 +10,7 @@
 #include "base/paths.hpp"
 #include "base/split.hpp"
 #include "base/utf8.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 
 namespace campaign {
 namespace {
@@ -96,7 +96,7 @@ base::Result<void> campaign_progress_write(const std::filesystem::path& path, co
 void campaign_progress_save(const Settings& settings) {
   // A test run never touches the player's own file, only one it names.
   const bool named = std::getenv(kPathSwitch) != nullptr;
-  if (startup::program_env_vars() && !named) return;
+  if (dev::program_env_vars() && !named) return;
   const auto path = campaign_progress_path();
   if (!path) return;
   if (auto r = campaign_progress_write(*path, settings); !r)

@@ -21,7 +21,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 #include "reel/decoder.hpp"
 
 namespace cinematic {
@@ -167,7 +167,7 @@ void decode_video_frames(std::stop_token stop, reel::Decoder decoder, std::share
 }
 
 // Sound is silent while a test switch is set.
-bool sound_muted_for_tests() { return startup::program_env_vars(); }
+bool sound_muted_for_tests() { return dev::program_env_vars(); }
 
 eng::Window* primary_window(eng::World& world) {
   for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
@@ -447,7 +447,7 @@ void start_cinematic_bytes(eng::World& world, const std::string& name, std::vect
 }
 
 void CinematicPlugin::build(eng::App& app) {
-  const bool test_switch = startup::program_env_vars();
+  const bool test_switch = dev::program_env_vars();
   if (test_switch) eng::init_asset<StreamSound>(app);
   else eng::audio::add_audio_source<StreamSound>(app);
   app.init_resource<Queue>();

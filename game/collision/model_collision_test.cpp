@@ -16,7 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/collision.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/map_editor/layout_text.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -40,7 +40,7 @@ class ModelCollision : public ::testing::Test {
     zone = *std::move(read);
     for (const auto& a : zone.assets)
       if (const auto* c = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) clip = *c;
-    hq::set_current_map("mp_no_layout_here");
+    state::set_current_map("mp_no_layout_here");
   }
   void apply() {
     app.world().apply_commands();
@@ -146,11 +146,11 @@ TEST_F(ModelCollision, TheLayoutRemovesAStaticModelsCollision) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "mp_hidden_bags.txt") << "@hide:" << sample_install::kSandbagsModel << " 289 144 0 0 0 0 1 1\n";
   ::setenv("TARNWICK_MAPLAYOUT_DIR", dir.c_str(), 1);
-  hq::set_current_map("mp_hidden_bags");
+  state::set_current_map("mp_hidden_bags");
   auto commands = app.world().commands();
   const StaticModelCounts counts = build_static_model_collision(commands, zone, clip);
   ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
-  hq::set_current_map("");
+  state::set_current_map("");
   std::filesystem::remove_all(dir);
   apply();
   EXPECT_EQ(counts.solid, 0u);

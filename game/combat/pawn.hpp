@@ -10,7 +10,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/tdm/team.hpp"
+#include "game/state/team.hpp"
 
 namespace eng {
 class Commands;

@@ -4,7 +4,7 @@
 #include "base/fs.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 
 namespace content {
 
@@ -25,7 +25,7 @@ std::vector<std::string> parse_favourites(std::string_view text) {
 BrowserFavourites browser_favourites() {
   BrowserFavourites f;
   for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && !startup::env_var_is_benign(name)) return f;
+    if (name.starts_with("TARNWICK_") && !dev::env_var_is_benign(name)) return f;
   const auto dir = base::user_data_dir();
   if (!dir) return f;
   f.path = *dir / "favorites.txt";

@@ -9,7 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 
 namespace device_lost {
 namespace {
@@ -63,7 +63,7 @@ void device_lost_message_box() {
 }
 
 void device_lost_quit() {
-  if (!startup::program_env_vars()) device_lost_message_box();
+  if (!dev::program_env_vars()) device_lost_message_box();
   std::exit(1);
 }
 

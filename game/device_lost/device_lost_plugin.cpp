@@ -7,7 +7,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 
 namespace device_lost {
 namespace {
@@ -16,7 +16,7 @@ RenderErrorAnswer render_error_handler(eng::World& world, const eng::RenderError
   RenderErrorContext ctx;
   ctx.exit = [&world](int code) { world.send(eng::AppExit::error(code)); };
   ctx.show_box = device_lost_message_box;
-  ctx.test_switch = startup::program_env_vars();
+  ctx.test_switch = dev::program_env_vars();
   return handle_render_error(error.kind, error.message, std::chrono::steady_clock::now(), ctx);
 }
 

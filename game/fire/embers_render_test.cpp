@@ -3,7 +3,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/fire/embers.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/motes/motes.hpp"
 #include "game/player/main_camera.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 // motes' draws compile and draw beside them.
 TEST(EmbersRender, SparksRiseFromAFire) {
   fire_list_clear();
-  hq::set_current_map("mp_embers_render");
+  state::set_current_map("mp_embers_render");
   constexpr std::uint32_t kW = 64, kH = 64;
   eng::render::test::OffscreenApp off(kW, kH);
   eng::World& w = off.world();

@@ -7,7 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/fire/embers.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
@@ -79,7 +79,7 @@ struct EmberScene {
   eng::Entity camera;
   EmberScene() {
     fire_list_clear();
-    hq::set_current_map("mp_embers");
+    state::set_current_map("mp_embers");
     eng::Time time;
     world.insert_resource(time);
     world.init_resource<eng::Assets<eng::CustomMaterial>>();

@@ -18,7 +18,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/embers.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -75,7 +75,7 @@ std::optional<float> fire_class_of(std::string_view effect_name) {
 void fire_effect_light_class(std::string_view effect_name, const FireSource& source) {
   const auto cls = fire_class_of(effect_name);
   if (!cls) return;
-  const std::uint32_t map = hq::current_map_changes();
+  const std::uint32_t map = state::current_map_changes();
   fire_list().with([&](std::vector<FireEntry>& list) {
     std::erase_if(list, [&](const FireEntry& f) { return f.map != map; });
     const double step = static_cast<double>(list.size()) * 0.618034;
@@ -85,7 +85,7 @@ void fire_effect_light_class(std::string_view effect_name, const FireSource& sou
 }
 
 std::vector<FirePoint> fire_list_collect(const eng::World& world) {
-  const std::uint32_t map = hq::current_map_changes();
+  const std::uint32_t map = state::current_map_changes();
   std::vector<FireEntry> list = fire_list().with([](const std::vector<FireEntry>& l) { return l; });
   std::vector<FirePoint> out;
   for (const FireEntry& f : list) {

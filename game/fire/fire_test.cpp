@@ -9,7 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
@@ -34,7 +34,7 @@ TEST(FireNames, ClassByTheWordsOfTheName) {
 TEST(FireList, AMapChangeDropsTheOldMapsFires) {
   fire_list_clear();
   eng::World world;
-  hq::set_current_map("mp_one");
+  state::set_current_map("mp_one");
   fire_effect_light_class("fire/firelp_med_pm", At{{1, 0, 0}});
   fire_effect_light_class("smoke/thin", At{{2, 0, 0}});  // no fire
   fire_effect_light_class("fire/firelp_lg_pm", At{{3, 0, 0}});
@@ -44,7 +44,7 @@ TEST(FireList, AMapChangeDropsTheOldMapsFires) {
   EXPECT_NEAR(fires[1].phase, 61.8034f, 1e-3f);  // golden-ratio steps spread the phases
   EXPECT_EQ(fires[1].fire_class, 3.0f);
 
-  hq::set_current_map("mp_two");
+  state::set_current_map("mp_two");
   EXPECT_TRUE(fire_list_collect(world).empty()) << "the old map's fires are not this map's";
   const eng::Entity burning = world.spawn(eng::GlobalTransform::from(eng::Transform::from_xyz(5, 6, 7)));
   fire_effect_light_class("fire/flame_candle", Entity{burning});
@@ -121,7 +121,7 @@ struct Scene {
   eng::World world;
   Scene() {
     fire_list_clear();
-    hq::set_current_map("mp_fires");
+    state::set_current_map("mp_fires");
     eng::Time time;
     time.set_max_delta(std::chrono::hours(1));
     world.insert_resource(time);

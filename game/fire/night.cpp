@@ -11,7 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fire/night.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world_material.hpp"
@@ -61,9 +61,9 @@ bool apply_night_to_world_params(world::WorldParams& p, bool night, float lightm
 
 void night_look(eng::World& world) {
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const bool night = fire_ab_on(now) && night_wanted(map.empty() ? std::nullopt : std::optional<std::string_view>(map));
-  const std::uint32_t counter = hq::current_map_changes();
+  const std::uint32_t counter = state::current_map_changes();
   NightLocals& st = world.local<NightLocals>();
   if (st.applied && st.applied->first != counter) {
     st.day_range.reset();

@@ -9,7 +9,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fire/night.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world_material.hpp"
@@ -30,7 +30,7 @@ struct Tunes {
 };
 
 TEST(NightLook, TheMapsSwitchBeatsTheGlobalOne) {
-  hq::set_current_map("mp_dusk");
+  state::set_current_map("mp_dusk");
   struct Case {
     std::optional<float> per_map, global;
     bool night;
@@ -72,7 +72,7 @@ struct NightScene {
   eng::AssetId lit, plain;
   Tunes tunes;
   NightScene() {
-    hq::set_current_map("mp_dusk");
+    state::set_current_map("mp_dusk");
     eng::Time time;
     time.set_max_delta(std::chrono::hours(1));
     world.insert_resource(time);

@@ -19,7 +19,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 
@@ -48,7 +48,7 @@ void flycam_toggle(eng::World& world) {
       fc.on = true;
     }
   }
-  const std::uint32_t gen = hq::current_map_changes();
+  const std::uint32_t gen = state::current_map_changes();
   const auto* real = world.try_resource<const eng::RealTime>();
   if (gen != st.generation && real && real->elapsed_secs_f64() > 3.0) {
     st.generation = gen;

@@ -12,7 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/state.hpp"
 
@@ -57,7 +57,7 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   app.init_resource<eng::ButtonInput<eng::KeyCode>>();
   auto& w = app.world();
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{});
-  hq::set_current_map("mp_flycam_test");
+  state::set_current_map("mp_flycam_test");
   for (int i = 0; i < 32; ++i) app.update();  // the real clock passes 3 s
   const auto& fc = w.resource<const Flycam>();
   ASSERT_TRUE(fc.active);

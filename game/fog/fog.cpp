@@ -18,7 +18,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -58,7 +58,7 @@ std::optional<std::vector<float>> call_numbers(std::string_view line) {
 }
 
 void read_map_fog(eng::World& world) {
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   std::optional<std::string> text;
   if (const auto* content = world.try_resource<content::Content>(); content && content->zones)
     text = find_art_script(*content->zones, map);
@@ -161,7 +161,7 @@ std::string describe_fog(const MapFog& fog) {
 }
 
 FogTunables fog_tunables() {
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const atmos::climate::ShowcasePreset* preset = atmos::climate::climate_showcase_preset();
   const auto look = tune::builtin_map_look();
   const float reach_default = preset ? preset->fog_reach : look ? look->fog_reach : 1.0f;

@@ -7,7 +7,7 @@
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "game/grenmark/zones.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "peskar/convert/convert.hpp"
 #include "peskar/zone/fastfile.hpp"
 #include "peskar/zone/reader.hpp"
@@ -16,7 +16,7 @@ namespace gallery {
 namespace {
 
 constexpr std::string_view kHarnakZones[] = {
-    startup::kDefaultMap, "mp_kestrel",  "mp_warren",   "sp_outpost",  "sp_sample",   "sp_level_03",
+    state::kDefaultMap, "mp_kestrel",  "mp_warren",   "sp_outpost",  "sp_sample",   "sp_level_03",
     "sp_level_04",        "sp_level_05", "sp_level_06", "sp_level_07", "sp_level_08", "sp_level_09",
     "sp_level_10",        "sp_level_11", "sp_level_12", "sp_level_13", "sp_level_14", "sp_level_15",
     "sp_level_16",        "sp_level_17", "sp_level_18", "sp_level_19", "sp_level_20", "sp_level_21",

@@ -23,7 +23,7 @@
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/hq/base/travel.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -60,7 +60,7 @@ bool hub_running(const eng::World&) { return g_active.load(std::memory_order_acq
 void start_from_switch(eng::App& app) {
   const auto value = ::base::env_text("TARNWICK_HQ");
   if (!value) return;
-  app.insert_resource(startup::SelectedMap{set_current_map(kHubMap)});
+  app.insert_resource(state::SelectedMap{state::set_current_map(kHubMap)});
   app.insert_resource(hub_match_config());
   app.insert_resource(Headquarters{});
   if (auto spawn = parse_hub_spawn(*value)) app.insert_resource(*spawn);
@@ -135,7 +135,7 @@ void hub_health_guard(eng::World& world) {
 }
 
 void hub_health_restore(eng::World& world) {
-  const auto* config = world.try_resource<startup::MatchConfig>();
+  const auto* config = world.try_resource<state::MatchConfig>();
   const float hp = config && config->hardcore ? 30.0f : 100.0f;
   for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = hp;
 }
@@ -362,8 +362,8 @@ std::atomic<std::int32_t>& hub_station_at() { return g_station; }
 std::atomic<float>& hub_exposure_offset() { return g_exposure; }
 std::atomic<bool>& hub_use_pressed() { return g_use; }
 
-startup::MatchConfig hub_match_config() {
-  startup::MatchConfig config;
+state::MatchConfig hub_match_config() {
+  state::MatchConfig config;
   config.time_limit = std::numeric_limits<float>::infinity();
   config.score_limit = std::numeric_limits<std::uint32_t>::max();
   config.bot_skill = 0.5f;

@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 
 namespace hq {
 
@@ -25,7 +25,7 @@ struct HubSpawn {
 };
 
 // The map the hub plays on.
-inline constexpr const char* kHubMap = startup::kDefaultMap;
+inline constexpr const char* kHubMap = state::kDefaultMap;
 
 std::atomic<bool>& hub_active();
 std::atomic<std::int32_t>& hub_station_at();  // -1 none
@@ -36,7 +36,7 @@ std::atomic<bool>& hub_use_pressed();         // one-shot latch, taken with an e
 std::optional<eng::Entity> single_local_player(eng::World& world);
 
 // No bots, no time or score limit, bot skill 0.5, team deathmatch.
-startup::MatchConfig hub_match_config();
+state::MatchConfig hub_match_config();
 
 // The four numbers of a TARNWICK_HQ value (pieces between commas, trimmed,
 // that read as numbers; the others skipped), or none unless exactly four.

@@ -14,7 +14,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
 #include "game/state/game_state.hpp"
@@ -53,10 +53,10 @@ void close_editor(eng::World& world, Editor& editor, bool lock_cursor) {
 // The environment's requests, once per map change after the first 4 s.
 bool handle_env(eng::World& world, Editor& editor, float now) {
   static std::uint32_t handled = 0;
-  const std::uint32_t changes = hq::current_map_changes();
+  const std::uint32_t changes = state::current_map_changes();
   if (changes == handled || !(now > 4.0f)) return false;
   handled = changes;
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   if (auto set = base::env_text("TARNWICK_LOOKEDIT_SET"))
     for (const auto& [key, value] : parse_lookedit_set(*set, map)) tune::overlay_set(key, value);
   if (base::env_present("TARNWICK_LOOKEDIT_SAVE"))
@@ -99,7 +99,7 @@ void look_editor_toggle(eng::World& world) {
   if (editor.open && editor.rebuild) {
     editor.rebuild = false;
     auto cmds = world.commands();
-    build_look_panel(cmds, hq::current_map_name(), editor);
+    build_look_panel(cmds, state::current_map_name(), editor);
   }
 }
 

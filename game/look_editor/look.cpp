@@ -17,8 +17,8 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
 #include "game/tune/map_look.hpp"
 
 namespace look_editor {
@@ -40,7 +40,7 @@ struct BuiltinText {
 
 const std::array<BuiltinText, 2>& builtin_texts() {
   static const std::array<BuiltinText, 2> texts = [] {
-    const std::string a = startup::kDefaultMap, b = kGradedMap;
+    const std::string a = state::kDefaultMap, b = kGradedMap;
     return std::array<BuiltinText, 2>{{
         {a + ".txt", "# " + a + "'s normal look, built in.\nsky.cover." + a + " = 0.02\nsky.physical." + a +
                          " = 1\nsky.screen_clouds." + a + " = 1\n"},
@@ -186,7 +186,7 @@ bool look_water_editable() {
 RowValue look_row_value(std::uint32_t row_index, const LookLive& live) {
   if (row_index >= LOOK_ROWS.size()) return {};
   const LookRow& row = LOOK_ROWS[row_index];
-  const std::string key = look_key_for_map(row.key, hq::current_map_name());
+  const std::string key = look_key_for_map(row.key, state::current_map_name());
   const tune::KeyMap layer = tune::overlay_copy();
   if (auto it = layer.find(key); it != layer.end()) return {true, it->second};
   switch (row.live) {
@@ -205,7 +205,7 @@ void look_row_set(std::uint32_t row_index, const LookLive& live, float value) {
   const LookRow& row = LOOK_ROWS[row_index];
   const auto stored = look_row_stored(row, live, value, look_water_editable());
   if (!stored) return;
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   tune::overlay_set(look_key_for_map(row.key, map), *stored);
   // The sun override reads both keys: the other one takes its live value.
   const auto fill = [&](const char* key, float live_value) {
@@ -219,7 +219,7 @@ void look_row_set(std::uint32_t row_index, const LookLive& live, float value) {
 
 void look_row_reset(std::uint32_t row_index) {
   if (row_index >= LOOK_ROWS.size()) return;
-  tune::overlay_set(look_key_for_map(LOOK_ROWS[row_index].key, hq::current_map_name()), std::nullopt);
+  tune::overlay_set(look_key_for_map(LOOK_ROWS[row_index].key, state::current_map_name()), std::nullopt);
 }
 
 LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::climate::TimeOfDay& tod,
@@ -235,7 +235,7 @@ LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::c
     out.bearing = bearing;
     out.elevation = std::asin(std::clamp(dir->y, -1.0f, 1.0f)) * kDeg;
   }
-  if (tod.map_sun && !hq::per_map_values().tod_lighting.load()) {
+  if (tod.map_sun && !state::per_map_values().tod_lighting.load()) {
     out.hour_lo = std::max(tod.map_sun->hour - 1.5f, 0.0f);
     out.hour_hi = std::min(tod.map_sun->hour + 1.5f, 24.0f);
   }
@@ -320,14 +320,14 @@ std::string look_write(const std::filesystem::path& user_dir, const std::filesys
 }
 
 std::string look_file_save(bool showcase) {
-  return look_write(look_user_dir(), look_dev_dir(), hq::current_map_name(), showcase, tune::overlay_copy());
+  return look_write(look_user_dir(), look_dev_dir(), state::current_map_name(), showcase, tune::overlay_copy());
 }
 
 void look_file_load(eng::World&) {
   static std::atomic<std::uint32_t> handled{0};
-  const std::uint32_t now = hq::current_map_changes();
+  const std::uint32_t now = state::current_map_changes();
   if (handled.exchange(now) == now) return;
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
   const std::string name = look_file_name(map, showcase);
   std::optional<tune::KeyMap> look = look_read(look_user_dir(), look_dev_dir(), name);

@@ -17,11 +17,11 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/look_editor/look.hpp"
 #include "game/look_editor/sun_water.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
@@ -162,7 +162,7 @@ TEST_F(LookFiles, ReadPrefersTheUserFileThenTheDevelopmentFileThenTheBuiltIn) {
   write(user_ / "mp_a.txt", "a = 1\n");
   EXPECT_EQ(look_read(user_, dev_, "mp_a.txt"), (tune::KeyMap{{"a", 1.0f}}));
 
-  const std::string builtin = std::string(startup::kDefaultMap) + ".txt";
+  const std::string builtin = std::string(state::kDefaultMap) + ".txt";
   const auto look = look_read(user_, dev_, builtin);
   ASSERT_TRUE(look);
   EXPECT_EQ(look->size(), 3u);
@@ -203,11 +203,11 @@ class LookStore : public ::testing::Test {
  protected:
   void SetUp() override {
     tune::reset_store_for_tests();
-    hq::set_current_map("mp_looktest");
+    state::set_current_map("mp_looktest");
   }
   void TearDown() override {
     look_hold().store(false);
-    hq::set_current_map("");
+    state::set_current_map("");
     tune::reset_store_for_tests();
   }
 };
@@ -245,14 +245,14 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
 TEST_F(LookStore, HoldTurnsShowcasePresetsOff) {
   ::testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   for (const char* map : {"mp_saltmarsh", "mp_looktest"}) {
-    hq::set_current_map(map);
-    hq::per_map_values().generic_climate_preset.store(2);
+    state::set_current_map(map);
+    state::per_map_values().generic_climate_preset.store(2);
     look_hold().store(false);
     EXPECT_NE(atmos::climate::climate_showcase_preset(), nullptr) << map;
     look_hold().store(true);
     EXPECT_EQ(atmos::climate::climate_showcase_preset(), nullptr) << map << ": held";
   }
-  hq::per_map_values().generic_climate_preset.store(0);
+  state::per_map_values().generic_climate_preset.store(0);
 }
 
 TEST(LookEditorSteps, PagesSelectionAndRepeat) {
@@ -401,7 +401,7 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
   app.add_plugin<LookEditorPlugin>();
-  hq::set_current_map("mp_looktest");
+  state::set_current_map("mp_looktest");
   for (int i = 0; i < 20 && !app.world().resource<Editor>().open; ++i) app.update();
   const auto& editor = app.world().resource<Editor>();
   ASSERT_TRUE(editor.open);

@@ -12,7 +12,7 @@
 #include "engine/ui/node.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 
 namespace look_editor {
 
@@ -154,7 +154,7 @@ void look_panel_refresh(eng::World& world) {
 
   NoteInputs in;
   in.page = editor.page;
-  in.rebaked = hq::per_map_values().tod_lighting.load();
+  in.rebaked = state::per_map_values().tod_lighting.load();
   const auto* tod = world.try_resource<atmos::climate::TimeOfDay>();
   const auto* weather = world.try_resource<atmos::climate::Weather>();
   in.clock_runs = tod && tod->showcase;

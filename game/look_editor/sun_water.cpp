@@ -10,7 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -57,7 +57,7 @@ WaterVectors water_look_vectors(const WaterVectors& c, const WaterLookValues& v)
 }
 
 void sun_look(eng::World& world) {
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const float b = tuned("sun.brightness", map, 1.0f, 0.0f, 10.0f);
   const float w = tuned("sun.warmth", map, 0.0f, -1.0f, 1.0f) * 0.3f;
   const auto override_dir = atmos::climate::map_sun_override();
@@ -95,7 +95,7 @@ void sun_look(eng::World& world) {
 
 void water_look(eng::World& world) {
   auto& s = world.local<WaterLookState>();
-  const std::uint32_t changes = hq::current_map_changes();
+  const std::uint32_t changes = state::current_map_changes();
   if (!s.seen_map || changes != s.map_changes) {
     s = WaterLookState{};
     s.seen_map = true;
@@ -115,7 +115,7 @@ void water_look(eng::World& world) {
     if (s.list.empty()) return;
     look_water_found().store(true);
   }
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const float first_w = s.list.front().copied.water_color.w;
   WaterLookValues v;
   v.tint = tuned("water.tint", map, 0.0f, -1.0f, 1.0f);

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/map_editor/palette.hpp"
 
 namespace map_editor {
@@ -75,7 +75,7 @@ void map_editor_history_step(Editor& editor, std::vector<LayoutObject>& objects,
   editor.unsaved = true;
 }
 
-std::string current_layout_key() { return layout::map_name_normalize(hq::current_map_name()); }
+std::string current_layout_key() { return layout::map_name_normalize(state::current_map_name()); }
 
 void map_editor_save_as(Editor& editor, const layout::Layout& layout, std::string_view key, float now) {
   std::string message = layout::layout_save(key, layout.objects, layout.kept);

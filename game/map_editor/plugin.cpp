@@ -36,7 +36,7 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "engine/render/lines.hpp"
 #include "game/map_editor/actors.hpp"
@@ -897,7 +897,7 @@ void map_editor_panel_refresh(eng::World& world) {
   const std::size_t pages = std::max<std::size_t>(1, (matches.size() + kPageSize - 1) / kPageSize);
   const std::size_t page = matches.empty() ? 0 : std::min(editor.page, pages - 1);
   PanelData d;
-  d.map_name = hq::hub_flags().running ? std::string("HEADQUARTERS") : hq::current_map_name();
+  d.map_name = hq::hub_flags().running ? std::string("HEADQUARTERS") : state::current_map_name();
   d.category = editor.category;
   d.searching = editor.searching;
   if (editor.searching) d.search_label = "Search: " + editor.search + "_";

@@ -11,7 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
@@ -40,7 +40,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
          "no_such_model 0 0 0 0 0 0 1 1\n";
   }
   testing::ScopedEnv env("TARNWICK_MAPLAYOUT_DIR", dir.c_str());
-  hq::set_current_map("mp_editor_test");
+  state::set_current_map("mp_editor_test");
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin<eng::TransformPlugin>();

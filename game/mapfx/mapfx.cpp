@@ -14,7 +14,7 @@
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -23,7 +23,7 @@ namespace mapfx {
 namespace {
 
 std::string map_key(const eng::World& world) {
-  if (const auto* m = world.try_resource<const startup::SelectedMap>()) return m->name;
+  if (const auto* m = world.try_resource<const state::SelectedMap>()) return m->name;
   return {};
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/time.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/streaks.hpp"
 
@@ -66,7 +66,7 @@ std::vector<ui::next::LobbyListing> made_up_lobbies() {
   static constexpr Row kRows[] = {
       {"war", "mp_saltmarsh", "eu", 5, 4, 42, 1, 412},   {"dm", "mp_kettlerow", "eu", 3, 0, 96, 0, 0},
       {"war", "mp_ironyard", "na", 12, 0, 61, 1, 95},    {"war3p", "mp_lowgate", "na", 2, 6, 180, 0, 8},
-      {"war", startup::kDefaultMap, "local", 8, 2, 23, 2, 8},
+      {"war", state::kDefaultMap, "local", 8, 2, 23, 2, 8},
   };
   std::vector<ui::next::LobbyListing> out;
   for (const Row& r : kRows) {

@@ -19,7 +19,7 @@
 #include "game/modes/sd.hpp"
 #include "game/session/session.hpp"
 #include "game/movement/mover.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/progression/award.hpp"
@@ -42,7 +42,7 @@ struct ModeMatch {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin<session::SessionPlugin>();
     app.insert_resource(world::MapInfo{std::move(points)});
-    startup::MatchConfig config;
+    state::MatchConfig config;
     config.mode = mode;
     config.score_limit = score_limit;
     config.time_limit = 600;

@@ -19,7 +19,7 @@
 #include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
@@ -150,7 +150,7 @@ void sab_spawn_objects(eng::World& world) {
                    eng::Transform::from_translation(sites[i].position), eng::Visibility::Inherited, SiteModel{i});
   commands.spawn(eng::Name{"bomb"}, eng::Transform::from_translation(home), eng::Visibility::Inherited, BombModel{});
 
-  const float limit = world.try_resource<startup::MatchConfig>() ? world.resource<startup::MatchConfig>().time_limit
+  const float limit = world.try_resource<state::MatchConfig>() ? world.resource<state::MatchConfig>().time_limit
                                                                  : 600.0f;
   SabState s;
   s.configured_round_length = round_length_of(limit);

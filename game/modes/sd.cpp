@@ -20,7 +20,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
@@ -234,8 +234,8 @@ void sd_rounds(eng::World& world) {
       totals.kills[t] += pawn.kills;
       totals.deaths[t] += pawn.deaths;
     }
-    const std::uint32_t limit = world.try_resource<startup::MatchConfig>()
-                                    ? world.resource<startup::MatchConfig>().score_limit
+    const std::uint32_t limit = world.try_resource<state::MatchConfig>()
+                                    ? world.resource<state::MatchConfig>().score_limit
                                     : match.score_limit;
     const std::uint8_t next = next_attacker(s.round, s.attacking, limit, match.allies_score, match.axis_score, totals);
     sd_start_round(world, now, s.round + 1, next, true);

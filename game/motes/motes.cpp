@@ -18,7 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
@@ -77,7 +77,7 @@ float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float a
 void motes_update(eng::World& world) {
   // Trees, decided again on every map change.
   TreeMemo& memo = world.local<TreeMemo>();
-  const std::uint32_t counter = hq::current_map_changes();
+  const std::uint32_t counter = state::current_map_changes();
   if (!memo.map || memo.map->first != counter) {
     bool trees = false;
     if (const auto* c = world.try_resource<content::Content>(); c && c->zone_count() > 0) trees = zone_has_trees(c->zone(0));
@@ -105,7 +105,7 @@ void motes_update(eng::World& world) {
     }
     return;
   }
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const float clock = static_cast<float>(std::fmod(now, 3600.0));
   for (const auto& [e, kind] : draws) {
     const float tuned = per_map_tunable(kind == 0 ? "motes.dust" : "motes.leaves", map);

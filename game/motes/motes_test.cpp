@@ -7,7 +7,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/motes/motes.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
@@ -50,7 +50,7 @@ TEST(Motes, PerMapTunableFallsBackToThePlainKey) {
 struct MoteScene {
   eng::World world;
   MoteScene() {
-    hq::set_current_map("mp_motes");
+    state::set_current_map("mp_motes");
     world.insert_resource(eng::Time{});
     world.init_resource<eng::Assets<eng::CustomMaterial>>();
   }

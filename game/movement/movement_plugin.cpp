@@ -12,7 +12,7 @@
 #include "game/movement/mantle.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/player/local_player.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 
@@ -35,7 +35,7 @@ namespace {
 
 bool sequential_movers() {
   static const bool old = [] {
-    for (const std::string& e : startup::perfold_entries())
+    for (const std::string& e : dev::perfold_entries())
       if (e == "move" || e == "all") return true;
     return false;
   }();

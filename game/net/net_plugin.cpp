@@ -4,8 +4,9 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/hq/current_map.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/browser/browser.hpp"
 
@@ -15,11 +16,11 @@ namespace {
 MatchInfo match_info(const eng::World& world) {
   MatchInfo info;
   for ([[maybe_unused]] auto [e, pawn] : world.query<combat::Pawn>()) ++info.clients;
-  if (const auto* config = world.try_resource<startup::MatchConfig>()) {
+  if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.mode = config->mode;
     info.hardcore = config->hardcore;
   }
-  info.map_key = hq::current_map_name();
+  info.map_key = state::current_map_name();
   return info;  // no profile record yet: the host name reads "Player's game"
 }
 
@@ -57,7 +58,7 @@ void browser_menu_requests(eng::World& world) {
 void NetPlugin::build(eng::App& app) {
   app.insert_resource(Host{});
   // Under a developer test switch the favourites file is neither read nor written.
-  app.insert_resource(browser_new(startup::program_env_vars() ? std::nullopt : default_favourites_file()));
+  app.insert_resource(browser_new(dev::program_env_vars() ? std::nullopt : default_favourites_file()));
   app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system}).chain();
   app.add_systems(eng::Update, query_responder).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system);

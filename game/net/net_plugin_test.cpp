@@ -8,7 +8,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/state.hpp"
 
 namespace net {
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // A match answers an outside client's getinfo with its map and the
 // challenge, and stops answering once the match is left.
 TEST(NetPlugin, MatchAnswersQueriesUntilLeft) {
-  hq::set_current_map("mp_answer");
+  state::set_current_map("mp_answer");
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
   app.add_plugin<eng::TransformPlugin>();

@@ -17,7 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -116,7 +116,7 @@ void update_ocean(eng::World& world) {
   eng::CustomMaterial* m = materials.get_mut(*id);
   if (!m) return;
   OceanBlock b = block_of(*m);
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   if (const auto* w = world.try_resource<atmos::climate::Weather>(); w && w->active) {
     OceanWeather ow;
     ow.wind = w->wind;

@@ -33,7 +33,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -599,7 +599,7 @@ std::vector<float> leading_numbers(std::string_view text) {
 }  // namespace
 
 bool perf_hide_hud() { return g_hide_hud.load(std::memory_order_relaxed); }
-const std::vector<std::string>& perf_old_paths() { return startup::perfold_entries(); }
+const std::vector<std::string>& perf_old_paths() { return dev::perfold_entries(); }
 
 float perf_hitch_ms() {
   static const float ms = [] {

@@ -11,8 +11,8 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/hq/current_map.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
 
 namespace photo {
 namespace {
@@ -22,8 +22,8 @@ void photo_take(eng::World& world) {
   if (keys == nullptr || !keys->just_pressed(eng::KeyCode::F12)) return;
   std::error_code ec;
   std::filesystem::create_directories("map_shots", ec);
-  const auto* selected = world.try_resource<const startup::SelectedMap>();
-  const std::string map = selected ? selected->name : hq::current_map_name();
+  const auto* selected = world.try_resource<const state::SelectedMap>();
+  const std::string map = selected ? selected->name : state::current_map_name();
   const auto path = next_photo_path("map_shots", map);
   if (!path) {
     eng::log::log_to(eng::log::Level::Warn, "tarnwick::photo", "photo: the map name {} cannot name a file", map);

@@ -16,7 +16,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/world_material.hpp"
 
@@ -36,7 +36,7 @@ float sq(glm::vec3 v) { return glm::dot(v, v); }
 
 void fit_probe_boxes(eng::World& world) {
   std::optional<std::string>& done = world.local<std::optional<std::string>>();
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   if (map.empty() || (done && *done == map)) return;
   const bool debug = env_is_one("TARNWICK_REFLDEBUG");
   if (!atmos::climate::climate_showcase_preset() || !(env_is_one("TARNWICK_PROBEBOX") || debug)) return;

@@ -20,7 +20,7 @@
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/state/game_state.hpp"
@@ -337,7 +337,7 @@ struct ScatterKind {
 };
 
 void scatter_start(eng::World& world) {
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   const auto kind = scatter_map_kind(map);
   if (!kind) return;
   Loading loading{*kind, std::nullopt};
@@ -499,7 +499,7 @@ void scatter_puddle_visibility(eng::World& world) {
   const auto* weather = world.try_resource<atmos::climate::Weather>();
   const bool shown = puddles_shown(weather && weather->active, weather ? weather->wetness : 0.0f, forced);
   auto& last = world.local<std::optional<std::pair<bool, std::uint32_t>>>();
-  const std::uint32_t changes = hq::current_map_changes();
+  const std::uint32_t changes = state::current_map_changes();
   if (last && last->first == shown && last->second == changes) return;
   last = std::pair{shown, changes};
   const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;

@@ -14,8 +14,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
-#include "game/hq/current_map.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 
 namespace session {
@@ -60,8 +60,8 @@ void leave_test_next_map(eng::World& world, int index) {
   auto item = leave_test_map_item(*maps, index);
   if (!item) return;
   spdlog::info("leave test: next map {}", *item);
-  std::string name = hq::set_current_map(*item);
-  world.commands().insert_resource(startup::SelectedMap{name});
+  std::string name = state::set_current_map(*item);
+  world.commands().insert_resource(state::SelectedMap{name});
 }
 
 void leave_test_screenshot(eng::World& world, const std::string& file) {

@@ -17,7 +17,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -104,7 +104,7 @@ void update_lamp_shadows(eng::World& world) {
   const std::uint32_t n = lamps_wanted(gate) ? lamp_count(tune::tune_get("shadows.lamps", 4.0f)) : 0;
   const float strength = std::clamp(tune::tune_get("shadows.lamp_strength", 0.7f), 0.0f, 1.0f);
   auto& state = world.local<LampState>();
-  const std::uint32_t changes = hq::current_map_changes();
+  const std::uint32_t changes = state::current_map_changes();
   if (!state.lamps || state.built_for != changes) {
     const auto* content = world.try_resource<content::Content>();
     if (!content) return;
@@ -227,7 +227,7 @@ void update_lamp_shadows(eng::World& world) {
 
 void apply_lamp_layers(eng::World& world) {
   const std::uint32_t counter = lamps_counter().load();
-  if (counter == 0 || counter != hq::current_map_changes() || !lamps_wanted(gate_of(world)) ||
+  if (counter == 0 || counter != state::current_map_changes() || !lamps_wanted(gate_of(world)) ||
       !(tune::tune_get("shadows.lamps", 4.0f) >= 1.0f))
     return;
   const eng::RenderLayers layers = eng::RenderLayers::layer(0).with(kLampLayer);

@@ -14,7 +14,7 @@
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
@@ -164,7 +164,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   testing::ScopedEnv vis("TARNWICK_LAMPVIS", nullptr);
   testing::ScopedEnv debug("TARNWICK_LAMPDEBUG", nullptr);
-  hq::set_current_map("mp_saltmarsh");
+  state::set_current_map("mp_saltmarsh");
   splitscreen::set_local_player_count(1);
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
@@ -222,7 +222,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   EXPECT_EQ(lights[0].second, eng::Visibility::Hidden);
   EXPECT_EQ(w.get<eng::ContactShadows>(cam), nullptr);
   splitscreen::set_local_player_count(1);
-  hq::set_current_map("");
+  state::set_current_map("");
 }
 
 // The sun's soft size and contact flag on an ordinary map follow r_shadows
@@ -230,7 +230,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
 // but never the soft size, and other directional lights neither.
 TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
-  hq::set_current_map("mp_nowhere");  // no showcase row
+  state::set_current_map("mp_nowhere");  // no showcase row
   splitscreen::set_local_player_count(1);
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
@@ -270,7 +270,7 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   }
   tune::overlay_set("shadows.soft", std::nullopt);
   tune::overlay_set("shadows.contact", std::nullopt);
-  hq::set_current_map("");
+  state::set_current_map("");
 }
 
 }  // namespace

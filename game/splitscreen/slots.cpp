@@ -11,7 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/split_harness.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/state.hpp"
 
@@ -74,7 +74,7 @@ std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::
 
 void update_local_count(eng::World& world) {
   const auto* players = world.try_resource<LocalPlayers>();
-  const bool spectating = world.has_resource<startup::SpectateRequest>();
+  const bool spectating = world.has_resource<state::SpectateRequest>();
   const std::uint32_t n = local_count_of(players ? players->devices.size() : 0, spectating);
   set_local_player_count(n);
   if (players && n >= 2) set_slot_teams(players->teams);
@@ -122,11 +122,11 @@ void shadow_economy(eng::World& world) {
 namespace {
 
 // The start-up device list (`--splitscreen`, TARNWICK_SPLITSCREEN) as local players.
-LocalPlayers players_of(const startup::SplitscreenDevices* start) {
+LocalPlayers players_of(const state::SplitscreenDevices* start) {
   LocalPlayers p;
   if (!start || start->devices.size() < 2) return p;
-  for (startup::SplitscreenDevice d : start->devices)
-    p.devices.push_back(d == startup::SplitscreenDevice::KeyboardMouse ? SlotDevice::keyboard_mouse()
+  for (state::SplitscreenDevice d : start->devices)
+    p.devices.push_back(d == state::SplitscreenDevice::KeyboardMouse ? SlotDevice::keyboard_mouse()
                                                                        : SlotDevice::next_pad());
   return p;
 }
@@ -136,7 +136,7 @@ bool split(const eng::World&) { return local_player_count() > 1; }
 }  // namespace
 
 void SplitscreenPlugin::build(eng::App& app) {
-  app.insert_resource(players_of(app.world().try_resource<startup::SplitscreenDevices>()));
+  app.insert_resource(players_of(app.world().try_resource<state::SplitscreenDevices>()));
   app.add_systems(eng::OnEnter(GameState::InGame), update_local_count).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnExit(GameState::InGame), reset_local_count);
   app.add_systems(eng::PreUpdate, assign_slot_pads).after(gamepad::PadSet::Update);

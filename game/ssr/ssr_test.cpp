@@ -5,7 +5,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/world/world_material.hpp"
@@ -33,7 +33,7 @@ TEST(SsrSourceImage, SizeFollowsTheLowResolutionOrTheWindow) {
 // app's image and a prepass writing the scene depth; both images follow the
 // window; a second build keeps the slot's image.
 TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
-  auto& generic = hq::per_map_values().generic_climate_preset;
+  auto& generic = state::per_map_values().generic_climate_preset;
   const auto saved = generic.load();
   generic = 1;
   eng::App app;

@@ -88,7 +88,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/vm_lights/vm_lights.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/model_lighting.hpp"
@@ -233,7 +233,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<audio::AudioPlugin>();
 
   // The map and the start-up resources, before the game plugins read them.
-  app.insert_resource(SelectedMap{hq::set_current_map(in.cli.map)});
+  app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
   app.insert_resource(in.cli.config);
   app.insert_resource(in.cli.bodycam.value ? bodycam::Gunplay::Bodycam : bodycam::Gunplay::Harnak);
   app.insert_resource(SplitscreenDevices{in.splitscreen});

@@ -8,7 +8,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/tune_plugin.hpp"
@@ -34,7 +34,7 @@ TEST(GameApp, MapOnTheCommandLineStartsAMatchHeadless) {
   auto& w = app.world();
   EXPECT_EQ(w.resource<const eng::State<GameState>>().get(), GameState::InGame);
   EXPECT_EQ(w.resource<const SelectedMap>().name, "mp_test_map");
-  EXPECT_EQ(hq::current_map_name(), "mp_test_map");
+  EXPECT_EQ(state::current_map_name(), "mp_test_map");
   EXPECT_EQ(w.resource<const MatchConfig>().enemy_bots.size(), 2u);
   EXPECT_TRUE(w.has_resource<SpectateRequest>());
   EXPECT_FALSE(w.has_resource<BotProfilePath>());

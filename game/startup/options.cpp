@@ -7,69 +7,10 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/tdm/bot_names.hpp"
 
 namespace startup {
-namespace {
-
-constexpr std::array<GameMode, 7> kModes = {{
-    {"war", 0, 600, 75},
-    {"dm", 1, 600, 30},
-    {"dom", 2, 1800, 200},
-    {"sd", 3, 600, 4},
-    {"koth", 4, 1800, 250},
-    {"sab", 5, 600, 1},
-    {"war3p", 6, 600, 75},
-}};
-
-constexpr std::array<std::string_view, 22> kBenign = {
-    "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
-    "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
-    "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
-    "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
-    "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
-    "TARNWICK_SUMMARYTEST", "TARNWICK_SUMMARYSHOT",  // the match summary's test aids open it over the menus
-};
-
-constexpr std::array<std::string_view, 16> kStartupSettings = {
-    "TARNWICK_UISHOT",      "TARNWICK_UIGAME",      "TARNWICK_MASTER",       "TARNWICK_UIMENUS",
-    "TARNWICK_RAGDOLL",     "TARNWICK_NETLOOK",     "TARNWICK_STATSFILE",    "TARNWICK_ADVERTISE",
-    "TARNWICK_TIMELIMIT",   "TARNWICK_SUPPLYFILE",  "TARNWICK_SUPPLYTIME",   "TARNWICK_COVER_TEST",
-    "TARNWICK_COVER_BUGS",  "TARNWICK_SUPPLYDROPS", "TARNWICK_COVER_AUTOKEY", "TARNWICK_COVER_TEST_WAIT",
-};
-
-}  // namespace
-
-const GameMode* find_game_mode(std::string_view name) {
-  for (const auto& m : kModes)
-    if (name == m.name) return &m;
-  return nullptr;
-}
-
-bool env_var_is_benign(std::string_view name) {
-  if (name.starts_with("TARNWICK_FP_")) return true;
-  return std::find(kBenign.begin(), kBenign.end(), name) != kBenign.end();
-}
-
-bool is_startup_setting(std::string_view name) {
-  if (std::find(kStartupSettings.begin(), kStartupSettings.end(), name) != kStartupSettings.end()) return true;
-  if (name.starts_with("TARNWICK_PAD") || name.starts_with("TARNWICK_FP_") || name.starts_with("TARNWICK_CINEMATIC"))
-    return true;
-  return env_var_is_benign(name);
-}
-
-bool program_env_vars() {
-  for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && !env_var_is_benign(name)) return true;
-  return false;
-}
-
-std::uint32_t env_u32_or(const char* name, std::uint32_t default_value) {
-  auto text = base::env_text(name);
-  if (!text) return default_value;
-  return base::parse_u32(*text).value_or(default_value);
-}
-
 GameState scan_environment(const std::vector<std::pair<std::string, std::string>>& env) {
   GameState state = GameState::Frontend;
   bool uishot = false;
@@ -172,36 +113,6 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
 GameState initial_state(const CommandLine& cli, GameState scanned) {
   if (cli.map_given) return GameState::InGame;
   return scanned;
-}
-
-}  // namespace startup
-
-namespace startup {
-
-std::vector<std::string> parse_perfold(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    auto comma = text.find(',', start);
-    out.emplace_back(base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
-const std::vector<std::string>& perfold_entries() {
-  static const std::vector<std::string> entries = [] {
-    auto v = base::env_text("TARNWICK_PERFOLD");
-    return v ? parse_perfold(*v) : std::vector<std::string>{};
-  }();
-  return entries;
-}
-
-bool perfold_has(std::string_view entry) {
-  for (const auto& e : perfold_entries())
-    if (e == entry || e == "all") return true;
-  return false;
 }
 
 }  // namespace startup

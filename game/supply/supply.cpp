@@ -16,7 +16,7 @@
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 
 namespace supply {
 namespace {
@@ -122,7 +122,7 @@ std::string supply_file_text(const SupplyState& s) {
 
 bool supply_test_mode() {
   for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && !startup::env_var_is_benign(name)) return true;
+    if (name.starts_with("TARNWICK_") && !dev::env_var_is_benign(name)) return true;
   return false;
 }
 

@@ -8,7 +8,7 @@
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/netplay/netplay_plugin.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/brain.hpp"
 #include "game/tdm/match.hpp"
@@ -40,7 +40,7 @@ void netplay_fill_in_bots(eng::World& world) {
     names.push_back(pawn.name);
     positions.push_back(tf.translation);
   }
-  const auto* config = world.try_resource<startup::MatchConfig>();
+  const auto* config = world.try_resource<state::MatchConfig>();
   const float skill = config ? config->bot_skill : 0.5f;
   const auto& points = world.resource<world::MapInfo>().spawn_points;
   bots::BotRng& rng = bots::bot_rng();

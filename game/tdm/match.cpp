@@ -27,7 +27,7 @@
 #include "game/session/session.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
 #include "game/tdm/fill_in.hpp"
@@ -173,9 +173,9 @@ std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw) {
 }
 
 void match_setup(eng::World& world) {
-  const startup::MatchConfig config = world.try_resource<startup::MatchConfig>()
-                                          ? world.resource<startup::MatchConfig>()
-                                          : startup::MatchConfig{};
+  const state::MatchConfig config = world.try_resource<state::MatchConfig>()
+                                          ? world.resource<state::MatchConfig>()
+                                          : state::MatchConfig{};
   const float now = now_secs(world);
   const auto bot_list = [](const std::vector<std::string>& names) {
     std::string out = "[";
@@ -230,7 +230,7 @@ void match_setup(eng::World& world) {
   }
 
   eng::Commands commands = world.commands();
-  if (!world.has_resource<SpectatorMode>() && !world.has_resource<startup::SpectateRequest>()) {
+  if (!world.has_resource<SpectatorMode>() && !world.has_resource<state::SpectateRequest>()) {
     const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams();
     std::vector<std::string> teams;

@@ -19,7 +19,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/tdm/team.hpp"
+#include "game/state/team.hpp"
 
 namespace tdm {
 

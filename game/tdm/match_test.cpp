@@ -21,7 +21,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/brain.hpp"
@@ -205,7 +205,7 @@ TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
   EXPECT_FLOAT_EQ(route_spread(0.8f, true, true), 0.8f);
   EXPECT_FLOAT_EQ(route_spread(-2.0f, false, false), -1.0f);
 
-  startup::MatchConfig config;
+  state::MatchConfig config;
   config.local_team = Team::Axis;
   config.friendly_bots = {bot_default_name(0)};  // the Allies list
   const Rosters plain = team_rosters(config, false, false);
@@ -366,7 +366,7 @@ struct Match {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.insert_resource(world::MapInfo{{{glm::vec3(0, 0, 0), 0.0f, combat::SpawnKind::Tdm},
                                         {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}}});
-    startup::MatchConfig config;
+    state::MatchConfig config;
     config.mode = mode;
     config.score_limit = score_limit;
     config.time_limit = 60;

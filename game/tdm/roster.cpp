@@ -15,7 +15,7 @@
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/tdm/brain.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/match.hpp"
 #include "game/weapons/state.hpp"
@@ -25,7 +25,7 @@ namespace {
 constexpr float kInch = 0.0254f;
 }
 
-Rosters team_rosters(const startup::MatchConfig& config, bool spectator, bool photo) {
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo) {
   Rosters r{config.friendly_bots, config.enemy_bots};
   if (spectator && !photo) {
     const auto taken = [&](const std::string& name) {
@@ -68,9 +68,9 @@ float route_spread(float s, bool has_persona, bool old_routes) {
   return std::clamp(s, -1.0f, 1.0f);
 }
 
-void spawn_bots(eng::World& world, eng::Commands& commands, const startup::MatchConfig& config,
+void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken) {
-  const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<startup::SpectateRequest>();
+  const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<state::SpectateRequest>();
   const bool photo = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
   const Rosters rosters = team_rosters(config, spectator, photo);
   const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");

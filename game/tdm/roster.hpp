@@ -14,7 +14,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/content/map_entities.hpp"
-#include "game/tdm/team.hpp"
+#include "game/state/team.hpp"
 
 namespace startup {
 struct MatchConfig;
@@ -32,7 +32,7 @@ struct Rosters {
 // The configuration's two lists; in a spectator match outside photo mode the
 // player's team also gets a bot in the human's seat, named by the first
 // default name that neither list holds.
-Rosters team_rosters(const startup::MatchConfig& config, bool spectator, bool photo);
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo);
 
 // Route spread values of a team of n bots: k * 1.6 / (n - 1) - 0.8, 0 for a
 // single bot, shuffled when there are two or more.
@@ -47,7 +47,7 @@ float route_spread(float s, bool has_persona, bool old_routes);
 
 // Spawns every bot of both rosters at the set-up, each at a spawn point
 // taken in turn (added to `taken`).
-void spawn_bots(eng::World& world, eng::Commands& commands, const startup::MatchConfig& config,
+void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken);
 
 }  // namespace tdm

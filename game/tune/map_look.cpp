@@ -5,7 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
 
 namespace tune {
@@ -43,7 +43,7 @@ std::optional<ShowcasePreset> climate_showcase_preset() {
 std::optional<BuiltinLook> builtin_map_look() {
   auto preset = climate_showcase_preset();
   if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   for (const BuiltinLook& look : kBuiltinLooks) {
     if (map != look.map) continue;
     if (look.applies == LookApplies::Always || (look.applies == LookApplies::WithShowcasePreset && preset)) return look;
@@ -54,7 +54,7 @@ std::optional<BuiltinLook> builtin_map_look() {
 std::string per_map_key(std::string_view key) {
   std::string out(key);
   out += '.';
-  out += hq::current_map_name();
+  out += state::current_map_name();
   return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
 
 namespace tune {
@@ -30,8 +30,8 @@ TEST(LookLines, NamedNumbers) {
 TEST(PerMap, KeysAndBuiltinLooks) {
   reset_store_for_tests();
   set_showcase_preset(std::nullopt);
-  EXPECT_EQ(per_map_key("warmth"), "warmth." + hq::current_map_name());
-  hq::set_current_map(kKettlerowLook.map);
+  EXPECT_EQ(per_map_key("warmth"), "warmth." + state::current_map_name());
+  state::set_current_map(kKettlerowLook.map);
   EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
   EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
   set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f});
@@ -41,10 +41,10 @@ TEST(PerMap, KeysAndBuiltinLooks) {
   set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f});
   EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
   set_showcase_preset(std::nullopt);
-  hq::set_current_map(kSaltmarshLook.map);
+  state::set_current_map(kSaltmarshLook.map);
   EXPECT_EQ(map_exposure(), -1.0f);
   EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
-  hq::set_current_map("");
+  state::set_current_map("");
   reset_store_for_tests();
 }
 
@@ -66,12 +66,12 @@ TEST(PerMap, EachVariantPassesItsLookDefault) {
       {"unset", [](glm::vec3) { return map_tune_unset("contrast", 7.0f); }, kLookUnset},
   };
   for (const Case& c : cases) {
-    hq::set_current_map(kSaltmarshLook.map);
+    state::set_current_map(kSaltmarshLook.map);
     EXPECT_EQ(c.lookup(v), c.with_look) << c.variant << " on a map with a look";
-    hq::set_current_map("mp_plain");
+    state::set_current_map("mp_plain");
     EXPECT_EQ(c.lookup(v), 7.0f) << c.variant << " on a map without one";
   }
-  hq::set_current_map("");
+  state::set_current_map("");
   reset_store_for_tests();
 }
 

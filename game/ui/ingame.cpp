@@ -15,7 +15,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/session.hpp"
@@ -190,7 +190,7 @@ void spawn_class_menu_open(eng::World& world) {
   const tdm::Team team = added[0].second;
   state->chose_axis = team == tdm::Team::Axis;
   dvar_set(*state, "onlinegame", "1");
-  dvar_set(*state, "mapname", hq::current_map_name());
+  dvar_set(*state, "mapname", state::current_map_name());
   close_all_menus(*state);
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));

@@ -12,7 +12,7 @@
 
 #include "engine/core/app.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/tdm/team.hpp"
+#include "game/state/team.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::ingame {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +39,7 @@ struct MenuInputFrame {
 
 struct MenuInputResult {
   std::optional<std::string> start_map;  // the level to load (state Loading)
-  std::optional<startup::MatchConfig> match_config;  // the lobby's settings for that match
+  std::optional<state::MatchConfig> match_config;  // the lobby's settings for that match
   bool start_hub = false, start_campaign = false;
   bool quit = false;
 };

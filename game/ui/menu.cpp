@@ -19,7 +19,7 @@
 #include "base/env.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/progress.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/cac_popups/commands.hpp"
 #include "game/ui/cac_popups/keys.hpp"
@@ -544,7 +544,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   } else if (word == "startserver") {
     state.pending_map = dvar_get(state, "ui_mapname");
   } else if (word == "startheadquarters") {
-    state.pending_map = std::string(startup::kDefaultMap);
+    state.pending_map = std::string(state::kDefaultMap);
     state.start_hub = true;
   } else if (word == "openmenuondvar" || word == "openmenuondvarnot") {
     if (dvar_equals(state, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));

@@ -20,9 +20,9 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/textures/engine_image.hpp"
@@ -229,7 +229,7 @@ void ui_input_update(eng::World& world) {
       for (std::size_t n = 2 * state.open.size() + 4; n > 0 && !state.open.empty(); --n)
         menu_close(state, state.open.back().name);
     }
-    world.insert_resource(startup::SelectedMap{hq::set_current_map(*result.start_map)});
+    world.insert_resource(state::SelectedMap{state::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);
   }
   if (result.quit) world.send(eng::AppExit::success());
@@ -245,9 +245,9 @@ struct SettleCard {};
 // What the loading card shows of the match being loaded; the mode is unknown for a networked one.
 next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   next::LoadingCardInfo info;
-  info.map = hq::current_map_name();
+  info.map = state::current_map_name();
   info.loading = loading;
-  if (const auto* config = world.try_resource<startup::MatchConfig>()) {
+  if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
     info.score_limit = config->score_limit;
     info.hardcore = config->hardcore;
@@ -265,7 +265,7 @@ void loading_screen(eng::World& world) {
   auto commands = menu_style_setting(world.resource<UiState>())
                       ? next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
                                                        placement.width, placement.height)
-                      : draw::loading_screen_draw(world.resource<UiState>(), hq::current_map_name(), view);
+                      : draw::loading_screen_draw(world.resource<UiState>(), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();

@@ -8,7 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
@@ -23,7 +23,7 @@ constexpr std::array<std::pair<const char*, const char*>, 20> kDefaults = {{
     {"ui_hint_text", "@MP_NULL"},
     {"ui_netGametypeName", "war"},
     {"g_gametype", "war"},
-    {"ui_mapname", startup::kDefaultMap},
+    {"ui_mapname", state::kDefaultMap},
     {"sv_hostname", "HarnakHost"},
     {"ui_dedicated", "0"},
     {"sv_maxclients", "18"},

@@ -8,7 +8,7 @@
 #include "base/number.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
-#include "game/startup/options.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/state.hpp"
@@ -265,7 +265,7 @@ std::filesystem::path profile_stats_path(const std::filesystem::path& data_dir, 
 bool stats_use_profile() {
   if (base::env_text("TARNWICK_PROFILEDIR")) return true;
   for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && name != "TARNWICK_UNLOCKS" && !startup::env_var_is_benign(name))
+    if (name.starts_with("TARNWICK_") && name != "TARNWICK_UNLOCKS" && !dev::env_var_is_benign(name))
       return false;
   return true;
 }

@@ -10,7 +10,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/watch.hpp"
@@ -137,7 +137,7 @@ void update_film_uniform(eng::World& world) {
   std::optional<LensValues> lens;
   if (lens_effects_on(filmfx, applied.film_effect.load(std::memory_order_relaxed), splitscreen::local_player_count(), ab,
                       t, late))
-    lens = lens_values(hq::current_map_name(), t);
+    lens = lens_values(state::current_map_name(), t);
   const NightVisions nvs = world.try_resource<const NightVisions>() ? world.resource<NightVisions>() : NightVisions{};
 
   struct Change {

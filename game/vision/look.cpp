@@ -17,7 +17,7 @@
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/world/brush_models.hpp"
 
@@ -244,7 +244,7 @@ void load_map_look(eng::World& world) {
   if (auto night = content::find_raw_file_text(*content, "vision/default_night.vision"))
     look.night = parse_vision_look(*night);
   if (base::env_present("TARNWICK_NOVISION")) return;
-  const std::string set = map_vision_set(*content, hq::current_map_name());
+  const std::string set = map_vision_set(*content, state::current_map_name());
   look.look = read_vision_set(*content, set);
   if (const auto* gfx = world::first_asset<drelk::GfxWorldAsset>(content->zone(0))) look.sun = sun_flare_record(*gfx);
   if (look.sun && look.sun->flare_material && *look.sun->flare_material < content->zone(0).assets.size())

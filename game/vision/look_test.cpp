@@ -16,7 +16,7 @@
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/vision/night_vision.hpp"
 
 namespace vision {
@@ -198,7 +198,7 @@ constexpr std::string_view kNight = "r_filmEnable 1\nr_filmDarkTint 0 0.4 0\nr_f
 TEST(VisionFile, MatchStartReadsTheMapLook) {
   unsetenv("TARNWICK_NOVISION");
   unsetenv("TARNWICK_FILM");
-  hq::set_current_map("mp_yard");
+  state::set_current_map("mp_yard");
   eng::World world;
   world.init_resource<MapLook>();
   NightVisions nv;

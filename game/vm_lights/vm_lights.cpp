@@ -12,7 +12,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -33,7 +33,7 @@ void update_vm_lamps(eng::World& world) {
   const auto* content = world.try_resource<const content::Content>();
   if (content == nullptr) return;
   auto& state = world.local<LampState>();
-  const std::uint32_t changes = hq::current_map_changes();
+  const std::uint32_t changes = state::current_map_changes();
   if (!state.lamps || state.built_for != changes) {
     std::vector<MapLamp> lamps;
     if (content->zone_count() > 0)

@@ -17,7 +17,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/tdm/roster.hpp"
 
 namespace wardrobe::camera {
@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint32_t kSolidWorld = 0x2;
 
 bool spectator_match(const eng::World& world) {
-  return world.has_resource<tdm::SpectatorMode>() || world.has_resource<startup::SpectateRequest>();
+  return world.has_resource<tdm::SpectatorMode>() || world.has_resource<state::SpectateRequest>();
 }
 
 eng::RenderLayers layers_of(const std::set<unsigned>& set) {

@@ -18,7 +18,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/tdm/roster.hpp"
@@ -36,7 +36,7 @@ base::ChaCha12Rng& wardrobe_rng() {
 }
 
 std::string map_key(const eng::World& world) {
-  const auto* m = world.try_resource<const startup::SelectedMap>();
+  const auto* m = world.try_resource<const state::SelectedMap>();
   return m ? m->name : std::string();
 }
 
@@ -46,7 +46,7 @@ void choose_characters(eng::World& world) {
   const bool spectator = world.has_resource<tdm::SpectatorMode>();
   ChoiceInput in;
   in.map_key = key;
-  if (const auto* config = world.try_resource<const startup::MatchConfig>()) {
+  if (const auto* config = world.try_resource<const state::MatchConfig>()) {
     in.teams[0].bots = config->friendly_bots;
     in.teams[1].bots = config->enemy_bots;
     in.teams[config->local_team == tdm::Team::Axis ? 1 : 0].spectator_seat = spectator;

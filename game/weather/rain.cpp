@@ -16,7 +16,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/models/model_mesh.hpp"
 #include "game/player/main_camera.hpp"
@@ -213,7 +213,7 @@ void update_rain_draws(eng::World& world) {
   std::array<glm::vec4, 16> lamps{};
   if (storm.snow > 0) {
     SnowLampCache& cache = world.local<SnowLampCache>();
-    const std::uint32_t changes = hq::current_map_changes();
+    const std::uint32_t changes = state::current_map_changes();
     if (cache.lamps && cache.map_changes != changes) cache.lamps.reset();
     if (!cache.lamps) {
       std::vector<SnowLamp> found;

@@ -9,7 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 
@@ -50,7 +50,7 @@ void update_rain_beds(eng::World& world) {
   }
   if (!camera) return;
   auto& state = world.local<BedState>();
-  std::uint32_t changes = hq::current_map_changes();
+  std::uint32_t changes = state::current_map_changes();
   auto cmd = world.commands();
   if (changes != state.made_for) {
     state.made_for = changes;

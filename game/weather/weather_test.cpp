@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/state.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/player/main_camera.hpp"
@@ -61,7 +61,7 @@ TEST(Storm, CopiesTheClimate) {
 // Without a preset nothing but the reset runs: the storm keeps its match-start values.
 TEST(Storm, WithoutAPresetTheStormStands) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", "0");
-  hq::set_current_map("mp_saltmarsh");  // a showcase map, switched off above
+  state::set_current_map("mp_saltmarsh");  // a showcase map, switched off above
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
@@ -76,14 +76,14 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   EXPECT_EQ(storm.flash, 0.0f);
   EXPECT_FALSE(storm.strike);
   EXPECT_FALSE(app.world().has_resource<occlusion::RainMap>()) << "a new match starts a new rain map";
-  hq::set_current_map("");
+  state::set_current_map("");
 }
 
 // On the first showcase map the row applies by itself: the storm follows the climate's rain.
 TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   testing::ScopedEnv rain("TARNWICK_RAIN", "0.5");
-  hq::set_current_map("mp_saltmarsh");
+  state::set_current_map("mp_saltmarsh");
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
@@ -95,7 +95,7 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   const Storm& storm = app.world().resource<Storm>();
   EXPECT_GE(storm.rain, 0.5f * 1.4f * 0.8f - 1e-5f);
   EXPECT_LE(storm.rain, 0.5f * 1.4f * 1.2f + 1e-5f);
-  hq::set_current_map("");
+  state::set_current_map("");
 }
 
 TEST(Thunder, KindLoudnessAndDelayByDistance) {

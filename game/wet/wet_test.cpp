@@ -11,7 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/world/world_material.hpp"
@@ -76,7 +76,7 @@ class WetPluginTest : public ::testing::Test {
   eng::App app;
   eng::Entity floor, other;
   void SetUp() override {
-    hq::set_current_map("mp_saltmarsh");
+    state::set_current_map("mp_saltmarsh");
     app.world().init_resource<eng::Assets<eng::Image>>();
     app.world().init_resource<eng::Assets<eng::ExtendedMaterial>>();
     app.init_state<GameState>(GameState::Frontend);
@@ -89,7 +89,7 @@ class WetPluginTest : public ::testing::Test {
     other = app.world().spawn(eng::ExtendedMaterial3d{mats.add(not_world)});
     app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   }
-  void TearDown() override { hq::set_current_map(""); }
+  void TearDown() override { state::set_current_map(""); }
   std::uint16_t wet_texel(std::uint32_t slot) {
     const eng::Image* im = app.world().resource<eng::Assets<eng::Image>>().get(*wet_map_handle());
     std::uint16_t h = 0;

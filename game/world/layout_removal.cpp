@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/guarded.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/map_editor/layout_text.hpp"
 
 namespace world {
@@ -41,7 +41,7 @@ std::vector<LayoutRemoval> layout_removals(std::string_view layout_text) {
 }
 
 bool layout_removes_model(std::string_view model_name, const std::array<float, 3>& origin) {
-  const std::uint32_t map_changes = hq::current_map_changes();
+  const std::uint32_t map_changes = state::current_map_changes();
   const std::uint32_t override_changes = map_editor::layout::layout_override_changes();
   bool fresh = false;
   {
@@ -51,7 +51,7 @@ bool layout_removes_model(std::string_view model_name, const std::array<float, 3
   if (!fresh) {
     // Read and parse outside the lock; a concurrent rebuild stores the same.
     std::vector<LayoutRemoval> removals;
-    const std::string key = map_editor::layout::map_name_normalize(hq::current_map_name());
+    const std::string key = map_editor::layout::map_name_normalize(state::current_map_name());
     if (auto text = map_editor::layout::read_map_layout(key)) removals = layout_removals(*text);
     auto w = cache().write();
     if (!w.poisoned()) *w = Cache{map_changes, override_changes, std::move(removals)};

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/map_editor/layout_text.hpp"
 
 namespace world {
@@ -31,7 +31,7 @@ class LayoutRemoval : public ::testing::Test {
   void TearDown() override {
     if (saved_) ::setenv("TARNWICK_MAPLAYOUT_DIR", saved_->c_str(), 1); else ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
     layout::set_synced_layout(std::nullopt);
-    hq::set_current_map("");
+    state::set_current_map("");
     fs::remove_all(dir_);
   }
   void write(const std::string& key, const std::string& text) { std::ofstream(dir_ / (key + ".txt")) << text; }
@@ -47,7 +47,7 @@ TEST_F(LayoutRemoval, RemovesExactNamesWithinTwoInches) {
         "@hide: 0 0 0 0 0 0 1 1\n"
         "barrel_a 300 0 0 0 0 0 1 1\n"
         "@hide:too_few 1 2 3 0 0 0 1\n");
-  hq::set_current_map("mp_removals");
+  state::set_current_map("mp_removals");
   struct Case {
     std::string_view name;
     std::array<float, 3> origin;
@@ -71,11 +71,11 @@ TEST_F(LayoutRemoval, RemovesExactNamesWithinTwoInches) {
 TEST_F(LayoutRemoval, FollowsTheCurrentMapAndTheHostsLayout) {
   write("mp_one", "@hide:crate 0 0 0 0 0 0 1 1\n");
   write("mp_two", "@hide:lamp 10 0 0 0 0 0 1 1\n");
-  hq::set_current_map("mp_one");
+  state::set_current_map("mp_one");
   EXPECT_TRUE(layout_removes_model("crate", {0, 0, 0}));
   EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
   // Another map: its removals apply from the first call on.
-  hq::set_current_map("mp_two");
+  state::set_current_map("mp_two");
   EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
   EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
   // Without a change of map the list is reused: a file changed meanwhile is not read.
@@ -94,7 +94,7 @@ TEST_F(LayoutRemoval, FollowsTheCurrentMapAndTheHostsLayout) {
 }
 
 TEST_F(LayoutRemoval, NoLayoutRemovesNothing) {
-  hq::set_current_map("mp_without_layout");
+  state::set_current_map("mp_without_layout");
   EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
   // A key that is not one file-name component reads no file.
   write("evil", "@hide:crate 0 0 0 0 0 0 1 1\n");

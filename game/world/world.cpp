@@ -32,13 +32,13 @@
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gi_live/gi_live.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tod_light/tod_light.hpp"
@@ -59,8 +59,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string map_key(const eng::World& world) {
-  if (const auto* m = world.try_resource<const startup::SelectedMap>()) return m->name;
-  return hq::current_map_name();
+  if (const auto* m = world.try_resource<const state::SelectedMap>()) return m->name;
+  return state::current_map_name();
 }
 
 // The sun entity and the ambient light from the world asset's sun values.
@@ -305,7 +305,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
     if (auto tod = tod_light::read_showcase_keyframes(key, source, hour, images)) {
       lighting = tod_light::tod_map_lighting(*tod, images);
-      hq::per_map_values().tod_lighting = true;
+      state::per_map_values().tod_lighting = true;
       world.insert_resource(std::move(*tod));
     }
   }

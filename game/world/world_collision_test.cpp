@@ -19,7 +19,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/collision.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/world.hpp"
@@ -43,7 +43,7 @@ class SampleMapCollision : public ::testing::Test {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::Frontend));
     app.add_plugin<WorldPlugin>();
-    app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    app.insert_resource(state::SelectedMap{sample_install::kMapKey});
   }
   void TearDown() override {
     for (auto& [name, old] : saved_)

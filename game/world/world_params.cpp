@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -79,7 +79,7 @@ glm::vec4 probe_norm_settings() {
 
 bool world_lights_enabled() {
   if (const auto v = base::env_text("TARNWICK_WORLDLIGHTS"); v && *v == "1") return true;
-  float night = tune::tune_get("look.night." + hq::current_map_name(), -1.0f);
+  float night = tune::tune_get("look.night." + state::current_map_name(), -1.0f);
   if (!(night >= 0.0f)) night = tune::tune_get("look.night", 0.0f);
   return night >= 0.5f;
 }

@@ -18,7 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/material_class/material_class.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
@@ -46,7 +46,7 @@ TEST(WorldRender, TheSampleMapDrawsOffscreen) {
   app.add_plugin<material_class::MaterialClassPlugin>();
   app.add_plugin(state::StatePlugin(GameState::Frontend));
   app.add_plugin<WorldPlugin>();
-  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  app.insert_resource(state::SelectedMap{sample_install::kMapKey});
   eng::World& w = app.world();
   auto r = load_world_stages(w);
   ASSERT_TRUE(r) << r.error().to_string();

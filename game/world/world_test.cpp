@@ -36,7 +36,7 @@
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -63,7 +63,7 @@ void add_sample_map_world(eng::App& app) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::Frontend));
   app.add_plugin<WorldPlugin>();
-  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  app.insert_resource(state::SelectedMap{sample_install::kMapKey});
 }
 
 class LogCapture {
@@ -710,14 +710,14 @@ TEST_F(SampleMapLoad, FailureTexts) {
   }
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   // A map that is not there.
-  w().insert_resource(startup::SelectedMap{"mp_nowhere"});
+  w().insert_resource(state::SelectedMap{"mp_nowhere"});
   auto r = load_world_stages(w());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().to_string().starts_with("loading mp_nowhere: ")) << r.error().to_string();
   // A map zone without a world asset: the shared zone under another name.
   fs::copy_file(*dir_ / "zone" / "english" / "common_mp.ff", *dir_ / "zone" / "english" / "mp_hollow.ff",
                 fs::copy_options::overwrite_existing);
-  w().insert_resource(startup::SelectedMap{"mp_hollow"});
+  w().insert_resource(state::SelectedMap{"mp_hollow"});
   r = load_world_stages(w());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "zone has no GfxWorld");
@@ -726,7 +726,7 @@ TEST_F(SampleMapLoad, FailureTexts) {
 
 TEST_F(SampleMapLoad, AFailedLoadReturnsToTheMenusUnlessStartedByMap) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
-  w().insert_resource(startup::SelectedMap{"mp_nowhere"});
+  w().insert_resource(state::SelectedMap{"mp_nowhere"});
   load_world(w());
   w().apply_commands();
   ASSERT_TRUE(w().has_resource<MapLoadFailure>());
@@ -782,7 +782,7 @@ TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
   app.add_plugin(state::StatePlugin(GameState::Frontend));
   app.add_plugin<WorldPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
-  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  app.insert_resource(state::SelectedMap{sample_install::kMapKey});
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   app.update();
   app.update();

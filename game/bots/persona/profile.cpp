@@ -10,7 +10,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 
 namespace bots {
 namespace {
@@ -113,7 +113,7 @@ std::string player_profile_debug(const PlayerProfile& p) {
 }
 
 void player_profile_load(eng::App& app) {
-  const auto* path = app.world().try_resource<startup::BotProfilePath>();
+  const auto* path = app.world().try_resource<state::BotProfilePath>();
   if (!path || path->path.empty()) return;
   const auto text = base::read_text_file(path->path);
   if (!text) {

@@ -8,7 +8,7 @@
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace bots {
@@ -64,7 +64,7 @@ TEST(PlayerProfile, TheLoadReadsTheFileOnceAndSaysSo) {
                                                              "preferred_range = 900\nhead_rate = 0.4\nspeed = 1\n")));
   eng::log::Capture log;
   eng::App app;
-  app.insert_resource(startup::BotProfilePath{file.string()});
+  app.insert_resource(state::BotProfilePath{file.string()});
   player_profile_load(app);
   ASSERT_TRUE(app.world().has_resource<PlayerProfile>());
   EXPECT_EQ(app.world().resource<PlayerProfile>().preferred_range, 900.0f);
@@ -77,7 +77,7 @@ TEST(PlayerProfile, TheLoadReadsTheFileOnceAndSaysSo) {
       "preferred_range: Some(900), stillness: None, sprint: None, head_rate: Some(0.4) }"));
 
   eng::App missing;
-  missing.insert_resource(startup::BotProfilePath{(dir.path() / "none.txt").string()});
+  missing.insert_resource(state::BotProfilePath{(dir.path() / "none.txt").string()});
   player_profile_load(missing);
   EXPECT_FALSE(missing.world().has_resource<PlayerProfile>());
   EXPECT_TRUE(log.contains("can't read bot profile " + (dir.path() / "none.txt").string() + ": "));

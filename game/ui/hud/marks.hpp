@@ -13,7 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/tdm/team.hpp"
+#include "game/state/team.hpp"
 
 namespace eng {
 class World;

@@ -13,7 +13,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/world.hpp"
 #include "game/content/content.hpp"
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 
 namespace ui::hud {
 
@@ -137,7 +137,7 @@ void hud_minimap_update(eng::World& world) {
     *hud = std::move(fresh);
   }
   world.commands().remove_resource<Minimap>();
-  const std::string map = hq::current_map_name();
+  const std::string map = state::current_map_name();
   auto none = [&] { spdlog::info("hud: {} has no minimap", map); };
   const auto* content = world.try_resource<content::Content>();
   if (!content || content->zone_count() == 0) return none();

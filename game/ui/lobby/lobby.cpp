@@ -116,7 +116,7 @@ LobbyState lobby_initial() {
   LobbyState lobby;
   const auto& maps = dev::multiplayer_maps();
   for (std::size_t i = 0; i < maps.size(); ++i)
-    if (maps[i].key == startup::kDefaultMap) {
+    if (maps[i].key == state::kDefaultMap) {
       lobby.map = i;
       break;
     }
@@ -461,11 +461,11 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
   }
 }
 
-std::optional<startup::MatchConfig> take_private_match_settings(UiState& state) {
+std::optional<state::MatchConfig> take_private_match_settings(UiState& state) {
   LobbyState& lobby = state.lobby;
   if (!lobby.start_requested) return std::nullopt;
   lobby.start_requested = false;
-  startup::MatchConfig config;
+  state::MatchConfig config;
   if (!guest(lobby)) {
     config.friendly_bots = lobby.bots[0];
     config.enemy_bots = lobby.bots[1];

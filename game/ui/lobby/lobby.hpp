@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::lobby {
@@ -86,6 +86,6 @@ void lobby_host_elected(UiState& state, bool changed, std::uint16_t former_peer)
 bool lobby_election_timed_out(UiState& state, double now);
 inline constexpr double kElectionTimeout = 5.0;
 // Takes a start request once: the match configuration of the lobby's settings.
-std::optional<startup::MatchConfig> take_private_match_settings(UiState& state);
+std::optional<state::MatchConfig> take_private_match_settings(UiState& state);
 
 }  // namespace ui::lobby

@@ -13,7 +13,7 @@
 #include "engine/core/app.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/kit.hpp"
 #include "game/ui/next/lists.hpp"
@@ -160,7 +160,7 @@ MatchSummary summary_test_record(std::int32_t current_xp) {
   MatchSummary s;
   s.challenges = {{"Marksman", 100}, {"Headshots: M16A4", 150}, {"Hat Trick", 50}};
   s.mode = "Team Deathmatch";
-  s.map = startup::kDefaultMap;
+  s.map = state::kDefaultMap;
   s.xp_before = current_xp >= 1451 ? static_cast<std::uint32_t>(current_xp - 1450) : 0;
   s.combat_xp = 900;
   s.challenge_xp = 300;

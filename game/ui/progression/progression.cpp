@@ -26,7 +26,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/startup/options.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
@@ -317,7 +317,7 @@ void update_rank(eng::World& world) {
 void reset_progress(eng::World& world) {
   world.insert_resource(Progress{});
   // The match summary records this match unless it is a campaign mission or the hub.
-  const auto* map = world.try_resource<startup::SelectedMap>();
+  const auto* map = world.try_resource<state::SelectedMap>();
   const auto* ui = world.try_resource<UiState>();
   const std::int32_t xp = ui ? stat_get(ui->stats, kXpStat) : 0;
   next::summary_begin_match(map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),

@@ -1,11 +1,11 @@
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-namespace hq {
+namespace state {
 namespace {
 
 TEST(CurrentMap, SetResetsPerMapValuesAndCountsEveryCall) {
@@ -47,4 +47,4 @@ TEST(CurrentMap, ConcurrentReadersSeeWholeNames) {
 }
 
 }  // namespace
-}  // namespace hq
+}  // namespace state

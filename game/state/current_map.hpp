@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace hq {
+namespace state {
 
 // Stores the key as the current map, resets the per-map values, classifies
 // the showcase preset and returns a copy of the key.
@@ -42,4 +42,4 @@ inline constexpr ShowcaseMap kShowcaseMaps[] = {
     {"mp_saltmarsh", 1}, {"mp_kettlerow", 2}, {"mp_ironyard", 3}, {"mp_lowgate", 4}, {"mp_fenmoor", 5}, {"mp_cinderhill", 6},
 };
 
-}  // namespace hq
+}  // namespace state

@@ -1,4 +1,6 @@
 #pragma once
+// The two sides, which every layer speaks of; the type keeps the name the
+// match rules gave it.
 #include <cstdint>
 
 namespace tdm {

@@ -1,8 +1,8 @@
-#include "game/hq/current_map.hpp"
+#include "game/state/current_map.hpp"
 
 #include "base/guarded.hpp"
 
-namespace hq {
+namespace state {
 namespace {
 struct Record {
   base::SharedGuarded<std::string> name;
@@ -40,4 +40,4 @@ std::uint32_t current_map_changes() { return record().changes.load(std::memory_o
 std::uint32_t showcase_preset() { return record().preset.load(std::memory_order_acquire); }
 PerMapValues& per_map_values() { return record().per_map; }
 
-}  // namespace hq
+}  // namespace state

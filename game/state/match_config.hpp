@@ -1,0 +1,61 @@
+#pragma once
+// The match configuration and the start-up resources that every layer may
+// read: start-up, the hub, the campaign and the lobby fill them; the match
+// set-up reads them when a match starts.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/state/team.hpp"
+
+namespace state {
+
+// The built-in default map: the base game's small training map.
+inline constexpr const char* kDefaultMap = "mp_drillyard";
+
+struct MatchConfig {
+  std::vector<std::string> friendly_bots;
+  std::vector<std::string> enemy_bots;
+  float time_limit = 600;
+  std::uint32_t score_limit = 75;
+  float bot_skill = 0.6f;
+  tdm::Team local_team = tdm::Team::Allies;
+  bool hardcore = false;
+  std::uint8_t mode = 0;
+};
+
+struct SelectedMap {
+  std::string name;
+};
+struct BodycamRequested {
+  bool value = false;
+};
+struct RecordRequested {
+  bool value = false;
+};
+// Present only when --spectate was given; empty text when it had no value.
+struct SpectateRequest {
+  std::string target;
+};
+// Present only when --bot-profile was given.
+struct BotProfilePath {
+  std::string path;
+};
+
+enum class SplitscreenDevice : std::uint8_t { KeyboardMouse, AnyPad };
+struct SplitscreenDevices {
+  std::vector<SplitscreenDevice> devices;  // at most four
+};
+
+// A row of the game-type table: its name on the command line, its mode
+// number and its default limits.
+struct GameMode {
+  const char* name;
+  std::uint8_t number;
+  float time_limit;
+  std::uint32_t score_limit;
+};
+const GameMode* find_game_mode(std::string_view name);
+
+}  // namespace state
