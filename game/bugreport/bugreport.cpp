@@ -38,6 +38,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tdm/roster.hpp"
+#include "game/state/match_config.hpp"
 
 namespace bugreport {
 namespace {

@@ -6,6 +6,7 @@
 #include "base/env.hpp"
 #include "base/guarded.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/state/match_config.hpp"
 
 namespace campaign {
 namespace {

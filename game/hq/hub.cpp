@@ -46,6 +46,7 @@
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
+#include "game/state/match_config.hpp"
 
 namespace hq {
 namespace {

@@ -15,6 +15,7 @@
 #include "engine/core/world.hpp"
 #include "game/content/map_entities.hpp"
 #include "game/state/team.hpp"
+#include "game/state/match_config.hpp"
 
 namespace startup {
 struct MatchConfig;

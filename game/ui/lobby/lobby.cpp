@@ -13,6 +13,7 @@
 #include "game/tdm/bot_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/state/match_config.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby {
