@@ -84,11 +84,13 @@ function(tw_game_layers)
     add_library(${target} STATIC ${lib_${i}})
     target_include_directories(${target} PUBLIC ${TW_ROOT})
     target_link_libraries(${target} PUBLIC ${below} ${A_DEPS})
+    tw_precompile(${target} ${TW_ROOT}/cmake/game_pch.hpp)
     if(test_${i})
       add_executable(${target}_test ${test_${i}})
       tw_use_mimalloc(${target}_test)
       tw_strip_test_program(${target}_test)
       target_link_libraries(${target}_test PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      tw_precompile(${target}_test ${TW_ROOT}/cmake/game_test_pch.hpp)
       gtest_discover_tests(${target}_test
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         DISCOVERY_TIMEOUT 120

@@ -69,6 +69,17 @@ option(TW_TEST_DEBUG_INFO "Keep debug information in test, benchmark and fuzz pr
 function(tw_strip_test_program target)
   if(NOT TW_TEST_DEBUG_INFO AND NOT TW_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--strip-debug)
+    # Their own sources need none either: it would be stripped at the link.
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+endfunction()
+
+# Precompiled headers for the game's libraries and test programs
+# (cmake/game_pch.hpp); TW_PCH=OFF compiles every source on its own.
+option(TW_PCH "Precompile the headers nearly every game source includes" ON)
+function(tw_precompile target header)
+  if(TW_PCH)
+    target_precompile_headers(${target} PRIVATE ${header})
   endif()
 endfunction()
 
