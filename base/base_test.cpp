@@ -382,6 +382,15 @@ TEST(Paths, UserDataFolderFallsBackInOrder) {
     if (s.value) ::setenv(s.name, s.value->c_str(), 1);
 }
 
+TEST(Paths, ExecutablePathNamesThisTestProgram) {
+  const auto exe = base::executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_TRUE(exe->is_absolute()) << *exe;
+  EXPECT_EQ(exe->filename(), "base_test");
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_regular_file(*exe, ec)) << *exe;
+}
+
 }  // namespace
 
 #include "base/debug_text.hpp"

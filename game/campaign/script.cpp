@@ -58,7 +58,7 @@
 #include "game/tune/store.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/weapons.hpp"
-#include "tools/level_run/level_run.hpp"
+#include "lsc/level_zone/level_run.hpp"
 
 namespace campaign::script {
 namespace {

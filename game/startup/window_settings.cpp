@@ -97,13 +97,6 @@ std::string build_stamp() {
   return build_stamp_for(secs);
 }
 
-std::optional<std::filesystem::path> executable_path() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || p.empty()) return std::nullopt;
-  return p;
-}
-
 std::filesystem::path log_file_path() {
   auto exe = executable_path();
   if (!exe || !exe->has_parent_path()) return "tarnwick.log";

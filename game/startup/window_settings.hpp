@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/paths.hpp"
+
 namespace startup {
 
 enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop, AlwaysOnBottom };
@@ -46,7 +48,8 @@ std::string build_stamp_for(std::int64_t unix_seconds);
 // The stamp of the running executable; empty when it cannot be read.
 std::string build_stamp();
 
-std::optional<std::filesystem::path> executable_path();
+// The running program's file (base's; the start-up paths below build on it).
+using base::executable_path;
 // The folder of the running executable joined with "tarnwick.log", else
 // "tarnwick.log" in the working folder.
 std::filesystem::path log_file_path();

@@ -9,7 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/fs.hpp"
 #include "base/number.hpp"
-#include "tools/level_run/level_run.hpp"
+#include "lsc/level_zone/level_run.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> positional;

@@ -1,9 +1,11 @@
 #pragma once
-// tarnwick-level-run: loads a map's entities from an install the way the
-// level start does, builds the level state and its script objects, compiles
-// level scripts, runs `main` of the first and steps the level frame by frame,
-// without a rendered world. The transcript has the scripts' prints, the
-// level's requests to the game and the error reports.
+// A map's level read from its zone: the entities, brush models, world
+// boxes, path graph and level scripts the level start takes, and the level
+// state built from them. Beside it, box traces and a run loop that compiles
+// level scripts, runs `main` of the first and steps the level frame by frame
+// without a rendered world, answering a transcript of the scripts' prints,
+// the level's requests to the game and the error reports. The campaign's
+// level start and tarnwick-level-run both stand on it.
 #include <filesystem>
 #include <memory>
 #include <optional>

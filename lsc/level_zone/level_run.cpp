@@ -1,4 +1,4 @@
-#include "tools/level_run/level_run.hpp"
+#include "lsc/level_zone/level_run.hpp"
 
 #include <algorithm>
 #include <cmath>
