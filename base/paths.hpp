@@ -9,4 +9,7 @@ namespace base {
 // count as unset); none when none of them is set.
 std::optional<std::filesystem::path> user_data_dir();
 
+// The running executable's path (/proc/self/exe); none when it cannot be read.
+std::optional<std::filesystem::path> executable_path();
+
 }  // namespace base

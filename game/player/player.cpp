@@ -32,6 +32,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "game/world/world.hpp"
 
 namespace player {
 namespace {
@@ -233,6 +234,8 @@ void grab_cursor(eng::World& world) {
 }
 
 void PlayerPlugin::build(eng::App& app) {
+  // The world's stand-in camera is the main camera until the players' own exist.
+  app.register_required<world::MapCamera, MainCamera>();
   override_ssao_shader(app);
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
   if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/env.hpp"
+#include "base/paths.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 
@@ -97,12 +98,7 @@ std::string build_stamp() {
   return build_stamp_for(secs);
 }
 
-std::optional<std::filesystem::path> executable_path() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || p.empty()) return std::nullopt;
-  return p;
-}
+std::optional<std::filesystem::path> executable_path() { return base::executable_path(); }
 
 std::filesystem::path log_file_path() {
   auto exe = executable_path();
