@@ -1,7 +1,7 @@
 #pragma once
-// Where the animation's bone thinning looks from. The player layer's
-// components carry these markers as required components, so that every
-// main camera and every pawn a local player controls has them.
+// Where the animation's bone thinning looks from. The player plugin makes
+// these markers required components of its own, so that every main camera
+// and every pawn a local player controls has them.
 namespace models {
 // On the camera the local player looks through (player::MainCamera).
 struct ViewCamera {};

@@ -1,10 +1,5 @@
 #pragma once
-#include "engine/core/world.hpp"
-#include "game/models/viewer.hpp"
-
 namespace player {
 // Marks the pawn this machine's player controls.
-struct LocalPlayer {
-  using required_components = eng::Requires<models::LocalViewer>;
-};
+struct LocalPlayer {};
 }  // namespace player
