@@ -26,6 +26,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
 
 namespace campaign {
@@ -57,6 +58,9 @@ void start_from_switch(eng::App& app) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
+  hooks.campaign_running = campaign_active_flag;
+  hooks.take_read_ahead_level = loading::take_read_ahead_level;
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)

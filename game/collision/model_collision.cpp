@@ -15,7 +15,6 @@
 #include "game/collision/collision.hpp"
 #include "game/models/units.hpp"
 #include "game/terrain/surfaces.hpp"
-#include "game/world/layout_removal.hpp"
 
 namespace collision {
 
@@ -88,13 +87,13 @@ BrushModelCounts build_brush_model_collision(eng::Commands& commands, const drel
 }
 
 StaticModelCounts build_static_model_collision(eng::Commands& commands, const drelk::Zone& zone,
-                                               const drelk::ClipMapAsset& clip) {
+                                               const drelk::ClipMapAsset& clip, const ModelRemoved& removed) {
   StaticModelCounts counts;
   for (const drelk::ClipStaticModel& instance : clip.static_models) {
     if (instance.model.empty() || *instance.model.index >= zone.assets.size()) continue;
     const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[*instance.model.index].value);
     if (!model) continue;
-    if (world::layout_removes_model(model->name, instance.origin)) continue;
+    if (removed && removed(model->name, instance.origin)) continue;
     const auto model_contents = static_cast<std::uint32_t>(model->contents);
     if (model_contents & kContentSolid)
       ++counts.solid;

@@ -5,11 +5,13 @@
 //
 //   collision::build_brush_model_collision(commands, clip, placements, script_models,
 //       [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(world::ScriptBrushPart{sub}); });
-//   collision::build_static_model_collision(commands, map_zone, clip);
+//   collision::build_static_model_collision(commands, map_zone, clip, &world::layout_removes_model);
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -48,11 +50,15 @@ struct StaticModelCounts {
   std::size_t solid = 0, foliage = 0, triangles = 0, boxes = 0;
 };
 
+// Whether the map's layout removes the model of this name at this origin
+// (inches, outside-game axes); the map load passes the world's answer.
+using ModelRemoved = std::function<bool(std::string_view model_name, const std::array<float, 3>& origin)>;
+
 // Spawns the collision surfaces of the clip map's static models (models from
-// the map zone's asset list) that the map's layout does not remove: solid
+// the map zone's asset list) that `removed` does not remove (none: all): solid
 // shapes in ShotClip, foliage shapes in SightBlock. Logs
 // "collision: {} solid and {} foliage static models: {} triangles, {} boxes (bullets and sight only)".
 StaticModelCounts build_static_model_collision(eng::Commands& commands, const drelk::Zone& map_zone,
-                                               const drelk::ClipMapAsset& clip);
+                                               const drelk::ClipMapAsset& clip, const ModelRemoved& removed);
 
 }  // namespace collision

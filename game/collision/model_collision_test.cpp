@@ -17,7 +17,7 @@
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/collision.hpp"
 #include "game/state/current_map.hpp"
-#include "game/map_editor/layout_text.hpp"
+#include "game/world/layout_removal.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -116,7 +116,7 @@ TEST_F(ModelCollision, BrushModelClassesAndTheWorldSubModel) {
 
 TEST_F(ModelCollision, SampleStaticModelsAreForBulletsAndSightOnly) {
   auto commands = app.world().commands();
-  const StaticModelCounts counts = build_static_model_collision(commands, zone, clip);
+  const StaticModelCounts counts = build_static_model_collision(commands, zone, clip, {});
   apply();
   EXPECT_EQ(counts.solid, 1u);
   EXPECT_EQ(counts.foliage, 1u);
@@ -148,7 +148,7 @@ TEST_F(ModelCollision, TheLayoutRemovesAStaticModelsCollision) {
   ::setenv("TARNWICK_MAPLAYOUT_DIR", dir.c_str(), 1);
   state::set_current_map("mp_hidden_bags");
   auto commands = app.world().commands();
-  const StaticModelCounts counts = build_static_model_collision(commands, zone, clip);
+  const StaticModelCounts counts = build_static_model_collision(commands, zone, clip, &world::layout_removes_model);
   ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
   state::set_current_map("");
   std::filesystem::remove_all(dir);
@@ -208,7 +208,7 @@ TEST_F(ModelCollision, StaticModelSurfacesByContentsAndShape) {
     local.add_plugin<eng::physics::PhysicsPlugin>();
     OneModel m = one_model(c.model_contents, {c.surface});
     auto commands = local.world().commands();
-    const StaticModelCounts counts = build_static_model_collision(commands, m.zone, m.clip);
+    const StaticModelCounts counts = build_static_model_collision(commands, m.zone, m.clip, {});
     local.world().apply_commands();
     local.update();
     EXPECT_EQ(counts.solid + counts.foliage, c.counted ? 1u : 0u);

@@ -5,7 +5,6 @@
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
-#include "game/grenmark/zones.hpp"
 #include "peskar/convert/convert.hpp"
 #include "peskar/zone/fastfile.hpp"
 
@@ -29,13 +28,13 @@ base::Result<drelk::Zone> read_named_zone(std::string_view name) {
 
 base::Result<drelk::Zone> read_training_level_zone() { return read_named_zone(kTrainingLevelZone); }
 
-base::Result<ZoneBatch> read_zone_batch(const ZoneBatchRequest& request) {
+base::Result<ZoneBatch> read_zone_batch(const ZoneBatchRequest& request, const GrenmarkBatchHooks& grenmark) {
   ZoneBatch batch;
   if (!request.grenmark) {
     batch.zones.push_back(TW_TRY(read_named_zone(request.zone)));
     return batch;
   }
-  (void)grenmark::grenmark_common_mp_zone();
+  if (grenmark.prepare) grenmark.prepare();
   const auto install = TW_TRY(drelk::peskar_install_dir());
   std::optional<base::Error> error;
   std::vector<std::string> names{request.zone};
@@ -45,30 +44,9 @@ base::Result<ZoneBatch> read_zone_batch(const ZoneBatchRequest& request) {
     if (!zone) return base::fail(std::move(*error));
     batch.zones.push_back(std::move(*zone));
   }
-  batch.grenmark_archives = grenmark::grenmark_main_archives();
+  if (grenmark.main_archives) batch.grenmark_archives = grenmark.main_archives();
   if (!batch.grenmark_archives) return base::fail("no Grenmark install");
   return batch;
-}
-
-base::Result<GalleryZone> read_grenmark_gallery_zone_from(const std::filesystem::path& install, std::string_view name) {
-  const auto raw = TW_TRY(peskar::grenmark_zone_load(install, name));
-  GalleryZone out;
-  out.zone = peskar::peskar_convert_zone(raw);
-  out.characters = name.starts_with("mp_") ? gallery::gallery_collect_character_scripts(out.zone)
-                                           : gallery::gallery_character_script_parse(raw);
-  for (gallery::Character& c : out.characters)
-    c.extra_zones = gallery::gallery_unique_model_names(out.zone, name, std::span(&c, 1));
-  const auto all = gallery::gallery_unique_model_names(out.zone, name, out.characters);
-  out.extra_zones = grenmark::convert_grenmark_zones(all, install);
-  return out;
-}
-
-base::Result<GalleryZone> read_gallery_zone(std::string_view name, bool grenmark) {
-  if (grenmark) return read_grenmark_gallery_zone_from(TW_TRY(drelk::peskar_install_dir()), name);
-  GalleryZone out;
-  out.zone = TW_TRY(read_named_zone(name));
-  out.characters = gallery::gallery_harnak_characters(out.zone.assets);
-  return out;
 }
 
 }  // namespace content

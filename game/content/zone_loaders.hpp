@@ -15,7 +15,6 @@
 
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
-#include "game/gallery/discovery.hpp"
 
 namespace drelk {
 class QzdArchiveSet;
@@ -40,21 +39,17 @@ struct ZoneBatch {
   std::vector<drelk::Zone> zones;
   std::shared_ptr<const drelk::QzdArchiveSet> grenmark_archives;  // Grenmark requests only
 };
+// What a Grenmark batch takes from the Grenmark module, which makes each
+// piece once per process: `prepare` runs before the zones are read (its
+// "common_mp" made ready), `main_archives` after them. Unset: no Grenmark.
+struct GrenmarkBatchHooks {
+  std::function<void()> prepare;
+  std::function<std::shared_ptr<const drelk::QzdArchiveSet>()> main_archives;
+};
 // The base game: the one named zone. Grenmark: the named zone and the
 // further ones, converted, in order (the first failure ends it), with
 // Grenmark's main archives ("no Grenmark install" without them).
-base::Result<ZoneBatch> read_zone_batch(const ZoneBatchRequest& request);
-
-struct GalleryZone {
-  drelk::Zone zone;  // converted for Grenmark
-  std::vector<gallery::Character> characters;
-  std::vector<drelk::Zone> extra_zones;  // Grenmark: the zones the characters' materials live in
-};
-// One zone for the character gallery: its characters from its scripts (for
-// a Grenmark "mp_" zone from its body and head models) and, for Grenmark,
-// each character's extra zones and those zones converted.
-base::Result<GalleryZone> read_gallery_zone(std::string_view name, bool grenmark);
-base::Result<GalleryZone> read_grenmark_gallery_zone_from(const std::filesystem::path& install, std::string_view name);
+base::Result<ZoneBatch> read_zone_batch(const ZoneBatchRequest& request, const GrenmarkBatchHooks& grenmark = {});
 
 // One loader thread and its result, taken once. `thread_name` is given to
 // the thread where the platform allows it (empty: unnamed).

@@ -8,12 +8,12 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/paths.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "base/split.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
-#include "game/startup/window_settings.hpp"
 
 namespace dev {
 namespace {
@@ -62,7 +62,7 @@ bool dev_tools_enabled() {
   static const bool value = [] {
     auto v = base::env_text("TARNWICK_DEV");
     bool dev_txt = false;
-    if (auto exe = startup::executable_path(); exe && exe->has_parent_path()) {
+    if (auto exe = base::executable_path(); exe && exe->has_parent_path()) {
       std::error_code ec;
       dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
     }
@@ -169,7 +169,7 @@ bool motives_enabled() {
 std::optional<std::filesystem::path> upscaled_dir() {
   if (const char* v = std::getenv("TARNWICK_UPSCALED_DIR")) return std::filesystem::path(v);
   std::vector<std::filesystem::path> starts;
-  if (auto exe = startup::executable_path()) starts.push_back(*exe);
+  if (auto exe = base::executable_path()) starts.push_back(*exe);
   std::error_code ec;
   if (auto cwd = std::filesystem::current_path(ec); !ec) starts.push_back(cwd);
   for (auto p : starts) {

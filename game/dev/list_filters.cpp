@@ -52,9 +52,8 @@ std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std:
   return out;
 }
 
-std::vector<ui::KeyBinding> bindings_without(std::span<const std::optional<ui::KeyBinding>> entries,
-                                             const ui::KeyBinding& b) {
-  std::vector<ui::KeyBinding> out;
+std::vector<Binding> bindings_without(std::span<const std::optional<Binding>> entries, const Binding& b) {
+  std::vector<Binding> out;
   for (const auto& e : entries)
     if (e && !(*e == b)) out.push_back(*e);
   return out;

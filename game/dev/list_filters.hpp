@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
-#include "game/ui/keys.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "peskar/zone/fastfile.hpp"
 #include "peskar/zone/reader.hpp"
 
@@ -30,9 +32,11 @@ std::vector<std::string_view> split_attachment_list(std::string_view text);
 std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std::string>& known, std::string_view base,
                                                    std::string_view text);
 
+// A key or a mouse button: the type of a key binding (ui::KeyBinding names it).
+using Binding = std::variant<eng::KeyCode, eng::MouseButton>;
+
 // The entries holding a binding other than `b`, in order.
-std::vector<ui::KeyBinding> bindings_without(std::span<const std::optional<ui::KeyBinding>> entries,
-                                             const ui::KeyBinding& b);
+std::vector<Binding> bindings_without(std::span<const std::optional<Binding>> entries, const Binding& b);
 
 // Each cell trimmed of Unicode white space must be an optional sign and one
 // or more digits within the signed 32-bit range; otherwise none.

@@ -41,7 +41,7 @@ TEST(ListFilters, GrenmarkAttachmentWords) {
 }
 
 TEST(ListFilters, BindingsWithout) {
-  using B = ui::KeyBinding;
+  using B = Binding;
   const B space = eng::KeyCode::Space, tab = eng::KeyCode::Tab;
   const B other3 = eng::MouseButton{eng::MouseButton::Kind::Other, 3};
   const B other4 = eng::MouseButton{eng::MouseButton::Kind::Other, 4};

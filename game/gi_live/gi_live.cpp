@@ -23,6 +23,7 @@
 #include "game/bake/denoise.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/load_hooks.hpp"
 
 namespace gi_live {
 
@@ -395,6 +396,11 @@ bool live_lighting_wanted() {
 }
 
 void GiLivePlugin::build(eng::App& app) {
+  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
+  hooks.live_lighting_wanted = live_lighting_wanted;
+  hooks.start_live_lighting = [](eng::World& world, std::string_view map, std::span<const eng::Handle<eng::Image>> pages) {
+    start_gi_live(world, map, std::vector<eng::Handle<eng::Image>>(pages.begin(), pages.end()));
+  };
   app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
       .chain()
       .run_if(eng::in_state(GameState::InGame))

@@ -12,6 +12,7 @@
 #include "engine/audio/decode.hpp"
 #include "game/grenmark/plugin.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/gallery/zones.hpp"
 #include "game/grenmark/sounds.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/gunmodel/builder.hpp"
@@ -302,18 +303,19 @@ TEST_F(GrenmarkInstall, RigZoneServesPlayerBodyAnimations) {
 
 // Background zone batches and the gallery's zone for Grenmark.
 TEST_F(GrenmarkInstall, ZoneBatchesAndGalleryZones) {
-  auto batch = content::read_zone_batch({"mp_sample_depot", {"code_post_gfx_mp"}, true});
+  auto batch = content::read_zone_batch({"mp_sample_depot", {"code_post_gfx_mp"}, true}, grenmark::zone_batch_hooks());
   ASSERT_TRUE(batch) << batch.error().to_string();
   EXPECT_EQ(batch->zones.size(), 2u);
   EXPECT_NE(batch->grenmark_archives, nullptr);
   EXPECT_NE(grenmark::grenmark_common_mp_zone(), nullptr);
-  auto missing = content::read_zone_batch({"mp_sample_depot", {"nowhere", "code_post_gfx_mp"}, true});
+  auto missing = content::read_zone_batch({"mp_sample_depot", {"nowhere", "code_post_gfx_mp"}, true},
+                                         grenmark::zone_batch_hooks());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "reading " + (*dir_ / "zone" / "common" / "nowhere.ff").string());
 
   // A multiplayer zone's characters come from its models; their gear
   // material lives in "common_mp", which is never loaded as an extra zone.
-  auto mp = content::read_grenmark_gallery_zone_from(*dir_, "mp_sample_depot");
+  auto mp = gallery::read_grenmark_gallery_zone_from(*dir_, "mp_sample_depot");
   ASSERT_TRUE(mp) << mp.error().to_string();
   ASSERT_EQ(mp->characters.size(), 1u);
   EXPECT_EQ(mp->characters[0].name, "sample body_rifleman");
@@ -322,10 +324,10 @@ TEST_F(GrenmarkInstall, ZoneBatchesAndGalleryZones) {
   EXPECT_TRUE(mp->extra_zones.empty());
   EXPECT_TRUE(drelk::zone_find_asset(mp->zone, "c_sample_mp_body_rifleman"));
   // Any other zone reads its characters from its scripts (this one has none).
-  auto other = content::read_grenmark_gallery_zone_from(*dir_, "code_post_gfx_mp");
+  auto other = gallery::read_grenmark_gallery_zone_from(*dir_, "code_post_gfx_mp");
   ASSERT_TRUE(other) << other.error().to_string();
   EXPECT_TRUE(other->characters.empty());
-  EXPECT_FALSE(content::read_grenmark_gallery_zone_from(*dir_, "nowhere"));
+  EXPECT_FALSE(gallery::read_grenmark_gallery_zone_from(*dir_, "nowhere"));
 }
 
 }  // namespace

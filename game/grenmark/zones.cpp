@@ -111,4 +111,8 @@ models::Clip grenmark_rig_animation(const GrenmarkRigZone* rig, std::string_view
   });
 }
 
+content::GrenmarkBatchHooks zone_batch_hooks() {
+  return {[] { (void)grenmark_common_mp_zone(); }, [] { return grenmark_main_archives(); }};
+}
+
 }  // namespace grenmark

@@ -13,6 +13,7 @@
 #include "base/guarded.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/models/anim_clip.hpp"
+#include "game/content/zone_loaders.hpp"
 
 namespace drelk {
 class QzdArchiveSet;
@@ -49,6 +50,9 @@ models::Clip grenmark_rig_animation(const GrenmarkRigZone* rig, std::string_view
 // when the install or the zone cannot be read.
 const drelk::Zone* grenmark_common_mp_zone();
 std::shared_ptr<const drelk::QzdArchiveSet> grenmark_main_archives();
+// What a background zone batch takes from Grenmark: the "common_mp" above
+// made ready first, the main archives after the zones.
+content::GrenmarkBatchHooks zone_batch_hooks();
 // Forgets the record, the zone and the archives so the next use reads the
 // install again (for tests).
 void forget_grenmark_zones();

@@ -42,6 +42,7 @@
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/guides.hpp"
+#include "game/map_editor/layout.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/map_editor/picking.hpp"
 #include "game/map_editor/stream.hpp"
@@ -56,6 +57,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/records.hpp"
 
 namespace map_editor {
@@ -1457,6 +1459,10 @@ void map_editor_setup(eng::World& world) {
 }  // namespace
 
 void MapEditorPlugin::build(eng::App& app) {
+  // A bake's stamp holds the hash of the lines of the map's layout that light it.
+  app.world().init_resource<world::MapLoadHooks>().layout_lights_hash = [](std::string_view key) {
+    return layout::layout_read_lights(layout::map_name_normalize(key)).hash;
+  };
   app.init_resource<Editor>();
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();

@@ -23,6 +23,7 @@
 #include "game/state/game_state.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
 #include "engine/core/log.hpp"
 #include <fmt/format.h>
@@ -301,7 +302,29 @@ float smooth_visibility(float visibility, int open, float dt) {
   return visibility + (static_cast<float>(open) / 5.0f - visibility) * (1.0f - std::exp(-dt / 0.15f));
 }
 
+namespace {
+
+void remove_light_grid(eng::Commands& commands) {
+  commands.remove_resource<LightGrid>();
+  commands.remove_resource<GridVolume>();
+}
+
+// Leaving a match: the map's grid goes with it.
+void clear_light_grid(eng::World& world) {
+  auto commands = world.commands();
+  remove_light_grid(commands);
+}
+
+}  // namespace
+
 void ModelLightingPlugin::build(eng::App& app) {
+  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
+  hooks.build_model_lighting = [](eng::Commands& commands, const drelk::GfxWorldAsset& gfx,
+                                  eng::Assets<eng::Image>& images, const world::RebakedGrid* rebaked) {
+    return build_model_lighting(commands, gfx, images, rebaked);
+  };
+  hooks.clear_model_lighting = remove_light_grid;
+  app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .run_if(eng::in_state(GameState::InGame));

@@ -9,10 +9,9 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/player/local_player.hpp"
-#include "game/player/main_camera.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
+#include "game/models/viewer.hpp"
 
 namespace models {
 namespace {
@@ -163,10 +162,10 @@ struct ThinningView {
 // Thinning is for a single local player looking through the one main camera
 // (no killcam runs yet, so it never stands in the way).
 std::optional<ThinningView> thinning_view(eng::World& world) {
-  if (world.query<>(eng::With<player::LocalPlayer>{}).count() > 1) return std::nullopt;
+  if (world.query<>(eng::With<LocalViewer>{}).count() > 1) return std::nullopt;
   std::optional<glm::vec3> camera;
   std::size_t cameras = 0;
-  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<ViewCamera>{})) {
     ++cameras;
     camera = glm::vec3(g.matrix[3]);
   }

@@ -9,9 +9,8 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/player/local_player.hpp"
-#include "game/player/main_camera.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/models/viewer.hpp"
 #include "game/models/zone_model.hpp"
 
 namespace models {
@@ -190,7 +189,7 @@ struct FarRig : Rig {
     w.get_mut<eng::Transform>(root)->translation = {0, 0, -metres};
     eng::PerspectiveProjection proj;
     proj.fov_y = 65 * 0.017453292f;
-    camera = w.spawn(eng::Camera{}, proj, eng::Transform{}, player::MainCamera{});
+    camera = w.spawn(eng::Camera{}, proj, eng::Transform{}, ViewCamera{});
     AnimPlayer p;
     animator_play(p, slide("walk", "j_arm", 100, true), 0);
     w.insert(root, p);
@@ -211,7 +210,7 @@ struct FarRig : Rig {
 TEST(AnimPlayback, FarSkeletonsAreThinnedForOneLocalPlayer) {
   {
     FarRig r(40);
-    r.app.world().spawn(player::LocalPlayer{});  // one local player still thins
+    r.app.world().spawn(LocalViewer{});  // one local player still thins
     EXPECT_EQ(r.evaluated(12), 4);  // every third frame
     // Through a scope halving the view's tangent the skeleton counts as 20 m.
     r.set_fov(2 * std::atan(std::tan(32.5f * 0.017453292f) / 2));
@@ -227,14 +226,14 @@ TEST(AnimPlayback, FarSkeletonsAreThinnedForOneLocalPlayer) {
   }
   {
     FarRig r(40);  // two local players: no thinning
-    r.app.world().spawn(player::LocalPlayer{});
-    r.app.world().spawn(player::LocalPlayer{});
+    r.app.world().spawn(LocalViewer{});
+    r.app.world().spawn(LocalViewer{});
     r.app.update();
     EXPECT_EQ(r.evaluated(12), 12);
   }
   {
     FarRig r(40);  // two main cameras: no camera to measure from
-    r.app.world().spawn(eng::Camera{}, eng::Transform{}, player::MainCamera{});
+    r.app.world().spawn(eng::Camera{}, eng::Transform{}, ViewCamera{});
     r.app.update();
     EXPECT_EQ(r.evaluated(12), 12);
   }

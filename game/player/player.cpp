@@ -20,6 +20,8 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/lean_run.hpp"
+#include "game/models/viewer.hpp"
+#include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -32,6 +34,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "game/world/world.hpp"
 
 namespace player {
 namespace {
@@ -233,6 +236,13 @@ void grab_cursor(eng::World& world) {
 }
 
 void PlayerPlugin::build(eng::App& app) {
+  // The markers the lower layers look for come with the player's components:
+  // the animation's thinning measures from the main camera and counts the
+  // local players; the world's stand-in camera is the main camera until the
+  // players' own exist.
+  app.register_required<MainCamera, models::ViewCamera>();
+  app.register_required<LocalPlayer, models::LocalViewer>();
+  app.register_required<world::MapCamera, MainCamera>();
   override_ssao_shader(app);
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
   if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();

@@ -8,11 +8,14 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/player/exposure.hpp"
+#include "game/models/viewer.hpp"
+#include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/player.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/world/world.hpp"
 
 namespace player {
 namespace {
@@ -86,6 +89,23 @@ TEST(PlayerCameras, AMapCameraGivesWay) {
   world.apply_commands();
   EXPECT_FALSE(world.is_alive(old));
   EXPECT_EQ(world.query<>(eng::With<MainCamera>{}).count(), 1u);
+}
+
+// The markers the lower layers look for come with the player's components:
+// the thinning's camera and viewers, and the world's map camera becoming a
+// main camera (with its marker too) once the plugin asked for it.
+TEST(PlayerCameras, TheLowerLayersMarkersComeWithThePlayersComponents) {
+  eng::App app;
+  app.add_plugin<PlayerPlugin>();
+  eng::World& world = app.world();
+  const eng::Entity cam = world.spawn(eng::Camera{}, MainCamera{});
+  const eng::Entity pawn = world.spawn(LocalPlayer{});
+  const eng::Entity map = world.spawn(eng::Camera{}, world::MapCamera{});
+  EXPECT_TRUE(world.has<models::ViewCamera>(cam));
+  EXPECT_TRUE(world.has<models::LocalViewer>(pawn));
+  EXPECT_FALSE(world.has<models::ViewCamera>(pawn));
+  EXPECT_TRUE(world.has<MainCamera>(map));
+  EXPECT_TRUE(world.has<models::ViewCamera>(map));
 }
 
 TEST(SlotViewports, SlotsInPixels) {

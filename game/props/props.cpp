@@ -82,21 +82,6 @@ glm::ivec3 prop_cell(glm::vec3 translation) {
   return out;
 }
 
-std::optional<std::size_t> nearest_probe(std::span<const world::MapProbe> probes, glm::vec3 centre) {
-  if (probes.empty()) return std::nullopt;
-  std::size_t best = 0;
-  float best_d = std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < probes.size(); ++i) {
-    const glm::vec3 d = probes[i].origin - centre;
-    const float d2 = glm::dot(d, d);
-    if (d2 < best_d) {
-      best_d = d2;
-      best = i;
-    }
-  }
-  return best;
-}
-
 std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances, const eng::Assets<eng::Mesh>& meshes) {
   std::vector<const eng::Mesh*> sources;
   for (const Instance& inst : instances) {
@@ -134,34 +119,6 @@ std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances
   if (indices.empty()) return std::nullopt;
   out.indices = std::move(indices);
   return out;
-}
-
-ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
-                                      bool local_probes) {
-  ModelMaterialFill f;
-  if (probe && local_probes) {
-    f.probe = {1.0f, probe->last_mip, 0.0f, 0.0f};
-    f.probe_center = {probe->origin, 2.0f};
-    f.reflection_probe = probe->texture;
-  } else {
-    f.probe = {0.0f, 0.0f, cube ? 1.0f : 0.0f, 0.0f};
-    f.reflection_probe = std::move(cube);
-  }
-  return f;
-}
-
-world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
-                                              std::optional<eng::Handle<eng::Image>> cube,
-                                              const world::MapProbe* probe,
-                                              eng::Assets<world::WorldMaterial>& materials) {
-  const auto probes_env = base::env_text("TARNWICK_MODELPROBES");
-  const ModelMaterialFill fill = model_material_fill(std::move(cube), probe, probes_env && *probes_env == "1");
-  world::WorldLighting lighting;
-  lighting.params.probe = fill.probe;
-  lighting.params.probe_center = fill.probe_center;
-  if (fill.reflection_probe) lighting.reflection_probe = *fill.reflection_probe;
-  world::bind_shared_surface_maps(lighting);
-  return materials.add(world::make_world_material(base ? *base : eng::StandardMaterial{}, lighting));
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const content::Content& content,
@@ -228,7 +185,7 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
       if (it == wet_cache.end())
         it = wet_cache
                  .emplace(ck, model_material_add(own, setup.cube, probe ? &probes[*probe] : nullptr,
-                                                 *stores.world_materials))
+                                                 *stores.world_materials, setup.shared))
                  .first;
       lit = it->second;
     } else if (stores.world_materials && setup.detail) {
@@ -239,7 +196,8 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
           std::optional<world::DetailProbe> dp;
           if (probe) dp = world::DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           made = world::zone_surface_detail_material(content, ref->first, ref->second, own ? *own : kDefault, dp,
-                                                     setup.cube, stores.images, *stores.world_materials);
+                                                     setup.cube, stores.images, *stores.world_materials,
+                                                     setup.shared);
         }
         it = detail_cache.emplace(ck, made).first;
       }
@@ -326,6 +284,7 @@ void spawn_map_props(eng::World& world) {
   PropMaterialSetup setup;
   setup.wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
   setup.detail = prop_materials_on();
+  if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
   if ((setup.wet || setup.detail) && world_materials)
     setup.cube = textures::material_cube_texture(content->zone(0), world::current_map_is_sorrel(),
                                                  content->archives.get(), *images);

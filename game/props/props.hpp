@@ -20,6 +20,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/world/records.hpp"
+#include "game/props/model_material/model_material.hpp"
 #include "game/world/world_material.hpp"
 
 namespace content {
@@ -56,29 +57,12 @@ std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool ca
 // not-a-number as 0.
 glm::ivec3 prop_cell(glm::vec3 translation);
 
-// The probe for a batch centre: none without probes; the only one; else the
-// nearest (first in list order among equals).
-std::optional<std::size_t> nearest_probe(std::span<const world::MapProbe> probes, glm::vec3 centre);
 
 // The instances' meshes merged in world space into one mesh; none when a
 // mesh is missing, lacks positions, normals or first texture coordinates,
 // or the result has no indices.
 std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances, const eng::Assets<eng::Mesh>& meshes);
 
-// A world material for a model surface: a copy of `base` (the default
-// standard material without one), the map's cube and, with
-// TARNWICK_MODELPROBES "1", the local probe.
-world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
-                                              std::optional<eng::Handle<eng::Image>> cube,
-                                              const world::MapProbe* probe,
-                                              eng::Assets<world::WorldMaterial>& materials);
-// The parameters and probe slot `model_material_add` gives.
-struct ModelMaterialFill {
-  glm::vec4 probe{0.0f}, probe_center{0.0f};
-  std::optional<eng::Handle<eng::Image>> reflection_probe;
-};
-ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
-                                      bool local_probes);
 
 // The (zone, material) under which the content's material cache holds this
 // standard material (the first such entry in the cache's order), or none.
@@ -107,6 +91,7 @@ struct PropMaterialSetup {
   bool wet = false;
   bool detail = false;
   std::optional<eng::Handle<eng::Image>> cube;
+  world::SharedSurfaceMaps shared;  // the images every world surface reads
 };
 // Spawns each batch below `root`, merged into one "map props batch" entity
 // or, when its meshes do not merge, one "map prop" per instance, with the

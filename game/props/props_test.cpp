@@ -333,9 +333,11 @@ TEST(PropMaterials, SharedMapsAreBound) {
   const auto wet_map = wet::wet_map_handle();
   const auto history = ssr::ssr_source_image();
   ASSERT_TRUE(wet_map && history);
+  const auto& shared = app.world().resource<world::SharedSurfaceMaps>();
   eng::Assets<world::WorldMaterial> store;
-  const auto prop = model_material_add(nullptr, std::nullopt, nullptr, store);
-  const auto detail = world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store);
+  const auto prop = model_material_add(nullptr, std::nullopt, nullptr, store, shared);
+  const auto detail =
+      world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store, shared);
   for (const auto& h : {prop, detail}) {
     const world::WorldMaterial* m = store.get(h.id());
     ASSERT_NE(m, nullptr);

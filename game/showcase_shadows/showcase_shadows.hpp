@@ -16,6 +16,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "engine/core/app.hpp"
+#include "game/showcase_shadows/shader/shadows_shader.hpp"
 
 namespace showcase_shadows {
 
@@ -66,11 +67,6 @@ float fade_toward(float fade, float target, float dt);
 // A lamp light's power (lumens): really lit with `lamp_vis`, the debug mark
 // with `lamp_debug`, else its fade times the mark times the strength.
 float lamp_power(float fade, float strength, float range, bool lamp_vis, bool lamp_debug);
-
-// The GLSL library lit materials include: lamp_shade(world position, normal),
-// the share of baked light a lamp shadow leaves.
-inline constexpr std::string_view kShadowsShaderPath = "embedded://tarnwick/shadows.glsl";
-std::string_view shadows_shader_source();
 
 struct ShowcaseShadowsPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -117,6 +117,7 @@ void SsrPlugin::build(eng::App& app) {
     auto depth = images->add(eng::Image::hdr_target(1920, 1080));
     std::lock_guard lock(slot().mutex);
     if (!slot().image) slot().image = handle;  // a later build keeps the first image; this app uses its own
+    app.world().init_resource<world::SharedSurfaceMaps>().ssr_history = slot().image;
     app.insert_resource(SsrImages{std::move(handle), std::move(depth)});
   }
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})

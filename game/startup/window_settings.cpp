@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/env.hpp"
+#include "base/paths.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "base/env.hpp"
@@ -11,10 +13,13 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/bake/cache.hpp"
+#include "game/bake/light_bin/cache.hpp"
 #include "game/bake/layout.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/current_map.hpp"
+#include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
+#include "game/world/load_hooks.hpp"
 
 namespace tod_light {
 
@@ -241,9 +246,28 @@ namespace {
 
 bool preset_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
 
+// At map load: the previous map's blend goes; a showcase map with its seven
+// time-of-day bakes is lit by their blend for the hour.
+std::optional<world::MapLighting> showcase_lighting(eng::World& world, std::string_view key,
+                                                    const std::filesystem::path& source,
+                                                    eng::Assets<eng::Image>& images) {
+  world.remove_resource<TodLighting>();
+  const auto* preset = atmos::climate::climate_showcase_preset();
+  if (preset == nullptr) return std::nullopt;
+  const float tuned = tune::tune_get("tod.hour", std::numeric_limits<float>::quiet_NaN());
+  const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
+  auto tod = read_showcase_keyframes(key, source, hour, images);
+  if (!tod) return std::nullopt;
+  world::MapLighting lighting = tod_map_lighting(*tod, images);
+  state::per_map_values().tod_lighting = true;
+  world.insert_resource(std::move(*tod));
+  return lighting;
+}
+
 }  // namespace
 
 void TodLightPlugin::build(eng::App& app) {
+  app.world().init_resource<world::MapLoadHooks>().showcase_lighting = showcase_lighting;
   app.add_systems(eng::Update, update_tod_lighting)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))

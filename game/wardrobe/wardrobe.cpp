@@ -152,7 +152,7 @@ std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
   return std::make_unique<Job<ReadZones>>([request]() -> base::Result<ReadZones> {
     // Grenmark's rig animations are made ready here, off the systems' threads.
     if (request.grenmark) (void)grenmark::grenmark_rig_zone();
-    auto batch = content::read_zone_batch(request);
+    auto batch = content::read_zone_batch(request, grenmark::zone_batch_hooks());
     if (!batch) return std::unexpected(batch.error());
     return ReadZones{std::move(batch->zones), std::move(batch->grenmark_archives)};
   });

@@ -134,6 +134,7 @@ void WetPlugin::build(eng::App& app) {
     if (auto* images = app.world().try_resource_mut<eng::Assets<eng::Image>>()) {
       const auto image = images->add(wet_map_image());
       app.world().insert_resource(WetMap{image});
+      app.world().init_resource<world::SharedSurfaceMaps>().wet_map = image;
       std::lock_guard g(wet_map_cell().lock);
       wet_map_cell().handle = image;
     }

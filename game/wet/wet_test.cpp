@@ -83,7 +83,8 @@ class WetPluginTest : public ::testing::Test {
     app.add_plugin<atmos::climate::ClimatePlugin>();
     app.add_plugin<WetPlugin>();
     auto& mats = app.world().resource_mut<eng::Assets<eng::ExtendedMaterial>>();
-    floor = app.world().spawn(eng::ExtendedMaterial3d{mats.add(world::make_world_material({}, {}))});
+    const auto& shared = app.world().resource<world::SharedSurfaceMaps>();
+    floor = app.world().spawn(eng::ExtendedMaterial3d{mats.add(world::make_world_material({}, {}, shared))});
     eng::ExtendedMaterial not_world;
     not_world.fragment_shader = "embedded://test/other.frag";
     other = app.world().spawn(eng::ExtendedMaterial3d{mats.add(not_world)});

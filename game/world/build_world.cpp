@@ -13,7 +13,6 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
-#include "game/campaign/campaign.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/models/model_mesh.hpp"
@@ -218,7 +217,7 @@ eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std:
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
-                             bool prefetch_textures) {
+                             bool campaign_running, bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
@@ -233,7 +232,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   // 2-4. Placements, surface owners, the separate brush models.
   const auto placements = world_brush_placements(zone, gfx);
   const auto surface_model = surface_brush_models(gfx);
-  const BrushModelSet separate = static_brush_models(*content.zones, campaign::campaign_active_flag());
+  const BrushModelSet separate = static_brush_models(*content.zones, campaign_running);
   // 5. World lights and their visibility maps.
   const bool lights_on = world_lights_enabled();
   std::vector<OptImage> primary_maps;
@@ -394,7 +393,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       // standard part carries the group's lightmap as the engine's lightmap:
       // whole texture, plain sampling.
       if (lightmap && engine_lightmap) base.lightmap_texture = *lightmap;
-      WorldMaterialHandle h = stores.world_materials.add(make_world_material(std::move(base), ext));
+      WorldMaterialHandle h = stores.world_materials.add(make_world_material(std::move(base), ext, stores.shared));
       cached = material_cache.emplace(key, std::pair{h, alpha == eng::AlphaModeKind::Opaque}).first;
       ++report.materials;
     }

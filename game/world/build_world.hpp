@@ -37,6 +37,7 @@ struct WorldStores {
   eng::Assets<eng::StandardMaterial>& materials;
   eng::Assets<WorldMaterial>& world_materials;
   eng::Assets<eng::Image>& images;
+  const SharedSurfaceMaps& shared;
 };
 
 using OptImage = std::optional<eng::Handle<eng::Image>>;
@@ -77,12 +78,13 @@ struct WorldBuildReport {
   bool shadow_proxy = false;
 };
 
+// `campaign_running`: a campaign mission runs (its brush models stay apart).
 // With `prefetch_textures` the groups' material textures are read and decoded
 // at once on the task pool before the materials are converted; without, each
 // loads as its material is converted (the serial reference of world_bench).
 // Either way the materials get the same images.
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
-                             bool prefetch_textures = true);
+                             bool campaign_running, bool prefetch_textures = true);
 
 }  // namespace world

@@ -6,8 +6,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
-#include "game/bake/cache.hpp"
-#include "game/bake/layout.hpp"
+#include "game/bake/light_bin/cache.hpp"
 #include "game/content/zone_routines.hpp"
 
 namespace world {
@@ -24,13 +23,14 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
 }
 
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
-                                             eng::Assets<eng::Image>& images) {
+                                             eng::Assets<eng::Image>& images,
+                                             const std::function<std::uint64_t(std::string_view)>& lights_hash) {
   sun_drawn_live().store(false, std::memory_order_relaxed);
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
     return std::nullopt;
   const auto profile = bake::bake_profile_from_env();
-  const auto stamp = bake::map_light_stamp(source, bake::layout_read_lights(map_key).lights_hash);
+  const auto stamp = bake::map_light_stamp(source, lights_hash ? lights_hash(map_key) : 0);
   std::optional<bake::BakedLighting> baked;
   const auto folder = bake::light_bin_path(map_key, profile);
   if (folder) baked = bake::light_bin_read(*folder, stamp.first, stamp.second);

@@ -3,7 +3,9 @@
 // images from the map zone, or a rebake when one is wanted and exists.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -18,10 +20,13 @@ namespace world {
 
 using ImageHandle = eng::Handle<eng::Image>;
 
+// A rebake's light grid: cell key (three little-endian i32) to 18 floats.
+using RebakedGrid = std::map<std::array<std::uint8_t, 12>, std::array<float, 18>>;
+
 // Lighting that replaces the map's own lightmaps.
 struct MapLighting {
   std::vector<ImageHandle> lightmaps;  // one per page, in page order
-  std::map<std::array<std::uint8_t, 12>, std::array<float, 18>> grid;
+  RebakedGrid grid;
 };
 
 // Set while a bake leaves the whole sun to the world shader.
@@ -33,9 +38,11 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
 
 // The rebaked lighting of the map when it is wanted and a bake of the map's
 // current sources exists, else none (the map's own lightmaps); a per-user
-// bake that is stale gives way to a shipped one.
+// bake that is stale gives way to a shipped one. `lights_hash` gives the
+// hash of the map layout's lights (none: 0).
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
-                                             eng::Assets<eng::Image>& images);
+                                             eng::Assets<eng::Image>& images,
+                                             const std::function<std::uint64_t(std::string_view)>& lights_hash);
 
 // One optional texture per lightmap entry (its A8R8G8B8 secondary image).
 std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,

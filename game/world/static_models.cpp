@@ -18,7 +18,7 @@
 #include "game/models/model_mesh.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/props/props.hpp"
+#include "game/props/model_material/model_material.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
@@ -95,14 +95,15 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
                                                  const std::optional<DetailProbe>& probe,
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
-                                                 eng::Assets<WorldMaterial>& materials) {
+                                                 eng::Assets<WorldMaterial>& materials,
+                                                 const SharedSurfaceMaps& shared) {
   const auto [normal, specular] = model_surface_textures(content, zone, material, images);
   const auto [rz, rm] = content::resolve_material_ref(*content.zones, zone, material);
   std::uint32_t bits = 0;
   if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
     if (const auto* zm = drelk::asset_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
       bits = zm->surface_type_bits;
-  return surface_detail_material(base, normal, specular, bits, probe, cube, materials);
+  return surface_detail_material(base, normal, specular, bits, probe, cube, materials, shared);
 }
 
 std::uint32_t static_cull_step(float d) {
@@ -235,7 +236,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         if (stored && params.falloff_parms.z != 0.0f) {
           WorldLighting ext;
           ext.params = params;
-          cit->second = stores.world_materials.add(make_world_material(*stored, ext));
+          cit->second = stores.world_materials.add(make_world_material(*stored, ext, stores.shared));
         }
       }
       BatchKey key;
@@ -315,7 +316,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
           if (probe) dp = DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           it = detail_cache
                    .emplace(ck, zone_surface_detail_material(content, zi, mi, *sm, dp, cube, stores.images,
-                                                             stores.world_materials))
+                                                             stores.world_materials, stores.shared))
                    .first;
         }
         return it->second;
@@ -325,7 +326,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         if (it == prop_cache.end())
           it = prop_cache
                    .emplace(ck, props::model_material_add(sm, cube, probe ? &probes[*probe] : nullptr,
-                                                          stores.world_materials))
+                                                          stores.world_materials, stores.shared))
                    .first;
         return it->second;
       }

@@ -67,7 +67,8 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
                                                  const std::optional<DetailProbe>& probe,
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
-                                                 eng::Assets<WorldMaterial>& materials);
+                                                 eng::Assets<WorldMaterial>& materials,
+                                                 const SharedSurfaceMaps& shared);
 
 struct StaticModelsReport {
   std::size_t instances = 0;

@@ -1,23 +1,22 @@
 #include "game/world/surface_detail.hpp"
 
 #include "game/material_class/material_class.hpp"
-#include "game/ssr/ssr.hpp"
 #include "game/tune/store.hpp"
-#include "game/wet/wet.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world_params.hpp"
 
 namespace world {
 
-void bind_shared_surface_maps(WorldLighting& lighting) {
-  if (const auto wet_map = wet::wet_map_handle()) lighting.wet_map = *wet_map;
-  if (const auto history = ssr::ssr_source_image()) lighting.ssr_history = *history;
+void bind_shared_surface_maps(WorldLighting& lighting, const SharedSurfaceMaps& shared) {
+  if (shared.wet_map) lighting.wet_map = *shared.wet_map;
+  if (shared.ssr_history) lighting.ssr_history = *shared.ssr_history;
 }
 
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
                                       std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
-                                      const std::optional<eng::Handle<eng::Image>>& fallback_cube) {
+                                      const std::optional<eng::Handle<eng::Image>>& fallback_cube,
+                                      const SharedSurfaceMaps& shared) {
   WorldLighting l;
   WorldParams& p = l.params;
   p.flags = {normal_map ? 1.0f : 0.0f, specular_map ? 1.0f : 0.0f, 0.0f, 3000.0f};
@@ -30,7 +29,7 @@ WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image
   if (specular_map) l.specular_map = *specular_map;
   if (probe) l.reflection_probe = probe->cube;
   else if (fallback_cube) l.reflection_probe = *fallback_cube;
-  bind_shared_surface_maps(l);
+  bind_shared_surface_maps(l, shared);
   return l;
 }
 
@@ -39,9 +38,9 @@ WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             const std::optional<eng::Handle<eng::Image>>& specular_map,
                                             std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                             const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                            eng::Assets<WorldMaterial>& materials) {
-  return materials.add(
-      make_world_material(base, surface_detail_lighting(normal_map, specular_map, class_mask, probe, fallback_cube)));
+                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared) {
+  return materials.add(make_world_material(
+      base, surface_detail_lighting(normal_map, specular_map, class_mask, probe, fallback_cube, shared), shared));
 }
 
 }  // namespace world

@@ -22,19 +22,20 @@ struct DetailProbe {
 // The two shared images a model surface binds like the world's surfaces:
 // the wet-surface map and the SSR source image, each once its feature has
 // made it.
-void bind_shared_surface_maps(WorldLighting& lighting);
+void bind_shared_surface_maps(WorldLighting& lighting, const SharedSurfaceMaps& shared);
 
 // The material's lighting block and texture slots (what the store gets).
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
                                       std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
-                                      const std::optional<eng::Handle<eng::Image>>& fallback_cube);
+                                      const std::optional<eng::Handle<eng::Image>>& fallback_cube,
+                                      const SharedSurfaceMaps& shared);
 
 WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             const std::optional<eng::Handle<eng::Image>>& normal_map,
                                             const std::optional<eng::Handle<eng::Image>>& specular_map,
                                             std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                             const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                            eng::Assets<WorldMaterial>& materials);
+                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared);
 
 }  // namespace world

@@ -13,39 +13,32 @@
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
-#include <cmath>
-#include <limits>
-
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/cells.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/atmos/climate.hpp"
-#include "game/campaign/campaign.hpp"
-#include "game/campaign/loading.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/model_collision.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/gi_live/gi_live.hpp"
+#include "game/showcase_shadows/shader/shadows_shader.hpp"
 #include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
-#include "game/player/main_camera.hpp"
-#include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/models/viewer.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/textures/engine_image.hpp"
-#include "game/tod_light/tod_light.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
-#include "game/model_lighting/light_grid.hpp"
+#include "game/world/layout_removal.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/records.hpp"
@@ -144,8 +137,6 @@ void clear_after_match(eng::World& world) {
   cmds.remove_resource<eng::MapCells>();
   cmds.remove_resource<MapSkyCube>();
   cmds.remove_resource<content::Content>();
-  cmds.remove_resource<model_lighting::LightGrid>();
-  cmds.remove_resource<model_lighting::GridVolume>();
   mesh_bounds::clear_mesh_bounds_registry();
   content::clear_objective_materials();
   auto& info = content::material_info_table();
@@ -155,7 +146,7 @@ void clear_after_match(eng::World& world) {
 // A camera for the map while no player camera exists: at the first spawn
 // point at eye height, looking the spawn point's way.
 void spawn_map_camera(eng::World& world) {
-  if (!world.query<>(eng::With<player::MainCamera>{}).empty()) return;
+  if (!world.query<>(eng::With<models::ViewCamera>{}).empty()) return;
   const auto* info = world.try_resource<const MapInfo>();
   if (info == nullptr) return;
   eng::Transform tf = eng::Transform::from_xyz(0, 1.6f, 0);
@@ -164,7 +155,7 @@ void spawn_map_camera(eng::World& world) {
     tf.translation = s.position + glm::vec3(0, 1.6f, 0);
     tf.rotation = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
   }
-  auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, player::MainCamera{},
+  auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, MapCamera{},
                                    eng::DespawnOnExit{GameState::InGame});
   if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f});
 }
@@ -251,6 +242,10 @@ glm::vec3 sun_travel_direction(float pitch_deg, float yaw_deg) {
 base::Result<void> load_world_stages(eng::World& world) {
   const auto t0 = LoadClock::now();
   const std::string key = map_key(world);
+  const MapLoadHooks no_hooks;
+  const auto* hooks_in = world.try_resource<MapLoadHooks>();
+  const MapLoadHooks& hooks = hooks_in ? *hooks_in : no_hooks;
+  const bool campaign_running = hooks.campaign_running && hooks.campaign_running();
   // The install.
   auto install_r = drelk::drelk_install_dir();
   if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
@@ -277,7 +272,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
     map_zone = std::move(*z);
     eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
-  } else if (auto ahead = campaign::loading::take_read_ahead_level(key)) {
+  } else if (auto ahead = hooks.take_read_ahead_level ? hooks.take_read_ahead_level(key) : std::nullopt) {
     map_zone = std::move(*ahead);  // read while the campaign's loading movie played
   } else {
     map_zone = TW_TRY(load_map_zone(install, t0, key));
@@ -298,18 +293,9 @@ base::Result<void> load_world_stages(eng::World& world) {
   // Lightmaps.
   const fs::path source = drelk::drelk_map_fastfile_path(install, key);
   // A showcase map with its seven time-of-day bakes is lit by their blend.
-  world.remove_resource<tod_light::TodLighting>();
   std::optional<MapLighting> lighting;
-  if (const auto* preset = atmos::climate::climate_showcase_preset()) {
-    const float tuned = tune::tune_get("tod.hour", std::numeric_limits<float>::quiet_NaN());
-    const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
-    if (auto tod = tod_light::read_showcase_keyframes(key, source, hour, images)) {
-      lighting = tod_light::tod_map_lighting(*tod, images);
-      state::per_map_values().tod_lighting = true;
-      world.insert_resource(std::move(*tod));
-    }
-  }
-  if (!lighting) lighting = load_map_lighting(key, source, images);
+  if (hooks.showcase_lighting) lighting = hooks.showcase_lighting(world, key, source, images);
+  if (!lighting) lighting = load_map_lighting(key, source, images, hooks.layout_lights_hash);
   map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;
@@ -318,9 +304,9 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
-  if (lighting && gi_live::live_lighting_wanted()) {
+  if (lighting && hooks.live_lighting_wanted && hooks.live_lighting_wanted()) {
     sun_drawn_live().store(true, std::memory_order_relaxed);
-    gi_live::start_gi_live(world, key, lighting->lightmaps);
+    if (hooks.start_live_lighting) hooks.start_live_lighting(world, key, lighting->lightmaps);
   }
 
   // Probes.
@@ -342,21 +328,21 @@ base::Result<void> load_world_stages(eng::World& world) {
     commands.insert_resource(eng::MapCells{map_cells(*gfx)});
 
   // World surfaces and static models.
+  const SharedSurfaceMaps no_shared_maps;
+  const auto* shared = world.try_resource<SharedSurfaceMaps>();
   WorldStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                     world.resource_mut<eng::Assets<WorldMaterial>>(), images};
+                     world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value());
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value(), campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes);
 
   // The light grid that lights models; with it the flat ambient light is lowered.
   gfx = TW_TRY(gfx_of());
-  const bool grid_lit = model_lighting::build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr);
-  if (!grid_lit) {
-    // A map without a grid must not be lit by the previous map's.
-    commands.remove_resource<model_lighting::LightGrid>();
-    commands.remove_resource<model_lighting::GridVolume>();
-  }
+  const bool grid_lit = hooks.build_model_lighting &&
+                        hooks.build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr);
+  // A map without a grid must not be lit by the previous map's.
+  if (!grid_lit && hooks.clear_model_lighting) hooks.clear_model_lighting(commands);
 
   // Sun, ambient light, sky.
   spawn_sun(world, commands, gfx->sun, grid_lit);
@@ -375,10 +361,10 @@ base::Result<void> load_world_stages(eng::World& world) {
     std::vector<collision::BrushModelPlacement> placements;
     for (const BrushPlacement& p : brush_model_placements_from_map(*clip, entities))
       placements.push_back({p.brush_model, p.position, p.rotation});
-    const BrushModelSet statics = static_brush_models(*ctx.zones, campaign::campaign_active_flag());
+    const BrushModelSet statics = static_brush_models(*ctx.zones, campaign_running);
     collision::build_brush_model_collision(commands, *clip, placements, statics,
                                            [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(ScriptBrushPart{sub}); });
-    collision::build_static_model_collision(commands, ctx.zone(0), *clip);
+    collision::build_static_model_collision(commands, ctx.zone(0), *clip, &layout_removes_model);
   }
 
   // Spawn points.
@@ -414,6 +400,8 @@ void WorldPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));
   }
   ensure_stores(app);
+  app.init_resource<MapLoadHooks>();
+  app.init_resource<SharedSurfaceMaps>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match);

@@ -20,6 +20,10 @@ namespace world {
 // it the user is returned to the front end with the message.
 struct ExitOnLoadFailure {};
 
+// On the camera the load spawns for the map while no player camera exists;
+// the player layer makes it a main camera (player::MainCamera) by requiring that.
+struct MapCamera {};
+
 // The message of the last map load that failed (for the front end to show).
 struct MapLoadFailure {
   std::string message;

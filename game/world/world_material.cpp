@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "game/wet/wet.hpp"
 
 namespace world {
 
-WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& l) {
+WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& l, const SharedSurfaceMaps& shared) {
   WorldMaterial m;
   m.standard = std::move(base);
   m.fragment_shader = std::string(kWorldShaderPath);
@@ -16,7 +15,7 @@ WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLightin
   // Every world surface reads the weather's wet map unless given another.
   eng::ImageRef wet_map = l.wet_map;
   if (!wet_map.valid())
-    if (const auto h = wet::wet_map_handle()) wet_map = *h;
+    if (shared.wet_map) wet_map = *shared.wet_map;
   m.textures = {{Kind::Texture2d, l.normal_map},  {Kind::Texture2d, l.specular_map}, {Kind::Texture2d, l.lightmap},
                 {Kind::Cube, l.reflection_probe}, {Kind::Texture2d, l.detail_map},   {Kind::Texture2d, wet_map},
                 {Kind::Texture2d, l.ssr_history}, {Kind::Texture2d, l.height_map},   {Kind::Texture2d, l.primary_map},

@@ -3,8 +3,11 @@
 // WorldLighting, whose block the world shader reads and whose ten texture
 // slots carry the maps Harnak's world surfaces use and, for screen-space
 // reflections, the last frame's image and the prepass's scene depth.
+#include <optional>
 #include <string_view>
 
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/world/world_params.hpp"
 
@@ -28,8 +31,18 @@ struct WorldLighting {
 using WorldMaterial = eng::ExtendedMaterial;
 using WorldMaterialHandle = eng::Handle<WorldMaterial>;
 
-// The standard material `base` extended by `lighting`.
-WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& lighting);
+// Resource: the images that world surfaces share with the features owning
+// them, each set by its feature's plugin once it made the image: the
+// weather's wet map and the screen-space reflections' source image.
+struct SharedSurfaceMaps {
+  std::optional<eng::Handle<eng::Image>> wet_map;
+  std::optional<eng::Handle<eng::Image>> ssr_history;
+};
+
+// The standard material `base` extended by `lighting`; a surface given no
+// wet map reads the shared one.
+WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& lighting,
+                                  const SharedSurfaceMaps& shared = {});
 // The block of a world material (zero when it is not one).
 WorldParams world_params_of(const WorldMaterial& material);
 void set_world_params(WorldMaterial& material, const WorldParams& params);

@@ -40,6 +40,7 @@
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/records.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/world.hpp"
@@ -331,9 +332,10 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<WorldMaterial> world_materials;
   eng::Assets<eng::Image> images;
+  const SharedSurfaceMaps shared;
   LogCapture log;
   auto cmds = world.commands();
-  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images}, false);
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, false, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -388,13 +390,15 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     eng::Assets<eng::StandardMaterial> materials;
     eng::Assets<WorldMaterial> world_materials;
     eng::Assets<eng::Image> images;
+    SharedSurfaceMaps shared;
     WorldBuildReport report;
   };
   auto build = [&](Build& b, bool prefetch) {
     content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
     eng::World world;
     auto cmds = world.commands();
-    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images}, false, prefetch);
+    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, false, false,
+                           prefetch);
     world.apply_commands();
   };
   Build serial, at_once;
@@ -525,6 +529,43 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   const auto sun = named("sun");
   ASSERT_EQ(sun.size(), 1u);
   EXPECT_TRUE(w().get<eng::DirectionalLight>(sun[0])->shadows_enabled);
+}
+
+// The features' hooks: each is asked with the map's key at its place in the
+// load; live lighting is not asked about without a rebake, and a map the
+// model-lighting hook gives no grid drops the previous map's.
+TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  std::vector<std::string> calls;
+  MapLoadHooks hooks;
+  hooks.campaign_running = [&] {
+    calls.push_back("campaign");
+    return false;
+  };
+  hooks.take_read_ahead_level = [&](std::string_view key) -> std::optional<drelk::Zone> {
+    calls.push_back("read ahead " + std::string(key));
+    return std::nullopt;
+  };
+  hooks.showcase_lighting = [&](eng::World&, std::string_view key, const fs::path&,
+                                eng::Assets<eng::Image>&) -> std::optional<MapLighting> {
+    calls.push_back("showcase " + std::string(key));
+    return std::nullopt;
+  };
+  hooks.live_lighting_wanted = [&] {
+    calls.push_back("live");
+    return true;
+  };
+  hooks.build_model_lighting = [&](eng::Commands&, const drelk::GfxWorldAsset& gfx, eng::Assets<eng::Image>&,
+                                   const RebakedGrid* rebaked) {
+    calls.push_back(std::string(rebaked ? "grid rebaked" : "grid") + (gfx.surfaces.empty() ? " of nothing" : ""));
+    return false;
+  };
+  hooks.clear_model_lighting = [&](eng::Commands&) { calls.push_back("clear grid"); };
+  w().insert_resource(std::move(hooks));
+  auto r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  const std::string key = sample_install::kMapKey;
+  EXPECT_EQ(calls, (std::vector<std::string>{"campaign", "read ahead " + key, "showcase " + key, "grid", "clear grid"}));
 }
 
 // The engine's lightmap term: on the lightmapped groups' standard part only

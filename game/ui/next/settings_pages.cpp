@@ -9,7 +9,7 @@
 #include "base/number.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
-#include "game/bake/cache.hpp"
+#include "game/bake/light_bin/cache.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/cac.hpp"
 #include "game/ui/next/lists.hpp"

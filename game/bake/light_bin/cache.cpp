@@ -1,4 +1,4 @@
-#include "game/bake/cache.hpp"
+#include "game/bake/light_bin/cache.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The shadows library the world surface shader includes: lamp shadows and sun contact shadows.
-#include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/showcase_shadows/shader/shadows_shader.hpp"
 
 namespace showcase_shadows {
 

@@ -1,4 +1,4 @@
-#include "game/map_editor/layout_text.hpp"
+#include "game/map_editor/layout_text/layout_text.hpp"
 
 #include <algorithm>
 #include <atomic>
