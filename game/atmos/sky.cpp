@@ -20,7 +20,6 @@
 #include "game/state/current_map.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -313,7 +312,8 @@ void swap_skybox_image(eng::World& world) {
 void sky_fog_glow(eng::World& world) {
   const auto* sky = world.try_resource<DynamicSky>();
   if (!sky) return;
-  if (settle::settling().load(std::memory_order_relaxed) && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
+  const auto* hooks = world.try_resource<SkyHooks>();
+  if (hooks && hooks->settling && hooks->settling() && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
   glm::vec3 colour(0.0f);
   for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
     if (light.shadows_enabled) {

@@ -77,6 +77,12 @@ struct DynamicSky {
   bool dynamic = false;
 };
 
+// Resource, optional: whether the settle gate is still closed (the settle
+// plugin fills it); the fog's sky glow waits until it opens.
+struct SkyHooks {
+  bool (*settling)() = nullptr;
+};
+
 // A face camera of one cube (0 big, 1 small) and face.
 struct SkyFaceCamera {
   std::uint32_t cube = 0, face = 0;

@@ -331,9 +331,6 @@ void despawn_expired_sounds(eng::World& world) {
     if (until.time <= now) cmd.despawn(e);
 }
 
-void register_matchflow(eng::App& app);
-void register_events(eng::App& app);
-
 void AudioPlugin::build(eng::App& app) {
   bool quiet = silent.value_or(dev::program_env_vars());
   if (quiet) {
@@ -356,8 +353,6 @@ void AudioPlugin::build(eng::App& app) {
       .chain()
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start);
-  register_events(app);
-  register_matchflow(app);
 }
 
 }  // namespace audio

@@ -15,12 +15,12 @@
 #include "game/bodycam/handling.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bodycam/placement.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace bodycam {
@@ -147,7 +147,7 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game);
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
-      .after(viewmodel::pose_view_models)
+      .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);
 }

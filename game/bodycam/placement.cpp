@@ -9,10 +9,10 @@
 #include "engine/core/world.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/combat/combat.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bodycam {
@@ -74,7 +74,7 @@ void place_bodycam_views(eng::World& world) {
     camera = e;
     ++cameras;
   }
-  for (auto [e] : world.query<>(eng::With<viewmodel::ViewModelRoot, eng::Transform>{},
+  for (auto [e] : world.query<>(eng::With<gunmodel::HeldRoot, eng::Transform>{},
                                 eng::Without<player::LocalPlayer, player::MainCamera>{})) {
     gun = e;
     ++guns;

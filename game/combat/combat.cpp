@@ -21,7 +21,6 @@
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/live.hpp"
-#include "game/killstreaks/airstrike.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -213,9 +212,6 @@ void respawn_dead(eng::World& world) {
     const glm::vec3 view = angles ? movement::view_direction(angles->yaw, angles->pitch) : glm::vec3(0, 0, -1);
     living.push_back({e, Pawn{{}, 0, 0, 0, pawn.id, pawn.team}, tf.translation, view});
   }
-  // The airstrikes under way make their landing areas dangerous.
-  std::vector<weapons::StrikeRun> strikes;
-  if (const auto* a = world.try_resource<killstreaks::airstrike::Airstrikes>()) strikes = killstreaks::airstrike::strike_runs(*a);
   std::vector<glm::vec3> grenades;
   for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::GlobalTransform>())
     grenades.push_back(glm::vec3(tf.matrix[3]));
@@ -245,9 +241,8 @@ void respawn_dead(eng::World& world) {
     r.grenades = grenades;
     if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
     if (hooks && hooks->flags) r.flags = hooks->flags(world, me.team);
+    // The kill streaks' airstrikes under way make their landing areas dangerous.
     if (hooks && hooks->danger) r.danger = [&world, hooks](glm::vec3 p) { return hooks->danger(world, p); };
-    else if (!strikes.empty())
-      r.danger = [&strikes, now](glm::vec3 p) { return weapons::airstrike_threat_at(strikes, p, now); };
     else r.danger = [](glm::vec3) { return 0.0f; };
     r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
 

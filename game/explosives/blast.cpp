@@ -11,7 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
-#include "game/fx/fx.hpp"
+#include "game/fx/request/request.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/explosives/explosives.hpp"
@@ -87,7 +87,7 @@ void apply_blasts(eng::World& world) {
     list += "]";
     eng::log::log_to(eng::log::Level::Debug, "tarnwick::explosives", "explosives: {} went off at Wrenfall [{}, {}, {}], reaching {}",
                      b.weapon, std::lround(in.x), std::lround(-in.z), std::lround(in.y), list);
-    fx::fx_queue_play(world, def->explosion_effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
+    fx::request_play(world, def->explosion_effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(def->explosion_sound, p);
     world.send(Exploded{b.weapon, def->explosion_effect, def->explosion_sound, b.owner, p, def->radius,
                         def->inner_damage * m, def->outer_damage * m});

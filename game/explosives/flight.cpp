@@ -12,7 +12,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
-#include "game/fx/fx.hpp"
+#include "game/fx/request/request.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/lookups.hpp"
@@ -153,7 +153,7 @@ void fly_explosives(eng::World& world) {
     eng::Transform tf = *world.get<eng::Transform>(e);
     if (!x.trail_started) {
       x.trail_started = true;
-      fx::fx_queue_play(world, def->trail_effect, fx::AttachedPlacement{e});
+      fx::request_play(world, def->trail_effect, fx::AttachedPlacement{e});
     }
     if (x.state == State::Dud) {
       if (x.timer <= now) world.commands().despawn(e);

@@ -16,7 +16,6 @@
 #include "game/models/model_mesh.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
-#include "game/weather/storm.hpp"
 
 namespace fire {
 
@@ -119,7 +118,8 @@ void fire_embers(eng::World& world) {
   }
   float rain = 0.0f;
   glm::vec2 wind(0.0f);
-  if (const auto* storm = world.try_resource<weather::Storm>()) {
+  const auto* weather = world.try_resource<EmberWeather>();
+  if (const std::optional<EmberStorm> storm = weather && weather->storm ? weather->storm(world) : std::nullopt) {
     rain = std::isfinite(storm->rain) ? std::clamp(storm->rain, 0.0f, 1.0f) : 0.0f;
     wind = storm->wind;
   }

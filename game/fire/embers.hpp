@@ -2,6 +2,7 @@
 // The embers' material, draws and the per-frame decisions behind them.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct EmberMaterial {
 };
 static_assert(sizeof(EmberMaterial) == 18 * 16);
 eng::CustomMaterial ember_custom_material(const EmberMaterial& m);
+
+// Resource, optional: the storm the embers blow in, as the weather plugin
+// reads it (rain as kept, may be out of 0..1; wind x, z in m/s); none
+// without a storm.
+struct EmberStorm {
+  float rain = 0.0f;
+  glm::vec2 wind{0.0f};
+};
+struct EmberWeather {
+  std::optional<EmberStorm> (*storm)(const eng::World& world) = nullptr;
+};
 
 // Marker of an ember draw: 1 for the sparks round the eye, 0 for the fires' sparks.
 struct EmberDraw {

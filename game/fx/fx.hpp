@@ -31,6 +31,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/fx/request/request.hpp"
 
 namespace content {
 struct Content;
@@ -45,22 +46,6 @@ struct WeaponStats;
 namespace fx {
 
 inline constexpr float kInch = 0.0254f;
-
-// A world frame (metres, engine axes): forward is the effect's direction,
-// left and up complete a right-handed frame with it.
-struct WorldPlacement {
-  glm::vec3 origin{0.0f};
-  glm::vec3 forward{1.0f, 0.0f, 0.0f};
-  glm::vec3 left{0.0f, 0.0f, -1.0f};
-  glm::vec3 up{0.0f, 1.0f, 0.0f};
-  friend bool operator==(const WorldPlacement&, const WorldPlacement&) = default;
-};
-// Follows the entity's global transform.
-struct AttachedPlacement {
-  eng::Entity entity;
-  friend bool operator==(const AttachedPlacement&, const AttachedPlacement&) = default;
-};
-using FxPlacement = std::variant<WorldPlacement, AttachedPlacement>;
 
 struct Now {
   friend bool operator==(const Now&, const Now&) = default;
@@ -405,9 +390,6 @@ struct FxAssets {
 };
 FxAssets fx_assets(eng::World& world);
 
-// `World` placement at `origin` facing `direction` ((0, 1, 0) when it has no
-// length), turned by `spin` radians about it.
-WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spin);
 // A placement from a global transform: translation, and the normalised
 // rotation applied to the outside game's x, y and z axes.
 WorldPlacement placement_from_transform(const glm::mat4& m);
@@ -419,6 +401,8 @@ void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& pla
 void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
                    std::uint8_t slot = 0);
 std::string_view trim_commas(std::string_view name);
+// The request hook the plugin puts in the world: fx_queue_play on the world.
+PlayHook fx_play_hook();
 
 // The definition id of an effect name, loading it on first use.
 std::optional<std::uint32_t> fx_def_lookup(FxState& state, content::Content* content, const FxAssets& assets,

@@ -117,6 +117,32 @@ TEST(FxQueue, LeadingCommasAreRemovedAndEmptyNamesQueueNothing) {
   EXPECT_FALSE(w.has_resource<FxState>());
 }
 
+// The pawn's effects come through the request hook: with the runtime's hook
+// a request queues as fx_queue_play does; without the hook or without an
+// effects state it plays nothing.
+TEST(FxQueue, RequestsThroughTheHookQueueLikeThePlay) {
+  const WorldPlacement at = effect_transform({1, 2, 3}, {1, 0, 0}, 0.5f);
+  eng::World w;
+  w.insert_resource(FxState{});
+  request_play(w, "fx/boom", at);
+  EXPECT_TRUE(w.resource<FxState>().requests.empty()) << "no hook";
+
+  w.insert_resource(fx_play_hook());
+  request_play(w, ",,fx/boom", at, 1, 2);
+  request_play(w, "", at);
+  const auto& requests = w.resource<FxState>().requests;
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(requests[0].name), "fx/boom");
+  EXPECT_EQ(std::get<WorldPlacement>(requests[0].placement), at);
+  EXPECT_EQ(requests[0].view, 1);
+  EXPECT_EQ(requests[0].slot, 2);
+
+  eng::World front_end;
+  front_end.insert_resource(fx_play_hook());
+  request_play(front_end, "fx/boom", at);
+  EXPECT_FALSE(front_end.has_resource<FxState>());
+}
+
 TEST(FxPlacement, EffectTransformFramesAreRightHanded) {
   for (glm::vec3 dir : {glm::vec3(0, 1, 0), glm::vec3(1, 0, 0), glm::vec3(0, 0, 2), glm::vec3(0, 0, 0),
                         glm::vec3(0.3f, -0.9f, 0.1f)}) {

@@ -19,6 +19,8 @@ void FxPlugin::build(eng::App& app) {
   eng::init_asset<eng::Image>(app);
   eng::init_asset<eng::StandardMaterial>(app);
   eng::init_asset<eng::CustomMaterial>(app);
+  // The pawn's effects (grenades, explosives) come through the request hook.
+  app.insert_resource(fx_play_hook());
   app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
   app.add_message<BulletImpact>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})

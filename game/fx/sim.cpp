@@ -217,16 +217,6 @@ WorldPlacement placement_from_transform(const glm::mat4& m) {
   return {glm::vec3(m[3]), q * glm::vec3(1, 0, 0), q * glm::vec3(0, 0, -1), q * glm::vec3(0, 1, 0)};
 }
 
-WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spin) {
-  glm::vec3 f(0, 1, 0);
-  if (const float l = glm::length(direction); l > 1e-12f && std::isfinite(l)) f = direction / l;
-  const glm::vec3 r = std::abs(f.y) >= 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-  const glm::vec3 t = glm::normalize(glm::cross(r, f));
-  const glm::vec3 b = glm::cross(f, t);
-  const float c = std::cos(spin), s = std::sin(spin);
-  return {origin, f, c * t + s * b, c * b - s * t};
-}
-
 void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& placement, std::uint8_t view,
                    std::uint8_t slot) {
   name = trim_commas(name);
@@ -242,6 +232,11 @@ void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& pla
 void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view,
                    std::uint8_t slot) {
   if (auto* state = world.try_resource_mut<FxState>()) fx_queue_play(*state, name, placement, view, slot);
+}
+
+PlayHook fx_play_hook() {
+  return {[](eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view,
+             std::uint8_t slot) { fx_queue_play(world, name, placement, view, slot); }};
 }
 
 FxAssets fx_assets(eng::World& world) {

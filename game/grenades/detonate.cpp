@@ -16,7 +16,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/exploded.hpp"
-#include "game/fx/fx.hpp"
+#include "game/fx/request/request.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 
@@ -175,7 +175,7 @@ void detonate_grenades(eng::World& world) {
     for (std::size_t i = 0; i < entries.size(); ++i) caught += (i ? ", " : "") + base::debug_quote(entries[i]);
     caught += "]";
     eng::log::debug("grenades: {} went off at Wrenfall {}, catching {}", kind_name(kind), outside_position(p), caught);
-    fx::fx_queue_play(world, def->effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
+    fx::request_play(world, def->effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
     if (sfx) sfx->play(def->sound, p);
     explosives::Exploded blast;
     blast.weapon = weapon_asset_name(kind);

@@ -12,14 +12,14 @@
 #include "base/env.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/gunmodel/camo_table.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/gunmodel/grenmark_camo.hpp"
+#include "game/gunmodel/shape.hpp"
 #include "game/grenmark/tables.hpp"
-#include "game/laser/gun_shape.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/camos/custom_camo.hpp"
 
 namespace gunmodel {
 
@@ -233,7 +233,7 @@ struct BuildState {
   GunTables tables;
   WeaponSource source = WeaponSource::Harnak;
   MasteryFinish finish = MasteryFinish::None;
-  std::shared_ptr<const ui::camos::CustomCamo> custom;
+  std::shared_ptr<const CustomCamo> custom;
   GunCamo camo;
   bool improved = true;
 };
@@ -280,7 +280,7 @@ bool no_shine() { return base::env_present("TARNWICK_NOSHINE"); }
 bool apply_custom(BuildState& st, eng::Entity mesh, MaterialKey key, eng::AssetId spawned) {
   auto entry = st.tables.custom.find(key);
   if (!st.custom || entry == st.tables.custom.end()) return false;
-  const ui::camos::CustomCamo& c = *st.custom;
+  const CustomCamo& c = *st.custom;
   std::string text = fmt::format("{}{:x}/{}", kCustomCamoKeyPrefix, custom_camo_material_fingerprint(c),
                                  entry->second.alpha_masked ? "true" : "false");
   auto handle = cached_or_built(st, spawned, std::move(text), [&] {
@@ -420,9 +420,9 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   // 1-2: the spec and the custom camo slot.
   const WeaponSpec spec = split_weapon_spec(spec_text);
   std::uint32_t camo_id = camo.camo_id();
-  std::shared_ptr<const ui::camos::CustomCamo> custom;
+  std::shared_ptr<const CustomCamo> custom;
   if (camo_id >= 300 && camo_id <= 308) {
-    auto table = ui::camos::custom_camo_table().read();
+    auto table = custom_camo_table().read();
     if (!table.poisoned()) custom = (*table)[camo_id - 300];
     if (!custom) camo_id = 0;
   }
@@ -502,7 +502,7 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   req.parent = attach.root;
   req.root_parent = attach.anchor;
   std::vector<eng::Entity> meshes = models::spawn_skeleton(commands, skeleton, req);
-  if (record->flash_points) commands.entity(attach.root).insert(laser::GunShape{record->flash_points});
+  if (record->flash_points) commands.entity(attach.root).insert(GunShape{record->flash_points});
   out.parts = meshes;
 
   // 10: the suppressor part.

@@ -2,7 +2,7 @@
 // weapon with and without attachments, hidden tags, camo and mastery
 // materials, lenses, crosshairs and reflex dots.
 #include "game/gunmodel/builder.hpp"
-#include "game/laser/gun_shape.hpp"
+#include "game/gunmodel/shape.hpp"
 
 #include <unistd.h>
 
@@ -443,22 +443,22 @@ TEST_F(GunBuilderTest, ShineAndMicroDetailSwitches) {
 
 TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
   // 64 cached custom camo materials of designs no slot holds, one of a design still held.
-  auto held = std::make_shared<ui::camos::CustomCamo>();
+  auto held = std::make_shared<CustomCamo>();
   held->pattern = 7;
   held->colours = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}};
-  (*ui::camos::custom_camo_table().write())[0] = held;
+  (*custom_camo_table().write())[0] = held;
   const std::string held_key = fmt::format("tarnwick/custom/{:x}/false", custom_camo_material_fingerprint(*held));
   caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, held_key}, eng::Handle<CamoMaterial>{});
   for (std::uint64_t i = 0; i < 63; ++i)
     caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, fmt::format("tarnwick/custom/{:x}/false", 1000 + i)},
                                    eng::Handle<CamoMaterial>{});
   caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, std::string("tarnwick/gold-v2")}, eng::Handle<CamoMaterial>{});
-  auto fresh = std::make_shared<ui::camos::CustomCamo>(*held);
+  auto fresh = std::make_shared<CustomCamo>(*held);
   fresh->rotation = 45;
-  (*ui::camos::custom_camo_table().write())[1] = fresh;
+  (*custom_camo_table().write())[1] = fresh;
   auto gun = build("m16", 301);
-  (*ui::camos::custom_camo_table().write())[0] = nullptr;
-  (*ui::camos::custom_camo_table().write())[1] = nullptr;
+  (*custom_camo_table().write())[0] = nullptr;
+  (*custom_camo_table().write())[1] = nullptr;
   ASSERT_TRUE(gun);
   // Left: the held design's entry, the new one and the gold entry.
   EXPECT_EQ(custom_camo_cache_count(caches_.camo_materials), 2u);
@@ -467,16 +467,16 @@ TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
 }
 
 TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {
-  auto camo = std::make_shared<ui::camos::CustomCamo>();
+  auto camo = std::make_shared<CustomCamo>();
   camo->pattern = 6;
   camo->count = 3;
   camo->scale = 4;
   camo->rotation = 90;
   camo->finish = 2;
   camo->colours = {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0, 0}}};
-  (*ui::camos::custom_camo_table().write())[2] = camo;
+  (*custom_camo_table().write())[2] = camo;
   auto gun = build("m16", 302);
-  (*ui::camos::custom_camo_table().write())[2] = nullptr;
+  (*custom_camo_table().write())[2] = nullptr;
   ASSERT_TRUE(gun);
   const CamoMaterial* m = camo_.get(world_.get<eng::ExtendedMaterial3d>(gun->parts[0])->material);
   ASSERT_TRUE(m);
@@ -578,7 +578,7 @@ TEST(SampleGuns, BuildFromTheSharedZone) {
     world.apply_commands();
     ASSERT_TRUE(gun);
     // The root carries the model's shape points, inside the gun's bounds.
-    const auto* shape = world.get<laser::GunShape>(root);
+    const auto* shape = world.get<GunShape>(root);
     ASSERT_TRUE(shape && shape->points);
     EXPECT_FALSE(shape->points->empty());
     for (const glm::vec3& p : *shape->points) {

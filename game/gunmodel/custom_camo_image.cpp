@@ -120,7 +120,7 @@ std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, s
   return siphash(bytes, k0, k1, 1, 3);
 }
 
-std::uint64_t custom_camo_fingerprint(const ui::camos::CustomCamo& camo) {
+std::uint64_t custom_camo_fingerprint(const CustomCamo& camo) {
   std::vector<std::uint8_t> bytes;
   put_u64(bytes, camo.pattern);
   put_u64(bytes, camo.count);
@@ -181,12 +181,12 @@ std::vector<float> camo_noise_field(std::uint32_t pattern) {
   return field;
 }
 
-std::uint32_t camo_colour_count(const ui::camos::CustomCamo& camo) {
+std::uint32_t camo_colour_count(const CustomCamo& camo) {
   if (camo.pattern == 8) return 1;
   return std::clamp<std::uint32_t>(camo.count, 2, 4);
 }
 
-std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const ui::camos::CustomCamo& camo) {
+std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const CustomCamo& camo) {
   const std::uint32_t colours = camo_colour_count(camo);
   std::vector<float> sorted(field.begin(), field.end());
   std::sort(sorted.begin(), sorted.end());
@@ -207,7 +207,7 @@ std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, cons
   return out;
 }
 
-eng::Image custom_camo_image(const ui::camos::CustomCamo& camo, const drelk::QzdArchiveSet* archives) {
+eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet* archives) {
   std::vector<float> field;
   if (camo.pattern < 5) {
     std::lock_guard lock(field_mutex());
@@ -242,14 +242,14 @@ eng::Image custom_camo_image(const ui::camos::CustomCamo& camo, const drelk::Qzd
   return img;
 }
 
-eng::Handle<eng::Image> build_custom_camo_image(const ui::camos::CustomCamo& camo, eng::Assets<eng::Image>& images,
+eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
                                                 const drelk::QzdArchiveSet* archives) {
   std::lock_guard lock(image_mutex());
   auto& cache = image_cache();
   const std::uint64_t fp = custom_camo_fingerprint(camo);
   if (auto it = cache.find(fp); it != cache.end()) return it->second;
   if (cache.size() > 23) {
-    auto table = ui::camos::custom_camo_table().read();
+    auto table = custom_camo_table().read();
     if (table.poisoned()) {
       cache.clear();
     } else {

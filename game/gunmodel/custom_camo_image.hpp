@@ -10,7 +10,7 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
-#include "game/ui/camos/custom_camo.hpp"
+#include "game/gunmodel/camo_table.hpp"
 
 namespace drelk {
 class QzdArchiveSet;
@@ -21,7 +21,7 @@ namespace gunmodel {
 inline constexpr std::uint32_t kCustomCamoSize = 256;
 
 // SipHash-1-3 with zero keys over the pattern, the colour count and the colours.
-std::uint64_t custom_camo_fingerprint(const ui::camos::CustomCamo& camo);
+std::uint64_t custom_camo_fingerprint(const CustomCamo& camo);
 std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 // SipHash with c compression and d finalisation rounds.
 std::uint64_t siphash(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1, int c_rounds,
@@ -32,13 +32,13 @@ float camo_value_noise(float u, float v, std::uint32_t period, std::uint32_t see
 // The brightness field of a noise pattern (5, 6, 7); zeros for the others.
 std::vector<float> camo_noise_field(std::uint32_t pattern);
 // The colour count a design uses: 1 for the solid pattern, else 2 to 4.
-std::uint32_t camo_colour_count(const ui::camos::CustomCamo& camo);
+std::uint32_t camo_colour_count(const CustomCamo& camo);
 // Texels (RGBA, rows from the top) of a field coloured by rank.
-std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const ui::camos::CustomCamo& camo);
+std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const CustomCamo& camo);
 // The whole image with its nine mip levels.
-eng::Image custom_camo_image(const ui::camos::CustomCamo& camo, const drelk::QzdArchiveSet* archives);
+eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet* archives);
 
-eng::Handle<eng::Image> build_custom_camo_image(const ui::camos::CustomCamo& camo, eng::Assets<eng::Image>& images,
+eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
                                                 const drelk::QzdArchiveSet* archives = nullptr);
 
 }  // namespace gunmodel

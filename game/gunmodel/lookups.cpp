@@ -227,11 +227,11 @@ std::optional<std::uint64_t> custom_camo_key_fingerprint(std::string_view key) {
   return v;
 }
 
-std::uint64_t custom_camo_image_fingerprint(const ui::camos::CustomCamo& camo) {
+std::uint64_t custom_camo_image_fingerprint(const CustomCamo& camo) {
   return custom_camo_fingerprint(camo);
 }
 
-std::uint64_t custom_camo_material_fingerprint(const ui::camos::CustomCamo& camo) {
+std::uint64_t custom_camo_material_fingerprint(const CustomCamo& camo) {
   std::uint64_t h = base::kFnv64Offset;
   hash_u64(h, custom_camo_image_fingerprint(camo));
   hash_u64(h, camo.scale);
@@ -242,7 +242,7 @@ std::uint64_t custom_camo_material_fingerprint(const ui::camos::CustomCamo& camo
 
 std::vector<std::uint64_t> custom_camo_fingerprints() {
   std::vector<std::uint64_t> out;
-  auto table = ui::camos::custom_camo_table().read();
+  auto table = custom_camo_table().read();
   if (table.poisoned()) return out;
   for (const auto& slot : *table)
     if (slot) out.push_back(custom_camo_material_fingerprint(*slot));

@@ -18,7 +18,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/mesh.hpp"
-#include "game/ui/camos/custom_camo.hpp"
+#include "game/gunmodel/camo_table.hpp"
 
 namespace tosvik {
 struct SorrelTables;
@@ -99,8 +99,8 @@ std::size_t custom_camo_cache_count(const Cache& cache) {
 // A custom camo design's image fingerprint (pattern and colours: what its
 // image is drawn from) and its material fingerprint (the image's, the scale
 // index, the rotation and the finish).
-std::uint64_t custom_camo_image_fingerprint(const ui::camos::CustomCamo& camo);
-std::uint64_t custom_camo_material_fingerprint(const ui::camos::CustomCamo& camo);
+std::uint64_t custom_camo_image_fingerprint(const CustomCamo& camo);
+std::uint64_t custom_camo_material_fingerprint(const CustomCamo& camo);
 // The material fingerprints of the custom camos in the shared table's slots,
 // in slot order; empty when the table is poisoned.
 std::vector<std::uint64_t> custom_camo_fingerprints();

@@ -260,11 +260,11 @@ TEST(CustomCamoImage, FingerprintsAndRankColouring) {
   std::vector<std::uint8_t> fifteen(15);
   for (std::size_t i = 0; i < fifteen.size(); ++i) fifteen[i] = static_cast<std::uint8_t>(i);
   EXPECT_EQ(siphash(fifteen, k0, k1, 2, 4), 0xa129ca6149be45e5ull);
-  ui::camos::CustomCamo a;
+  CustomCamo a;
   a.pattern = 7;
   a.count = 4;
   a.colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}}};
-  ui::camos::CustomCamo b = a;
+  CustomCamo b = a;
   b.scale = 3;
   b.rotation = 45;
   b.finish = 1;
@@ -300,7 +300,7 @@ TEST(CustomCamoImage, NoiseTilesAndImageHasNineLevels) {
   // Period cells wrap: the value at u = 1 equals the value at u = 0.
   for (std::uint32_t p : {2u, 3u, 8u})
     EXPECT_NEAR(camo_value_noise(0.999999f, 0.3f, p, 7), camo_value_noise(0.0f, 0.3f, p, 7), 1e-3f);
-  ui::camos::CustomCamo c;
+  CustomCamo c;
   c.pattern = 5;
   c.count = 2;
   c.colours = {{{0, 0, 0}, {255, 255, 255}, {}, {}}};

@@ -26,6 +26,7 @@
 #include "game/state/current_map.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
+#include "game/settings_apply/hooks.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -402,6 +403,11 @@ static void life_leave(eng::World& world) {
 
 void HqPlugin::build(eng::App& app) {
   start_from_switch(app);
+  // In the hub the colour grading's exposure follows open sky or cover.
+  if (!app.world().has_resource<settings_apply::SettingsHooks>()) app.init_resource<settings_apply::SettingsHooks>();
+  app.world().resource_mut<settings_apply::SettingsHooks>().hub_exposure = [] {
+    return hub_active().load() ? hub_exposure_offset().load() : 0.0f;
+  };
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag).in_set(MatchStartSet::Content).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
       .in_set(MatchStartSet::Content)

@@ -243,6 +243,12 @@ std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes) {
   return out;
 }
 
+float strike_danger_at(const eng::World& world, glm::vec3 point) {
+  const auto* strikes = world.try_resource<Airstrikes>();
+  if (!strikes || strikes->strikes.empty()) return 0.0f;
+  return weapons::airstrike_threat_at(strike_runs(*strikes), point, world.resource<eng::Time>().elapsed_secs());
+}
+
 void airstrike_update(eng::World& world) {
   if (world.resource<Airstrikes>().strikes.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();

@@ -43,6 +43,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killstreaks::carepackage {
@@ -223,7 +224,7 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 std::string use_button_label(const eng::World& world, bool has_input) {
   if (!has_input) return "F";
   if (const auto* s = world.try_resource<settings::Settings>()) {
-    std::string label = settings_apply::bound_key_name(*s, "+activate");
+    std::string label = settings_apply::bound_key_name(*s, "+activate", ui::first_binding_display_name);
     if (!label.empty()) return label;
   }
   return "F";

@@ -8,6 +8,7 @@
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/ui/keys.hpp"
+#include "game/ui/settings_hooks.hpp"
 
 namespace killstreaks {
 namespace {
@@ -65,10 +66,12 @@ void refresh_key_labels(eng::World& world) {
   const auto actions = settings::binding_action_names();
   std::vector<std::string> labels;
   for (std::size_t a : ui::input_actions())
-    if (a < actions.size()) labels.push_back(settings_apply::bound_key_name(*s, actions[a].name));
+    if (a < actions.size())
+      labels.push_back(settings_apply::bound_key_name(*s, actions[a].name, ui::first_binding_display_name));
   set_action_key_labels(std::move(labels));
   std::array<std::string, 3> slots;
-  for (std::size_t i = 0; i < 3; ++i) slots[i] = settings_apply::bound_key_name(*s, actions[kSlotActions[i]].name);
+  for (std::size_t i = 0; i < 3; ++i)
+    slots[i] = settings_apply::bound_key_name(*s, actions[kSlotActions[i]].name, ui::first_binding_display_name);
   set_streak_slot_labels(std::move(slots));
 }
 

@@ -1,19 +1,11 @@
 #pragma once
 // The gun model's shape points, which the laser unit's mounting searches for
-// the gun's outline beside the unit.
-#include <memory>
-#include <vector>
-
-#include <glm/vec3.hpp>
+// the gun's outline beside the unit: the gun-model builder's component
+// (gunmodel/shape.hpp) on the entity that stands for a gun.
+#include "game/gunmodel/shape.hpp"
 
 namespace laser {
 
-// On the entity that stands for a gun (a view-model root, a third-person
-// body, a pickup): the gun model's vertex positions in the engine's axes and
-// metres, in the model's own space (that of its bones' rest transforms),
-// shared with the model record.
-struct GunShape {
-  std::shared_ptr<const std::vector<glm::vec3>> points;
-};
+using gunmodel::GunShape;
 
 }  // namespace laser

@@ -19,11 +19,8 @@ std::optional<glm::vec3> unit_towards(glm::vec3 from, glm::vec3 to) {
 
 }  // namespace
 
-ClassGun class_gun_of(const pickups::WeaponEntry& e) { return {e.spec, e.label, e.camo, e.extra}; }
-pickups::WeaponEntry weapon_entry_of(const ClassGun& g) { return {g.spec, g.label, g.extra, g.camo}; }
-
 std::optional<PickupCandidate> pickup_candidate(glm::vec3 eye, glm::vec3 view, const RayBlocked& blocked,
-                                                eng::Entity entity, const pickups::Pickup& pickup,
+                                                eng::Entity entity, const GroundGun& ground,
                                                 const eng::Transform& transform) {
   const glm::vec3 at = transform.translation;
   const float d = glm::distance(eye, at);
@@ -33,7 +30,8 @@ std::optional<PickupCandidate> pickup_candidate(glm::vec3 eye, glm::vec3 view, c
   // Stop two inches short, so the weapon's own resting surface does not hide it.
   if (blocked && blocked(eye, *dir, std::max(d - 2.0f * kInch, 0.0f))) return std::nullopt;
   const float c = glm::dot(view, *dir);
-  PickupCandidate out{entity, class_gun_of(pickup.entry), pickup.weapon, pickup, transform, d / kInch + 128.0f * (1.0f - c)};
+  PickupCandidate out{entity,       ground.gun, ground.stats, ground.clip, ground.reserve,
+                      transform, d / kInch + 128.0f * (1.0f - c)};
   return out;
 }
 
@@ -41,11 +39,11 @@ std::optional<PickupCandidate> pickup_consider(std::optional<PickupCandidate> be
                                                const std::set<eng::Entity>& claimed, const Loadout& loadout,
                                                const weapons::WeaponState& live, glm::vec3 eye, glm::vec3 view,
                                                const RayBlocked& blocked, eng::Entity entity,
-                                               const pickups::Pickup& pickup, const eng::Transform& transform) {
+                                               const GroundGun& ground, const eng::Transform& transform) {
   if (claimed.contains(entity)) return best;
   for (const HeldWeapon& h : loadout_held_weapons(loadout, live))
-    if (h.stats && h.stats == pickup.weapon) return best;
-  auto c = pickup_candidate(eye, view, blocked, entity, pickup, transform);
+    if (h.stats && h.stats == ground.stats) return best;
+  auto c = pickup_candidate(eye, view, blocked, entity, ground, transform);
   if (!c) return best;
   if (!best || c->score < best->score) return c;
   return best;

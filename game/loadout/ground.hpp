@@ -11,7 +11,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/pickups/pickup.hpp"
+#include "game/weapons/state.hpp"
 
 namespace loadout {
 
@@ -19,23 +19,28 @@ namespace loadout {
 // direction `dir`, up to `length` metres (the pickups' collision filter).
 using RayBlocked = std::function<bool(glm::vec3 from, glm::vec3 dir, float length)>;
 
-// A ground weapon's entry as a class gun and back: the entry's text is the
-// variant id, its number the camo.
-ClassGun class_gun_of(const pickups::WeaponEntry& entry);
-pickups::WeaponEntry weapon_entry_of(const ClassGun& gun);
+// A weapon on the ground as the loadout takes it (the pickups fill it from
+// their component): the class gun its entry names, its record (compared by
+// identity with the loadout's) and its cartridges.
+struct GroundGun {
+  ClassGun gun;
+  weapons::WeaponRef stats;
+  std::uint32_t clip = 0;
+  std::uint32_t reserve = 0;
+};
 
 struct PickupCandidate {
   eng::Entity entity;
   ClassGun gun;
   weapons::WeaponRef stats;
-  pickups::Pickup pickup;  // its values, copied
+  std::uint32_t clip = 0, reserve = 0;  // the ground weapon's, copied
   eng::Transform transform;
   float score = 0.0f;  // lower is better
 };
 
 // None when out of reach (128 in), not seen from the eye, or at the eye.
 std::optional<PickupCandidate> pickup_candidate(glm::vec3 eye, glm::vec3 view, const RayBlocked& blocked,
-                                                eng::Entity entity, const pickups::Pickup& pickup,
+                                                eng::Entity entity, const GroundGun& ground,
                                                 const eng::Transform& transform);
 
 // The better of `best` and this ground weapon: weapons already claimed in
@@ -44,7 +49,7 @@ std::optional<PickupCandidate> pickup_consider(std::optional<PickupCandidate> be
                                                const std::set<eng::Entity>& claimed, const Loadout& loadout,
                                                const weapons::WeaponState& live, glm::vec3 eye, glm::vec3 view,
                                                const RayBlocked& blocked, eng::Entity entity,
-                                               const pickups::Pickup& pickup, const eng::Transform& transform);
+                                               const GroundGun& ground, const eng::Transform& transform);
 
 struct SwappedOut {
   ClassGun gun;

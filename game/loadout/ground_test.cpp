@@ -12,13 +12,8 @@ namespace {
 
 constexpr float kInch = 0.0254f;
 
-pickups::Pickup lying(weapons::WeaponRef w, std::uint32_t clip = 30, std::uint32_t reserve = 60) {
-  pickups::Pickup p;
-  p.entry = {"m16:", "M16", std::nullopt, 3};
-  p.weapon = std::move(w);
-  p.clip = clip;
-  p.reserve = reserve;
-  return p;
+GroundGun lying(weapons::WeaponRef w, std::uint32_t clip = 30, std::uint32_t reserve = 60) {
+  return {{"m16:", "M16", std::nullopt, 3}, std::move(w), clip, reserve};
 }
 eng::Transform at(glm::vec3 p) {
   eng::Transform t;

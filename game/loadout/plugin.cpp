@@ -29,7 +29,6 @@
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/ui/combat_record/tracking.hpp"
 
 namespace loadout {
 namespace {
@@ -252,13 +251,6 @@ void LoadoutPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .before(weapons::WeaponSet::Fire);
   app.add_systems(eng::Update, last_stand_sidearm).after(LoadoutSet::Chain).before(weapons::WeaponSet::Fire);
-  // The combat record's tracker counts the local player's weapons; no hub
-  // or campaign runs in this game yet, so it runs in every match.
-  app.init_resource<ui::combat_record::Tracking>();
-  app.add_message<weapons::ShotFired>();
-  app.add_message<combat::Killed>();
-  app.add_systems(eng::PostUpdate, ui::combat_record::combat_record_track_weapons)
-      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace loadout

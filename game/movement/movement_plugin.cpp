@@ -10,7 +10,7 @@
 #include "game/collision/collision.hpp"
 #include "game/combat/dead.hpp"
 #include "game/movement/mantle.hpp"
-#include "game/netplay/puppet.hpp"
+#include "game/movement/net_posed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
@@ -99,7 +99,7 @@ void move_pawns(eng::World& world) {
 
 void halt_frozen(eng::World& world) {
   std::vector<eng::Entity> moving;
-  for (auto [e, mover] : world.query<const Mover>(eng::With<Frozen>{}, eng::Without<combat::Dead, netplay::Puppet>{}))
+  for (auto [e, mover] : world.query<const Mover>(eng::With<Frozen>{}, eng::Without<combat::Dead, NetPosed>{}))
     if (mover.sprinting || mover.velocity.x != 0.0f || mover.velocity.z != 0.0f) moving.push_back(e);
   // Only movers that still move are written.
   for (eng::Entity e : moving) {

@@ -16,6 +16,7 @@
 #include "game/content/content.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/net_posed.hpp"
 #include "game/state/state.hpp"
 
 namespace movement {
@@ -99,6 +100,20 @@ TEST(MovementPlugin, HaltStopsFrozenTargetsButNotTheDead) {
   const Mover* d = m.app.world().get<Mover>(dead);
   EXPECT_TRUE(d->sprinting);
   EXPECT_EQ(d->velocity, glm::vec3(3, -1, 2));
+}
+
+// A network puppet is frozen too, but posed from the network: its motion stays.
+TEST(MovementPlugin, HaltLeavesNetworkPosedMoversAlone) {
+  MoveApp m(std::chrono::milliseconds(16));
+  Mover running;
+  running.sprinting = true;
+  running.velocity = {3, -1, 2};
+  eng::Entity puppet = m.mover({0, 0, 0}, running);
+  m.app.world().insert(puppet, Frozen{}, NetPosed{});
+  m.frames(2);
+  const Mover* p = m.app.world().get<Mover>(puppet);
+  EXPECT_TRUE(p->sprinting);
+  EXPECT_EQ(p->velocity, glm::vec3(3, -1, 2));
 }
 
 TEST(MovementPlugin, MoversTurnToTheirYaw) {

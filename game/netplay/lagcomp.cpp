@@ -50,6 +50,21 @@ PoseSample history_at(const PoseHistory& h, float t) {
   return h.samples.back();
 }
 
+weapons::ShotRewind shot_rewind() {
+  weapons::ShotRewind hook;
+  hook.view_tick = [](const eng::World& world, eng::Entity shooter) -> std::optional<float> {
+    if (const auto* r = world.get<Rewind>(shooter)) return r->view_tick;
+    return std::nullopt;
+  };
+  hook.pose_at = [](const eng::World& world, eng::Entity pawn, float tick) -> std::optional<weapons::RewoundPose> {
+    const auto* history = world.get<PoseHistory>(pawn);
+    if (!history) return std::nullopt;
+    const PoseSample s = history_at(*history, tick);
+    return weapons::RewoundPose{s.position, s.yaw, s.lean, s.stance};
+  };
+  return hook;
+}
+
 float rewind_tick(std::uint32_t view_tick, float now, bool on) {
   if (!on) return now;
   return std::clamp(static_cast<float>(view_tick), now - kMaxRewindTicks, now);

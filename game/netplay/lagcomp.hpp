@@ -12,6 +12,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/weapons/rewind.hpp"
 
 namespace netplay::lagcomp {
 
@@ -64,6 +65,10 @@ std::optional<eng::physics::RayHit> trace_rewound(const eng::physics::CollisionW
                                                   const eng::physics::Ray& ray,
                                                   const eng::physics::QueryFilter& filter,
                                                   std::span<const RecordedPawn> pawns, float t);
+
+// The fire system's hook (weapons::ShotRewind) over the Rewind and
+// PoseHistory components: the netplay plugin puts it in the world.
+weapons::ShotRewind shot_rewind();
 
 // The shot trace the fire system calls: rewound for a shooter with a
 // Rewind component, a plain ray cast for everyone else.

@@ -1,4 +1,5 @@
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/puppet.hpp"
 
 #include <chrono>
 #include <limits>
@@ -1147,6 +1148,13 @@ TEST(NetMatch, TheTestSwitchGivesAFriendEveryStreak) {
     EXPECT_EQ(m.guests[0]->world().get<killstreaks::Killstreak>(m.guests[0]->me)->held, c.held) << what;
   }
   ::unsetenv("TARNWICK_NETTEST_GIVE");
+}
+
+// The movement's halt of frozen movers knows a puppet by the marker it brings.
+TEST(NetPuppet, APuppetBringsTheNetworkPosedMarker) {
+  eng::World w;
+  const eng::Entity e = w.spawn(Puppet{});
+  EXPECT_TRUE(w.has<movement::NetPosed>(e));
 }
 
 }  // namespace

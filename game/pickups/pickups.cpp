@@ -118,6 +118,10 @@ std::optional<glm::vec3> right_hand_point(const eng::World& world, eng::Entity p
 
 }  // namespace
 
+loadout::ClassGun class_gun_of(const WeaponEntry& e) { return {e.spec, e.label, e.camo, e.extra}; }
+WeaponEntry weapon_entry_of(const loadout::ClassGun& g) { return {g.spec, g.label, g.extra, g.camo}; }
+loadout::GroundGun ground_gun_of(const Pickup& p) { return {class_gun_of(p.entry), p.weapon, p.clip, p.reserve}; }
+
 std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const WeaponEntry& entry,
                                         std::uint32_t clip, std::uint32_t reserve, PickupPlacement at,
                                         glm::vec3 velocity, std::optional<eng::Entity> dropped_by, float now,
@@ -203,7 +207,7 @@ void drop_weapons(eng::World& world) {
       if (!kit->alt_in_hand()) {
         const loadout::ClassGun* gun = loadout::loadout_slot_of_def(*kit, state.stats.get());
         if (!gun && kit->live_slot < kit->weapons.size()) gun = &kit->weapons[kit->live_slot];
-        if (gun) memory.remembered[e] = {loadout::weapon_entry_of(*gun), state.stats};
+        if (gun) memory.remembered[e] = {weapon_entry_of(*gun), state.stats};
       }
       continue;
     }
@@ -315,15 +319,15 @@ void pickup_swap(eng::World& world) {
     std::optional<loadout::PickupCandidate> best;
     for (const auto& [pe, ptf] : lying)
       if (const auto* p = world.get<Pickup>(pe))
-        best = loadout::pickup_consider(std::move(best), taken, kit, state, eye, look, blocked, pe, *p, ptf);
+        best = loadout::pickup_consider(std::move(best), taken, kit, state, eye, look, blocked, pe, ground_gun_of(*p),
+                                       ptf);
     if (hint) {
       std::optional<std::string> name;
       if (can_swap && best && best->stats) name = best->stats->display_name;
       hint->name = std::move(name);
     }
     if (!can_swap || !pressed || !best) continue;
-    auto old = loadout::loadout_swap_in_weapon(kit, state, best->gun, best->stats, best->pickup.clip,
-                                               best->pickup.reserve, now);
+    auto old = loadout::loadout_swap_in_weapon(kit, state, best->gun, best->stats, best->clip, best->reserve, now);
     taken.insert(best->entity);
     swaps.push_back({e, player, best->entity, best->transform, std::move(old)});
   }
@@ -332,7 +336,7 @@ void pickup_swap(eng::World& world) {
     queue_sound(world, s.player ? "weap_pickup" : "weap_pickup_npc", s.at.translation);
     if (std::uint64_t(s.old.clip) + s.old.reserve == 0) continue;
     prune_ground_weapons(world, pawns);
-    spawn_pickup(world, s.old.stats, loadout::weapon_entry_of(s.old.gun), s.old.clip, s.old.reserve,
+    spawn_pickup(world, s.old.stats, weapon_entry_of(s.old.gun), s.old.clip, s.old.reserve,
                  {s.at.translation, s.at.rotation}, glm::vec3(0.0f), s.pawn, now, std::nullopt);
   }
 }

@@ -12,9 +12,18 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/loadout/ground.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/pickups/pickup.hpp"
 
 namespace pickups {
+
+// A ground weapon's entry as a class gun and back: the entry's text is the
+// variant id, its number the camo.
+loadout::ClassGun class_gun_of(const WeaponEntry& entry);
+WeaponEntry weapon_entry_of(const loadout::ClassGun& gun);
+// A pickup as the loadout takes it.
+loadout::GroundGun ground_gun_of(const Pickup& pickup);
 
 // Component on every pawn: take the best pickup in reach in the coming run
 // of the swap (consumed by it whether or not a swap happens).

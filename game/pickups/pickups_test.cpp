@@ -106,6 +106,28 @@ struct PickupApp {
   }
 };
 
+// The entry's text is the class gun's variant id and its number the camo,
+// both ways; a pickup reaches the loadout with its record and cartridges.
+TEST(GroundEntries, ClassGunsAndEntriesMapTheirFieldsBothWays) {
+  const WeaponEntry entry{"m16:gl", "M16", std::string("m16_v2"), 7};
+  const loadout::ClassGun gun{"m16:gl", "M16", std::string("m16_v2"), 7};
+  EXPECT_EQ(class_gun_of(entry), gun);
+  EXPECT_EQ(weapon_entry_of(gun), entry);
+  EXPECT_EQ(class_gun_of(weapon_entry_of(loadout::ClassGun{"beretta:", "M9", std::nullopt, 0})),
+            (loadout::ClassGun{"beretta:", "M9", std::nullopt, 0}));
+
+  Pickup p;
+  p.entry = entry;
+  p.weapon = std::make_shared<weapons::WeaponStats>();
+  p.clip = 12;
+  p.reserve = 40;
+  const loadout::GroundGun g = ground_gun_of(p);
+  EXPECT_EQ(g.gun, gun);
+  EXPECT_EQ(g.stats, p.weapon);
+  EXPECT_EQ(g.clip, 12u);
+  EXPECT_EQ(g.reserve, 40u);
+}
+
 TEST(Drops, DyingOrDownedPawnsDropTheirWeaponOnce) {
   struct Case {
     const char* what;

@@ -8,7 +8,6 @@
 #include "base/env.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
-#include "game/ui/keys.hpp"
 
 namespace settings_apply {
 namespace {
@@ -118,16 +117,15 @@ PadSettings read_pad_settings(const settings::Settings& s) {
   return p;
 }
 
-std::string bound_key_name(const settings::Settings& s, std::string_view action) {
+std::string bound_key_name(const settings::Settings& s, std::string_view action, FirstKeyName first_key_name) {
   const std::string* text = s.find(action);
-  if (!text) return "UNBOUND";
-  const auto bindings = ui::binding_text_parse(*text);
-  return bindings.empty() ? std::string("UNBOUND") : ui::key_binding_display_name(bindings.front());
+  if (!text || !first_key_name) return "UNBOUND";
+  return first_key_name(*text).value_or("UNBOUND");
 }
 
-void publish_key_and_pad_records(const settings::Settings& s) {
-  std::string frag = bound_key_name(s, "bind_frag");
-  std::string activate = bound_key_name(s, "bind_activate");
+void publish_key_and_pad_records(const settings::Settings& s, FirstKeyName first_key_name) {
+  std::string frag = bound_key_name(s, "bind_frag", first_key_name);
+  std::string activate = bound_key_name(s, "bind_activate", first_key_name);
   PadSettings pad = read_pad_settings(s);
   std::lock_guard lock(guarded().mutex);
   guarded().frag = std::move(frag);

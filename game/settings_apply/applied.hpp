@@ -72,12 +72,15 @@ bool playstation_pad_switch();
 void fill_applied_settings(const settings::Settings& s, AppliedSettings& out);
 // The pad record from the store.
 PadSettings read_pad_settings(const settings::Settings& s);
+// The display name of the first input a binding text names, none when it
+// names none (the menus' key names lend it: settings_apply::SettingsHooks).
+using FirstKeyName = std::optional<std::string> (*)(std::string_view binding_text);
 // The display name of the first input bound to `action` ("bind_frag"), or
-// "UNBOUND".
-std::string bound_key_name(const settings::Settings& s, std::string_view action);
+// "UNBOUND" (also without key names).
+std::string bound_key_name(const settings::Settings& s, std::string_view action, FirstKeyName first_key_name);
 
 // Replaces the key names and the pad record (each whole, under its lock).
-void publish_key_and_pad_records(const settings::Settings& s);
+void publish_key_and_pad_records(const settings::Settings& s, FirstKeyName first_key_name);
 void set_playstation_pad_switch(bool on);
 
 }  // namespace settings_apply

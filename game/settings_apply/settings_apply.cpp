@@ -14,16 +14,15 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/rt_lighting.hpp"
 #include "game/audio/audio.hpp"
-#include "game/hq/hub.hpp"
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/hooks.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/settings_apply/watch.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/state.hpp"
 #include "game/world/build_world.hpp"
 
 namespace settings_apply {
@@ -43,11 +42,13 @@ float round_half_away(float v) { return std::round(v); }
 // setting store (only differing values are written, so the appliers see a
 // change only when something changed).
 void sync_menu_settings(eng::World& world) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  if (!ui || !(world.resource_added<ui::UiState>() || world.resource_changed<ui::UiState>())) return;
+  const auto* hooks = world.try_resource<SettingsHooks>();
+  if (!hooks || !hooks->menu_store || !hooks->menu_store_changed) return;
+  const auto* menus = hooks->menu_store(world);
+  if (!menus || !hooks->menu_store_changed(world)) return;
   const Settings& cur = world.resource<Settings>();
   bool differs = false;
-  for (const auto& [k, v] : ui->settings) {
+  for (const auto& [k, v] : *menus) {
     const std::string* have = cur.find(k);
     if (!have || *have != v) {
       differs = true;
@@ -56,7 +57,7 @@ void sync_menu_settings(eng::World& world) {
   }
   if (!differs) return;
   Settings& out = world.resource_mut<Settings>();
-  for (const auto& [k, v] : ui->settings) {
+  for (const auto& [k, v] : *menus) {
     auto it = out.values.find(k);
     if (it == out.values.end()) out.values.emplace(k, v);
     else if (it->second != v) it->second = v;
@@ -74,7 +75,8 @@ void apply_settings(eng::World& world) {
   fill_applied_settings(s, a);
   const std::string* lighting = s.find("r_lighting");
   atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
-  publish_key_and_pad_records(s);
+  const auto* hooks = world.try_resource<SettingsHooks>();
+  publish_key_and_pad_records(s, hooks ? hooks->first_key_name : nullptr);
   const bool ps = setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
@@ -113,7 +115,8 @@ void apply_color_grading(eng::World& world) {
   Local& local = world.local<Local>();
   const Settings& s = world.resource<Settings>();
   // In the headquarters hub the exposure follows open sky or cover.
-  const float exposure = grading_exposure(s) + (hq::hub_active().load() ? hq::hub_exposure_offset().load() : 0.0f);
+  const auto* hooks = world.try_resource<SettingsHooks>();
+  const float exposure = grading_exposure(s) + (hooks && hooks->hub_exposure ? hooks->hub_exposure() : 0.0f);
   const float warmth = tune::map_tune_warmth("warmth", 0.0f);
   const float tint = tune::map_tune_tint("tint", 0.0f);
   const float contrast = tune::map_tune_unset("contrast", -1.0f);

@@ -19,6 +19,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/build_world.hpp"
 
@@ -149,7 +150,7 @@ TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   EXPECT_EQ(empty.volume_master.load(), 0.0f);
   EXPECT_TRUE(empty.ads_fov_scaled.load());
   EXPECT_EQ(empty.texture_filter.load(), 16);
-  EXPECT_EQ(bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
+  EXPECT_EQ(bound_key_name(Settings{}, "bind_activate", ui::first_binding_display_name), "UNBOUND");
 
   AppliedSettings d;
   const Settings defaults{perf::settings_defaults_with_env()};
@@ -161,9 +162,10 @@ TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   EXPECT_EQ(d.ads_sensitivity.load(), 1.0f);
   EXPECT_EQ(d.texture_filter.load(), 16);
   EXPECT_EQ(d.corpse_limit.load(), 8.0f);
-  EXPECT_EQ(bound_key_name(defaults, "bind_frag"), "G");
-  EXPECT_EQ(bound_key_name(defaults, "bind_activate"), "F");
-  EXPECT_EQ(bound_key_name(store({{"bind_frag", ""}}), "bind_frag"), "UNBOUND");
+  EXPECT_EQ(bound_key_name(defaults, "bind_frag", ui::first_binding_display_name), "G");
+  EXPECT_EQ(bound_key_name(defaults, "bind_activate", ui::first_binding_display_name), "F");
+  EXPECT_EQ(bound_key_name(store({{"bind_frag", ""}}), "bind_frag", ui::first_binding_display_name), "UNBOUND");
+  EXPECT_EQ(bound_key_name(defaults, "bind_frag", nullptr), "UNBOUND") << "without the menus' key names";
   const PadSettings pad = read_pad_settings(defaults);
   EXPECT_EQ(pad.glyphs, "auto");
   EXPECT_FLOAT_EQ(pad.deadzone_left, 0.15f);
@@ -426,6 +428,7 @@ TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
   ui::UiState ui;
   ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   rig.w().insert_resource(std::move(ui));
+  ui::lend_menu_settings(rig.w());
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
   EXPECT_EQ(applied_settings().fov.load(), 80.0f);

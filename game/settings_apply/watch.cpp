@@ -5,7 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/ui/state.hpp"
+#include "game/settings_apply/hooks.hpp"
 
 namespace settings_apply {
 
@@ -53,14 +53,16 @@ void settings_watch(eng::World& world) {
   if (!world.try_resource<SettingsSnapshot>()) world.insert_resource(SettingsSnapshot{});
   const StoreMap* store = nullptr;
   StoreMap without_menus;
-  if (world.try_resource<ui::UiState>()) {
+  const auto* hooks = world.try_resource<SettingsHooks>();
+  const auto* menus = hooks && hooks->menu_store ? hooks->menu_store(world) : nullptr;
+  if (menus) {
     if (!local.env_applied) {
       local.env_applied = true;
-      auto& ui = world.resource_mut<ui::UiState>();
-      if (auto v = base::env_text("TARNWICK_FILMTINT")) ui::dvar_set(ui, "r_filmtint", *v);
-      if (auto v = base::env_text("TARNWICK_LIGHTING")) ui::dvar_set(ui, "r_lighting", *v);
+      const auto set = hooks->menu_set;
+      if (auto v = base::env_text("TARNWICK_FILMTINT"); v && set) set(world, "r_filmtint", *v);
+      if (auto v = base::env_text("TARNWICK_LIGHTING"); v && set) set(world, "r_lighting", *v);
     }
-    store = &world.resource<ui::UiState>().settings;
+    store = hooks->menu_store(world);
   } else {
     for (const auto& [k, v] : world.resource<settings::Settings>().values) without_menus.emplace(k, v);
     store = &without_menus;

@@ -9,6 +9,7 @@
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings_apply/settings_apply.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -81,6 +82,7 @@ TEST(SettingsWatch, SnapshotChangesOncePerChange) {
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
+  ui::lend_menu_settings(rig.w());
   EXPECT_EQ(rig.frames(3), 1) << "made on the first frame";
   auto& ui = rig.w().resource_mut<ui::UiState>();
   ui::dvar_set(ui, "ragdoll_enable", "0");
@@ -100,6 +102,7 @@ TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
   rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
+  ui::lend_menu_settings(rig.w());
   rig.frames(1);
   EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_filmtint"), "on");
   EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_lighting"), "rt_low");

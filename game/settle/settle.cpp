@@ -13,6 +13,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/sky.hpp"
 #include "game/killstreaks/prewarm.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
@@ -147,6 +148,9 @@ void settle_end_on_exit(eng::World& world) {
 
 void SettlePlugin::build(eng::App& app) {
   app.init_resource<Settle>();
+  // The sky's fog glow waits for the gate.
+  if (!app.world().has_resource<atmos::sky::SkyHooks>()) app.init_resource<atmos::sky::SkyHooks>();
+  app.world().resource_mut<atmos::sky::SkyHooks>().settling = [] { return settling().load(std::memory_order_relaxed); };
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check}).chain();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {

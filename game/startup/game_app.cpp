@@ -69,6 +69,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/events/events.hpp"
 #include "game/bugreport/bugreport.hpp"
 #include "game/bots/bots_plugin.hpp"
 #include "game/autoshot/movement_checks.hpp"
@@ -121,6 +122,7 @@
 #include "game/tune/tune_plugin.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/online/netplay_link.hpp"
+#include "game/ui/combat_record/tracking.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/wardrobe/wardrobe.hpp"
@@ -231,6 +233,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The game's sound decides about the audio output itself (silent under a test switch).
   app.add_plugin<audio::AudioPlugin>();
+  app.add_plugin<audio::AudioEventsPlugin>();
 
   // The map and the start-up resources, before the game plugins read them.
   app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
@@ -301,6 +304,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<first_person::FirstPersonPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<loadout::LoadoutPlugin>();
+  app.add_plugin<ui::combat_record::TrackingPlugin>();
   app.add_plugin<supply::SupplyPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();

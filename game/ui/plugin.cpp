@@ -53,6 +53,7 @@
 #include "game/settle/settle.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/pad/pad.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/shot.hpp"
 #include "game/ui/sound.hpp"
 #include "game/ui/stats.hpp"
@@ -556,6 +557,8 @@ void draw_list_to_nodes(eng::World& world) {
 }  // namespace draw
 
 void UiPlugin::build(eng::App& app) {
+  // The settings appliers read the menus' store and key names.
+  lend_menu_settings(app.world());
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();
   app.init_resource<WeaponPreviews>();

@@ -587,6 +587,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, pose_view_models)
+      .in_set(gunmodel::HeldSet::Pose)
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));

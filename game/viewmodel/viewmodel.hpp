@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/viewmodel/anim.hpp"
@@ -25,7 +27,9 @@ struct Mover;
 
 namespace viewmodel {
 
-struct ViewModelRoot {};
+struct ViewModelRoot {
+  using required_components = eng::Requires<gunmodel::HeldRoot>;
+};
 struct ViewModelSlot {
   std::uint64_t slot = 0;
 };

@@ -18,7 +18,6 @@
 #include "game/explosives/defs.hpp"
 #include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/scope3d.hpp"
@@ -26,6 +25,7 @@
 #include "game/weapons/box_ray.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
+#include "game/weapons/rewind.hpp"
 #include "game/world/world.hpp"
 
 namespace weapons {
@@ -42,32 +42,23 @@ struct PlacedBox {
   eng::physics::Shape shape;
   glm::vec3 position{0.0f};
   glm::quat rotation{1, 0, 0, 0};
-  // The owner's pose history, when online play keeps one.
-  const netplay::lagcomp::PoseHistory* history = nullptr;
   bool pawn_dead = false;
 };
 
-// Where a hit box stands for one shooter: for a shooter with a rewind time,
+// Where a hit box stands for one shooter: for a shooter with a rewind tick,
 // at its owner's recorded pose of that moment (skipped when its owner was
-// dead or has no sample); otherwise where it is this tick.
+// dead or has no pose there); otherwise, and for an owner keeping no
+// history, where it is this tick.
 struct BoxPose {
   glm::vec3 position{0.0f};
   glm::quat rotation{1, 0, 0, 0};
 };
-std::optional<BoxPose> box_pose_for(const PlacedBox& b, const netplay::lagcomp::Rewind* rewind) {
-  if (!rewind || !b.history) return BoxPose{b.position, b.rotation};
-  if (b.pawn_dead) return std::nullopt;
-  const netplay::lagcomp::PoseSample s = netplay::lagcomp::history_at(*b.history, rewind->view_tick);
-  if (s.stance == 255) return std::nullopt;
-  const glm::quat turn = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
-  const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s.stance, s.lean);
-  return BoxPose{s.position + turn * local.translation, turn * local.rotation};
-}
 
 class WorldShotScene final : public ShotScene {
  public:
   explicit WorldShotScene(const eng::World& world) : world_(world) {
     spatial_ = world.try_resource<eng::physics::SpatialQuery>();
+    rewind_ = world.try_resource<ShotRewind>();
     for (auto [e, box, collider, local] :
          world.query<combat::Hitbox, eng::physics::Collider, eng::Transform>()) {
       PlacedBox placed{e, combat_link::hitbox_pawn(box), combat_link::hitbox_location(box), collider.shape,
@@ -77,17 +68,14 @@ class WorldShotScene final : public ShotScene {
         placed.position = ptf->translation + ptf->rotation * (ptf->scale * local.translation);
         placed.rotation = ptf->rotation * local.rotation;
       }
-      if (world.is_alive(placed.pawn)) {
-        placed.history = world.get<netplay::lagcomp::PoseHistory>(placed.pawn);
-        placed.pawn_dead = world.has<combat::Dead>(placed.pawn);
-      }
+      if (world.is_alive(placed.pawn)) placed.pawn_dead = world.has<combat::Dead>(placed.pawn);
       boxes_.push_back(std::move(placed));
     }
   }
 
   std::optional<TraceHit> trace(eng::Entity shooter, glm::vec3 origin, glm::vec3 dir, float max_distance,
                                 std::span<const eng::Entity> skip) const override {
-    const auto* rewind = rewind_of(shooter);
+    const std::optional<float> rewind = rewind_of(shooter);
     std::optional<TraceHit> best;
     if (spatial_) {
       eng::physics::Ray ray{origin, dir, max_distance, true};
@@ -155,12 +143,26 @@ class WorldShotScene final : public ShotScene {
   }
 
  private:
-  const netplay::lagcomp::Rewind* rewind_of(eng::Entity shooter) const {
-    return world_.is_alive(shooter) ? world_.get<netplay::lagcomp::Rewind>(shooter) : nullptr;
+  std::optional<float> rewind_of(eng::Entity shooter) const {
+    if (!rewind_ || !rewind_->view_tick || !world_.is_alive(shooter)) return std::nullopt;
+    return rewind_->view_tick(world_, shooter);
+  }
+
+  std::optional<BoxPose> box_pose_for(const PlacedBox& b, std::optional<float> rewind) const {
+    const BoxPose now{b.position, b.rotation};
+    if (!rewind || !rewind_->pose_at || !world_.is_alive(b.pawn)) return now;
+    const std::optional<RewoundPose> s = rewind_->pose_at(world_, b.pawn, *rewind);
+    if (!s) return now;
+    if (b.pawn_dead) return std::nullopt;
+    if (s->stance == 255) return std::nullopt;
+    const glm::quat turn = glm::angleAxis(s->yaw, glm::vec3(0, 1, 0));
+    const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s->stance, s->lean);
+    return BoxPose{s->position + turn * local.translation, turn * local.rotation};
   }
 
   const eng::World& world_;
   const eng::physics::SpatialQuery* spatial_ = nullptr;
+  const ShotRewind* rewind_ = nullptr;
   std::vector<PlacedBox> boxes_;
 };
 

@@ -164,6 +164,7 @@ TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
   for (const Case& c : cases) {
     FireApp f;
     auto& world = f.app.world();
+    world.insert_resource(netplay::lagcomp::shot_rewind());
     netplay::lagcomp::PoseHistory history;
     netplay::lagcomp::record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
     netplay::lagcomp::record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});

@@ -5,6 +5,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/fire/embers.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/rain.hpp"
 #include "game/weather/screen.hpp"
@@ -59,6 +60,12 @@ void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std:
 
 void WeatherPlugin::build(eng::App& app) {
   app.init_resource<Storm>();
+  // The fire embers blow in the storm's rain and wind.
+  app.insert_resource(fire::EmberWeather{[](const eng::World& world) -> std::optional<fire::EmberStorm> {
+    const auto* storm = world.try_resource<Storm>();
+    if (!storm) return std::nullopt;
+    return fire::EmberStorm{storm->rain, storm->wind};
+  }});
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather);
   app.add_systems(eng::Update, drive_storm).after(atmos::climate::ClimateSet::Climate).run_if(weather_runs);
   app.add_systems(eng::Update, occlusion::update_rain_map).run_if(weather_runs);

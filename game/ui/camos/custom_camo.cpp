@@ -125,11 +125,6 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
 
 std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
-base::SharedGuarded<CamoTable>& custom_camo_table() {
-  static base::SharedGuarded<CamoTable> table;
-  return table;
-}
-
 std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value) {
   if (value < 300 || value > 308) return nullptr;
   auto r = custom_camo_table().read();

@@ -16,22 +16,13 @@
 #include <vector>
 
 #include "base/guarded.hpp"
+#include "game/gunmodel/camo_table.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::camos {
 
-using Rgb8 = std::array<std::uint8_t, 3>;
-
-struct CustomCamo {
-  std::string name;          // at most 16 allowed characters (custom_camo_clean_name)
-  std::uint32_t pattern = 0;  // 0..8, kCamoPatterns
-  std::uint32_t count = 2;    // colours used, 2..4 (Solid paints the first alone)
-  std::uint32_t scale = 0;    // 0..8, kCamoScales
-  std::uint32_t finish = 0;   // 0..2, kCamoFinishes
-  std::array<Rgb8, 4> colours{};
-  std::uint16_t rotation = 0;  // degrees, a multiple of 15 below 360
-  friend bool operator==(const CustomCamo&, const CustomCamo&) = default;
-};
+using gunmodel::CustomCamo;
+using gunmodel::Rgb8;
 
 struct CamoPattern {
   const char* name;
@@ -71,10 +62,11 @@ CustomCamo custom_camo_default(std::uint32_t slot);
 // "_"; others dropped), then trimmed.
 std::string custom_camo_clean_name(std::string_view text);
 
-// The shared table: one optional record per camo value 300..308, behind one
-// reader-writer lock; a poisoned lock reads as empty. Other values are ignored.
-using CamoTable = std::array<std::shared_ptr<const CustomCamo>, 9>;
-base::SharedGuarded<CamoTable>& custom_camo_table();
+// The shared table (gunmodel/camo_table.hpp): one optional record per camo
+// value 300..308, behind one reader-writer lock; a poisoned lock reads as
+// empty. Other values are ignored.
+using gunmodel::CamoTable;
+using gunmodel::custom_camo_table;
 std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value);
 // Clears (none) or replaces the entry; an equal record keeps the old shared one.
 void custom_camo_table_store(std::int32_t value, std::optional<CustomCamo> camo);

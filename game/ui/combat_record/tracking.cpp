@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "base/number.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -12,6 +14,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/shot.hpp"
@@ -142,6 +145,13 @@ void combat_record_track_weapons(eng::World& world) {
     add_weapon_counter(store, *name, "kills", 1);
     if (k.location == combat::HitLocation::Head) add_weapon_counter(store, *name, "heads", 1);
   }
+}
+
+void TrackingPlugin::build(eng::App& app) {
+  app.init_resource<Tracking>();
+  app.add_message<weapons::ShotFired>();
+  app.add_message<combat::Killed>();
+  app.add_systems(eng::PostUpdate, combat_record_track_weapons).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace ui::combat_record

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/ui/stats.hpp"
 
@@ -44,5 +45,11 @@ using MatchClockRuns = bool (*)(const eng::World&);
 void set_match_clock_check(MatchClockRuns check);
 
 void combat_record_track_weapons(eng::World& world);
+
+// The tracker in every match (no hub or campaign runs in this game yet); it
+// goes beside the loadout, whose weapons it counts.
+struct TrackingPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace ui::combat_record

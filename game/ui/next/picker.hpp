@@ -58,8 +58,11 @@ std::optional<std::string> item_script_arg_after(const Item& item, std::string_v
 
 }  // namespace ui::next
 
-namespace ui::camos {
+namespace gunmodel {
 struct CustomCamo;
+}
+namespace ui::camos {
+using gunmodel::CustomCamo;
 }
 
 namespace ui::custom_camo {

@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/skin.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/local_player.hpp"
@@ -21,7 +22,6 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -158,7 +158,7 @@ void scope3d_update(eng::World& world) {
   // The gun's axis: the view model root's +X.
   glm::vec3 n{0, 0, -1};
   bool known = false;
-  for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<viewmodel::ViewModelRoot>{})) {
+  for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<gunmodel::HeldRoot>{})) {
     const glm::vec3 a = glm::normalize(glm::vec3(g.matrix * glm::vec4(1, 0, 0, 0)));
     if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) n = a, known = true;
     break;
@@ -249,7 +249,7 @@ void scope3d_eye_relief(eng::World& world) {
   if (!eligible_weapon(record)) return;
   const float relief = scope_relief_settings(*record, ws->ads).relief_now;
   if (relief == 0.0f) return;
-  for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<viewmodel::ViewModelRoot>{}))
+  for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<gunmodel::HeldRoot>{}))
     tf.translation.z -= relief * 0.0254f;
 }
 
@@ -410,7 +410,7 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
-      .after(viewmodel::pose_view_models)
+      .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }

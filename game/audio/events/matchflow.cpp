@@ -1,4 +1,4 @@
-#include "game/audio/matchflow.hpp"
+#include "game/audio/events/matchflow.hpp"
 
 #include <cmath>
 

@@ -17,8 +17,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
-#include "game/audio/events.hpp"
-#include "game/audio/matchflow.hpp"
+#include "game/audio/events/events.hpp"
+#include "game/audio/events/matchflow.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
@@ -72,6 +72,7 @@ class AudioWorld : public ::testing::Test {
     AudioPlugin plugin;
     plugin.silent = false;
     app.add_plugin(plugin);
+    app.add_plugin<AudioEventsPlugin>();
     app.world().insert_resource(bank::SoundBank{});
   }
   void add(std::string name, bank::SoundAlias a) {
@@ -661,6 +662,7 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
   AudioPlugin plugin;
   plugin.silent = false;
   app.add_plugin(plugin);
+  app.add_plugin<AudioEventsPlugin>();
   state::set_current_map("mp_ambience");
   auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
   drelk::Zone* zone = &zones->front();
@@ -757,6 +759,7 @@ TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
     AudioPlugin plugin;
     plugin.silent = true;
     app.add_plugin(plugin);
+    app.add_plugin<AudioEventsPlugin>();
     app.insert_resource(state::SelectedMap{sample_install::kMapKey});
     app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
     app.update();

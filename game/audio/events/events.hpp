@@ -69,3 +69,12 @@ void set_hitmarker_sound(bool on);
 bool hitmarker_sound();
 
 }  // namespace audio::events
+
+namespace audio {
+// The sounds that follow the match: the gameplay messages above and the
+// match flow's ambience and announcer (audio/events/matchflow.hpp). It goes
+// beside AudioPlugin, whose Sfx it fills.
+struct AudioEventsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+}  // namespace audio

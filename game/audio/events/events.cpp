@@ -1,4 +1,4 @@
-#include "game/audio/events.hpp"
+#include "game/audio/events/events.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -482,6 +482,9 @@ void bullet_impact_sounds(eng::World& world) {
 }  // namespace audio::events
 
 namespace audio {
+void register_matchflow(eng::App& app);
+
+namespace {
 void register_events(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
@@ -494,5 +497,11 @@ void register_events(eng::App& app) {
                                 events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move);
+}
+}  // namespace
+
+void AudioEventsPlugin::build(eng::App& app) {
+  register_events(app);
+  register_matchflow(app);
 }
 }  // namespace audio
