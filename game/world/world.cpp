@@ -51,6 +51,7 @@
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "game/world/static_models.hpp"
+#include "game/world/tunables.hpp"
 #include "game/world/world_material.hpp"
 
 namespace world {
@@ -301,8 +302,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   world.remove_resource<tod_light::TodLighting>();
   std::optional<MapLighting> lighting;
   if (const auto* preset = atmos::climate::climate_showcase_preset()) {
-    const float tuned = tune::tune_get("tod.hour", std::numeric_limits<float>::quiet_NaN());
-    const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
+    const float tuned = tune::get(tunable::kTodHour);
+    const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
     if (auto tod = tod_light::read_showcase_keyframes(key, source, hour, images)) {
       lighting = tod_light::tod_map_lighting(*tod, images);
       state::per_map_values().tod_lighting = true;
