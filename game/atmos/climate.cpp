@@ -17,10 +17,12 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/tunables.hpp"
 
 namespace atmos::climate {
 
@@ -120,7 +122,7 @@ void track_showcase(eng::World& world) {
   const auto env = showcase_env(holder);
   const std::uint32_t number = state::showcase_preset();
   state::per_map_values().generic_climate_preset = generic_selector_for(
-      env, number, tune::tune_has("tod.hour"), tune::tune_has("weather.rain") || tune::tune_has("weather.snow"));
+      env, number, tune::has(world::tunable::kTodHour), tune::has(tunable::kWeatherRain) || tune::has(tunable::kWeatherSnow));
   const ShowcasePreset* p = climate_showcase_preset();
   publish_if_changed(world.local<Published>(), p);
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
@@ -144,7 +146,7 @@ void track_showcase(eng::World& world) {
 void advance_clock(eng::World& world) {
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
   if (!tod.showcase || !tod.map_sun) return;
-  const float h = tune::tune_get("tod.hour", -1.0f);
+  const float h = tune::get(world::tunable::kTodHour);
   if (h >= 0) {
     float lo, hi;
     if (state::per_map_values().tod_lighting.load()) {
@@ -161,7 +163,7 @@ void advance_clock(eng::World& world) {
     }
     return;
   }
-  const float v = std::clamp(tune::tune_get("tod.speed", tod.speed), -3600.0f, 3600.0f);
+  const float v = std::clamp(tune::get_live(tunable::kTodSpeed, tod.speed), -3600.0f, 3600.0f);
   if (v == 0 || std::isnan(v)) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   tod.hour = wrap24(tod.hour + v * dt / 3600.0f);
@@ -175,12 +177,12 @@ void update_weather(eng::World& world) {
   const float precipitation = p ? preset_precipitation(*p) : 0.0f;
   const bool snowy = p && p->snow;
   WeatherInputs in;
-  in.rain = tune::tune_get("weather.rain", snowy ? 0.0f : precipitation);
-  in.snow = tune::tune_get("weather.snow", snowy ? precipitation : 0.0f);
-  in.severity = tune::tune_get("storm.severity", p ? p->severity : 1.0f);
-  in.force_wetness = tune::tune_get("weather.wetness", -1.0f);
-  in.lightning = tune::tune_get("weather.lightning", 1.0f);
-  in.lightning_rate = tune::tune_get("storm.lightning_rate", 1.0f);
+  in.rain = tune::get_live(tunable::kWeatherRain, snowy ? 0.0f : precipitation);
+  in.snow = tune::get_live(tunable::kWeatherSnow, snowy ? precipitation : 0.0f);
+  in.severity = tune::get_live(tunable::kStormSeverity, p ? p->severity : 1.0f);
+  in.force_wetness = tune::get(tunable::kWeatherWetness);
+  in.lightning = tune::get(tunable::kWeatherLightning);
+  in.lightning_rate = tune::get(tunable::kStormLightningRate);
   in.flash = env_f32("TARNWICK_FLASH");
   const auto& time = world.resource<eng::Time>();
   step_weather(weather, world.local<StrikeScheduler>(), in, time.delta_secs(), time.elapsed_secs_f64());
@@ -242,8 +244,8 @@ std::uint8_t generic_selector() { return state::per_map_values().generic_climate
 bool raining() { return state::per_map_values().raining.load(std::memory_order_relaxed); }
 
 std::optional<glm::vec3> map_sun_override() {
-  const float az = tune::tune_get(tune::per_map_key("sun.azimuth"), -1.0f);
-  const float el = tune::tune_get(tune::per_map_key("sun.elevation"), -1.0f);
+  const float az = tune::get_for_map(tunable::kSunAzimuth);
+  const float el = tune::get_for_map(tunable::kSunElevation);
   if (!(az >= 0) || !(el >= 0)) return std::nullopt;
   const float a = std::min(az, 360.0f) * std::numbers::pi_v<float> / 180.0f;
   const float e = std::clamp(el, 0.5f, 90.0f) * std::numbers::pi_v<float> / 180.0f;

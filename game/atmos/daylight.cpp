@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -72,7 +73,7 @@ void update_daylight(eng::World& world) {
 
   auto& per_map = state::per_map_values();
   if (preset->live_clock) {
-    const LiveLight l = live_light(tod, weather, sun, preset->overcast, tune::tune_get("night.moon", 0.35f));
+    const LiveLight l = live_light(tod, weather, sun, preset->overcast, tune::get(tunable::kNightMoon));
     for (auto [e, name, light, tf] :
          world.query<const eng::Name, eng::Mut<eng::DirectionalLight>, eng::Mut<eng::Transform>>()) {
       if (name.value != "sun") continue;
@@ -94,7 +95,7 @@ void update_daylight(eng::World& world) {
     return;
   }
 
-  const float reflections = tune::tune_get(std::string("reflections.") + preset->map_key, 0.55f);
+  const float reflections = tune::get(tunable::kReflections, preset->map_key);
   per_map.reflection_strength = std::clamp(reflections, 0.05f, 1.5f);
   bool first = true;
   for (auto [e, fog] : world.query<eng::Mut<eng::DistanceFog>>()) {

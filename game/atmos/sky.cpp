@@ -16,11 +16,13 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/setting_text.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/fog/fog.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
 
@@ -146,7 +148,7 @@ std::optional<SkySun> find_sun(const eng::World& world, bool any_lit) {
 
 // The cloud package draws the clouds on screen (per-map tunable, one local player).
 bool sky_screen_clouds() {
-  return tuning_store("sky.screen_clouds", true, 0.0f) >= 0.5f && splitscreen::local_player_count() <= 1;
+  return tune::get_for_map(tunable::kSkyScreenClouds) >= 0.5f && splitscreen::local_player_count() <= 1;
 }
 
 void hide_faces(eng::World& world) {
@@ -229,7 +231,7 @@ void update_sky_params(eng::World& world) {
   const climate::Weather weather = world.try_resource<climate::Weather>() ? world.resource<climate::Weather>() : climate::Weather{};
   ParamsState& st = world.local<ParamsState>();
   DynamicSky& sky = world.resource_mut<DynamicSky>();
-  const std::uint32_t strips = strips_per_face(weather, tuning_store("sky.storm_strips", false, 4.0f));
+  const std::uint32_t strips = strips_per_face(weather, tune::get(tunable::kSkyStormStrips));
   const bool flash = (weather.lightning && weather.lightning->intensity > 0.0f) || sky.big_params.flash > 0.0f;
   const bool screen_clouds = sky_screen_clouds();
   const FramePlan plan = plan_frame(sky.frame_counter, strips, sky.big_face_size, flash, fast_mode(preset),
@@ -283,7 +285,7 @@ void update_sky_params(eng::World& world) {
   host.darkness = p.darkness;
   host.tops = p.cloud_extra;
   host.storm = frame.rain;
-  host.flash = p.flash * tuning_store("sky.flash_glow", false, 1.0f);
+  host.flash = p.flash * tune::get(tunable::kSkyFlashGlow);
   host.bolt_dir = p.bolt_dir;
   host.horizon = p.horizon;
   host.grade = glm::vec3(p.grade);

@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/atmos/sky.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace atmos::sky {
@@ -131,6 +132,17 @@ std::pair<float, float> map_cloud_defaults(std::optional<std::string_view> map) 
   return {-1.0f, 0.3f};
 }
 
+namespace {
+// A declared sky tunable through the reader, per map when its name ends in ".{}".
+float read(const TuneFn& fn, const tune::Tunable& t, float default_value) {
+  std::string_view key = t.name;
+  const bool per_map = key.ends_with(".{}");
+  if (per_map) key.remove_suffix(3);
+  return fn(key, per_map, default_value);
+}
+float read(const TuneFn& fn, const tune::Tunable& t) { return read(fn, t, t.default_value); }
+}  // namespace
+
 float tuning_store(std::string_view key, bool per_map, float default_value) {
   return per_map ? tune::tune_get(tune::per_map_key(key), default_value) : tune::tune_get(key, default_value);
 }
@@ -155,28 +167,28 @@ SkyFrame sky_params(const SkyInputs& in, const TuneFn& tune, SkyMemory& memory) 
   // Cover and darkness: the tuning file over the weather over the look and the table.
   auto [c0, d0] = map_cloud_defaults(in.map);
   float cover = -1.0f;
-  if (in.look) cover = tune("sky.cover", true, in.look->sky_cover);
-  else if (c0 >= 0.0f) cover = tune("sky.cover", true, c0);
-  const float stars = tune("sky.stars", true, in.look ? in.look->sky_stars : 0.0f);
-  const float night_dark = tune("sky.night_dark", true, in.look ? in.look->sky_night_dark : 0.0f);
-  const float city_glow = tune("sky.city_glow", true, in.look ? in.look->sky_city_glow : 0.0f);
+  if (in.look) cover = read(tune, tunable::kSkyCover, in.look->sky_cover);
+  else if (c0 >= 0.0f) cover = read(tune, tunable::kSkyCover, c0);
+  const float stars = read(tune, tunable::kSkyStars, in.look ? in.look->sky_stars : 0.0f);
+  const float night_dark = read(tune, tunable::kSkyNightDark, in.look ? in.look->sky_night_dark : 0.0f);
+  const float city_glow = read(tune, tunable::kSkyCityGlow, in.look ? in.look->sky_city_glow : 0.0f);
   float k = 0;
   if (w.active) {
     k = clamp_to(w.rain / 0.8f, 0.0f, 1.0f);
     if (w.rain > 0.0f || w.snow > 0.0f || (!in.look && !in.showcase_gate)) {
       cover = w.storm_darkness;
       const float severity = in.preset ? in.preset->severity : 1.0f;
-      d0 = std::max(d0, std::min(0.6f * k * severity + 0.3f, tune("sky.storm_darkness", false, 0.85f)));
+      d0 = std::max(d0, std::min(0.6f * k * severity + 0.3f, read(tune, tunable::kSkyStormDarkness)));
     }
   }
   if (!(cover >= 0.0f)) {
-    const float tuned = tune("sky.cover", true, -1.0f);
+    const float tuned = read(tune, tunable::kSkyCover);
     cover = tuned >= 0.0f ? std::min(tuned, 1.0f) : -1.0f;
   } else {
-    cover = clamp_to(tune("sky.cover", true, cover), 0.0f, 1.0f);
+    cover = clamp_to(read(tune, tunable::kSkyCover, cover), 0.0f, 1.0f);
   }
   p.coverage = cover;
-  p.darkness = clamp_to(tune("sky.density", true, d0), 0.0f, 1.0f);
+  p.darkness = clamp_to(read(tune, tunable::kSkyDensity, d0), 0.0f, 1.0f);
 
   // Key light: in the showcase the sun or, when brighter, the moon, relative
   // to the map's own sun; elsewhere the scene's sun light.
@@ -212,21 +224,21 @@ SkyFrame sky_params(const SkyInputs& in, const TuneFn& tune, SkyMemory& memory) 
 
   p.sun_dir = showcase ? tod.sun_direction : in.sun.toward;
   p.sun_color = showcase ? tod.sun_colour : in.sun.colour;
-  const float theta = tune("sky.wind_dir", true, 19.3f) * std::numbers::pi_v<float> / 180.0f;
+  const float theta = read(tune, tunable::kSkyWindDir) * std::numbers::pi_v<float> / 180.0f;
   const float along =
-      drift * clamp_to(tune("sky.wind_speed", true, 1.0f), 0.0f, 20.0f) + tune("sky.offset", true, 0.0f);
+      drift * clamp_to(read(tune, tunable::kSkyWindSpeed), 0.0f, 20.0f) + read(tune, tunable::kSkyOffset);
   p.wind = {std::cos(theta) * along * 1.0595f, std::sin(theta) * along * 1.0595f};
   p.moon_dir = tod.moon_direction;
   p.night = showcase ? tod.night : 0.0f;
   p.bolt_dir = w.lightning ? w.lightning->direction : glm::vec3(0, 1, 0);
   const bool physical_default = showcase && in.preset && in.preset->dynamic_sky;
-  p.physical = tune("sky.physical", true, physical_default ? 1.0f : 0.0f) > 0.5f ? 1.0f : 0.0f;
-  p.cloud_extra = clamp_to(3400.0f * k + tune("sky.altitude", true, 0.0f), -1500.0f, 6000.0f);
-  const float b = clamp_to(tune("sky.brightness", true, 1.0f), 0.0f, 4.0f);
-  const float t = clamp_to(tune("sky.tint", true, 0.0f), -1.0f, 1.0f) * 0.25f;
+  p.physical = read(tune, tunable::kSkyPhysical, physical_default ? 1.0f : 0.0f) > 0.5f ? 1.0f : 0.0f;
+  p.cloud_extra = clamp_to(3400.0f * k + read(tune, tunable::kSkyAltitude), -1500.0f, 6000.0f);
+  const float b = clamp_to(read(tune, tunable::kSkyBrightness), 0.0f, 4.0f);
+  const float t = clamp_to(read(tune, tunable::kSkyTint), -1.0f, 1.0f) * 0.25f;
   p.grade = {(1.0f + t) * b, b, (1.0f - t) * b, 1.0f};
-  p.look = {tune("sky.storm_contrast", false, 1.0f), tune("sky.flash_glow", false, 1.0f),
-            tune("sky.rain_shafts", false, 1.0f), fast_mode(in.preset) ? 1.0f : 0.0f};
+  p.look = {read(tune, tunable::kSkyStormContrast), read(tune, tunable::kSkyFlashGlow),
+            read(tune, tunable::kSkyRainShafts), fast_mode(in.preset) ? 1.0f : 0.0f};
   p.night_look = {stars, night_dark, city_glow, 0.0f};
   p.sun_size = kSunSize;
   p.time = in.elapsed;

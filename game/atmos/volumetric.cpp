@@ -16,6 +16,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -98,7 +99,7 @@ void sync_air(eng::World& world) {
   const Haze haze = air_haze(map_fog);
   const auto look = tune::builtin_map_look();
   const float multiplier =
-      tune::tune_get(tune::per_map_key("volumetric"), look ? look->volumetric : 1.0f);
+      tune::get_for_map_live(tunable::kVolumetric, look ? look->volumetric : 1.0f);
   std::vector<glm::vec3> spawns;
   if (const auto* info = world.try_resource<world::MapInfo>())
     for (const auto& s : info->spawn_points) spawns.push_back(s.position);
@@ -121,8 +122,8 @@ void tune_air(eng::World& world) {
   const auto* weather = world.try_resource<climate::Weather>();
   const bool wet = tod && weather && tod->showcase && weather->active;
   const float r = wet ? clamp_to(weather->rain / 0.8f, 0.0f, 1.0f) : 0.0f;
-  const std::uint32_t steps = raymarch_steps(tune::tune_get("volumetric.steps", 20.0f), r);
-  const float local = clamp_to(tune::tune_get("volumetric.local", 0.0f), 0.0f, 100.0f);
+  const std::uint32_t steps = raymarch_steps(tune::get(tunable::kVolumetricSteps), r);
+  const float local = clamp_to(tune::get(tunable::kVolumetricLocal), 0.0f, 100.0f);
   const float sun_lux = tod && tod->map_sun && tod->showcase ? tod->map_sun->illuminance : *lux;
   float intensity = light_intensity(sun_lux, volumetric_gain());
   if (wet) intensity *= 1.0f - 0.7f * r;

@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
@@ -116,16 +117,16 @@ void feed_water_settings(eng::World& world) {
   const std::string map = state::current_map_name();
   const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
   const bool classic = !kClassicWaterMap.empty() && map == kClassicWaterMap;
-  const float modern = tune::tune_get("water.modern." + map, classic ? 0.0f : 1.0f);
+  const float modern = tune::get_live(tunable::kWaterModern, map, classic ? 0.0f : 1.0f);
   const float muddy = world.resource<Muddy>().value;
   nimbra::nimbra_tune_set("ssr.enabled", true, showcase ? 1.0f : 0.0f);
   nimbra::nimbra_tune_set("water.replace", true, modern >= 0.5f && !ocean_map() ? 1.0f : 0.0f);
-  nimbra::nimbra_tune_set("water.brightness", true, std::clamp(tune::tune_get("water.brightness." + map, 1.0f), 0.0f, 3.0f));
-  nimbra::nimbra_tune_set("water.reflection", true, std::clamp(tune::tune_get("water.reflection." + map, 1.0f), 0.0f, 3.0f));
+  nimbra::nimbra_tune_set("water.brightness", true, std::clamp(tune::get(tunable::kWaterBrightness, map), 0.0f, 3.0f));
+  nimbra::nimbra_tune_set("water.reflection", true, std::clamp(tune::get(tunable::kWaterReflection, map), 0.0f, 3.0f));
   nimbra::nimbra_tune_set("water.fresnel", true, 1.8f);
-  nimbra::nimbra_tune_set("water.absorption", true, water_absorption(muddy, tune::tune_get("water.clarity." + map, 1.0f)));
+  nimbra::nimbra_tune_set("water.absorption", true, water_absorption(muddy, tune::get(tunable::kWaterClarity, map)));
   nimbra::nimbra_tune_set("water.wave_height", true,
-                          std::clamp(tune::tune_get("water.waves." + map, 1.0f), 0.0f, 1.5f) * 0.1f);
+                          std::clamp(tune::get(tunable::kWaterWaves, map), 0.0f, 1.5f) * 0.1f);
   // Every frame, so that a slot filled later is taken up and none clears an earlier override.
   nimbra::ssr::set_ssr_source(package_ssr_source(ssr::ssr_source_image(), world.try_resource<ssr::SsrImages>()));
   if (const auto* climate = world.try_resource<atmos::climate::Weather>()) {

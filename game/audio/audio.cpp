@@ -1,5 +1,6 @@
 #include "game/audio/audio.hpp"
 
+#include "game/audio/tunables.hpp"
 #include "game/grenmark/sounds.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
@@ -230,7 +231,7 @@ void play_sound_requests(eng::World& world) {
   for (auto& r : sfx.requests) work.push_back({std::move(r), 0});
   for (auto& d : due) work.push_back({std::move(d.request), 0});
   sfx.requests.clear();
-  float headroom = tune::tune_get("audio.headroom", 0.6f);
+  float headroom = tune::get(audio::tunable::kAudioHeadroom);
   bool silent = silent_mode();
   auto& assets = world.resource_mut<eng::Assets<eng::audio::AudioSource>>();
   auto* spatial_assets = world.try_resource_mut<eng::Assets<spatial::SpatialSound>>();

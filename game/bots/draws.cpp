@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/bots/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace bots {
@@ -41,7 +42,7 @@ AimProfile aim_profile_for_skill_spread(float skill, float t, BotRng& rng) {
 }
 
 AimProfile aim_profile_for_skill(float skill, BotRng& rng) {
-  return aim_profile_for_skill_spread(skill, tune::tune_get("bots.aim_spread", 1.0f), rng);
+  return aim_profile_for_skill_spread(skill, tune::get(tunable::kBotsAimSpread), rng);
 }
 
 std::size_t bot_weighted_pick(std::span<const float> weights, BotRng& rng) {

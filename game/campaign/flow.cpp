@@ -20,6 +20,7 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/shock.hpp"
+#include "game/campaign/tunables.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -188,7 +189,7 @@ void campaign_objectives_update(eng::World& world) {
   std::optional<glm::vec3> at;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) at = tf.translation;
   if (!at) return;
-  for (const std::string& line : objectives_step(c, *at, tune::tune_get("campaign.waypoint_reach", 220.0f), now))
+  for (const std::string& line : objectives_step(c, *at, tune::get(tunable::kCampaignWaypointReach), now))
     eng::log::info("{}", line);
 }
 

@@ -30,6 +30,7 @@
 #include "game/audio/bank.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/shock.hpp"
+#include "game/campaign/tunables.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/campaign/soldiers.hpp"
@@ -37,6 +38,7 @@
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/commands.hpp"
 #include "game/campaign/player_input.hpp"
+#include "game/mapfx/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -267,10 +269,10 @@ namespace {
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
-  const float chance = std::clamp(s.accuracy * tune::tune_get("campaign.ai_hit", 0.18f), 0.0f, 0.95f);
+  const float chance = std::clamp(s.accuracy * tune::get(tunable::kCampaignAiHit), 0.0f, 0.95f);
   const float roll = static_cast<float>(r.rng.next_u32() >> 8) * (1.0f / 16777216.0f);
   const bool hit = chance > roll;
-  const float damage = tune::tune_get("campaign.ai_damage", 20.0f);
+  const float damage = tune::get(tunable::kCampaignAiDamage);
   if (hit && s.target) {
     if (*s.target == lvl::PLAYER_ID) {
       world.send(combat::Damage{player, "ak47_mp", std::nullopt, damage, combat::HitLocation::Torso});
@@ -440,7 +442,7 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
 // Fog effects that the map's tunable switches off are never played.
 bool hidden_fog_effect(const Campaign& campaign, std::string_view fx) {
   return mapfx::is_fog_effect_name(base::to_ascii_lower(fx)) &&
-         tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f;
+         tune::get(mapfx::tunable::kMapfxFog, campaign.mission.level) <= 0.5f;
 }
 
 // With TARNWICK_FX_TRACE: the effect, its place and direction in whole level units.

@@ -15,6 +15,7 @@
 #include "game/bots/rng.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/script.hpp"
+#include "game/campaign/tunables.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -167,7 +168,7 @@ void campaign_soldiers_wake(eng::World& world) {
   WakeInputs in;
   in.player = *player;
   in.player_fired = fired;
-  in.sight = tune::tune_get("campaign.wake_sight", 1400.0f) * kInch;
+  in.sight = tune::get(tunable::kCampaignWakeSight) * kInch;
   in.wake_all = base::env_present("TARNWICK_CAMPAIGN_WAKE");
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   in.sees = [&](std::size_t i) {
@@ -178,7 +179,7 @@ void campaign_soldiers_wake(eng::World& world) {
   };
   const WakeResult wake = soldiers_wake_set(sleepers, in);
   if (!wake.first_trigger) return;
-  const float skill = tune::tune_get("campaign.skill", 0.45f);
+  const float skill = tune::get(tunable::kCampaignSkill);
   bots::BotRng& rng = bots::bot_rng();
   eng::Commands commands = world.commands();
   std::size_t woken = 0;

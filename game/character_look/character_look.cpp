@@ -18,6 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/character_look/tunables.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/model_lighting/light_grid.hpp"
@@ -30,21 +31,22 @@
 namespace character_look {
 namespace {
 
-constexpr std::array<std::pair<const char*, float>, 13> kTunables = {{
-    {"charlook.scatter", 1.0f},
-    {"charlook.scatter_r", 1.0f},
-    {"charlook.scatter_g", 0.32f},
-    {"charlook.scatter_b", 0.18f},
-    {"charlook.wrap", 0.5f},
-    {"charlook.skin_spec", 0.25f},
-    {"charlook.shade_lift", 0.12f},
-    {"charlook.sheen", 0.35f},
-    {"charlook.sheen_rough", 0.5f},
-    {"charlook.gear_spec", 1.0f},
-    {"charlook.harnak_spec", 0.5f},
-    {"charlook.flat_ambient", 0.0f},
-    {"charlook.fresnel_max", 2.0f},
-}};
+// In the order of the value indices below.
+constexpr std::array<const tune::Tunable*, 13> kTunables = {
+    &tunable::kCharlookScatter,
+    &tunable::kCharlookScatterR,
+    &tunable::kCharlookScatterG,
+    &tunable::kCharlookScatterB,
+    &tunable::kCharlookWrap,
+    &tunable::kCharlookSkinSpec,
+    &tunable::kCharlookShadeLift,
+    &tunable::kCharlookSheen,
+    &tunable::kCharlookSheenRough,
+    &tunable::kCharlookGearSpec,
+    &tunable::kCharlookHarnakSpec,
+    &tunable::kCharlookFlatAmbient,
+    &tunable::kCharlookFresnelMax,
+};
 enum : std::size_t {
   kScatter, kScatterR, kScatterG, kScatterB, kWrap, kSkinSpec, kShadeLift, kSheen, kSheenRough, kGearSpec,
   kHarnakSpec, kFlatAmbient, kFresnelMax, kViewCode,
@@ -269,7 +271,7 @@ float view_code_of(std::string_view mode) {
 
 Tuning charlook_tuning() {
   Tuning t;
-  for (std::size_t i = 0; i < kTunables.size(); ++i) t.values[i] = tune::tune_get(kTunables[i].first, kTunables[i].second);
+  for (std::size_t i = 0; i < kTunables.size(); ++i) t.values[i] = tune::get(*kTunables[i]);
   t.values[kViewCode] = view_code_of(charlook_view_mode());
   return t;
 }

@@ -11,8 +11,10 @@
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/content/tunables.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/textures/texture_requests.hpp"
+#include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace content {
@@ -57,7 +59,7 @@ const char* alpha_name(const eng::AlphaMode& a) {
 bool roughness_maps_on() {
   auto v = base::env_text("TARNWICK_UPSCALED");
   if (v && *v == "1") return true;
-  return tune::tune_get("upscale.on", 0.0f) > 0.5f;
+  return tune::get(textures::tunable::kUpscaleOn) > 0.5f;
 }
 
 std::string technique_of(const drelk::Zone& zone, const drelk::MaterialAsset& m) {
@@ -213,7 +215,7 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
           break;
         }
     if (lamp) {
-      const float g = tune::tune_get("lamps.glow", 3.0f);
+      const float g = tune::get(tunable::kLampsGlow);
       out.base_color *= glm::vec4(g, g, g, 1.0f);
     }
   }

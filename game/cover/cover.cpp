@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/cover/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace cover {
@@ -59,18 +60,26 @@ bool cover_autokey_due(double now, std::optional<double>& last) {
   return true;
 }
 
-Tunables default_tunables() { return {16, 120, 85, 20, 70, 60, 40, 26, 8, 64, 18, 5, 34, 0.82f}; }
+// The keys in the order of Tunables' fields.
+constexpr const tune::Tunable* kCoverKeys[] = {
+    &tunable::kCoverStandOff,   &tunable::kCoverSlideHigh,   &tunable::kCoverSlideLow,     &tunable::kCoverEdgeMargin,
+    &tunable::kCoverProneRoom,  &tunable::kCoverPitchUpDeg,  &tunable::kCoverPitchDownDeg, &tunable::kCoverCamRight,
+    &tunable::kCoverCamUp,      &tunable::kCoverCamBack,     &tunable::kCoverAdsCamRight,  &tunable::kCoverAdsCamUp,
+    &tunable::kCoverAdsCamBack, &tunable::kCoverAdsFov};
+
+template <class Read>
+Tunables read_tunables(Read read) {
+  const auto& k = kCoverKeys;
+  return {read(*k[0]), read(*k[1]), read(*k[2]),  read(*k[3]),  read(*k[4]),  read(*k[5]),  read(*k[6]),
+          read(*k[7]), read(*k[8]), read(*k[9]), read(*k[10]), read(*k[11]), read(*k[12]), read(*k[13])};
+}
+
+Tunables default_tunables() {
+  return read_tunables([](const tune::Tunable& t) { return t.default_value; });
+}
 
 Tunables tunables() {
-  const Tunables d = default_tunables();
-  using tune::tune_get;
-  return {tune_get("cover.stand_off", d.stand_off),         tune_get("cover.slide_high", d.slide_high),
-          tune_get("cover.slide_low", d.slide_low),         tune_get("cover.edge_margin", d.edge_margin),
-          tune_get("cover.prone_room", d.prone_room),       tune_get("cover.pitch_up_deg", d.pitch_up_deg),
-          tune_get("cover.pitch_down_deg", d.pitch_down_deg), tune_get("cover.cam_right", d.cam_right),
-          tune_get("cover.cam_up", d.cam_up),               tune_get("cover.cam_back", d.cam_back),
-          tune_get("cover.ads_cam_right", d.ads_cam_right), tune_get("cover.ads_cam_up", d.ads_cam_up),
-          tune_get("cover.ads_cam_back", d.ads_cam_back),   tune_get("cover.ads_fov", d.ads_fov)};
+  return read_tunables([](const tune::Tunable& t) { return tune::get(t); });
 }
 
 }  // namespace cover

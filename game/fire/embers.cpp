@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/tunables.hpp"
 #include "game/models/model_mesh.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -103,7 +104,7 @@ void fire_embers(eng::World& world) {
   if (!eye) return;
   const EmberFires fires = ember_fires(fire_list_collect(world), *eye);
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const float tuned = tune::tune_get("fire.embers", 1.0f);
+  const float tuned = tune::get(tunable::kFireEmbers);
   const float share = fire_ab_on(now) && std::isfinite(tuned) ? std::clamp(tuned, 0.0f, 1.0f) : 0.0f;
 
   std::vector<std::pair<eng::Entity, bool>> draws;

@@ -18,6 +18,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/embers.hpp"
+#include "game/fire/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -48,9 +49,9 @@ double wrapped_clock(const eng::World& world) { return std::fmod(world.resource<
 
 }  // namespace
 
-float tune_clamped(std::string_view key, float def, float lo, float hi) {
-  const float v = tune::tune_get(key, def);
-  return std::isfinite(v) ? std::clamp(v, lo, hi) : def;
+float tune_clamped(const tune::Tunable& t) {
+  const float v = tune::get(t);
+  return std::isfinite(v) ? std::clamp(v, t.min, t.max) : t.default_value;
 }
 
 std::optional<glm::vec3> single_main_camera(const eng::World& world) {
@@ -167,10 +168,10 @@ void fire_lights(eng::World& world) {
   const auto eye = single_main_camera(world);
   if (!eye) return;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(tune_clamped("fire.lights", 4.0f, 0.0f, 32.0f)) : 0u;
-  const auto n_shadow = static_cast<std::size_t>(tune_clamped("fire.shadows", 0.0f, 0.0f, 4.0f));
-  const float strength = tune_clamped("fire.light", 1.0f, 0.0f, 10.0f);
-  const float smoke = tune_clamped("fire.smoke", 1.0f, 0.0f, 4.0f);
+  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(tune_clamped(tunable::kFireLights)) : 0u;
+  const auto n_shadow = static_cast<std::size_t>(tune_clamped(tunable::kFireShadows));
+  const float strength = tune_clamped(tunable::kFireLight);
+  const float smoke = tune_clamped(tunable::kFireSmoke);
   const std::vector<FirePoint> fires = nearest_fires(fire_list_collect(world), *eye, 60.0f, n_max);
   const double t = wrapped_clock(world);
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
+#include "game/tune/tunable.hpp"
 
 namespace eng {
 class World;
@@ -92,8 +93,8 @@ FireLightLook fire_light_look(const FirePoint& fire, std::size_t i, std::size_t 
 // The fires that get lights: within 60 m, nearest first (stable), at most n.
 std::vector<FirePoint> nearest_fires(std::vector<FirePoint> fires, glm::vec3 eye, float max_distance, std::size_t n);
 
-// A tunable clamped to [lo, hi]; `def` when it is not a number.
-float tune_clamped(std::string_view key, float def, float lo, float hi);
+// A tunable clamped to its declared range; its default when it is not a number.
+float tune_clamped(const tune::Tunable& t);
 // The world position of the main camera when exactly one entity carries the marker.
 std::optional<glm::vec3> single_main_camera(const eng::World& world);
 

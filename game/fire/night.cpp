@@ -11,9 +11,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fire/night.hpp"
+#include "game/fire/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/tunables.hpp"
 #include "game/world/world_material.hpp"
 
 namespace fire {
@@ -29,20 +31,20 @@ struct NightLocals {
 
 bool night_wanted(std::optional<std::string_view> map_name) {
   float v = -1.0f;
-  if (map_name && !map_name->empty()) v = tune::tune_get(std::string("look.night.") + std::string(*map_name), -1.0f);
-  if (!(v >= 0.0f)) v = tune::tune_get("look.night", 0.0f);
+  if (map_name && !map_name->empty()) v = tune::get(world::tunable::kLookNightOfMap, *map_name);
+  if (!(v >= 0.0f)) v = tune::get(world::tunable::kLookNight);
   return v >= 0.5f;
 }
 
 NightLevels night_levels(bool night) {
   NightLevels l;
   if (!night) return l;
-  const float a = tune_clamped("look.night_ambient", 0.035f, 0.0f, 1.0f);
+  const float a = tune_clamped(tunable::kLookNightAmbient);
   l.ambient = std::max(a, 0.001f);
   l.lightmap_exposure = 3000.0f * a;
-  l.sky = tune_clamped("look.night_sky", 0.12f, 0.0f, 1.0f);
-  l.ev = tune_clamped("look.night_ev", 1.0f, -3.0f, 3.0f);
-  l.fringe = tune_clamped("look.fringe", 0.4f, 0.0f, 1.0f);
+  l.sky = tune_clamped(tunable::kLookNightSky);
+  l.ev = tune_clamped(tunable::kLookNightEv);
+  l.fringe = tune_clamped(tunable::kLookFringe);
   return l;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/fixture_lights/tunables.hpp"
 #include "game/models/units.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -32,9 +33,9 @@ void spawn_fixture_lamps(eng::World& world) {
   if (!world.has_resource<content::Content>()) return;
   if (!world.resource_added<content::Content>() && !world.resource_changed<content::Content>()) return;
   if (!world.query<>(eng::With<FixtureLight>{}).empty()) return;
-  const float L = tune::tune_get("lamps.light", 150000.0f);
+  const float L = tune::get(tunable::kLampsLight);
   if (!(L > 0)) return;
-  const float R = tune::tune_get("lamps.range", 5.0f);
+  const float R = tune::get(tunable::kLampsRange);
   const auto& content = world.resource<const content::Content>();
   if (content.zone_count() == 0) return;
   const auto* gfx = world::first_asset<drelk::GfxWorldAsset>(content.zone(0));
@@ -76,8 +77,8 @@ void spawn_fixture_lamps(eng::World& world) {
 }
 
 void tune_fixture_lamps(eng::World& world) {
-  const float L = tune::tune_get("lamps.light", 150000.0f);
-  const float R = tune::tune_get("lamps.range", 5.0f);
+  const float L = tune::get(tunable::kLampsLight);
+  const float R = tune::get(tunable::kLampsRange);
   std::vector<eng::Entity> points, spots;
   for (auto [e, l] : world.query<eng::PointLight>(eng::With<FixtureLight>{}))
     if (!(l.intensity == L) || !(l.range == R)) points.push_back(e);

@@ -17,7 +17,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos/tunables.hpp"
 #include "game/content/content.hpp"
+#include "game/fog/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
@@ -167,10 +169,10 @@ FogTunables fog_tunables() {
   const float reach_default = preset ? preset->fog_reach : look ? look->fog_reach : 1.0f;
   const float tone_default = preset ? preset->fog_tone : look ? look->fog_tone : 1.0f;
   FogTunables t;
-  t.reach = std::clamp(tune::tune_get("fog." + map + ".reach", reach_default), 0.05f, 100.0f);
-  t.tone = std::clamp(tune::tune_get("fog." + map + ".tone", tone_default), 0.0f, 4.0f);
-  t.warm = std::clamp(tune::tune_get("fog." + map + ".warm", tune::tune_get("sky.tint." + map, 0.0f)), -1.0f, 1.0f);
-  t.start = std::clamp(tune::tune_get("fog." + map + ".start", 1.0f), 0.0f, 10.0f);
+  t.reach = std::clamp(tune::get_live(tunable::kFogReach, map, reach_default), 0.05f, 100.0f);
+  t.tone = std::clamp(tune::get_live(tunable::kFogTone, map, tone_default), 0.0f, 4.0f);
+  t.warm = std::clamp(tune::get_live(tunable::kFogWarm, map, tune::get(atmos::tunable::kSkyTint, map)), -1.0f, 1.0f);
+  t.start = std::clamp(tune::get(tunable::kFogStart, map), 0.0f, 10.0f);
   return t;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/fx/runtime.hpp"
+#include "game/fx/tunables.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -50,12 +51,12 @@ glm::vec3 quad_centre(const Quad& q) { return (q.corners[0] + q.corners[2]) * 0.
 }  // namespace
 
 std::optional<MuzzleLightConfig> muzzle_light_config() {
-  const float s = tune::tune_get("fx.muzzle_light", 1.0f);
+  const float s = tune::get(tunable::kFxMuzzleLight);
   if (!(s > 0.0f)) return std::nullopt;
   MuzzleLightConfig c;
   c.strength = s;
-  c.lifetime_ms = std::max(tune::tune_get("fx.muzzle_light_ms", 60.0f), 10.0f);
-  c.radius = std::max(tune::tune_get("fx.muzzle_light_radius", 220.0f), 16.0f);
+  c.lifetime_ms = std::max(tune::get(tunable::kFxMuzzleLightMs), 10.0f);
+  c.radius = std::max(tune::get(tunable::kFxMuzzleLightRadius), 16.0f);
   return c;
 }
 
@@ -125,12 +126,12 @@ void light_sprites(FxState& state, const eng::World& world, bool showcase) {
   const auto [a_endless, b] = amounts;
   float lit = b;
   if (showcase)
-    if (const float c = tune::tune_get("fx.lit_combat", 1.0f); !std::isnan(c)) lit = std::max(b, clamp01(c));
+    if (const float c = tune::get(tunable::kFxLitCombat); !std::isnan(c)) lit = std::max(b, clamp01(c));
   if (a_endless == 0.0f && b == 0.0f && !showcase) return;
-  const float k = showcase ? clamp01(tune::tune_get("fx.shading", 0.0f)) : 0.0f;
-  const float g = showcase ? std::max(tune::tune_get("fx.smoke_lights", 1.0f), 0.0f) : 0.0f;
-  const float lit_gain = showcase ? std::max(tune::tune_get("fx.lit_gain", 1.8f), 0.0f) : 0.0f;
-  const float lit_floor = showcase ? clamp01(tune::tune_get("fx.lit_floor", 0.4f)) : 0.0f;
+  const float k = showcase ? clamp01(tune::get(tunable::kFxShading)) : 0.0f;
+  const float g = showcase ? std::max(tune::get(tunable::kFxSmokeLights), 0.0f) : 0.0f;
+  const float lit_gain = showcase ? std::max(tune::get(tunable::kFxLitGain), 0.0f) : 0.0f;
+  const float lit_floor = showcase ? clamp01(tune::get(tunable::kFxLitFloor)) : 0.0f;
 
   const std::vector<fire::SmokeLight> fires = fire::fire_smoke_lights();
   LightContext ctx;
@@ -195,7 +196,7 @@ void light_sprites(FxState& state, const eng::World& world, bool showcase) {
 void place_effect_lights(FxState& state, eng::World& world, bool showcase) {
   std::size_t cap = 6;
   if (showcase) {
-    const float m = tune::tune_get("fx.max_lights", 8.0f);
+    const float m = tune::get(tunable::kFxMaxLights);
     cap = std::isfinite(m) ? static_cast<std::size_t>(std::clamp(m, 0.0f, 32.0f)) : 8;
   }
   std::size_t dropped = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "game/fx/tunables.hpp"
 #include "game/state/game_state.hpp"
 #include "engine/core/transform.hpp"
 #include "game/fx/runtime.hpp"
@@ -161,9 +162,9 @@ bool update_particle(FxState& state, UpdateContext& ctx, FxParticle& p) {
     if ((e.flags & 0x100u) && p.rest != Rest::Resting) {
       const float h = ground_below(ctx, p, pos) + 0.0127f;
       const float keep = static_cast<float>(500.0 + age);
-      const auto [bounce, slide] = std::pair{std::clamp(tune::tune_get("fx.case_bounce", 0.35f), 0.0f, 1.0f),
-                                             std::clamp(tune::tune_get("fx.case_slide", 0.55f), 0.0f, 1.0f)};
-      const int max_bounces = std::clamp(static_cast<int>(tune::tune_get("fx.case_bounces", 3.0f)), 0, 8);
+      const auto [bounce, slide] = std::pair{std::clamp(tune::get(tunable::kFxCaseBounce), 0.0f, 1.0f),
+                                             std::clamp(tune::get(tunable::kFxCaseSlide), 0.0f, 1.0f)};
+      const int max_bounces = std::clamp(static_cast<int>(tune::get(tunable::kFxCaseBounces)), 0, 8);
       const char* sound = def.name.find("pistol") != std::string::npos ? "shell_eject_pistol" : "shell_eject_rifle";
       bool come_to_rest = false;
       if (p.physics) {
@@ -221,7 +222,7 @@ bool update_particle(FxState& state, UpdateContext& ctx, FxParticle& p) {
       p.last_sample = Sample{pos, now};
     }
     if (ctx.showcase && def.name.ends_with("_resting"))
-      p.life_ms = std::max(p.life_ms, static_cast<float>(age + std::max(tune::tune_get("fx.case_linger", 20.0f), 0.0f) * 1000.0));
+      p.life_ms = std::max(p.life_ms, static_cast<float>(age + std::max(tune::get(tunable::kFxCaseLinger), 0.0f) * 1000.0));
     eng::Transform tf{pos, rot, glm::vec3(std::max(vs.model_scale, 0.0f))};
     if (p.models.empty() && ctx.world && model->index < state.effect_models.size()) {
       auto cmds = ctx.world->commands();

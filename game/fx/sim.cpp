@@ -16,6 +16,7 @@
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/runtime.hpp"
+#include "game/fx/tunables.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -200,7 +201,7 @@ void preload(FxState& state, eng::World& world, content::Content* content, const
 
 bool fx_showcase_on() {
   if (const auto v = base::env_text("TARNWICK_FXSHOWCASE")) return *v != "0";
-  return tune::climate_showcase_preset().has_value() && tune::tune_get("fx.showcase", 1.0f) > 0.5f;
+  return tune::climate_showcase_preset().has_value() && tune::get(tunable::kFxShowcase) > 0.5f;
 }
 
 WorldPlacement placement_from_transform(const glm::mat4& m) {

@@ -18,6 +18,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/runtime.hpp"
+#include "game/fx/tunables.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -94,10 +95,10 @@ struct WispSettings {
 
 WispSettings wisp_settings() {
   WispSettings w;
-  w.on = tune::tune_get("fx.wisp", 0.0f) > 0.0f;
-  w.shots = static_cast<std::uint32_t>(std::clamp(tune::tune_get("fx.wisp_shots", 3.0f), 1.0f, 1.0e6f));
-  w.size = std::max(tune::tune_get("fx.wisp_size", 0.12f), 0.01f);
-  w.grey = std::max(tune::tune_get("fx.wisp_grey", 0.8f), 0.0f);
+  w.on = tune::get(tunable::kFxWisp) > 0.0f;
+  w.shots = static_cast<std::uint32_t>(std::clamp(tune::get(tunable::kFxWispShots), 1.0f, 1.0e6f));
+  w.size = std::max(tune::get(tunable::kFxWispSize), 0.01f);
+  w.grey = std::max(tune::get(tunable::kFxWispGrey), 0.0f);
   return w;
 }
 
@@ -250,10 +251,10 @@ void play_weapon_effects(eng::World& world) {
     const auto* mover = world.get<movement::Mover>(shot.shooter);
 
     // A short light at the muzzle (showcase look).
-    if (showcase && tune::tune_get("fx.muzzle_light", 1.0f) > 0.0f) {
+    if (showcase && tune::get(tunable::kFxMuzzleLight) > 0.0f) {
       const glm::vec3 at = world_position(world, bone_of(world, gun, "tag_flash")).value_or(shot.origin);
       state.muzzle_lights.push_back(
-          {now + std::max(tune::tune_get("fx.muzzle_light_ms", 60.0f), 10.0f), at, view, slot});
+          {now + std::max(tune::get(tunable::kFxMuzzleLightMs), 10.0f), at, view, slot});
     }
     // The run of shots that ends in a smoke wisp.
     {

@@ -21,6 +21,8 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bake/denoise.hpp"
+#include "game/fixture_lights/tunables.hpp"
+#include "game/gi_live/tunables.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_hooks.hpp"
@@ -144,7 +146,7 @@ void request_gi_relight(eng::World& world) {
   const float t = world.resource<eng::Time>().elapsed_secs();
   float& checked = world.local<float>();
   if (t - checked < 0.25f) return;
-  if (tune::tune_get("gi.freeze", 0.0f) > 0.5f) return;
+  if (tune::get(tunable::kGiFreeze) > 0.5f) return;
   checked = t;
   SunSample sample;
   GiLive& gi = world.resource_mut<GiLive>();
@@ -210,18 +212,18 @@ GiRequest gi_settings(const SunSample& sample) {
     r.sun_present = true;
     r.to_sun = {quantise(sample.to_sun.x, 0.004f), quantise(sample.to_sun.y, 0.004f), quantise(sample.to_sun.z, 0.004f)};
   }
-  r.sky = quantise(1.0f - 0.5f * sample.night, 0.02f) * std::max(tune::tune_get("gi.sky", 1.2f), 0.0f);
-  r.albedo = std::clamp(tune::tune_get("gi.albedo", 1.7f), 0.0f, 2.0f);
-  const float bounces = std::round(tune::tune_get("gi.bounces", 4.0f));
+  r.sky = quantise(1.0f - 0.5f * sample.night, 0.02f) * std::max(tune::get(tunable::kGiSky), 0.0f);
+  r.albedo = std::clamp(tune::get(tunable::kGiAlbedo), 0.0f, 2.0f);
+  const float bounces = std::round(tune::get(tunable::kGiBounces));
   r.bounces = std::uint32_t(std::clamp(std::isnan(bounces) ? 0.0f : bounces, 0.0f, 12.0f));
   r.sun_strength = quantise(sample.strength, 0.02f);
   if (sample.colour_present)
     r.sun_colour = {quantise(sample.colour.r, 0.02f), quantise(sample.colour.g, 0.02f), quantise(sample.colour.b, 0.02f)};
   r.night = quantise(sample.night, 0.05f);
-  r.grid_scale = std::max(tune::tune_get("gi.grid", 0.2f), 0.0f);
-  r.floor = std::clamp(tune::tune_get("gi.floor", 0.05f), 0.0f, 1.0f);
-  r.lamp_lumens = std::max(tune::tune_get("gi.lamps", 1.0f), 0.0f) * tune::tune_get("lamps.light", 150000.0f);
-  r.lamp_range = tune::tune_get("lamps.range", 5.0f) / 0.0254f;
+  r.grid_scale = std::max(tune::get(tunable::kGiGrid), 0.0f);
+  r.floor = std::clamp(tune::get(tunable::kGiFloor), 0.0f, 1.0f);
+  r.lamp_lumens = std::max(tune::get(tunable::kGiLamps), 0.0f) * tune::get(fixture_lights::tunable::kLampsLight);
+  r.lamp_range = tune::get(fixture_lights::tunable::kLampsRange) / 0.0254f;
   return r;
 }
 
@@ -235,7 +237,7 @@ glm::vec3 to_map_axes(glm::vec3 v) {
 Light light_for(const GiRequest& r, glm::vec3 default_to_sun, glm::vec3 default_colour) {
   Light l;
   const float night = r.night;
-  const float boost = 1.0f + (std::max(tune::tune_get("gi.moon", 2.0f), 0.0f) - 1.0f) * night;
+  const float boost = 1.0f + (std::max(tune::get(tunable::kGiMoon), 0.0f) - 1.0f) * night;
   const float m0 = std::max({default_colour.r, default_colour.g, default_colour.b});
   const glm::vec3 default_chroma = default_colour / std::max(m0, 0.000001f);
   const float mc = std::max({r.sun_colour.r, r.sun_colour.g, r.sun_colour.b});
@@ -243,7 +245,7 @@ Light light_for(const GiRequest& r, glm::vec3 default_to_sun, glm::vec3 default_
   l.sun = chroma * m0 * r.sun_strength * boost;
   l.sky = r.sky;
   l.sky_tint = glm::vec3(1.0f - night) + night * glm::vec3(0.62f, 0.78f, 1.15f);
-  l.night_sky = glm::vec3(0.6f, 0.75f, 1.0f) * std::max(tune::tune_get("gi.night_sky", 0.08f), 0.0f) * night;
+  l.night_sky = glm::vec3(0.6f, 0.75f, 1.0f) * std::max(tune::get(tunable::kGiNightSky), 0.0f) * night;
   l.to_sun = default_to_sun;
   if (r.sun_present) {
     const float inv = 1.0f / std::sqrt(glm::dot(r.to_sun, r.to_sun));

@@ -17,6 +17,7 @@
 #include "game/gunmodel/grenmark_camo.hpp"
 #include "game/gunmodel/shape.hpp"
 #include "game/grenmark/tables.hpp"
+#include "game/gunmodel/tunables.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
@@ -191,8 +192,8 @@ std::unordered_set<MaterialKey> mastery_finish_materials(content::Content& conte
 
 glm::vec4 gun_micro_detail() {
   const bool off = !gun_look_improved() || base::env_text("TARNWICK_GUNMICRO") == std::optional<std::string>("0");
-  return {tune::tune_get("gunmicro.grunge", 0.35f), tune::tune_get("gunmicro.edges", 0.8f),
-          tune::tune_get("gunmicro.scale", 9.0f), off ? 0.0f : 1.0f};
+  return {tune::get(tunable::kGunmicroGrunge), tune::get(tunable::kGunmicroEdges),
+          tune::get(tunable::kGunmicroScale), off ? 0.0f : 1.0f};
 }
 
 float custom_camo_scale_factor(std::uint32_t index) {

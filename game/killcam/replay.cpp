@@ -12,6 +12,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killcam/tunables.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/player/fov_override.hpp"
@@ -48,8 +49,8 @@ void spawn_ghost_model(eng::World& world, eng::Commands& cmds, eng::Entity ghost
 
 SlowMotion slowmo_tuning() {
   SlowMotion s;
-  s.slowest = std::min(1.0f, std::max(0.05f, tune::tune_get("killcam.slowmo", 0.30f)));
-  s.width = std::max(tune::tune_get("killcam.slowmo_width", 0.35f), 0.05f);
+  s.slowest = std::min(1.0f, std::max(0.05f, tune::get(tunable::kKillcamSlowmo)));
+  s.width = std::max(tune::get(tunable::kKillcamSlowmoWidth), 0.05f);
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include "game/killstreaks/laptop_pose.hpp"
 #include "game/killstreaks/mocap.hpp"
 #include "game/killstreaks/props.hpp"
+#include "game/killstreaks/tunables.hpp"
 #include "game/models/anim_player.hpp"
 
 #include <algorithm>
@@ -197,14 +198,14 @@ float hardpoint_phase_duration(const weapons::WeaponStats* weapon, HandsPhase ph
   const bool phone_phase = phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
   if ((weapon && is_laptop(weapon->name)) || !phone_phase) return std::max(u, 0.05f);
   // The phone: its motion-captured clip sets the length, unless switched off.
-  if (!(tune::tune_get("hands.phone.mocap", 1.0f) < 0.5f)) {
+  if (!(tune::get(tunable::kHandsPhoneMocap) < 0.5f)) {
     const PhoneClips& clips = phone_clips();
     const MocapClip& clip = phase == HandsPhase::RaiseItem ? clips.raise
                             : phase == HandsPhase::Press   ? clips.press
                                                            : clips.put_away;
     if (clip) u = mocap_clip_seconds(*clip);
   }
-  const float speed = tune::tune_get("hands.phone.speed", 1.8f);
+  const float speed = tune::get(tunable::kHandsPhoneSpeed);
   const float s = std::isnan(speed) ? 0.1f : std::clamp(speed, 0.1f, 5.0f);
   return std::max(u / s, 0.05f);
 }

@@ -13,9 +13,11 @@
 #include "engine/core/transform.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/props.hpp"
+#include "game/killstreaks/tunables.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tune/store.hpp"
+#include "game/viewmodel/tunables.hpp"
 
 namespace killstreaks::hands {
 
@@ -57,10 +59,6 @@ glm::quat rotation_of(const glm::mat4& m) {
   glm::mat3 r(m);
   for (int i = 0; i < 3; ++i) r[i] = glm::normalize(r[i]);
   return glm::normalize(glm::quat_cast(r));
-}
-
-float grip(const char* name, float default_value) {
-  return tune::tune_get(std::string("hands.grip.") + name, default_value);
 }
 
 struct Frame {
@@ -105,8 +103,8 @@ void pose_side(eng::World& world, const models::Skeleton& sk, eng::Entity root, 
   const auto W2 = in_root(world, wrist, root), M = in_root(world, mid, root), H = in_root(world, thumb, root),
              E2 = in_root(world, elbow, root);
   if (!W2 || !M || !H || !E2) return;
-  const glm::vec3 F = grip("fingers_x", 0.1f) * X + grip("fingers_z", 0.0f) * Y + m * grip("fingers_in", 0.9f) * Z;
-  const glm::vec3 T = grip("thumb_x", 0.5f) * X + grip("thumb_z", 0.8f) * Y + m * grip("thumb_in", 0.3f) * Z;
+  const glm::vec3 F = tune::get(tunable::kHandsGripFingersX) * X + tune::get(tunable::kHandsGripFingersZ) * Y + m * tune::get(tunable::kHandsGripFingersIn) * Z;
+  const glm::vec3 T = tune::get(tunable::kHandsGripThumbX) * X + tune::get(tunable::kHandsGripThumbZ) * Y + m * tune::get(tunable::kHandsGripThumbIn) * Z;
   const auto q = frame_turn(M->position - W2->position, H->position - W2->position, F, T);
   if (!q) return;
   const glm::quat wrist_new = glm::normalize(partial(*q, w) * W2->rotation);
@@ -156,7 +154,7 @@ void pose_laptop_hold(eng::World& world) {
   for (auto [e, h] : world.query<HardpointHands>(eng::With<player::LocalPlayer>{}))
     held = held || (h.weapon && is_laptop(h.weapon->name) && (h.phase == HandsPhase::Hold || h.phase == HandsPhase::Press));
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float step = dt / std::max(tune::tune_get("hands.laptop.view_ease", 0.3f), 0.01f);
+  const float step = dt / std::max(tune::get(viewmodel::tunable::kHandsLaptopViewEase), 0.01f);
   blend = std::clamp(blend + (held ? step : -step), 0.0f, 1.0f);
   if (blend <= 0) return;
   const float w = blend * blend * (3 - 2 * blend);
@@ -179,8 +177,8 @@ void pose_laptop_hold(eng::World& world) {
     const auto m = models::bone_chain_transform(world, anchor, *root);
     if (!m) continue;
     const glm::vec3 O((*m)[3]), X((*m)[0]), Y((*m)[1]), Z((*m)[2]);
-    const glm::vec3 across = kInch * (grip("x", -2.0f) * X + grip("z", -0.5f) * Y);
-    const glm::vec3 half = kInch * grip("y", 12.0f) * Z;
+    const glm::vec3 across = kInch * (tune::get(tunable::kHandsGripX) * X + tune::get(tunable::kHandsGripZ) * Y);
+    const glm::vec3 half = kInch * tune::get(tunable::kHandsGripY) * Z;
     const models::Skeleton& sk = *world.get<models::Skeleton>(*root);
     pose_side(world, sk, *root, "le", -1.0f, w, O + across + half, X, Y, Z);
     pose_side(world, sk, *root, "ri", 1.0f, w, O + across - half, X, Y, Z);

@@ -8,6 +8,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/mesh.hpp"
+#include "game/killstreaks/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace killstreaks::hands {
@@ -17,9 +18,16 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr float kDeg = 0.017453292f;
 
-float tune(bool laptop, const char* name, float default_value) {
-  return tune::tune_get(std::string(laptop ? "hands.laptop." : "hands.phone.") + name, default_value);
-}
+// The placement keys of the laptop and of the phone.
+struct PropKeys {
+  const tune::Tunable &x, &y, &z, &yaw, &pitch, &roll, &scale;
+};
+constexpr PropKeys kLaptopKeys{tunable::kHandsLaptopX,     tunable::kHandsLaptopY,    tunable::kHandsLaptopZ,
+                               tunable::kHandsLaptopYaw,   tunable::kHandsLaptopPitch, tunable::kHandsLaptopRoll,
+                               tunable::kHandsLaptopScale};
+constexpr PropKeys kPhoneKeys{tunable::kHandsPhoneX,   tunable::kHandsPhoneY,    tunable::kHandsPhoneZ,
+                              tunable::kHandsPhoneYaw, tunable::kHandsPhonePitch, tunable::kHandsPhoneRoll,
+                              tunable::kHandsPhoneScale};
 
 }  // namespace
 
@@ -30,10 +38,9 @@ PropRow prop_row(std::string_view item_weapon) {
 }
 
 eng::Transform anchor_transform(const eng::Transform* base, bool laptop) {
-  const float x = tune(laptop, "x", 0.0f), y = tune(laptop, "y", laptop ? 0.0f : 0.5f),
-              z = tune(laptop, "z", laptop ? 0.0f : -2.0f);
-  const float yaw = tune(laptop, "yaw", laptop ? 180.0f : 190.0f), pitch = tune(laptop, "pitch", laptop ? 0.0f : -20.0f),
-              roll = tune(laptop, "roll", 0.0f), scale = tune(laptop, "scale", laptop ? 1.0f : 0.9f);
+  const PropKeys& k = laptop ? kLaptopKeys : kPhoneKeys;
+  const float x = tune::get(k.x), y = tune::get(k.y), z = tune::get(k.z);
+  const float yaw = tune::get(k.yaw), pitch = tune::get(k.pitch), roll = tune::get(k.roll), scale = tune::get(k.scale);
   const glm::vec3 offset = kInch * glm::vec3(x, z, -y);
   const glm::quat turn = glm::angleAxis(yaw * kDeg, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch * kDeg, glm::vec3(1, 0, 0)) *
                          glm::angleAxis(roll * kDeg, glm::vec3(0, 0, 1));
@@ -49,7 +56,7 @@ eng::Transform anchor_transform(const eng::Transform* base, bool laptop) {
 eng::Transform laptop_screen_transform() {
   // The lid leans back 14.962 degrees; its centre is at (-7.35, 8.4, 0.05) inches in the anchor's frame.
   constexpr float c = 0.9660966f, s = 0.2581809f;
-  const float off = tune::tune_get("hands.screen.off", 0.06f), up = tune::tune_get("hands.screen.up", 0.0f);
+  const float off = tune::get(tunable::kHandsScreenOff), up = tune::get(tunable::kHandsScreenUp);
   eng::Transform t;
   t.translation = kInch * glm::vec3(c * off - 7.35f - s * up, s * off + 8.4f + c * up, 0.05f);
   t.rotation = glm::quat(0.7010878f, -0.0920644f, 0.7010878f, 0.0920644f);  // w, x, y, z
@@ -57,7 +64,7 @@ eng::Transform laptop_screen_transform() {
 }
 
 glm::vec2 laptop_screen_size() {
-  return kInch * glm::vec2(tune::tune_get("hands.screen.w", 19.1f), tune::tune_get("hands.screen.h", 12.00708f));
+  return kInch * glm::vec2(tune::get(tunable::kHandsScreenW), tune::get(tunable::kHandsScreenH));
 }
 
 void build_hardpoint_hand_props(eng::Commands& commands, content::Content& content, models::ModelAssets assets,

@@ -18,6 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
+#include "game/laser/tunables.hpp"
 #include "game/laser/units.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -37,9 +38,9 @@ namespace {
 
 constexpr float kInch = 0.0254f;
 
-float tune_or_default(const char* name, float fallback) {
-  const float v = lasergun_tune(name, fallback);
-  return std::isnan(v) ? fallback : v;
+float tune_or_default(const tune::Tunable& t) {
+  const float v = tune::get(t);
+  return std::isnan(v) ? t.default_value : v;
 }
 
 std::optional<glm::vec3> unit(glm::vec3 v) {
@@ -52,13 +53,13 @@ std::optional<glm::vec3> unit(glm::vec3 v) {
 
 BeamTunables beam_tunables() {
   BeamTunables t;
-  t.radius = tune_or_default("radius", 0.8f) * kInch;
-  t.flare_pct = tune_or_default("flare_pct", 0.2f);
-  t.dot_radius = tune_or_default("dot_radius", 3.0f) * kInch;
-  t.min_angle = tune_or_default("min_angle", 0.0006f);
-  t.max_angle = tune_or_default("max_angle", 0.0015f);
-  t.end_floor = tune_or_default("end_floor", 0.5f);
-  t.dot_min_angle = tune_or_default("dot_min_angle", 0.005f);
+  t.radius = tune_or_default(tunable::kLasergunRadius) * kInch;
+  t.flare_pct = tune_or_default(tunable::kLasergunFlarePct);
+  t.dot_radius = tune_or_default(tunable::kLasergunDotRadius) * kInch;
+  t.min_angle = tune_or_default(tunable::kLasergunMinAngle);
+  t.max_angle = tune_or_default(tunable::kLasergunMaxAngle);
+  t.end_floor = tune_or_default(tunable::kLasergunEndFloor);
+  t.dot_min_angle = tune_or_default(tunable::kLasergunDotMinAngle);
   return t;
 }
 
@@ -191,8 +192,8 @@ void draw_laser_beams(eng::World& world) {
         return materials.add(std::move(m));
       };
       Beams::Assets a;
-      a.beam_material = additive(lasergun_tune("beam_bright", 14.0f));
-      a.dot_material = additive(lasergun_tune("dot_bright", 8.0f));
+      a.beam_material = additive(tune::get(tunable::kLasergunBeamBright));
+      a.dot_material = additive(tune::get(tunable::kLasergunDotBright));
       a.dot_mesh = world.resource_mut<eng::Assets<eng::Mesh>>().add(dot_mesh());
       beams.assets = std::move(a);
     }

@@ -19,6 +19,7 @@
 #include "game/laser/gun_shape.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
+#include "game/laser/tunables.hpp"
 #include "game/laser/unit_source.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/pickups/pickup.hpp"
@@ -171,8 +172,8 @@ void mount_laser_units(eng::World& world) {
     b.material = world.resource_mut<eng::Assets<eng::StandardMaterial>>().add(std::move(m));
     assets.built = std::move(b);
   }
-  const float mount_ahead = lasergun_tune("mount_ahead", 10.0f);
-  const float full_size = lasergun_tune("full_size_length", 16.0f);
+  const float mount_ahead = tune::get(tunable::kLasergunMountAhead);
+  const float full_size = tune::get(tunable::kLasergunFullSizeLength);
   for (const Wanted& w : wanted) {
     const auto* sk = world.get<models::Skeleton>(w.carrier);
     if (!sk) continue;

@@ -10,6 +10,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/tunables.hpp"
+#include "game/look_editor/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/tune/store.hpp"
@@ -20,10 +22,13 @@ namespace look_editor {
 
 namespace {
 
-float tuned(const char* name, const std::string& map, float default_value, float lo, float hi) {
-  const float v = tune::tune_get(std::string(name) + "." + map, default_value);
+float tuned(const tune::Tunable& t, const std::string& map, float default_value, float lo, float hi) {
+  const float v = tune::get_live(t, map, default_value);
   // A value that is no number falls back to the default.
   return std::isnan(v) ? default_value : std::clamp(v, lo, hi);
+}
+float tuned(const tune::Tunable& t, const std::string& map, float lo, float hi) {
+  return tuned(t, map, t.default_value, lo, hi);
 }
 
 struct WaterEntry {
@@ -58,8 +63,8 @@ WaterVectors water_look_vectors(const WaterVectors& c, const WaterLookValues& v)
 
 void sun_look(eng::World& world) {
   const std::string map = state::current_map_name();
-  const float b = tuned("sun.brightness", map, 1.0f, 0.0f, 10.0f);
-  const float w = tuned("sun.warmth", map, 0.0f, -1.0f, 1.0f) * 0.3f;
+  const float b = tuned(tunable::kSunBrightness, map, 0.0f, 10.0f);
+  const float w = tuned(tunable::kSunWarmth, map, -1.0f, 1.0f) * 0.3f;
   const auto override_dir = atmos::climate::map_sun_override();
   const auto* tod = world.try_resource<atmos::climate::TimeOfDay>();
   const auto* preset = atmos::climate::climate_showcase_preset();
@@ -118,11 +123,11 @@ void water_look(eng::World& world) {
   const std::string map = state::current_map_name();
   const float first_w = s.list.front().copied.water_color.w;
   WaterLookValues v;
-  v.tint = tuned("water.tint", map, 0.0f, -1.0f, 1.0f);
-  v.brightness = tuned("water.brightness", map, 1.0f, 0.0f, 3.0f);
-  v.clarity = tuned("water.clarity", map, 1.0f, 0.0f, 3.0f);
-  v.waves = tuned("water.waves", map, 1.0f - std::clamp(first_w - 1.0f, 0.0f, 1.0f), 0.0f, 1.5f);
-  v.reflection = tuned("water.reflection", map, 1.0f, 0.0f, 3.0f);
+  v.tint = tuned(atmos_water::tunable::kWaterTint, map, -1.0f, 1.0f);
+  v.brightness = tuned(atmos_water::tunable::kWaterBrightness, map, 0.0f, 3.0f);
+  v.clarity = tuned(atmos_water::tunable::kWaterClarity, map, 0.0f, 3.0f);
+  v.waves = tuned(atmos_water::tunable::kWaterWaves, map, 1.0f - std::clamp(first_w - 1.0f, 0.0f, 1.0f), 0.0f, 1.5f);
+  v.reflection = tuned(atmos_water::tunable::kWaterReflection, map, 0.0f, 3.0f);
   if (s.applied && *s.applied == v) return;
   s.applied = v;
   for (const WaterEntry& entry : s.list) {

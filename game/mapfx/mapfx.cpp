@@ -14,6 +14,7 @@
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
+#include "game/mapfx/tunables.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
@@ -58,7 +59,7 @@ void map_fx_place(eng::World& world) {
     for (const auto& e : entries) ++by_name[e.name];
     eng::log::info_to("tarnwick::mapfx", "map fx placed: {}", counts_text(by_name));
   }
-  const bool keep_fog = tune::tune_get(fmt::format("mapfx.fog.{}", key), 0.0f) > 0.5f;
+  const bool keep_fog = tune::get(tunable::kMapfxFog, key) > 0.5f;
   const auto preset = tune::climate_showcase_preset();
   std::map<std::string, std::size_t> fog;
   std::size_t fog_count = 0;

@@ -17,6 +17,7 @@
 #include "game/atmos/daylight.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
+#include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -134,7 +135,7 @@ void update_vm_fill(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float dt = time.delta_secs();
   const double elapsed = time.elapsed_secs_f64();
-  const float fill = tune::tune_get("vm.fill", 3.0f) * model_light_wetness().load(std::memory_order_relaxed);
+  const float fill = tune::get(tunable::kVmFill) * model_light_wetness().load(std::memory_order_relaxed);
   const float k = 1.0f - std::exp(-4.0f * dt);
   const float floor = 0.03f * grid->reference;
   auto& state = world.local<std::vector<FillEntry>>();

@@ -18,6 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -62,10 +63,11 @@ bool zone_has_trees(const drelk::Zone& zone) {
   return false;
 }
 
-float per_map_tunable(std::string_view key, std::string_view map) {
-  const std::string per_map = std::string(key) + "." + std::string(map);
-  if (!map.empty() && (tune::tune_has(per_map) || tune::overlay_has(per_map))) return tune::tune_get(per_map, 1.0f);
-  return tune::tune_get(key, 1.0f);
+float per_map_tunable(const tune::Tunable& t, std::string_view map) {
+  const std::string per_map = std::string(t.name) + "." + std::string(map);
+  if (!map.empty() && (tune::tune_has(per_map) || tune::overlay_has(per_map)))
+    return tune::tune_get(per_map, t.default_value);
+  return tune::get(t);
 }
 
 float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float ab_weight) {
@@ -108,7 +110,7 @@ void motes_update(eng::World& world) {
   const std::string map = state::current_map_name();
   const float clock = static_cast<float>(std::fmod(now, 3600.0));
   for (const auto& [e, kind] : draws) {
-    const float tuned = per_map_tunable(kind == 0 ? "motes.dust" : "motes.leaves", map);
+    const float tuned = per_map_tunable(kind == 0 ? tunable::kMotesDust : tunable::kMotesLeaves, map);
     const float share = mote_share(kind, tuned, rain, trees, w);
     MoteMaterial v;
     v.params = {clock, share, static_cast<float>(kind), sun.light};

@@ -12,6 +12,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/tune/tunable.hpp"
 
 namespace drelk {
 struct Zone;
@@ -54,8 +55,9 @@ struct MoteSun {
 // The share of a draw's quads shown: the per-map tunable thinned by rain
 // (dust by all of it, leaves by 70%), no leaves without trees, times the A/B weight.
 float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float ab_weight);
-// The tunable "<key>.<map>" when the tuning sets it, else "<key>" (default 1).
-float per_map_tunable(std::string_view key, std::string_view map);
+// The tunable "<key>.<map>" when the tuning sets it, else "<key>", with the
+// declaration's default.
+float per_map_tunable(const tune::Tunable& t, std::string_view map);
 
 struct MotesPlugin : eng::Plugin {
   void build(eng::App& app) override;

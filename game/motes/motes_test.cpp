@@ -9,6 +9,7 @@
 #include "engine/core/world.hpp"
 #include "game/state/current_map.hpp"
 #include "game/motes/motes.hpp"
+#include "game/motes/tunables.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
 #include "testing/scoped_env.hpp"
@@ -38,13 +39,13 @@ TEST(Motes, SharesByKindRainAndTrees) {
 
 TEST(Motes, PerMapTunableFallsBackToThePlainKey) {
   tune::overlay_set("motes.dust", 0.6f);
-  EXPECT_FLOAT_EQ(per_map_tunable("motes.dust", "mp_yard"), 0.6f);
+  EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_yard"), 0.6f);
   tune::overlay_set("motes.dust.mp_yard", 0.0f);
-  EXPECT_FLOAT_EQ(per_map_tunable("motes.dust", "mp_yard"), 0.0f);
-  EXPECT_FLOAT_EQ(per_map_tunable("motes.dust", "mp_other"), 0.6f);
+  EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_yard"), 0.0f);
+  EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_other"), 0.6f);
   tune::overlay_set("motes.dust.mp_yard", std::nullopt);
   tune::overlay_set("motes.dust", std::nullopt);
-  EXPECT_FLOAT_EQ(per_map_tunable("motes.leaves", "mp_yard"), 1.0f);
+  EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesLeaves, "mp_yard"), 1.0f);
 }
 
 struct MoteScene {

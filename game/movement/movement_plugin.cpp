@@ -11,6 +11,7 @@
 #include "game/combat/dead.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/net_posed.hpp"
+#include "game/movement/tunables.hpp"
 #include "game/player/local_player.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
@@ -27,7 +28,7 @@ MoveContext move_context(const eng::World& world) {
   ctx.mantle_table = world.try_resource<MantleAnims>();
   if (const auto* t = world.try_resource<MoveTuning>()) ctx.tuning = *t;
   ctx.brush_planes = world.try_resource<collision::BrushPlanes>();
-  ctx.crest_stop = tune::tune_get("move.crest_stop", 1.0f);
+  ctx.crest_stop = tune::get(tunable::kMoveCrestStop);
   return ctx;
 }
 

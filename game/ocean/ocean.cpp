@@ -16,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/tunables.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
@@ -122,9 +123,9 @@ void update_ocean(eng::World& world) {
     ow.wind = w->wind;
     ow.rain = w->rain;
     ow.storm_darkness = w->storm_darkness;
-    ow.waves = tune::tune_get("water.waves." + map, 1.0f);
-    ow.tint = tune::tune_get("water.tint." + map, 0.0f);
-    ow.reflection = tune::tune_get("water.reflection." + map, 1.0f);
+    ow.waves = tune::get(atmos_water::tunable::kWaterWaves, map);
+    ow.tint = tune::get(atmos_water::tunable::kWaterTint, map);
+    ow.reflection = tune::get(atmos_water::tunable::kWaterReflection, map);
     apply_weather(b, ow);
   }
   if (const auto* tod = world.try_resource<atmos::climate::TimeOfDay>(); tod && tod->showcase) {

@@ -19,6 +19,7 @@
 #include "game/first_person/live_hands/scenario.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
@@ -125,8 +126,8 @@ base::Guarded<std::array<std::optional<std::string>, 4>>& spectated_names() {
 void update_player_camera(eng::World& world) {
   CameraState& st = world.local<CameraState>();
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float smooth_time = tune::tune_get("cam.zsmooth_time", 0.1f);
-  const float lean_roll = tune::tune_get("lean.roll", 10.0f);
+  const float smooth_time = tune::get(tunable::kCamZsmoothTime);
+  const float lean_roll = tune::get(tunable::kLeanRoll);
   const float laser_zoom = ui::scope3d::laser_tune_zoom();
   const bool step_log = base::env_present("TARNWICK_STEPLOG");
   const bool held_camera = first_person::live_hands::live_hands_camera_hold();

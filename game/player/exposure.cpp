@@ -2,6 +2,7 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/player/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace player {
@@ -81,8 +82,8 @@ std::vector<glm::vec2> exposure_compensation_curve(float s) {
 
 eng::render::AutoExposure view_model_auto_exposure(std::vector<glm::vec2> curve) {
   eng::render::AutoExposure a;
-  a.range = {tune::tune_get("exp.min", -4.5f), tune::tune_get("exp.max", 3.0f)};
-  a.filter = {0.05f, tune::tune_get("exp.filter_hi", 0.85f)};
+  a.range = {tune::get(tunable::kExpMin), tune::get(tunable::kExpMax)};
+  a.filter = {0.05f, tune::get(tunable::kExpFilterHi)};
   a.speed_brighten = 3.0f;
   a.speed_darken = 1.0f;
   a.exponential_transition_distance = 1.5f;

@@ -16,6 +16,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
+#include "game/player/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/scope3d/aim.hpp"
@@ -40,12 +41,12 @@ struct InputState {
 
 AutoLeanTuning AutoLeanTuning::read(bool high) {
   AutoLeanTuning t;
-  t.reach = high ? tune::tune_get("autolean.reach_high", 32.0f) : tune::tune_get("autolean.reach", 22.0f);
-  t.shoulder = tune::tune_get("autolean.shoulder", 10.0f);
-  t.margin = tune::tune_get("autolean.margin", 3.0f);
-  t.deadband = high ? tune::tune_get("autolean.deadband_high", 2.0f) : tune::tune_get("autolean.deadband", 5.0f);
-  t.amount = tune::tune_get("autolean.amount", 1.0f);
-  t.hold = high ? tune::tune_get("autolean.hold_high", 0.15f) : tune::tune_get("autolean.hold", 0.35f);
+  t.reach = high ? tune::get(tunable::kAutoleanReachHigh) : tune::get(tunable::kAutoleanReach);
+  t.shoulder = tune::get(tunable::kAutoleanShoulder);
+  t.margin = tune::get(tunable::kAutoleanMargin);
+  t.deadband = high ? tune::get(tunable::kAutoleanDeadbandHigh) : tune::get(tunable::kAutoleanDeadband);
+  t.amount = tune::get(tunable::kAutoleanAmount);
+  t.hold = high ? tune::get(tunable::kAutoleanHoldHigh) : tune::get(tunable::kAutoleanHold);
   return t;
 }
 

@@ -23,6 +23,7 @@
 #include "game/models/viewer.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/tunables.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -127,7 +128,7 @@ void spawn_player_cameras(eng::World& world) {
   // A map camera put up while no player camera existed gives way.
   for (auto [e] : world.query<>(eng::With<MainCamera>{}, eng::Without<splitscreen::SlotCamera>{})) cmds.despawn(e);
 
-  const std::vector<glm::vec2> curve = exposure_compensation_curve(tune::tune_get("exp.slope", 1.0f));
+  const std::vector<glm::vec2> curve = exposure_compensation_curve(tune::get(tunable::kExpSlope));
   if (curve.size() != 7) base::panic("exposure compensation curve");
   const std::uint32_t players = splitscreen::local_player_count();
   std::optional<eng::ImageRef> sky;

@@ -20,6 +20,7 @@
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/scatter/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
@@ -495,7 +496,7 @@ void scatter_place(eng::World& world) {
 void scatter_puddle_visibility(eng::World& world) {
   const auto* preset = atmos::climate::climate_showcase_preset();
   const float fallback = preset && preset->puddles_when_dry ? 1.0f : 0.0f;
-  const bool forced = tune::tune_get("weather.puddles", fallback) > 0.5f;
+  const bool forced = tune::get_live(tunable::kWeatherPuddles, fallback) > 0.5f;
   const auto* weather = world.try_resource<atmos::climate::Weather>();
   const bool shown = puddles_shown(weather && weather->active, weather ? weather->wetness : 0.0f, forced);
   auto& last = world.local<std::optional<std::pair<bool, std::uint32_t>>>();

@@ -19,6 +19,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/hooks.hpp"
 #include "game/settings_apply/read.hpp"
+#include "game/settings_apply/tunables.hpp"
 #include "game/settings_apply/watch.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
@@ -117,10 +118,10 @@ void apply_color_grading(eng::World& world) {
   // In the headquarters hub the exposure follows open sky or cover.
   const auto* hooks = world.try_resource<SettingsHooks>();
   const float exposure = grading_exposure(s) + (hooks && hooks->hub_exposure ? hooks->hub_exposure() : 0.0f);
-  const float warmth = tune::map_tune_warmth("warmth", 0.0f);
-  const float tint = tune::map_tune_tint("tint", 0.0f);
-  const float contrast = tune::map_tune_unset("contrast", -1.0f);
-  const float saturation = tune::map_tune_unset("saturation", -1.0f);
+  const float warmth = tune::map_tune_warmth(tunable::kWarmth);
+  const float tint = tune::map_tune_tint(tunable::kTint);
+  const float contrast = tune::map_tune_unset(tunable::kContrast);
+  const float saturation = tune::map_tune_unset(tunable::kSaturation);
   const float contrast_value = contrast >= 0 ? std::min(std::max(contrast, 0.2f), 3.0f) : 1.0f;
   const float saturation_value = saturation >= 0 ? std::min(saturation, 3.0f) : 1.0f;
   const bool in_force = contrast >= 0 || saturation >= 0;
@@ -228,12 +229,12 @@ void apply_camera_effects(eng::World& world) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
     if (ssao_on && !has) {
-      const float q = round_half_away(tune::tune_get("ssao.quality", 2.0f));
+      const float q = round_half_away(tune::get(tunable::kSsaoQuality));
       int level = std::isnan(q) ? 0 : q >= 2147483647.0f ? 2147483647 : q <= -2147483648.0f ? -2147483647 - 1 : int(q);
       if (level < 0 || level > 3) level = 2;
       eng::ScreenSpaceAmbientOcclusion ao;
       ao.quality_level = static_cast<eng::SsaoQuality>(level);
-      ao.constant_object_thickness = tune::tune_get("ssao.thickness", 3.0f);
+      ao.constant_object_thickness = tune::get(tunable::kSsaoThickness);
       cmds.insert(e, ao);
     } else if (!ssao_on && has) {
       cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
@@ -366,12 +367,12 @@ ShadowPlan shadow_plan(std::string_view r_shadows) {
   else if (r_shadows == "low") p = {1024, 1, 30.0f, true, 12.0f};
   else if (r_shadows == "medium") p = {1024, 2, 60.0f, true, 12.0f};
   if (r_shadows == "ultra") {
-    const float c = round_half_away(tune::tune_get("shadows.ultra_cascades", 2.0f));
+    const float c = round_half_away(tune::get(tunable::kShadowsUltraCascades));
     p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
-    const float d = tune::tune_get("shadows.ultra_distance", 90.0f);
+    const float d = tune::get(tunable::kShadowsUltraDistance);
     p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
   }
-  const float first = tune::tune_get("shadows.first", r_shadows == "ultra" ? 10.0f : 12.0f);
+  const float first = tune::get_live(tunable::kShadowsFirst, r_shadows == "ultra" ? 10.0f : 12.0f);
   p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
   return p;
 }

@@ -17,6 +17,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
+#include "game/showcase_shadows/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -52,14 +53,14 @@ Gate gate_of(const eng::World& world) {
     const std::string_view text = settings_apply::setting_text(*s, "r_shadows");
     if (!text.empty()) g.r_shadows = text;
   }
-  g.all_maps = tune::tune_get("shadows.all_maps", 1.0f);
+  g.all_maps = tune::get(tunable::kShadowsAllMaps);
   g.local_players = splitscreen::local_player_count();
   return g;
 }
 
 // The map's sun (not a view-model sun) gets the soft-shadow size while the upgrades are on.
 void apply_sun_soft_shadows(eng::World& world) {
-  const float s = tune::tune_get("shadows.soft", 0.6f);
+  const float s = tune::get(tunable::kShadowsSoft);
   const bool on = s > 0.0f && shadow_upgrades_enabled(gate_of(world));
   const std::optional<float> want = on ? std::optional<float>(s) : std::nullopt;
   std::vector<eng::Entity> differ;
@@ -70,7 +71,7 @@ void apply_sun_soft_shadows(eng::World& world) {
 }
 
 void apply_contact_shadows(eng::World& world) {
-  const float c = tune::tune_get("shadows.contact", 0.35f);
+  const float c = tune::get(tunable::kShadowsContact);
   const bool on = c > 0.0f && shadow_upgrades_enabled(gate_of(world));
   auto cmds = world.commands();
   for (auto [e, contact] : world.query<const eng::ContactShadows*>(eng::With<player::MainCamera>{})) {
@@ -101,8 +102,8 @@ struct LampState {
 
 void update_lamp_shadows(eng::World& world) {
   const Gate gate = gate_of(world);
-  const std::uint32_t n = lamps_wanted(gate) ? lamp_count(tune::tune_get("shadows.lamps", 4.0f)) : 0;
-  const float strength = std::clamp(tune::tune_get("shadows.lamp_strength", 0.7f), 0.0f, 1.0f);
+  const std::uint32_t n = lamps_wanted(gate) ? lamp_count(tune::get(tunable::kShadowsLamps)) : 0;
+  const float strength = std::clamp(tune::get(tunable::kShadowsLampStrength), 0.0f, 1.0f);
   auto& state = world.local<LampState>();
   const std::uint32_t changes = state::current_map_changes();
   if (!state.lamps || state.built_for != changes) {
@@ -228,7 +229,7 @@ void update_lamp_shadows(eng::World& world) {
 void apply_lamp_layers(eng::World& world) {
   const std::uint32_t counter = lamps_counter().load();
   if (counter == 0 || counter != state::current_map_changes() || !lamps_wanted(gate_of(world)) ||
-      !(tune::tune_get("shadows.lamps", 4.0f) >= 1.0f))
+      !(tune::get(tunable::kShadowsLamps) >= 1.0f))
     return;
   const eng::RenderLayers layers = eng::RenderLayers::layer(0).with(kLampLayer);
   auto cmds = world.commands();

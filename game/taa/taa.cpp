@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
+#include "game/taa/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace taa {
@@ -17,7 +18,7 @@ namespace {
 void apply_taa_sharpening(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
   const std::optional<float> strength =
-      sharpening_for(render_scale::aa_mode(s), tune::tune_get("taa.cas", 0.4f), render_scale::upscaler_choice(s));
+      sharpening_for(render_scale::aa_mode(s), tune::get(tunable::kTaaCas), render_scale::upscaler_choice(s));
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
     const auto* cas = world.get<eng::ContrastAdaptiveSharpening>(e);
@@ -39,7 +40,7 @@ void apply_taa_tuning(eng::World& world) {
   for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
     const glm::vec3 p = gt.translation();
     const std::optional<glm::vec3> q = previous;
-    const float cut = q ? tune::tune_get("taa.cut", 3.0f) : 0.0f;
+    const float cut = q ? tune::get(tunable::kTaaCut) : 0.0f;
     previous = p;
     const eng::TemporalAntiAliasing* taa = world.get<eng::TemporalAntiAliasing>(e);
     if (!aa) {
@@ -60,7 +61,7 @@ void apply_taa_tuning(eng::World& world) {
       continue;
     }
     if (is_camera_cut(q, p, cut)) world.get_mut<eng::TemporalAntiAliasing>(e)->reset = true;
-    const float b = mip_bias_for(tune::tune_get("taa.mip_bias", -1.0f), choice);
+    const float b = mip_bias_for(tune::get(tunable::kTaaMipBias), choice);
     const MipBias* bias = world.get<MipBias>(e);
     if (!bias || !(std::fabs(bias->bias - b) <= 0.001f)) cmds.insert(e, MipBias{b});
     const ShadowFiltering* filter = world.get<ShadowFiltering>(e);

@@ -17,6 +17,7 @@
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/target_practice/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace target_practice {
@@ -162,7 +163,7 @@ void refill_uav(eng::World& world) {
     return;
   }
   if (!timer.started) timer.started = now;
-  if (!held->calling_in && now - *timer.started >= tune::tune_get("practice.uav_refill", 2.0f)) {
+  if (!held->calling_in && now - *timer.started >= tune::get(tunable::kPracticeUavRefill)) {
     *held->ready = true;
     timer.started.reset();
   }

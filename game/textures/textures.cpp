@@ -12,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "game/dev/dev.hpp"
 #include "game/textures/texture_requests.hpp"
+#include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"
 
 namespace textures {
@@ -169,7 +170,7 @@ std::string_view trim_leading_commas(std::string_view name) {
 UpscaleSource default_upscale_source() {
   UpscaleSource s;
   const auto env = base::env_text("TARNWICK_UPSCALED");
-  s.enabled = (env && *env == "1") || tune::tune_get("upscale.on", 0.0f) > 0.5f;
+  s.enabled = (env && *env == "1") || tune::get(tunable::kUpscaleOn) > 0.5f;
   if (s.enabled)
     s.find = [](const std::string& lower) -> std::optional<std::filesystem::path> {
       const auto& index = dev::upscaled_index();

@@ -6,6 +6,7 @@
 
 #include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
+#include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
@@ -243,7 +244,7 @@ TEST(TextureSwitches, UpscaleSwitchAndFilterSetting) {
   ::setenv("TARNWICK_UPSCALED", "1", 1);
   EXPECT_TRUE(textures::default_upscale_source().enabled);
   ::setenv("TARNWICK_UPSCALED", "0", 1);
-  EXPECT_EQ(textures::default_upscale_source().enabled, tune::tune_get("upscale.on", 0.0f) > 0.5f);
+  EXPECT_EQ(textures::default_upscale_source().enabled, tune::get(textures::tunable::kUpscaleOn) > 0.5f);
   ::unsetenv("TARNWICK_UPSCALED");
 
   struct Case {

@@ -20,6 +20,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
 #include "game/world/load_hooks.hpp"
+#include "game/world/tunables.hpp"
 
 namespace tod_light {
 
@@ -254,8 +255,8 @@ std::optional<world::MapLighting> showcase_lighting(eng::World& world, std::stri
   world.remove_resource<TodLighting>();
   const auto* preset = atmos::climate::climate_showcase_preset();
   if (preset == nullptr) return std::nullopt;
-  const float tuned = tune::tune_get("tod.hour", std::numeric_limits<float>::quiet_NaN());
-  const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
+  const float tuned = tune::get(world::tunable::kTodHour);
+  const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
   auto tod = read_showcase_keyframes(key, source, hour, images);
   if (!tod) return std::nullopt;
   world::MapLighting lighting = tod_map_lighting(*tod, images);

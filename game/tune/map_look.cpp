@@ -7,6 +7,7 @@
 #include "base/number.hpp"
 #include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
+#include "game/tune/tunables.hpp"
 
 namespace tune {
 namespace {
@@ -77,9 +78,27 @@ float map_tune_unset(std::string_view key, float d) {
   return map_tune(key, d, [](const BuiltinLook&) { return kLookUnset; });
 }
 
+namespace {
+// The per-map declarations are named "<key>.{}"; map_tune takes the key.
+std::string_view base_of(const Tunable& t) {
+  std::string_view key = t.name;
+  if (key.ends_with(".{}")) key.remove_suffix(3);
+  return key;
+}
+}  // namespace
+
+float get_for_map(const Tunable& t) { return get(t, state::current_map_name()); }
+float get_for_map_live(const Tunable& t, float live_default) {
+  return get_live(t, state::current_map_name(), live_default);
+}
+
+float map_tune_warmth(const Tunable& t) { return map_tune_warmth(base_of(t), t.default_value); }
+float map_tune_tint(const Tunable& t) { return map_tune_tint(base_of(t), t.default_value); }
+float map_tune_unset(const Tunable& t) { return map_tune_unset(base_of(t), t.default_value); }
+
 float map_exposure() {
-  if (auto preset = climate_showcase_preset()) return tune_get("exposure." + preset->name, preset->exposure);
-  return map_tune("exposure", 0.0f, [](const BuiltinLook& look) { return look.exposure; });
+  if (auto preset = climate_showcase_preset()) return get_live(kExposure, preset->name, preset->exposure);
+  return map_tune(base_of(kExposure), kExposure.default_value, [](const BuiltinLook& look) { return look.exposure; });
 }
 
 std::optional<std::pair<std::string, float>> look_line_parse(std::string_view line) {

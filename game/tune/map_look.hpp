@@ -10,6 +10,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/tune/tunable.hpp"
+
 namespace tune {
 
 // When a built-in look applies on its map.
@@ -63,6 +65,14 @@ float map_tune_z(std::string_view key, glm::vec3 v, float default_value);
 float map_tune_warmth(std::string_view key, float default_value);
 float map_tune_tint(std::string_view key, float default_value);
 float map_tune_unset(std::string_view key, float default_value);
+// A declared per-map tunable ("<key>.{}") for the current map; with
+// `live_default` in place of the declared default.
+float get_for_map(const Tunable& t);
+float get_for_map_live(const Tunable& t, float live_default);
+// The map_tune_* variants for a declared per-map tunable, with its default.
+float map_tune_warmth(const Tunable& t);
+float map_tune_tint(const Tunable& t);
+float map_tune_unset(const Tunable& t);
 
 // "exposure." + the showcase preset's name with its exposure as default, else
 // the per-map exposure with the look's exposure (or 0) as default.

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "engine/core/state.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/tunables.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -16,7 +17,7 @@ namespace ui::sound {
 namespace {
 
 float headroom() {
-  const float h = tune::tune_get("audio.headroom", 0.6f);
+  const float h = tune::get(audio::tunable::kAudioHeadroom);
   return std::isnan(h) ? 0.05f : std::clamp(h, 0.05f, 1.0f);
 }
 

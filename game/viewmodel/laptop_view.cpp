@@ -16,11 +16,11 @@ namespace viewmodel {
 
 LaptopViewTunables laptop_view_tunables() {
   LaptopViewTunables t;
-  t.ease = tune::tune_get("hands.laptop.view_ease", t.ease);
-  t.fill = tune::tune_get("hands.laptop.view_fill", t.fill);
-  t.x = tune::tune_get("hands.laptop.view_x", t.x);
-  t.y = tune::tune_get("hands.laptop.view_y", t.y);
-  t.tilt = tune::tune_get("hands.laptop.view_tilt", t.tilt);
+  t.ease = tune::get(tunable::kHandsLaptopViewEase);
+  t.fill = tune::get(tunable::kHandsLaptopViewFill);
+  t.x = tune::get(tunable::kHandsLaptopViewX);
+  t.y = tune::get(tunable::kHandsLaptopViewY);
+  t.tilt = tune::get(tunable::kHandsLaptopViewTilt);
   return t;
 }
 

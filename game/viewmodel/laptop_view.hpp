@@ -10,15 +10,16 @@
 #include <glm/mat4x4.hpp>
 
 #include "game/viewmodel/pose.hpp"
+#include "game/viewmodel/tunables.hpp"
 
 namespace viewmodel {
 
 struct LaptopViewTunables {
-  float ease = 0.3f;   // seconds to bring it up or down
-  float fill = 0.4f;   // share of the view height the screen fills
-  float x = 0.0f;      // screen position, -1 left edge to 1 right edge
-  float y = 0.05f;     // -1 bottom to 1 top
-  float tilt = 20.0f;  // degrees
+  float ease = tunable::kHandsLaptopViewEase.default_value;  // seconds to bring it up or down
+  float fill = tunable::kHandsLaptopViewFill.default_value;  // share of the view height the screen fills
+  float x = tunable::kHandsLaptopViewX.default_value;        // screen position, -1 left edge to 1 right edge
+  float y = tunable::kHandsLaptopViewY.default_value;        // -1 bottom to 1 top
+  float tilt = tunable::kHandsLaptopViewTilt.default_value;  // degrees
 };
 // hands.laptop.view_ease, view_fill, view_x, view_y and view_tilt.
 LaptopViewTunables laptop_view_tunables();

@@ -7,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "game/tune/store.hpp"
+#include "game/viewmodel/tunables.hpp"
 
 namespace viewmodel {
 
@@ -155,30 +156,30 @@ glm::vec3 gun_position_offset(float elapsed) {
   const int preset = gun_position_preset(env ? std::optional<std::string_view>(*env) : std::nullopt,
                                          gun_position_setting().load(), elapsed);
   if (preset == 0) return glm::vec3(0);
-  const std::string p = preset == 1 ? "gunpos.standard_" : "gunpos.close_";
-  const float back = tune::tune_get(p + "back", preset == 1 ? 2.0f : 4.0f);
-  const float in = tune::tune_get(p + "in", preset == 1 ? 0.7f : 1.4f);
-  const float up = tune::tune_get(p + "up", preset == 1 ? 0.4f : 0.8f);
+  const bool standard = preset == 1;
+  const float back = tune::get(standard ? tunable::kGunposStandardBack : tunable::kGunposCloseBack);
+  const float in = tune::get(standard ? tunable::kGunposStandardIn : tunable::kGunposCloseIn);
+  const float up = tune::get(standard ? tunable::kGunposStandardUp : tunable::kGunposCloseUp);
   return {-back, in, up};
 }
 
 glm::vec3 livehands_pivot() {
-  return {tune::tune_get("livehands.pivot_fwd", 10.0f), tune::tune_get("livehands.pivot_left", -6.0f),
-          tune::tune_get("livehands.pivot_up", -7.0f)};
+  return {tune::get(tunable::kLivehandsPivotFwd), tune::get(tunable::kLivehandsPivotLeft),
+          tune::get(tunable::kLivehandsPivotUp)};
 }
 
 PoseTunables pose_tunables(float laser_aim, float elapsed) {
   PoseTunables t;
   if (smooth(laser_aim) > 0) {
-    t.laser_pitch = tune::tune_get("lasergun.pitch", -2.0f);
-    t.laser_yaw = tune::tune_get("lasergun.yaw", 2.0f);
-    t.laser_roll = tune::tune_get("lasergun.roll", -38.0f);
-    t.laser_forward = tune::tune_get("lasergun.forward", -1.0f);
-    t.laser_left = tune::tune_get("lasergun.left", 1.0f);
-    t.laser_up = tune::tune_get("lasergun.up", 1.5f);
-    t.laser_pivot_forward = tune::tune_get("lasergun.pivot_forward", 14.0f);
-    t.laser_pivot_left = tune::tune_get("lasergun.pivot_left", -5.0f);
-    t.laser_pivot_up = tune::tune_get("lasergun.pivot_up", -5.0f);
+    t.laser_pitch = tune::get(tunable::kLasergunPitch);
+    t.laser_yaw = tune::get(tunable::kLasergunYaw);
+    t.laser_roll = tune::get(tunable::kLasergunRoll);
+    t.laser_forward = tune::get(tunable::kLasergunForward);
+    t.laser_left = tune::get(tunable::kLasergunLeft);
+    t.laser_up = tune::get(tunable::kLasergunUp);
+    t.laser_pivot_forward = tune::get(tunable::kLasergunPivotForward);
+    t.laser_pivot_left = tune::get(tunable::kLasergunPivotLeft);
+    t.laser_pivot_up = tune::get(tunable::kLasergunPivotUp);
   }
   t.live_hands_pivot = livehands_pivot();
   t.gun_position = gun_position_offset(elapsed);

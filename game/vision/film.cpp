@@ -18,17 +18,18 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/vision/tunables.hpp"
 
 namespace vision {
 namespace {
 
 float luminance(glm::vec3 c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
-// A tunable read per map first, then alone.
-float film_tunable(std::string_view map, std::string_view key, float fallback) {
-  const std::string per_map = std::string(key) + "." + std::string(map);
-  if (tune::tune_has(per_map)) return tune::tune_get(per_map, fallback);
-  return tune::tune_get(key, fallback);
+// A tunable read per map first ("<key>.<map>"), then alone.
+float film_tunable(std::string_view map, const tune::Tunable& t) {
+  const std::string per_map = std::string(t.name) + "." + std::string(map);
+  if (tune::tune_has(per_map)) return tune::tune_get(per_map, t.default_value);
+  return tune::get(t);
 }
 
 FilmUniform neutral_look(glm::vec4 grade) {
@@ -71,12 +72,12 @@ glm::vec3 hue_colour(float degrees) {
 }
 
 LensValues lens_values(std::string_view map, double t) {
-  const float split = std::clamp(film_tunable(map, "film.split", 0.0f), 0.0f, 1.0f);
-  const float grain = std::clamp(film_tunable(map, "film.grain", 0.025f), 0.0f, 0.2f);
-  const float vignette = std::clamp(film_tunable(map, "film.vignette", 0.25f), 0.0f, 1.0f);
-  const float dirt = std::clamp(film_tunable(map, "film.dirt", 0.35f), 0.0f, 2.0f);
-  const float dark = film_tunable(map, "film.split_dark", 215.0f);
-  const float light = film_tunable(map, "film.split_light", 35.0f);
+  const float split = std::clamp(film_tunable(map, tunable::kFilmSplit), 0.0f, 1.0f);
+  const float grain = std::clamp(film_tunable(map, tunable::kFilmGrain), 0.0f, 0.2f);
+  const float vignette = std::clamp(film_tunable(map, tunable::kFilmVignette), 0.0f, 1.0f);
+  const float dirt = std::clamp(film_tunable(map, tunable::kFilmDirt), 0.0f, 2.0f);
+  const float dark = film_tunable(map, tunable::kFilmSplitDark);
+  const float light = film_tunable(map, tunable::kFilmSplitLight);
   LensValues v;
   const double frame = std::fmod(std::floor(t * 60.0), 4096.0);
   v.lens = {grain, vignette, dirt, static_cast<float>(frame)};

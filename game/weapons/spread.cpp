@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/tune/store.hpp"
+#include "game/weapons/tunables.hpp"
 
 namespace weapons {
 namespace {
@@ -12,7 +13,7 @@ float unit(float v) { return v >= 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 }  // namespace
 
 LaserTunables laser_tunables() {
-  return {unit(tune::tune_get("lasergun.spread", 0.55f)), unit(tune::tune_get("lasergun.speed", 0.85f))};
+  return {unit(tune::get(tunable::kLasergunSpread)), unit(tune::get(tunable::kLasergunSpeed))};
 }
 
 float weapon_spread_with(const WeaponState& state, std::uint8_t stance, const LaserTunables& tunables) {

@@ -25,6 +25,7 @@
 #include "game/tune/store.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/storm.hpp"
+#include "game/weather/tunables.hpp"
 #include "game/world/brush_models.hpp"
 
 namespace weather::rain {
@@ -252,16 +253,16 @@ void update_rain_draws(eng::World& world) {
   ShareInputs si;
   si.rain = storm.rain;
   si.snow = storm.snow;
-  si.density = tune::tune_get("rain.density", 1.0f);
-  si.near = tune::tune_get("rain.near", 1.0f);
-  si.far = tune::tune_get("rain.far", 0.7f);
+  si.density = tune::get(tunable::kRainDensity);
+  si.near = tune::get(tunable::kRainNear);
+  si.far = tune::get(tunable::kRainFar);
   if (const auto* preset = atmos::climate::climate_showcase_preset()) {
     si.preset = true;
     si.ocean = preset->ocean;
     si.live_clock = preset->live_clock;
   }
   const std::array<float, kKinds> shares = rain_shares(si);
-  const float opacity = std::max(tune::tune_get("rain.opacity", 0.35f), 0.0f);
+  const float opacity = std::max(tune::get(tunable::kRainOpacity), 0.0f);
   float curtain = tod && tod->showcase ? 0.3f + 0.7f * tod->night : 1.0f;
   if (base::env_text("TARNWICK_NOCURTAINS")) curtain = 0.0f;
   const float clock = static_cast<float>(std::fmod(world.resource<eng::Time>().elapsed_secs_f64(), 3600.0));

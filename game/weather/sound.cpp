@@ -9,6 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
@@ -68,7 +69,7 @@ void update_rain_beds(eng::World& world) {
   float g = open_fraction(world.try_resource<const occlusion::RainMap>(), *camera);
   float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, bed] : world.query<eng::Mut<Bed>>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);
-  float headroom = tune::tune_get("audio.headroom", 0.6f);
+  float headroom = tune::get(audio::tunable::kAudioHeadroom);
   float h = (std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f)) * (audio::silent_mode() ? 0.0f : 1.0f) *
             audio::mixer_levels().master.load() * audio::mixer_levels().effects.load();
   for (auto [e, parent, sink] :

@@ -22,6 +22,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/weather/storm.hpp"
+#include "game/wet_gun/tunables.hpp"
 
 namespace wet_gun {
 
@@ -118,8 +119,8 @@ void update_wet_layers(eng::World& world) {
   for (auto [e, vis] : world.query<eng::Mut<eng::Visibility>>(eng::With<Layer>{}))
     if (vis != want) vis = want;
   if (dry) return;
-  const std::array<float, 4> knobs = {tune::tune_get("wetgun.beads", 1.0f), tune::tune_get("wetgun.darken", 1.0f),
-                                      tune::tune_get("wetgun.shine", 1.0f), tune::tune_get("wetgun.runs", 1.0f)};
+  const std::array<float, 4> knobs = {tune::get(tunable::kWetgunBeads), tune::get(tunable::kWetgunDarken),
+                                      tune::get(tunable::kWetgunShine), tune::get(tunable::kWetgunRuns)};
   const float seconds = std::fmod(world.resource<eng::Time>().elapsed_secs(), 1000.0f);
   auto& store = world.resource_mut<eng::Assets<WetLayer>>();
   auto write = [&](const std::optional<eng::Handle<WetLayer>>& h, float arms) {

@@ -18,11 +18,13 @@
 #include "game/models/model_mesh.hpp"
 #include "game/models/units.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/textures/tunables.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/parallax.hpp"
 #include "game/world/records.hpp"
+#include "game/world/tunables.hpp"
 
 namespace world {
 namespace {
@@ -287,7 +289,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   const auto matlog = base::env_text("TARNWICK_MATLOG");
   const bool upscaled = [] {
     if (const auto v = base::env_text("TARNWICK_UPSCALED"); v && *v == "1") return true;
-    return tune::tune_get("upscale.on", 0.0f) > 0.5f;
+    return tune::get(textures::tunable::kUpscaleOn) > 0.5f;
   }();
   std::vector<glm::vec3> proxy_positions;
   std::vector<std::uint32_t> proxy_indices;
@@ -339,13 +341,13 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       OptImage height;
       float parallax = 0.0f;
       const bool opaque = alpha == eng::AlphaModeKind::Opaque;
-      if (upscaled && normal && opaque && std::max(tune::tune_get("upscale.parallax", 0.012f), 0.0f) > 0.0f &&
+      if (upscaled && normal && opaque && std::max(tune::get(tunable::kUpscaleParallax), 0.0f) > 0.0f &&
           group_is_large_and_flat(gfx, surfaces)) {
         std::optional<std::string> base_name;
         if (auto n = name_of(content::TextureRole::Kind::Normal)) base_name = std::string(textures::trim_leading_commas(*n));
         else if (colour_name) base_name = std::string(textures::trim_leading_commas(*colour_name));
         if (base_name)
-          if ((height = load(*base_name + ".height", false))) parallax = std::max(tune::tune_get("upscale.parallax", 0.012f), 0.0f);
+          if ((height = load(*base_name + ".height", false))) parallax = std::max(tune::get(tunable::kUpscaleParallax), 0.0f);
       }
       if (!height && normal && opaque && showcase) {
         const auto pom = base::env_text("TARNWICK_POM");

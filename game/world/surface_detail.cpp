@@ -3,6 +3,7 @@
 #include "game/material_class/material_class.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
+#include "game/world/tunables.hpp"
 #include "game/world/world_params.hpp"
 
 namespace world {
@@ -23,7 +24,7 @@ WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image
   p.probe = {probe ? 1.0f : 0.0f, probe ? probe->last_mip : 0.0f, !probe && fallback_cube ? 1.0f : 0.0f,
              current_map_is_sorrel() ? 1.0f : 0.0f};
   p.surface = {material_class_of(class_mask), material_class::material_class_enabled() ? 1.0f : 0.0f,
-               tune::tune_get("matclass.detail", 1.0f), tune::tune_get("matclass.antitile", 0.08f)};
+               tune::get(tunable::kMatclassDetail), tune::get(tunable::kMatclassAntitile)};
   p.probe_norm = probe_norm_settings();
   if (normal_map) l.normal_map = *normal_map;
   if (specular_map) l.specular_map = *specular_map;

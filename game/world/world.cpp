@@ -44,6 +44,7 @@
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "game/world/static_models.hpp"
+#include "game/world/tunables.hpp"
 #include "game/world/world_material.hpp"
 
 namespace world {

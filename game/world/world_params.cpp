@@ -11,6 +11,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/records.hpp"
+#include "game/world/tunables.hpp"
 
 namespace world {
 namespace {
@@ -73,14 +74,14 @@ void material_falloff_params(const drelk::MaterialAsset* material, std::string_v
 
 glm::vec4 probe_norm_settings() {
   const auto env = base::env_text("TARNWICK_PROBENORM");
-  return {tune::tune_get("probe.normalize", 1.0f), env && *env == "0" ? 0.0f : 1.0f, tune::tune_get("probe.norm_k", 1.0f),
-          tune::tune_get("probe.norm_max", 1.0f)};
+  return {tune::get(tunable::kProbeNormalize), env && *env == "0" ? 0.0f : 1.0f, tune::get(tunable::kProbeNormK),
+          tune::get(tunable::kProbeNormMax)};
 }
 
 bool world_lights_enabled() {
   if (const auto v = base::env_text("TARNWICK_WORLDLIGHTS"); v && *v == "1") return true;
-  float night = tune::tune_get("look.night." + state::current_map_name(), -1.0f);
-  if (!(night >= 0.0f)) night = tune::tune_get("look.night", 0.0f);
+  float night = tune::get(tunable::kLookNightOfMap, state::current_map_name());
+  if (!(night >= 0.0f)) night = tune::get(tunable::kLookNight);
   return night >= 0.5f;
 }
 
@@ -109,8 +110,8 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
   const bool water = in.technique_set.substr(0, 8) == "wc_water";
   if (w.falloff_parms.z == 0.0f && !water && in.alpha_mode != eng::AlphaModeKind::Add) {
     w.surface = {in.material ? material_class_of(in.material->surface_type_bits) : 0.0f,
-                 material_class::material_class_enabled() ? 1.0f : 0.0f, tune::tune_get("matclass.detail", 1.0f),
-                 tune::tune_get("matclass.antitile", 0.08f)};
+                 material_class::material_class_enabled() ? 1.0f : 0.0f, tune::get(tunable::kMatclassDetail),
+                 tune::get(tunable::kMatclassAntitile)};
   }
   // 5, 6. Probe normalisation; rebaked lightmap and parallax.
   w.probe_norm = probe_norm_settings();
@@ -130,7 +131,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
     w.traced.y = 1.0f;
   }
   // 9. Linear lightmaps.
-  if (tune::tune_get("gi.linear", sun_drawn_live().load(std::memory_order_relaxed) ? 1.0f : 0.0f) > 0.5f)
+  if (tune::get_live(tunable::kGiLinear, sun_drawn_live().load(std::memory_order_relaxed) ? 1.0f : 0.0f) > 0.5f)
     w.traced.x = -1.0f;
   // 10. Water.
   if (water) {
@@ -171,7 +172,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
       if (in.lightmap_index < in.primary_light_maps.size()) out.primary_map = in.primary_light_maps[in.lightmap_index];
       w.plight_pos = {l.origin[0] * 0.0254f, l.origin[2] * 0.0254f, -l.origin[1] * 0.0254f,
                       1.0f / std::max(l.radius * 0.0254f, 0.01f)};
-      const float scale = tune::tune_get("worldlights.scale", 1.0f);
+      const float scale = tune::get(tunable::kWorldlightsScale);
       w.plight_color = {l.color[0] * scale, l.color[1] * scale, l.color[2] * scale, 1.0f};
       const glm::vec3 d(-l.dir[0], -l.dir[2], l.dir[1]);
       const float inv = 1.0f / glm::length(d);

@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/first_person/feel/tunables.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
 #include "game/player/camera.hpp"
@@ -128,12 +129,12 @@ void feel_step(Feel& F, const FeelFrame& in) {
     // Bob.
     const float m = stance == 0 ? (mv.sprinting ? 1.7f : 1.0f) : (stance == 1 ? 0.7f : 1.2f);
     const float a = mv.on_ground ? std::min(s, 1.2f) * m : 0.0f;
-    const float lag = std::max(s, 0.3f) * 1.2f * 4.0f * kPi * (tune::tune_get("feel.bob_lag", 0.03f) + 0.02f * W);
+    const float lag = std::max(s, 0.3f) * 1.2f * 4.0f * kPi * (tune::get(tunable::kFeelBobLag) + 0.02f * W);
     const float p = 2.0f * kPi * (bob_phase * 256.0f / 255.0f + 1.0f) - lag;
     const float u = frac(p / kPi);
     const float rise = u < 0.2f ? u / 0.2f : 1.0f - (u - 0.2f) / 0.8f;
     const float S = std::sin(p);
-    const float bob_up = tune::tune_get("feel.bob_up", 0.45f);
+    const float bob_up = tune::get(tunable::kFeelBobUp);
     F.bob_offset = glm::vec3(0.0f, 0.35f * S, -rise * (0.4f * W + 0.6f) * bob_up) * a * g;
     F.bob_angles = glm::vec3(0.9f * rise * sW, 0.6f * S, 1.3f * S) * a * g;
     if (stance == 2) B.y += 1.5f * S * std::min(s, 1.0f) * g;
@@ -170,7 +171,7 @@ void feel_step(Feel& F, const FeelFrame& in) {
     if (F.last_step_offset) {
       const float d = (mv.step_offset - *F.last_step_offset) / kInch;
       if (std::abs(d) >= 1.0f && std::abs(d) <= 18.0f)
-        F.gun_offset_velocity.z += -6.0f * d * tune::tune_get("feel.step_gun", 0.6f) * W * g;
+        F.gun_offset_velocity.z += -6.0f * d * tune::get(tunable::kFeelStepGun) * W * g;
     }
   }
   F.last_step_offset = mv.step_offset;
@@ -185,10 +186,10 @@ void feel_step(Feel& F, const FeelFrame& in) {
     const float q = (1.0f - 0.5f * ads) * (hand.kick / std::sqrt(hand.heft)) * FW;
     F.roll_sign = F.roll_sign > 0.0f ? -1.0f : 1.0f;
     F.noise = frac(F.noise * 7.31f + 1.13f);
-    F.kick_angles_velocity.x += 30.0f * tune::tune_get("feel.shot_pitch", 0.25f) * q;
+    F.kick_angles_velocity.x += 30.0f * tune::get(tunable::kFeelShotPitch) * q;
     F.kick_angles_velocity.z +=
-        30.0f * q * (0.75f + 0.5f * F.noise) * tune::tune_get("feel.shot_roll", 0.45f) * F.roll_sign;
-    if (rec.weapon_class == 3 || rec.overlay) F.fov_punch_velocity += -30.0f * tune::tune_get("feel.fov_punch", 0.8f) * q;
+        30.0f * q * (0.75f + 0.5f * F.noise) * tune::get(tunable::kFeelShotRoll) * F.roll_sign;
+    if (rec.weapon_class == 3 || rec.overlay) F.fov_punch_velocity += -30.0f * tune::get(tunable::kFeelFovPunch) * q;
     if (!in.live_hands) {
       F.noise = frac(F.noise * 7.31f + 1.13f);
       const float k2 = (1.0f - 0.8f * ads) * static_cast<float>(std::min<std::uint32_t>(c, 3)) * FW / sW;

@@ -1,4 +1,5 @@
 #include "game/first_person/live_hands/dynamics.hpp"
+#include "game/first_person/live_hands/tunables.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -34,8 +35,6 @@ void integrate(Spring1& s, float k, float c, float target, Steps st) {
     s.x += st.h * s.v;
   }
 }
-
-float tune(std::string_view name, float d) { return livehands_tune(name, d); }
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -105,10 +104,10 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   if (f.health) {
     const float max_hp = f.hardcore ? 30.0f : 100.0f;
     const float hurt = f.last_hurt ? clamp01(1.0f - (now - *f.last_hurt) / 6.0f) : 0.0f;
-    nerves = 1.0f + tune("nerves", 1.0f) * ((1.0f - clamp01(*f.health / max_hp)) * 0.8f + hurt);
+    nerves = 1.0f + tune::get(tunable::kLivehandsNerves) * ((1.0f - clamp01(*f.health / max_hp)) * 0.8f + hurt);
   }
   const float speed = std::sqrt(f.velocity.x * f.velocity.x + f.velocity.z * f.velocity.z) / 0.0254f;
-  const float shake = tune("shake", 0.15f);
+  const float shake = tune::get(tunable::kLivehandsShake);
 
   // Shots.
   std::uint32_t shots = 0;
@@ -117,9 +116,9 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   L.shot_memory = std::make_pair(f.record, f.shots);
   const float yaw_sum = rec.ads_view_kick_yaw[0] + rec.ads_view_kick_yaw[1];
   const float bias = yaw_sum < 0.0f ? -0.3f : 0.3f;
-  const float kick_vary = tune("kick_vary", 0.4f), kick_all = tune("kick", 1.0f);
-  const float punch_back = tune("punch_back", 1.0f), yaw_corr = tune("yaw_corr", 0.8f);
-  const float twist = tune("twist", 1.0f), grip = tune("grip", 1.0f);
+  const float kick_vary = tune::get(tunable::kLivehandsKickVary), kick_all = tune::get(tunable::kLivehandsKick);
+  const float punch_back = tune::get(tunable::kLivehandsPunchBack), yaw_corr = tune::get(tunable::kLivehandsYawCorr);
+  const float twist = tune::get(tunable::kLivehandsTwist), grip = tune::get(tunable::kLivehandsGrip);
   for (std::uint32_t i = 0; i < shots; ++i) {
     const float u = draw(L.random);
     const float J = (1.0f + (u - 0.5f) * kick_vary) * (t.kick / sheft) * af * kick_all;
@@ -159,7 +158,7 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   const bool blocked = L.gesture != -1 || f.weapon_busy || hands_busy || since < 0.15f;
   float pu = 1.0f;
   if (prompt) pu = draw(L.random);
-  if (!blocked && ((prompt && pu < tune("fidget_prompt_p", 0.6f)) || now >= L.next_fidget)) {
+  if (!blocked && ((prompt && pu < tune::get(tunable::kLivehandsFidgetPromptP)) || now >= L.next_fidget)) {
     const bool g = rec.weapon_class == 4 || rec.name.find("grip") != std::string::npos;
     int choice = 0;
     for (int k = 0; k < 4; ++k) {
@@ -178,7 +177,7 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
         static constexpr float kSpots[4] = {-0.8f, 0.0f, 0.6f, 1.2f};
         const int i = std::min(static_cast<int>(std::floor(4.0f * draw(L.random))), 3);
         // A negative slide limit leaves no range: the hand stays put.
-        const float limit = std::max(rec.weapon_class == 3 ? 0.4f : tune("slide", 1.2f), 0.0f);
+        const float limit = std::max(rec.weapon_class == 3 ? 0.4f : tune::get(tunable::kLivehandsSlide), 0.0f);
         L.slide_target = std::min(std::max(kSpots[i], -limit), limit);
         break;
       }
@@ -197,9 +196,9 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
     L.gesture_start = now;
     const float u1 = draw(L.random), u2 = draw(L.random), u3 = draw(L.random), u4 = draw(L.random);
     L.gesture_end = now + 0.25f + 0.08f + 0.15f * u1;
-    const float mean = tune("fidget_mean", 8.0f);
+    const float mean = tune::get(tunable::kLivehandsFidgetMean);
     const float gap = (now - L.last_active > 3.0f ? mean : 1.5f * mean) /
-                      std::max(tune("fidget_rate", 1.0f) * std::sqrt(nerves), 0.1f);
+                      std::max(tune::get(tunable::kLivehandsFidgetRate) * std::sqrt(nerves), 0.1f);
     L.next_fidget = now + gap * (u2 + u3 + u4) / 1.5f;
   } else if (blocked && L.gesture != -1 && now >= L.gesture_end) {
     L.wrist_jitter[1].v.x += 6.0f;
@@ -208,14 +207,14 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   L.weapon_was_busy = f.weapon_busy;
 
   // Aim impulses.
-  const float lock_in = tune("lock_in", 1.0f);
+  const float lock_in = tune::get(tunable::kLivehandsLockIn);
   const float q = L.last_aim_lock;
   L.last_aim_lock = a;
   if (a >= 0.97f && q < 0.97f) {
     const float v = lock_in * t.heft / std::max(4.0f * rec.ads_in_time, 0.4f);
     L.view_turn.v += glm::vec3(10 * v, 0, -4 * v);
   } else if (a <= 0.97f && q > 0.97f) {
-    L.view_turn.v.x += 12.0f * t.heft * tune("ads_out", 1.0f);
+    L.view_turn.v.x += 12.0f * t.heft * tune::get(tunable::kLivehandsAdsOut);
   }
 
   // A completed weapon switch settles once.
@@ -228,7 +227,7 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   // Landing.
   if (!L.was_grounded && f.on_ground) {
     const float fall = landing_fall(L.last_vertical_speed);
-    const float land = tune("land", 1.0f);
+    const float land = tune::get(tunable::kLivehandsLand);
     L.view_shift.v.z -= 14.0f * fall * land;
     L.view_turn.v.x += 40.0f * fall * land;
     L.wrist_jitter[0].v.x -= 30.0f * fall;
@@ -239,20 +238,20 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   L.last_vertical_speed = f.velocity.y;
 
   // Sprint and fatigue.
-  if (L.was_sprinting && !f.sprinting) L.view_turn.v += glm::vec3(-25, 10, 0) * sheft * tune("sprint_settle", 1.0f);
-  if (f.sprinting && !L.was_sprinting) L.view_turn.v += glm::vec3(20, -15, 25) * sheft * tune("sprint_in", 1.0f);
+  if (L.was_sprinting && !f.sprinting) L.view_turn.v += glm::vec3(-25, 10, 0) * sheft * tune::get(tunable::kLivehandsSprintSettle);
+  if (f.sprinting && !L.was_sprinting) L.view_turn.v += glm::vec3(20, -15, 25) * sheft * tune::get(tunable::kLivehandsSprintIn);
   L.was_sprinting = f.sprinting;
-  if (f.sprinting) L.fatigue = std::min(L.fatigue + dt / tune("fatigue_build", 5.0f), 1.0f);
-  else L.fatigue = std::max(L.fatigue - dt / tune("fatigue_calm", 7.0f), 0.0f);
+  if (f.sprinting) L.fatigue = std::min(L.fatigue + dt / tune::get(tunable::kLivehandsFatigueBuild), 1.0f);
+  else L.fatigue = std::max(L.fatigue - dt / tune::get(tunable::kLivehandsFatigueCalm), 0.0f);
 
   // Breathing.
   L.heave_phase += (0.25f + 0.3f * L.fatigue) * 2.0f * kPi * dt;
   const float breath =
-      f.sprinting ? 0.0f : tune("heave", 1.0f) * shake * L.fatigue * std::sin(L.heave_phase) * (1.0f - 0.6f * a);
+      f.sprinting ? 0.0f : tune::get(tunable::kLivehandsHeave) * shake * L.fatigue * std::sin(L.heave_phase) * (1.0f - 0.6f * a);
 
   // Reload beats.
   if (f.clip_id) {
-    const float r = tune("reload_beats", 1.0f) * af;
+    const float r = tune::get(tunable::kLivehandsReloadBeats) * af;
     for (int beat : reload_beats(L, f)) {
       if (beat == 0) {
         L.gun_kick.v.x -= 10 * r;
@@ -270,7 +269,7 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   }
 
   // Flinches.
-  const float flinch = tune("flinch", 1.0f);
+  const float flinch = tune::get(tunable::kLivehandsFlinch);
   for (const auto& [amount, side] : f.hurts) {
     const float m = std::min(std::max(0.2f * amount, 5.0f), 10.0f) * flinch * (0.5f + 0.5f * a);
     L.view_turn.v += glm::vec3(-8 * m, -6 * m * side, 8 * m * side);
@@ -287,8 +286,8 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
     if (counts) {
       if (L.wall_state == 0) L.wall_since = now;
       L.wall_state = 1;
-      if (L.wall.x > 0.5f || now - L.wall_since >= tune("wall_delay", 0.2f))
-        L.wall_hold_until = now + tune("wall_hold", 0.25f);
+      if (L.wall.x > 0.5f || now - L.wall_since >= tune::get(tunable::kLivehandsWallDelay))
+        L.wall_hold_until = now + tune::get(tunable::kLivehandsWallHold);
     } else {
       L.wall_state = 0;
     }
@@ -304,10 +303,10 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   const float air = airborne ? hf : 0.0f;
   const float g = L.gesture == 3 ? L.gesture_param : 0.0f;
   const float breath2 = breath * hf;
-  const glm::vec3 turn_target(-1.2f * breath2 - tune("wall_up", 30.0f) * W - 2.0f * air, tune("wall_in", 12.0f) * W,
-                              tune("wall_roll", 15.0f) * W + g * hf);
-  const glm::vec3 shift_target(-tune("wall_back", 2.0f) * W, 0.0f,
-                               0.4f * air + 0.25f * breath2 - tune("wall_down", 1.5f) * W);
+  const glm::vec3 turn_target(-1.2f * breath2 - tune::get(tunable::kLivehandsWallUp) * W - 2.0f * air, tune::get(tunable::kLivehandsWallIn) * W,
+                              tune::get(tunable::kLivehandsWallRoll) * W + g * hf);
+  const glm::vec3 shift_target(-tune::get(tunable::kLivehandsWallBack) * W, 0.0f,
+                               0.4f * air + 0.25f * breath2 - tune::get(tunable::kLivehandsWallDown) * W);
   integrate(L.view_turn, 81.0f, 9.9f, turn_target, st);
   integrate(L.view_shift, 81.0f, 10.8f, shift_target, st);
   const float ok = t.omega * t.omega, oc = 2.0f * t.damping * t.omega;
@@ -315,9 +314,9 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   integrate(L.gun_punch, ok, oc, glm::vec3(0.0f), st);
 
   // Burst climb.
-  const float climb_omega = tune("climb_omega", 9.0f);
+  const float climb_omega = tune::get(tunable::kLivehandsClimbOmega);
   const float climb = since < 0.15f ? std::min(t.climb_step * static_cast<float>(L.burst_shots) *
-                                                   tune("climb_per_shot", 1.0f),
+                                                   tune::get(tunable::kLivehandsClimbPerShot),
                                                t.climb_max) *
                                           t.kick / t.heft * hf
                                     : 0.0f;
@@ -328,21 +327,21 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   }
 
   // Idle drift and its correction.
-  const float sigma = tune("idle_sigma", 0.35f) * shake * std::sqrt(nerves) * (1.0f + L.fatigue) * sheft * af *
+  const float sigma = tune::get(tunable::kLivehandsIdleSigma) * shake * std::sqrt(nerves) * (1.0f + L.fatigue) * sheft * af *
                       std::sqrt(dt);
-  const float theta = tune("idle_theta", 0.6f);
+  const float theta = tune::get(tunable::kLivehandsIdleTheta);
   for (int i = 0; i < 3; ++i) {
     const float z = draw_normal(L.random);
     L.idle_drift[i] += sigma * z * (i == 2 ? 0.6f : 1.0f) - theta * L.idle_drift[i] * dt;
   }
-  if (!hands_busy && (glm::length(L.idle_drift) > tune("idle_stray", 0.9f) * sheft || now >= L.next_fix)) {
+  if (!hands_busy && (glm::length(L.idle_drift) > tune::get(tunable::kLivehandsIdleStray) * sheft || now >= L.next_fix)) {
     const float fr = 0.6f + 0.2f * draw(L.random);
     L.fix.x += fr * L.idle_drift;
     L.idle_drift *= 1.0f - fr;
-    const float lo = tune("idle_fix_min", 1.5f), hi = tune("idle_fix_max", 4.0f);
+    const float lo = tune::get(tunable::kLivehandsIdleFixMin), hi = tune::get(tunable::kLivehandsIdleFixMax);
     L.next_fix = now + (lo + draw(L.random) * (hi - lo)) * sheft;
   }
-  const float fix_omega = tune("idle_fix_omega", 22.0f) / sheft;
+  const float fix_omega = tune::get(tunable::kLivehandsIdleFixOmega) / sheft;
   integrate(L.fix, fix_omega * fix_omega, 1.6f * fix_omega, glm::vec3(0.0f), st);
   const glm::vec3 idle = L.fix.x + L.idle_drift;
 
@@ -350,7 +349,7 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   const float noise = 1.2f * std::sqrt(dt);
   L.pulse += noise * draw_normal(L.random) - 4.0f * L.pulse * dt;
   for (float& c : L.tremor) c += noise * draw_normal(L.random) - 4.0f * c * dt;
-  const float T = tune("tremor", 0.6f) * shake * nerves * af;
+  const float T = tune::get(tunable::kLivehandsTremor) * shake * nerves * af;
   integrate(L.wrist_jitter[0], 324.0f, 16.2f, 0.2f * T * glm::vec3(L.pulse, L.tremor[0], L.tremor[1]), st);
   integrate(L.wrist_jitter[1], 256.0f, 14.4f, 0.2f * T * glm::vec3(L.tremor[0], L.tremor[1], L.pulse), st);
   L.gun_kick.x += 8.0f * T * dt * glm::vec3(L.pulse, L.tremor[0], L.tremor[1]);
@@ -365,9 +364,9 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
       target += L.gesture_param;
     if (k == 0) {
       if (firing) {
-        const float pull = tune("trigger_pull", 0.18f);
+        const float pull = tune::get(tunable::kLivehandsTriggerPull);
         if (rec.fire_type != 0) target += pull;
-        else target += tune("trigger_hold", 0.12f) + (since < 0.15f ? 0.05f * std::sin(40.0f * now) : 0.0f);
+        else target += tune::get(tunable::kLivehandsTriggerHold) + (since < 0.15f ? 0.05f * std::sin(40.0f * now) : 0.0f);
         if (!L.trigger_held) L.fingers[0].v += 30.0f * pull;
       }
       if (L.gesture == 1 || f.sprinting) target -= 0.4f;
@@ -380,11 +379,11 @@ void live_hands_step(LiveHands& L, const HandFrame& f) {
   integrate(L.slide, 144.0f, 16.8f, L.slide_target, st);
 
   // Outputs.
-  const float dip = tune("ads_dip", 1.5f) * std::sin(kPi * a);
-  const float cant = tune("ads_cant", 6.0f) * std::sin(kPi * a) * sheft * (L.last_aim_cant < a ? 1.0f : -1.0f);
+  const float dip = tune::get(tunable::kLivehandsAdsDip) * std::sin(kPi * a);
+  const float cant = tune::get(tunable::kLivehandsAdsCant) * std::sin(kPi * a) * sheft * (L.last_aim_cant < a ? 1.0f : -1.0f);
   L.last_aim_cant = a;
   const float e = 1.0f - 0.8f * a;
-  const float whole = tune("whole", 1.0f);
+  const float whole = tune::get(tunable::kLivehandsWhole);
   L.view_turn_out = whole * glm::vec3(L.view_turn.x.x + e * idle.x + dip, L.view_turn.x.y + e * idle.y,
                                       L.view_turn.x.z + e * idle.z + cant);
   L.view_shift_out = whole * L.view_shift.x;

@@ -15,6 +15,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "game/first_person/live_hands/scenario.hpp"
+#include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -67,11 +68,7 @@ std::string_view hand_class(const weapons::WeaponStats& w) {
   }
 }
 
-float livehands_tune(std::string_view name, float default_value) {
-  return tune::tune_get("livehands." + std::string(name), default_value);
-}
-
-float livehands_wrenfall_idle_weight() { return livehands_tune("wrenfall_idle", 0.35f); }
+float livehands_wrenfall_idle_weight() { return tune::get(tunable::kLivehandsWrenfallIdle); }
 
 HandTuning hand_class_tuning(const weapons::WeaponStats& w) {
   const ClassRow& r = row_of(w);
@@ -79,8 +76,8 @@ HandTuning hand_class_tuning(const weapons::WeaponStats& w) {
   HandTuning t;
   t.heft = std::clamp(r.heft + w.raise_time * 0.35f / 0.75f + w.ads_in_time * 0.45f * 4.0f, 0.5f, 1.8f);
   t.kick = std::clamp(std::max(w.ads_view_kick_pitch[1], 0.01f) / r.kick_ref, 0.7f, 1.4f) *
-           livehands_tune("kick_" + cls, 1.0f);
-  t.omega = livehands_tune("punch_omega", 50.0f) * livehands_tune("omega_" + cls, 1.0f);
+           tune::get(tunable::kLivehandsKickOfClass, cls);
+  t.omega = tune::get(tunable::kLivehandsPunchOmega) * tune::get(tunable::kLivehandsOmegaOfClass, cls);
   t.lift = r.lift;
   t.back = r.back;
   t.climb_step = r.climb_step;

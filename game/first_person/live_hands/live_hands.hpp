@@ -99,8 +99,6 @@ struct HandTuning {
 std::string_view hand_class(const weapons::WeaponStats& w);
 HandTuning hand_class_tuning(const weapons::WeaponStats& w);
 
-// tune_get("livehands." + name, default).
-float livehands_tune(std::string_view name, float default_value);
 // The weight of the outside game's idle sway at the hip while live hands run.
 float livehands_wrenfall_idle_weight();
 

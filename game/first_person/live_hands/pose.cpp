@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
+#include "game/first_person/live_hands/tunables.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/player/local_player.hpp"
@@ -76,7 +77,7 @@ void curl_fingers(eng::World& world, const models::Skeleton& sk, eng::Entity roo
   }
   if (!(glm::length(nrm) > 0.0f)) return;
   nrm = glm::normalize(nrm);
-  const float factor = livehands_tune("finger", 1.0f);
+  const float factor = tune::get(tunable::kLivehandsFinger);
   static constexpr float kWeights[3] = {0.3f, 0.45f, 0.25f};
   for (int f = 0; f < 5; ++f) {
     const float c = L.fingers[hand * 5 + f].x * factor;

@@ -13,6 +13,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/first_person/live_hands/tunables.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -38,10 +39,10 @@ glm::quat view_rotation(float yaw, float pitch) {
 
 float probe_wall(const ph::CollisionWorld& space, glm::vec3 eye, glm::quat view, float reach_in) {
   const glm::vec3 forward = view * glm::vec3(0, 0, -1);
-  const float length = (reach_in + livehands_tune("wall_margin", 4.0f)) * 0.0254f;
+  const float length = (reach_in + tune::get(tunable::kLivehandsWallMargin)) * 0.0254f;
   if (!(length > 0.0f)) return 1.0f;
-  const float radius = livehands_tune("wall_radius", 3.0f) * 0.0254f;
-  const glm::vec3 start = eye + view * glm::vec3(livehands_tune("wall_side", 3.0f) * 0.0254f, -0.0762f, 0.0f);
+  const float radius = tune::get(tunable::kLivehandsWallRadius) * 0.0254f;
+  const glm::vec3 start = eye + view * glm::vec3(tune::get(tunable::kLivehandsWallSide) * 0.0254f, -0.0762f, 0.0f);
   const ph::QueryFilter filter = ph::QueryFilter::layers(0x2);
   std::optional<float> dist;
   std::optional<glm::vec3> normal;
@@ -52,7 +53,7 @@ float probe_wall(const ph::CollisionWorld& space, glm::vec3 eye, glm::quat view,
       normal = hit->normal_hit;
     }
   const bool ray = space.cast_ray({eye, forward, length, true}, filter).has_value();
-  return wall_fraction(dist, normal, ray, forward, length, livehands_tune("wall_facing", 0.85f));
+  return wall_fraction(dist, normal, ray, forward, length, tune::get(tunable::kLivehandsWallFacing));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/notices.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -63,15 +64,15 @@ float map_icon_turn(float r, float yaw) {
 }
 
 void draw_airstrike_map(HudPainter& p, const Minimap& m, const AirstrikeMapView& view) {
-  const bool panel = tune::tune_get("airstrike_map.style", 1) > 0.5f;
-  const Colour accent{tune::tune_get("airstrike_map.accent_red", 0.35f), tune::tune_get("airstrike_map.accent_green", 0.9f),
-                      tune::tune_get("airstrike_map.accent_blue", 0.95f), 1};
+  const bool panel = tune::get(tunable::kAirstrikeMapStyle) > 0.5f;
+  const Colour accent{tune::get(tunable::kAirstrikeMapAccentRed), tune::get(tunable::kAirstrikeMapAccentGreen),
+                      tune::get(tunable::kAirstrikeMapAccentBlue), 1};
   const auto with_alpha = [](Colour c, float a) {
     c[3] = a;
     return c;
   };
   if (panel) {
-    hud_draw_fill(p, UiRect{0, 0, 640, 480, 4, 4}, {0, 0, 0, tune::tune_get("airstrike_map.dim", 0.55f)});
+    hud_draw_fill(p, UiRect{0, 0, 640, 480, 4, 4}, {0, 0, 0, tune::get(tunable::kAirstrikeMapDim)});
     hud_draw_frame(p, UiRect{-97.5f, -131.5f, 195, 251, 2, 2}, {0.02f, 0.03f, 0.035f, 0.88f}, 0.6f, with_alpha(accent, 0.5f));
     constexpr UiRect kCorners[] = {{-97.5f, -131.5f, 14, 1.6f, 2, 2}, {-97.5f, -131.5f, 1.6f, 14, 2, 2},
                                    {83.5f, -131.5f, 14, 1.6f, 2, 2},  {95.9f, -131.5f, 1.6f, 14, 2, 2},

@@ -7,13 +7,13 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/keys.hpp"
 
 namespace ui::hud {
 namespace {
 
-float tune(std::string_view key, float def) { return tune::tune_get(key, def); }
-float at_least(std::string_view key, float def, float lo) { return std::max(tune(key, def), lo); }
+float at_least(const tune::Tunable& t) { return std::max(tune::get(t), t.min); }
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 std::uint8_t align_code(float v) {
   const float r = std::round(v);
@@ -42,11 +42,6 @@ std::string use_button_label(std::uint8_t device) {
   if (device == 0) return "X";
   if (device == 1) return "Square";
   return settings_apply::activate_key_name();
-}
-
-Rgb hud_ammo_color(std::string_view name, const Rgb& d) {
-  const std::string base = "ammo." + std::string(name);
-  return {tune(base + "_red", d[0]), tune(base + "_green", d[1]), tune(base + "_blue", d[2])};
 }
 
 std::string inventory_item_image(const weapons::WeaponStats& item) {
@@ -81,22 +76,22 @@ void hud_ammo_counter(HudPainter& p, const weapons::WeaponState& weapon, const W
                       std::uint32_t inventory_total, std::uint8_t device) {
   const weapons::WeaponStats* held = weapon.stats.get();
   const auto entries = ammo_panel_entries(grenades, inventory, inventory_total, device);
-  const std::uint8_t h = align_code(tune("ammo.h", 3)), v = align_code(tune("ammo.v", 3));
+  const std::uint8_t h = align_code(tune::get(tunable::kAmmoH)), v = align_code(tune::get(tunable::kAmmoV));
   const float N = static_cast<float>(entries.size());
-  const float S = at_least("ammo.column_width", 18, 4), G = tune("ammo.gap", 7);
-  const float P = at_least("ammo.gun_height", 15, 0), U = at_least("ammo.height", 34, 8);
-  const float O = clamp01(tune("ammo.opacity", 1));
-  const float Cn = at_least("ammo.count_text", 8, 3), K = at_least("ammo.key_text", 7, 3);
-  const float I = at_least("ammo.icon_size", 15, 2), C = at_least("ammo.clip_text", 22, 3);
-  const float R = at_least("ammo.reserve_text", 9, 3);
-  const Rgb text = hud_ammo_color("text", {1, 1, 1}), low = hud_ammo_color("low", {1, 0.35f, 0.25f});
-  const Rgb key = hud_ammo_color("key", {0.8f, 0.8f, 0.8f});
+  const float S = at_least(tunable::kAmmoColumnWidth), G = tune::get(tunable::kAmmoGap);
+  const float P = at_least(tunable::kAmmoGunHeight), U = at_least(tunable::kAmmoHeight);
+  const float O = clamp01(tune::get(tunable::kAmmoOpacity));
+  const float Cn = at_least(tunable::kAmmoCountText), K = at_least(tunable::kAmmoKeyText);
+  const float I = at_least(tunable::kAmmoIconSize), C = at_least(tunable::kAmmoClipText);
+  const float R = at_least(tunable::kAmmoReserveText);
+  const Rgb text = hud_colour(tunable::kAmmoTextColour), low = hud_colour(tunable::kAmmoLowColour);
+  const Rgb key = hud_colour(tunable::kAmmoKeyColour);
   const float W = 4 * P + 2 * G + N * S + 40;
-  const float ax = tune("ammo.x", -8), ay = tune("ammo.y", -6);
+  const float ax = tune::get(tunable::kAmmoX), ay = tune::get(tunable::kAmmoY);
   float xr = h == 1 ? ax + W : h == 2 ? ax + W / 2 : ax;
   const float yb = v == 1 ? ay + U : v == 2 ? ay + U / 2 : ay;
   const float yt = yb - U;
-  const bool keys = tune("ammo.keys", 1) > 0.5f;
+  const bool keys = tune::get(tunable::kAmmoKeys) > 0.5f;
   const bool pad = device == 0 || device == 1;
   for (std::size_t k = entries.size(); k-- > 0;) {
     const AmmoPanelEntry& e = entries[k];
@@ -116,12 +111,12 @@ void hud_ammo_counter(HudPainter& p, const weapons::WeaponState& weapon, const W
     xr -= S;
   }
   if (!entries.empty()) {
-    const float d = clamp01(tune("ammo.divider", 0.5f));
+    const float d = clamp01(tune::get(tunable::kAmmoDivider));
     if (d > 0) hud_draw_fill(p, UiRect{xr - G - 0.5f, yt + 0.12f * U, 1, 0.76f * U, h, v}, with_alpha(text, d * O));
     xr -= 2 * G;
   }
   const std::uint32_t clip_size = held ? std::max<std::uint32_t>(held->clip_size, 1) : 1;
-  const bool is_low = static_cast<float>(weapon.clip) <= tune("ammo.low_at", 0.25f) * static_cast<float>(clip_size);
+  const bool is_low = static_cast<float>(weapon.clip) <= tune::get(tunable::kAmmoLowAt) * static_cast<float>(clip_size);
   const float clip_w = hud_draw_label(p, std::to_string(weapon.clip), xr, yt + 0.55f * C, h, v, C, 2,
                                       with_alpha(is_low ? low : text, O), 1, true);
   const float reserve_w = hud_draw_label(p, std::to_string(weapon.reserve), xr, yb - 0.6f * R, h, v, R, 1,
@@ -131,10 +126,10 @@ void hud_ammo_counter(HudPainter& p, const weapons::WeaponState& weapon, const W
     const float f = ratio == 0 ? 1.0f : ratio == 1 ? 2.0f : 4.0f;
     const float xg = xr - G - (std::isnan(reserve_w) ? clip_w : std::max(clip_w, reserve_w));
     hud_draw_image(p, held->kill_icon, UiRect{xg - f * P, yt + (U - P) / 2, f * P, P, h, v},
-                   {1, 1, 1, tune("ammo.gun_alpha", 0.9f) * O}, std::nullopt, 0, true);
-    const float a = name_fade(now, name.time, tune("ammo.name_always", 1) > 0.5f);
-    if (a > 0 && tune("ammo.name", 1) > 0.5f) {
-      const float M = at_least("ammo.name_text", 9, 3);
+                   {1, 1, 1, tune::get(tunable::kAmmoGunAlpha) * O}, std::nullopt, 0, true);
+    const float a = name_fade(now, name.time, tune::get(tunable::kAmmoNameAlways) > 0.5f);
+    if (a > 0 && tune::get(tunable::kAmmoName) > 0.5f) {
+      const float M = at_least(tunable::kAmmoNameText);
       hud_draw_label(p, name.text, xg, yt - 0.6f * M, h, v, M, 1, with_alpha(text, 0.85f * a * O), 1, true);
     }
   }

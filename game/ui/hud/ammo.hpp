@@ -20,7 +20,6 @@ std::string action_key_name(std::uint8_t action);
 // "X" on an Xbox-style pad, "Square" on a PlayStation pad, else the key bound to use.
 std::string use_button_label(std::uint8_t device);
 
-Rgb hud_ammo_color(std::string_view name, const Rgb& defaults);
 
 struct AmmoPanelEntry {
   std::string image;

@@ -7,6 +7,7 @@
 
 #include "game/tune/store.hpp"
 #include "game/ui/hud/minimap.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -34,29 +35,29 @@ float compass_x(float bearing_deg, float heading_deg, float span, float width) {
 }
 
 void hud_compass_draw(HudPainter& p, const CompassInputs& in) {
-  const float w = std::max(tune::tune_get("compass.width", 200), 20.0f);
-  const float y = tune::tune_get("compass.y", 2);
-  const float height = std::max(tune::tune_get("compass.height", 20), 2.0f);
-  const float span = std::clamp(tune::tune_get("compass.span", 120), 10.0f, 360.0f);
-  const float opacity = std::clamp(tune::tune_get("compass.opacity", 1), 0.0f, 1.0f);
-  const float background = std::clamp(tune::tune_get("compass.background", 0.2f), 0.0f, 1.0f);
-  const float step = tune::tune_get("compass.tick_step", 15);
-  const float tick_h = tune::tune_get("compass.tick_height", 4);
-  const float major_h = tune::tune_get("compass.major_tick_height", 3);
-  const float tw = std::max(tune::tune_get("compass.tick_width", 0.8f), 0.1f);
-  const float text = std::max(tune::tune_get("compass.text_size", 8), 2.0f);
-  const bool degrees = tune::tune_get("compass.degrees", 5) > 0.5f;
-  const float fade = std::clamp(tune::tune_get("compass.edge_fade", 0.5f), 0.0f, 1.0f);
-  const Rgb colour{tune::tune_get("compass.red", 1), tune::tune_get("compass.green", 1), tune::tune_get("compass.blue", 1)};
-  const Rgb north{tune::tune_get("compass.north_red", 1), tune::tune_get("compass.north_green", 0.82f),
-                  tune::tune_get("compass.north_blue", 0.3f)};
-  const std::uint8_t weight = tune::tune_get("compass.bold", 5) > 0.5f ? 2 : 0;
-  const float marker = std::clamp(tune::tune_get("compass.marker", 0), 0.0f, 1.0f);
-  const bool heading_number = tune::tune_get("compass.heading_number", 2) > 0.5f;
-  const bool enemies = tune::tune_get("compass.enemies", 1) >= 0.5f;
-  const float enemy_size = std::max(tune::tune_get("compass.enemy_size", 3.5f), 0.5f);
-  const Rgb enemy{tune::tune_get("compass.enemy_red", 1), tune::tune_get("compass.enemy_green", 1),
-                  tune::tune_get("compass.enemy_blue", 1)};
+  const float w = std::max(tune::get(tunable::kCompassWidth), 20.0f);
+  const float y = tune::get(tunable::kCompassY);
+  const float height = std::max(tune::get(tunable::kCompassHeight), 2.0f);
+  const float span = std::clamp(tune::get(tunable::kCompassSpan), 10.0f, 360.0f);
+  const float opacity = std::clamp(tune::get(tunable::kCompassOpacity), 0.0f, 1.0f);
+  const float background = std::clamp(tune::get(tunable::kCompassBackground), 0.0f, 1.0f);
+  const float step = tune::get(tunable::kCompassTickStep);
+  const float tick_h = tune::get(tunable::kCompassTickHeight);
+  const float major_h = tune::get(tunable::kCompassMajorTickHeight);
+  const float tw = std::max(tune::get(tunable::kCompassTickWidth), 0.1f);
+  const float text = std::max(tune::get(tunable::kCompassTextSize), 2.0f);
+  const bool degrees = tune::get(tunable::kCompassDegrees) > 0.5f;
+  const float fade = std::clamp(tune::get(tunable::kCompassEdgeFade), 0.0f, 1.0f);
+  const Rgb colour{tune::get(tunable::kCompassRed), tune::get(tunable::kCompassGreen), tune::get(tunable::kCompassBlue)};
+  const Rgb north{tune::get(tunable::kCompassNorthRed), tune::get(tunable::kCompassNorthGreen),
+                  tune::get(tunable::kCompassNorthBlue)};
+  const std::uint8_t weight = tune::get(tunable::kCompassBold) > 0.5f ? 2 : 0;
+  const float marker = std::clamp(tune::get(tunable::kCompassMarker), 0.0f, 1.0f);
+  const bool heading_number = tune::get(tunable::kCompassHeadingNumber) > 0.5f;
+  const bool enemies = tune::get(tunable::kCompassEnemies) >= 0.5f;
+  const float enemy_size = std::max(tune::get(tunable::kCompassEnemySize), 0.5f);
+  const Rgb enemy{tune::get(tunable::kCompassEnemyRed), tune::get(tunable::kCompassEnemyGreen),
+                  tune::get(tunable::kCompassEnemyBlue)};
   const float half = w / 2;
   auto fade_at = [&](float x) { return fade > 0 ? std::min(1.0f, (1 - std::abs(x) / half) / fade) : 1.0f; };
   const float H = 360 * compass_heading(in.north, in.yaw);

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
+#include "game/weapons/tunables.hpp"
 
 namespace ui::hud {
 namespace {
@@ -92,7 +94,7 @@ float crosshair_spread(const weapons::WeaponStats& s, std::uint8_t stance, float
   const float aimed = s.ads_spread + (hmax - s.ads_spread) * bloom;
   if (ads >= 1) return aimed;
   const float hip = hmin + (hmax - hmin) * bloom;
-  return hip + (aimed - hip) * laser * clamp01(tune::tune_get("lasergun.spread", 0.55f));
+  return hip + (aimed - hip) * laser * clamp01(tune::get(weapons::tunable::kLasergunSpread));
 }
 
 void hud_crosshair(HudPainter& p, const weapons::WeaponState& weapon, std::uint8_t stance, float fov_y,
@@ -116,16 +118,16 @@ void hud_crosshair(HudPainter& p, const weapons::WeaponState& weapon, std::uint8
   const weapons::WeaponStats& spread_from = weapon.alt_stats ? *weapon.alt_stats : *held;
   const float s = crosshair_spread(spread_from, stance, A, std::isnan(Z) ? 0.0f : Z, weapon.bloom);
   const float D = std::tan(s * std::numbers::pi_v<float> / 180) / std::tan(fov_y / 2) * 240 + held->reticle_min_offset;
-  const float Rd = tune::tune_get("crosshair.spread", 1) * D + tune::tune_get("crosshair.gap", 5);
+  const float Rd = tune::get(tunable::kCrosshairSpread) * D + tune::get(tunable::kCrosshairGap);
   Colour colour{tint[0], tint[1], tint[2], 0};
   if (tint[1] > 0.9f && tint[2] > 0.9f)
-    colour = {tune::tune_get("crosshair.red", 1), tune::tune_get("crosshair.green", 1),
-              tune::tune_get("crosshair.blue", 1), 0};
-  colour[3] = e * clamp01(tune::tune_get("crosshair.alpha", 0.9f));
-  const float L = std::max(tune::tune_get("crosshair.length", 3.5f), 0.5f);
-  const float W = std::max(tune::tune_get("crosshair.width", 1.2f), 0.2f);
-  const float o = std::max(tune::tune_get("crosshair.outline", 0.8f), 0.0f);
-  const float round = clamp01(tune::tune_get("crosshair.round", 5));
+    colour = {tune::get(tunable::kCrosshairRed), tune::get(tunable::kCrosshairGreen),
+              tune::get(tunable::kCrosshairBlue), 0};
+  colour[3] = e * clamp01(tune::get(tunable::kCrosshairAlpha));
+  const float L = std::max(tune::get(tunable::kCrosshairLength), 0.5f);
+  const float W = std::max(tune::get(tunable::kCrosshairWidth), 0.2f);
+  const float o = std::max(tune::get(tunable::kCrosshairOutline), 0.0f);
+  const float round = clamp01(tune::get(tunable::kCrosshairRound));
   const std::string tick = tick_image_name(L, W, o, round);
   const float S = W + 2 * o + 2, T = L + 2 * o + 2;
   for (int i = 0; i < 4; ++i) {
@@ -133,7 +135,7 @@ void hud_crosshair(HudPainter& p, const weapons::WeaponState& weapon, std::uint8
     const float cx = std::sin(a) * (L / 2 + Rd), cy = -std::cos(a) * (L / 2 + Rd);
     centred_image(p, tick, cx, cy, S, T, colour, a);
   }
-  const float dot = tune::tune_get("crosshair.dot", 0);
+  const float dot = tune::get(tunable::kCrosshairDot);
   if (dot > 0) {
     const float M = 2 * o + dot + 2;
     centred_image(p, tick_image_name(dot, dot, o, 1), 0, 0, M, M, colour, 0);

@@ -9,6 +9,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/weapons/offhand_icons.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/ammo.hpp"
@@ -131,7 +132,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         classic_counter_with_offhand(p, in, pl);
       } else {
         if (in.minimap && (!sw.hardcore || f.uav_visible)) minimap = minimap_step(p, in);
-        if (!sw.hardcore && tune::tune_get("compass.enabled", 1) >= 0.5f) compass_step(p, in);
+        if (!sw.hardcore && tune::get(tunable::kCompassEnabled) >= 0.5f) compass_step(p, in);
         if (!sw.hardcore) {
           if (sw.modern) {
             ModernAmmo ammo;
@@ -144,7 +145,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
               if (pl.grenades->special_kind != 255) ammo.equipment.emplace_back("tactical_grenade", pl.grenades->specials);
             }
             hud_modern_ammo_panel(p, ammo);
-          } else if (tune::tune_get("ammo.style", 1) > 0.5f) {
+          } else if (tune::get(tunable::kAmmoStyle) > 0.5f) {
             hud_ammo_counter(p, pl.weapon, weapon_name(in), in.now, pl.grenades, pl.inventory, pl.inventory_total,
                              pl.device);
           } else {

@@ -15,6 +15,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -226,9 +227,9 @@ void hud_collect_events(eng::World& world) {
   }
 
   std::erase_if(hud.damage_directions, [&](const TimedPoint& t) { return !(now - t.time < 2); });
-  const float ping_time = tune::tune_get("minimap.enemy_ping_time", 2.0f);
+  const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
   std::erase_if(hud.fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
-  const float uav_time = tune::tune_get("minimap.uav_ping_time", 4.0f);
+  const float uav_time = tune::get(tunable::kMinimapUavPingTime);
   std::erase_if(hud.uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
   hud_notices_expire(hud.notices, now);
   if (hud.notices.size() > 4) hud.notices.erase(hud.notices.begin(), hud.notices.end() - 4);

@@ -7,6 +7,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -35,7 +36,7 @@ float paint_text(HudPainter& painter, std::string_view text, const std::array<fl
 
 float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, float x, float y, float size,
                     float alpha) {
-  const bool label = tune::tune_get("killfeed.hd", 1) > 0.5f;
+  const bool label = tune::get(tunable::kKillfeedHd) > 0.5f;
   float at = x;
   for (const NoticePart& segment : segments) {
     float width = 0;
@@ -56,11 +57,11 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
 
 void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float now, bool classic) {
   if (classic) {
-    const float row = tune::tune_get("killfeed.row", 15);
-    const float size = tune::tune_get("killfeed.text_size", 11);
-    float y = tune::tune_get("killfeed.y", -64);
+    const float row = tune::get(tunable::kKillfeedRow);
+    const float size = tune::get(tunable::kKillfeedTextSize);
+    float y = tune::get(tunable::kKillfeedY);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-      const float x = tune::tune_get("killfeed.x", 6);
+      const float x = tune::get(tunable::kKillfeedX);
       hud_kill_feed(painter, it->parts, x, y, size, kill_feed_row_alpha(now - it->time));
       y -= row;
     }

@@ -8,6 +8,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/panel_text.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -24,8 +25,8 @@ std::string killcam_kill_line(const KillcamCaption& c) {
 void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
                          std::optional<std::string_view> use_label) {
   const Colour text = rgb255(236, 234, 226);
-  const float title = tune::tune_get("killcam.title_size", 18);
-  const float size = tune::tune_get("killcam.text_size", 12);
+  const float title = tune::get(tunable::kKillcamTitleSize);
+  const float size = tune::get(tunable::kKillcamTextSize);
   const std::string line = killcam_kill_line(caption);
   if (caption.skippable) {
     hud_draw_label(painter, caption.caption, 0, 70, 2, 1, title, 2, text, 0.5f, true);
@@ -36,8 +37,8 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;
   }
-  const float bars = std::clamp(tune::tune_get("killcam.bars", 54), 0.0f, 200.0f);
-  const float bar_alpha = std::clamp(tune::tune_get("killcam.bar_alpha", 0.88f), 0.0f, 1.0f);
+  const float bars = std::clamp(tune::get(tunable::kKillcamBars), 0.0f, 200.0f);
+  const float bar_alpha = std::clamp(tune::get(tunable::kKillcamBarAlpha), 0.0f, 1.0f);
   if (bars > 0) {
     hud_draw_image(painter, "white", {0, 0, 640, bars, 4, 4}, rgb255(7, 9, 10, bar_alpha), std::nullopt, 0, true);
     hud_draw_image(painter, "white", {0, 480 - bars, 640, bars, 4, 4}, rgb255(7, 9, 10, bar_alpha), std::nullopt, 0,
@@ -64,7 +65,7 @@ std::string_view end_word_text(EndWord word) {
 
 float end_screen_progress(float end_time, float final_killcam_end, float now) {
   const float start = std::max(end_time, final_killcam_end);
-  const float p = std::clamp((now - start - tune::tune_get("endscreen.delay", 0)) / 0.4f, 0.0f, 1.0f);
+  const float p = std::clamp((now - start - tune::get(tunable::kEndscreenDelay)) / 0.4f, 0.0f, 1.0f);
   return 1 - (1 - p) * (1 - p) * (1 - p);
 }
 
@@ -80,21 +81,21 @@ void hud_end_screen(HudPainter& painter, const MatchResult& result, const std::o
   const EndWord word = end_screen_word(result, viewer);
   Rgb c{};
   switch (word) {
-    case EndWord::Victory: c = hud_scoreboard_color("friendly", {92 * k255, 184 * k255, 1}); break;
-    case EndWord::Defeat: c = hud_scoreboard_color("enemy", {1, 90 * k255, 71 * k255}); break;
-    case EndWord::Draw: c = hud_scoreboard_color("ffa", {242 * k255, 201 * k255, 76 * k255}); break;
+    case EndWord::Victory: c = hud_colour(tunable::kScoreboardFriendlyColour); break;
+    case EndWord::Defeat: c = hud_colour(tunable::kScoreboardEnemyColour); break;
+    case EndWord::Draw: c = hud_colour(tunable::kScoreboardFfaColour); break;
   }
   const float q = end_screen_progress(result.end_time, final_killcam_end, now);
-  const float y = tune::tune_get("endscreen.y", 22), h = tune::tune_get("endscreen.height", 50);
-  const float dim = tune::tune_get("endscreen.dim", 0.35f);
+  const float y = tune::get(tunable::kEndscreenY), h = tune::get(tunable::kEndscreenHeight);
+  const float dim = tune::get(tunable::kEndscreenDim);
   hud_draw_image(painter, "white", {0, 0, 640, 480, 4, 4}, {0, 0, 0, q * dim}, std::nullopt, 0, false);
   hud_draw_image(painter, "white", {0, y, 640, h, 4, 1}, {0, 0, 0, 0.55f * q}, std::nullopt, 0, true);
   hud_draw_fill(painter, {0, y, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.8f * q});
   hud_draw_fill(painter, {0, y + h - 0.6f, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.35f * q});
-  hud_draw_label(painter, "MATCH OVER", -18 * (1 - q), y + 0.27f * h, 2, 1, tune::tune_get("endscreen.label_size", 8),
+  hud_draw_label(painter, "MATCH OVER", -18 * (1 - q), y + 0.27f * h, 2, 1, tune::get(tunable::kEndscreenLabelSize),
                  1, {1, 1, 1, 0.75f * q}, 0.5f, true);
   hud_draw_label(painter, end_word_display(painter.state, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
-                 tune::tune_get("endscreen.size", 30), 2, {c[0], c[1], c[2], q}, 0.5f, true);
+                 tune::get(tunable::kEndscreenSize), 2, {c[0], c[1], c[2], q}, 0.5f, true);
 }
 
 }  // namespace ui::hud

@@ -12,6 +12,7 @@
 #include "game/explosives/explosives.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -27,17 +28,17 @@ float pop_size(float size, float s, float p) {
 std::optional<HitmarkerLook> hitmarker_look(const HitTimes& t, float now) {
   const float dh = now - t.last_hit, dk = now - t.last_kill, dp = now - t.pop_time;
   const bool kill = dh + 0.0001f >= dk;
-  const float hold = kill ? tune::tune_get("hitmarker.kill_hold", 0.35f) : tune::tune_get("hitmarker.hold", 0.18f);
-  const float fade = tune::tune_get("hitmarker.fade", 0.3f);
+  const float hold = kill ? tune::get(tunable::kHitmarkerKillHold) : tune::get(tunable::kHitmarkerHold);
+  const float fade = tune::get(tunable::kHitmarkerFade);
   if (!(dh >= 0 && dh < hold + fade)) return std::nullopt;
-  const float pop = tune::tune_get("hitmarker.pop", 0.5f);
-  const float pop_time = tune::tune_get("hitmarker.pop_time", 0.11f);
-  const float repop = tune::tune_get("hitmarker.repop", 0.05f);
-  const float length = tune::tune_get("hitmarker.length", 2.5f);
-  const float width = tune::tune_get("hitmarker.width", 1.0f);
-  const float gap = tune::tune_get("hitmarker.gap", 7.0f);
-  const float outline = tune::tune_get("hitmarker.outline", 0.8f);
-  const float taper = tune::tune_get("hitmarker.taper", 0.8f);
+  const float pop = tune::get(tunable::kHitmarkerPop);
+  const float pop_time = tune::get(tunable::kHitmarkerPopTime);
+  const float repop = tune::get(tunable::kHitmarkerRepop);
+  const float length = tune::get(tunable::kHitmarkerLength);
+  const float width = tune::get(tunable::kHitmarkerWidth);
+  const float gap = tune::get(tunable::kHitmarkerGap);
+  const float outline = tune::get(tunable::kHitmarkerOutline);
+  const float taper = tune::get(tunable::kHitmarkerTaper);
   const float p = std::max(pop, 0.001f);
   const float pop1 = pop_size(pop, std::min(dp / pop_time, 1.0f), p);
   const float pop2 = dp - dh > 0.0001f ? pop_size(repop, std::min(dh / pop_time, 1.0f), p) : 0.0f;
@@ -56,7 +57,7 @@ void hud_hitmarker(HudPainter& painter, const HitTimes& times, float ads, float 
   const auto look = hitmarker_look(times, now);
   if (!look) return;
   const float a = std::min(1.0f, std::max(ads, 0.0f));
-  const float offset = tune::tune_get("hitmarker.ads_offset_y", 2.2f);
+  const float offset = tune::get(tunable::kHitmarkerAdsOffsetY);
   const float S = look->half_size;
   const Colour colour = look->kill ? Colour{1, 0.13f, 0.1f, look->alpha} : Colour{1, 1, 1, look->alpha};
   hud_draw_image(painter, look->image, {-S, a * offset - S, 2 * S, 2 * S, 2, 2}, colour, std::nullopt, 0, true);

@@ -9,6 +9,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/objectives.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -24,18 +25,36 @@ glm::vec2 compass_direction(const Minimap& m, const MinimapOrientation& o, glm::
   return {-e * o.d.y + s * o.d.x, -e * o.d.x - s * o.d.y};
 }
 
-// Reads the keys with the defaults the tuning file is to list, and discards them.
+// The size and tint keys of each kind of blip.
+struct BlipTunables {
+  std::string_view kind;
+  const tune::Tunable *size, *red, *green, *blue;
+};
+constexpr BlipTunables kBlipTunables[] = {
+    {"player", &tunable::kMinimapPlayerSize, &tunable::kMinimapPlayerRed, &tunable::kMinimapPlayerGreen,
+     &tunable::kMinimapPlayerBlue},
+    {"friendly", &tunable::kMinimapFriendlySize, &tunable::kMinimapFriendlyRed, &tunable::kMinimapFriendlyGreen,
+     &tunable::kMinimapFriendlyBlue},
+    {"enemy", &tunable::kMinimapEnemySize, &tunable::kMinimapEnemyRed, &tunable::kMinimapEnemyGreen,
+     &tunable::kMinimapEnemyBlue},
+};
+const BlipTunables* blip_tunables(std::string_view kind) {
+  for (const BlipTunables& b : kBlipTunables)
+    if (b.kind == kind) return &b;
+  return nullptr;
+}
+
+// Reads the keys so the tuning file lists them, and discards them.
 void register_minimap_keys() {
-  for (const char* k : {"minimap.player_size", "minimap.friendly_size", "minimap.enemy_size"}) tune::tune_get(k, 18.75f);
-  for (const char* kind : {"player", "friendly", "enemy"})
-    for (const char* c : {"_red", "_green", "_blue"}) tune::tune_get(fmt::format("minimap.{}{}", kind, c), 1);
-  tune::tune_get("minimap.friendlies", 1);
-  tune::tune_get("minimap.show_enemies", 0);
-  tune::tune_get("minimap.enemy_ping_time", 2);
-  tune::tune_get("minimap.uav_ping_time", 4);
-  tune::tune_get("minimap.glow", 1);
-  tune::tune_get("minimap.glow_size", 1);
-  tune::tune_get("minimap.hd_icons", 1);
+  for (const BlipTunables& b : kBlipTunables)
+    for (const tune::Tunable* t : {b.size, b.red, b.green, b.blue}) tune::get(*t);
+  tune::get(tunable::kMinimapFriendlies);
+  tune::get(tunable::kMinimapShowEnemies);
+  tune::get(tunable::kMinimapEnemyPingTime);
+  tune::get(tunable::kMinimapUavPingTime);
+  tune::get(tunable::kMinimapGlow);
+  tune::get(tunable::kMinimapGlowSize);
+  tune::get(tunable::kMinimapHdIcons);
 }
 }  // namespace
 
@@ -48,9 +67,9 @@ MinimapFrame minimap_frame(bool modern) {
     f.w = 103.8909f;
     f.h = 101.8909f;
   } else {
-    f.w = f.h = std::max(tune::tune_get("minimap.size", 110), 10.0f);
-    f.x = tune::tune_get("minimap.x", 2);
-    f.y = tune::tune_get("minimap.y", 2);
+    f.w = f.h = std::max(tune::get(tunable::kMinimapSize), 10.0f);
+    f.x = tune::get(tunable::kMinimapX);
+    f.y = tune::get(tunable::kMinimapY);
   }
   f.centre = {f.x + f.w / 2, f.y + f.h / 2};
   f.half = {f.w / 2, f.h / 2};
@@ -102,9 +121,9 @@ std::vector<std::array<float, 2>> heading_tape_pieces(float heading) {
 float uav_reveal_time(float start, float sweep_time, float py) { return start + sweep_time * (py + 1) / 2; }
 
 Rgb hud_minimap_tint(std::string_view kind) {
-  const std::string k(kind);
-  return {tune::tune_get("minimap." + k + "_red", 1), tune::tune_get("minimap." + k + "_green", k == "friendly" ? 1.5f : 1),
-          tune::tune_get("minimap." + k + "_blue", 1)};
+  const BlipTunables* b = blip_tunables(kind);
+  if (!b) return {1, 1, 1};
+  return {tune::get(*b->red), tune::get(*b->green), tune::get(*b->blue)};
 }
 
 void hud_minimap_blips(HudPainter& p, const BlipContext& ctx, std::string_view image, float px, float py, float size,
@@ -123,11 +142,10 @@ void hud_minimap_blips(HudPainter& p, const BlipContext& ctx, std::string_view i
     if (ctx.modern) return;
     const Rgb tint = hud_minimap_tint(kind);
     colour = {tint[0], tint[1], tint[2], alpha};
-    const float defaults = kind == "player" ? 12 : 10;
-    side = kk * tune::tune_get("minimap." + std::string(kind) + "_size", defaults);
-    if (tune::tune_get("minimap.hd_icons", 1) > 0.5f) {
-      const auto g = static_cast<long long>(100 * std::clamp(tune::tune_get("minimap.glow", 0.5f), 0.0f, 3.0f));
-      const auto s = static_cast<long long>(100 * std::clamp(tune::tune_get("minimap.glow_size", 1), 0.0f, 1.2f));
+    side = kk * tune::get(*blip_tunables(kind)->size);
+    if (tune::get(tunable::kMinimapHdIcons) > 0.5f) {
+      const auto g = static_cast<long long>(100 * std::clamp(tune::get(tunable::kMinimapGlow), 0.0f, 3.0f));
+      const auto s = static_cast<long long>(100 * std::clamp(tune::get(tunable::kMinimapGlowSize), 0.0f, 1.2f));
       name = fmt::format("tarnwick_mmicon_{}_{}_{}", kind, g, s);
     }
   }
@@ -137,19 +155,19 @@ void hud_minimap_blips(HudPainter& p, const BlipContext& ctx, std::string_view i
 MinimapView hud_minimap_draw(HudPainter& p, const Minimap& m, const MinimapInputs& in) {
   register_minimap_keys();
   const MinimapFrame fr = minimap_frame(in.modern);
-  const float range = std::max(tune::tune_get("minimap.range", 1100), 50.0f);
-  const float round = std::clamp(tune::tune_get("minimap.round", 0), 0.0f, 1.0f);
+  const float range = std::max(tune::get(tunable::kMinimapRange), 50.0f);
+  const float round = std::clamp(tune::get(tunable::kMinimapRound), 0.0f, 1.0f);
   const MinimapOrientation o = minimap_orientation(m, in.yaw, in.rotate);
   const glm::vec2 player = harnak_inches(in.player);
   const BlipContext ctx{fr.centre, fr.half, fr.w, in.modern};
   auto project = [&](glm::vec3 at) { return minimap_project(m, o, range, harnak_inches(at), player); };
 
   if (!in.modern) {
-    const float frame = std::clamp(tune::tune_get("minimap.frame", 0), 0.0f, 1.0f);
+    const float frame = std::clamp(tune::get(tunable::kMinimapFrame), 0.0f, 1.0f);
     if (frame > 0)
       hud_draw_image(p, "minimap_background", {fr.x - 14 * fr.k, fr.y - 6 * fr.k, 125 * fr.k, 125 * fr.k, 1, 1},
                      {1, 1, 1, frame}, std::nullopt, 0, false);
-    const float tape = std::clamp(tune::tune_get("minimap.heading_tape", 0), 0.0f, 1.0f);
+    const float tape = std::clamp(tune::get(tunable::kMinimapHeadingTape), 0.0f, 1.0f);
     if (tape > 0) {
       hud_draw_image(p, "minimap_tickertape_background", {fr.x, fr.y - 15 * fr.k, fr.w, 14 * fr.k, 1, 1},
                      {1, 1, 1, tape}, std::nullopt, 0, true);
@@ -163,8 +181,8 @@ MinimapView hud_minimap_draw(HudPainter& p, const Minimap& m, const MinimapInput
     }
   }
 
-  const bool show_enemies = in.targets || tune::tune_get("minimap.show_enemies", 0) > 0.5f;
-  const bool friendlies = tune::tune_get("minimap.friendlies", 1) > 0.5f;
+  const bool show_enemies = in.targets || tune::get(tunable::kMinimapShowEnemies) > 0.5f;
+  const bool friendlies = tune::get(tunable::kMinimapFriendlies) > 0.5f;
   for (const MinimapPawn& pawn : in.pawns) {
     if (pawn.viewer || pawn.dead) continue;
     const glm::vec2 q = project(pawn.position);
@@ -176,23 +194,23 @@ MinimapView hud_minimap_draw(HudPainter& p, const Minimap& m, const MinimapInput
       hud_minimap_blips(p, ctx, "compassping_friendly", q.x, q.y, 0, angle, 1);
     }
   }
-  const float enemy_ping_time = tune::tune_get("minimap.enemy_ping_time", 2);
+  const float enemy_ping_time = tune::get(tunable::kMinimapEnemyPingTime);
   for (const auto& [ping, dead] : in.enemy_pings) {
     if (dead) continue;
     const glm::vec2 q = project(ping.at);
     if (!minimap_inside(q, round)) continue;
     hud_minimap_blips(p, ctx, "compassping_enemy", q.x, q.y, 0, 0, 1 - (in.now - ping.time) / enemy_ping_time);
   }
-  const float T = std::max(tune::tune_get("minimap.sweep_time", 1.5f), 0.05f);
-  if (in.sweep_active && tune::tune_get("minimap.sweep", 1) > 0.5f) {
+  const float T = std::max(tune::get(tunable::kMinimapSweepTime), 0.05f);
+  if (in.sweep_active && tune::get(tunable::kMinimapSweep) > 0.5f) {
     const float t = in.now - in.sweep_start;
     if (t >= 0 && t < T) {
       const float yy = t / T;
       const float e = round > 0.5f ? std::sqrt(std::max(1 - (2 * yy - 1) * (2 * yy - 1), 0.0f)) : 1.0f;
       const float line_x = fr.x + yy * fr.w;
-      const float A = (1 - 0.3f * yy) * tune::tune_get("minimap.sweep_alpha", 0.8f);
-      const Rgb c{tune::tune_get("minimap.sweep_red", 0.45f), tune::tune_get("minimap.sweep_green", 1),
-                  tune::tune_get("minimap.sweep_blue", 0.45f)};
+      const float A = (1 - 0.3f * yy) * tune::get(tunable::kMinimapSweepAlpha);
+      const Rgb c{tune::get(tunable::kMinimapSweepRed), tune::get(tunable::kMinimapSweepGreen),
+                  tune::get(tunable::kMinimapSweepBlue)};
       const float top = fr.y + (1 - e) * fr.h / 2, height = e * fr.h;
       hud_draw_image(p, "white", {line_x - 0.75f, top, 1.5f, height, 1, 1}, {c[0], c[1], c[2], A}, std::nullopt, 0,
                      true);
@@ -202,7 +220,7 @@ MinimapView hud_minimap_draw(HudPainter& p, const Minimap& m, const MinimapInput
                        {c[0], c[1], c[2], 0.18f * A * static_cast<float>(7 - j) / 6}, std::nullopt, 0, true);
     }
   }
-  const float uav_ping_time = tune::tune_get("minimap.uav_ping_time", 4);
+  const float uav_ping_time = tune::get(tunable::kMinimapUavPingTime);
   for (const TimedPoint& ping : in.uav_pings) {
     const glm::vec2 q = project(ping.at);
     if (!minimap_inside(q, round)) continue;
@@ -229,11 +247,11 @@ MinimapView hud_minimap_draw(HudPainter& p, const Minimap& m, const MinimapInput
   const glm::vec2 rel = player - v2(m.northwest);
   view.center_scale = {dot(rel, m.east) / m.size[0], -dot(rel, m.north) / m.size[1], range / m.size[0],
                        range / m.size[1]};
-  view.dir_alpha = {o.d.x, o.d.y, std::clamp(tune::tune_get("minimap.opacity", 1), 0.0f, 1.0f), 0};
-  view.shape = {round, std::max(tune::tune_get("minimap.outline", 0.5f), 0.0f) / (fr.w / 2),
-                std::clamp(tune::tune_get("minimap.fill", 0.5f), 0.0f, 1.0f), px.w / 2};
-  view.outline_color = {tune::tune_get("minimap.outline_red", 0), tune::tune_get("minimap.outline_green", 0),
-                        tune::tune_get("minimap.outline_blue", 0), tune::tune_get("minimap.outline_alpha", 1)};
+  view.dir_alpha = {o.d.x, o.d.y, std::clamp(tune::get(tunable::kMinimapOpacity), 0.0f, 1.0f), 0};
+  view.shape = {round, std::max(tune::get(tunable::kMinimapOutline), 0.0f) / (fr.w / 2),
+                std::clamp(tune::get(tunable::kMinimapFill), 0.0f, 1.0f), px.w / 2};
+  view.outline_color = {tune::get(tunable::kMinimapOutlineRed), tune::get(tunable::kMinimapOutlineGreen),
+                        tune::get(tunable::kMinimapOutlineBlue), tune::get(tunable::kMinimapOutlineAlpha)};
   return view;
 }
 

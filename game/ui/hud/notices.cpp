@@ -9,6 +9,7 @@
 #include "game/tdm/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 namespace {
@@ -17,7 +18,7 @@ constexpr Colour kHeadline{236.0f / 255, 234.0f / 255, 226.0f / 255, 1};
 constexpr Colour kNotice{169.0f / 255, 170.0f / 255, 159.0f / 255, 1};
 
 void line(HudPainter& p, std::string_view text, float base, float y, std::uint8_t weight, const Colour& colour) {
-  const float s = tune::tune_get("notice.scale", 0.58f) * base;
+  const float s = tune::get(tunable::kNoticeScale) * base;
   hud_draw_label(p, text, 0, y - 0.38f * s, 2, 2, s, weight, colour, 0.5f, true);
 }
 

@@ -8,6 +8,7 @@
 #include "base/number.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui::hud {
@@ -35,18 +36,6 @@ std::uint64_t font_named(const UiContent& content, std::string_view name) {
   for (std::size_t i = 0; i < content.fonts.size(); ++i)
     if (content.fonts[i].name == name) return i;
   return 0;
-}
-
-Rgb colour_triplet(std::string_view prefix, std::string_view name, const Rgb& defaults) {
-  static constexpr std::string_view kSuffix[] = {"_red", "_green", "_blue"};
-  Rgb out{};
-  for (int i = 0; i < 3; ++i) {
-    std::string key;
-    key.reserve(prefix.size() + name.size() + 6);
-    key.append(prefix).append(name).append(kSuffix[i]);
-    out[i] = tune::tune_get(key, defaults[i]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -161,18 +150,12 @@ float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std
 }
 
 float hud_draw_notice(HudPainter& p, std::string_view text) {
-  const float size = tune::tune_get("notice.scale", 0.58f) * 16.4988f;
+  const float size = tune::get(tunable::kNoticeScale) * 16.4988f;
   return hud_draw_label(p, text, 0, 171.9984f - 0.38f * size, 2, 2, size, 0,
                         {169.0f / 255, 170.0f / 255, 159.0f / 255, 1}, 0.5f, true);
 }
 
-Rgb hud_score_color(std::string_view name, const Rgb& defaults) { return colour_triplet("score.", name, defaults); }
-Rgb hud_scoreboard_color(std::string_view name, const Rgb& defaults) {
-  return colour_triplet("scoreboard.", name, defaults);
-}
-Rgb hud_killstreaks_color(std::string_view name, const Rgb& defaults) {
-  return colour_triplet("killstreaks.", name, defaults);
-}
+Rgb hud_colour(const tunable::Colour3& c) { return {tune::get(c.red), tune::get(c.green), tune::get(c.blue)}; }
 
 std::optional<std::int32_t> parse_stat_index(std::string_view text) {
   if (text.empty()) return 0;

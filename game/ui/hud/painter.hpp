@@ -13,6 +13,7 @@
 
 #include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::hud {
@@ -60,11 +61,9 @@ float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std
 // One notice line centred under the middle of the view.
 float hud_draw_notice(HudPainter& p, std::string_view text);
 
-// Tunable colours: prefix + name + "_red" / "_green" / "_blue".
+// A tuned colour: its three keys read.
 using Rgb = std::array<float, 3>;
-Rgb hud_score_color(std::string_view name, const Rgb& defaults);
-Rgb hud_scoreboard_color(std::string_view name, const Rgb& defaults);
-Rgb hud_killstreaks_color(std::string_view name, const Rgb& defaults);
+Rgb hud_colour(const tunable::Colour3& c);
 
 // A signed decimal as the statistics table writes it: optional sign, digits;
 // empty reads as 0. None for anything else or an overflow.

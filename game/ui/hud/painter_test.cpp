@@ -310,10 +310,11 @@ TEST(HudPainter, SlotEntries) {
 }
 
 TEST(HudPainter, ColourReadersFallBackToTheirDefaults) {
-  const Rgb d{0.1f, 0.2f, 0.3f};
-  EXPECT_EQ(hud_score_color("hud_painter_test_unset", d), d);
-  EXPECT_EQ(hud_scoreboard_color("hud_painter_test_unset", d), d);
-  EXPECT_EQ(hud_killstreaks_color("hud_painter_test_unset", d), d);
+  static constexpr tune::Tunable kRed{"hud_painter_test_unset_red", 0.1f, 0, 1, ""};
+  static constexpr tune::Tunable kGreen{"hud_painter_test_unset_green", 0.2f, 0, 1, ""};
+  static constexpr tune::Tunable kBlue{"hud_painter_test_unset_blue", 0.3f, 0, 1, ""};
+  EXPECT_EQ(hud_colour({kRed, kGreen, kBlue}), (Rgb{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(hud_colour(tunable::kScoreOursColour), (Rgb{0.35f, 0.9f, 0.95f}));
 }
 
 }  // namespace

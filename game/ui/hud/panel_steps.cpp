@@ -32,6 +32,7 @@
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -184,13 +185,13 @@ void compass_step(HudPainter& p, const HudInputs& in) {
   c.player = in.player->position;
   c.yaw = in.player->yaw;
   if (in.shared) {
-    const float ping_time = tune::tune_get("minimap.enemy_ping_time", 2);
+    const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
     for (const auto& [e, ping] : in.shared->fire_pings)
       if (!world.has<combat::Dead>(e)) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / ping_time});
-    const float uav_time = tune::tune_get("minimap.uav_ping_time", 4);
+    const float uav_time = tune::get(tunable::kMinimapUavPingTime);
     for (const TimedPoint& ping : in.shared->uav_pings) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / uav_time});
   }
-  if (practice_targets() || tune::tune_get("compass.show_enemies", 0) > 0.5f) {
+  if (practice_targets() || tune::get(tunable::kCompassShowEnemies) > 0.5f) {
     const bool ffa = in.switches.mode == 1;
     for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>()) {
       if (e == in.player->entity || world.has<combat::Dead>(e)) continue;

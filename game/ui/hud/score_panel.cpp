@@ -9,6 +9,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::hud {
@@ -73,23 +74,23 @@ void hud_score_panel(HudPainter& painter, const HudMatchView& view, bool classic
                            view.seconds_left);
     return;
   }
-  if (tune::tune_get("score.enabled", 1) < 0.5f) return;
-  const std::uint8_t h = edge_code(tune::tune_get("score.h", 1)), v = edge_code(tune::tune_get("score.v", 20));
-  const float x = tune::tune_get("score.x", 2), y = tune::tune_get("score.y", -325);
-  const float W = std::max(tune::tune_get("score.width", 110), 20.0f);
-  const float R = std::max(tune::tune_get("score.row_height", 11), 3.0f);
-  const float G = tune::tune_get("score.row_gap", 2.5f);
-  const float a = std::clamp(tune::tune_get("score.opacity", 1), 0.0f, 1.0f);
-  const float background = std::clamp(tune::tune_get("score.background", 0.85f), 0.0f, 1.0f) * a;
-  const float S = std::max(tune::tune_get("score.text_size", 10), 3.0f);
-  const bool icons = tune::tune_get("score.icons", 0) > 0.5f;
-  const float fill = std::clamp(tune::tune_get("score.fill", 0.5f), 0.0f, 1.0f);
-  const bool timer = tune::tune_get("score.timer", 1) > 0.5f;
-  const float T = std::max(tune::tune_get("score.timer_size", 10), 3.0f);
-  const float warn = tune::tune_get("score.timer_warn", 30);
-  const Rgb ours = hud_score_color("ours", {0.35f, 0.9f, 0.95f});
-  const Rgb theirs = hud_score_color("theirs", {0.95f, 0.3f, 0.22f});
-  const Rgb text = hud_score_color("text", {1, 1, 1});
+  if (tune::get(tunable::kScoreEnabled) < 0.5f) return;
+  const std::uint8_t h = edge_code(tune::get(tunable::kScoreH)), v = edge_code(tune::get(tunable::kScoreV));
+  const float x = tune::get(tunable::kScoreX), y = tune::get(tunable::kScoreY);
+  const float W = std::max(tune::get(tunable::kScoreWidth), 20.0f);
+  const float R = std::max(tune::get(tunable::kScoreRowHeight), 3.0f);
+  const float G = tune::get(tunable::kScoreRowGap);
+  const float a = std::clamp(tune::get(tunable::kScoreOpacity), 0.0f, 1.0f);
+  const float background = std::clamp(tune::get(tunable::kScoreBackground), 0.0f, 1.0f) * a;
+  const float S = std::max(tune::get(tunable::kScoreTextSize), 3.0f);
+  const bool icons = tune::get(tunable::kScoreIcons) > 0.5f;
+  const float fill = std::clamp(tune::get(tunable::kScoreFill), 0.0f, 1.0f);
+  const bool timer = tune::get(tunable::kScoreTimer) > 0.5f;
+  const float T = std::max(tune::get(tunable::kScoreTimerSize), 3.0f);
+  const float warn = tune::get(tunable::kScoreTimerWarn);
+  const Rgb ours = hud_colour(tunable::kScoreOursColour);
+  const Rgb theirs = hud_colour(tunable::kScoreTheirsColour);
+  const Rgb text = hud_colour(tunable::kScoreTextColour);
 
   const float B = 2 * R + G;
   const float H = timer ? B + T + 2 * G : B;

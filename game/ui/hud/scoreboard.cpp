@@ -10,6 +10,7 @@
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/panel_text.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::hud {
@@ -147,26 +148,26 @@ bool is_local(const ScoreboardInputs& in, const ScoreboardPlayer& p) { return in
 
 void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
   const UiState& state = painter.state;
-  const float W = std::max(tune::tune_get("scoreboard.width", 520), 100.0f);
+  const float W = std::max(tune::get(tunable::kScoreboardWidth), 100.0f);
   const float L = -W / 2, R = W / 2;
-  const float P = std::max(tune::tune_get("scoreboard.header_height", 22), 6.0f);
-  const float H = std::max(tune::tune_get("scoreboard.row_height", 18), 6.0f);
-  const float T = std::max(tune::tune_get("scoreboard.text_size", 9.5f), 3.0f);
-  const float S = std::max(tune::tune_get("scoreboard.score_size", 30), 3.0f);
-  const float Q = std::max(tune::tune_get("scoreboard.title_size", 14), 3.0f);
-  const float a = std::clamp(tune::tune_get("scoreboard.opacity", 1), 0.0f, 1.0f);
-  const float gap = tune::tune_get("scoreboard.team_gap", 30);
-  const bool ping = in.networked && tune::tune_get("scoreboard.ping", 1) > 0.5f;
-  const float bar_share = tune::tune_get("scoreboard.bar_width", 0.3f);
-  const bool emblems = tune::tune_get("scoreboard.emblems", 1) > 0.5f;
-  const float emblem_alpha = tune::tune_get("scoreboard.emblem_alpha", 0.35f);
-  const float band_alpha = tune::tune_get("scoreboard.band_alpha", 0.4f);
-  const float row_alpha = tune::tune_get("scoreboard.row_alpha", 0.6f);
-  const float own_alpha = tune::tune_get("scoreboard.own_alpha", 0.8f);
-  const bool bot_tag = tune::tune_get("scoreboard.bot_tag", 1) > 0.5f;
-  const Rgb friendly = hud_scoreboard_color("friendly", {92 * k255, 184 * k255, 1});
-  const Rgb enemy = hud_scoreboard_color("enemy", {1, 90 * k255, 71 * k255});
-  const Rgb ffa = hud_scoreboard_color("ffa", {242 * k255, 201 * k255, 76 * k255});
+  const float P = std::max(tune::get(tunable::kScoreboardHeaderHeight), 6.0f);
+  const float H = std::max(tune::get(tunable::kScoreboardRowHeight), 6.0f);
+  const float T = std::max(tune::get(tunable::kScoreboardTextSize), 3.0f);
+  const float S = std::max(tune::get(tunable::kScoreboardScoreSize), 3.0f);
+  const float Q = std::max(tune::get(tunable::kScoreboardTitleSize), 3.0f);
+  const float a = std::clamp(tune::get(tunable::kScoreboardOpacity), 0.0f, 1.0f);
+  const float gap = tune::get(tunable::kScoreboardTeamGap);
+  const bool ping = in.networked && tune::get(tunable::kScoreboardPing) > 0.5f;
+  const float bar_share = tune::get(tunable::kScoreboardBarWidth);
+  const bool emblems = tune::get(tunable::kScoreboardEmblems) > 0.5f;
+  const float emblem_alpha = tune::get(tunable::kScoreboardEmblemAlpha);
+  const float band_alpha = tune::get(tunable::kScoreboardBandAlpha);
+  const float row_alpha = tune::get(tunable::kScoreboardRowAlpha);
+  const float own_alpha = tune::get(tunable::kScoreboardOwnAlpha);
+  const bool bot_tag = tune::get(tunable::kScoreboardBotTag) > 0.5f;
+  const Rgb friendly = hud_colour(tunable::kScoreboardFriendlyColour);
+  const Rgb enemy = hud_colour(tunable::kScoreboardEnemyColour);
+  const Rgb ffa = hud_colour(tunable::kScoreboardFfaColour);
   const float limit = score_limit(state);
   const LocalRank local = local_rank(state);
 
@@ -175,8 +176,8 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   const float* shares = kShares[ping ? 1 : 0];
   const int columns = ping ? 6 : 5;
 
-  float Y = tune::tune_get("scoreboard.y", 40);
-  if (in.end_screen_up) Y += tune::tune_get("endscreen.push", 46);
+  float Y = tune::get(tunable::kScoreboardY);
+  if (in.end_screen_up) Y += tune::get(tunable::kEndscreenPush);
   for (const ScoreboardBlock& b : blocks) {
     const Rgb& C = b.kind == BlockKind::Own ? friendly : b.kind == BlockKind::Other ? enemy : ffa;
     const std::string title =
@@ -310,7 +311,7 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
 void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   if (in.campaign_or_hub) return;
   const UiState& state = painter.state;
-  const bool panel = tune::tune_get("scoreboard.style", 1) > 0.5f;
+  const bool panel = tune::get(tunable::kScoreboardStyle) > 0.5f;
   const bool shows = state.scoreboard_visible && !in.killcam;
   const draw::ScreenPlacement placement = painter.map;
   for (const OpenMenu& entry : state.open) {

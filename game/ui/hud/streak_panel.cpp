@@ -10,6 +10,7 @@
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/panel_text.hpp"
+#include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
 
@@ -78,36 +79,36 @@ std::vector<StreakPip> streak_pips(float box_top, float box, std::uint32_t cost,
 }
 
 void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device) {
-  if (tune::tune_get("killstreaks.enabled", 1) < 0.5f || record.chosen.empty()) return;
-  const int hc = align_code(tune::tune_get("killstreaks.h", 3));
-  const int vc = align_code(tune::tune_get("killstreaks.v", 3));
+  if (tune::get(tunable::kKillstreaksEnabled) < 0.5f || record.chosen.empty()) return;
+  const int hc = align_code(tune::get(tunable::kKillstreaksH));
+  const int vc = align_code(tune::get(tunable::kKillstreaksV));
   const auto h = static_cast<std::uint8_t>(hc), v = static_cast<std::uint8_t>(vc);
-  const float x = tune::tune_get("killstreaks.x", -10), y = tune::tune_get("killstreaks.y", -58);
-  const float box = std::max(tune::tune_get("killstreaks.box_size", 30), 4.0f);
-  const float gap = tune::tune_get("killstreaks.gap", 5);
-  const float a = std::clamp(tune::tune_get("killstreaks.opacity", 1.5f), 0.0f, 1.0f);
-  const float text = std::max(tune::tune_get("killstreaks.text_size", 10), 3.0f);
-  const float icon = std::clamp(tune::tune_get("killstreaks.icon_scale", 0.8f), 0.1f, 1.5f) * box;
-  const bool pips_on = tune::tune_get("killstreaks.pips", 1) > 0.5f;
-  const float pip_width = std::max(tune::tune_get("killstreaks.pip_width", 2.5f), 0.5f);
-  const float pip_spacing = tune::tune_get("killstreaks.pip_spacing", 2);
+  const float x = tune::get(tunable::kKillstreaksX), y = tune::get(tunable::kKillstreaksY);
+  const float box = std::max(tune::get(tunable::kKillstreaksBoxSize), 4.0f);
+  const float gap = tune::get(tunable::kKillstreaksGap);
+  const float a = std::clamp(tune::get(tunable::kKillstreaksOpacity), 0.0f, 1.0f);
+  const float text = std::max(tune::get(tunable::kKillstreaksTextSize), 3.0f);
+  const float icon = std::clamp(tune::get(tunable::kKillstreaksIconScale), 0.1f, 1.5f) * box;
+  const bool pips_on = tune::get(tunable::kKillstreaksPips) > 0.5f;
+  const float pip_width = std::max(tune::get(tunable::kKillstreaksPipWidth), 0.5f);
+  const float pip_spacing = tune::get(tunable::kKillstreaksPipSpacing);
   const float pad = pips_on ? pip_width + pip_spacing : 0.0f;
-  const float dim = std::clamp(tune::tune_get("killstreaks.dim", 0.3f), 0.0f, 1.0f);
-  const float background = std::clamp(tune::tune_get("killstreaks.background", 0.65f), 0.0f, 1.0f);
-  const float outline = std::max(tune::tune_get("killstreaks.outline", 1.5f), 0.0f);
-  const float fill = std::clamp(tune::tune_get("killstreaks.fill", 0.15f), 0.0f, 1.0f);
-  const bool hd = tune::tune_get("killstreaks.hd_icons", 1) > 0.5f;
-  const bool show_kills = tune::tune_get("killstreaks.show_kills", 0) > 0.5f;
-  const float pip_off = std::clamp(tune::tune_get("killstreaks.pip_off", 0.5f), 0.0f, 1.0f);
-  const float pip_gap = std::max(tune::tune_get("killstreaks.pip_gap", 1.8f), 0.0f);
-  const float pip_outline = std::max(tune::tune_get("killstreaks.pip_outline", 0.75f), 0.0f);
-  const float pip_outline_alpha = std::clamp(tune::tune_get("killstreaks.pip_outline_alpha", 0.7f), 0.0f, 1.0f);
-  const auto ready_c = hud_killstreaks_color("ready", {0.35f, 1, 0.4f});
-  const auto picked_c = hud_killstreaks_color("picked", {1, 0.82f, 0.3f});
-  const auto text_c = hud_killstreaks_color("text", {1, 1, 1});
-  const auto icon_c = hud_killstreaks_color("icon", {1, 1, 1});
-  const auto pip_c = hud_killstreaks_color("pip", {0.9f, 0.8f, 0.2f});
-  const auto pip_outline_c = hud_killstreaks_color("pip_outline", {0.9f, 0.9f, 0.9f});
+  const float dim = std::clamp(tune::get(tunable::kKillstreaksDim), 0.0f, 1.0f);
+  const float background = std::clamp(tune::get(tunable::kKillstreaksBackground), 0.0f, 1.0f);
+  const float outline = std::max(tune::get(tunable::kKillstreaksOutline), 0.0f);
+  const float fill = std::clamp(tune::get(tunable::kKillstreaksFill), 0.0f, 1.0f);
+  const bool hd = tune::get(tunable::kKillstreaksHdIcons) > 0.5f;
+  const bool show_kills = tune::get(tunable::kKillstreaksShowKills) > 0.5f;
+  const float pip_off = std::clamp(tune::get(tunable::kKillstreaksPipOff), 0.0f, 1.0f);
+  const float pip_gap = std::max(tune::get(tunable::kKillstreaksPipGap), 0.0f);
+  const float pip_outline = std::max(tune::get(tunable::kKillstreaksPipOutline), 0.0f);
+  const float pip_outline_alpha = std::clamp(tune::get(tunable::kKillstreaksPipOutlineAlpha), 0.0f, 1.0f);
+  const auto ready_c = hud_colour(tunable::kKillstreaksReadyColour);
+  const auto picked_c = hud_colour(tunable::kKillstreaksPickedColour);
+  const auto text_c = hud_colour(tunable::kKillstreaksTextColour);
+  const auto icon_c = hud_colour(tunable::kKillstreaksIconColour);
+  const auto pip_c = hud_colour(tunable::kKillstreaksPipColour);
+  const auto pip_outline_c = hud_colour(tunable::kKillstreaksPipOutlineColour);
 
   std::vector<std::uint8_t> slots(record.chosen.rbegin(), record.chosen.rend());
   const float n = static_cast<float>(slots.size());
@@ -185,7 +186,7 @@ std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint
 }
 
 void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float now) {
-  const float s = tune::tune_get("notice.scale", 0.58f);
+  const float s = tune::get(tunable::kNoticeScale);
   if (notices.earned_kind) {
     const std::uint8_t k = *notices.earned_kind;
     if (auto n = streak_earned_notice(painter.state, k, notices.earned_kills, key_label(k), now - notices.earned_time)) {

@@ -29,7 +29,9 @@
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
+#include "game/ui/hud/tunables.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/ui/state.hpp"
@@ -49,8 +51,8 @@ float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 glm::vec4 screen_colour(float r, float g, float b, float a) { return eng::srgb_to_linear(glm::vec4(r, g, b, a)); }
 
 glm::vec4 accent() {
-  return screen_colour(tune::tune_get("airstrike_map.accent_red", 0.35f), tune::tune_get("airstrike_map.accent_green", 0.9f),
-                       tune::tune_get("airstrike_map.accent_blue", 0.95f), 1.0f);
+  return screen_colour(tune::get(ui::hud::tunable::kAirstrikeMapAccentRed), tune::get(ui::hud::tunable::kAirstrikeMapAccentGreen),
+                       tune::get(ui::hud::tunable::kAirstrikeMapAccentBlue), 1.0f);
 }
 
 eng::Node absolute(float left, float top, std::optional<float> width, std::optional<float> height) {
@@ -337,8 +339,8 @@ void laptop_cursor_update(eng::World& world) {
     step.stick = input.look;
     break;
   }
-  step.mouse_scale = tune::tune_get("laptop.mouse", 0.5f);
-  step.stick_scale = tune::tune_get("laptop.stick", 1.0f);
+  step.mouse_scale = tune::get(tunable::kLaptopMouse);
+  step.stick_scale = tune::get(tunable::kLaptopStick);
   step.sensitivity = settings_apply::applied_settings().mouse_sensitivity.load(std::memory_order_relaxed);
   const std::optional<glm::vec2> stored =
       cursor.present != 0 ? std::optional(glm::vec2(cursor.x, cursor.y)) : std::nullopt;

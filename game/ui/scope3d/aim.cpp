@@ -11,6 +11,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/scope3d/tunables.hpp"
 
 namespace player {
 
@@ -65,7 +66,7 @@ std::pair<float, float> ads_fov_target(bool body_camera, const weapons::WeaponSt
 }
 
 float laser_tune_zoom() {
-  const float z = tune::tune_get("lasergun.zoom", 0.15f);
+  const float z = tune::get(tunable::kLasergunZoom);
   return std::isnan(z) ? 0.0f : std::min(std::max(z, 0.0f), 1.0f);
 }
 
@@ -83,12 +84,16 @@ std::optional<float> env_number(const char* name) {
 }
 }  // namespace
 
-float scope_tune(const weapons::WeaponStats& record, std::string_view key, float default_value) {
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t, float default_value) {
   const std::string_view kind = record.overlay ? "sniper" : "acog";
   std::string_view base = record.name;
   while (base.ends_with("_mp")) base.remove_suffix(3);
-  const float k1 = tune::tune_get(std::string("scope.") + std::string(kind) + "." + std::string(key), default_value);
-  return tune::tune_get(std::string("scope.") + std::string(base) + "." + std::string(key), k1);
+  const float k1 = tune::get_live(t, kind, default_value);
+  return tune::get_live(t, base, k1);
+}
+
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t) {
+  return scope_tune(record, t, t.default_value);
 }
 
 Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
@@ -98,9 +103,9 @@ Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
   if (name.substr(0, 8) == "dragunov") relief += 2.5f;
   if (name.substr(0, 7) == "barrett" && name.find("acog") != std::string_view::npos) relief -= 2.0f;
   const auto re = env_number("TARNWICK_SCOPE_RELIEF");
-  const float rv = re ? *re : scope_tune(record, "relief", relief);
+  const float rv = re ? *re : scope_tune(record, tunable::kScopeRelief, relief);
   const auto ee = env_number("TARNWICK_SCOPE_EYEPIECE");
-  const float e = ee ? *ee : scope_tune(record, "eyepiece", sniper ? 4.5f : 6.0f);
+  const float e = ee ? *ee : scope_tune(record, tunable::kScopeEyepiece, sniper ? 4.5f : 6.0f);
   const float x = std::clamp(ads, 0.0f, 1.0f);
   Relief out;
   out.relief_now = rv * x * x * (3.0f - 2.0f * x);

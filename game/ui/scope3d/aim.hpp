@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/tune/tunable.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
 
@@ -32,9 +33,11 @@ float laser_tune_zoom();
 // by max(ads, laser x zoom) (ads when that product is not a number).
 float blended_fov(float hip, float aim, const weapons::WeaponState& state, float laser_zoom);
 
-// A scope tunable: "scope.<weapon name without its trailing _mp>.<key>",
-// else "scope.<sniper or acog>.<key>", else the default.
-float scope_tune(const weapons::WeaponStats& record, std::string_view key, float default_value);
+// A scope tunable (its name "scope.{}.<key>"): "scope.<weapon name without its
+// trailing _mp>.<key>", else "scope.<sniper or acog>.<key>", else the default
+// (the declared one, or `default_value` where it follows the weapon).
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t);
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t, float default_value);
 
 // The eye relief now (inches) and the eyepiece's apparent scale at aim
 // fraction `ads` (TARNWICK_SCOPE_RELIEF and TARNWICK_SCOPE_EYEPIECE win over

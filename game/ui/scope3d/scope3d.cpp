@@ -22,6 +22,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
+#include "game/ui/scope3d/tunables.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -283,7 +284,7 @@ float scope_fade(bool shown, float ads) { return shown ? std::clamp(2.0f * (ads 
 
 float scope_ring(bool shown, const weapons::WeaponStats* record) {
   if (!shown || !record) return 0.86f;
-  const float v = scope_tune(*record, "ring", 0.86f);
+  const float v = scope_tune(*record, tunable::kScopeRing);
   return std::isnan(v) ? 0.55f : std::clamp(v, 0.55f, 1.5f);
 }
 
@@ -318,7 +319,7 @@ ScopeFrame scope_frame(bool shown, const weapons::WeaponStats* record, float ads
   float k = 1.0f, cap = 0.2f;
   if (shown) {
     k = std::tan(std::max(record->ads_zoom_fov, 1.0f) * kDeg / 2.0f) / t /
-        std::max(scope_tune(*record, "zoom", 1.0f), 0.05f);
+        std::max(scope_tune(*record, tunable::kScopeZoom), 0.05f);
     cap = reach * k * 1.4f;
   }
   ScopeFrame out;
