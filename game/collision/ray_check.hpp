@@ -15,10 +15,11 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 
 namespace collision {
 
-inline constexpr std::uint32_t kRayTestMask = 0x2A;
+inline constexpr std::uint32_t kRayTestMask = collision::kMaskWorldShotClipHitbox;
 inline constexpr float kRayTestDelaySecs = 8.0f;
 
 struct RayTestEntry {
