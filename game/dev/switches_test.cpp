@@ -262,6 +262,24 @@ bool whole_name(std::string_view text) {
   return true;
 }
 
+// A format string that builds a switch's name at run time ("TARNWICK_FP_{}"):
+// the name's fixed start; none for any other text.
+std::optional<std::string> formatted_prefix(std::string_view text) {
+  if (!text.starts_with("TARNWICK_")) return std::nullopt;
+  std::size_t n = 0;
+  while (n < text.size() && name_char(text[n])) ++n;
+  if (n == text.size() || (text[n] != '{' && text[n] != '%')) return std::nullopt;
+  return std::string(text.substr(0, n));
+}
+
+TEST(switches, FormattedNamesCountAsPrefixes) {
+  EXPECT_EQ(formatted_prefix("TARNWICK_FP_{}"), "TARNWICK_FP_");
+  EXPECT_EQ(formatted_prefix("TARNWICK_PAD%s"), "TARNWICK_PAD");
+  EXPECT_EQ(formatted_prefix("TARNWICK_SPAWN={:.1f}"), std::nullopt) << "a log line";
+  EXPECT_EQ(formatted_prefix("TARNWICK_LOSEDEVICE: destroying"), std::nullopt);
+  EXPECT_EQ(formatted_prefix("TARNWICK_SIM"), std::nullopt);
+}
+
 TEST(switches, SourceTreeReadsExactlyTheTable) {
   const auto root = source_dir();
   if (!root) GTEST_SKIP() << "TW_SOURCE_DIR is not set";
@@ -279,7 +297,11 @@ TEST(switches, SourceTreeReadsExactlyTheTable) {
       ASSERT_TRUE(text) << text.error().message();
       const std::string rel = fs::relative(p, *root).generic_string();
       if (rel == "game/dev/switches.cpp") continue;  // the table itself
-      for (const Literal& lit : string_literals(*text)) {
+      for (Literal lit : string_literals(*text)) {
+        if (const auto built = formatted_prefix(lit.text)) {
+          lit.text = *built;
+          lit.concatenated = true;
+        }
         if (!whole_name(lit.text) || lit.text == "TARNWICK_") continue;  // "TARNWICK_" alone: every switch
         const std::string where = rel + ":" + std::to_string(lit.line);
         bool exception = false;
