@@ -14,6 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 
 namespace audio::spatial {
 
@@ -239,8 +240,10 @@ void update_spatial_sounds(eng::World& world) {
       bool unit_ok = dist > 0.0f && std::isfinite(dist);
       if (unit_ok) {
         if (dist > 0.5f) {
-          em.occluded = spatial && spatial->cast_ray({ear_at, v / dist, dist - 0.25f, true},
-                                                     eng::physics::QueryFilter::layers(0x2)).has_value();
+          em.occluded = spatial && spatial
+                                       ->cast_ray({ear_at, v / dist, dist - 0.25f, true},
+                                                  eng::physics::QueryFilter::layers(collision::kMaskWorld))
+                                       .has_value();
         } else {
           em.occluded = false;
         }

@@ -17,6 +17,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/autoshot/harness_pawn.hpp"
 #include "game/autoshot/pawn_wait.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -210,7 +211,7 @@ void lip_test(eng::World& world) {
 
   if (lt.start == 0.0f) {
     const auto* spatial = world.try_resource<ph::SpatialQuery>();
-    const ph::QueryFilter filter = ph::QueryFilter::layers(0x6);
+    const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldPlayerClip);
     auto ray = [&](glm::vec3 o, glm::vec3 dir, float len) -> std::optional<ph::RayHit> {
       if (!spatial) return std::nullopt;
       return spatial->cast_ray(ph::Ray{o, dir, len, true}, filter);

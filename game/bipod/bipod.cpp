@@ -19,6 +19,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/loadout/loadout.hpp"
@@ -36,7 +37,7 @@ namespace {
 
 namespace ph = eng::physics;
 constexpr float kPi = 3.14159265358979f;
-constexpr std::uint32_t kMoveMask = 0x06;
+constexpr std::uint32_t kMoveMask = collision::kMaskWorldPlayerClip;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);

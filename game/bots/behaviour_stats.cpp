@@ -12,6 +12,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/sim.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/state.hpp"
@@ -213,7 +214,8 @@ void behaviour_statistics(eng::World& world) {
       const glm::vec3 eye = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
       const float len = glm::length(d);
       b.wall = spatial && len > 0.0f &&
-               spatial->cast_ray(eng::physics::Ray{eye, d / len, 2.54f}, eng::physics::QueryFilter::layers(0x2));
+               spatial->cast_ray(eng::physics::Ray{eye, d / len, 2.54f},
+                                 eng::physics::QueryFilter::layers(collision::kMaskWorld));
       if (graph)
         if (auto n = nav::nav_nearest_node(*graph, tf.translation)) b.exposed = graph->nodes[*n].openness > 0.5f;
     }

@@ -18,6 +18,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/learned.hpp"
 #include "game/bots/lab.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
@@ -459,7 +460,7 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
     bool allowed = true;
     glm::vec3 fwd = facing_of(v.x, v.y);
     if (auto* spatial = world.try_resource<eng::physics::SpatialQuery>()) {
-      eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(42);
+      eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
       filter.predicate = [&](eng::Entity e) {
         const auto* hb = world.get<combat::Hitbox>(e);
         return !hb || hb->pawn != pawn;

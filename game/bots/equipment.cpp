@@ -16,6 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -249,7 +250,8 @@ void bot_equipment(eng::World& world) {
   for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
     helis.push_back({h.owner, h.team, tf.translation});
   const auto clear = [spatial](glm::vec3 from, glm::vec3 dir, float len) {
-    return !spatial->cast_ray(eng::physics::Ray{from, dir, len}, eng::physics::QueryFilter::layers(0x2));
+    return !spatial->cast_ray(eng::physics::Ray{from, dir, len},
+                              eng::physics::QueryFilter::layers(collision::kMaskWorld));
   };
   std::vector<eng::Entity> bots;
   for (auto [e, bot] : world.query<Bot>()) bots.push_back(e);
@@ -277,7 +279,8 @@ void bot_equipment(eng::World& world) {
       const float len = glm::length(r);
       if (!perk_notice) {
         if (!(len > 0.0f) || len > 17.78f) continue;
-        if (spatial->cast_ray(eng::physics::Ray{eye, r / len, len - 0.1524f}, eng::physics::QueryFilter::layers(0x2)))
+        if (spatial->cast_ray(eng::physics::Ray{eye, r / len, len - 0.1524f},
+                              eng::physics::QueryFilter::layers(collision::kMaskWorld)))
           continue;
       }
       bot.seen_claymores.push_back(p.e);

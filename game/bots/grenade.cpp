@@ -17,6 +17,7 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/probes.hpp"
 #include "game/bots/rng.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -35,7 +36,8 @@ using grenades::GrenadeKind;
 
 std::optional<float> ray_distance(const eng::physics::CollisionWorld& physics, glm::vec3 from, glm::vec3 dir,
                                   float len) {
-  auto hit = physics.cast_ray(eng::physics::Ray{from, dir, len}, eng::physics::QueryFilter::layers(0x2));
+  auto hit =
+      physics.cast_ray(eng::physics::Ray{from, dir, len}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
   if (!hit) return std::nullopt;
   return hit->distance;
 }

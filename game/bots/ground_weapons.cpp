@@ -8,6 +8,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickups.hpp"
@@ -75,7 +76,8 @@ void bots_use_ground_weapons(eng::World& world) {
   if (ground.empty()) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
-    return spatial && spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(0x2));
+    return spatial &&
+           spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
   };
   for (auto [e, bot, tf, mover, state, kit, view, input] :
        world.query<eng::Mut<Bot>, eng::Transform, movement::Mover, weapons::WeaponState, loadout::Loadout,

@@ -22,6 +22,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/collision/layers.hpp"
 
 namespace bots::nav {
 
@@ -30,9 +31,9 @@ inline constexpr float kCell = 0.8128f;          // 32 in
 inline constexpr std::uint32_t kMaxNodes = 200000;
 inline constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
 // World and player-clip geometry: what pawns stand on and bump into.
-inline constexpr std::uint32_t kNavMask = 0x6;
+inline constexpr std::uint32_t kNavMask = collision::kMaskWorldPlayerClip;
 // World geometry alone (openness and sight rays).
-inline constexpr std::uint32_t kSightMask = 0x2;
+inline constexpr std::uint32_t kSightMask = collision::kMaskWorld;
 
 struct NavLink {
   std::uint32_t to = 0;

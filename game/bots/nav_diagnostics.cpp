@@ -12,6 +12,7 @@
 #include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/world/records.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kTarget = "tarnwick::bots";
 constexpr float kInch = 0.0254f;
 constexpr float kCell = 0.8128f;
-constexpr std::uint32_t kNavMask = 0x6;
+constexpr std::uint32_t kNavMask = collision::kMaskWorldPlayerClip;
 
 using base::split;
 

@@ -9,12 +9,13 @@
 
 #include "engine/physics/collision_world.hpp"
 #include "game/bots/lab.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mover.hpp"
 
 namespace bots::perception {
 namespace {
 
-constexpr std::uint32_t kSightLayers = 98;
+constexpr std::uint32_t kSightLayers = collision::kMaskWorldShotClipSightBlock;
 
 ThreatMemory& find_or_create(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity e, glm::vec3 pos,
                              ThreatSource source, float known_at, float now) {

@@ -8,6 +8,7 @@
 
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/shape.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mantle.hpp"
 
 namespace bots {
@@ -15,8 +16,8 @@ namespace {
 
 using eng::physics::QueryFilter;
 
-constexpr std::uint32_t kWorldMask = 0x2;
-constexpr std::uint32_t kMoveMask = 0x6;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
+constexpr std::uint32_t kMoveMask = collision::kMaskWorldPlayerClip;
 
 bool ray_hits(const eng::physics::CollisionWorld& physics, glm::vec3 origin, glm::vec3 dir, float len,
               std::uint32_t mask) {

@@ -24,6 +24,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/bots/bot.hpp"
+#include "game/collision/layers.hpp"
 
 namespace bots::record {
 
@@ -35,7 +36,7 @@ inline constexpr std::size_t kWriteBuffer = 8192;
 inline constexpr float kSampleInterval = 0.05f;
 inline constexpr float kSightRange = 6000 * 0.0254f;  // 152.4 m
 inline constexpr float kViewRange = 8192 * 0.0254f;   // 208.0768 m
-inline constexpr std::uint32_t kSightMask = 0x2;
+inline constexpr std::uint32_t kSightMask = collision::kMaskWorld;
 
 // One recording file, open for appending rows through an 8192-byte buffer.
 class Recording {

@@ -19,6 +19,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hud/hint.hpp"
@@ -153,7 +154,8 @@ void spectate_place_camera(eng::World& world) {
       const float len = glm::length(offset);
       std::optional<float> hit;
       if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-        if (const auto h = spatial->cast_ray({eye, offset / len, len, true}, eng::physics::QueryFilter::layers(2)))
+        if (const auto h = spatial->cast_ray({eye, offset / len, len, true},
+                                             eng::physics::QueryFilter::layers(collision::kMaskWorld)))
           hit = h->distance;
       at = eye + offset / len * shoulder_distance(hit, len);
     }

@@ -20,6 +20,7 @@
 #include "game/bots/probes.hpp"
 #include "game/bots/motion.hpp"
 #include "game/bots/route_cost.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
 
@@ -679,7 +680,8 @@ constexpr float kRadPerDeg = 0.017453292f;
 
 // The free distance along a unit direction from the eye, up to `max`.
 float free_distance(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 dir, float max) {
-  auto hit = physics.cast_ray(eng::physics::Ray{eye, dir, max}, eng::physics::QueryFilter::layers(0x2));
+  auto hit =
+      physics.cast_ray(eng::physics::Ray{eye, dir, max}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
   return hit ? hit->distance : max;
 }
 

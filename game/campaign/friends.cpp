@@ -9,6 +9,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/campaign/script.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/player/local_player.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 namespace lvl = lsc::level;
 constexpr float kFriendRange = 104.0384f;  // 4096 game units
-constexpr std::uint32_t kFriendMask = 42;
+constexpr std::uint32_t kFriendMask = collision::kMaskWorldShotClipHitbox;
 
 std::mutex g_friend_lock;
 std::optional<std::string> g_friend_name;

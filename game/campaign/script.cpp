@@ -34,6 +34,7 @@
 #include "game/campaign/walk.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/campaign/soldiers.hpp"
+#include "game/collision/layers.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/commands.hpp"
@@ -73,10 +74,10 @@ constexpr float kDegToRad = 0.017453292f;
 // Ray masks of the level's trace kinds: sight, physics, ground and the rest.
 std::uint32_t trace_mask(std::uint8_t kind) {
   switch (kind) {
-    case 1: return 98;
-    case 2: return 6;
-    case 3: return 2;
-    default: return 34;
+    case 1: return collision::kMaskWorldShotClipSightBlock;
+    case 2: return collision::kMaskWorldPlayerClip;
+    case 3: return collision::kMaskWorld;
+    default: return collision::kMaskWorldShotClip;
   }
 }
 
@@ -179,8 +180,9 @@ void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery* spatia
     const float dist = glm::length(to - from);
     bool visible = false;
     if (dist > 0.0f && std::isfinite(dist))
-      visible = !spatial || !spatial->cast_ray({from, (to - from) / dist, dist, true},
-                                               eng::physics::QueryFilter::layers(98));
+      visible =
+          !spatial || !spatial->cast_ray({from, (to - from) / dist, dist, true},
+                                         eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipSightBlock));
     results[pair] = visible;
   }
   r.level.sight_results = std::move(results);

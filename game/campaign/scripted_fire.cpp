@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/campaign/script.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fx/fx.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/local_player.hpp"
@@ -107,7 +108,7 @@ std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::ve
   if (!spatial) return std::nullopt;
   std::optional<eng::Entity> player;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
-  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(42);
+  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
   filter.predicate = [&](eng::Entity e) {
     const auto* hb = world.get<combat::Hitbox>(e);
     return !(hb && player && hb->pawn == *player);

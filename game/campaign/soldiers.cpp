@@ -15,6 +15,7 @@
 #include "game/bots/rng.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/script.hpp"
+#include "game/collision/layers.hpp"
 #include "game/campaign/tunables.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -175,7 +176,8 @@ void campaign_soldiers_wake(eng::World& world) {
     const glm::vec3 from = sleepers[i].position + glm::vec3(0, kEye, 0), to = *player + glm::vec3(0, kEye, 0);
     const float dist = glm::length(to - from);
     if (!(dist > 0) || !spatial) return false;
-    return !spatial->cast_ray({from, (to - from) / dist, dist, true}, eng::physics::QueryFilter::layers(2));
+    return !spatial->cast_ray({from, (to - from) / dist, dist, true},
+                              eng::physics::QueryFilter::layers(collision::kMaskWorld));
   };
   const WakeResult wake = soldiers_wake_set(sleepers, in);
   if (!wake.first_trigger) return;

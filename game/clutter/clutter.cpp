@@ -654,7 +654,7 @@ void clutter_simulate(eng::World& world) {
     const auto hit = spatial->cast_shape(eng::physics::Shape::box(half), {centre, rot}, dir, dist,
                                          ignore_start ? eng::physics::CastMode::IgnoreStartContacts
                                                       : eng::physics::CastMode::StopAtStart,
-                                         eng::physics::QueryFilter::layers(0x2));
+                                         eng::physics::QueryFilter::layers(collision::kMaskWorld));
     if (!hit) return std::nullopt;
     return CastHit{hit->distance, hit->point, hit->normal_hit, hit->entity};
   };

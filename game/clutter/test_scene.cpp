@@ -17,6 +17,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/collision/layers.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -120,7 +121,8 @@ void clutter_test(eng::World& world) {
       const float h = static_cast<float>(i % 5) * 0.1f - 0.75f, v = static_cast<float>(i / 5) * 0.08f - 0.35f;
       const glm::vec3 dir = glm::normalize(forward + h * right + glm::vec3(0, v, 0));
       if (!spatial) continue;
-      if (auto hit = spatial->cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(0x2)))
+      if (auto hit =
+              spatial->cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
         shot(hit->point, hit->normal, true);
     }
   } else if (name == "blast") {
@@ -164,7 +166,7 @@ void clutter_test(eng::World& world) {
       std::string result = "None";
       if (spatial) {
         if (auto hit = spatial->cast_ray({eye + glm::vec3(ox, 0, oz), {0, -1, 0}, 10.0f, true},
-                                         eng::physics::QueryFilter::layers(0x2))) {
+                                         eng::physics::QueryFilter::layers(collision::kMaskWorld))) {
           const auto surface = terrain::terrain_surface_at(hit->point);
           result = fmt::format("Some(({}, {}))", hit->distance,
                                surface ? fmt::format("Some(\"{}\")", *surface) : std::string("None"));

@@ -4,8 +4,8 @@
 // them, and the components and resource the map load puts on its colliders.
 //
 // Every world collider is static, has filters 0 (it never queries anything
-// itself) and memberships from `Layer`. Queries pick what they see by mask:
-//   spatial.cast_ray(ray, eng::physics::QueryFilter::layers(collision::kBulletMask))
+// itself) and memberships from `Layer` (layers.hpp, with the masks queries
+// pick what they see by).
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -16,19 +16,9 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/collision/layers.hpp"
 
 namespace collision {
-
-// Collision layers (one bit each) of the map's colliders. Bits 0x01 and 0x08
-// belong to other subsystems.
-enum class Layer : std::uint32_t {
-  World = 0x02,       // solid and glass brushes, world and brush-model triangles
-  PlayerClip = 0x04,  // player-clip brushes and triangles
-  Mantle = 0x10,      // mantle brushes
-  ShotClip = 0x20,    // shot-clip brushes and triangles, solid static-model shapes
-  SightBlock = 0x40,  // sight-blocking brushes, foliage static-model shapes
-};
-constexpr std::uint32_t bits(Layer l) { return static_cast<std::uint32_t>(l); }
 
 // Content flags (brush contents and material content flags share them).
 inline constexpr std::uint32_t kContentSolid = 0x1;

@@ -2,7 +2,7 @@
 // A developer check of the world colliders: with TARNWICK_RAYTEST set to
 // entries "x1, y1, z1, x2, y2, z2" (inches, outside-game axes) separated by
 // semicolons, the rays are cast once, 8 seconds into the game, against the
-// World, ShotClip and 0x08 layers, and each logs what it hit:
+// World, ShotClip and Hitbox layers, and each logs what it hit:
 //   "raytest 0, 0, 100, 0, 0, -100: hit at (0.0, 0.0, 0.0) LayerMask(2)"
 //   "raytest ...: clear"
 // (The colliders' poses follow their transforms through the physics
@@ -15,10 +15,11 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 
 namespace collision {
 
-inline constexpr std::uint32_t kRayTestMask = 0x2A;
+inline constexpr std::uint32_t kRayTestMask = collision::kMaskWorldShotClipHitbox;
 inline constexpr float kRayTestDelaySecs = 8.0f;
 
 struct RayTestEntry {

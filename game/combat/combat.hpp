@@ -15,6 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
@@ -94,7 +95,7 @@ inline constexpr float kRegenThreshold = 0.55f;
 inline constexpr float kDownedImmunity = 0.5f;
 inline constexpr float kDownedTime = 10.0f;
 inline constexpr float kRecentSpawnWindow = 10.0f;
-inline constexpr std::uint32_t kPawnSightMask = 0x2;  // the world's static geometry
+inline constexpr std::uint32_t kPawnSightMask = collision::kMaskWorld;  // the world's static geometry
 
 // Damage of a fall of `inches`: nothing up to 128, the full maximum from 300.
 float fall_damage(float inches, float max_health);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/entity.hpp"
+#include "game/collision/layers.hpp"
 
 namespace combat {
 
@@ -20,6 +21,6 @@ struct Hitbox {
 
 // Collision layer of the hit locations (layer 3); they filter nothing, so
 // only queries whose mask includes it find them.
-inline constexpr std::uint32_t kHitboxLayer = 0x8;
+inline constexpr std::uint32_t kHitboxLayer = collision::bits(collision::Layer::Hitbox);
 
 }  // namespace combat

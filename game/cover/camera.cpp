@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/collision_world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/weapons/probes.hpp"
 
 namespace cover {
@@ -78,7 +79,7 @@ AimResult third_person_aim(const Space& space, const AimInputs& in, const std::f
   const glm::vec3 c = in.camera_rotation * glm::vec3(0, 0, -1);
   const glm::vec3 start = in.camera + c * std::max(glm::dot(in.eye - in.camera, c), 0.0f);
   constexpr float kAimRange = 8192 * kInch;
-  ph::QueryFilter filter = ph::QueryFilter::layers(0x2A);
+  ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
   filter.predicate = [&](ph::BodyEntity e) { return !own_hitbox(e); };
   const auto aim_hit = space.cast_ray({start, c, kAimRange, true}, filter);
   const glm::vec3 aim_point = start + c * (aim_hit ? aim_hit->distance : kAimRange);

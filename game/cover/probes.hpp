@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/collision/layers.hpp"
 #include "game/cover/cover.hpp"
 
 namespace eng::physics {
@@ -20,7 +21,7 @@ namespace cover {
 
 using Space = eng::physics::CollisionWorld;
 
-inline constexpr std::uint32_t kCoverMask = 0x2;
+inline constexpr std::uint32_t kCoverMask = collision::kMaskWorld;
 
 struct RayResult {
   float distance = 0.0f;

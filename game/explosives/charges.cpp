@@ -12,6 +12,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
@@ -211,7 +212,8 @@ void trigger_claymores(eng::World& world) {
       if (!in_claymore_zone(facing, delta)) continue;
       const float len = glm::length(delta);
       if (!(len > 0.0f) || !spatial) continue;
-      if (spatial->cast_ray({o, delta / len, len, true}, eng::physics::QueryFilter::layers(0x2))) continue;
+      if (spatial->cast_ray({o, delta / len, len, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+        continue;
       x->state = State::Triggered;
       x->timer = now + 0.75f;
       sounds.push_back(tf.translation);

@@ -12,6 +12,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fx/request/request.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/content.hpp"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr float kInch = 0.0254f;
 constexpr float kGravity = 20.32f;
-constexpr std::uint32_t kFlyingMask = 42;
-constexpr std::uint32_t kPlacedMask = 2;
+constexpr std::uint32_t kFlyingMask = collision::kMaskWorldShotClipHitbox;
+constexpr std::uint32_t kPlacedMask = collision::kMaskWorld;
 
 const glm::quat kQuarterTurnY = glm::angleAxis(std::numbers::pi_v<float> / 2, glm::vec3(0, 1, 0));
 

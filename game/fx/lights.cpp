@@ -12,6 +12,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fx/runtime.hpp"
 #include "game/fx/tunables.hpp"
 #include "game/model_lighting/light_grid.hpp"
@@ -73,7 +74,10 @@ LightList fx_light_at(const LightContext& ctx, glm::vec3 point) {
   if (ctx.grid) out.base = ctx.grid(point);
   if (ctx.sun) {
     if (auto d = unit(ctx.sun->direction)) {
-      const bool blocked = ctx.spatial && ctx.spatial->cast_ray({point, *d, 101.6f}, eng::physics::QueryFilter::layers(2)).has_value();
+      const bool blocked =
+          ctx.spatial &&
+          ctx.spatial->cast_ray({point, *d, 101.6f}, eng::physics::QueryFilter::layers(collision::kMaskWorld))
+              .has_value();
       if (!blocked) out.contributions.push_back({ctx.sun->color / kPi, *d});
     }
   }

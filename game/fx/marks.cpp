@@ -15,6 +15,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/fx/runtime.hpp"
@@ -24,7 +25,7 @@ namespace fx {
 namespace {
 
 constexpr std::uint32_t kMaterialAssetType = 4;
-constexpr std::uint32_t kWorldMask = 2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 
 std::optional<glm::vec3> unit(glm::vec3 v) {
   const float l = glm::length(v);

@@ -6,6 +6,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fx/tunables.hpp"
 #include "game/state/game_state.hpp"
 #include "engine/core/transform.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 using drelk::fx::ElemKind;
 
-constexpr std::uint32_t kWorldMask = 2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 
 std::optional<glm::vec3> normalized(glm::vec3 v) {
   const float l = glm::length(v);

@@ -34,7 +34,7 @@
 namespace fx::test {
 namespace {
 
-constexpr std::uint32_t kWorldMask = 2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kTwoPi = 6.2831853f;
 
 float random_unit() {

@@ -37,7 +37,7 @@ namespace {
 
 constexpr std::uint32_t kWeaponAssetType = 23;
 constexpr std::uint32_t kImpactTableAssetType = 26;
-constexpr std::uint32_t kWorldMask = 2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kTwoPi = 6.2831853f;
 
 float random_spin() {

@@ -20,6 +20,7 @@
 #include "engine/physics/shape.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/explosives/exploded.hpp"
@@ -205,10 +206,11 @@ void spawn_glass_panes(eng::World& world) {
     pane.centre = shape.centre;
     pane.radius = shape.radius;
     if (auto hull = eng::physics::Shape::convex_hull(shape.slab))
-      pane.blocker = cmds.spawn(eng::Name{"glass blocker"}, eng::physics::Collider{*hull},
-                                eng::physics::RigidBody{eng::physics::BodyKind::Static},
-                                eng::physics::CollisionLayers{4, 0}, eng::Transform{})
-                         .id();
+      pane.blocker =
+          cmds.spawn(eng::Name{"glass blocker"}, eng::physics::Collider{*hull},
+                     eng::physics::RigidBody{eng::physics::BodyKind::Static},
+                     eng::physics::CollisionLayers{collision::bits(collision::Layer::PlayerClip), 0}, eng::Transform{})
+              .id();
     cmds.spawn(eng::Name{"glass pane"}, eng::Mesh3d{meshes->add(std::move(mesh))}, eng::MeshMaterial3d{pane.material},
                eng::Transform{}, eng::Visibility::Inherited, eng::NotShadowCaster{}, std::move(pane),
                eng::ChildOf{root});

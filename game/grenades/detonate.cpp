@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
@@ -23,7 +24,7 @@
 namespace grenades {
 namespace {
 
-constexpr std::uint32_t kWorldMask = 0x2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kInch = 0.0254f;
 
 // A ray from `from` to `to` meets the world's static geometry; a line that

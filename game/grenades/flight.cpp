@@ -21,7 +21,7 @@
 namespace grenades {
 namespace {
 
-constexpr std::uint32_t kWorldMask = 0x2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kGravity = 20.32f;  // 800 in/s²
 
 // The grenade's model under it, when the zones hold one.

@@ -9,6 +9,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/pawn.hpp"
@@ -20,7 +21,7 @@
 namespace grenades {
 namespace {
 
-constexpr std::uint32_t kWorldMask = 0x2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 
 float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 

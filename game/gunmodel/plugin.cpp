@@ -7,6 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/reflex.hpp"
 #include "game/gunmodel/surfaces.hpp"
@@ -17,7 +18,7 @@ namespace gunmodel {
 
 namespace {
 constexpr float kRepickDistance = 0.4064f;
-constexpr std::uint32_t kProbeRayMask = 2;
+constexpr std::uint32_t kProbeRayMask = collision::kMaskWorld;
 
 bool is_gun_material(const eng::ExtendedMaterial& m) { return m.fragment_shader == kCamoShaderPath; }
 }  // namespace

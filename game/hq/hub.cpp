@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/hq/ambient/ambient.hpp"
@@ -329,7 +330,9 @@ void travel_pads(eng::World& world) {
   glm::vec3 at = base::travel_start(*dest);
   std::optional<float> hit;
   if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-    if (auto h = spatial->cast_ray({at, {0, -1, 0}, 10.16f}, eng::physics::QueryFilter::layers(6))) hit = h->distance;
+    if (auto h = spatial->cast_ray({at, {0, -1, 0}, 10.16f},
+                                   eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip)))
+      hit = h->distance;
   at.y = base::travel_height(hit);
   const base::TravelPad& pad = base::travel_pads()[*dest];
   if (auto* tf = world.get_mut<eng::Transform>(*player)) tf->translation = at;

@@ -18,6 +18,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/weapons/probes.hpp"
 
 namespace eng::physics {
@@ -31,7 +32,7 @@ inline constexpr float kPassSeconds = 6.857143f;     // 48,000 inches at 7,000 p
 inline constexpr float kDropDelay = 2.642857f;       // 18,500 inches along the pass
 inline constexpr float kBurstDelay = 1.05f;          // after the drop
 inline constexpr std::uint32_t kBomblets = 12;
-inline constexpr std::uint32_t kBombletMask = 0x2;
+inline constexpr std::uint32_t kBombletMask = collision::kMaskWorld;
 
 struct NotDropped {
   friend bool operator==(const NotDropped&, const NotDropped&) = default;

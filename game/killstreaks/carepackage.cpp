@@ -26,6 +26,7 @@
 #include "game/audio/bank.hpp"
 #include "game/bots/bot.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
@@ -91,8 +92,8 @@ void spawn_care_package_crate(eng::World& world, eng::Entity crate) {
               eng::Transform::from_translation(kFallbackCenter), eng::Visibility::Inherited, eng::ChildOf{crate});
   }
   cmd.spawn(eng::Transform::from_translation(kFallbackCenter),
-            eng::physics::Collider{eng::physics::Shape::box(kFallbackHalf)}, eng::physics::CollisionLayers{2, 0},
-            eng::ChildOf{crate});
+            eng::physics::Collider{eng::physics::Shape::box(kFallbackHalf)},
+            eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0}, eng::ChildOf{crate});
 }
 
 }  // namespace
@@ -580,7 +581,8 @@ void watch_crates(eng::World& world) {
         world.get_mut<CarePackage>(e)->solid = true;
         world.commands().spawn(eng::Transform::from_translation(cp.center),
                                eng::physics::Collider{eng::physics::Shape::box(cp.half_extents)},
-                               eng::physics::CollisionLayers{2, 0}, eng::physics::RigidBody{}, eng::ChildOf{e});
+                               eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0},
+                               eng::physics::RigidBody{}, eng::ChildOf{e});
       }
     }
     if (t - cp.settled_at > 90.0f) world.commands().despawn(e);

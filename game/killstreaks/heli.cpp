@@ -19,6 +19,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
@@ -358,7 +359,8 @@ float sight_fraction(const eng::physics::SpatialQuery& spatial, glm::vec3 origin
     const float len = glm::length(d);
     if (!(len > 0.0f) || !std::isfinite(len)) continue;
     const eng::physics::Ray ray{origin, d / len, len - 0.0508f, true};
-    if (ray.max_distance <= 0.0f || !spatial.cast_ray(ray, eng::physics::QueryFilter::layers(0x2))) clear += 1;
+    if (ray.max_distance <= 0.0f || !spatial.cast_ray(ray, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+      clear += 1;
   }
   return static_cast<float>(clear) / 3.0f;
 }
@@ -450,8 +452,8 @@ void helicopter_spawn(eng::World& world) {
       if (len > 0.0f) local.rotation = glm::quat(glm::vec3(0, 1, 0), along / len);
       cmd.spawn(combat::Hitbox{heli, combat::HitLocation::Torso},
                 eng::physics::Collider{eng::physics::Shape::capsule(radius * kIn, len)},
-                eng::physics::CollisionLayers{combat::kHitboxLayer, 0xFFFFFFFFu}, local, eng::Visibility::Inherited,
-                eng::ChildOf{heli});
+                eng::physics::CollisionLayers{combat::kHitboxLayer, eng::physics::kAllLayers}, local,
+                eng::Visibility::Inherited, eng::ChildOf{heli});
     };
     capsule(model.fuselage_a, model.fuselage_b, model.fuselage_radius);
     capsule(model.tail_a, model.tail_b, model.tail_radius);
@@ -790,8 +792,8 @@ void helicopter_weapons(eng::World& world) {
           const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(), heli_uniform());
           if (effects) fx::fx_queue_play(world, "muzzleflashes/cobra_20mm_flash_mp", fx::effect_transform(muzzle, dir, 0.0f));
           play_at(world, "weap_m197_cannon_fire", muzzle);
-          const auto hit =
-              sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true}, eng::physics::QueryFilter::layers(42));
+          const auto hit = sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true},
+                                       eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox));
           if (!hit) continue;
           const combat::Hitbox* box = world.is_alive(hit->entity) ? world.get<combat::Hitbox>(hit->entity) : nullptr;
           const bool owner_pawn = box && world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);

@@ -23,6 +23,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/weapons/stats.hpp"
 
@@ -266,7 +267,7 @@ struct HardpointHands {
 inline constexpr float kSelectorTimeout = 6.0f;
 inline constexpr float kAimRayLength = 152.4f;
 inline constexpr float kWarningRadius = 14.2875f;
-inline constexpr std::uint32_t kStreakSightMask = 0x2;
+inline constexpr std::uint32_t kStreakSightMask = collision::kMaskWorld;
 
 // Whether any pawn's selector stayed open in the last input run (for the HUD).
 bool streak_selector_open();

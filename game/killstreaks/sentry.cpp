@@ -18,6 +18,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
@@ -83,7 +84,8 @@ bool is_enemy(const eng::World& world, const Sentry& s, const combat::Pawn& p) {
 bool can_engage(const eng::World& world, glm::vec3 eye, float base_yaw, glm::vec3 pawn) {
   if (!in_arc(eye, base_yaw, pawn)) return false;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  return !spatial || ray_clear(*spatial, eye, pawn + glm::vec3(0, kTargetUp, 0), 98);
+  return !spatial ||
+         ray_clear(*spatial, eye, pawn + glm::vec3(0, kTargetUp, 0), collision::kMaskWorldShotClipSightBlock);
 }
 
 // A ghost copy in a see-through colour (sRGB, alpha 0.45).
@@ -135,7 +137,8 @@ Spot placement_spot(const eng::physics::SpatialQuery& spatial, glm::vec3 f, glm:
   Spot out;
   out.pose.rotation = about_up(std::atan2(-h.y, h.x));
   const glm::vec3 s(f.x + 1.016f * h.x, f.y + 0.762f, f.z + 1.016f * h.y);
-  const auto hit = spatial.cast_ray({s, {0, -1, 0}, 2.032f, true}, eng::physics::QueryFilter::layers(6));
+  const auto hit = spatial.cast_ray({s, {0, -1, 0}, 2.032f, true},
+                                    eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
   if (!hit) {
     out.pose.translation = glm::vec3(s.x, f.y, s.z);
     return out;
@@ -146,9 +149,9 @@ Spot placement_spot(const eng::physics::SpatialQuery& spatial, glm::vec3 f, glm:
   eng::physics::Pose room;
   room.position = g + glm::vec3(0, 0.9652f, 0);
   if (spatial.any_overlap(eng::physics::Shape::cylinder(0.3556f, 1.6256f / 2.0f), room,
-                          eng::physics::QueryFilter::layers(6)))
+                          eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip)))
     return out;
-  out.placeable = ray_clear(spatial, e, g + glm::vec3(0, 0.9652f, 0), 2);
+  out.placeable = ray_clear(spatial, e, g + glm::vec3(0, 0.9652f, 0), collision::kMaskWorld);
   return out;
 }
 
@@ -174,7 +177,7 @@ float best_facing(const eng::physics::SpatialQuery& spatial, glm::vec3 p) {
   for (int i = 0; i < 8; ++i) {
     const float a = static_cast<float>(i) * 45.0f * kDeg;
     const auto hit = spatial.cast_ray({o, {std::cos(a), 0, -std::sin(a)}, kRange, true},
-                                      eng::physics::QueryFilter::layers(2));
+                                      eng::physics::QueryFilter::layers(collision::kMaskWorld));
     free[i] = hit ? hit->distance : kRange;
   }
   return best_facing_of(std::span<const float, 8>(free, 8));
@@ -571,7 +574,7 @@ void run_sentries(eng::World& world) {
         if (fire_sound && s.burst_left % 2 == 0) play_at(world, fire_sound, m);
         const glm::vec3 dir = deflect(aim, 0.6f * kDeg * std::sqrt(uniform()), 2.0f * kPi * uniform());
         if (!spatial) continue;
-        eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(42);
+        eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
         filter.excluded = own_boxes;
         const auto hit = spatial->cast_ray({m, dir, 68.58f, true}, filter);
         if (!hit) continue;

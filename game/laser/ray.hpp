@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/collision/layers.hpp"
 
 namespace eng::physics {
 class SpatialQuery;
@@ -29,7 +30,7 @@ float lasergun_tune(std::string_view name, float default_value);
 bool weapon_has_irlaser(std::string_view spec);
 
 inline constexpr float kLaserRange = 38.1f;  // metres (1500 inches)
-inline constexpr std::uint32_t kLaserMask = 42;
+inline constexpr std::uint32_t kLaserMask = collision::kMaskWorldShotClipHitbox;
 
 struct LaserReach {
   float length = kLaserRange;

@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/map_editor/actors.hpp"
@@ -27,7 +28,7 @@ namespace map_editor::actors {
 namespace {
 
 constexpr const char* kLog = "tarnwick::map_editor";
-constexpr std::uint32_t kPickLayer = 2;
+constexpr std::uint32_t kPickLayer = collision::bits(collision::Layer::World);
 constexpr float kBeat = 5.588f;  // metres along the figure's facing
 
 bool zone_holds(const content::Content& c, std::string_view name) {

@@ -68,7 +68,8 @@ using eng::KeyCode;
 using layout::ObjectKind;
 
 constexpr const char* kLog = "tarnwick::map_editor";
-constexpr std::uint32_t kSolidLayer = 2, kNonSolidLayer = 64;
+constexpr std::uint32_t kSolidLayer = collision::bits(collision::Layer::World),
+                        kNonSolidLayer = collision::bits(collision::Layer::SightBlock);
 constexpr std::uint32_t kMaxBorrowed = 300;  // models from other levels per match
 
 float now_of(const eng::World& world) {
@@ -321,7 +322,7 @@ using Surface = std::pair<glm::vec3, glm::vec3>;  // point, normal
 
 std::optional<Surface> map_editor_surface_point(const eng::physics::SpatialQuery& q, bool grid, glm::vec3 origin,
                                                 glm::vec3 direction, std::span<const eng::Entity> excluded) {
-  eng::physics::QueryFilter f = eng::physics::QueryFilter::layers(34);
+  eng::physics::QueryFilter f = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip);
   f.excluded = excluded;
   const auto hit = q.cast_ray({origin, direction, 1000.0f, true}, f);
   if (!hit) return std::nullopt;
@@ -329,7 +330,7 @@ std::optional<Surface> map_editor_surface_point(const eng::physics::SpatialQuery
   if (grid) {
     s.first = snap_to_grid(s.first);
     const auto down = q.cast_ray({s.first + glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), 3.0f, true},
-                                 eng::physics::QueryFilter::layers(34));
+                                 eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip));
     if (down) {
       s.first.y = s.first.y + 1.0f - down->distance;
       s.second = down->normal;
@@ -384,7 +385,8 @@ void map_editor_paint(eng::World& world, Editor& editor, std::vector<LayoutObjec
   const float a = random_unit() * 6.2831853f;
   const float d = editor.brush_radius * std::sqrt(random_unit());
   const glm::vec3 from = centre->first + glm::vec3(std::cos(a) * d, 0.6f, std::sin(a) * d);
-  const auto hit = q->cast_ray({from, glm::vec3(0, -1, 0), 3.0f, true}, eng::physics::QueryFilter::layers(34));
+  const auto hit = q->cast_ray({from, glm::vec3(0, -1, 0), 3.0f, true},
+                               eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip));
   if (!hit) return;
   const glm::vec3 p = from + glm::vec3(0, -hit->distance, 0);
   const float spacing = std::max(f, 0.15f) * 0.8f;
@@ -1236,7 +1238,7 @@ struct SelfTest {
 
 std::optional<glm::vec3> ground_below(const eng::physics::SpatialQuery& q, glm::vec3 from) {
   auto hit = q.cast_ray({from + glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), 5.0f, true},
-                        eng::physics::QueryFilter::layers(2));
+                        eng::physics::QueryFilter::layers(collision::kMaskWorld));
   if (!hit) return std::nullopt;
   return from + glm::vec3(0, 1.0f - hit->distance, 0);
 }
@@ -1305,7 +1307,7 @@ void map_editor_setup(eng::World& world) {
       if (!model) continue;
       const auto hit = query->cast_ray({pos + 3.0f * f + (static_cast<float>(i) - 1.0f) * 1.5f * r + glm::vec3(0, 1, 0),
                                         glm::vec3(0, -1, 0), 5.0f, true},
-                                       eng::physics::QueryFilter::layers(2));
+                                       eng::physics::QueryFilter::layers(collision::kMaskWorld));
       if (!hit) continue;
       const glm::vec3 p = pos + 3.0f * f + (static_cast<float>(i) - 1.0f) * 1.5f * r + glm::vec3(0, 1.0f - hit->distance, 0);
       const auto [at, rot] =
@@ -1445,8 +1447,9 @@ void map_editor_setup(eng::World& world) {
         if (!hit) return std::nullopt;
         return placed.contains(hit->entity);
       };
-      eng::log::info_to(kLog, "map editor test: {} blocks movement {}, bullets {}", o.name, option_text(probe(6)),
-                        option_text(probe(42)));
+      eng::log::info_to(kLog, "map editor test: {} blocks movement {}, bullets {}", o.name,
+                        option_text(probe(collision::kMaskWorldPlayerClip)),
+                        option_text(probe(collision::kMaskWorldShotClipHitbox)));
     }
     take_screenshot(world, *folder, "play.png");
     st.step = 6;

@@ -14,6 +14,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/pawn.hpp"
 
 namespace eng::physics {
@@ -32,8 +33,8 @@ inline constexpr float kStandOff = 30 * kInch;
 inline constexpr float kLungeExtra = 8 * kInch;
 inline constexpr float kSweep = 64 * kInch;
 inline constexpr float kDamage = 135.0f;
-inline constexpr std::uint32_t kSweepMask = 0x2A;
-inline constexpr std::uint32_t kWorldMask = 0x02;
+inline constexpr std::uint32_t kSweepMask = collision::kMaskWorldShotClipHitbox;
+inline constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 
 // Component on every pawn.
 struct MeleeInput {

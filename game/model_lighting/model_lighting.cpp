@@ -15,6 +15,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/model_lighting/tunables.hpp"
@@ -117,7 +118,7 @@ void update_view_model_sun(eng::World& world) {
     int open = 0;
     for (const glm::vec2& o : offsets) {
       const eng::physics::Ray ray{p + o.x * right + o.y * up, to_sun, 101.6f, true};
-      if (!spatial || !spatial->cast_ray(ray, eng::physics::QueryFilter::layers(2))) ++open;
+      if (!spatial || !spatial->cast_ray(ray, eng::physics::QueryFilter::layers(collision::kMaskWorld))) ++open;
     }
     vm.visibility = smooth_visibility(vm.visibility, open, dt);
     light.illuminance = vm.visibility * sun.light.illuminance * wet;

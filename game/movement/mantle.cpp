@@ -90,7 +90,7 @@ LedgeProbe mantle_find_ledge(const MoveContext& ctx, glm::vec3 position, std::ui
   if (stance != 0) return none;
   glm::vec3 fwd = yaw_forward(yaw);
   glm::vec3 start = position - fwd * (14.9f * kInch) + glm::vec3(0.0f, 35.0f * kInch, 0.0f);
-  static const ph::QueryFilter wall_filter = ph::QueryFilter::layers(0x10);
+  static const ph::QueryFilter wall_filter = ph::QueryFilter::layers(collision::kMaskMantle);
   auto hit = ctx_cast(ctx, probe_box(), start, fwd, 49.8f * kInch, ph::CastMode::StopAtStart, wall_filter);
   if (!hit || !(hit->distance > 0.0f)) return none;
   glm::vec3 wall = normalize_or_zero(glm::vec3(hit->normal_hit.x, 0.0f, hit->normal_hit.z));

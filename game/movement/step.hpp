@@ -16,6 +16,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mover.hpp"
 
 namespace collision {
@@ -37,7 +38,7 @@ struct QueryStats {
 struct MoveContext {
   const eng::physics::CollisionWorld* world = nullptr;
   // Collision layers 1 and 2 of the map's colliders (mask 6).
-  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(0x6);
+  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip);
   std::vector<eng::Entity> mantle_surfaces;  // sorted ascending
   std::vector<eng::Entity> ladders;          // sorted ascending; empty: no ladders
   const MantleAnims* mantle_table = nullptr;

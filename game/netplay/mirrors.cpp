@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
@@ -111,11 +112,11 @@ void spawn_mirror(eng::World& world, const MirrorRecord& r) {
     if (!modelled) spawn_plain_crate(world, e);
     world.spawn(eng::Transform::from_xyz(0.0f, 0.38f, 0.0f),
                 eng::physics::Collider{eng::physics::Shape::box({0.76f, 0.38f, 0.41f})},
-                eng::physics::CollisionLayers{2, 0}, eng::ChildOf{e});
+                eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0}, eng::ChildOf{e});
   } else if (r.kind == MirrorKind::Sentry) {
     world.spawn(eng::Transform::from_xyz(0.0f, 0.58f, 0.0f),
                 eng::physics::Collider{eng::physics::Shape::cylinder(0.36f, 1.17f / 2.0f)},
-                eng::physics::CollisionLayers{4, 0}, eng::ChildOf{e});
+                eng::physics::CollisionLayers{collision::bits(collision::Layer::PlayerClip), 0}, eng::ChildOf{e});
   } else if (is_helicopter(r.kind)) {
     if (auto* sfx = world.try_resource_mut<audio::Sfx>())
       sfx->requests.push_back({r.kind == MirrorKind::Hind ? "mp_hind_helicopter" : "mp_cobra_helicopter",

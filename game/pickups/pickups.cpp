@@ -23,6 +23,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -46,7 +47,7 @@
 namespace pickups {
 namespace {
 
-constexpr std::uint32_t kSightMask = 0x2;
+constexpr std::uint32_t kSightMask = collision::kMaskWorld;
 
 float thread_uniform(float lo, float hi) {
   thread_local std::mt19937 rng{std::random_device{}()};

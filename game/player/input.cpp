@@ -10,6 +10,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/campaign/devdrive.hpp"
+#include "game/collision/layers.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/combat/dead.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -57,7 +58,7 @@ float auto_lean_probe(const eng::physics::CollisionWorld& world, glm::vec3 eye, 
   const float shoulder = t.shoulder * kInch;
   const glm::vec3 forward(-std::sin(yaw), 0.0f, -std::cos(yaw));
   const glm::vec3 right(std::cos(yaw), 0.0f, -std::sin(yaw));
-  const ph::QueryFilter filter = ph::QueryFilter::layers(0x6);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldPlayerClip);
   auto hits = [&](glm::vec3 from) { return world.cast_ray(ph::Ray{from, forward, reach, true}, filter).has_value(); };
   const bool left = hits(eye - right * shoulder);
   const bool right_hit = hits(eye + right * shoulder);

@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/autoshot/pawn_wait.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/fov_override.hpp"
@@ -58,7 +59,7 @@ void shot_trace(eng::World& world, const std::vector<float>& s) {
   const glm::quat q = glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
   const glm::vec3 dir = q * glm::vec3(0, 0, -1);
   auto hits = spatial->cast_ray_all(eng::physics::Ray{origin, dir, 3000 * kInch, true},
-                                    eng::physics::QueryFilter::layers(42), 12);
+                                    eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox), 12);
   for (const auto& h : hits) {
     std::string parent = "(none)";
     if (const auto* c = world.get<eng::ChildOf>(h.entity)) parent = entity_name(world, c->parent);
@@ -79,7 +80,7 @@ std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world
   const AutoLeanTuning tuning = AutoLeanTuning::read(settings_apply::applied_settings().auto_lean_high.load());
   std::optional<EdgeSpot> best;
   float best_d = 0.0f;
-  const auto filter = eng::physics::QueryFilter::layers(6);
+  const auto filter = eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip);
   for (int i = 0; i <= 40; ++i)
     for (int j = 0; j <= 40; ++j) {
       const glm::vec3 at(p.x - 12.192f + i * 0.6096f, p.y + 1.016f, p.z - 12.192f + j * 0.6096f);

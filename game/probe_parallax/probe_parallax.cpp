@@ -16,6 +16,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/collision/layers.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/world_material.hpp"
@@ -52,7 +53,7 @@ void fit_probe_boxes(eng::World& world) {
   });
   const std::vector<glm::vec3> centres = distinct_centres(all);
   const RayCast cast = [&](glm::vec3 o, glm::vec3 d, float max) -> std::optional<float> {
-    const auto hit = spatial->cast_ray({o, d, max, true}, eng::physics::QueryFilter::layers(0x2));
+    const auto hit = spatial->cast_ray({o, d, max, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
     return hit ? std::optional(hit->distance) : std::nullopt;
   };
   bool ready = false;

@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/collision/layers.hpp"
 #include "game/ragdoll/model.hpp"
 
 namespace ragdoll {
@@ -24,7 +25,7 @@ inline constexpr float kSleepTime = 0.4f;
 inline constexpr float kLifeCap = 4.5f;
 inline constexpr float kContactFriction = 0.39999998f;
 // The world as ragdolls collide with it (collision layers 1 and 2).
-inline constexpr unsigned kWorldLayers = 6;
+inline constexpr unsigned kWorldLayers = collision::kMaskWorldPlayerClip;
 
 struct WorldHit {
   float distance = 0.0f;

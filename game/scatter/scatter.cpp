@@ -17,6 +17,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
@@ -74,7 +75,7 @@ float scatter_hash(float v) {
 namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
-constexpr std::uint32_t kWorldMask = 6;  // the world's static colliders and the blockers
+constexpr std::uint32_t kWorldMask = collision::kMaskWorldPlayerClip;  // the world's static colliders and the blockers
 
 float smooth(float x) { return x * x * (3.0f - 2.0f * x); }
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }

@@ -14,6 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -23,7 +24,7 @@
 namespace target_practice {
 namespace {
 
-constexpr std::uint32_t kWorldMask = 0x2;
+constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kInch = 0.0254f;
 
 std::atomic<HeldStreaksAccess> g_streaks{nullptr};

@@ -11,6 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDeg = kPi / 180.0f;
-constexpr std::uint32_t kWorldLayers = 0x2;
+constexpr std::uint32_t kWorldLayers = collision::kMaskWorld;
 
 struct SpineRow {
   const char* bone;

@@ -14,6 +14,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/collision/layers.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -191,7 +192,9 @@ void update_sun_flare(eng::World& world) {
   bool blocked = false;
   if (d > 0.0f && !showcase_rain)
     if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-      blocked = spatial->cast_ray({eye, sun.direction, kSunRayLength, true}, eng::physics::QueryFilter::layers(2))
+      blocked = spatial
+                    ->cast_ray({eye, sun.direction, kSunRayLength, true},
+                               eng::physics::QueryFilter::layers(collision::kMaskWorld))
                     .has_value();
   const bool visible = sun_in_view(d, sun.direction, showcase_rain, blocked);
 

@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
 #include "game/model_lighting/model_lighting.hpp"
@@ -81,7 +82,9 @@ void update_vm_lamps(eng::World& world) {
   const std::vector<MapLamp>& lamps = *state.lamps;
   const auto* spatial = world.try_resource<const eng::physics::SpatialQuery>();
   const auto chosen = choose_lamps(lamps, *eye, [&](glm::vec3 dir, float length) {
-    return spatial && spatial->cast_ray({*eye, dir, length, true}, eng::physics::QueryFilter::layers(2)).has_value();
+    return spatial &&
+           spatial->cast_ray({*eye, dir, length, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld))
+               .has_value();
   });
   std::vector<std::size_t> omni, spot;
   for (std::size_t i : chosen) (lamps[i].spot ? spot : omni).push_back(i);

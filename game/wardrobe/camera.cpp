@@ -10,6 +10,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/cover.hpp"
 #include "game/killcam/killcam.hpp"
@@ -23,7 +24,7 @@
 namespace wardrobe::camera {
 namespace {
 
-constexpr std::uint32_t kSolidWorld = 0x2;
+constexpr std::uint32_t kSolidWorld = collision::kMaskWorld;
 
 bool spectator_match(const eng::World& world) {
   return world.has_resource<tdm::SpectatorMode>() || world.has_resource<state::SpectateRequest>();

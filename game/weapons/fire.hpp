@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/collision/layers.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/shot.hpp"
@@ -25,8 +26,8 @@
 namespace weapons {
 
 inline constexpr float kBulletRange = 208.0768f;  // 8192 in
-inline constexpr std::uint32_t kShotMask = 42;     // world, props and hit boxes
-inline constexpr std::uint32_t kLaserOriginMask = 6;
+inline constexpr std::uint32_t kShotMask = collision::kMaskWorldShotClipHitbox;  // world, props and hit boxes
+inline constexpr std::uint32_t kLaserOriginMask = collision::kMaskWorldPlayerClip;
 inline constexpr int kMaxSegments = 6;
 inline constexpr float kExitStep = 0.0127f;  // 0.5 in past an exit point
 

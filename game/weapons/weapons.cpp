@@ -31,7 +31,7 @@
 namespace weapons {
 namespace {
 
-constexpr std::uint32_t kHitboxLayer = 0x8;
+constexpr std::uint32_t kHitboxLayer = collision::bits(collision::Layer::Hitbox);
 
 // A hit box placed for this tick: its pawn's transform now combined with the
 // box's own local pose (the collision world's copy lags a frame behind).

@@ -8,6 +8,7 @@
 
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/player/main_camera.hpp"
 
 namespace weather::occlusion {
@@ -83,7 +84,8 @@ void update_rain_map(eng::World& world) {
   fill_step(*map, *camera, [&](float x, float z) {
     std::optional<eng::physics::RayHit> hit;
     if (spatial)
-      hit = spatial->cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true}, eng::physics::QueryFilter::layers(6));
+      hit = spatial->cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true},
+                              eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
     return hit ? top - hit->distance : camera->y - 160.0f;
   });
   if (!map->dirty) return;

@@ -46,7 +46,8 @@ namespace audio::events {
 namespace {
 std::atomic<bool> g_hitmarker{true};
 
-constexpr std::uint32_t kWorldLayer = 0x2, kGroundLayers = 0x6, kHitboxLayer = 0x8;
+constexpr std::uint32_t kWorldLayer = collision::kMaskWorld, kGroundLayers = collision::kMaskWorldPlayerClip,
+                        kHitboxLayer = collision::bits(collision::Layer::Hitbox);
 
 std::optional<eng::physics::RayHit> cast(const eng::World& world, glm::vec3 origin, glm::vec3 dir, float length,
                                          std::uint32_t mask) {

@@ -21,6 +21,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/collision/layers.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -85,7 +86,7 @@ int count_stair_rises(std::span<const float> h) {
 }
 
 std::optional<StairFoot> find_stairs(const ph::CollisionWorld& space, glm::vec3 position, float base) {
-  const ph::QueryFilter filter = ph::QueryFilter::layers(6);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldPlayerClip);
   std::optional<StairFoot> best;
   float best_distance = std::numeric_limits<float>::infinity();
   for (int i = -60; i <= 60; ++i)
@@ -109,7 +110,7 @@ std::optional<StairFoot> find_stairs(const ph::CollisionWorld& space, glm::vec3 
 }
 
 std::optional<WallFacing> find_wall(const ph::CollisionWorld& space, glm::vec3 eye) {
-  const ph::QueryFilter filter = ph::QueryFilter::layers(2);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorld);
   std::optional<WallFacing> best;
   for (int k = 0; k < 48; ++k) {
     const float yaw = static_cast<float>(k) * 7.5f * kPi / 180.0f;

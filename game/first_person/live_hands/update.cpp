@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/loadout/loadout.hpp"
@@ -43,7 +44,7 @@ float probe_wall(const ph::CollisionWorld& space, glm::vec3 eye, glm::quat view,
   if (!(length > 0.0f)) return 1.0f;
   const float radius = tune::get(tunable::kLivehandsWallRadius) * 0.0254f;
   const glm::vec3 start = eye + view * glm::vec3(tune::get(tunable::kLivehandsWallSide) * 0.0254f, -0.0762f, 0.0f);
-  const ph::QueryFilter filter = ph::QueryFilter::layers(0x2);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorld);
   std::optional<float> dist;
   std::optional<glm::vec3> normal;
   if (radius > 0.0f)

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
@@ -173,7 +174,7 @@ void pad_aim(eng::World& world) {
     if (!spatial) return true;
     const glm::vec3 d = aim - eye;
     return !spatial->cast_ray(eng::physics::Ray{eye, d, std::max(length, 0.0f), true},
-                              eng::physics::QueryFilter::layers(2))
+                              eng::physics::QueryFilter::layers(collision::kMaskWorld))
                 .has_value();
   };
 

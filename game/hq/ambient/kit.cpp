@@ -5,6 +5,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
@@ -71,7 +72,8 @@ GroundProbe ground_below(const eng::World& world, float lift, float length) {
   return [spatial, lift, length](glm::vec3 at) -> std::optional<float> {
     if (!spatial) return std::nullopt;
     const glm::vec3 from = at + glm::vec3(0, lift, 0);
-    const auto hit = spatial->cast_ray({from, {0, -1, 0}, length}, eng::physics::QueryFilter::layers(6));
+    const auto hit = spatial->cast_ray({from, {0, -1, 0}, length},
+                                       eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
     if (!hit) return std::nullopt;
     return from.y - hit->distance;
   };

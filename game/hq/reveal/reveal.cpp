@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/fx/fx.hpp"
 #include "game/hq/ambient/figures.hpp"
 #include "game/hq/ambient/kit.hpp"
@@ -332,7 +333,8 @@ void reveal_camera(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const WallProbe wall = [spatial](glm::vec3 from, glm::vec3 dir, float length) -> std::optional<float> {
     if (!spatial) return std::nullopt;
-    const auto hit = spatial->cast_ray({from, dir, length}, eng::physics::QueryFilter::layers(6));
+    const auto hit =
+        spatial->cast_ray({from, dir, length}, eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
     if (!hit) return std::nullopt;
     return hit->distance;
   };

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/player/local_player.hpp"
@@ -24,7 +25,7 @@ namespace ui::hud {
 namespace {
 
 constexpr float kCrosshairRange = 8192 * combat::kInch;
-constexpr std::uint32_t kCrosshairMask = 42;  // layers 1, 3 and 5
+constexpr std::uint32_t kCrosshairMask = collision::kMaskWorldShotClipHitbox;  // layers 1, 3 and 5
 
 template <class M>
 bool has_queue(const eng::World& world) {
