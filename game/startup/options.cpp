@@ -46,7 +46,7 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
                                              const std::function<void(std::string_view)>& on_unknown) {
   CommandLine cli;
   std::uint32_t team_size = 6;
-  const GameMode* mode = &kModes[0];
+  const GameMode* mode = find_game_mode("war");
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* missing) -> base::Result<std::string> {
