@@ -128,8 +128,11 @@ void publish_key_and_pad_records(const settings::Settings& s, FirstKeyName first
   std::string activate = bound_key_name(s, "bind_activate", first_key_name);
   PadSettings pad = read_pad_settings(s);
   std::lock_guard lock(guarded().mutex);
-  guarded().frag = std::move(frag);
-  guarded().activate = std::move(activate);
+  // Without the menus' key names the names published before stay.
+  if (first_key_name) {
+    guarded().frag = std::move(frag);
+    guarded().activate = std::move(activate);
+  }
   guarded().pad = std::move(pad);
   g_pad_generation.fetch_add(1, std::memory_order_acq_rel);
 }
