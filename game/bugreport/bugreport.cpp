@@ -34,7 +34,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/startup/options.hpp"
-#include "game/startup/window_settings.hpp"
+#include "base/paths.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tdm/roster.hpp"
@@ -474,7 +474,7 @@ std::string report_details(eng::World& world, eng::Entity camera) {
   const auto& time = world.resource<eng::Time>();
   std::string out = fmt::format("Map: {}\n", selected ? selected->name : "map");
   out += fmt::format("Game time: {:.1f} s\n", time.elapsed_secs());
-  if (const auto exe = startup::executable_path()) {
+  if (const auto exe = base::executable_path()) {
     std::int64_t modified = 0;
     std::error_code ec;
     const auto ft = std::filesystem::last_write_time(*exe, ec);
