@@ -9,8 +9,6 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/player/local_player.hpp"
-#include "game/player/main_camera.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 
@@ -163,18 +161,13 @@ struct ThinningView {
 // Thinning is for a single local player looking through the one main camera
 // (no killcam runs yet, so it never stands in the way).
 std::optional<ThinningView> thinning_view(eng::World& world) {
-  if (world.query<>(eng::With<player::LocalPlayer>{}).count() > 1) return std::nullopt;
-  std::optional<glm::vec3> camera;
-  std::size_t cameras = 0;
-  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
-    ++cameras;
-    camera = glm::vec3(g.matrix[3]);
-  }
-  if (cameras != 1) return std::nullopt;
+  const auto* eye = world.try_resource<ThinningEye>();
+  if (!eye || !eye->camera) return std::nullopt;
+  const glm::vec3 camera = *eye->camera;
   std::optional<float> narrowest;
   for (auto [e, cam, proj] : world.query<const eng::Camera, const eng::PerspectiveProjection>())
     if (cam.is_active && (!narrowest || proj.fov_y < *narrowest)) narrowest = proj.fov_y;
-  return ThinningView{*camera, thinning_zoom(narrowest, kBaseFovDegrees)};
+  return ThinningView{camera, thinning_zoom(narrowest, kBaseFovDegrees)};
 }
 
 }  // namespace

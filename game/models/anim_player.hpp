@@ -61,6 +61,14 @@ std::uint32_t thinning_interval(float fps, float distance);
 // player's base field of view (degrees); at least 1, and 1 without a camera.
 float thinning_zoom(std::optional<float> narrowest_fov_y, float base_fov_degrees);
 
+// The eye far skeletons are thinned for: the position of the one main
+// camera of a single local player, written before the animation by the
+// player's own system; none (the default) thins nothing.
+struct ThinningEye {
+  std::optional<glm::vec3> camera;
+  friend bool operator==(const ThinningEye&, const ThinningEye&) = default;
+};
+
 // Advances every player and writes the poses (one frame of the system).
 void animate_skeletons(eng::World& world);
 

@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 
@@ -191,6 +192,7 @@ struct FarRig : Rig {
     eng::PerspectiveProjection proj;
     proj.fov_y = 65 * 0.017453292f;
     camera = w.spawn(eng::Camera{}, proj, eng::Transform{}, player::MainCamera{});
+    app.add_systems(eng::PostUpdate, player::publish_thinning_eye).before(animate_skeletons);
     AnimPlayer p;
     animator_play(p, slide("walk", "j_arm", 100, true), 0);
     w.insert(root, p);

@@ -66,6 +66,10 @@ std::uint64_t split_world_layers(std::uint32_t players, std::uint64_t slot);
 bool no_menu_open(const eng::World& world);
 bool look_editor_closed(const eng::World& world);
 
+// The eye the animation thins far skeletons for (models::ThinningEye): the
+// one main camera while at most one local player plays; before the animation.
+void publish_thinning_eye(eng::World& world);
+
 void spawn_player_cameras(eng::World& world);
 void split_viewports(eng::World& world);
 void grab_cursor(eng::World& world);

@@ -43,6 +43,14 @@ base::Result<void> load_world_stages(eng::World& world);
 // The system: the load, and on failure the front end (or the exit).
 void load_world(eng::World& world);
 
+// Marks the camera put up for the map while no player camera exists (the
+// player's plugin makes it the main camera until the players' cameras
+// replace it).
+struct MapCamera {};
+// The map camera at match start: at the first spawn point at eye height,
+// looking the spawn point's way; none when one exists.
+void spawn_map_camera(eng::World& world);
+
 struct WorldPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -17,11 +17,11 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -158,7 +158,7 @@ void scope3d_update(eng::World& world) {
   // The gun's axis: the view model root's +X.
   glm::vec3 n{0, 0, -1};
   bool known = false;
-  for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<viewmodel::ViewModelRoot>{})) {
+  for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::ViewModelRoot>{})) {
     const glm::vec3 a = glm::normalize(glm::vec3(g.matrix * glm::vec4(1, 0, 0, 0)));
     if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) n = a, known = true;
     break;
@@ -242,6 +242,8 @@ void scope3d_blur(eng::World& world) {
   }
 }
 
+}  // namespace
+
 void scope3d_eye_relief(eng::World& world) {
   if (!active_now()) return;
   const weapons::WeaponState* ws = local_weapon_state(world);
@@ -249,11 +251,9 @@ void scope3d_eye_relief(eng::World& world) {
   if (!eligible_weapon(record)) return;
   const float relief = scope_relief_settings(*record, ws->ads).relief_now;
   if (relief == 0.0f) return;
-  for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<viewmodel::ViewModelRoot>{}))
+  for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<player::ViewModelRoot>{}))
     tf.translation.z -= relief * 0.0254f;
 }
-
-}  // namespace
 
 ScopeGlass make_scope_glass(const GlassValues& values, eng::Handle<eng::Image> view) {
   ScopeGlass m;
@@ -410,7 +410,6 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
-      .after(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }
