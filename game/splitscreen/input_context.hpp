@@ -5,6 +5,7 @@
 // them in their own systems, each frame before the input is gathered (and
 // before the cursor grab); the input only reads them. Without a writer the
 // defaults stand: no menu, no filter, the keys as they are.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
