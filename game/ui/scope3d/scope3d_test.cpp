@@ -17,6 +17,7 @@
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/weapons/state.hpp"
