@@ -1,7 +1,13 @@
 #include "game/autoshot/pawn_wait.hpp"
 
+#include "base/env.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "game/player/lean_run.hpp"
+#include "game/state/game_state.hpp"
 
 namespace autoshot {
 
@@ -28,6 +34,21 @@ PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::
   const PawnWaitStep step = pawn_wait_step(wait, t, pawns, *wait.first_frame);
   if (step == PawnWaitStep::GiveUp) end_without_pawn(world, harness, pawns, *wait.first_frame);
   return step;
+}
+
+void lean_test_wait(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::size_t pawns = player::lean_test_pawn(world) ? 1 : 0;
+  const bool go = pawn_wait_from_first_frame(world, world.local<PawnWait>(), "lean test", now, pawns) == PawnWaitStep::Go;
+  world.set_resource_if_changed(player::LeanTestGate{go});
+}
+
+void LeanTestWaitPlugin::build(eng::App& app) {
+  if (!base::env_present("TARNWICK_LEANTEST")) return;
+  app.add_systems(eng::PreUpdate, lean_test_wait)
+      .after(eng::InputSystems::Update)
+      .before(player::lean_test)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace autoshot

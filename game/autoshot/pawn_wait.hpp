@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
 namespace autoshot {
@@ -39,5 +40,12 @@ void end_without_pawn(eng::World& world, std::string_view harness, std::size_t p
 // pawn_wait_step; on GiveUp the run has been ended by end_without_pawn.
 PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::string_view harness, float t,
                                         std::size_t pawns);
+
+// The lean test's wait for its pawn (TARNWICK_LEANTEST): each frame before
+// the test, its gate (player::LeanTestGate) from pawn_wait_from_first_frame.
+void lean_test_wait(eng::World& world);
+struct LeanTestWaitPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace autoshot

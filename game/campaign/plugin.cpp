@@ -7,6 +7,7 @@
 #include "engine/core/state.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/devdrive.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/campaign/god_mode.hpp"
@@ -22,7 +23,9 @@
 #include "game/grenades/grenades.hpp"
 #include "game/state/current_map.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
@@ -55,12 +58,31 @@ void start_from_switch(eng::App& app) {
   if (sw.start) app.insert_resource(CampaignStartOverride{*sw.start});
 }
 
+// The campaign's part of the local player's input filter: no weapon keys
+// while the level's script has taken the weapons away.
+void campaign_input_context(eng::World& world) {
+  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
+    context.campaign_weapons_taken =
+        campaign_active_flag() && (campaign_gun_hidden() || campaign_player_linked());
+  });
+}
+
+// The aiming driver holds the trigger on its own.
+void campaign_auto_fire_input(eng::World& world) {
+  player::press_first_slot_fire(world, devdrive::campaign_auto_fire);
+}
+
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   hooks.campaign_running = campaign_active_flag;
   hooks.take_read_ahead_level = loading::take_read_ahead_level;
+  app.add_systems(eng::Update, campaign_input_context).before(splitscreen::InputGathered::Gather);
+  app.add_systems(eng::Update, campaign_auto_fire_input)
+      .in_set(player::InputSet::Read)
+      .after(player::player_input)
+      .run_if(eng::in_state(GameState::InGame));
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)

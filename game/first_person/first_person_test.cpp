@@ -15,9 +15,11 @@
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/weapons/state.hpp"
 #include "game/state/state.hpp"
 
 namespace first_person {
@@ -41,6 +43,39 @@ TEST(FirstPersonPlugin, EveryLocalSlotGetsHandsAndFeelOnce) {
   app.update();
   ASSERT_TRUE(app.world().has<live_hands::LiveHands>(slot));
   EXPECT_EQ(app.world().get<live_hands::LiveHands>(slot)->reach, 0.0f);
+}
+
+// The feel's view offsets reach the camera's copy on the pawn every frame:
+// a landing dips the view, and the copy follows it.
+TEST(FirstPersonPlugin, TheFeelsViewOffsetsReachThePawnsViewFeel) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<FirstPersonPlugin>();
+  movement::Mover mover;
+  mover.eye_height = 1.524f;
+  mover.on_ground = false;
+  mover.velocity = {0, -6.0f, 0};
+  const eng::Entity pawn = app.world().spawn(splitscreen::LocalSlot{0}, movement::ViewAngles{}, mover,
+                                             weapons::WeaponState{}, eng::Transform{});
+  bool dipped = false;
+  for (int frame = 0; frame < 30; ++frame) {
+    if (frame == 5) {
+      auto* m = app.world().get_mut<movement::Mover>(pawn);
+      m->on_ground = true;
+      m->velocity = glm::vec3(0);
+    }
+    app.update();
+    const auto* feel = app.world().get<feel::Feel>(pawn);
+    const auto* view = app.world().get<player::ViewFeel>(pawn);
+    if (!feel) continue;
+    ASSERT_TRUE(view) << frame;
+    EXPECT_EQ(*view, (player::ViewFeel{feel->view_height, feel->view_pitch, feel->view_roll, feel->fov_punch_out}))
+        << frame;
+    dipped = dipped || view->height != 0.0f;
+  }
+  EXPECT_TRUE(dipped) << "the landing moved the view";
 }
 
 // In a match the own body is built for the local pawn and posed on the

@@ -15,14 +15,12 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/bindings.hpp"
-#include "game/gamepad/frame.hpp"
+#include "game/gamepad/device/bindings.hpp"
+#include "game/gamepad/device/devices.hpp"
+#include "game/gamepad/device/frame.hpp"
 #include "game/gamepad/playstation/report.hpp"
 
 namespace gamepad {
-
-// Device kinds: the two pad families, and the keyboard and mouse.
-inline constexpr std::uint8_t kXbox = 0, kPlayStation = 1, kKeyboardMouse = 2;
 
 struct PadSettings {
   float sensitivity = 1.0f;      // 0.1..5
@@ -48,21 +46,6 @@ struct PadSettingsSet {
 // environment keeps its start-up value.
 void apply_pad_settings_set(PadSettings& settings, const PadSettingsSet& set, EnvLookup env);
 
-struct ActiveDevice {
-  std::optional<eng::Entity> pad;  // may name the last pad while the kind is keyboard and mouse
-  std::uint8_t kind = kKeyboardMouse;
-  friend bool operator==(const ActiveDevice&, const ActiveDevice&) = default;
-};
-
-struct DeviceEntry {
-  std::optional<eng::Entity> pad;  // none: the keyboard and mouse
-  std::string name;
-  friend bool operator==(const DeviceEntry&, const DeviceEntry&) = default;
-};
-struct Devices {
-  std::vector<DeviceEntry> list;
-};
-
 // A pad as the device list sees it.
 struct PadInfo {
   eng::Entity entity;
@@ -75,58 +58,10 @@ std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads);
 
 struct Bindings : BindingState {};
 
-// What the active pad holds or taps this frame.
-struct PadInjected {
-  std::vector<eng::KeyCode> keys;
-  std::vector<eng::MouseButton> mouse;
-};
-
-// A split-screen pad player's own record.
-struct SlotPad {
-  BindingState bindings;
-  PadFrame frame;
-  NavRepeat repeat;
-  eng::ButtonInput<eng::KeyCode> keys;
-  eng::ButtonInput<eng::MouseButton> mouse;
-  float scroll = 0.0f;
-  std::uint8_t family = kXbox;
-};
-struct SlotPads {
-  std::map<eng::Entity, SlotPad> pads;
-};
-
-namespace sony {
-// On the engine pads of PlayStation pads read over HID.
-struct HidPad {};
-struct SonyPad {
-  eng::Entity entity;
-  std::optional<playstation::PadState> sent;
-  playstation::PadState current;
-};
-struct SonyPads {
-  std::map<std::uint32_t, SonyPad> pads;
-};
-}  // namespace sony
-
-namespace test {
-// On the pad test's virtual pad.
-struct VirtualPad {};
-}  // namespace test
-
-// The set of the pad systems in the pre-update schedule.
-enum class PadSet : std::uint8_t { Update };
-// The first-schedule sets in which invented pads are fed.
-enum class PadFeed : std::uint8_t { Produce };
-
 // The pad context of the app: 0 play, 1 in-game menu, 2 front end, 3 none.
 std::uint8_t pad_context(const eng::World& world);
 // Whether the pad is the same physical pad as a HID pad seen again through the platform.
 bool hidden_sony_duplicate(const eng::World& world, eng::Entity pad);
-
-// Feeding an engine pad a raw change, as its hardware would.
-void apply_pad_change(eng::Gamepad& pad, const playstation::PadChange& change);
-// A new engine pad with this name and ids, announced as connected.
-eng::Entity spawn_virtual_gamepad(eng::World& world, std::string name, std::uint16_t vendor, std::uint16_t product);
 
 void apply_pad_settings(eng::World& world);
 void update_active_device(eng::World& world);

@@ -23,11 +23,13 @@
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/settings_apply/hooks.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -35,6 +37,8 @@
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/input.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
@@ -351,6 +355,18 @@ void base_hud_share(eng::World& world) {
 
 void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
 
+// The hub's part of the local player's input filter.
+void hub_input_context(eng::World& world) {
+  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
+    const HubFlags flags = hub_flags();
+    context.hub.hub = hub_active().load() || flags.running;
+    context.hub.training_area = flags.in_armed_area;
+  });
+}
+
+// The developer driver fires on its own while it aims in a live-fire zone.
+void hqrun_fire_input(eng::World& world) { player::press_first_slot_fire(world, base::hqrun_fire_press); }
+
 }  // namespace
 
 std::optional<eng::Entity> single_local_player(eng::World& world) {
@@ -411,6 +427,12 @@ void HqPlugin::build(eng::App& app) {
   app.world().resource_mut<settings_apply::SettingsHooks>().hub_exposure = [] {
     return hub_active().load() ? hub_exposure_offset().load() : 0.0f;
   };
+  app.add_systems(eng::Update, hub_input_context)
+      .before(splitscreen::InputGathered::Gather);
+  app.add_systems(eng::Update, hqrun_fire_input)
+      .in_set(player::InputSet::Read)
+      .after(player::player_input)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag).in_set(MatchStartSet::Content).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
       .in_set(MatchStartSet::Content)

@@ -18,6 +18,9 @@
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
 #include "game/state/game_state.hpp"
+#include "game/player/player.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/player_input.hpp"
 
 namespace look_editor {
 
@@ -349,8 +352,21 @@ std::string panel_notes(const NoteInputs& in) {
   return out;
 }
 
+namespace {
+// While the editor is open the cursor stays free for its panel.
+void look_editor_input_context(eng::World& world) {
+  const auto* editor = world.try_resource<Editor>();
+  splitscreen::update_input_context(world, [open = editor && editor->open](splitscreen::InputContext& context) {
+    context.look_editor_open = open;
+  });
+}
+}  // namespace
+
 void LookEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();
+  app.add_systems(eng::Update, look_editor_input_context)
+      .before(splitscreen::InputGathered::Gather)
+      .before(player::grab_cursor);
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load);
   app.add_systems(eng::OnEnter(GameState::InGame), look_file_load).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnExit(GameState::InGame), close_on_leave);

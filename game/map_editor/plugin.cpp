@@ -54,6 +54,7 @@
 #include "game/netplay/layout_sync.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
@@ -1461,11 +1462,21 @@ void map_editor_setup(eng::World& world) {
 
 }  // namespace
 
+namespace {
+// The editor's part of the local player's input filter: with it open nothing reaches the match.
+void map_editor_input_context(eng::World& world) {
+  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
+    context.hub.editor_open = map_editor_open().load();
+  });
+}
+}  // namespace
+
 void MapEditorPlugin::build(eng::App& app) {
   // A bake's stamp holds the hash of the lines of the map's layout that light it.
   app.world().init_resource<world::MapLoadHooks>().layout_lights_hash = [](std::string_view key) {
     return layout::layout_read_lights(layout::map_name_normalize(key)).hash;
   };
+  app.add_systems(eng::Update, map_editor_input_context).before(splitscreen::InputGathered::Gather);
   app.init_resource<Editor>();
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();

@@ -48,6 +48,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/state/game_state.hpp"
@@ -161,6 +162,14 @@ void netplay_exit_cleanup(eng::World& world) {
   world.remove_resource<GuestState>();
   world.remove_resource<predict::Prediction>();
 }
+
+namespace {
+// The pawn layer's view of the networked match (auto-lean off, a guest's
+// dead view waits for the host), before the players' input reads it.
+void publish_net_role(eng::World& world) {
+  world.set_resource_if_changed(player::NetRole{world.has_resource<NetStart>(), is_guest(world)});
+}
+}  // namespace
 
 // ---- host -------------------------------------------------------------------
 
@@ -935,6 +944,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
+  app.add_systems(eng::Update, publish_net_role).before(player::InputSet::Read);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
   app.add_message<matchmaking::JoinInProgress>();

@@ -15,10 +15,8 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/first_person/feel/feel.hpp"
-#include "game/first_person/live_hands/scenario.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/player/net_role.hpp"
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -130,10 +128,12 @@ void update_player_camera(eng::World& world) {
   const float lean_roll = tune::get(tunable::kLeanRoll);
   const float laser_zoom = ui::scope3d::laser_tune_zoom();
   const bool step_log = base::env_present("TARNWICK_STEPLOG");
-  const bool held_camera = first_person::live_hands::live_hands_camera_hold();
+  const auto* hold = world.try_resource<CameraHold>();
+  const bool held_camera = hold && hold->held;
   const bool body_camera = bodycam::bodycam_style(world);
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
-  const bool guest = netplay::is_guest(world);
+  const auto* role = world.try_resource<NetRole>();
+  const bool guest = role && role->guest;
   const std::uint32_t players = splitscreen::local_player_count();
 
   // Slots' cameras.
@@ -177,7 +177,7 @@ void update_player_camera(eng::World& world) {
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
                    const movement::ViewAngles, const weapons::WeaponState, const combat::Dead*,
                    const splitscreen::PlayerInput*, const loadout::AwaitingClass*,
-                   const first_person::feel::Feel*>()) {
+                   const ViewFeel*>()) {
     const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
     const auto cam = slot.slot < 4 ? world_cams[slot.slot] : std::nullopt;
     if (!cam) continue;
@@ -223,9 +223,9 @@ void update_player_camera(eng::World& world) {
     in.lean_roll_degrees = lean_roll;
     in.eye_offset = st.smoothing[k].offset;
     if (feel) {
-      in.feel_height = feel->view_height;
-      in.feel_pitch = feel->view_pitch;
-      in.feel_roll = feel->view_roll;
+      in.feel_height = feel->height;
+      in.feel_pitch = feel->pitch;
+      in.feel_roll = feel->roll;
     }
     const ViewPose pose = view_pose(in);
     if (step_log && (delta != 0.0f || st.smoothing[k].offset != 0.0f || !mover.on_ground))
@@ -239,7 +239,7 @@ void update_player_camera(eng::World& world) {
     const float blend_product = ws.laser * laser_zoom;
     const float blend = std::isnan(blend_product) ? ws.ads : std::max(ws.ads, blend_product);
     w.fov_target = (hip + blend * (aim - hip)) * 0.017453292f;
-    if (feel && !death_view) w.feel_fov = feel->fov_punch_out * 0.017453292f;
+    if (feel && !death_view) w.feel_fov = feel->fov_punch * 0.017453292f;
     w.hip = hip, w.aim = aim, w.blend = blend, w.ads = ws.ads;
     w.zoom = record ? record->ads_zoom_fov : 0.0f;
     const bool overlay = record && record->overlay.has_value();

@@ -68,6 +68,24 @@ glm::quat camera_rotation(float yaw, float pitch, float roll);
 // One frame of the field of view's approach to its target (time constant 1/20 s).
 float smooth_fov(float fov, float target, float dt);
 
+// The first-person feel's offsets of a pawn's view, on the pawn: written by
+// the feel's own system before the camera (first_person/feel); none or zero
+// without it.
+struct ViewFeel {
+  float height = 0.0f;     // metres, added to the eye
+  float pitch = 0.0f;      // radians
+  float roll = 0.0f;       // radians
+  float fov_punch = 0.0f;  // degrees, added to the field of view
+  friend bool operator==(const ViewFeel&, const ViewFeel&) = default;
+};
+
+// Written by a run that holds the local camera (the live hands' scenario,
+// before the camera): no step smoothing while it holds.
+struct CameraHold {
+  bool held = false;
+  friend bool operator==(const CameraHold&, const CameraHold&) = default;
+};
+
 // The name of the teammate each slot follows while spectating; read by the HUD.
 base::Guarded<std::array<std::optional<std::string>, 4>>& spectated_names();
 

@@ -16,7 +16,6 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/first_person/feel/feel.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -291,11 +290,11 @@ struct FeelScene {
 };
 
 TEST(PlayerView, FeelOffsetsReachTheCamera) {
-  first_person::feel::Feel feel;
-  feel.view_height = 0.05f;
-  feel.view_pitch = -0.03f;
-  feel.view_roll = 0.02f;
-  feel.fov_punch_out = 4.0f;  // degrees
+  ViewFeel feel;
+  feel.height = 0.05f;
+  feel.pitch = -0.03f;
+  feel.roll = 0.02f;
+  feel.fov_punch = 4.0f;  // degrees
   constexpr float kDeg = kPi / 180.0f;
 
   struct Case {
@@ -314,15 +313,15 @@ TEST(PlayerView, FeelOffsetsReachTheCamera) {
     plain.run(200);
     felt.run(200);
     const float k = c.applied ? 1.0f : 0.0f;
-    EXPECT_NEAR(felt.cam().translation.y - plain.cam().translation.y, k * feel.view_height, 1e-5f) << c.name;
-    EXPECT_NEAR(felt.fov() - plain.fov(), k * feel.fov_punch_out * kDeg, 1e-4f) << c.name;
+    EXPECT_NEAR(felt.cam().translation.y - plain.cam().translation.y, k * feel.height, 1e-5f) << c.name;
+    EXPECT_NEAR(felt.fov() - plain.fov(), k * feel.fov_punch * kDeg, 1e-4f) << c.name;
     // A zooming view model leaves the punch out of its own field of view.
-    EXPECT_NEAR(felt.vm_fov() - plain.vm_fov(), c.vm_punched ? feel.fov_punch_out * kDeg : 0.0f, 1e-4f) << c.name;
+    EXPECT_NEAR(felt.vm_fov() - plain.vm_fov(), c.vm_punched ? feel.fov_punch * kDeg : 0.0f, 1e-4f) << c.name;
     if (!c.applied) {
       EXPECT_EQ(felt.cam().rotation, plain.cam().rotation) << c.name;
       continue;
     }
-    const glm::quat want = camera_rotation(0.4f, 0.1f + feel.view_pitch, feel.view_roll);
+    const glm::quat want = camera_rotation(0.4f, 0.1f + feel.pitch, feel.roll);
     EXPECT_NEAR(std::fabs(glm::dot(felt.cam().rotation, want)), 1.0f, 1e-5f) << c.name;
     EXPECT_LT(std::fabs(glm::dot(plain.cam().rotation, want)), 1.0f - 1e-5f) << c.name;
   }

@@ -9,13 +9,11 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
-#include "game/campaign/devdrive.hpp"
 #include "game/collision/layers.hpp"
-#include "game/hq/base/drive.hpp"
 #include "game/combat/dead.hpp"
-#include "game/netplay/netplay_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/player/player.hpp"
 #include "game/player/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -150,7 +148,8 @@ void mouse_look(eng::World& world) {
 void player_input(eng::World& world) {
   InputState& st = world.local<InputState>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool net = world.has_resource<netplay::NetStart>();
+  const auto* role = world.try_resource<NetRole>();
+  const bool net = role && role->networked;
   const auto& applied = settings_apply::applied_settings();
   const bool lean_on = auto_lean_on(applied.auto_lean.load(std::memory_order_relaxed));
   const AutoLeanTuning tuning = AutoLeanTuning::read(applied.auto_lean_high.load(std::memory_order_relaxed));
@@ -182,12 +181,18 @@ void player_input(eng::World& world) {
     if (in.lean == 0.0f) in.lean = amount;
     move = in;
     weapon = key_weapon_input(input);
-    // The hub's developer driver fires on its own while it aims in a live-fire zone.
-    if (slot.slot == 0 && hq::base::hqrun_fire_press()) weapon.fire = true;
-    // The campaign's aiming driver holds the trigger the same way.
-    if (slot.slot == 0 && campaign::devdrive::campaign_auto_fire()) weapon.fire = true;
   }
   if (!(world.resource<StanceToggle>() == toggles)) world.resource_mut<StanceToggle>() = toggles;
+}
+
+void press_first_slot_fire(eng::World& world, bool (*press)()) {
+  for (auto [e, slot, input, tf, mover, view, ws, move, weapon] :
+       world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput, const eng::Transform,
+                   const movement::Mover, const movement::ViewAngles, const weapons::WeaponState,
+                   const movement::MoveInput, eng::Mut<weapons::WeaponInput>>()) {
+    if (slot.slot != 0 || !input.active) continue;
+    if (press()) weapon.fire = true;
+  }
 }
 
 }  // namespace player

@@ -54,4 +54,9 @@ bool auto_lean_on(bool setting);
 void mouse_look(eng::World& world);
 void player_input(eng::World& world);
 
+// For a developer driver's own system in InputSet::Read after player_input:
+// the first slot's pawn, while its input counts, fires when `press` says so
+// (asked once a frame for that pawn).
+void press_first_slot_fire(eng::World& world, bool (*press)());
+
 }  // namespace player

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/collision_world.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
 #include "game/player/input.hpp"
 
 namespace player {
@@ -143,6 +145,39 @@ TEST(AutoLean, NewLeanWaitsForTheHold) {
   // Not allowed (sprinting, prone, networked, switched off): 0 and the hold ends.
   EXPECT_EQ(auto_lean_gate(slot, 0.7f, false, 10.5f, 0.35f), 0.0f);
   EXPECT_EQ(auto_lean_gate(slot, 0.7f, true, 10.6f, 0.35f), 0.0f);
+}
+
+int g_driver_asked = 0;
+bool driver_fires() {
+  ++g_driver_asked;
+  return true;
+}
+
+// A developer driver's trigger reaches the first slot's pawn alone, and only
+// while its input counts; the driver is asked once for that pawn.
+TEST(PlayerInputMapping, DriverFirePressesTheFirstSlot) {
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    bool active;
+    bool fired;
+    int asked;
+  };
+  const Case cases[] = {{"the first slot", 0, true, true, 1},
+                        {"the first slot while its input does not count", 0, false, false, 0},
+                        {"the second slot", 1, true, false, 0}};
+  for (const Case& c : cases) {
+    eng::World w;
+    splitscreen::PlayerInput in;
+    in.active = c.active;
+    const eng::Entity e = w.spawn(splitscreen::LocalSlot{c.slot}, in, eng::Transform{}, movement::Mover{},
+                                  movement::ViewAngles{}, weapons::WeaponState{}, movement::MoveInput{},
+                                  weapons::WeaponInput{});
+    g_driver_asked = 0;
+    press_first_slot_fire(w, driver_fires);
+    EXPECT_EQ(w.get<weapons::WeaponInput>(e)->fire, c.fired) << c.what;
+    EXPECT_EQ(g_driver_asked, c.asked) << c.what;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/autoshot/pawn_wait.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/movement/mover.hpp"
@@ -131,14 +130,16 @@ SpotPose lean_spot_pose(const std::vector<float>& s) {
 
 bool lean_test_aims(float t) { return (t >= 5.5f && t < 7.5f) || (t >= 9.0f && t < 13.0f); }
 
+std::optional<eng::Entity> lean_test_pawn(const eng::World& world) {
+  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<LocalPlayer>{}))
+    return e;
+  return std::nullopt;
+}
+
 void lean_test(eng::World& world) {
   auto folder = base::env_text("TARNWICK_LEANTEST");
   if (!folder && !base::env_present("TARNWICK_LEANTEST")) return;
-  std::optional<eng::Entity> pawn;
-  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<LocalPlayer>{})) {
-    pawn = e;
-    break;
-  }
+  const std::optional<eng::Entity> pawn = lean_test_pawn(world);
   LeanTestState& st = world.local<LeanTestState>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   // Done: the exit needs no pawn.
@@ -147,10 +148,9 @@ void lean_test(eng::World& world) {
     world.send(eng::AppExit::success());
     return;
   }
-  // Without its pawn the test waits, but only so long.
-  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "lean test", now, pawn ? 1 : 0) !=
-      autoshot::PawnWaitStep::Go)
-    return;
+  // Without its pawn the test waits (the gate's writer decides how long).
+  const auto* gate = world.try_resource<LeanTestGate>();
+  if (!pawn || (gate && !gate->go)) return;
   if (!st.start) st.start = now;
   const float t = now - *st.start;
 

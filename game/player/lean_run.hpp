@@ -35,6 +35,17 @@ struct SpotPose {
 };
 SpotPose lean_spot_pose(const std::vector<float>& spot);
 
+// Whether the test may drive its pawn this frame, written before the test by
+// the harnesses' pawn wait (autoshot), which also ends the run when the pawn
+// stays missing. Without it the test drives its pawn whenever there is one.
+struct LeanTestGate {
+  bool go = false;
+  friend bool operator==(const LeanTestGate&, const LeanTestGate&) = default;
+};
+
+// The pawn the lean test drives: the first local player with a view.
+std::optional<eng::Entity> lean_test_pawn(const eng::World& world);
+
 // Whether the right mouse button is held at test time t.
 bool lean_test_aims(float t);
 

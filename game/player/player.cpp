@@ -12,7 +12,6 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/look_editor/editor.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
@@ -26,14 +25,14 @@
 #include "game/player/tunables.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/state.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
@@ -113,13 +112,13 @@ std::uint64_t split_world_layers(std::uint32_t players, std::uint64_t slot) {
 }
 
 bool no_menu_open(const eng::World& world) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  return !ui || (ui->open.empty() && !ui->capture_armed && ui->capture_action == 255);
+  const auto* context = world.try_resource<splitscreen::InputContext>();
+  return !context || (!context->menu_open && !context->binding_capture);
 }
 
 bool look_editor_closed(const eng::World& world) {
-  const auto* editor = world.try_resource<look_editor::Editor>();
-  return !editor || !editor->open;
+  const auto* context = world.try_resource<splitscreen::InputContext>();
+  return !context || !context->look_editor_open;
 }
 
 void spawn_player_cameras(eng::World& world) {
@@ -163,15 +162,14 @@ void spawn_player_cameras(eng::World& world) {
     vcam.order = static_cast<int>(2 * i + 1);
     vcam.clear_color = eng::ClearColorConfig::none();
     vcam.hdr = true;
-    const unsigned layer = viewmodel::view_model_layer(i);
+    const unsigned layer = view_model_layer(i);
     eng::Bloom bloom;
     bloom.intensity = 0.15f;
     bloom.low_frequency_boost = 0.7f;
     bloom.low_frequency_boost_curvature = 0.95f;
     bloom.high_pass_frequency = 1.0f;
     bloom.prefilter.threshold = 0.0f;
-    auto vm = cmds.spawn(eng::Name{"viewmodel camera"}, splitscreen::SlotViewModelCamera{i},
-                         viewmodel::ViewModelCamera{i}, vcam, eng::PerspectiveProjection{vm_fov, 0.01f, 10.0f},
+    auto vm = cmds.spawn(eng::Name{"viewmodel camera"}, splitscreen::SlotViewModelCamera{i}, vcam, eng::PerspectiveProjection{vm_fov, 0.01f, 10.0f},
                          eng::RenderLayers::layer(layer), eng::Msaa{1}, view_model_auto_exposure(curve), bloom,
                          eng::Tonemapping::AgX, eng::Smaa{eng::SmaaPreset::High}, eng::Transform{},
                          eng::Visibility{}, eng::ChildOf{wc}, eng::DespawnOnExit{GameState::InGame});
@@ -251,7 +249,9 @@ void PlayerPlugin::build(eng::App& app) {
                                    weapons::WeaponSet::Fire})
       .chain();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)
+      .in_set(MatchStartSet::Spawn)
+      .after(world::spawn_map_camera);
   app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed);
   app.add_systems(eng::Update, {mouse_look, player_input})
       .in_set(InputSet::Read)

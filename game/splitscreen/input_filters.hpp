@@ -10,6 +10,7 @@ struct HubFilterFacts {
   bool hub = false;            // the player is in the headquarters hub
   bool editor_open = false;    // the map editor has the input
   bool training_area = false;  // the player stands in one of the hub's training areas
+  friend bool operator==(const HubFilterFacts&, const HubFilterFacts&) = default;
 };
 // In the hub the player walks and looks but uses no weapons outside the
 // training areas; with the map editor open nothing reaches the match.

@@ -5,8 +5,6 @@
 namespace splitscreen {
 namespace {
 
-using ui::KeyBinding;
-
 constexpr std::size_t kForward = 0, kCrouch = 5, kProne = 6, kSprint = 7, kAds = 11;
 
 bool mode(const SettingLookup& setting, std::string_view name, bool fallback) {
@@ -49,13 +47,12 @@ void settle(eng::ButtonInput<T>& state, const std::vector<T>& held) {
 
 }  // namespace
 
-InputModes read_input_modes(const SettingLookup& setting) {
+InputModes read_input_modes(std::span<const BindingRow> rows, BindingParse parse, const SettingLookup& setting) {
   InputModes m;
-  const auto actions = ui::binding_actions();
-  for (std::size_t a : ui::input_actions()) {
-    std::vector<KeyBinding> inputs{actions[a].default_binding};
-    if (auto text = setting(actions[a].setting)) inputs = ui::binding_text_parse(*text);
-    m.bindings.emplace_back(a, std::move(inputs));
+  for (const BindingRow& row : rows) {
+    std::vector<KeyBinding> inputs{row.canonical};
+    if (auto text = setting(row.setting)) inputs = parse(*text);
+    m.bindings.push_back({row.action, row.canonical, std::move(inputs)});
   }
   m.ads_toggle = mode(setting, "cg_ads_mode", false);
   m.lean_toggle = mode(setting, "cg_lean_mode", false);
@@ -65,7 +62,6 @@ InputModes read_input_modes(const SettingLookup& setting) {
 }
 
 void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& real) {
-  const auto actions = ui::binding_actions();
   std::vector<eng::KeyCode> keys;
   std::vector<eng::MouseButton> mouse;
   std::vector<KeyBinding> fresh;
@@ -78,8 +74,8 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
   };
   // Inputs bound to an action, or canonical keys of one, never pass as themselves.
   auto claimed = [&](const KeyBinding& b) {
-    for (const auto& [a, inputs] : modes.bindings)
-      if (actions[a].default_binding == b || has(inputs, b)) return true;
+    for (const auto& [a, canonical, inputs] : modes.bindings)
+      if (canonical == b || has(inputs, b)) return true;
     return false;
   };
   for (eng::KeyCode k : real.keys.get_pressed())
@@ -88,11 +84,11 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
     if (!claimed(KeyBinding(b))) hold(b);
 
   bool forward = false;
-  for (const auto& [a, inputs] : modes.bindings)
+  for (const auto& [a, canonical, inputs] : modes.bindings)
     if (a == kForward)
       for (const KeyBinding& b : inputs) forward = forward || pressed(real, b);
 
-  for (const auto& [a, inputs] : modes.bindings) {
+  for (const auto& [a, canonical, inputs] : modes.bindings) {
     bool held = false, tapped = false, released = false;
     for (const KeyBinding& b : inputs) {
       released = released || just_released(real, b);
@@ -112,8 +108,8 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
         slot.sprint_latch = false;
     }
     // Crouch held: letting go presses the key again, so the stance flips back.
-    if (!modes.crouch_toggle && (a == kCrouch || a == kProne) && released) fresh.push_back(actions[a].default_binding);
-    if (held) hold(actions[a].default_binding);
+    if (!modes.crouch_toggle && (a == kCrouch || a == kProne) && released) fresh.push_back(canonical);
+    if (held) hold(canonical);
   }
   for (eng::KeyCode k : real.injected_keys)
     if (real.keys.pressed(k)) hold(k);

@@ -2,31 +2,56 @@
 // A local player's keys as the game reads them: the player's key bindings
 // turned into each action's canonical key (W to move forward, the left
 // mouse button to fire ...), with the hold or toggle modes of the settings.
+// The table of actions and the parse of a binding's text come from the
+// menus' key bindings (ui/keys), passed in.
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/ui/keys.hpp"
 
 namespace splitscreen {
 
+// A key or a mouse button (the same type as the menus' ui::KeyBinding).
+using KeyBinding = std::variant<eng::KeyCode, eng::MouseButton>;
+
+// A rebindable action: its index among the 27, its setting ("bind_forward")
+// and its canonical input, which the game's input systems read.
+struct BindingRow {
+  std::size_t action = 0;
+  std::string_view setting;
+  KeyBinding canonical;
+};
+// The inputs a binding setting's text names.
+using BindingParse = std::vector<KeyBinding> (*)(std::string_view text);
+
+struct ActionInputs {
+  std::size_t action = 0;
+  KeyBinding canonical;
+  std::vector<KeyBinding> inputs;
+  friend bool operator==(const ActionInputs&, const ActionInputs&) = default;
+};
+
 struct InputModes {
-  // One entry per rebindable action (all but the leans): the action and its inputs.
-  std::vector<std::pair<std::size_t, std::vector<ui::KeyBinding>>> bindings;
+  // One entry per rebindable action (all but the leans): the action, its canonical input and its inputs.
+  std::vector<ActionInputs> bindings;
   bool ads_toggle = false, lean_toggle = false, crouch_toggle = true, sprint_toggle = false;
   friend bool operator==(const InputModes&, const InputModes&) = default;
 };
 
-// The modes from the settings (a lookup of a setting's text by name).
+// The modes from the settings (a lookup of a setting's text by name): each
+// row's inputs are its setting parsed when the setting exists, else its
+// canonical input.
 using SettingLookup = std::function<std::optional<std::string>(std::string_view)>;
-InputModes read_input_modes(const SettingLookup& setting);
+InputModes read_input_modes(std::span<const BindingRow> rows, BindingParse parse, const SettingLookup& setting);
 
 // What one slot's translation keeps between frames.
 struct SlotKeys {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "game/splitscreen/input_modes.hpp"
+#include "game/ui/keys.hpp"
+#include "game/ui/splitscreen_link.hpp"
 
 namespace splitscreen {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 using K = eng::KeyCode;
 
 InputModes modes_of(std::map<std::string, std::string> settings) {
-  return read_input_modes([settings](std::string_view name) -> std::optional<std::string> {
+  return read_input_modes(ui::input_binding_rows(), ui::binding_text_parse, [settings](std::string_view name) -> std::optional<std::string> {
     auto it = settings.find(std::string(name));
     return it == settings.end() ? std::nullopt : std::optional<std::string>(it->second);
   });

@@ -8,17 +8,13 @@
 #include <glm/geometric.hpp>
 
 #include "engine/window/window.hpp"
-#include "game/campaign/campaign.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/hq/hub.hpp"
-#include "game/hq/hub_flags.hpp"
-#include "game/map_editor/editor.hpp"
+#include "game/gamepad/device/devices.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/input_filters.hpp"
 #include "game/splitscreen/input_modes.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {
@@ -51,13 +47,12 @@ void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad) {
   input.pad_left_stick_pressed = pad.l3_held != 0;
 }
 
-namespace {
-
-bool slot_menu_open(const ui::UiState* ui, std::uint64_t slot) {
-  if (!ui) return false;
-  if (!ui->open.empty()) return true;
-  return slot < ui->local_player_uis.size() && !ui->local_player_uis[slot].open.empty();
+bool slot_menu_open(const InputContext& context, std::uint64_t slot) {
+  if (context.menu_open) return true;
+  return slot < context.slot_menus.size() && context.slot_menus[slot].has_value();
 }
+
+namespace {
 
 // The cursor is taken by the game (or there is no window to take it).
 bool cursor_taken(eng::World& world) {
@@ -77,17 +72,15 @@ void gather_player_input(eng::World& world) {
   const auto* active = world.try_resource<gamepad::ActiveDevice>();
   const auto* players = world.try_resource<LocalPlayers>();
   const auto* slot_pads = world.try_resource<gamepad::SlotPads>();
-  const auto* ui = world.try_resource<ui::UiState>();
+  const InputContext no_context;
+  const auto* found_context = world.try_resource<InputContext>();
+  const InputContext& context = found_context ? *found_context : no_context;
   const std::uint32_t count = local_player_count();
   const bool grabbed = cursor_taken(world);
   const bool flycam = flycam::flycam_active().load();
 
   auto& translations = world.local<std::map<std::uint64_t, SlotKeys>>();
-  const InputModes modes = read_input_modes([ui](std::string_view name) -> std::optional<std::string> {
-    if (!ui) return std::nullopt;
-    auto it = ui->settings.find(std::string(name));
-    return it == ui->settings.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const InputModes& modes = context.modes;
   const eng::ButtonInput<eng::KeyCode> no_keys;
   const eng::ButtonInput<eng::MouseButton> no_mouse;
   const gamepad::PadInjected no_injected;
@@ -110,16 +103,13 @@ void gather_player_input(eng::World& world) {
       fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
-      const hq::HubFlags hub = hq::hub_flags();
-      apply_hub_filter(input, {hq::hub_active().load() || hub.running, map_editor::map_editor_open().load(),
-                               hub.in_armed_area});
-      apply_campaign_filter(input, campaign::campaign_active_flag() &&
-                                       (campaign::campaign_gun_hidden() || campaign::campaign_player_linked()));
+      apply_hub_filter(input, context.hub);
+      apply_campaign_filter(input, context.campaign_weapons_taken);
       continue;
     }
     const std::optional<SlotDevice> device =
         players && slot.slot < players->devices.size() ? std::optional(players->devices[slot.slot]) : std::nullopt;
-    const bool menu = slot_menu_open(ui, slot.slot);
+    const bool menu = slot_menu_open(context, slot.slot);
     if (device && device->kind == SlotDevice::Kind::KeyboardMouse) {
       keyboard(input, slot.slot);
       fill_pad_fields(input, gamepad::PadFrame{});
@@ -155,6 +145,7 @@ void gather_player_input(eng::World& world) {
 }
 
 void SplitscreenInputPlugin::build(eng::App& app) {
+  app.init_resource<InputContext>();
   app.add_systems(eng::Update, gather_player_input)
       .in_set(InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame));

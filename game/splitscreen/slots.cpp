@@ -13,31 +13,12 @@
 #include "game/splitscreen/split_harness.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/state.hpp"
 
 namespace splitscreen {
 
 std::uint32_t local_count_of(std::size_t devices, bool spectating) {
   if (spectating || devices == 0) return 1;
   return static_cast<std::uint32_t>(std::min<std::size_t>(devices, 4));
-}
-
-LocalPlayers players_from_lobby(const ui::LobbyState& lobby,
-                                const std::vector<std::pair<std::uint32_t, eng::Entity>>& pads) {
-  LocalPlayers p;
-  const std::size_t n = std::min<std::size_t>(lobby.local_count, lobby.devices.size());
-  if (n < 2) return p;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ui::LocalDevice& d = lobby.devices[i];
-    SlotDevice device = SlotDevice::next_pad();
-    if (d.kind == ui::LocalDevice::Kind::KeyboardMouse) device = SlotDevice::keyboard_mouse();
-    if (d.kind == ui::LocalDevice::Kind::Gamepad)
-      for (const auto& [id, entity] : pads)
-        if (id == d.id) device = SlotDevice::with_pad(entity);
-    p.devices.push_back(device);
-    p.teams.push_back(lobby.teams[i]);
-  }
-  return p;
 }
 
 std::optional<eng::Entity> slot_pad(const LocalPlayers& players, std::size_t slot) {

@@ -8,11 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/gamepad/gamepad.hpp"
-
-namespace ui {
-struct LobbyState;
-}
+#include "game/gamepad/device/devices.hpp"
 
 namespace splitscreen {
 
@@ -40,12 +36,6 @@ std::uint32_t local_count_of(std::size_t devices, bool spectating);
 // a slot whose pad went away waits for the next; a waiting slot takes the
 // first free pad. Returns the lines to log.
 std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::vector<gamepad::DeviceEntry>& devices);
-
-// The private-match lobby's local players: their devices (a pad by its
-// device id among `pads`, else the next free pad) and teams; empty lists
-// for one player.
-LocalPlayers players_from_lobby(const ui::LobbyState& lobby,
-                                const std::vector<std::pair<std::uint32_t, eng::Entity>>& pads);
 
 // The slot's pad, if it holds one.
 std::optional<eng::Entity> slot_pad(const LocalPlayers& players, std::size_t slot);

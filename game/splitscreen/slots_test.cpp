@@ -10,10 +10,12 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/splitscreen/split_harness.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
 
 namespace splitscreen {
@@ -85,12 +87,12 @@ TEST(SplitSlots, LobbyPlayersIntoTheMatch) {
                    ui::LocalDevice{ui::LocalDevice::Kind::Gamepad, 7}, ui::LocalDevice{ui::LocalDevice::Kind::Gamepad, 9},
                    ui::LocalDevice{ui::LocalDevice::Kind::AnyController, 0}};
   lobby.teams = {0, 1, 1, 0};
-  const LocalPlayers p = players_from_lobby(lobby, {{7, pad(5)}, {8, pad(6)}});
+  const LocalPlayers p = ui::players_from_lobby(lobby, {{7, pad(5)}, {8, pad(6)}});
   EXPECT_EQ(p.devices, (std::vector<D>{D::keyboard_mouse(), D::with_pad(pad(5)), D::next_pad()}))
       << "a pad that is not connected waits for the next";
   EXPECT_EQ(p.teams, (std::vector<std::uint8_t>{0, 1, 1}));
   lobby.local_count = 1;
-  EXPECT_TRUE(players_from_lobby(lobby, {}).devices.empty());
+  EXPECT_TRUE(ui::players_from_lobby(lobby, {}).devices.empty());
 }
 
 // Two local players, slot 0 on the keyboard and slot 1 on a pad.
@@ -153,6 +155,66 @@ TEST(SplitInput, AWaitingSlotGetsAnEmptyRecord) {
   EXPECT_EQ(r.in(r.p1).device, kKeyboardMouse);
   EXPECT_TRUE(r.in(r.p1).keys.get_pressed().empty());
   EXPECT_TRUE(r.world.resource<gamepad::SlotPads>().pads.empty()) << "the record goes with the pad";
+}
+
+// The menus reach the players' input through the input context: a menu of
+// all the players stops every slot, a player's own menu stops that slot.
+TEST(SplitInput, MenusOfTheContextStopTheirSlots) {
+  struct Case {
+    const char* what;
+    bool shared;
+    std::vector<std::optional<std::string>> own;
+    bool active0, active1;
+  };
+  const std::vector<Case> cases{
+      {"no menu", false, {}, true, true},
+      {"a menu of all the players", true, {}, false, false},
+      {"player 2's own menu", false, {std::nullopt, "pause"}, true, false},
+      {"player 1's own menu", false, {"pause"}, false, true},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.world.insert_resource(InputContext{});
+    r.world.resource_mut<InputContext>().menu_open = c.shared;
+    r.world.resource_mut<InputContext>().slot_menus = c.own;
+    r.frame();
+    EXPECT_EQ(r.in(r.p0).active, c.active0) << c.what;
+    EXPECT_EQ(r.in(r.p1).active, c.active1) << c.what;
+  }
+}
+
+// The single player's record takes the hub's and the campaign's filters of the context.
+TEST(SplitInput, TheSinglePlayerTakesTheContextsFilters) {
+  struct Case {
+    const char* what;
+    HubFilterFacts hub;
+    bool campaign_weapons_taken;
+    bool fire, reload;  // the left mouse button and R reach the record
+  };
+  const std::vector<Case> cases{
+      {"no filter", {}, false, true, true},
+      {"the campaign took the weapons", {}, true, false, false},
+      {"the hub, outside the training areas", {true, false, false}, false, false, false},
+      {"the hub, in a training area", {true, false, true}, false, true, true},
+      {"the hub with the map editor open", {true, true, false}, false, false, false},
+  };
+  set_local_player_count(1);
+  for (const Case& c : cases) {
+    eng::World w;
+    w.insert_resource(eng::State<GameState>(GameState::InGame));
+    w.insert_resource(eng::ButtonInput<eng::KeyCode>{});
+    w.insert_resource(eng::ButtonInput<eng::MouseButton>{});
+    w.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyR);
+    w.resource_mut<eng::ButtonInput<eng::MouseButton>>().press(eng::MouseButton::left());
+    InputContext context;
+    context.hub = c.hub;
+    context.campaign_weapons_taken = c.campaign_weapons_taken;
+    w.insert_resource(context);
+    const eng::Entity p = w.spawn(LocalSlot{0}, PlayerInput{});
+    w.run_system(gather_player_input);
+    EXPECT_EQ(w.get<PlayerInput>(p)->mouse_held(eng::MouseButton::left()), c.fire) << c.what;
+    EXPECT_EQ(w.get<PlayerInput>(p)->key_held(eng::KeyCode::KeyR), c.reload) << c.what;
+  }
 }
 
 TEST(SplitTestTimeline, PadsInputAndScreenshots) {

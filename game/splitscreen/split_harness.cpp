@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -12,14 +13,15 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/cover/runs.hpp"
-#include "game/gamepad/gamepad.hpp"
+#include "engine/core/message.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/gamepad/device/devices.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/weapons/state.hpp"
-#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {
@@ -83,9 +85,17 @@ std::optional<std::string> split_test_shot(std::size_t taken, float t) {
 
 namespace {
 // " menu NAME" for the top menu of a split-screen player's own menus, else nothing.
-std::string slot_menu(const ui::UiState* ui, std::uint64_t slot) {
-  if (!ui || slot >= ui->local_player_uis.size() || ui->local_player_uis[slot].open.empty()) return {};
-  return " menu " + ui->local_player_uis[slot].open.back().name;
+std::string slot_menu(const InputContext* context, std::uint64_t slot) {
+  if (!context || slot >= context->slot_menus.size() || !context->slot_menus[slot]) return {};
+  return " menu " + *context->slot_menus[slot];
+}
+
+// The screenshot `name` into `folder` (made first); none without a renderer.
+void save_screenshot(eng::World& world, const std::string& folder, std::string_view name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
+  world.send(eng::ScreenshotRequest{folder + "/" + std::string(name) + ".png", {}});
 }
 }  // namespace
 
@@ -114,7 +124,7 @@ void run_split_test(eng::World& world) {
 
   auto& st = world.resource_mut<SplitTest>();
   if (auto shot = split_test_shot(st.next_shot, t)) {
-    cover::save_test_screenshot(world, st.folder, *shot);
+    save_screenshot(world, st.folder, *shot);
     ++world.resource_mut<SplitTest>().next_shot;
   }
   // A line at the first frame past each half second: a schedule counted from
@@ -123,7 +133,7 @@ void run_split_test(eng::World& world) {
   if (t >= world.resource<SplitTest>().next_log) {
     world.resource_mut<SplitTest>().next_log = std::floor(t / 0.5f) * 0.5f + 0.5f;
     std::vector<std::pair<std::uint64_t, std::string>> lines;
-    const auto* ui = world.try_resource<ui::UiState>();
+    const auto* context = world.try_resource<InputContext>();
     for (auto [e, slot, pawn, tf, view, mover, ws, nades, dead] :
          world.query<const LocalSlot, const combat::Pawn, const eng::Transform, const movement::ViewAngles,
                      const movement::Mover, const weapons::WeaponState, const grenades::Grenades*,
@@ -136,7 +146,7 @@ void run_split_test(eng::World& world) {
                                      t, slot.slot + 1, pawn.name, p.x / combat::kInch, -p.z / combat::kInch,
                                      p.y / combat::kInch, view.yaw * deg + 90.0f, view.pitch * deg,
                                      stance_name(mover.stance), ws.ads, ws.clip, nades ? nades->frags : 0,
-                                     dead ? " dead" : "", slot_menu(ui, slot.slot)));
+                                     dead ? " dead" : "", slot_menu(context, slot.slot)));
     }
     std::sort(lines.begin(), lines.end());
     for (const auto& [slot, line] : lines) eng::log::info("{}", line);

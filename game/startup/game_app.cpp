@@ -25,6 +25,7 @@
 #include "game/weather/weather.hpp"
 #include "game/wet/wet.hpp"
 #include "game/autoshot/autoshot.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "engine/render/lines.hpp"
@@ -324,6 +325,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();
+  app.add_plugin<autoshot::LeanTestWaitPlugin>();
   app.add_plugin<walktest::WalkTestPlugin>();
   app.add_plugin<autoshot::SimLogPlugin>();
   // The map's props; their plugin brings the surface index of the map's terrain.

@@ -56,6 +56,7 @@
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/shot.hpp"
 #include "game/ui/sound.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui {
@@ -215,7 +216,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (auto [e, pad] : world.query<const eng::Gamepad>()) pads.emplace_back(std::uint32_t(pad.instance_id), e);
-    world.insert_resource(splitscreen::players_from_lobby(world.resource<UiState>().lobby, pads));
+    world.insert_resource(players_from_lobby(world.resource<UiState>().lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -559,6 +560,7 @@ void draw_list_to_nodes(eng::World& world) {
 void UiPlugin::build(eng::App& app) {
   // The settings appliers read the menus' store and key names.
   lend_menu_settings(app.world());
+  add_input_context(app);
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();
   app.init_resource<WeaponPreviews>();

@@ -31,6 +31,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
@@ -45,6 +46,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/scope3d/scope3d.hpp"
 #include "engine/core/log.hpp"
 #include <bit>
 
@@ -99,7 +101,7 @@ bool item_in_hand(killstreaks::hands::HandsPhase phase) {
   return phase == P::RaiseItem || phase == P::Hold || phase == P::Press || phase == P::PutAway;
 }
 
-unsigned view_model_layer(std::uint64_t slot) { return slot == 0 ? 1u : static_cast<unsigned>(27 + slot); }
+unsigned view_model_layer(std::uint64_t slot) { return player::view_model_layer(slot); }
 
 std::string spec_of_internal_name(std::string_view name) {
   while (name.ends_with("_mp")) name.remove_suffix(3);
@@ -589,6 +591,7 @@ void ViewModelPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(gunmodel::HeldSet::Pose)
       .after(models::animate_skeletons)
+      .before(ui::scope3d::scope3d_eye_relief)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }

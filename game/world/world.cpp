@@ -144,23 +144,6 @@ void clear_after_match(eng::World& world) {
   if (!info.poisoned()) info.with([](content::MaterialInfoTable& t) { t.clear(); });
 }
 
-// A camera for the map while no player camera exists: at the first spawn
-// point at eye height, looking the spawn point's way.
-void spawn_map_camera(eng::World& world) {
-  if (!world.query<>(eng::With<models::ViewCamera>{}).empty()) return;
-  const auto* info = world.try_resource<const MapInfo>();
-  if (info == nullptr) return;
-  eng::Transform tf = eng::Transform::from_xyz(0, 1.6f, 0);
-  if (!info->spawn_points.empty()) {
-    const auto& s = info->spawn_points[0];
-    tf.translation = s.position + glm::vec3(0, 1.6f, 0);
-    tf.rotation = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
-  }
-  auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, MapCamera{},
-                                   eng::DespawnOnExit{GameState::InGame});
-  if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f});
-}
-
 // The developer A/B view of the world's primary lamp lights.
 void world_lights_ab(eng::World& world) {
   struct State {
@@ -211,6 +194,23 @@ void world_lights_ab(eng::World& world) {
 }
 
 }  // namespace
+
+// A camera for the map while no player camera exists: at the first spawn
+// point at eye height, looking the spawn point's way.
+void spawn_map_camera(eng::World& world) {
+  if (!world.query<>(eng::With<models::ViewCamera>{}).empty()) return;
+  const auto* info = world.try_resource<const MapInfo>();
+  if (info == nullptr) return;
+  eng::Transform tf = eng::Transform::from_xyz(0, 1.6f, 0);
+  if (!info->spawn_points.empty()) {
+    const auto& s = info->spawn_points[0];
+    tf.translation = s.position + glm::vec3(0, 1.6f, 0);
+    tf.rotation = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
+  }
+  auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, MapCamera{},
+                                   eng::DespawnOnExit{GameState::InGame});
+  if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f});
+}
 
 glm::quat look_to_rotation(glm::vec3 dir, glm::vec3 up) {
   const float len = glm::length(dir);

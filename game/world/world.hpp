@@ -47,6 +47,10 @@ base::Result<void> load_world_stages(eng::World& world);
 // The system: the load, and on failure the front end (or the exit).
 void load_world(eng::World& world);
 
+// The map camera at match start: at the first spawn point at eye height,
+// looking the spawn point's way; none when one exists.
+void spawn_map_camera(eng::World& world);
+
 struct WorldPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

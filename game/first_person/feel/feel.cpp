@@ -242,7 +242,7 @@ void feel_step(Feel& F, const FeelFrame& in) {
 void attach_feel(eng::World& world) {
   std::vector<eng::Entity> fresh;
   for (auto [e, slot] : world.query<const splitscreen::LocalSlot>(eng::Without<Feel>{})) fresh.push_back(e);
-  for (eng::Entity e : fresh) world.commands().insert(e, Feel{});
+  for (eng::Entity e : fresh) world.commands().insert(e, Feel{}, player::ViewFeel{});
 }
 
 void update_feel(eng::World& world) {
@@ -253,6 +253,7 @@ void update_feel(eng::World& world) {
   base.bob = fp_switch(Switch::Bob);
   base.live_hands = live_hands::live_hands_enabled();
   base.weight = fp_weight();
+  std::vector<std::pair<eng::Entity, player::ViewFeel>> views;
   for (auto [e, mover, angles, state, feel] :
        world.query<const movement::Mover, const movement::ViewAngles, const weapons::WeaponState, eng::Mut<Feel>>()) {
     FeelFrame f = base;
@@ -263,7 +264,11 @@ void update_feel(eng::World& world) {
     f.ads = state.ads;
     f.shots = state.shots;
     feel_step(feel, f);
+    views.push_back({e, {feel.view_height, feel.view_pitch, feel.view_roll, feel.fov_punch_out}});
   }
+  // The camera's copy of the view offsets.
+  for (const auto& [e, view] : views)
+    if (const auto* now = world.get<player::ViewFeel>(e); now && !(*now == view)) *world.get_mut<player::ViewFeel>(e) = view;
 }
 
 void first_person_add_feel_systems(eng::App& app) {

@@ -24,6 +24,7 @@
 #include "game/collision/layers.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
@@ -35,8 +36,6 @@ namespace ph = eng::physics;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kInch = 0.0254f;
 constexpr char kLog[] = "tarnwick::first_person::live_hands";
-
-std::atomic<bool> g_camera_hold{false};
 
 glm::vec3 forward_of(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 
@@ -122,8 +121,6 @@ std::optional<WallFacing> find_wall(const ph::CollisionWorld& space, glm::vec3 e
   return best;
 }
 
-bool live_hands_camera_hold() { return g_camera_hold.load(std::memory_order_relaxed); }
-
 void live_hands_scenario(eng::World& world) {
   RunState& run = world.local<RunState>();
   if (run.done) return;
@@ -181,7 +178,7 @@ void live_hands_scenario(eng::World& world) {
     return;
   }
   set_live_hands_override(in_b ? 2 : 1);
-  g_camera_hold.store(scenes.stairs && !in_b, std::memory_order_relaxed);
+  world.set_resource_if_changed(player::CameraHold{scenes.stairs && !in_b});
 
   if (in_b && !run.phase_b) {
     run.phase_b = true;

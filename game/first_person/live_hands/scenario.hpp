@@ -62,9 +62,6 @@ struct WallFacing {
 // the ray, among 48 horizontal directions.
 std::optional<WallFacing> find_wall(const eng::physics::CollisionWorld& space, glm::vec3 eye);
 
-// Set by the run: no step smoothing of the local camera while it holds.
-bool live_hands_camera_hold();
-
 void live_hands_scenario(eng::World& world);
 // Registers the run when TARNWICK_LIVEHANDS_AB is set.
 void live_hands_add_scenario(eng::App& app);

@@ -17,8 +17,8 @@
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input_plugin.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/names.hpp"
+#include "game/gamepad/device/devices.hpp"
+#include "game/gamepad/device/names.hpp"
 #include "game/settings_apply/applied.hpp"
 
 namespace gamepad::playstation {

@@ -243,6 +243,8 @@ void scope3d_blur(eng::World& world) {
   }
 }
 
+}  // namespace
+
 void scope3d_eye_relief(eng::World& world) {
   if (!active_now()) return;
   const weapons::WeaponState* ws = local_weapon_state(world);
@@ -253,8 +255,6 @@ void scope3d_eye_relief(eng::World& world) {
   for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<gunmodel::HeldRoot>{}))
     tf.translation.z -= relief * 0.0254f;
 }
-
-}  // namespace
 
 ScopeGlass make_scope_glass(const GlassValues& values, eng::Handle<eng::Image> view) {
   ScopeGlass m;

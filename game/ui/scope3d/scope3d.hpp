@@ -83,4 +83,8 @@ float scope_blur_strength(bool active, bool eligible, float ads, std::optional<f
 
 void scope3d_register(eng::App& app);
 
+// Moves the view model forward by the eye relief while aiming a scope;
+// after the view models are posed (their plugin orders it).
+void scope3d_eye_relief(eng::World& world);
+
 }  // namespace ui::scope3d

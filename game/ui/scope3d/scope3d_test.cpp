@@ -17,9 +17,9 @@
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::scope3d {
@@ -182,7 +182,7 @@ struct GlassMatch {
     eng::World& w = app.world();
     lens_material = w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(eng::StandardMaterial{});
     main = w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{}, eng::DistanceFog{});
-    root = w.spawn(viewmodel::ViewModelRoot{}, eng::Transform{}, eng::ChildOf{main});
+    root = w.spawn(gunmodel::HeldRoot{}, eng::Transform{}, eng::ChildOf{main});
     lens = w.spawn(gunmodel::ScopeLens{}, gunmodel::LensGeom{std::nullopt, glm::vec3(0), 0.01f},
                    eng::MeshMaterial3d{lens_material}, eng::Transform::from_xyz(0.3f, 0, 0), eng::Visibility{},
                    eng::InheritedVisibility{}, eng::ChildOf{root});

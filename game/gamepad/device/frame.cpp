@@ -1,4 +1,4 @@
-#include "game/gamepad/frame.hpp"
+#include "game/gamepad/device/frame.hpp"
 
 #include <algorithm>
 #include <atomic>

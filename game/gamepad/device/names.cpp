@@ -1,4 +1,4 @@
-#include "game/gamepad/names.hpp"
+#include "game/gamepad/device/names.hpp"
 
 #include <array>
 

@@ -11,7 +11,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/frame.hpp"
+#include "game/gamepad/device/frame.hpp"
 
 namespace gamepad {
 

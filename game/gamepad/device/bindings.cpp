@@ -1,4 +1,4 @@
-#include "game/gamepad/bindings.hpp"
+#include "game/gamepad/device/bindings.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,73 @@
+#include "game/ui/splitscreen_link.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "game/player/player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/ui/keys.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui {
+
+std::span<const splitscreen::BindingRow> input_binding_rows() {
+  static const std::vector<splitscreen::BindingRow> rows = [] {
+    std::vector<splitscreen::BindingRow> out;
+    const auto actions = binding_actions();
+    for (std::size_t a : input_actions()) out.push_back({a, actions[a].setting, actions[a].default_binding});
+    return out;
+  }();
+  return rows;
+}
+
+splitscreen::InputModes input_modes_of(const UiState& state) {
+  return splitscreen::read_input_modes(input_binding_rows(), binding_text_parse,
+                                       [&state](std::string_view name) -> std::optional<std::string> {
+                                         auto it = state.settings.find(std::string(name));
+                                         return it == state.settings.end() ? std::nullopt
+                                                                           : std::optional<std::string>(it->second);
+                                       });
+}
+
+splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
+                                             const std::vector<std::pair<std::uint32_t, eng::Entity>>& pads) {
+  using splitscreen::SlotDevice;
+  splitscreen::LocalPlayers p;
+  const std::size_t n = std::min<std::size_t>(lobby.local_count, lobby.devices.size());
+  if (n < 2) return p;
+  for (std::size_t i = 0; i < n; ++i) {
+    const LocalDevice& d = lobby.devices[i];
+    SlotDevice device = SlotDevice::next_pad();
+    if (d.kind == LocalDevice::Kind::KeyboardMouse) device = SlotDevice::keyboard_mouse();
+    if (d.kind == LocalDevice::Kind::Gamepad)
+      for (const auto& [id, entity] : pads)
+        if (id == d.id) device = SlotDevice::with_pad(entity);
+    p.devices.push_back(device);
+    p.teams.push_back(lobby.teams[i]);
+  }
+  return p;
+}
+
+void publish_input_context(eng::World& world) {
+  const auto* ui = world.try_resource<UiState>();
+  splitscreen::update_input_context(world, [ui](splitscreen::InputContext& context) {
+    context.menu_open = ui && !ui->open.empty();
+    context.binding_capture = ui && (ui->capture_armed || ui->capture_action != 255);
+    context.slot_menus.clear();
+    if (ui)
+      for (const auto& local : ui->local_player_uis)
+        context.slot_menus.push_back(local.open.empty() ? std::nullopt
+                                                        : std::optional<std::string>(local.open.back().name));
+    context.modes = ui ? input_modes_of(*ui)
+                       : splitscreen::read_input_modes(input_binding_rows(), binding_text_parse,
+                                                       [](std::string_view) { return std::optional<std::string>(); });
+  });
+}
+
+void add_input_context(eng::App& app) {
+  app.add_systems(eng::Update, publish_input_context)
+      .before(splitscreen::InputGathered::Gather)
+      .before(player::grab_cursor);
+}
+
+}  // namespace ui

@@ -1,0 +1,85 @@
+// The menus' part of the players' input context, from the UI state.
+#include <gtest/gtest.h>
+
+#include "engine/core/world.hpp"
+#include "game/ui/splitscreen_link.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui {
+namespace {
+
+struct ContextRig {
+  eng::World w;
+  ContextRig() {
+    w.init_resource<splitscreen::InputContext>();
+    w.insert_resource(UiState{});
+  }
+  const splitscreen::InputContext& publish() {
+    w.run_system(publish_input_context);
+    return w.resource<splitscreen::InputContext>();
+  }
+  UiState& ui() { return w.resource_mut<UiState>(); }
+};
+
+TEST(UiInputContext, NothingOpenAndTheDefaultBindings) {
+  ContextRig r;
+  const auto& c = r.publish();
+  EXPECT_FALSE(c.menu_open);
+  EXPECT_FALSE(c.binding_capture);
+  EXPECT_TRUE(c.slot_menus.empty());
+  ASSERT_EQ(c.modes.bindings.size(), 25u);
+  EXPECT_EQ(c.modes.bindings[4].canonical, splitscreen::KeyBinding(eng::KeyCode::Space)) << "bind_jump";
+  EXPECT_EQ(c.modes.bindings[4].inputs, std::vector<splitscreen::KeyBinding>{eng::KeyCode::Space});
+}
+
+TEST(UiInputContext, MenusCaptureAndRebinding) {
+  struct Case {
+    const char* what;
+    void (*set)(UiState&);
+    bool menu, capture;
+    std::vector<std::optional<std::string>> own;
+  };
+  const Case cases[] = {
+      {"a menu of all the players", [](UiState& s) { s.open.push_back(OpenMenu{"main"}); }, true, false, {}},
+      {"a key being captured", [](UiState& s) { s.capture_action = 3; }, false, true, {}},
+      {"armed for a capture", [](UiState& s) { s.capture_armed = true; }, false, true, {}},
+      {"player 2's own menu",
+       [](UiState& s) {
+         s.local_player_uis.resize(2);
+         s.local_player_uis[1].open.push_back(OpenMenu{"class"});
+         s.local_player_uis[1].open.push_back(OpenMenu{"pause"});
+       },
+       false, false, {std::nullopt, "pause"}},
+  };
+  for (const Case& c : cases) {
+    ContextRig r;
+    c.set(r.ui());
+    const auto& got = r.publish();
+    EXPECT_EQ(got.menu_open, c.menu) << c.what;
+    EXPECT_EQ(got.binding_capture, c.capture) << c.what;
+    EXPECT_EQ(got.slot_menus, c.own) << c.what;
+  }
+  ContextRig r;
+  r.ui().settings["bind_jump"] = "KeyX Mouse3";
+  r.ui().settings["cg_ads_mode"] = "toggle";
+  const auto& got = r.publish();
+  EXPECT_EQ(got.modes.bindings[4].inputs,
+            (std::vector<splitscreen::KeyBinding>{eng::KeyCode::KeyX, eng::MouseButton::middle()}));
+  EXPECT_EQ(got.modes.bindings[4].canonical, splitscreen::KeyBinding(eng::KeyCode::Space));
+  EXPECT_TRUE(got.modes.ads_toggle);
+}
+
+// The other writers' fields are left as they are.
+TEST(UiInputContext, LeavesTheOtherWritersFields) {
+  ContextRig r;
+  r.w.resource_mut<splitscreen::InputContext>().campaign_weapons_taken = true;
+  r.w.resource_mut<splitscreen::InputContext>().hub.editor_open = true;
+  r.w.resource_mut<splitscreen::InputContext>().look_editor_open = true;
+  const auto& got = r.publish();
+  EXPECT_TRUE(got.campaign_weapons_taken);
+  EXPECT_TRUE(got.hub.editor_open);
+  EXPECT_TRUE(got.look_editor_open);
+}
+
+}  // namespace
+}  // namespace ui
