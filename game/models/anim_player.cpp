@@ -173,7 +173,7 @@ std::optional<ThinningView> thinning_view(eng::World& world) {
   std::optional<float> narrowest;
   for (auto [e, cam, proj] : world.query<const eng::Camera, const eng::PerspectiveProjection>())
     if (cam.is_active && (!narrowest || proj.fov_y < *narrowest)) narrowest = proj.fov_y;
-  return ThinningView{camera, thinning_zoom(narrowest, kBaseFovDegrees)};
+  return ThinningView{*camera, thinning_zoom(narrowest, kBaseFovDegrees)};
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/tunables.hpp"
+#include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/input_context.hpp"
