@@ -436,6 +436,14 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
 }
 
 TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
+  // The labels are process-wide: later tests in this program read them.
+  struct Restore {
+    std::vector<std::string> actions = action_key_labels();
+    ~Restore() {
+      set_action_key_labels(actions);
+      set_streak_slot_labels({});
+    }
+  } restore;
   StreakMatch m;
   settings::Settings s;
   s.values["bind_killstreak1"] = "KeyK";
