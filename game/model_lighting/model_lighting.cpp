@@ -19,6 +19,7 @@
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/model_lighting/tunables.hpp"
+#include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -44,8 +45,6 @@ void update_grid_intensity(eng::World& world) {
   for (auto [e, volume, base] : world.query<eng::Mut<eng::IrradianceVolume>, const GridIntensity>())
     if (auto next = grid_intensity_update(volume.intensity, base.base, w, off, night)) volume.intensity = *next;
 }
-
-unsigned view_model_layer_of(std::uint64_t slot) { return slot == 0 ? 1u : static_cast<unsigned>(27 + slot); }
 
 void update_view_model_sun(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
@@ -91,7 +90,7 @@ void update_view_model_sun(eng::World& world) {
     if (vm.shadows != shadows) {
       vm.shadows = shadows;
       light.shadows_enabled = shadows;
-      const unsigned layer = view_model_layer_of(vm.slot);
+      const unsigned layer = player::view_model_layer(vm.slot);
       cmds.insert(e, shadows ? eng::RenderLayers::layer(layer).with(2) : eng::RenderLayers::layer(layer));
       eng::render::CascadeSettings one;
       one.count = 1;
@@ -154,7 +153,7 @@ void update_vm_fill(eng::World& world) {
         light.illuminance = 0.0f;
         light.shadows_enabled = false;
         cmds.spawn(eng::Name{"viewmodel fill"}, VmFill{c, face}, light, eng::Transform{},
-                   eng::RenderLayers::layer(view_model_layer_of(c)));
+                   eng::RenderLayers::layer(player::view_model_layer(c)));
       }
       have.push_back(c);
     }

@@ -85,10 +85,9 @@ base::Result<std::vector<std::uint8_t>> inflate_raw(std::span<const std::uint8_t
 }  // namespace
 
 std::optional<std::filesystem::path> bake_dir_beside_exe() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return std::nullopt;
-  return exe.parent_path() / "bake";
+  const auto exe = base::executable_path();
+  if (!exe || !exe->has_parent_path()) return std::nullopt;
+  return exe->parent_path() / "bake";
 }
 
 std::optional<std::filesystem::path> bake_cache_dir() {
