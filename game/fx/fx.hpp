@@ -133,8 +133,8 @@ inline constexpr std::uint32_t kFxPullMaxQuads = 4096;
 std::uint32_t fx_pull_capacity(std::optional<std::string_view> size_text);
 std::string_view fx_fragment_source();
 
-// Marker of every batch entity and of every effect-model entity.
-struct FxBatch {};
+// Marker of every effect-model entity (the batch marker, fx::FxBatch, is in
+// fx/request, where the performance switches can see it).
 struct FxModel {};
 
 // A sprite quad: corners in order around the quad (world metres).

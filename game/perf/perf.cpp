@@ -34,6 +34,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/fx/request/request.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -342,6 +343,10 @@ void apply_perf_switches(eng::World& world) {
       spdlog::info("perf: {} clutter entities cast no shadows", all.size());
     }
   }
+  // "nofx": every effect-sprite batch is hidden, batches made later included.
+  if (w.fx)
+    for (auto [e, vis] : world.query<eng::Mut<eng::Visibility>>(eng::With<fx::FxBatch>{}))
+      if (vis != eng::Visibility::Hidden) vis = eng::Visibility::Hidden;
 }
 
 // ---- mesh owners ------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/window/window.hpp"
 #include "game/movement/mover.hpp"
+#include "game/fx/request/request.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
@@ -437,17 +438,23 @@ TEST(PerfPluginApp, TimedSettingsAndHeldView) {
   EXPECT_TRUE(w.has_resource<Without>());
 }
 
+// A stepped app in a match with the perf plugin.
+void add_perf_app(eng::App& app) {
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<PerfPlugin>();
+}
+
 // "ads" keeps the local player aiming whatever its input; other shooters
 // are left as they are, and without the switch nobody is forced.
+
 TEST(PerfPluginApp, ForcedAimOnlyForTheLocalPlayer) {
   for (const char* list : {"ads", " noshadows , ads ", "ADS", ""}) {
     EnvVar perf("TARNWICK_PERF", list);
     const bool forced = std::string_view(list).find("ads") != std::string_view::npos;
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-    app.add_plugin<eng::TransformPlugin>();
-    app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.add_plugin<PerfPlugin>();
+    add_perf_app(app);
     auto& w = app.world();
     const eng::Entity local = w.spawn(player::LocalPlayer{}, weapons::WeaponInput{});
     const eng::Entity other = w.spawn(weapons::WeaponInput{});
@@ -478,10 +485,7 @@ TEST(PerfPluginApp, ShadowFilterOnEveryMainCamera) {
     EnvVar perf("TARNWICK_PERF", "");
     if (c.value) ::setenv("TARNWICK_SHADOWFILTER", c.value, 1);
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-    app.add_plugin<eng::TransformPlugin>();
-    app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.add_plugin<PerfPlugin>();
+    add_perf_app(app);
     auto& w = app.world();
     const eng::Entity bare = w.spawn(player::MainCamera{});
     const eng::Entity tuned = w.spawn(player::MainCamera{}, taa::ShadowFiltering::Temporal);
@@ -501,6 +505,29 @@ TEST(PerfPluginApp, ShadowFilterOnEveryMainCamera) {
     }
     EXPECT_EQ(*w.get<taa::ShadowFiltering>(other), taa::ShadowFiltering::Gaussian) << name;
     ::unsetenv("TARNWICK_SHADOWFILTER");
+  }
+}
+
+// "nofx" hides every effect-sprite batch, those made after the first frame
+// too, and nothing else; without the word the batches stay as they are.
+TEST(PerfPluginApp, NoFxHidesEveryEffectBatch) {
+  for (const char* words : {"nofx", "noshadows, nofx", "noshadows", ""}) {
+    const bool hide = std::string_view(words).find("nofx") != std::string_view::npos;
+    EnvVar perf("TARNWICK_PERF", words);
+    eng::App app;
+    add_perf_app(app);
+    auto& w = app.world();
+    const eng::Entity early = w.spawn(fx::FxBatch{}, eng::Visibility::Inherited);
+    const eng::Entity shown = w.spawn(fx::FxBatch{}, eng::Visibility::Visible);
+    const eng::Entity other = w.spawn(eng::Visibility::Inherited);
+    app.update();
+    const eng::Entity late = w.spawn(fx::FxBatch{}, eng::Visibility::Inherited);
+    app.update();
+    const eng::Visibility want = hide ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    EXPECT_EQ(*w.get<eng::Visibility>(early), want) << words;
+    EXPECT_EQ(*w.get<eng::Visibility>(late), want) << words;
+    EXPECT_EQ(*w.get<eng::Visibility>(shown), hide ? eng::Visibility::Hidden : eng::Visibility::Visible) << words;
+    EXPECT_EQ(*w.get<eng::Visibility>(other), eng::Visibility::Inherited) << words;
   }
 }
 

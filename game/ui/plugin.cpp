@@ -33,6 +33,7 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
@@ -579,6 +580,10 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
   app.add_systems(eng::Update, match_ui_content_load).run_if(eng::in_state(GameState::InGame));
   app.init_resource<draw::NodePool>();
+  app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
+      .after(match_ui_content_load)
+      .before(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));

@@ -48,6 +48,8 @@ struct UiContent {
   std::unordered_map<std::string, std::string> image_aliases;
   // Lower-cased sound-alias name to its variants (the multiplayer zones'; a later zone wins).
   std::unordered_map<std::string, std::shared_ptr<const std::vector<audio::bank::SoundAlias>>> sound_aliases;
+  // The match zones' menus were added (once per run of the program).
+  bool ingame_menus_indexed = false;
 };
 
 // One entry of the open-menu stack.

@@ -40,6 +40,10 @@ using FxPlacement = std::variant<WorldPlacement, AttachedPlacement>;
 // length), turned by `spin` radians about it.
 WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spin);
 
+// Marker of every effect-sprite batch entity (drawn with the effect-sprite
+// material).
+struct FxBatch {};
+
 // Resource: queues one play of a named effect now, as fx_queue_play does
 // (the effects runtime sets it).
 struct PlayHook {

@@ -1,5 +1,6 @@
 #include "game/ui/assets/content.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -62,14 +63,7 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
       std::string key = base::to_ascii_lower(t.name);
       c.string_tables[std::move(key)] = std::move(t);
     }
-  for (std::size_t i = 0; i < zone.assets.size(); ++i) {
-    const drelk::ZoneAsset& a = zone.assets[i];
-    if (a.type == kMaterialAsset) {
-      const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
-      if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
-      c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
-    }
-  }
+  ui_index_zone_materials(c, zone, zone_index);
   if (!single_player)
     for (auto& group : audio::bank::zone_sound_alias_groups(zone))
       c.sound_aliases[base::to_ascii_lower(group.name)] =
@@ -78,13 +72,33 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
 
 }  // namespace
 
+void ui_index_zone_materials(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index) {
+  for (std::size_t i = 0; i < zone.assets.size(); ++i) {
+    const drelk::ZoneAsset& a = zone.assets[i];
+    if (a.type != kMaterialAsset) continue;
+    const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
+    if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
+    c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
+  }
+}
+
 std::string duration_text(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
-  auto text = [](double v, const char* unit) { return base::format_shortest(v) + unit; };
-  if (seconds >= 1) return text(seconds, "s");
-  if (seconds >= 1e-3) return text(seconds * 1e3, "ms");
-  if (seconds >= 1e-6) return text(seconds * 1e6, "\xC2\xB5s");
-  return text(std::round(seconds * 1e9), "ns");
+  // Whole nanoseconds, so that the decimals are exact (86693 ns is "86.693µs").
+  const auto ns = static_cast<std::uint64_t>(std::llround(std::min(seconds, 1e10) * 1e9));
+  auto text = [](std::uint64_t ns, std::uint64_t unit, int digits, const char* name) {
+    std::string out = std::to_string(ns / unit);
+    if (const std::uint64_t part = ns % unit; part != 0) {
+      std::string decimals = fmt::format("{:0{}}", part, digits);
+      while (decimals.back() == '0') decimals.pop_back();
+      out += "." + decimals;
+    }
+    return out + name;
+  };
+  if (ns >= 1'000'000'000) return text(ns, 1'000'000'000, 9, "s");
+  if (ns >= 1'000'000) return text(ns, 1'000'000, 6, "ms");
+  if (ns >= 1'000) return text(ns, 1'000, 3, "\xC2\xB5s");
+  return text(ns, 1, 0, "ns");
 }
 
 void ui_patch_options_menus(UiContent& content) {

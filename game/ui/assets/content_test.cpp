@@ -219,6 +219,10 @@ TEST(UiContentLoader, DurationsAsTheLogWritesThem) {
   EXPECT_EQ(duration_text(0.012), "12ms");
   EXPECT_EQ(duration_text(3e-6), "3µs");
   EXPECT_EQ(duration_text(8e-7), "800ns");
+  // Exact decimals where a double's product is not (86.693 * 1e-6 * 1e6).
+  EXPECT_EQ(duration_text(86.693e-6), "86.693µs");
+  EXPECT_EQ(duration_text(0.0032), "3.2ms");
+  EXPECT_EQ(duration_text(0), "0ns");
 }
 
 }  // namespace

@@ -62,6 +62,21 @@ std::string ui_image_key(std::string_view name) {
   return base::to_ascii_lower(name);
 }
 
+void ui_image_insert(ImageCache& cache, std::string_view name, std::optional<UiImage> image) {
+  cache.by_key[base::to_ascii_lower(name)] = image;
+}
+
+bool ui_image_ready(const ImageCache& cache, std::string_view name) {
+  const auto it = cache.by_key.find(base::to_ascii_lower(name));
+  return it != cache.by_key.end() && it->second.has_value();
+}
+
+void ui_material_alias(UiContent& content, std::string_view material, std::string_view image) {
+  std::string key = base::to_ascii_lower(material);
+  if (content.materials.contains(key)) return;
+  content.image_aliases.try_emplace(std::move(key), image);
+}
+
 std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::size_t material_asset) {
   if (material_asset >= zone.assets.size()) return std::nullopt;
   const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[material_asset].value);

@@ -34,6 +34,15 @@ struct ImageCache {
 // The lookup key: leading commas removed, ASCII lower-cased.
 std::string ui_image_key(std::string_view name);
 
+// The store's registrations. `ui_image_insert` puts `image` under the
+// lower-cased name (none marks the name as missing), replacing what was there;
+// `ui_image_ready` tells whether the name holds a usable image.
+void ui_image_insert(ImageCache& cache, std::string_view name, std::optional<UiImage> image);
+bool ui_image_ready(const ImageCache& cache, std::string_view name);
+// Shows `image` for the lower-cased `material`, only where no material of
+// that name is indexed and no alias holds it yet.
+void ui_material_alias(UiContent& content, std::string_view material, std::string_view image);
+
 // The image of a name, or none. Never reports an error.
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
                                       const ImageAdder& add);

@@ -4,6 +4,9 @@
 
 #include <numbers>
 
+#include "engine/core/app.hpp"
+#include "game/campaign/hud.hpp"
+#include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 
 namespace ui::hud {
@@ -89,6 +92,34 @@ TEST(HeadingTape, TwoPiecesAcrossTheSeamAndTheObjectiveMark) {
   const auto whites = f.images_named("white");
   ASSERT_EQ(whites.size(), 4u);  // background, two ticks, the objective mark
   EXPECT_FLOAT_EQ(whites[3].colour[1], 0.85f);
+}
+
+// The mission's current objective, published by the campaign HUD every
+// frame, is the tape's objective mark; a mission that is over has none.
+TEST(HeadingTape, TheMissionsObjectivePointIsMarked) {
+  eng::App app;
+  app.add_systems(eng::Update, campaign::hud::objective_marker_update);
+  campaign::Campaign mission;
+  mission.level_actors = true;
+  mission.objectives[3] = {"active", "Reach the tower", campaign::Vec3{100, 10, 0}};
+  mission.current_objective = 3;
+  app.world().insert_resource(std::move(mission));
+  HudInputs in;
+  in.player = ViewedPlayer{};
+  in.player->yaw = -kPi / 2 - 2 * kPi * 0.9f;  // h = 0.9, as above
+  auto marks = [&] {
+    PanelFixture f;
+    auto p = f.painter();
+    heading_tape_step(p, in);
+    std::size_t gold = 0;
+    for (const auto& w : f.images_named("white")) gold += w.colour[1] == 0.85f;
+    return gold;
+  };
+  app.update();
+  EXPECT_EQ(marks(), 1u);
+  app.world().resource_mut<campaign::Campaign>().state = campaign::MissionState::Complete;
+  app.update();
+  EXPECT_EQ(marks(), 0u);
 }
 
 }  // namespace

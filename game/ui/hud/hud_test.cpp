@@ -7,7 +7,9 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/combat/combat.hpp"
+#include "game/hq/hub.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -513,6 +515,25 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     EXPECT_TRUE(dead.items.empty());
   }
   killstreaks::carepackage::set_use_hint(2, std::nullopt);
+}
+
+// The switches the draw reads follow the hub, the level script's hidden HUD
+// (no compass) and nothing else; each is put back after its case.
+TEST(HudSwitches, HubAndScriptHiddenCompassReachTheDraw) {
+  eng::App app;
+  const HudSwitches plain = hud_read_switches(app.world());
+  EXPECT_FALSE(plain.hub);
+  EXPECT_FALSE(plain.hide_compass);
+  hq::hub_active().store(true);
+  const HudSwitches hub = hud_read_switches(app.world());
+  hq::hub_active().store(false);
+  EXPECT_TRUE(hub.hub);
+  EXPECT_FALSE(hub.hide_compass);
+  campaign::set_hud_hidden_by_script(true);
+  const HudSwitches hidden = hud_read_switches(app.world());
+  campaign::set_hud_hidden_by_script(false);
+  EXPECT_TRUE(hidden.hide_compass);
+  EXPECT_FALSE(hidden.hub);
 }
 
 TEST(HudViews, SplitScreenShares) {

@@ -14,6 +14,7 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -203,8 +204,11 @@ void compass_step(HudPainter& p, const HudInputs& in) {
 
 void heading_tape_step(HudPainter& p, const HudInputs& in) {
   if (!in.player) return;
-  // No campaign objective point is published yet, so the tape carries no objective mark.
-  hud_heading_tape_draw(p, north_of(in), in.player->yaw, in.player->position, std::nullopt);
+  // The mission's current objective point (inches, the outside game's axes), when it has one.
+  std::optional<glm::vec2> objective;
+  if (const campaign::hud::ObjectiveMarker m = campaign::hud::objective_marker_slot(); m.present != 0)
+    objective = glm::vec2(m.position[0], m.position[1]);
+  hud_heading_tape_draw(p, north_of(in), in.player->yaw, in.player->position, objective);
 }
 
 void kill_feed_step(HudPainter& p, const HudInputs& in) {

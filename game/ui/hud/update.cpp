@@ -13,6 +13,9 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/netplay/world_state.hpp"
+#include "game/hq/hub.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -21,6 +24,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/perf.hpp"
 #include "game/pickups/pickups.hpp"
@@ -71,26 +75,6 @@ void move_all(std::vector<draw::DrawCommand>& commands, float dx, float dy) {
   for (auto& c : commands) draw::move_command(c, dx, dy);
 }
 
-HudSwitches read_switches(const eng::World& world) {
-  const auto& s = settings_apply::applied_settings();
-  HudSwitches sw;
-  sw.modern = s.hud_modern.load(std::memory_order_relaxed);
-  sw.crosshair = s.crosshair.load(std::memory_order_relaxed);
-  sw.hitmarkers = s.hitmarkers.load(std::memory_order_relaxed);
-  sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
-  sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
-  sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
-  sw.xp_popups = s.xp_popups.load(std::memory_order_relaxed);
-  sw.xp_bar = s.xp_bar.load(std::memory_order_relaxed);
-  sw.hardcore = combat::match_hardcore();
-  sw.mode = combat::match_mode();
-  const auto campaign = campaign::campaign_flags();
-  sw.campaign = campaign.level_running;
-  sw.no_weapons = campaign.weapons_taken;
-  sw.laptop_up = killstreaks::laptop_map_on_screen();
-  (void)world;
-  return sw;
-}
 
 std::optional<ViewedPlayer> viewed_player(const eng::World& world, std::uint64_t slot, const HudState& view) {
   for (auto [e, ls, pawn, health, weapon, mover, tf, angles] :
@@ -177,6 +161,30 @@ HudState& hud_view_state(HudState& first, ExtraHuds& extra, std::size_t v) {
   return extra.views[v - 1];
 }
 
+HudSwitches hud_read_switches(const eng::World& world) {
+  const auto& s = settings_apply::applied_settings();
+  HudSwitches sw;
+  sw.modern = s.hud_modern.load(std::memory_order_relaxed);
+  sw.crosshair = s.crosshair.load(std::memory_order_relaxed);
+  sw.hitmarkers = s.hitmarkers.load(std::memory_order_relaxed);
+  sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
+  sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
+  sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
+  sw.xp_popups = s.xp_popups.load(std::memory_order_relaxed);
+  sw.xp_bar = s.xp_bar.load(std::memory_order_relaxed);
+  sw.hardcore = combat::match_hardcore();
+  sw.mode = combat::match_mode();
+  const auto campaign = campaign::campaign_flags();
+  sw.campaign = campaign.level_running;
+  sw.no_weapons = campaign.weapons_taken;
+  sw.hide_compass = campaign::hud_hidden_by_script();
+  sw.hub = hq::hub_active().load(std::memory_order_relaxed);
+  sw.laptop_up = killstreaks::laptop_map_on_screen();
+  sw.networked = netplay::hud_netplay_flag();
+  (void)world;
+  return sw;
+}
+
 void hud_update(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const auto& time = world.resource<eng::Time>();
@@ -200,10 +208,12 @@ void hud_update(eng::World& world) {
   }
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(), 1);
-  const HudSwitches switches = read_switches(world);
+  const HudSwitches switches = hud_read_switches(world);
   const auto* match = world.try_resource<tdm::MatchState>();
   const auto* killcam = world.try_resource<killcam::Killcam>();
   const auto* minimap = world.try_resource<Minimap>();
+  // The objective modes keep their state as a resource; the panels read it from the world.
+  const bool objectives = world.has_resource<modes::Objectives>();
   const auto* night = world.try_resource<vision::NightVisions>();
   std::vector<ActiveUav> uavs;
   if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
@@ -239,6 +249,7 @@ void hud_update(eng::World& world) {
     in.shared = &world.resource<HudState>();
     in.minimap = minimap;
     in.camera = view_camera(world, v);
+    in.objectives = objectives;
     in.uavs = uavs;
     in.killcam = killcam && killcam->replay.has_value();
     if (match) in.match = *match;
@@ -273,10 +284,16 @@ namespace {
 // comes up), for headless runs.
 void hud_shown_log(eng::World& world) {
   struct Seen {
-    std::set<std::string> tags;
+    std::set<std::string> tags, objective_icons;
     bool map = false;
   };
   Seen& seen = world.local<Seen>();
+  // The objective icons (minimap icons and waypoints) the frame drew, each name once.
+  for (const auto& c : world.resource<HudState>().draw_entries)
+    if (const auto* i = std::get_if<draw::HudImage>(&c);
+        i && (i->image.starts_with("waypoint_") || i->image.starts_with("compass_waypoint")) &&
+        seen.objective_icons.insert(i->image).second)
+      eng::log::info("hud: objective icon shown: {}", i->image);
   name_tag_store().with([&](const NameTagStore& store) {
     for (const NameTag& t : store.tags)
       if (seen.tags.insert(t.text).second) eng::log::info("hud: name tag shown: {}", t.text);

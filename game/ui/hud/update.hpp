@@ -9,6 +9,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/ui/hud/draw.hpp"
 
 namespace ui::hud {
 
@@ -17,6 +18,9 @@ std::optional<std::array<float, 4>> hud_view_share(std::uint32_t players, std::u
 
 // The primary window's size in logical pixels (the UI's default target without one, else 640 by 480).
 std::pair<float, float> logical_window_size(const eng::World& world);
+
+// The process-wide switches the HUD draw reads, as they stand this frame.
+HudSwitches hud_read_switches(const eng::World& world);
 
 void hud_update(eng::World& world);
 

@@ -1,0 +1,114 @@
+#include "game/ui/hud/ingame_setup.hpp"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "engine/core/world.hpp"
+#include "engine/ui/images.hpp"
+#include "game/content/content.hpp"
+#include "game/gamepad/glyphs.hpp"
+#include "game/state/current_map.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/assets/images.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::hud {
+namespace {
+
+void register_pad_dpads(eng::World& world, assets::ImageCache& cache) {
+  const auto* glyphs = world.try_resource<gamepad::glyphs::ButtonGlyphs>();
+  if (!glyphs) return;
+  const auto* images = world.try_resource<eng::UiImages>();
+  for (std::size_t f = 0; f < kPadDpadImages.size(); ++f) {
+    if (assets::ui_image_ready(cache, kPadDpadImages[f])) continue;
+    const auto* glyph = glyphs->find(static_cast<gamepad::PadFamily>(f), gamepad::PadButton::DPad);
+    if (!glyph) continue;
+    // The picture's own size once the engine has it, else the glyph's 96-pixel height.
+    float w = 96.0f * glyph->aspect, h = 96.0f;
+    if (images)
+      if (const auto size = images->size_of(glyph->image); size.x > 0 && size.y > 0) {
+        w = static_cast<float>(size.x);
+        h = static_cast<float>(size.y);
+      }
+    assets::ui_image_insert(cache, kPadDpadImages[f], assets::UiImage{glyph->image, w, h});
+  }
+}
+
+// The match's zones as the menus' content holds zones (sharing the match's list).
+std::shared_ptr<const drelk::Zone> shared_zone(const content::Content& content, std::size_t i) {
+  return std::shared_ptr<const drelk::Zone>(content.zones, &(*content.zones)[i]);
+}
+
+}  // namespace
+
+void hud_ingame_ui_setup(eng::World& world) {
+  struct Local {
+    std::optional<std::string> indexed_map;
+    std::optional<std::size_t> first_match_zone;  // where the match zones start in the content's list
+  };
+  Local& local = world.local<Local>();
+  auto* state = world.try_resource_mut<UiState>();
+  if (!state || !state->content) return;
+  if (auto* caches = world.try_resource_mut<UiImageCaches>()) register_pad_dpads(world, caches->cache);
+
+  const auto* content = world.try_resource<content::Content>();
+  const std::size_t zones = content ? content->zone_count() : 0;
+  // The content is shared with whoever read it before: changes go to a copy.
+  std::shared_ptr<UiContent> changed;
+  auto edit = [&]() -> UiContent& {
+    if (!changed) changed = std::make_shared<UiContent>(*state->content);
+    return *changed;
+  };
+
+  auto* hud = world.try_resource_mut<HudState>();
+  if (hud && hud->menus.empty()) {
+    if (!state->content->ingame_menus_indexed) {
+      UiContent& c = edit();
+      c.ingame_menus_indexed = true;
+      const auto start = std::chrono::steady_clock::now();
+      std::size_t added = 0;
+      for (std::size_t z = 0; z < zones; ++z)
+        for (auto& menu : drelk::zone::generic::convert_ui_zone(content->zone(z)).menus) {
+          std::string key = base::to_ascii_lower(menu.window.name);
+          if (c.menus.contains(key)) continue;
+          c.menus.emplace(std::move(key), std::make_shared<const Menu>(std::move(menu)));
+          ++added;
+        }
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      spdlog::info("ui: {} in-game menus in {}", added, assets::duration_text(took.count()));
+    }
+    const UiContent& c = changed ? *changed : *state->content;
+    if (c.menus.contains("scoreboard")) hud->menus = {"scoreboard"};
+  }
+
+  const std::string map = state::current_map_name();
+  if (zones > 0 && local.indexed_map != map) {
+    local.indexed_map = map;
+    UiContent& c = edit();
+    // The previous map's zones and their materials leave with it, so the
+    // content does not keep every map played alive.
+    if (local.first_match_zone) {
+      const std::size_t first = *local.first_match_zone;
+      std::erase_if(c.materials, [&](const auto& m) { return m.second.first >= first; });
+      if (c.zones.size() > first) c.zones.resize(first);
+    }
+    local.first_match_zone = c.zones.size();
+    for (std::size_t z = 0; z < zones; ++z) {
+      const std::uint64_t index = c.zones.size();
+      c.zones.push_back(shared_zone(*content, z));
+      assets::ui_index_zone_materials(c, content->zone(z), index);
+    }
+    for (const auto& [material, image] : kMaterialAliases) assets::ui_material_alias(c, material, image);
+  }
+  if (changed) state->content = std::move(changed);
+}
+
+}  // namespace ui::hud
