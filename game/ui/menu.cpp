@@ -294,6 +294,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu) menu = ui_menu_find(*state.content, lower);
   // The optional games' create-a-class popups are built from their item keys.
   menu = cac_popups::cac_popups_build(state, lower, std::move(menu));
+  menu = camos::reticle_menu_build(std::move(menu), state, lower);
   // The supply screens are built anew at every opening, in place of any loaded menu of their names.
   menu = supply::supply_menus_build(state, lower, std::move(menu));
   // The combat record's pages are built anew; other menus get their "Rank & Challenges" buttons redirected.

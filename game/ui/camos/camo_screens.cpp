@@ -118,7 +118,37 @@ Menu camo_editor(const UiState& state) {
   return menu;
 }
 
+Menu reticle_editor(const UiState& state) {
+  Menu menu = build_challenges_style_page(state, "tarnwick_reticle", "RETICLE", "creticleBack");
+  const std::pair<const char*, const char*> rows[] = {
+      {"Shape:", "ccamo_ret_shape"}, {"Colour:", "ccamo_ret_colour"}, {"Size:", "ccamo_ret_size"}};
+  const std::vector<std::string> choices[] = {labels_of(kReticleShapes), labels_of(kReticleColours),
+                                              labels_of(kReticleSizes)};
+  for (std::size_t m = 0; m < 3; ++m) {
+    auto items = clone_challenges_button(state, row_rect(34 + 24.0f * m), static_cast<std::int32_t>(m + 1),
+                                         rows[m].first, "creticleChanged", false);
+    for (Item& item : items)
+      if (item.item_type == 1) {
+        item.item_type = 12;
+        item.dvar = rows[m].second;
+        item.type_data = choice_item_data(choices[m]);
+      }
+    append(menu, std::move(items));
+  }
+  append(menu, clone_challenges_button(state, row_rect(118), 10, "Save Reticle", "creticleSave", false));
+  append(menu, clone_challenges_button(state, row_rect(142), 11, "Classic Red Dot", "creticleReset", false));
+  append(menu, clone_challenges_frame(state, kFrame));
+  return menu;
+}
+
 }  // namespace
+
+std::shared_ptr<const Menu> reticle_menu_build(std::shared_ptr<const Menu> existing, const UiState& state,
+                                               std::string_view name) {
+  if (existing) return existing;
+  if (name != "tarnwick_reticle") return nullptr;
+  return std::make_shared<const Menu>(reticle_editor(state));
+}
 
 std::optional<Menu> build_custom_camo_menus(const UiState& state, std::string_view name) {
   if (name == "tarnwick_camo_picker") return camo_picker(state);

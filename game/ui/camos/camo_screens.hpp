@@ -5,6 +5,7 @@
 // "tarnwick_camo_editor" (a choice row per camo field, the name field, save,
 // cancel and the 24 palette swatches). Their buttons run the "ccamo..."
 // commands of custom_camo.hpp.
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,11 @@
 #include "game/ui/state.hpp"
 
 namespace ui::camos {
+
+// The reticle editor "tarnwick_reticle" (shape, colour and size rows, save
+// and reset): `existing` when there is one, none for another name, else built.
+std::shared_ptr<const drelk::zone::generic::Menu> reticle_menu_build(
+    std::shared_ptr<const drelk::zone::generic::Menu> existing, const UiState& state, std::string_view name);
 
 // The built menu for those two names (lower-cased), none for any other.
 std::optional<drelk::zone::generic::Menu> build_custom_camo_menus(const UiState& state, std::string_view name);

@@ -190,5 +190,54 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
   EXPECT_TRUE(s.open.empty());
 }
 
+// The reticle editor: three choice rows on the reticle settings, the save
+// and reset buttons, the frame and Escape leaving without storing; a loaded
+// menu of the name is kept, another name builds nothing; and the camo
+// popup's reticle row opens it although no zone holds such a menu.
+TEST(ReticleScreen, RowsButtonsAndOpening) {
+  UiState s = screens_state();
+  EXPECT_FALSE(reticle_menu_build(nullptr, s, "tarnwick_camo_picker"));
+  auto loaded = std::make_shared<const Menu>();
+  EXPECT_EQ(reticle_menu_build(loaded, s, "tarnwick_reticle"), loaded);
+  const auto built = reticle_menu_build(nullptr, s, "tarnwick_reticle");
+  ASSERT_TRUE(built);
+  const Menu& m = *built;
+  EXPECT_EQ(m.window.name, "tarnwick_reticle");
+  EXPECT_EQ(m.on_esc, "\"play\" \"mouse_click\" ; \"uiScript\" creticleBack ;");
+  struct Row {
+    const char* name;
+    const char* setting;
+    std::size_t choices;
+    const char* last;
+  };
+  const Row rows[] = {{"combat_row_1", "ccamo_ret_shape", 7, "T"},
+                      {"combat_row_2", "ccamo_ret_colour", 8, "Orange"},
+                      {"combat_row_3", "ccamo_ret_size", 3, "Large"}};
+  for (std::size_t r = 0; r < 3; ++r) {
+    const Item* row = named(m, rows[r].name);
+    ASSERT_TRUE(row) << rows[r].name;
+    EXPECT_EQ(row->item_type, 12);
+    EXPECT_EQ(row->dvar, rows[r].setting);
+    EXPECT_FLOAT_EQ(row->window.rect.y, 34 + 24.0f * r);
+    const auto& multi = std::get<drelk::zone::generic::Multi>(row->type_data);
+    ASSERT_EQ(multi.dvar_list.size(), rows[r].choices);
+    EXPECT_EQ(multi.dvar_list.back(), rows[r].last);
+  }
+  const Item* save = named(m, "combat_row_10");
+  const Item* reset = named(m, "combat_row_11");
+  ASSERT_TRUE(save && reset);
+  EXPECT_FLOAT_EQ(save->window.rect.y, 118);
+  EXPECT_NE(save->action.find("creticleSave"), std::string::npos);
+  EXPECT_FLOAT_EQ(reset->window.rect.y, 142);
+  EXPECT_NE(reset->action.find("creticleReset"), std::string::npos);
+
+  s.stats.stats[201] = 25;
+  reticle_command(s, std::vector<std::string>{"creticleopen", "201"});
+  ASSERT_FALSE(s.open.empty());
+  EXPECT_EQ(s.open.back().name, "tarnwick_reticle");
+  ASSERT_TRUE(s.open.back().menu);
+  EXPECT_TRUE(named(*s.open.back().menu, "combat_row_10"));
+}
+
 }  // namespace
 }  // namespace ui::camos

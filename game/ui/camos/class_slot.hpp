@@ -12,6 +12,11 @@
 
 namespace ui::camos {
 
+// The reticle editor's choices, by choice value.
+inline constexpr const char* kReticleShapes[] = {"Classic", "Dot", "Cross", "Circle Dot", "Chevron", "Holo", "T"};
+inline constexpr const char* kReticleColours[] = {"Red", "Green", "Blue", "Yellow", "White", "Cyan", "Magenta", "Orange"};
+inline constexpr const char* kReticleSizes[] = {"Small", "Medium", "Large"};
+
 struct Reticle {
   std::uint32_t shape = 0, colour = 0, size_code = 0;
   friend bool operator==(const Reticle&, const Reticle&) = default;

@@ -286,14 +286,13 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
     return v && *v < 256 ? *v : 0;
   };
   const std::uint64_t size = small("ccamo_ret_size"), shape = small("ccamo_ret_shape"), colour = small("ccamo_ret_colour");
-  static constexpr const char* kColours[] = {"Red", "Green", "Blue", "Yellow", "White", "Cyan", "Magenta", "Orange"};
-  static constexpr const char* kShapes[] = {"Classic", "Dot", "Cross", "Circle Dot", "Chevron", "Holo", "T"};
   const std::uint64_t c = std::min<std::uint64_t>(colour, 7), s = std::min<std::uint64_t>(shape, 6);
   const std::uint64_t code = c * 16 + s + (size == 0 ? 512 : size == 2 ? 256 : 0);
   p.text(-422, 52, 0, 18.0f / 48, "THROUGH THE SIGHT", kSoftWhite);
   p.image("tarnwick_reticle_" + std::to_string(code), -333.71429f, 64, 260, 260);
-  const char* size_name = size == 0 ? "Small" : size == 2 ? "Large" : "Medium";
-  p.text(-422, 350, 0, 18.0f / 48, std::string(kColours[c]) + " " + kShapes[s] + " - " + size_name, kAccent);
+  const char* size_name = camos::kReticleSizes[size == 0 ? 0 : size == 2 ? 2 : 1];
+  p.text(-422, 350, 0, 18.0f / 48,
+         std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
   // The class slot's weapon (stat ccamo_ret_stat, 201 when it does not read) comes with the
   // create-a-class previews; without it the sight cannot be told.
   p.text(-422, 374, 0, 14.4f / 48, "Shown when this weapon has a Red Dot Sight.", kGrey);
