@@ -25,6 +25,8 @@
 #include "game/ui/cac_popups/keys.hpp"
 #include "game/ui/cac_popups/popups.hpp"
 #include "game/ui/camos/camo_screens.hpp"
+#include "game/ui/next/campaign_menus.hpp"
+#include "game/ui/next/popup.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
@@ -187,6 +189,8 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   } else if (lower == "tarnwick_camo_editor") {
     built = next::custom_camo_swatch_menu_build(*menu);
     opened = &state.next_opened.camo_edit;
+  } else if (lower == "sp:levels" || lower.starts_with("sp:popmenu_act_")) {
+    built = next::next_campaign_menus_build(state, *menu, lower);
   }
   if (!built) return;
   menu = std::make_shared<const Menu>(std::move(*built));
@@ -291,7 +295,8 @@ void menu_open(UiState& state, std::string_view name) {
   // The hub's pause menu is made from the in-match menu "class".
   if (!menu && lower == kHqPauseMenu)
     if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
-  if (!menu) menu = ui_menu_find(*state.content, lower);
+  std::shared_ptr<const Menu> loaded;
+  if (!menu) menu = loaded = ui_menu_find(*state.content, lower);
   // The optional games' create-a-class popups are built from their item keys.
   menu = cac_popups::cac_popups_build(state, lower, std::move(menu));
   menu = camos::reticle_menu_build(std::move(menu), state, lower);
@@ -345,6 +350,9 @@ void menu_open(UiState& state, std::string_view name) {
     if (auto grid = next::build_next_maps_menu(state, *menu, maps, current))
       menu = std::make_shared<const Menu>(std::move(*grid));
   }
+  // A small popup of the base game that nothing above rebuilt is restyled.
+  if (new_style && menu == loaded && !next::match_menu_kind(lower) && next::next_popup_eligible(*menu))
+    menu = std::make_shared<const Menu>(next::next_popup_build(state, *menu));
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)

@@ -1,5 +1,7 @@
 #include "tools/sample_install/ui.hpp"
 
+#include "tools/sample_install/sample_install.hpp"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -949,6 +951,47 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   return w.image();
 }
 
+// The single-player menu zone: the campaign's acts ("levels") and a popup of
+// missions per act, in the base game's form (the program reads it with its
+// test features).
+std::vector<std::uint8_t> ui_single_player_zone_image() {
+  std::vector<MenuSpec> specs;
+  MenuSpec levels;
+  levels.name = "levels";
+  levels.back = rgb(kMainBackground);
+  levels.on_esc = "close levels";
+  levels.items.push_back(label("CAMPAIGN", 60, 60, 520, 60, 0.8f));
+  levels.items.push_back(button("act1", "Act I: The Outpost", "open popmenu_act_1", 60, 160));
+  levels.items.push_back(button("act2", "Act II: The Relay", "open popmenu_act_2", 60, 204));
+  levels.items.push_back(button("back", "Back", "close levels", 60, 400));
+  specs.push_back(levels);
+  const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> acts[] = {
+      {"popmenu_act_1", {{"Outpost", kCampaignLevelKey}, {"Yard", kYardLevelKey}}},
+      {"popmenu_act_2", {{"Relay", kRelayLevelKey}}}};
+  for (const auto& [name, missions] : acts) {
+    MenuSpec act;
+    act.name = name;
+    act.back = Colour{0.06f, 0.08f, 0.12f, 0.9f};
+    act.on_esc = std::string("close ") + name;
+    act.full_screen = false;
+    act.x = 100;
+    act.y = 140;
+    act.w = 440;
+    act.h = 200;
+    float y = 180;
+    for (const auto& [title, key] : missions) {
+      act.items.push_back(button("", title, fmt::format("\"ui_load_level\" \"{}\"", key), 200, y));
+      y += 44;
+    }
+    specs.push_back(act);
+  }
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list(std::vector<tw::AssetEntry>(specs.size(), tw::AssetEntry{21}));
+  for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
+  return w.image();
+}
+
 base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   const auto english = dir / "zone" / "english";
   std::vector<testing::QzdEntry> entries;
@@ -962,6 +1005,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",
                                       tw::make_harnak_fastfile(ui_localized_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / "ui.ff", tw::make_harnak_fastfile(ui_single_player_zone_image())));
   return {};
 }
 

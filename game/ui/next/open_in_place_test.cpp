@@ -48,6 +48,8 @@ UiState content_state(std::string_view style) {
   content->menus["popup_cac_primary"] = menu("popup_cac_primary", {button("M4", "\"close\" \"self\"", 10, 60)});
   content->menus["sp:main_text"] = menu("main_text", {button("New Game", "\"open\" \"x\"", 10, 60)});
   content->menus["player_profile"] = menu("player_profile", {button("Player", "\"open\" \"x\"", 10, 60)});
+  content->menus["popup_leavegame"] = menu("popup_leavegame", {button("Yes", "\"exec\" \"disconnect\" ;", 10, 60),
+                                                               button("No", "\"close\" \"self\" ;", 10, 80)});
   // The in-match menus: a class column on the left, a team menu without one.
   const std::string assault = "\"scriptMenuResponse\" \"assault_mp,0\"";
   content->menus["changeclass"] = menu("changeclass", {button("Assault", assault, -300, 60, 2)});
@@ -75,6 +77,7 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
       {"modern", "changeclass", "next_match|changeclass"}, {"modern", "class", "next_match|class"},
       {"modern", "hq_pause", "next_match|hq_pause"},       {"modern", "team_marinesopfor", "team_marinesopfor"},
       {"classic", "changeclass", "changeclass"},          {"classic", "hq_pause", "hq_pause"},
+      {"modern", "popup_leavegame", "next_popup|popup_leavegame"}, {"classic", "popup_leavegame", "popup_leavegame"},
   };
   for (const Case& c : cases) {
     UiState ui = content_state(c.style);
@@ -93,7 +96,8 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
 TEST(OpenInPlace, ChoicePopupsOverTheClassEditorBecomeChoiceScreens) {
   UiState ui = content_state("modern");
   menu_open(ui, "popup_cac_primary");
-  EXPECT_EQ(ui.open.back().menu->window.name, "popup_cac_primary");  // no class editor open
+  // No class editor open: the small popup is restyled as any other.
+  EXPECT_EQ(ui.open.back().menu->window.name, "next_popup|popup_cac_primary");
   menu_close(ui, "popup_cac_primary");
   menu_open(ui, "pc_cac_popup");
   menu_run_script(ui, ui.open.back().menu->items.front().action, "pc_cac_popup");

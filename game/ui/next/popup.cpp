@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "game/ui/items.hpp"
 #include "game/ui/next/kit.hpp"
 #include "game/ui/next/widgets.hpp"
 
@@ -67,6 +68,61 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t m)
   return static_cast<float>(buttons + fields) * 58 + head + 30;
 }
 
+Menu next_popup_build(const UiState& state, const Menu& popup) {
+  using drelk::zone::generic::Item;
+  std::string message;
+  if (base::iequals(popup.window.name, "popup_leavegame")) {
+    message = "Leave this match?";
+  } else {
+    for (const Item& item : popup.items) {
+      if (item.item_type == kEditField || next_popup_button(item) || (item.text.empty() && item.text_exp.empty()))
+        continue;
+      const std::string label = menu_item_text_expr(state, item);
+      if (label.empty()) continue;
+      if (!message.empty()) message += ' ';
+      message += label;
+    }
+  }
+  std::vector<const Item*> rows;
+  for (const Item& item : popup.items)
+    if (next_popup_button(item)) rows.push_back(&item);
+  const std::size_t buttons = rows.size();
+  for (const Item& item : popup.items)
+    if (item.item_type == kEditField) rows.push_back(&item);
+  const std::size_t lines = popup_message_lines(message);
+  const float panel = popup_panel_height(buttons, rows.size() - buttons, lines);
+  const float first = 540 - panel / 2 + 44 + (lines > 0 ? 38 * static_cast<float>(lines) + 30 : 0);
+
+  Menu out = popup;
+  out.window.name = "next_popup|" + popup.window.name;
+  out.items.clear();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Item row = *rows[i];
+    std::string label = menu_item_text_expr(state, row);
+    if (i < buttons) {
+      while (label.ends_with(':')) label.pop_back();
+      label = std::string(base::trim_ascii(label));
+    } else {
+      row.window.name = "popup_" + std::to_string(i);
+    }
+    row.text = std::move(label);
+    row.text_exp.clear();
+    const auto rect = next_item_rect({620, first + 58 * static_cast<float>(i), 680, 52});
+    drelk::zone::generic::Window window;
+    window.name = std::move(row.window.name);
+    window.rect = rect;
+    window.dynamic_flags = 4;
+    row.window = std::move(window);
+    row.text_scale = 0;
+    out.items.push_back(std::move(row));
+  }
+  Item text;
+  text.window.name = "popup_message";
+  text.text = std::move(message);
+  out.items.push_back(std::move(text));
+  return out;
+}
+
 void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || !entry.menu->window.name.starts_with("next_popup|")) return;
@@ -77,7 +133,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
     const std::string& name = items[i].window.name;
     if (name == "popup_message") message = items[i].text;
     else if (items[i].item_type == kEditField) fields.push_back(i);
-    else if (name.starts_with("popup_")) buttons.push_back(i);
+    else if (items[i].item_type == 1) buttons.push_back(i);
   }
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_solid(c, next_visible_area(c), {0.00784314f, 0.0117647f, 0.0117647f, 0.82f});
@@ -90,9 +146,10 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
   const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
+  // The rows in the builder's order: the buttons, then the edit fields.
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t i = fields[f];
-    const float y = C + 58 * static_cast<float>(f);
+    const float y = C + 58 * static_cast<float>(buttons.size() + f);
     const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
     const bool editing = editing_here && ui.edit_item == i;
     const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
@@ -108,7 +165,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   }
   for (std::size_t j = 0; j < buttons.size(); ++j) {
     const std::size_t i = buttons[j];
-    next_draw_list_row(c, {620, C + 58 * static_cast<float>(fields.size() + j), 680, 52}, items[i].text, focused == i,
+    next_draw_list_row(c, {620, C + 58 * static_cast<float>(j), 680, 52}, items[i].text, focused == i,
                        std::nullopt);
   }
   const Prompt prompts[] = {{0, "Select"}, {1, "Cancel"}};

@@ -24,6 +24,12 @@ std::size_t popup_message_lines(std::string_view message);
 // The panel's height for that many buttons, edit fields and message lines.
 float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t message_lines);
 
+// The popup rebuilt as "next_popup|<name>": its buttons, then its edit
+// fields, as rows of a panel centred on the canvas (their scripts kept), and
+// a "popup_message" item with the message ("Leave this match?" for
+// "popup_leavegame", else the popup's texts).
+Menu next_popup_build(const UiState& state, const Menu& popup);
+
 void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<draw::DrawCommand>& list);
 

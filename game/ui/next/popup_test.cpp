@@ -44,7 +44,7 @@ OpenMenu popup_entry(std::string name, bool with_field) {
   }
   menu->items.push_back(item("popup_yes", "Yes", 1));
   menu->items.push_back(item("popup_no", "No", 1));
-  menu->items.push_back(item("other", "Ignored", 1));
+  menu->items.push_back(item("other", "Ignored", 0));
   OpenMenu entry;
   entry.name = name;
   entry.menu = menu;
@@ -164,6 +164,66 @@ TEST(PopupRule, WhichMenusQualify) {
   Menu full = with({button(0, 0, 100, 20)});
   full.full_screen = true;
   EXPECT_FALSE(next_popup_eligible(full));
+}
+
+// The restyled copy of a base-game popup: the fixed leave message, the
+// other popups' texts, labels without trailing colons, buttons before edit
+// fields, the rows' places on the canvas, and the scripts kept.
+TEST(PopupBuild, MessageRowsAndPlaces) {
+  UiState ui = fixed_font_state();
+  auto text = [](std::string t) {
+    drelk::zone::generic::Item i;
+    i.text = std::move(t);
+    return i;
+  };
+  Menu popup;
+  popup.window.name = "Popup_LeaveGame";
+  popup.items = {text("Are you sure?"), button(0, 0, 100, 20, 2, 2, "\"exec\" \"disconnect\" ;"),
+                 button(0, 30, 100, 20)};
+  popup.items[1].text = "Yes:";
+  popup.items[1].window.name = "yes";
+  popup.items[2].text = "No ::";
+  popup.items[2].window.name = "no";
+  {
+    const Menu m = next_popup_build(ui, popup);
+    EXPECT_EQ(m.window.name, "next_popup|Popup_LeaveGame");
+    ASSERT_EQ(m.items.size(), 3u);
+    EXPECT_EQ(m.items[0].text, "Yes");
+    EXPECT_EQ(m.items[0].window.name, "yes");
+    EXPECT_EQ(m.items[0].action, "\"exec\" \"disconnect\" ;");
+    EXPECT_EQ(m.items[1].text, "No");
+    EXPECT_EQ(m.items[2].window.name, "popup_message");
+    EXPECT_EQ(m.items[2].text, "Leave this match?");
+    // One message line: panel 44 + 68 + 2 * 58 + 30 = 258 high, first row at 540 - 129 + 44 + 68.
+    const float first = 540 - 129 + 44 + 68;
+    EXPECT_FLOAT_EQ(m.items[0].window.rect.y, first * 0.44444445f);
+    EXPECT_FLOAT_EQ(m.items[1].window.rect.y, (first + 58) * 0.44444445f);
+    EXPECT_FLOAT_EQ(m.items[0].window.rect.x, -151.11111f);
+    EXPECT_FLOAT_EQ(m.items[0].window.rect.w, 302.22223f);
+    EXPECT_EQ(m.items[0].window.rect.horz_align, 2);
+    EXPECT_EQ(m.items[0].window.dynamic_flags, 4u);
+  }
+  popup.window.name = "popup_overwrite";
+  drelk::zone::generic::Item field;
+  field.item_type = 4;
+  field.text = "Name:";
+  field.dvar = "ui_name";
+  popup.items.insert(popup.items.begin(), field);
+  popup.items.push_back(text("   "));
+  popup.items.push_back(text("Overwrite it?"));
+  const Menu m = next_popup_build(ui, popup);
+  ASSERT_EQ(m.items.size(), 4u);
+  // The field after both buttons, named by its row; its label keeps the colon.
+  EXPECT_EQ(m.items[2].item_type, 4);
+  EXPECT_EQ(m.items[2].window.name, "popup_2");
+  EXPECT_EQ(m.items[2].text, "Name:");
+  EXPECT_EQ(m.items[2].dvar, "ui_name");
+  EXPECT_EQ(m.items[3].text, "Are you sure? Overwrite it?");
+  // A popup without texts has no text block: the first row 44 below the panel's top.
+  popup.items = {button(0, 0, 100, 20)};
+  const Menu bare = next_popup_build(ui, popup);
+  EXPECT_FLOAT_EQ(bare.items[0].window.rect.y, (540 - (44 + 58 + 30) / 2.0f + 44) * 0.44444445f);
+  EXPECT_EQ(bare.items[1].text, "");
 }
 
 }  // namespace
