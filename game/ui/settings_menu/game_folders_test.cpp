@@ -74,10 +74,12 @@ class FolderPicks : public ::testing::Test {
     for (const char* v : {"HARNAK_PATH", "GRENMARK_PATH", "SORREL_PATH", "OSTVALD_PATH", "TARNWICK_NOGAME"})
       env.push_back(std::make_unique<testing::ScopedEnv>(v, nullptr));
     game_folder_status_forget();
+    forget_last_folder_pick();
   }
   void TearDown() override {
     env.clear();
     game_folder_status_forget();
+    forget_last_folder_pick();
     fs::remove_all(root);
   }
   static void wait_closed() {
