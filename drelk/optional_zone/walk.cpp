@@ -279,8 +279,8 @@ base::Result<std::optional<std::uint32_t>> Reader::read_asset(Pointer p, std::ui
     return base::fail(std::move(bytes).error());
   }
   if (temp) push(4);
-  const std::optional<std::uint32_t> address =
-      addressable(where.block) ? std::optional(zone_address(where.block, where.offset)) : std::nullopt;
+  std::optional<std::uint32_t> address;
+  if (addressable(where.block)) address = zone_address(where.block, where.offset);
   auto value = read_struct_value(root, std::move(*bytes), address, scopes, {});
   if (temp) pop(), pop();
   if (!value) return base::fail(std::move(value).error());
