@@ -211,13 +211,17 @@ class Reader {
                                                         std::optional<std::uint32_t> pointer_address);
   base::Result<std::vector<std::uint8_t>> read_inline_struct(std::string_view type, std::uint32_t alignment,
                                                              Scopes& scopes, Taken* where);
+  base::Result<void> fill_to(std::vector<std::uint8_t>& bytes, std::uint64_t upto);
+  base::Result<std::uint64_t> inline_size(std::string_view rules_type, std::string_view type,
+                                          const std::string& prefix, std::uint64_t base,
+                                          std::vector<std::uint8_t>& bytes, Scopes& scopes);
   base::Result<GenericStruct> read_struct_value(std::string_view type, std::vector<std::uint8_t> bytes,
                                                 std::optional<std::uint32_t> address, Scopes& scopes,
                                                 std::vector<RuleFrame> frames);
   base::Result<std::optional<GenericValue>> read_member(const Member& m, const FoundRules& rules,
                                                         std::span<const std::uint8_t> bytes,
                                                         std::optional<std::uint32_t> address, Scopes& scopes,
-                                                        const std::vector<RuleFrame>& frames, std::string_view owner);
+                                                        const std::vector<RuleFrame>& frames);
   base::Result<GenericValue> read_pointer(Pointer p, std::uint32_t depth, const ResolvedType& pointee, const Member& m,
                                           const MemberRules& rules, std::size_t scope,
                                           std::optional<std::uint32_t> pointer_address, Scopes& scopes);
@@ -275,8 +279,8 @@ base::Result<std::optional<std::uint32_t>> Reader::read_asset(Pointer p, std::ui
     return base::fail(std::move(bytes).error());
   }
   if (temp) push(4);
-  const std::optional<std::uint32_t> address =
-      addressable(where.block) ? std::optional(zone_address(where.block, where.offset)) : std::nullopt;
+  std::optional<std::uint32_t> address;
+  if (addressable(where.block)) address = zone_address(where.block, where.offset);
   auto value = read_struct_value(root, std::move(*bytes), address, scopes, {});
   if (temp) pop(), pop();
   if (!value) return base::fail(std::move(value).error());
@@ -299,41 +303,96 @@ base::Result<std::vector<std::uint8_t>> Reader::read_inline_struct(std::string_v
   const std::uint32_t offset = align(alignment);
   if (where) *where = Taken{current, pos, offset, {}};
   std::vector<std::uint8_t> bytes;
-  auto fill_to = [&](std::uint64_t upto) -> base::Result<void> {
-    if (upto <= bytes.size()) return {};
-    auto more = TW_TRY(take(upto - bytes.size()));
-    if (runtime_block(current)) {
-      bytes.resize(upto, 0);
-    } else {
-      bytes.insert(bytes.end(), more.begin(), more.end());
-    }
-    return {};
-  };
-  // A variable tail: a member sized by its arraysize rule over the bytes
-  // read before it.
-  const schema::Rules* rules = s.rules_of(type);
+  // A struct whose rules size an inline array (at any depth of its inline
+  // members) ends where that array ends; the bytes the size expression
+  // needs are taken on the way.
   std::uint64_t end = t->size;
-  if (rules) {
-    for (const Member& m : t->members) {
-      if (!m.name) continue;
-      auto r = rules->members.find(*m.name);
-      if (r == rules->members.end() || !r->second.arraysize) continue;
-      TW_TRY_VOID(fill_to(m.offset));
-      scopes.push_back(drelk::ContextEntry{type, bytes});
-      auto n = drelk::eval_rule_expr(s, *r->second.arraysize, scopes, scopes.size() - 1);
-      scopes.pop_back();
-      if (!n) return base::fail(std::move(n).error());
-      const auto layout = schema::schema_type_layout(s.types, m.type);
-      const std::uint64_t count = *n < 0 ? 0 : static_cast<std::uint64_t>(*n);
-      const std::uint64_t elem = m.ptr ? 4 : std::max<std::uint32_t>(layout.size, 1);
-      if (count > (image_.size() + 1) / elem)
-        return base::fail(fmt::format("array of {} x {} bytes at {:#x} runs past the end of the zone", count, elem, pos));
-      end = m.offset + count * elem;
-      break;
-    }
-  }
-  TW_TRY_VOID(fill_to(end));
+  if (schema::schema_has_arraysize(s, type)) end = TW_TRY(inline_size(type, type, {}, 0, bytes, scopes));
+  TW_TRY_VOID(fill_to(bytes, end));
   return bytes;
+}
+
+base::Result<void> Reader::fill_to(std::vector<std::uint8_t>& bytes, std::uint64_t upto) {
+  if (upto <= bytes.size()) return {};
+  auto more = TW_TRY(take(upto - bytes.size()));
+  if (runtime_block(current)) {
+    bytes.resize(upto, 0);
+  } else {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  }
+  return {};
+}
+
+bool has_arraysize_rule(std::string_view key, const schema::Rules& rules) {
+  for (const auto& [k, r] : rules.members) {
+    if (!r.arraysize) continue;
+    if (k == key) return true;
+    if (k.size() > key.size() + 2 && std::string_view(k).starts_with(key) && k.compare(key.size(), 2, "::") == 0)
+      return true;
+  }
+  return false;
+}
+
+base::Result<std::uint64_t> Reader::inline_size(std::string_view rules_type, std::string_view type,
+                                                const std::string& prefix, std::uint64_t base,
+                                                std::vector<std::uint8_t>& bytes, Scopes& scopes) {
+  const auto& s = schema_;
+  const TypeDef* t = s.type(type);
+  if (!t) base::panic("no entry found for key", "drelk/optional_zone");
+  // Inline members nest as deep as the schema's types do, no deeper.
+  static const schema::Rules kNoRules;
+  const schema::Rules* found = s.rules_of(rules_type);
+  const schema::Rules& rules = found ? *found : kNoRules;
+  auto key_of = [&](const Member& m) {
+    std::string name = m.name ? *m.name : std::string();
+    return prefix.empty() ? name : prefix + "::" + name;
+  };
+  // Expressions see the outermost struct's bytes read so far as the current
+  // struct, above the structs being read around it.
+  auto eval_here = [&](const std::string& expr) -> base::Result<std::int64_t> {
+    scopes.push_back(drelk::ContextEntry{rules_type, bytes});
+    auto v = drelk::eval_rule_expr(s, expr, scopes, scopes.size() - 1);
+    scopes.pop_back();
+    return v;
+  };
+  auto member_end = [&](const Member& m, const std::string& key) -> base::Result<std::uint64_t> {
+    const std::uint64_t end = base + m.offset;
+    const ResolvedType resolved = schema::schema_resolve_type(s.types, m.type);
+    auto own = rules.members.find(key);
+    if (own == rules.members.end() || !own->second.arraysize)
+      return inline_size(rules_type, resolved.name, key, end, bytes, scopes);
+    TW_TRY_VOID(fill_to(bytes, end));
+    const std::int64_t n = TW_TRY(eval_here(*own->second.arraysize));
+    if (n < 1) return end;
+    const std::uint64_t elem = schema::schema_type_layout(s.types, resolved.name).size;
+    if (static_cast<std::uint64_t>(n) > (image_.size() + 1) / std::max<std::uint64_t>(elem, 1))
+      return base::fail(fmt::format("array of {} x {} bytes at {:#x} runs past the end of the zone", n, elem, pos));
+    return end + static_cast<std::uint64_t>(n) * elem;
+  };
+  if (t->kind_tag == schema::Kind::Union) {
+    const Member* chosen = nullptr;
+    const Member* fallback = nullptr;
+    for (const Member& m : t->members) {
+      auto r = rules.members.find(key_of(m));
+      if (r != rules.members.end() && r->second.condition) {
+        if (chosen || schema::is_never(*r->second.condition)) continue;
+        TW_TRY_VOID(fill_to(bytes, base));
+        if (TW_TRY(eval_here(*r->second.condition)) != 0) chosen = &m;
+      } else if (!fallback) {
+        fallback = &m;
+      }
+    }
+    const Member* use = chosen ? chosen : fallback;
+    if (!use) return base;
+    const std::string key = key_of(*use);
+    if (has_arraysize_rule(key, rules)) return member_end(*use, key);
+    return base + use->offset + use->size;
+  }
+  for (const Member& m : t->members) {
+    const std::string key = key_of(m);
+    if (has_arraysize_rule(key, rules)) return member_end(m, key);
+  }
+  return base + t->size;
 }
 
 base::Result<GenericStruct> Reader::read_struct_value(std::string_view type, std::vector<std::uint8_t> bytes,
@@ -392,13 +451,18 @@ base::Result<GenericStruct> Reader::read_struct_value(std::string_view type, std
   for (const Member* m : member_order(s, type)) {
     if (is_union && m != chosen) continue;
     const std::string name = m->name ? *m->name : std::string();
+    // Plain data stays in the bytes: its rules are not looked at.
+    const ResolvedType resolved = schema::schema_resolve_type(s.types, m->type);
+    if (m->ptr + resolved.ptr == 0 &&
+        (!schema::schema_is_compound(s.types, resolved.name) || !schema::schema_type_walk_contains(s.types, resolved.name)))
+      continue;
     FoundRules r = member_rules(s, frames, name);
     if (!is_union && r.rules.condition) {
       if (schema::is_never(*r.rules.condition)) continue;
       const std::int64_t v = TW_TRY(drelk::eval_rule_expr(s, *r.rules.condition, scopes, r.scope));
       if (v == 0) continue;
     }
-    auto value = TW_TRY(read_member(*m, r, bytes, address, scopes, frames, type));
+    auto value = TW_TRY(read_member(*m, r, bytes, address, scopes, frames));
     if (value) out.members.push_back(drelk::GenericMember{name, std::move(*value)});
   }
   out.raw = std::move(bytes);
@@ -408,21 +472,22 @@ base::Result<GenericStruct> Reader::read_struct_value(std::string_view type, std
 base::Result<std::optional<GenericValue>> Reader::read_member(const Member& m, const FoundRules& found,
                                                               std::span<const std::uint8_t> bytes,
                                                               std::optional<std::uint32_t> address, Scopes& scopes,
-                                                              const std::vector<RuleFrame>& frames, std::string_view owner) {
+                                                              const std::vector<RuleFrame>& frames) {
   const auto& s = schema_;
   const ResolvedType resolved = schema::schema_resolve_type(s.types, m.type);
   const std::uint32_t levels = m.ptr + resolved.ptr;
   const std::uint64_t elements = product_at_least_1(m.arr);
   const std::string name = m.name ? *m.name : std::string();
   if (levels > 0) {
-    // One pointer word per element; an element may have rules of its own.
-    const schema::Rules* own = s.rules_of(owner);
+    // One pointer word per element; an element may have rules of its own,
+    // in the rules of the struct that holds the member's rule.
+    const schema::Rules* own = found.scope < scopes.size() ? s.rules_of(scopes[found.scope].type) : nullptr;
     std::vector<GenericValue> values;
     for (std::uint64_t k = 0; k < elements; ++k) {
       const std::uint64_t at = m.offset + 4 * k;
       if (at + 4 > bytes.size()) break;
       MemberRules rules = found.rules;
-      if (elements > 1 && own) {
+      if (!m.arr.empty() && own) {
         if (auto e = own->members.find(name + "[" + std::to_string(k) + "]"); e != own->members.end()) rules = e->second;
       }
       std::optional<std::uint32_t> slot;
@@ -436,16 +501,22 @@ base::Result<std::optional<GenericValue>> Reader::read_member(const Member& m, c
     if (values.size() == 1) return std::optional(std::move(values[0]));
     // Arrays of pointers: one value of the elements' kind.
     if (values.empty()) return std::optional<GenericValue>{};
+    // A slot of another kind than the first keeps its place as no text or
+    // an unresolved link.
     if (std::holds_alternative<gv::String>(values[0])) {
       gv::Strings list;
-      for (auto& v : values)
-        if (auto* str = std::get_if<gv::String>(&v)) list.items.push_back(std::move(str->value));
+      for (auto& v : values) {
+        auto* str = std::get_if<gv::String>(&v);
+        list.items.push_back(str ? std::move(str->value) : drelk::GenericText{});
+      }
       return std::optional<GenericValue>(std::move(list));
     }
     if (std::holds_alternative<gv::Asset>(values[0])) {
       gv::Assets list;
-      for (auto& v : values)
-        if (auto* a = std::get_if<gv::Asset>(&v)) list.links.push_back(a->link);
+      for (auto& v : values) {
+        auto* a = std::get_if<gv::Asset>(&v);
+        list.links.push_back(a ? a->link : drelk::AssetLink{});
+      }
       return std::optional<GenericValue>(std::move(list));
     }
     gv::Structs joined;
@@ -457,17 +528,30 @@ base::Result<std::optional<GenericValue>> Reader::read_member(const Member& m, c
   if (!schema::schema_is_compound(s.types, resolved.name) || !schema::schema_type_walk_contains(s.types, resolved.name))
     return std::optional<GenericValue>{};
   // An inline struct holding pointers: each element walked in place, with
-  // the outer structs' rules reaching it by path.
+  // the outer structs' rules reaching it by path. An arraysize rule gives
+  // the number of elements a one-element declaration really holds.
   const auto layout = schema::schema_type_layout(s.types, resolved.name);
-  const std::uint64_t count = elements * product_at_least_1(resolved.dims);
+  std::uint64_t count = product_at_least_1(m.arr, resolved.dims);
+  if (found.rules.arraysize) {
+    const std::int64_t n = TW_TRY(drelk::eval_rule_expr(s, *found.rules.arraysize, scopes, found.scope));
+    count = n < 1 ? 0 : static_cast<std::uint64_t>(n);
+  }
+  // Elements past the struct's bytes read as zeros; a count that no zone
+  // of this size could hold is refused rather than walked.
+  if (layout.size != 0 && count > image_.size() / layout.size)
+    return base::fail(fmt::format("array of {} x {} bytes at {:#x} runs past the end of the zone", count,
+                                  layout.size, pos));
+  std::vector<RuleFrame> inner = frames;
+  if (m.name)
+    for (auto& f : inner) f.path = f.path.empty() ? name : f.path + "::" + name;
   gv::Structs list;
   for (std::uint64_t k = 0; k < count; ++k) {
     const std::uint64_t at = m.offset + k * layout.size;
-    if (at + layout.size > bytes.size()) break;
-    std::vector<RuleFrame> inner = frames;
-    for (auto& f : inner) f.path = f.path.empty() ? name : f.path + "::" + name;
-    std::vector<std::uint8_t> element(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + layout.size));
+    std::vector<std::uint8_t> element(layout.size, 0);
+    if (at < bytes.size()) {
+      const std::uint64_t have = std::min<std::uint64_t>(layout.size, bytes.size() - at);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), have, element.begin());
+    }
     std::optional<std::uint32_t> element_address;
     if (address) element_address = *address + static_cast<std::uint32_t>(at);
     list.items.push_back(TW_TRY(read_struct_value(resolved.name, std::move(element), element_address, scopes, inner)));

@@ -202,10 +202,12 @@ TEST_F(GrenmarkInstall, GunContentBuildsTheCarbine) {
   const auto* tables = grenmark::grenmark_tables();
   ASSERT_NE(tables, nullptr);
   grenmark::MatchContent slot;
-  const content::Content* content = nullptr;
-  for (int i = 0; i < 2000 && !content && slot.state != grenmark::MatchContent::State::Failed; ++i) {
+  // Polled until the loader's thread has ended, however long it takes.
+  const content::Content* content = grenmark::grenmark_gun_content(slot);
+  ASSERT_NE(slot.state, grenmark::MatchContent::State::NotStarted);
+  while (!content && slot.state == grenmark::MatchContent::State::Running) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     content = grenmark::grenmark_gun_content(slot);
-    if (!content) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(grenmark::grenmark_gun_content(slot), content);  // the same content, not loaded again

@@ -180,10 +180,12 @@ TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
 
 TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   ostvald::MatchContent slot;
-  const content::Content* got = nullptr;
-  for (int i = 0; i < 2000 && !got; ++i) {
+  // Polled until the loader's thread has ended, however long it takes.
+  const content::Content* got = ostvald::ostvald_gun_content(slot);
+  ASSERT_NE(slot.state, ostvald::MatchContent::State::NotStarted);
+  while (!got && slot.state == ostvald::MatchContent::State::Running) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     got = ostvald::ostvald_gun_content(slot);
-    if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(got->zone_count(), 1u);

@@ -49,7 +49,7 @@ struct GrenmarkSurfaceSpec {
   std::uint8_t tile_mode = 0;
   std::array<std::int16_t, 4> blend_counts{};
   std::vector<std::uint16_t> blend_data;  // as many as the counts ask
-  std::vector<drelk::PackedVertex> vertices;
+  std::vector<::drelk::PackedVertex> vertices;
   std::vector<std::array<std::uint16_t, 3>> triangles;
   std::vector<std::array<std::uint16_t, 4>> rigid_lists;  // bone offset, vertices, first triangle, triangles
   std::uint16_t base_tri_index = 0, base_vert_index = 0;
@@ -64,8 +64,8 @@ struct GrenmarkModelSpec {
   std::vector<std::uint16_t> bone_names;  // script string indices, one per bone
   std::vector<std::uint8_t> parents;      // one per non-root bone
   std::vector<std::array<std::int16_t, 4>> quats;
-  std::vector<drelk::Vec3f> trans;         // stored as four floats each
-  std::vector<drelk::BaseMatrix> base_mats;  // one per bone
+  std::vector<::drelk::Vec3f> trans;         // stored as four floats each
+  std::vector<::drelk::BaseMatrix> base_mats;  // one per bone
   std::vector<GrenmarkSurfaceSpec> surfaces;
   // One per surface: an inline material, or a pointer word.
   std::vector<std::optional<GrenmarkMaterialSpec>> materials;
@@ -73,7 +73,7 @@ struct GrenmarkModelSpec {
   std::vector<GrenmarkLodSpec> lods;
   std::optional<std::int16_t> lod_count;  // the stored numLods (else the lods' number)
   float radius = 0;
-  drelk::Vec3f mins{}, maxs{};
+  ::drelk::Vec3f mins{}, maxs{};
   std::int32_t contents = 0;
 };
 Stream grenmark_model(const GrenmarkModelSpec& spec);

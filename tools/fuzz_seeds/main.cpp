@@ -81,6 +81,12 @@ void fastfile_and_zone(Corpus& c) {
   c.add("drelk_zone_fuzz", "sample_common_zone", common);
   edit_lists(c, "drelk_zone_fuzz");
   edit_lists(c, "drelk_kinds_fuzz");
+  // The optional games' walk: a flag byte, a byte of edit count and stop
+  // type, then the triples.
+  c.add("optional_zone_walk_fuzz", "no_edit", Bytes{0, 0});
+  c.add("optional_zone_walk_fuzz", "header_edits", Bytes{0, 2, 0, 44, 0x40, 0, 46, 0x00, 0, 60, 0x00});
+  c.add("optional_zone_walk_fuzz", "cut_half", Bytes{0x80 | 64, 0, 0, 0, 0});
+  c.add("optional_zone_walk_fuzz", "stop_after_technique", Bytes{0, 0xC7});
 
   const Bytes ff = testing::drelk::make_harnak_fastfile(map);
   c.add("drelk_fastfile_fuzz", "sample_map_ff", ff);

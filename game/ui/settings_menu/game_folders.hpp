@@ -44,6 +44,8 @@ struct FolderPick {
   std::string message;
 };
 std::optional<FolderPick> last_folder_pick();
+// Forgets the last pick, as before any (tests that share one process).
+void forget_last_folder_pick();
 
 // Where the game's install was found and how, checked again at most once a
 // second (and at once after a pick).

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "base/process.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/plugin.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace ui::settings_menu {
 namespace {
@@ -66,15 +68,18 @@ class FolderPicks : public ::testing::Test {
       fs::create_directories(root / game / "zone");
     }
     fs::create_directories(root / "user");
-    ::setenv("LOCALAPPDATA", (root / "user").c_str(), 1);
-    ::setenv("HOME", root.c_str(), 1);
-    for (const char* v : {"HARNAK_PATH", "GRENMARK_PATH", "SORREL_PATH", "OSTVALD_PATH", "TARNWICK_NOGAME"}) ::unsetenv(v);
+    // Each variable comes back as it was, for the tests after these.
+    env.push_back(std::make_unique<testing::ScopedEnv>("LOCALAPPDATA", (root / "user").c_str()));
+    env.push_back(std::make_unique<testing::ScopedEnv>("HOME", root.c_str()));
+    for (const char* v : {"HARNAK_PATH", "GRENMARK_PATH", "SORREL_PATH", "OSTVALD_PATH", "TARNWICK_NOGAME"})
+      env.push_back(std::make_unique<testing::ScopedEnv>(v, nullptr));
     game_folder_status_forget();
+    forget_last_folder_pick();
   }
   void TearDown() override {
-    ::unsetenv("LOCALAPPDATA");
-    ::unsetenv("HARNAK_PATH");
+    env.clear();
     game_folder_status_forget();
+    forget_last_folder_pick();
     fs::remove_all(root);
   }
   static void wait_closed() {
@@ -82,6 +87,7 @@ class FolderPicks : public ::testing::Test {
     ASSERT_FALSE(folder_picker_open()) << "the pick never ended";
   }
   fs::path root;
+  std::vector<std::unique_ptr<testing::ScopedEnv>> env;
 };
 
 TEST_F(FolderPicks, OneDialogAtATimeAndTheSavedFolderShowsAtOnce) {

@@ -630,6 +630,10 @@ std::string struct_difference(const GenericStruct& a, const GenericStruct& b, co
 
 }  // namespace
 
+std::string generic_struct_difference(const GenericStruct& a, const GenericStruct& b, const std::string& at) {
+  return struct_difference(a, b, at);
+}
+
 std::string zone_difference(const ::drelk::Zone& a, const ::drelk::Zone& b) {
   if (a.assets.size() != b.assets.size())
     return std::to_string(a.assets.size()) + " and " + std::to_string(b.assets.size()) + " assets";

@@ -28,6 +28,11 @@ namespace testing::drelk::reference {
 // they first differ.
 std::string zone_difference(const ::drelk::Zone& a, const ::drelk::Zone& b);
 
+// Empty when two generic structs are equal (type, raw bytes, members and
+// their values, recursively); otherwise where they first differ, below `at`.
+std::string generic_struct_difference(const ::drelk::GenericStruct& a, const ::drelk::GenericStruct& b,
+                                      const std::string& at);
+
 // Reads `image` with the library's reader and with the reference one; empty
 // when both fail with the same message or both give equal zones.
 std::string reader_difference(std::span<const std::uint8_t> image, const ::drelk::zone::schema::Schema* schema = nullptr);
