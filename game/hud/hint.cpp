@@ -12,7 +12,6 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/cover.hpp"
-#include "game/hud/hub_prompts.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -120,8 +119,6 @@ void hud_hint_cover_update(eng::World& world) {
 void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));
-  app.add_systems(eng::OnEnter(GameState::InGame), hud_hub_spawn).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, hud_hub_update).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace hud

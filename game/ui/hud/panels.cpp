@@ -69,6 +69,5 @@ void hud_award_notices(HudPainter& p, const HudInputs& in) {
     return;
   }
 }
-void hud_hub_labels(HudPainter&, const eng::World&, float) {}
 
 }  // namespace ui::hud

@@ -16,7 +16,5 @@ namespace ui::hud {
 void hud_xp_popup(HudPainter& p, const HudInputs& in);
 void hud_xp_bar(HudPainter& p, const HudInputs& in);
 void hud_award_notices(HudPainter& p, const HudInputs& in);
-// The headquarters hub's labels over the whole window (called by the HUD update).
-void hud_hub_labels(HudPainter& p, const eng::World& world, float now);
 
 }  // namespace ui::hud

@@ -34,6 +34,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/draw.hpp"
