@@ -113,7 +113,7 @@ TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
   w.resource<combat::LastStandHooks>().go_down(w, me, "m16_mp", std::nullopt, down + kBleedOutSeconds);
   ASSERT_TRUE(w.get<Downed>(me));
   EXPECT_FALSE(w.get<Downed>(me)->held_since);
-  for (int k = 0; k < 7; ++k) app.update();  // 0.7 s held: not yet more than the hold
+  for (int k = 0; k < 7; ++k) app.update();  // held for 0.6 s: less than the give-up hold
   EXPECT_EQ(w.resource<Finished>().count, 0u);
   app.update();
   app.update();  // 0.8 s held
