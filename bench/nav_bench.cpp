@@ -1,13 +1,17 @@
 // The navigation graph on a generated large map (12 x 12 rooms of 12 m with
-// doorways, platforms and stairs): the build's time and node count, and path
-// searches per second with the graph's A* beside a plain textbook A*
-// (std::priority_queue, per-search arrays) over the same graph and the same
-// start and goal pairs, in the same run.
+// doorways, platforms and stairs): the build's time and node count beside a
+// plain grid flood over the same cells from the same spawns (one floor ray
+// per cell, four neighbours, one floor per column, no clearance, step,
+// mantle or openness checks), and path searches per second with the graph's
+// A* beside a plain textbook A* (std::priority_queue, per-search arrays) over
+// the same graph and the same start and goal pairs, in the same run.
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <queue>
 #include <random>
+#include <span>
+#include <unordered_set>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +87,38 @@ void BM_BuildGraph(benchmark::State& state) {
   state.counters["links"] = double(links);
 }
 BENCHMARK(BM_BuildGraph)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference for the build: the grid flood.
+std::size_t grid_flood(const eng::physics::CollisionWorld& world, std::span<const glm::vec3> spawns) {
+  std::unordered_set<CellKey, CellKeyHash> seen;
+  std::vector<std::pair<CellKey, float>> queue;
+  for (const glm::vec3& s : spawns)
+    if (seen.insert(nav_cell_of(s)).second) queue.emplace_back(nav_cell_of(s), s.y);
+  std::size_t floors = 0;
+  for (std::size_t i = 0; i < queue.size() && floors < kMaxNodes; ++i) {
+    const auto [c, y] = queue[i];
+    const glm::vec3 centre = nav_cell_centre(c, y);
+    const auto floor = nav_floor_below(world, centre.x, centre.z, y);
+    if (!floor) continue;
+    ++floors;
+    for (const auto& [dx, dz] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      const CellKey n{c.x + dx, c.z + dz};
+      if (seen.insert(n).second) queue.emplace_back(n, *floor);
+    }
+  }
+  return floors;
+}
+
+void BM_GridFlood(benchmark::State& state) {
+  const auto& map = large_map();
+  std::size_t floors = 0;
+  for (auto _ : state) {
+    floors = grid_flood(*map.world, map.spawns);
+    benchmark::DoNotOptimize(floors);
+  }
+  state.counters["nodes"] = double(floors);
+}
+BENCHMARK(BM_GridFlood)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_GraphAstar(benchmark::State& state) {
   const NavGraph& g = large_graph();

@@ -82,6 +82,12 @@ std::uint64_t mip_level_bytes(ImageFormat f, std::uint32_t width, std::uint32_t 
   return w * h * format_block_bytes(f);
 }
 
+float sampler_anisotropy(float requested, float device_max) {
+  const float limit = device_max > 1.0f ? device_max : 1.0f;
+  if (!(requested > 1.0f)) return 1.0f;
+  return requested < limit ? requested : limit;
+}
+
 ImageSampler ImageSampler::nearest_clamp() {
   ImageSampler s;
   s.address_u = s.address_v = s.address_w = AddressMode::ClampToEdge;

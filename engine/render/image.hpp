@@ -56,6 +56,11 @@ struct ImageSampler {
   static ImageSampler linear_clamp();
 };
 
+// The anisotropy a sampler asking for `requested` gets on a device whose
+// limit is `device_max`: within 1 and the limit; 1 (off) for a request that
+// is not a number, and a limit below 1 counts as 1.
+float sampler_anisotropy(float requested, float device_max);
+
 // Data holds every layer in order; each layer holds its mip chain from level 0
 // down, each level tightly packed (rows of texels, or rows of 4x4 blocks).
 struct Image {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 
@@ -51,6 +54,26 @@ TEST(ImageLayout, SizesAndOffsets) {
   cube.data.resize(cube.expected_bytes());
   cube.cube = true;
   EXPECT_FALSE(cube.validate());  // a cube needs six layers
+}
+
+TEST(ImageSampler, AnisotropyStaysWithinTheDevicesLimit) {
+  struct Case {
+    float requested, device_max, want;
+  };
+  const Case cases[] = {
+      {65535, 16, 16},  // the settings' text allows any 16-bit number
+      {8, 16, 8},
+      {16, 16, 16},
+      {0, 16, 1},
+      {-4, 16, 1},
+      {std::nanf(""), 16, 1},
+      {1e30f, 1, 1},
+      {8, 0, 1},  // a device without it
+      {8, std::nanf(""), 1},
+      {std::numeric_limits<float>::infinity(), 16, 16},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sampler_anisotropy(c.requested, c.device_max), c.want) << c.requested << " on " << c.device_max;
 }
 
 TEST(Png, RoundTrip) {

@@ -1,5 +1,7 @@
 #include "game/combat/spawn.hpp"
 
+#include "engine/core/log.hpp"
+
 #include <functional>
 #include <set>
 #include <string>
@@ -159,8 +161,15 @@ TEST(ChooseSpawnPoint, AMapWithoutPointsSpawnsAtTheOrigin) {
   std::mt19937 rng(1);
   const auto p = choose_spawn_point({}, request(Team::Allies, 0), rng);
   EXPECT_FALSE(p);
-  EXPECT_EQ(spawn_place(p), (SpawnPlace{0, 0, 0, 0}));
+  const std::string warning = "spawn: the map has no spawn points; the pawn enters at the map's origin";
+  {
+    eng::log::Capture log;
+    EXPECT_EQ(spawn_place(p), (SpawnPlace{0, 0, 0, 0}));
+    EXPECT_TRUE(log.contains(warning));
+  }
+  eng::log::Capture log;
   EXPECT_EQ(spawn_place(pt(1, 2, SpawnKind::Dm, 0.5f)), (SpawnPlace{1, 0, 2, 0.5f}));
+  EXPECT_FALSE(log.contains(warning));
 }
 
 TEST(ChooseSpawnPoint, FirstSpawnRequestAsksForStartPoints) {

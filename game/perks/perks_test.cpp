@@ -2,10 +2,16 @@
 
 #include <cmath>
 
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/perks/perks.hpp"
-#include "engine/core/app.hpp"
+#include "game/player/local_player.hpp"
 
 namespace perks {
 namespace {
@@ -76,6 +82,42 @@ TEST(PerksPlugin, TheDownedPawnsInputIsOverwrittenEveryFrame) {
     EXPECT_EQ(*app.world().get<movement::MoveInput>(down), (movement::MoveInput{0, 0, 1, 0, 2, false, false}));
   }
   EXPECT_EQ(app.world().get<movement::MoveInput>(up)->forward, 1);
+}
+
+// A pawn that goes down through the damage rules' hook while its player
+// already holds use, long after the clock started: the hold counts from the
+// moment it went down, not from time 0.
+struct Finished {
+  std::size_t count = 0;
+};
+void count_finishing_blows(eng::World& world) {
+  const std::size_t n = world.read<combat::Damage>().size();
+  world.resource_mut<Finished>().count += n;
+}
+
+TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
+  using namespace std::chrono_literals;
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
+  app.add_message<combat::Damage>();
+  app.init_resource<Finished>();
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.add_plugin<PerksPlugin>();
+  app.add_systems(eng::Last, count_finishing_blows);
+  eng::World& w = app.world();
+  const eng::Entity me = w.spawn(combat::Health{}, player::LocalPlayer{}, movement::MoveInput{});
+  for (int k = 0; k < 50; ++k) app.update();  // five seconds into the match
+  w.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
+  const float down = w.resource<eng::Time>().elapsed_secs();
+  ASSERT_GT(down, 4.0f);
+  w.resource<combat::LastStandHooks>().go_down(w, me, "m16_mp", std::nullopt, down + kBleedOutSeconds);
+  ASSERT_TRUE(w.get<Downed>(me));
+  EXPECT_FALSE(w.get<Downed>(me)->held_since);
+  for (int k = 0; k < 7; ++k) app.update();  // held for 0.6 s: less than the give-up hold
+  EXPECT_EQ(w.resource<Finished>().count, 0u);
+  app.update();
+  app.update();  // 0.8 s held
+  EXPECT_GE(w.resource<Finished>().count, 1u);
 }
 
 struct Scope {

@@ -488,6 +488,24 @@ TEST(Recoil, GunKickWithAnInvertedSpeedLimitStaysFinite) {
   for (float v : r.state.gun_kick) EXPECT_LE(std::fabs(v), 5.0f);
 }
 
+TEST(Recoil, ANegativeOrNaNSpeedLimitLimitsNothing) {
+  // A limit from the data that would make an inverted range leaves the
+  // kick's speed as the spring makes it, like no limit at all.
+  auto run = [](float limit) {
+    auto w = rifle();
+    w->hip_gun_kick = {5, 10, -2, 2, 10, limit, 1, 1};
+    w->gun_max_pitch = 5;
+    w->gun_max_yaw = 5;
+    Range r(w);
+    r.step(true);
+    r.shots_over(0.05f, false);
+    return std::pair(r.state.gun_kick, r.state.gun_kick_velocity);
+  };
+  const auto unlimited = run(1e30f);
+  EXPECT_GT(std::fabs(unlimited.second[0]), 2.0f) << "a limit of 2 either way would have cut this speed";
+  for (float limit : {-2.0f, std::nanf("")}) EXPECT_EQ(run(limit), unlimited) << limit;
+}
+
 TEST(Recoil, ViewKickTurnsTheViewAndComesBack) {
   auto w = rifle();
   w->hip_view_kick_pitch = {0.5f, 0.5f};  // 50 degrees a second upwards

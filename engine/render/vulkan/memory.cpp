@@ -242,7 +242,7 @@ void VulkanRenderer::attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkIm
 }
 
 VkSampler VulkanRenderer::sampler_for(const ImageSampler& s) {
-  const float aniso = std::clamp(s.anisotropy, 1.0f, info_.max_anisotropy);
+  const float aniso = sampler_anisotropy(s.anisotropy, info_.max_anisotropy);
   auto key = std::make_tuple(int(s.address_u), int(s.address_v), int(s.address_w), int(s.mag_filter),
                              int(s.min_filter), int(s.mipmap_filter), int(aniso * 16));
   if (auto it = samplers_.find(key); it != samplers_.end()) return it->second;

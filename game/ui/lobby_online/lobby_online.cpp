@@ -212,7 +212,10 @@ void election_and_start(Frame& f) {
   LobbyState& lobby = f.lobby;
   if (lobby.request_election) {
     lobby.request_election = false;
-    if (f.session.link) online::online_call_election(f.session);
+    // Peer numbers change only in the lobby: a running match keeps its host
+    // and every guest its number, so a start asked for now goes as host.
+    if (f.in.match_under_way) lobby::lobby_host_elected(f.state, false, 0);
+    else if (f.session.link) online::online_call_election(f.session);
   }
   if (lobby.start_as_host) {
     lobby.start_as_host = false;

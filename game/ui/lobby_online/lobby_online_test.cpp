@@ -458,6 +458,22 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.step();
     EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 1u);
   }
+  // A start asked for while a match is under way calls no election: the
+  // host stays and starts as host.
+  {
+    Game g;
+    g.host();
+    g.lobby().members[0].games = 1;
+    g.lobby().members.push_back(member(3, 1));
+    g.in.match_under_way = true;
+    lobby::lobby_request_start(g.state, g.in.now);
+    g.step();
+    g.sent();
+    EXPECT_EQ(g.elections, 0u);
+    EXPECT_FALSE(g.lobby().election_requested_at);
+    EXPECT_TRUE(g.lobby().start_requested);
+    EXPECT_EQ(g.lobby().own_peer, 0);
+  }
   // Not everyone has Sorrel while a class uses it: no election, the log names it.
   {
     Game g;
