@@ -504,6 +504,32 @@ void draw_list_to_sprites(eng::World& world) {
   world.resource_mut<SpritePool>().sprites = std::move(sprites);
 }
 
+namespace {
+
+// The UI material node of item k of a layer drawn with a material: the
+// pool's material for that place, made or given the item's values when they
+// changed; none for an item without a material, or without a renderer.
+std::optional<eng::UiMaterialNode> node_material(eng::World& world, std::uint8_t layer, std::size_t k,
+                                                 const DrawItem& it) {
+  if (it.material_shader.empty()) return std::nullopt;
+  auto* assets = world.try_resource_mut<eng::RenderAssets>();
+  if (!assets) return std::nullopt;
+  auto& pool = world.resource_mut<NodePool>().materials[layer];
+  if (pool.size() <= k) pool.resize(k + 1);
+  eng::UiMaterial values{it.material_shader, it.material_uniforms, it.image, {}};
+  auto& slot = pool[k];
+  if (!slot) {
+    slot = NodePool::NodeMaterial{eng::add_ui_material(*assets, values), values};
+  } else if (slot->values.fragment_shader != values.fragment_shader ||
+             slot->values.uniform_data != values.uniform_data || !(slot->values.texture == values.texture)) {
+    eng::set_ui_material(*assets, slot->id, values);
+    slot->values = std::move(values);
+  }
+  return eng::UiMaterialNode{slot->id, linear_colour(it.colour)};
+}
+
+}  // namespace
+
 void draw_list_to_nodes(eng::World& world) {
   const DrawList& list = world.resource<DrawList>();
   for (std::uint8_t layer = 0; layer < 2; ++layer) {
@@ -535,15 +561,24 @@ void draw_list_to_nodes(eng::World& world) {
       eng::ImageNode image{it.image, linear_colour(it.colour), source_of(it), it.flip_x, it.flip_y};
       eng::UiTransform tf;
       tf.rotation = it.rotation;
+      const std::optional<eng::UiMaterialNode> material = node_material(world, layer, k, it);
       if (k >= nodes.size()) {
-        nodes.push_back(world.spawn(std::move(node), std::move(image), tf, eng::Visibility::Inherited, UiImageNode{},
-                                    eng::ChildOf{root}));
+        const eng::Entity e = world.spawn(std::move(node), tf, eng::Visibility::Inherited, UiImageNode{}, eng::ChildOf{root});
+        if (material) world.insert(e, *material);
+        else world.insert(e, std::move(image));
+        nodes.push_back(e);
         continue;
       }
       const eng::Entity e = nodes[k];
       if (!world.is_alive(e)) continue;
       if (const auto* n = world.get<eng::Node>(e); !n || !(*n == node)) world.insert(e, std::move(node));
-      if (const auto* i = world.get<eng::ImageNode>(e); !i || !(*i == image)) world.insert(e, std::move(image));
+      if (material) {
+        if (world.has<eng::ImageNode>(e)) world.remove<eng::ImageNode>(e);
+        if (const auto* m = world.get<eng::UiMaterialNode>(e); !m || !(*m == *material)) world.insert(e, *material);
+      } else {
+        if (world.has<eng::UiMaterialNode>(e)) world.remove<eng::UiMaterialNode>(e);
+        if (const auto* i = world.get<eng::ImageNode>(e); !i || !(*i == image)) world.insert(e, std::move(image));
+      }
       if (const auto* t = world.get<eng::UiTransform>(e); !t || !(*t == tf)) world.insert(e, tf);
       if (const auto* v = world.get<eng::Visibility>(e); !v || *v != eng::Visibility::Inherited)
         world.insert(e, eng::Visibility::Inherited);

@@ -11,6 +11,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/images.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/state.hpp"
@@ -54,6 +55,12 @@ struct SpritePool {
 struct NodePool {
   std::array<std::vector<eng::Entity>, 2> nodes;
   std::array<std::optional<eng::Entity>, 2> roots;
+  // The UI material of each node drawn with one, with what it was last given.
+  struct NodeMaterial {
+    eng::render::MaterialId id;
+    eng::UiMaterial values;
+  };
+  std::array<std::vector<std::optional<NodeMaterial>>, 2> materials;
 };
 struct UiSprite {};
 struct UiImageNode {};

@@ -1,10 +1,13 @@
 // Prints the size of a PNG image and how many different colours it holds, for
 // run tests that check a screenshot shows something: "W H COLOURS". Given two
 // images of one size and a region (fractions of the width and height), prints
-// the mean absolute difference of their colour channels there instead.
+// the mean absolute difference of their colour channels there instead. Given
+// one image, "--near", a colour, a tolerance and a region, prints the share of
+// the region's pixels whose every channel lies within the tolerance of it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <string_view>
 #include <unordered_set>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -42,12 +45,42 @@ int compare(char** argv) {
   return 0;
 }
 
+int near_share(char** argv) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(argv[1], &w, &h, &n, 4);
+  if (px == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], stbi_failure_reason());
+    return 1;
+  }
+  int colour[3];
+  for (int c = 0; c < 3; ++c) colour[c] = std::atoi(argv[3 + c]);
+  const int tolerance = std::atoi(argv[6]);
+  double f[4];
+  for (int i = 0; i < 4; ++i) f[i] = std::atof(argv[7 + i]);
+  const int x0 = static_cast<int>(f[0] * w), y0 = static_cast<int>(f[1] * h);
+  const int x1 = static_cast<int>(f[2] * w), y1 = static_cast<int>(f[3] * h);
+  long near = 0, count = 0;
+  for (int y = y0; y < y1 && y < h; ++y)
+    for (int x = x0; x < x1 && x < w; ++x) {
+      const unsigned char* p = px + 4 * (static_cast<long>(y) * w + x);
+      bool close = true;
+      for (int c = 0; c < 3; ++c) close = close && std::abs(int(p[c]) - colour[c]) <= tolerance;
+      near += close;
+      ++count;
+    }
+  stbi_image_free(px);
+  std::printf("%.4f\n", count > 0 ? static_cast<double>(near) / static_cast<double>(count) : 0.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 7) return compare(argv);
+  if (argc == 11 && std::string_view(argv[2]) == "--near") return near_share(argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tarnwick-image-check FILE.png | A.png B.png X0 Y0 X1 Y1\n");
+    std::fprintf(stderr,
+                 "usage: tarnwick-image-check FILE.png | A.png B.png X0 Y0 X1 Y1 | FILE.png --near R G B TOL X0 Y0 X1 Y1\n");
     return 2;
   }
   int w = 0, h = 0, n = 0;

@@ -29,6 +29,7 @@ constexpr int kAtlasSize = 256;
 constexpr const char* kFontImage = "sample_ui_font";
 constexpr const char* kCursorImage = "sample_ui_cursor";
 constexpr const char* kLoadImage = "sample_ui_loadscreen";
+constexpr const char* kWarrenMapImage = "sample_warren_map";
 constexpr const char* kCheckedImage = "sample_ui_checkbox_checked";
 constexpr const char* kClearImage = "sample_ui_checkbox_clear";
 
@@ -165,6 +166,26 @@ std::vector<std::uint8_t> loadscreen_pixels() {
       p[0] = static_cast<std::uint8_t>(40 + y);
       p[1] = static_cast<std::uint8_t>(60 + y);
       p[2] = static_cast<std::uint8_t>(90 + y);
+      p[3] = 255;
+    }
+  return px;
+}
+
+// The warren's minimap picture: its five by five rooms seen from above, the
+// floors in olive, the walls dark, a doorway in the middle of every side.
+std::vector<std::uint8_t> warren_map_pixels() {
+  constexpr int kSize = 80, kRoomPx = 16;
+  std::vector<std::uint8_t> px(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int rx = x % kRoomPx, ry = y % kRoomPx;
+      const bool door_x = rx >= 6 && rx < 10, door_y = ry >= 6 && ry < 10;
+      const bool edge = x < 1 || y < 1 || x >= kSize - 1 || y >= kSize - 1;
+      const bool wall = edge || ((rx == 0 || rx == kRoomPx - 1) && !door_y) || ((ry == 0 || ry == kRoomPx - 1) && !door_x);
+      std::uint8_t* p = &px[(y * kSize + x) * 4];
+      p[0] = wall ? 30 : 128;
+      p[1] = wall ? 36 : 140;
+      p[2] = wall ? 28 : 92;
       p[3] = 255;
     }
   return px;
@@ -828,13 +849,14 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
+  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
   tw::write_material(w, ui_material("white", "$white", 1, 1));
   tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
   tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
   tw::write_material(w, ui_material(kUiFontName, kFontImage, kAtlasSize, kAtlasSize));
   tw::write_material(w, ui_material("hud_checkbox_checked", kCheckedImage, 16, 16));
   tw::write_material(w, ui_material("hud_checkbox_clear", kClearImage, 16, 16));
+  tw::write_material(w, ui_material("compass_map_mp_warren", kWarrenMapImage, 80, 80));
   const Atlas& atlas = font_atlas();
   std::vector<tw::GenStruct> glyphs;
   for (const GlyphRec& g : atlas.glyphs) {
@@ -998,6 +1020,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kFontImage), qzi_rgba(kAtlasSize, kAtlasSize, font_atlas().rgba), true});
   entries.push_back({fmt::format("images/{}.qzi", kCursorImage), qzi_rgba(32, 32, cursor_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kLoadImage), qzi_rgba(64, 64, loadscreen_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kWarrenMapImage), qzi_rgba(80, 80, warren_map_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), qzi_rgba(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), qzi_rgba(16, 16, checkbox_pixels(false)), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));

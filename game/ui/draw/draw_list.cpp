@@ -151,6 +151,14 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
         it.source = Rect4{ordered_min(x0, x1), ordered_min(y0, y1), ordered_max(x0, x1), ordered_max(y0, y1)};
       }
       list.items.push_back(it);
+    } else if (auto* q = std::get_if<MaterialQuad>(&command)) {
+      auto found = images.load(q->texture);
+      if (!found) continue;
+      DrawItem it = rect_item(q->x, q->y, q->w, q->h, *found, q->colour);
+      it.layer = q->layer;
+      it.material_shader = std::move(q->shader);
+      it.material_uniforms = std::move(q->uniforms);
+      list.items.push_back(std::move(it));
     } else if (const auto* p = std::get_if<Preview>(&command)) {
       if (p->slot && images.previews) {
         const PreviewRecord* record = preview_request(

@@ -33,6 +33,9 @@ struct DrawItem {
   std::optional<Rect4> source;  // image pixels; none: the whole image
   bool flip_x = false, flip_y = false;
   std::uint8_t layer = 1;
+  // Drawn with a UI material of this shader and uniforms over `image` when set.
+  std::string material_shader;
+  std::vector<std::uint8_t> material_uniforms;
 };
 
 // The resource: this frame's items, later ones over earlier ones within a layer.

@@ -57,7 +57,17 @@ struct Preview {
   std::uint64_t camo = 0;
   std::optional<std::int32_t> slot;
 };
-using DrawCommand = std::variant<Fill, Image, Text, HudImage, Preview>;
+// A rectangle drawn with a UI material: its fragment shader (an embedded
+// path), its uniform block and its texture, an image looked up by name.
+struct MaterialQuad {
+  std::string shader;
+  std::vector<std::uint8_t> uniforms;
+  std::string texture;
+  float x = 0, y = 0, w = 0, h = 0;
+  Colour colour{1, 1, 1, 1};
+  std::uint8_t layer = 1;
+};
+using DrawCommand = std::variant<Fill, Image, Text, HudImage, Preview, MaterialQuad>;
 
 void draw_list_push(std::vector<DrawCommand>& commands, DrawCommand command);
 

@@ -3,6 +3,7 @@
 // crosshair's painted ticks, each read back from the rendered pixels.
 #include <gtest/gtest.h>
 
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/ui_render_test_support.hpp"
@@ -53,6 +54,48 @@ TEST_F(HudRenderTest, FillsFramesAndTicks) {
   EXPECT_LT(px(img, 404, 118).r, 20);           // its outline
   EXPECT_NEAR(px(img, 401, 118).r, 128, 10);    // the clear margin shows the grey
   EXPECT_NEAR(px(img, 395, 118).r, 128, 10);
+}
+
+// The minimap's map picture through its own UI material: the image sampled
+// round the player's place (the white image here), the black fill where the
+// square looks past the image's edge, nothing outside the square or the
+// circle; and the picture lies under the marks drawn after it.
+TEST_F(HudRenderTest, CompassMaterialDrawsTheMapInItsSquare) {
+  w().resource_mut<eng::RenderAssets>().add_shader(std::string(kCompassShaderPath),
+                                                   std::string(compass_shader_source()));
+  auto view = [](float cx, float roundness) {
+    MinimapView v;
+    v.x = 100;
+    v.y = 100;
+    v.w = 100;
+    v.h = 100;
+    v.material = "white";
+    v.center_scale = {cx, 0.5f, 0.25f, 0.25f};
+    v.dir_alpha = {0, -1, 1, 0};  // facing north: up in the image
+    v.shape = {roundness, 0, 1, 50};
+    v.outline_color = {1, 0, 0, 1};
+    return v;
+  };
+  std::vector<draw::DrawCommand> items;
+  HudPainter p{items, w().resource<UiState>(), screen_map(640, 480)};
+  hud_draw_fill(p, UiRect{0, 0, 640, 480, 5, 5}, {0.5f, 0.5f, 0.5f, 1});
+  const std::size_t first = items.size();
+  hud_draw_fill(p, UiRect{148, 148, 4, 4, 5, 5}, {0, 1, 0, 1});  // a mark over the middle
+  insert_compass_map(items, first, view(0.5f, 0));
+  // Centred on the image's left edge: the left half looks past it.
+  items.push_back(compass_map_quad(view(0.0f, 0)));
+  std::get<draw::MaterialQuad>(items.back()).x = 300;
+  // A circle.
+  items.push_back(compass_map_quad(view(0.5f, 1)));
+  std::get<draw::MaterialQuad>(items.back()).x = 450;
+  const eng::Image img = render(std::move(items));
+  EXPECT_GT(px(img, 120, 130).r, 240);                  // the map
+  EXPECT_EQ(px(img, 150, 150), glm::ivec3(0, 255, 0));  // the mark over it
+  EXPECT_NEAR(px(img, 95, 150).r, 128, 10);             // outside the square
+  EXPECT_LT(px(img, 320, 150).r, 20);                   // past the image: the black fill
+  EXPECT_GT(px(img, 380, 150).r, 240);
+  EXPECT_NEAR(px(img, 453, 103).r, 128, 10);            // the circle's corner
+  EXPECT_GT(px(img, 500, 150).r, 240);
 }
 
 }  // namespace

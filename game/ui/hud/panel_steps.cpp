@@ -30,6 +30,7 @@
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
 #include "game/tune/store.hpp"
@@ -169,8 +170,12 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   mi.now = in.now;
   if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
   mi.team = in.player->team;
+  const std::size_t first = p.items.size();
   if (mi.modern) hud_modern_minimap_frame(p);
-  return hud_minimap_draw(p, *in.minimap, mi);
+  MinimapView view = hud_minimap_draw(p, *in.minimap, mi);
+  // The map picture under the minimap's marks.
+  insert_compass_map(p.items, first, view);
+  return view;
 }
 
 void compass_step(HudPainter& p, const HudInputs& in) {

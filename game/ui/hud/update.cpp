@@ -34,6 +34,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
@@ -307,6 +308,8 @@ void hud_shown_log(eng::World& world) {
 }  // namespace
 
 void hud_register(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
+    assets->add_shader(std::string(kCompassShaderPath), std::string(compass_shader_source()));
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update).in_set(MatchStartSet::Spawn);
