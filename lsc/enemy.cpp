@@ -19,7 +19,7 @@ bool truthy_mark(const ScriptValue& v) {
 
 }  // namespace
 
-bool enemy_candidate(const LevelEntity& r, const Seeker& seeker, const SightTable& sight, const vm::Vm& vm) {
+bool enemy_candidate(const EnemyRecord& r, const Seeker& seeker, const SightTable& sight, const vm::Vm& vm) {
   if (r.id == seeker.id) return false;
   if (!(r.kind == kEntityPlayer || (r.kind == kEntityActor && r.alive))) return false;
   std::string_view team = r.kind == kEntityPlayer ? std::string_view("allies") : std::string_view(r.team);
@@ -37,17 +37,17 @@ bool enemy_candidate(const LevelEntity& r, const Seeker& seeker, const SightTabl
   return true;
 }
 
-float enemy_distance_sq(const LevelEntity& r, const Seeker& seeker) {
+float enemy_distance_sq(const EnemyRecord& r, const Seeker& seeker) {
   float dx = r.position[0] - seeker.position[0];
   float dy = r.position[1] - seeker.position[1];
   float dz = r.position[2] - seeker.position[2];
   return (dx * dx + dy * dy) + dz * dz;
 }
 
-EnemyAnswer actor_visible_enemy_filter(std::span<const LevelEntity> records, const Seeker& seeker,
+EnemyAnswer actor_visible_enemy_filter(std::span<const EnemyRecord> records, const Seeker& seeker,
                                        const SightTable& sight, const vm::Vm& vm, EnemyAnswer start) {
   EnemyAnswer best = start;
-  for (const LevelEntity& r : records) {
+  for (const EnemyRecord& r : records) {
     if (!enemy_candidate(r, seeker, sight, vm)) continue;
     float d2 = enemy_distance_sq(r, seeker);
     if (total_order_key(d2) < total_order_key(best.bound)) best = {r.id, d2};

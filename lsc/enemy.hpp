@@ -12,12 +12,13 @@
 
 namespace lsc {
 
-// The fields of a level entity record that the search reads.
-struct LevelEntity {
+// The fields of a level entity record that the search reads (a view: the
+// team's text belongs to the record).
+struct EnemyRecord {
   std::uint64_t id = 0;
   std::uint8_t kind = 0;  // 2 the player, 3 an actor
   bool alive = false;     // actors
-  std::string team;       // actors
+  std::string_view team;  // actors
   float position[3] = {0, 0, 0};
 };
 
@@ -45,12 +46,12 @@ struct EnemyAnswer {
 
 // Conditions 1 to 5: not the seeker, a player or a live actor, of the
 // opposite team, seen, and not marked `ignoreme`.
-bool enemy_candidate(const LevelEntity& r, const Seeker& seeker, const SightTable& sight, const vm::Vm& vm);
-float enemy_distance_sq(const LevelEntity& r, const Seeker& seeker);
+bool enemy_candidate(const EnemyRecord& r, const Seeker& seeker, const SightTable& sight, const vm::Vm& vm);
+float enemy_distance_sq(const EnemyRecord& r, const Seeker& seeker);
 
 // Keeps the nearest candidate among `records` (those after the first
 // qualifying one), starting from `start`.
-EnemyAnswer actor_visible_enemy_filter(std::span<const LevelEntity> records, const Seeker& seeker,
+EnemyAnswer actor_visible_enemy_filter(std::span<const EnemyRecord> records, const Seeker& seeker,
                                        const SightTable& sight, const vm::Vm& vm, EnemyAnswer start);
 
 }  // namespace lsc

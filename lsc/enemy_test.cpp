@@ -7,8 +7,8 @@
 namespace lsc {
 namespace {
 
-LevelEntity actor(std::uint64_t id, const char* team, float x, bool alive = true) {
-  LevelEntity e;
+EnemyRecord actor(std::uint64_t id, const char* team, float x, bool alive = true) {
+  EnemyRecord e;
   e.id = id;
   e.kind = kEntityActor;
   e.alive = alive;
@@ -17,8 +17,8 @@ LevelEntity actor(std::uint64_t id, const char* team, float x, bool alive = true
   return e;
 }
 
-LevelEntity player(std::uint64_t id, float x) {
-  LevelEntity e;
+EnemyRecord player(std::uint64_t id, float x) {
+  EnemyRecord e;
   e.id = id;
   e.kind = kEntityPlayer;
   e.team = "axis";  // never read for the player
@@ -30,7 +30,7 @@ LevelEntity player(std::uint64_t id, float x) {
 class EnemyFilter : public ::testing::Test {
  protected:
   void see(std::uint64_t target, bool seen = true) { sight[{seeker.id, target}] = seen; }
-  EnemyAnswer run(std::span<const LevelEntity> records, EnemyAnswer start = {0, INFINITY}) {
+  EnemyAnswer run(std::span<const EnemyRecord> records, EnemyAnswer start = {0, INFINITY}) {
     return actor_visible_enemy_filter(records, seeker, sight, vm, start);
   }
   vm::Vm vm = vm::vm_new();
@@ -39,7 +39,7 @@ class EnemyFilter : public ::testing::Test {
 };
 
 TEST_F(EnemyFilter, NearestVisibleOppositeTeam) {
-  std::vector<LevelEntity> recs = {actor(1, "allies", 1), actor(2, "allies", 5), actor(3, "axis", 1),
+  std::vector<EnemyRecord> recs = {actor(1, "allies", 1), actor(2, "allies", 5),        actor(3, "axis", 1),
                                    actor(4, "allies", 3), actor(5, "allies", 2, false), actor(6, "allies", 2.5f)};
   for (std::uint64_t id = 1; id <= 6; ++id) see(id);
   see(6, false);
@@ -58,7 +58,7 @@ TEST_F(EnemyFilter, NearestVisibleOppositeTeam) {
 }
 
 TEST_F(EnemyFilter, TeamsAndThePlayer) {
-  std::vector<LevelEntity> recs = {player(10, 1), actor(11, "axis", 4)};
+  std::vector<EnemyRecord> recs = {player(10, 1), actor(11, "axis", 4)};
   see(10);
   see(11);
   EXPECT_EQ(run(recs).entity, 10u);  // axis takes the player, whatever its record says
@@ -85,7 +85,7 @@ TEST_F(EnemyFilter, IgnoreMe) {
       {ScriptValue::of_float(NAN), false},    {ScriptValue::of_int(0), false},
       {vm_str_value("yes"), false},           {ScriptValue(), false},
   };
-  std::vector<LevelEntity> recs = {actor(20, "allies", 1)};
+  std::vector<EnemyRecord> recs = {actor(20, "allies", 1)};
   see(20);
   for (const Case& c : cases) {
     ScriptValue obj = vm::vm_entity_object_or_new(vm, 20);
@@ -95,7 +95,7 @@ TEST_F(EnemyFilter, IgnoreMe) {
 }
 
 TEST_F(EnemyFilter, SkipsTheSeekerItself) {
-  std::vector<LevelEntity> recs = {actor(1, "allies", 0)};
+  std::vector<EnemyRecord> recs = {actor(1, "allies", 0)};
   see(1);
   EXPECT_EQ(run(recs, {0, INFINITY}).entity, 0u);
 }

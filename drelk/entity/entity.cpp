@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <stdexcept>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -26,7 +28,7 @@ std::vector<MapEntity> parse_entity_string(std::string_view text) {
       if (!key) {
         key = std::move(quoted);
       } else {
-        if (open) (*open)[*key] = std::move(quoted);
+        if (open) open->add(std::move(*key), std::move(quoted));
         key.reset();
       }
     } else if (c == '}') {
@@ -44,10 +46,26 @@ std::vector<MapEntity> parse_entity_string(std::string_view text) {
   return out;
 }
 
+std::vector<MapEntity::Pair>::const_iterator MapEntity::find(std::string_view key) const {
+  for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it)
+    if (it->first == key) return std::prev(it.base());
+  return pairs_.end();
+}
+
+const std::string& MapEntity::at(std::string_view key) const {
+  if (auto it = find(key); it != end()) return it->second;
+  throw std::out_of_range("map entity key");
+}
+
+std::string& MapEntity::operator[](std::string_view key) {
+  for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it)
+    if (it->first == key) return it->second;
+  return pairs_.emplace_back(std::string(key), std::string()).second;
+}
+
 std::optional<std::string> ent_get(const MapEntity& e, std::string_view key) {
-  auto it = e.find(std::string(key));
-  if (it == e.end()) return std::nullopt;
-  return it->second;
+  if (auto it = e.find(key); it != e.end()) return it->second;
+  return std::nullopt;
 }
 
 std::optional<float> parse_f32_word(std::string_view w) {

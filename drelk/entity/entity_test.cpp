@@ -15,7 +15,8 @@ TEST(EntityString, ParsingRules) {
   };
   const Case cases[] = {
       {R"({ "classname" "worldspawn" })", {{{"classname", "worldspawn"}}}},
-      {R"({ "a" "1" "a" "2" })", {{{"a", "2"}}}},
+      {R"({ "a" "1" "a" "2" })", {{{"a", "1"}, {"a", "2"}}}},
+      {R"({ "z" "1" "b" "2" "m" "3" })", {{{"z", "1"}, {"b", "2"}, {"m", "3"}}}},
       {R"({ "a" "1" { "b" "2" })", {{{"b", "2"}}}},
       {R"("k" { "v" })", {{{"k", "v"}}}},
       {R"({ "key" })", {MapEntity{}}},
@@ -24,6 +25,25 @@ TEST(EntityString, ParsingRules) {
       {R"(} "x" "y" { "z" "w" } junk)", {{{"z", "w"}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_entity_string(c.text), c.want) << c.text;
+}
+
+// The pairs as written: file order, repeated keys kept; a lookup takes a
+// key's last value.
+TEST(EntityString, KeepsOrderAndRepeatedKeys) {
+  const auto ents = parse_entity_string(R"({ "target" "b" "classname" "x" "target" "a" "Target" "c" })");
+  ASSERT_EQ(ents.size(), 1u);
+  EXPECT_EQ(ents[0].pairs(),
+            (std::vector<MapEntity::Pair>{{"target", "b"}, {"classname", "x"}, {"target", "a"}, {"Target", "c"}}));
+  EXPECT_EQ(ent_get(ents[0], "target"), "a");
+  EXPECT_EQ(ent_get(ents[0], "Target"), "c");
+  EXPECT_EQ(ent_classname(ents[0]), "x");
+  MapEntity e = ents[0];
+  e["target"] = "d";
+  e["model"] = "*1";
+  EXPECT_EQ(e.pairs().size(), 5u);
+  EXPECT_EQ(e.pairs()[2].second, "d");
+  EXPECT_EQ(e.at("model"), "*1");
+  EXPECT_THROW((void)e.at("nope"), std::out_of_range);
 }
 
 TEST(EntityString, Accessors) {

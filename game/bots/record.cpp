@@ -117,6 +117,46 @@ base::Result<void> Recording::close() {
 
 // ---- deciding, naming ----
 
+std::size_t prune_recordings(const std::filesystem::path& folder, std::size_t max_count, std::uintmax_t max_bytes) {
+  namespace fs = std::filesystem;
+  struct Entry {
+    fs::file_time_type time;
+    fs::path csv;
+    std::uintmax_t bytes = 0;
+  };
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".csv" || !it->is_regular_file(ec)) continue;
+    Entry e{it->last_write_time(ec), p, it->file_size(ec)};
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    std::error_code summary_ec;
+    const std::uintmax_t summary = fs::file_size(summary_path(p), summary_ec);
+    if (!summary_ec) e.bytes += summary;
+    entries.push_back(std::move(e));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.time != b.time ? a.time < b.time : a.csv < b.csv; });
+  std::uintmax_t total = 0;
+  for (const Entry& e : entries) total += e.bytes;
+  std::size_t removed = 0, left = entries.size();
+  for (const Entry& e : entries) {
+    if (left <= max_count && total <= max_bytes) break;
+    std::error_code rm;
+    fs::remove(e.csv, rm);
+    if (rm) continue;  // kept: it still counts
+    fs::remove(summary_path(e.csv), rm);
+    total -= e.bytes;
+    --left;
+    ++removed;
+  }
+  return removed;
+}
+
 std::optional<RecordPlan> plan_recording(bool record_flag, std::optional<std::string> record_env,
                                          std::optional<std::string> who_env, bool test_switch,
                                          const std::optional<std::filesystem::path>& user_dir) {
@@ -472,6 +512,9 @@ void open_recording(Recorder& rec, eng::Entity pawn, const std::filesystem::path
 
 void start_recording(Recorder& rec, std::span<const PawnView> pawns) {
   rec.started = true;
+  if (rec.pruned && rec.default_mode())
+    if (const std::size_t n = prune_recordings(rec.base_folder, kKeptRecordings - 1, kKeptRecordingBytes); n > 0)
+      eng::log::info("recordings: removed the {} oldest from {}", n, rec.base_folder.string());
   const bool all = who_means_all(rec.who);
   std::filesystem::path main;
   if (rec.record_path) {
@@ -622,11 +665,13 @@ void record_reset(eng::World& world) {
 
 void record_setup(eng::App& app) {
   const auto* flag = app.world().try_resource<state::RecordRequested>();
+  const bool flag_or_env = (flag && flag->value) || base::env_present("TARNWICK_RECORD");
   auto plan = plan_recording(flag && flag->value, base::env_text("TARNWICK_RECORD"),
                              base::env_text("TARNWICK_RECORD_WHO"), dev::program_env_vars(),
                              base::user_data_dir());
   if (!plan) return;
   Recorder rec;
+  rec.pruned = !flag_or_env;
   rec.base_folder = std::move(plan->base_folder);
   rec.record_path = std::move(plan->record_path);
   rec.who = std::move(plan->who);

@@ -88,9 +88,24 @@ struct Recorder {
   // place is a new match with its own summary and rating update.
   std::optional<float> summarised_start;
 
+  // The base folder is the per-user one (ordinary play), kept bounded.
+  bool pruned = false;
+
   // Neither a record path nor who: ordinary play's recording.
   bool default_mode() const { return !record_path && !who; }
 };
+
+// Ordinary play records every match into the per-user folder; before a new
+// recording starts there the oldest are removed until at most this many
+// remain and they take at most this many bytes.
+inline constexpr std::size_t kKeptRecordings = 100;
+inline constexpr std::uintmax_t kKeptRecordingBytes = 256ull << 20;
+// Removes the oldest recordings of `folder` (by modification time, then
+// name): a recording is a ".csv" file with its ".match.txt" summary beside
+// it, counted and removed together; other files are left alone. Stops once
+// at most `max_count` recordings taking at most `max_bytes` are left.
+// Returns the number of recordings removed.
+std::size_t prune_recordings(const std::filesystem::path& folder, std::size_t max_count, std::uintmax_t max_bytes);
 
 // Whether and where a run records.
 struct RecordPlan {

@@ -469,6 +469,68 @@ TEST(MatchRecordMatch, ARestartInPlaceIsANewMatch) {
   EXPECT_EQ(w.rec().recordings.size(), 1u) << "one file goes on across the restart";
 }
 
+// The per-user folder stays bounded: the oldest recordings go first, each
+// with its summary, by count and by size; other files stay.
+TEST(MatchRecordFile, PruningRemovesTheOldestByCountAndSize) {
+  testing::ScratchDir dir;
+  const fs::path folder = dir.path() / "recordings";
+  fs::create_directories(folder);
+  const auto now = fs::file_time_type::clock::now();
+  // Five recordings of 100 bytes plus a 10-byte summary, oldest first (by
+  // time, not by name), and two files that are no recordings.
+  const std::vector<std::string> names = {"e", "a", "d", "b", "c"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const fs::path csv = folder / (names[i] + ".csv");
+    std::ofstream(csv) << std::string(100, 'x');
+    std::ofstream(summary_path(csv)) << std::string(10, 'y');
+    fs::last_write_time(csv, now - std::chrono::hours(10 - i));
+  }
+  std::ofstream(folder / "notes.txt") << "keep";
+  std::ofstream(folder / "old.csv.1234-1.tmp") << "keep";
+  const auto left = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(prune_recordings(folder, 10, 1 << 20), 0u);
+  EXPECT_EQ(prune_recordings(folder, 3, 1 << 20), 2u);  // e and a were the oldest
+  EXPECT_EQ(left(), (std::vector<std::string>{"b.csv", "b.match.txt", "c.csv", "c.match.txt", "d.csv", "d.match.txt",
+                                              "notes.txt", "old.csv.1234-1.tmp"}));
+  EXPECT_EQ(prune_recordings(folder, 3, 220), 1u);  // 330 bytes: d goes
+  EXPECT_EQ(prune_recordings(folder, 3, 0), 2u);
+  EXPECT_EQ(left(), (std::vector<std::string>{"notes.txt", "old.csv.1234-1.tmp"}));
+  EXPECT_EQ(prune_recordings(dir.path() / "missing", 0, 0), 0u);
+}
+
+// Ordinary play records into a full per-user folder: the folder keeps its
+// bound, the new recording included.
+TEST(MatchRecordMatch, OrdinaryPlayKeepsThePerUserFolderBounded) {
+  testing::ScratchDir user;
+  EnvOverride appdata("LOCALAPPDATA", user.path().string());
+  const fs::path folder = user.path() / "tarnwick" / "recordings";
+  fs::create_directories(folder);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (std::size_t i = 0; i < kKeptRecordings + 5; ++i) {
+    const fs::path csv = folder / fmt::format("mp_old-{}.csv", i);
+    std::ofstream(csv) << "t\n";
+    fs::last_write_time(csv, old);
+  }
+  Recorder rec;
+  rec.base_folder = folder;
+  rec.pruned = true;
+  RecordWorld w(std::move(rec));
+  w.pawn("You", combat::Team::Allies, {0, 0, 0}, true, false);
+  w.pawn("Vex", combat::Team::Axis, {0, 0, -20}, false, true);
+  w.frames(3);
+  ASSERT_EQ(w.rec().recordings.size(), 1u);
+  std::size_t csv = 0;
+  for (const auto& e : fs::directory_iterator(folder)) csv += e.path().extension() == ".csv";
+  // The new one is written under a temporary name until the match is left.
+  EXPECT_EQ(csv, kKeptRecordings - 1);
+  EXPECT_FALSE(fs::exists(folder / "mp_old-0.csv"));
+}
+
 // A developer recording of every bot: one file per bot named from the
 // record path, the bots file, and rows that see enemies in the open only.
 TEST(MatchRecordMatch, EveryBotRecordedWithWhatItSees) {

@@ -8,8 +8,8 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/fs.hpp"
-#include "base/split.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "drelk/entity/entity.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
@@ -26,17 +26,18 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
-#include "game/state/current_map.hpp"
-#include "game/state/match_config.hpp"
-#include "lsc/level/level.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/state.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/records.hpp"
+#include "lsc/level/level.hpp"
+#include "lsc/level_zone/level_run.hpp"
 
 namespace campaign {
 namespace {
@@ -55,7 +56,7 @@ std::vector<std::vector<std::pair<std::string, std::string>>> map_entities(const
   if (!content || content->zone_count() == 0) return {};
   for (const auto& a : content->zone(0).assets)
     if (const auto* ents = std::get_if<drelk::MapEntsAsset>(&a.value))
-      return lsc::level::parse_entity_pairs(ents->entity_string);
+      return level_run::entity_pairs_of(ents->entity_string);
   return {};
 }
 

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/zone/reader.hpp"
+#include "game/content/map_entities.hpp"
+#include "game/world/brush_models.hpp"
+#include "tools/sample_install/sample_install.hpp"
+
 namespace combat {
 namespace {
 
@@ -179,6 +184,47 @@ TEST(ChooseSpawnPoint, FirstSpawnRequestAsksForStartPoints) {
   EXPECT_EQ(r.occupied.size(), 1u);
   EXPECT_EQ(r.danger(glm::vec3(0)), 0.0f);
   EXPECT_FALSE(r.visible(glm::vec3(0), glm::vec3(1)));
+}
+
+// The sample map's spawn points, in map-entity order.
+std::vector<SpawnPoint> sample_map_points() {
+  std::vector<SpawnPoint> out;
+  auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
+  if (!zone) return out;
+  for (const auto& ent : world::map_entities(*zone))
+    if (auto p = content::spawn_point_from_entity(ent)) out.push_back(*p);
+  return out;
+}
+
+// A free-for-all of eight on the sample map: every first spawn and every
+// respawn while the seven others stand on their points is a free-for-all
+// point, never a team or start point.
+TEST(ChooseSpawnPoint, FreeForAllOnTheSampleMapUsesItsOwnPoints) {
+  const std::vector<SpawnPoint> points = sample_map_points();
+  ASSERT_FALSE(points.empty());
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<glm::vec3> taken;
+    for (int k = 0; k < 8; ++k) {
+      SpawnRequest r = first_spawn_request(k % 2 ? Team::Axis : Team::Allies, taken);
+      r.mode = kModeFreeForAll;
+      const auto p = choose_spawn_point(points, r, rng);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->kind, SpawnKind::Dm) << "pawn " << k << " seed " << seed;
+      taken.push_back(p->position);
+    }
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+      SpawnRequest r = request(Team::Allies, kModeFreeForAll);
+      for (std::size_t j = 0; j < taken.size(); ++j)
+        if (j != k) {
+          r.occupied.push_back(taken[j]);
+          r.enemies.push_back({taken[j], glm::vec3(0, 0, -1)});
+        }
+      const auto p = choose_spawn_point(points, r, rng);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->kind, SpawnKind::Dm) << "respawn " << k << " seed " << seed;
+    }
+  }
 }
 
 TEST(SpawnDiagnostic, LineText) {

@@ -502,6 +502,7 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   req.model = record;
   req.parent = attach.root;
   req.root_parent = attach.anchor;
+  req.reuse_from = attach.own_bones ? skeleton.bones.size() : 0;
   std::vector<eng::Entity> meshes = models::spawn_skeleton(commands, skeleton, req);
   if (record->flash_points) commands.entity(attach.root).insert(GunShape{record->flash_points});
   out.parts = meshes;
@@ -558,13 +559,15 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
 
   // 13: hidden tags.
   for (const std::string& tag : source->hidden) {
-    for (const models::SkeletonBone& bone : skeleton.bones) {
+    for (std::size_t k = req.reuse_from; k < skeleton.bones.size(); ++k) {
+      const models::SkeletonBone& bone = skeleton.bones[k];
       if (!base::iequals(bone.name, tag)) continue;
       eng::Transform tf = bone.rest;
       tf.scale = glm::vec3(0);
       commands.entity(bone.entity).insert(tf);
-      const std::string name = bone.name;
-      models::skeleton_hide_bone(skeleton, name);
+      // By index: a body's bone of the same name stays shown.
+      if (skeleton.hidden.size() < skeleton.bones.size()) skeleton.hidden.resize(skeleton.bones.size(), 0);
+      skeleton.hidden[k] = 1;
       break;
     }
   }

@@ -33,6 +33,9 @@ struct GunAttach {
   std::optional<eng::RenderLayers> render_layers;
   eng::Entity root;
   std::optional<eng::Entity> anchor;  // root bones under it at identity (the hands' "tag_weapon")
+  // The gun's bones are its own even where the skeleton's names repeat
+  // (a body's); the view model's hands share theirs.
+  bool own_bones = false;
 };
 
 struct GunAssetStores {

@@ -153,7 +153,10 @@ TEST(HeliPaths, TheSampleYardHasOneOfEachRoute) {
   std::vector<sample_install::EntityKeys> keys;
   sample_install::add_heli_routes(keys);
   std::vector<drelk::MapEntity> ents;
-  for (const auto& k : keys) ents.emplace_back(k.begin(), k.end());
+  for (const auto& k : keys) {
+    drelk::MapEntity& e = ents.emplace_back();
+    for (const auto& [key, value] : k) e.add(key, value);
+  }
   const HeliPaths p = build_heli_paths(ents);
   EXPECT_EQ(heli_paths_line(p), "helicopter: 1 paths in, 1 loop, 1 crash, 1 leave points");
   // The loop closes on itself and every route has an end.

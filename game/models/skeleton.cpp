@@ -75,9 +75,19 @@ std::vector<eng::Entity> spawn_skeleton(eng::Commands& commands, Skeleton& skele
     for (std::size_t i : pending) {
       const ModelBone& b = bones[i];
       if (!skeleton.by_name.empty()) {
-        if (auto it = skeleton.by_name.find(b.name); it != skeleton.by_name.end()) {
+        if (auto it = skeleton.by_name.find(b.name); it != skeleton.by_name.end() && it->second >= request.reuse_from) {
           slots[i] = skeleton.bones[it->second].entity;
           continue;
+        }
+        // A name the earlier bones hold: share this model's own bone of that name.
+        if (request.reuse_from > 0) {
+          std::optional<eng::Entity> own;
+          for (std::size_t k = request.reuse_from; k < skeleton.bones.size() && !own; ++k)
+            if (skeleton.bones[k].name == b.name) own = skeleton.bones[k].entity;
+          if (own) {
+            slots[i] = *own;
+            continue;
+          }
         }
       }
       // A bone naming itself or a bone past the list as parent counts as a root.
@@ -99,7 +109,8 @@ std::vector<eng::Entity> spawn_skeleton(eng::Commands& commands, Skeleton& skele
       eng::Entity e = commands.spawn(eng::Name{b.name}, tf, eng::Visibility{}, eng::ChildOf{under});
       slots[i] = e;
       skeleton.bones.push_back({tf, e, b.name, anim_base});
-      skeleton.by_name[b.name] = skeleton.bones.size() - 1;
+      if (auto it = skeleton.by_name.find(b.name); it == skeleton.by_name.end() || it->second >= request.reuse_from)
+        skeleton.by_name[b.name] = skeleton.bones.size() - 1;
     }
     if (left.size() == pending.size()) {
       spdlog::warn("{}: bones with missing parents", model.name);

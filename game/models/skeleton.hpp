@@ -45,6 +45,10 @@ struct SkeletonSpawnRequest {
   eng::Entity parent;
   std::optional<eng::Entity> root_parent;  // root bones at identity under it
   bool casts_shadows = true;
+  // Only skeleton bones from this index on are shared by name: a model put
+  // onto another's skeleton (a gun in a body's hand) spawns its own bones
+  // where names repeat, and the earlier bones keep their names.
+  std::size_t reuse_from = 0;
 };
 
 // Bones (with the rig fix-up) and mesh entities; the mesh entities in part order.

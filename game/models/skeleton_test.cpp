@@ -118,6 +118,44 @@ TEST(Skeleton, SpawnsBonesInPassesAndSharesBonesByName) {
   EXPECT_EQ(sk.hidden, (std::vector<std::uint8_t>{0, 0, 0, 1}));
 }
 
+// A gun put into a body's hand: its bones are its own even where the body has
+// bones of those names, its later parts share them, and the body's names
+// still find the body's bones.
+TEST(Skeleton, AModelOnAnothersSkeletonKeepsItsOwnBones) {
+  eng::World world;
+  auto cmds = world.commands();
+  const eng::Entity root = world.spawn(eng::Transform{});
+  auto body = model_of({bone("tag_origin", std::nullopt), bone("j_gun", 0), bone("tag_weapon_right", 0)});
+  Skeleton sk;
+  spawn_skeleton(cmds, sk, {std::nullopt, body, root, std::nullopt, true});
+  world.apply_commands();
+  ASSERT_EQ(sk.bones.size(), 3u);
+  const eng::Entity hand = sk.bones[2].entity;
+
+  auto gun = model_of({bone("tag_origin", std::nullopt), bone("j_gun", 0, {0, 0, 0.3f})});
+  SkeletonSpawnRequest req{std::nullopt, gun, hand, hand, true};
+  req.reuse_from = sk.bones.size();
+  const auto gun_meshes = spawn_skeleton(cmds, sk, req);
+  world.apply_commands();
+  ASSERT_EQ(sk.bones.size(), 5u);
+  EXPECT_EQ(parent_entity(world, sk.bones[3].entity), hand);
+  EXPECT_EQ(parent_entity(world, sk.bones[4].entity), sk.bones[3].entity);
+  EXPECT_EQ(world.get<eng::SkinnedMesh>(gun_meshes[0])->joints,
+            (std::vector<eng::Entity>{sk.bones[3].entity, sk.bones[4].entity}));
+  EXPECT_EQ(skeleton_bone_entity(sk, "tag_origin"), sk.bones[0].entity);
+  EXPECT_EQ(skeleton_bone_entity(sk, "j_gun"), sk.bones[1].entity);
+
+  // A second part of the same gun (its suppressor) shares the gun's bones.
+  auto part = model_of({bone("tag_origin", std::nullopt), bone("j_gun", 0), bone("tag_silencer", 1)});
+  req.model = part;
+  const auto part_meshes = spawn_skeleton(cmds, sk, req);
+  world.apply_commands();
+  ASSERT_EQ(sk.bones.size(), 6u);
+  EXPECT_EQ(world.get<eng::SkinnedMesh>(part_meshes[0])->joints,
+            (std::vector<eng::Entity>{sk.bones[3].entity, sk.bones[4].entity, sk.bones[5].entity}));
+  EXPECT_EQ(parent_entity(world, sk.bones[5].entity), sk.bones[4].entity);
+}
+
 TEST(Skeleton, RootParentAndMissingParents) {
   eng::World world;
   auto cmds = world.commands();

@@ -162,9 +162,10 @@ TEST(MoveStep, StepsUpToEighteenInchesAreClimbed) {
     float inches;
     bool climbed;
   };
-  // The capsule's round bottom rides up an edge a little above the 18 in
-  // lift, so the refused step is well above it.
-  for (Case c : {Case{16, true}, Case{10, true}, Case{30, false}}) {
+  // Steps up to 18 in are climbed; the capsule's round bottom, which comes
+  // down on an edge before it is over it, does not climb one just above.
+  for (Case c : {Case{16, true}, Case{10, true}, Case{17.5f, true}, Case{19, false}, Case{20, false}, Case{24, false},
+                 Case{28, false}, Case{30, false}}) {
     Arena a;
     const float h = c.inches * kInch;
     a.box({-3, 0, -20}, {3, h, -1});  // the step's front face at z = -1

@@ -123,7 +123,7 @@ TraceResult move_trace(const MoveContext& ctx, glm::vec3 from, glm::vec3 to, std
   }
 
   float d = std::min(std::max(hit->distance - kSkin, 0.0f), length);
-  return TraceResult{d / length, from + dir * d, normal, true, hit->entity};
+  return TraceResult{d / length, from + dir * d, normal, true, hit->entity, hit->point};
 }
 
 bool slide_move(const MoveContext& ctx, glm::vec3& position, Mover& m, bool gravity, float dt) {
@@ -236,7 +236,11 @@ void step_slide_move(const MoveContext& ctx, glm::vec3& position, Mover& m, bool
 
   float down = lift + (ground ? 9 * kInch : 0.0f);
   TraceResult dn = move_trace(ctx, position, position - glm::vec3(0.0f, down, 0.0f), m.stance);
-  if (dn.hit && dn.normal.y < 0.3f) {
+  // The round bottom comes down on an edge before it is over the step: an
+  // edge higher than the step height above the start is no step (a box
+  // would not have got over it), so only steps up to 18 in are climbed.
+  const bool edge_too_high = dn.hit && dn.point.y - start_pos.y > step + 0.01f * kInch;
+  if (dn.hit && (dn.normal.y < 0.3f || edge_too_high)) {
     position = plain_pos;
     m.velocity = plain_vel;
     return;

@@ -20,6 +20,7 @@ struct TraceResult {
   glm::vec3 normal{0.0f, 1.0f, 0.0f};
   bool hit = false;
   eng::Entity entity{};
+  glm::vec3 point{0.0f};  // the contact point on what was hit
 };
 
 // The shape of a stance, centred on its pose (capsules stand upright).

@@ -29,17 +29,10 @@ mp::Profile lobby_profile_from(std::string_view name, std::int64_t rank, std::in
   return p;
 }
 
-std::int32_t player_stat_value(const ui::UiState& state, std::string_view name) {
-  const std::string index = ui::ui_table_lookup(state, "mp/playerStatsTable.csv", 2, name, 1);
-  const auto i = base::parse_i64(index);
-  if (!i || *i < INT32_MIN || *i > INT32_MAX) return 0;
-  return ui::stat_get(state.stats, static_cast<std::int32_t>(*i));
-}
-
 mp::Profile lobby_local_profile(const ui::UiState& state) {
   const auto weapons = ui::camos::custom_class_weapon_names(state, ui::camos::installed_optional_gun_names());
-  return lobby_profile_from(ui::dvar_get(state, "tarnwick_player_name"), player_stat_value(state, "rank"),
-                            player_stat_value(state, "plevel"), installed_games_mask(), weapons);
+  return lobby_profile_from(ui::dvar_get(state, "tarnwick_player_name"), ui::player_stat_value(state, "rank"),
+                            ui::player_stat_value(state, "plevel"), installed_games_mask(), weapons);
 }
 
 }  // namespace netplay

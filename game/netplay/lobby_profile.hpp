@@ -24,10 +24,6 @@ std::uint8_t games_used_by(std::span<const std::string> weapon_names);
 multiplayer::protocol::Profile lobby_profile_from(std::string_view name, std::int64_t rank, std::int64_t prestige,
                                                   std::uint8_t games, std::span<const std::string> class_weapons);
 
-// A player stat by its name in "mp/playerStatsTable.csv"; 0 when the name,
-// its index or the value is missing.
-std::int32_t player_stat_value(const ui::UiState& state, std::string_view name);
-
 // The local player's profile from the menu state's settings and stats.
 multiplayer::protocol::Profile lobby_local_profile(const ui::UiState& state);
 

@@ -27,7 +27,7 @@ ui::UiState profile_state() {
   content->string_tables["mp/statstable.csv"] =
       table("mp/statstable.csv", 5, {"0", "", "", "", "none", "25", "", "", "", "m16", "31", "", "", "", "beretta"});
   content->string_tables["mp/playerstatstable.csv"] =
-      table("mp/playerStatsTable.csv", 3, {"", "2350", "rank", "", "2326", "plevel"});
+      table("mp/playerStatsTable.csv", 3, {"2350", "rank", "", "2326", "plevel", ""});
   content->localized["CLASS_SLOT1"] = "Custom Slot 1";
   return ui::ui_state_new(content, {}, {});
 }
@@ -106,8 +106,8 @@ TEST(LobbyProfile, TheLocalPlayersFromTheMenuState) {
   const mp::Profile ann = lobby_local_profile(s);
   EXPECT_EQ(ann.name, "Ann");
   EXPECT_EQ(ann.uses, game_bit::kBase);
-  EXPECT_EQ(player_stat_value(s, "rank"), 60);
-  EXPECT_EQ(player_stat_value(s, "nosuchstat"), 0);
+  EXPECT_EQ(ui::player_stat_value(s, "rank"), 60);
+  EXPECT_EQ(ui::player_stat_value(s, "nosuchstat"), 0);
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world
       const float floor = p.y + 1.016f - hit->distance;
       for (int k = 0; k < 24; ++k) {
         const float yaw = static_cast<float>(k) * 2.0f * kPi / 24.0f;
-        if (auto_lean_probe(world, glm::vec3(at.x, floor + eye_height, at.z), yaw, 0.0f, tuning) == 0.0f) continue;
+        // A spot where the lean, once taken, holds: its longer reach while
+        // leaning must not find the far side blocked too.
+        const glm::vec3 eye(at.x, floor + eye_height, at.z);
+        const float lean = auto_lean_probe(world, eye, yaw, 0.0f, tuning);
+        if (lean == 0.0f || auto_lean_probe(world, eye, yaw, lean, tuning) == 0.0f) continue;
         const float d = glm::length(glm::vec3(at.x, floor, at.z) - p);
         if (!best || d < best_d) best = EdgeSpot{glm::vec3(at.x, floor, at.z), floor, yaw}, best_d = d;
         break;
@@ -160,6 +164,10 @@ void lean_test(eng::World& world) {
       w.cursor.visible = false;
     }
   }
+  // A headless run has no mouse: the test's own buttons stand in for it, so
+  // it aims there too.
+  if (!world.has_resource<eng::ButtonInput<eng::MouseButton>>())
+    world.insert_resource(eng::ButtonInput<eng::MouseButton>{});
   if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) {
     if (lean_test_aims(t)) mouse->press(eng::MouseButton::right());
     else mouse->release(eng::MouseButton::right());

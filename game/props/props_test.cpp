@@ -17,7 +17,7 @@
 namespace props {
 namespace {
 
-drelk::MapEntity ent(std::initializer_list<std::pair<const std::string, std::string>> kv) { return kv; }
+drelk::MapEntity ent(std::initializer_list<drelk::MapEntity::Pair> kv) { return kv; }
 
 bool removes_crate_at_100(std::string_view model, const std::array<float, 3>& o) {
   return model == "crate" && o[0] == 100.0f;

@@ -186,13 +186,15 @@ void match_setup(eng::World& world) {
     auto text = base::env_text("TARNWICK_TIMELIMIT");
     return text ? parse_time_limit(*text) : std::nullopt;
   }();
-  float time_limit = config.time_limit;
-  if (env_limit) time_limit = *env_limit;
-  else if (config.mode == kSearchDestroy || config.mode == kSabotage) time_limit = std::numeric_limits<float>::infinity();
-
+  // The set-up line gives the configured limit; the developer override and
+  // the round modes' missing clock apply to the match record only.
   eng::log::info("match: {}, you on {}; bots {} vs {}; {} min, first to {}", mode_display_name(config.mode),
                  team_name(config.local_team), bot_list(config.friendly_bots), bot_list(config.enemy_bots),
-                 minutes_text(time_limit), config.score_limit);
+                 minutes_text(config.time_limit), config.score_limit);
+  float time_limit = config.time_limit;
+  if (env_limit) time_limit = *env_limit;
+  else if (config.mode == kSearchDestroy || config.mode == kSabotage)
+    time_limit = std::numeric_limits<float>::infinity();
   combat::set_match_mode(config.mode);
   // Every match starts with the Allies attacking in search and destroy: the
   // last match's side switch must not place this match's first spawns.

@@ -52,8 +52,11 @@ for mode in $modes; do
   # The log's own lines: without the time, the level and a module's name.
   sed -E 's/^[0-9T:.Z-]+ +[A-Za-z]+ //; s/^autoshot: //' "$out" >"$dir/$mode/lines.txt"
   lines="$dir/$mode/lines.txt"
-  grep -Eq '^match: [A-Za-z0-9 -]+, you on Allies; bots \["[^"]+"\] vs \["[^"]+", "[^"]+"\]; 0\.33333334 min, first to [0-9]+$' \
-    "$lines" || fail "$mode: no set-up line" "$mode"
+  # The set-up line gives the configuration's time limit (10 minutes, 30 in
+  # domination and headquarters), not TARNWICK_TIMELIMIT's 20 seconds.
+  case $mode in dom | koth) minutes=30 ;; *) minutes=10 ;; esac
+  grep -Eq "^match: [A-Za-z0-9 -]+, you on Allies; bots \[\"[^\"]+\"\] vs \[\"[^\"]+\", \"[^\"]+\"\]; $minutes min, first to [0-9]+\$" \
+    "$lines" || fail "$mode: no set-up line with the configured $minutes minutes" "$mode"
   grep -Eq '^shots/hits by team: \{("(Allies|Axis)": \([0-9]+, [0-9]+\)(, )?)*\}$' "$lines" || fail "$mode: no tally line" "$mode"
   grep -Eq '^t=0s allies 0 axis 0 feed=0$' "$lines" || fail "$mode: no first summary line" "$mode"
   grep -Eq '^t=(3[0-9])s allies [0-9]+ axis [0-9]+ feed=[0-9]+$' "$lines" || fail "$mode: no summary after 30 s" "$mode"
@@ -62,10 +65,14 @@ for mode in $modes; do
   grep -Eq '^  You        Allies pos ' "$lines" || fail "$mode: no line for the player" "$mode"
   if [ "$mode" = dm ]; then
     grep -Eq '^match: .+ wins with [0-9]+$' "$lines" || fail "$mode: no free-for-all result" "$mode"
+    # Free-for-all respawns use the map's free-for-all points only.
+    grep -Eq '^spawn: .+ (Allies|Axis) Dm at ' "$lines" || fail "$mode: no respawn at a free-for-all point" "$mode"
+    others=$(grep -E '^spawn: ' "$lines" | grep -Ev '^spawn: .+ (Allies|Axis) Dm at ')
+    [ -z "$others" ] || fail "$mode: respawns at other points: $others" "$mode"
   fi
 done
 # The same lobby seed names the same bots.
-bots_of() { sed -nE 's/^match: .*; bots (.*); 0\.33333334 min.*$/\1/p' "$dir/$1/lines.txt"; }
+bots_of() { sed -nE 's/^match: .*; bots (.*); [0-9]+ min.*$/\1/p' "$dir/$1/lines.txt"; }
 [ -n "$(bots_of war)" ] && [ "$(bots_of war)" = "$(bots_of dm)" ] || fail "war and dm: one lobby seed, different bot names" dm
 grep -q '^sd: sites 2, bomb at ' "$dir/sd/lines.txt" || fail "sd: no sites line" sd
 grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no targets line" sab

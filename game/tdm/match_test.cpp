@@ -357,8 +357,9 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
 // A match in a small world: 125 ms frames, the match rules over combat.
 struct Match {
   eng::App app;
-  explicit Match(std::uint8_t mode, std::uint32_t score_limit) {
-    ::unsetenv("TARNWICK_TIMELIMIT");
+  explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr) {
+    if (time_limit_env) ::setenv("TARNWICK_TIMELIMIT", time_limit_env, 1);
+    else ::unsetenv("TARNWICK_TIMELIMIT");
     ::unsetenv("TARNWICK_DUMMY_AT");
     ::unsetenv("TARNWICK_SPAWN");
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
@@ -376,6 +377,7 @@ struct Match {
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<TdmPlugin>();
     app.update();
+    ::unsetenv("TARNWICK_TIMELIMIT");
   }
   ~Match() { combat::set_match_mode(0); }
   eng::World& world() { return app.world(); }
@@ -402,6 +404,39 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
   EXPECT_EQ(m.state().outcome, kRunning);
   EXPECT_EQ(combat::match_mode(), kWar);
+}
+
+// The set-up line always gives the configured minute; the match record's
+// clock takes the developer override, and the round modes have none without it.
+TEST(MatchRules, TheSetUpLineGivesTheConfiguredTimeLimit) {
+  struct Case {
+    std::uint8_t mode;
+    const char* env;
+    std::string_view line;
+    float limit;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : {
+           Case{kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
+           Case{kWar, "20", "match: Team Deathmatch, you on Allies", 20},
+           Case{kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
+           Case{kDomination, "20", "match: Domination, you on Allies", 20},
+           Case{kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
+           Case{kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
+           Case{kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
+           Case{kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
+       }) {
+    eng::log::Capture log;
+    Match m(c.mode, 75, c.env);
+    bool found = false;
+    for (const std::string& line : log.lines())
+      if (line.find(c.line) != std::string::npos) {
+        found = true;
+        EXPECT_NE(line.find("; 1 min, first to 75"), std::string::npos) << line;
+      }
+    EXPECT_TRUE(found) << c.line;
+    EXPECT_EQ(m.state().time_limit, c.limit) << c.line << " " << (c.env ? c.env : "-");
+  }
 }
 
 TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {

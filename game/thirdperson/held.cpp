@@ -70,9 +70,21 @@ void retain_not_in(std::vector<eng::Entity>& list, const std::vector<eng::Entity
   std::erase_if(list, [&](eng::Entity e) { return std::find(other.begin(), other.end(), e) != other.end(); });
 }
 
-std::string spec_from_definition_name(std::string_view name) {
+std::string spec_from_definition_name(std::string_view name, const std::function<bool(std::string_view)>& known) {
   while (name.ends_with("_mp")) name.remove_suffix(3);
-  const std::size_t cut = name.find('_');
+  // An optional game's prefix belongs to the gun's name.
+  std::size_t from = 0;
+  for (std::string_view prefix : {"peskar_", "ulkor_", "tosvik_"})
+    if (name.starts_with(prefix) && name.size() > prefix.size()) from = prefix.size();
+  std::size_t cut = name.find('_', from);
+  if (known)
+    for (std::size_t at = cut;; at = name.find('_', at + 1)) {
+      if (known(name.substr(0, at))) {
+        cut = at;
+        break;
+      }
+      if (at == std::string_view::npos) break;
+    }
   std::string spec(name.substr(0, cut));
   spec += ':';
   if (cut == std::string_view::npos) return spec;
@@ -116,13 +128,21 @@ void hold_world_guns(eng::World& world) {
       if (slot && !slot->spec.empty()) {
         p.spec = slot->spec;
         p.camo = static_cast<std::uint32_t>(slot->camo);
-      } else {
-        p.spec = spec_from_definition_name(p.held->name);
       }
     }
     pawns.push_back(std::move(p));
   }
   if (pawns.empty()) return;
+  // Held without a slot's spec: the spec from the definition's name, a gun
+  // being known when its content has a model for it.
+  const auto known = [&world](std::string_view gun) {
+    const content::Content* c = gun_content_for(world, gun);
+    if (!c || !c->zones) return false;
+    const std::string spec = std::string(gun) + ":";
+    return gunmodel::resolve_gun_model(gunmodel::installed_catalogs(), *c->zones, gunmodel::split_weapon_spec(spec), 0,
+                                       "worldModel", false)
+        .has_value();
+  };
 
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
@@ -151,6 +171,7 @@ void hold_world_guns(eng::World& world) {
     }
     if (held && held->weapon == p.held) continue;
     if (!p.held || !meshes || !materials || !images || !ibp) continue;
+    const std::string spec = p.grenade || !p.spec.empty() ? p.spec : spec_from_definition_name(p.held->name, known);
 
     // What to build, and from which content; try again next frame when it cannot be built yet.
     content::Content* content = nullptr;
@@ -158,7 +179,7 @@ void hold_world_guns(eng::World& world) {
     if (p.grenade) {
       content = world.try_resource_mut<content::Content>();
     } else {
-      gun = gunmodel::split_weapon_spec(p.spec).weapon;
+      gun = gunmodel::split_weapon_spec(spec).weapon;
       content = gun_content_for(world, gun);
     }
     if (content == nullptr || !content->zones) continue;
@@ -192,10 +213,10 @@ void hold_world_guns(eng::World& world) {
     } else {
       gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo_materials};
       auto built = gunmodel::build_gun_model(cmds, *content, camos->caches, stores,
-                                             gunmodel::GunAttach{layers, *tag, *tag}, *skeleton, p.spec,
+                                             gunmodel::GunAttach{layers, *tag, *tag, true}, *skeleton, spec,
                                              gunmodel::GunCamo{p.camo}, "worldModel", gunmodel::installed_catalogs());
       if (built) new_meshes = built->parts;
-      else spdlog::debug("thirdperson: no world model for {}", p.spec);
+      else spdlog::debug("thirdperson: no world model for {}", spec);
     }
     HeldGun next;
     next.weapon = p.held;

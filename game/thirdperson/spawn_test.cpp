@@ -52,6 +52,21 @@ TEST(HeldGunSpec, FromTheDefinitionName) {
   EXPECT_EQ(spec_from_definition_name("m16_gl_mp"), "m16:gl");
   EXPECT_EQ(spec_from_definition_name("ak47_mp"), "ak47:");
   EXPECT_EQ(spec_from_definition_name("m4_acog_silencer_mp_mp"), "m4:acog+silencer");
+  // The gun is the shortest known prefix; an optional game's prefix is part of it.
+  const auto known = [](std::string_view gun) {
+    return gun == "m16" || gun == "sample_rifle" || gun == "peskar_mp40" || gun == "tosvik_famas_long";
+  };
+  struct Case {
+    const char* name;
+    const char* spec;
+  };
+  for (const Case& c : {Case{"m16_gl_mp", "m16:gl"}, Case{"sample_rifle_mp", "sample_rifle:"},
+                        Case{"sample_rifle_acog_mp", "sample_rifle:acog"}, Case{"peskar_mp40_mp", "peskar_mp40:"},
+                        Case{"peskar_mp40_silencer_mp", "peskar_mp40:silencer"},
+                        Case{"tosvik_famas_long_reflex_mp", "tosvik_famas_long:reflex"},
+                        Case{"ulkor_carbine_gl_mp", "ulkor_carbine:gl"}, Case{"peskar_mp", "peskar:"},
+                        Case{"unknown_gun_mp", "unknown:gun"}})
+    EXPECT_EQ(spec_from_definition_name(c.name, known), c.spec) << c.name;
   std::vector<eng::Entity> list = {eng::Entity{1, 0}, eng::Entity{2, 0}, eng::Entity{3, 0}};
   retain_not_in(list, {eng::Entity{2, 0}});
   EXPECT_EQ(list, (std::vector<eng::Entity>{eng::Entity{1, 0}, eng::Entity{3, 0}}));
@@ -191,6 +206,21 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
   EXPECT_EQ(w_.get<HeldGun>(r)->weapon, pistol);
   for (eng::Entity m : pistol_parts) EXPECT_TRUE(w_.is_alive(m));
   w_.get_mut<weapons::WeaponState>(p)->stats = pistol;
+
+  // A weapon held without a loadout slot, its name holding an underscore:
+  // the gun it names, built on its own bones.
+  {
+    const eng::Entity other = pawn("Baker", combat::Team::Axis);
+    auto picked = std::make_shared<weapons::WeaponStats>();
+    picked->name = "sample_rifle_mp";
+    w_.insert(other, weapons::weapon_state_for(picked));
+    run(spawn_bodies);
+    run(hold_world_guns);
+    const auto* got = w_.get<HeldGun>(root(other));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->weapon, picked);
+    EXPECT_FALSE(got->meshes.empty()) << "no gun built for sample_rifle_mp";
+  }
 
   // Death lets go of it; the empty record stays.
   const std::vector<eng::Entity> pistol_bones = w_.get<HeldGun>(r)->bones;

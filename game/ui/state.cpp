@@ -149,6 +149,15 @@ std::string plain_table_lookup(const UiState& state, std::string_view table, std
 }
 }  // namespace
 
+std::int32_t player_stat_value(const UiState& state, std::string_view name) {
+  if (!state.content) return 0;
+  const std::string cell = ui_table_lookup(state, "mp/playerStatsTable.csv", 1, name, 0);
+  if (cell.empty()) return 0;  // no such row, or no index in it
+  const auto index = base::parse_i32(cell);
+  if (!index) return 0;
+  return stat_get(state.stats, *index);
+}
+
 std::string localize_text(const UiContent& content, std::string_view text) {
   if (!text.starts_with('@')) return std::string(text);
   std::string key = base::to_ascii_upper(text.substr(1));

@@ -321,6 +321,11 @@ bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_
 // `key` (ASCII case-insensitive); the empty text when anything is missing.
 std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
                             std::string_view key, std::int32_t value_column);
+// The local player's statistic named in "mp/playerStatsTable.csv": the row
+// whose column 1 is the name (ASCII case-insensitive) gives the stat index in
+// column 0, a signed decimal; 0 when the name, the index or the value is
+// missing or unreadable. Every reader of that table goes through this.
+std::int32_t player_stat_value(const UiState& state, std::string_view name);
 // "@KEY" gives the localized text of KEY (upper-cased), or KEY itself when unknown; other texts are kept.
 std::string localize_text(const UiContent& content, std::string_view text);
 

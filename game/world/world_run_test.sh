@@ -24,7 +24,7 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 at=0
 for line in "mounted qzds in " "parsed mp_drillyard: .* assets, .* unresolved refs (" "load: zones ready (" \
-            "load: lightmaps (" "load: probes (" "built render data in " "28 spawn points; map ready in "; do
+            "load: lightmaps (" "load: probes (" "built render data in " "34 spawn points; map ready in "; do
   n=$(grep -n -- "$line" out.txt | head -1 | cut -d: -f1)
   [ -n "$n" ] || fail "missing stage line: $line"
   [ "$n" -gt "$at" ] || fail "stage line out of order: $line"

@@ -438,7 +438,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   for (const char* line : {"mounted qzds in ", "parsed mp_drillyard: ", "parsed common_mp: ", "load: zones ready (",
                            "load: lightmaps (", "load: probes (", "world groups: 5 (material, lightmap, probe)",
                            "world geometry: ", "static models: 2 placed, drawn in 2 batches", "built render data in ",
-                           "28 spawn points; map ready in "}) {
+                           "34 spawn points; map ready in "}) {
     auto found = log.find(line, at);
     ASSERT_TRUE(found) << "missing or out of order: " << line;
     at = *found;
@@ -446,7 +446,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
 
   // Spawn points with their kinds, in map-entity order, in metres.
   const auto& info = w().resource<const MapInfo>();
-  ASSERT_EQ(info.spawn_points.size(), 28u);
+  ASSERT_EQ(info.spawn_points.size(), 34u);
   EXPECT_EQ(info.spawn_points[0].kind, content::SpawnKind::AlliesStart);
   EXPECT_EQ(info.spawn_points[2].kind, content::SpawnKind::AxisStart);
   EXPECT_EQ(info.spawn_points[4].kind, content::SpawnKind::Tdm);

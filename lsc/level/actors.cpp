@@ -82,18 +82,22 @@ void think_one(LevelState& s, Vm& vm, std::uint64_t id, double t) {
     if (int_set(vm::vm_get_field(vm, obj, "ignoreall"))) {
       if (e_alive) vm::vm_set_field(vm, obj, "enemy", ScriptValue());
     } else {
+      // The first record that qualifies starts the search; the filter keeps
+      // the nearest of it and the records after it.
+      std::vector<EnemyRecord> records;
+      records.reserve(s.entities.size());
+      for (const LevelEntity& c : s.entities)
+        records.push_back(
+            {c.id, static_cast<std::uint8_t>(c.kind), c.alive, c.team, {c.origin[0], c.origin[1], c.origin[2]}});
+      const Seeker seeker{id, rec->team, {rec->origin[0], rec->origin[1], rec->origin[2]}};
       std::optional<std::uint64_t> best;
-      float best_d = 0;
-      for (const LevelEntity& c : s.entities) {
-        if (c.id == id) continue;
-        if (!(c.kind == EntityKind::Player || (c.kind == EntityKind::Actor && c.alive))) continue;
-        if (!opposed(rec->team, team_of(c)) || !visible(s, id, c.id) || ignoreme_set(vm, c.id)) continue;
-        const float dx = c.origin[0] - rec->origin[0], dy = c.origin[1] - rec->origin[1], dz = c.origin[2] - rec->origin[2];
-        const float d = dx * dx + dy * dy + dz * dz;
-        if (!best || d < best_d) {
-          best = c.id;
-          best_d = d;
-        }
+      const auto first = std::find_if(records.begin(), records.end(), [&](const EnemyRecord& r) {
+        return enemy_candidate(r, seeker, s.sight_results, vm);
+      });
+      if (first != records.end()) {
+        const EnemyAnswer start{first->id, enemy_distance_sq(*first, seeker)};
+        best =
+            actor_visible_enemy_filter(std::span(first + 1, records.end()), seeker, s.sight_results, vm, start).entity;
       }
       const bool e_ignoring = e_alive && ignoreme_set(vm, *eid);
       if (e_alive && !e_ignoring) {

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "lsc/enemy.hpp"
 #include "lsc/vm.hpp"
 
 namespace lsc::level {
@@ -382,11 +383,8 @@ class TraceLend {
 };
 std::optional<TraceHit> level_trace(const Vec3& start, const Vec3& end, std::uint8_t kind);
 
-struct PairHash {
-  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const noexcept {
-    return std::hash<std::uint64_t>{}(k.first * 0x9E3779B97F4A7C15ULL ^ k.second);
-  }
-};
+// The sight results are the enemy search's sight table.
+using PairHash = SightKeyHash;
 
 // ---- The level state. It is the script machine's host.
 struct LevelState : public ScriptHost {
@@ -455,9 +453,9 @@ std::optional<std::string> level_spawn_key_value(const LevelEntity& e, std::stri
 std::uint64_t level_spawn_thrown_grenade(LevelState& s, vm::Vm& vm, std::string_view weapon, Vec3 origin);
 
 // ---- Map load and script objects.
+// One map entity's key/value pairs in file order, repeated keys kept (the
+// map reader's drelk::parse_entity_string gives them).
 using EntityPairs = std::vector<std::pair<std::string, std::string>>;
-// A map's entity string as ordered key/value pairs per entity.
-std::vector<EntityPairs> parse_entity_pairs(std::string_view text);
 LevelState level_load_map_entities(const std::vector<EntityPairs>& ents, const std::vector<Box>& brush_boxes);
 // The brush model number of a model text "*N" (a plus sign may stand before
 // the digits); none for anything else or a number that does not fit.

@@ -497,6 +497,32 @@ watch() {
   EXPECT_EQ(l.s.actors[2].mode, "death");
 }
 
+// The enemy choice runs the enemy filter: the nearest seen ally whose
+// `ignoreme` does not truncate to 0 is skipped, a fraction keeps it.
+TEST(LevelActors, EnemyIsTheNearestSeenAllyNotIgnored) {
+  std::vector<Pairs> ents = {
+      {{"classname", "actor_axis_rifle"}, {"targetname", "axis"}, {"origin", "0 300 0"}},
+      {{"classname", "actor_ally_rifle"}, {"targetname", "near"}, {"origin", "100 300 0"}},
+      {{"classname", "actor_ally_rifle"}, {"targetname", "mid"}, {"origin", "200 300 0"}},
+      {{"classname", "actor_ally_rifle"}, {"targetname", "far"}, {"origin", "300 300 0"}},
+  };
+  Level l(ents, R"(main() {
+  getent("near", "targetname").ignoreme = 1.5;
+  getent("mid", "targetname").ignoreme = 0.5;
+  wait 0.2;
+  print("enemy", getent("axis", "targetname").enemy.targetname);
+})");
+  l.s.actor_think = true;
+  level_set_entity_origin(l.s, PLAYER_ID, {9000, 0, 0});
+  l.start();
+  for (int i = 0; i < 8; ++i) {
+    l.s.sight_results.clear();
+    for (auto p : level_sight_pairs(l.s, l.vm)) l.s.sight_results[p] = true;
+    l.step();
+  }
+  EXPECT_TRUE(has_line(l.lines, "lsc: enemy mid")) << joined(l.lines);
+}
+
 TEST(LevelActors, DamageCarriesItsMeansAndActorHitsNameTheShooter) {
   std::vector<Pairs> ents = {
       {{"classname", "actor_axis_rifle"}, {"targetname", "axis"}, {"origin", "0 0 0"}},

@@ -152,39 +152,6 @@ std::uint64_t level_spawn_thrown_grenade(LevelState& s, Vm& vm, std::string_view
 
 // ---- Map load.
 
-std::vector<EntityPairs> parse_entity_pairs(std::string_view text) {
-  std::vector<EntityPairs> out;
-  std::optional<EntityPairs> open;
-  std::optional<std::string> key;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '{') {
-      open.emplace();
-      key.reset();
-      ++i;
-    } else if (c == '"') {
-      const std::size_t end = text.find('"', i + 1);
-      std::string quoted(text.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
-      i = end == std::string_view::npos ? text.size() : end + 1;
-      if (!key) {
-        key = std::move(quoted);
-      } else {
-        if (open) open->emplace_back(std::move(*key), std::move(quoted));
-        key.reset();
-      }
-    } else if (c == '}') {
-      if (open) out.push_back(std::move(*open));
-      open.reset();
-      key.reset();
-      ++i;
-    } else {
-      ++i;
-    }
-  }
-  return out;
-}
-
 namespace {
 
 std::optional<std::string> pair_value(const EntityPairs& e, std::string_view key) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/ascii.hpp"
+#include "drelk/entity/entity.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/zone/brushes.hpp"
@@ -33,6 +34,12 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
   return out;
 }
 
+std::vector<lsc::level::EntityPairs> entity_pairs_of(std::string_view text) {
+  std::vector<lsc::level::EntityPairs> out;
+  for (const drelk::MapEntity& e : drelk::parse_entity_string(text)) out.push_back(e.pairs());
+  return out;
+}
+
 LoadedMap map_from_zone(const drelk::Zone& zone) {
   LoadedMap out;
   const drelk::ClipMapAsset* clip = nullptr;
@@ -45,7 +52,7 @@ LoadedMap map_from_zone(const drelk::Zone& zone) {
         out.scripts.push_back({raw->name, std::string(raw->bytes.begin(), raw->bytes.end())});
   }
   out.has_entities = ents != nullptr;
-  if (ents) out.entities = lsc::level::parse_entity_pairs(ents->entity_string);
+  if (ents) out.entities = entity_pairs_of(ents->entity_string);
   for (const drelk::PathNode& n : drelk::game_world_path_nodes(zone)) {
     lsc::level::PathGraphNode g;
     g.position = {n.origin[0], n.origin[1], n.origin[2]};

@@ -41,6 +41,9 @@ bool valid_map_key(std::string_view map);
 base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::string_view map);
 // What the level start takes from an already read zone (parts it lacks stay empty).
 LoadedMap map_from_zone(const drelk::Zone& zone);
+// A map's entity string read by the map reader, as the level wants it: the
+// pairs of each entity in file order, repeated keys kept.
+std::vector<lsc::level::EntityPairs> entity_pairs_of(std::string_view text);
 
 // The level state of a map: its entity records with their brush shapes and
 // the path graph.

@@ -352,6 +352,14 @@ std::string entity_text() {
   spawn("mp_dom_spawn", -320, -320, 45);
   spawn("mp_dom_spawn", -160, -384, 90);
   spawn("mp_dom_spawn", 160, -384, 90);
+  // More free-for-all points, clear of the crate, the hedge and the course:
+  // a full free-for-all of eight never runs out of free ones.
+  spawn("mp_dm_spawn", -384, 0, 0);
+  spawn("mp_dm_spawn", 384, 0, 180);
+  spawn("mp_dm_spawn", -192, 320, 300);
+  spawn("mp_dm_spawn", 192, 320, 240);
+  spawn("mp_dm_spawn", -256, -400, 60);
+  spawn("mp_dm_spawn", 256, -400, 120);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
   ents.push_back({{"classname", "script_brushmodel"}, {"model", "*1"}, {"origin", "0 0 0"}});
   // The headquarters hub's obstacle course: trigger volumes of the brush

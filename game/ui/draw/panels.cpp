@@ -77,15 +77,6 @@ float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t pr
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
 
-
-// A named stat of the local player: the index from the player stats table.
-std::int32_t player_stat_index(const UiState& state, std::string_view name) {
-  const std::string index = ui_table_lookup(state, "mp/playerStatsTable.csv", 2, name, 1);
-  const auto i = base::parse_i64(index);
-  if (!i || *i < INT32_MIN || *i > INT32_MAX) return 0;
-  return stat_get(state.stats, static_cast<std::int32_t>(*i));
-}
-
 std::string player_identity(const UiState& state) { return combat_record::player_identity(state.stats); }
 
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
@@ -127,8 +118,8 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
       for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
     } else if (locals == 1 && lobby.teams[0] == t) {
       p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
-      const float n = rank_cell(p, x, 60, std::max(player_stat_index(state, "rank"), 0),
-                                std::max(player_stat_index(state, "plevel"), 0), player_identity(state), kGold);
+      const float n = rank_cell(p, x, 60, std::max(player_stat_value(state, "rank"), 0),
+                                std::max(player_stat_value(state, "plevel"), 0), player_identity(state), kGold);
       p.text(x + 32 + n, 73, 0, 0.24f, "(you)", kGrey);
       if (online) p.text(x + 188, 73, 2, 0.2f, games_tags(lobby.own_games), kGold);
     }

@@ -162,16 +162,6 @@ std::optional<std::int32_t> parse_stat_index(std::string_view text) {
   return base::parse_i32(text);
 }
 
-std::int32_t player_stats_table_int(const UiState& state, std::string_view name) {
-  if (!state.content) return 0;
-  const std::string cell = ui_table_lookup(state, "mp/playerStatsTable.csv", 1, name, 0);
-  if (cell.empty()) return 0;  // no such row
-  const auto index = parse_stat_index(cell);
-  if (!index) return 0;
-  const auto found = state.stats.stats.find(*index);
-  return found == state.stats.stats.end() ? 0 : found->second;
-}
-
 std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t slot) {
   if (slot > 3) return std::nullopt;
   return table.get_or({})[slot];

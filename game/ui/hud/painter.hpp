@@ -68,8 +68,6 @@ Rgb hud_colour(const tunable::Colour3& c);
 // A signed decimal as the statistics table writes it: optional sign, digits;
 // empty reads as 0. None for anything else or an overflow.
 std::optional<std::int32_t> parse_stat_index(std::string_view text);
-// The player statistic named in "mp/playerStatsTable.csv"; 0 when unknown.
-std::int32_t player_stats_table_int(const UiState& state, std::string_view name);
 
 // One local player's entry of a shared four-slot table (sentry gun, care package).
 struct SlotEntry {

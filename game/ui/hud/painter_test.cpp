@@ -289,11 +289,12 @@ TEST(HudPainter, PlayerStatByName) {
   content->string_tables["mp/playerstatstable.csv"] = table;
   f.state.content = content;
   f.state.stats.stats = {{2350, 17}, {0, 99}};
-  EXPECT_EQ(player_stats_table_int(f.state, "rank"), 17);
-  EXPECT_EQ(player_stats_table_int(f.state, "RANK"), 17);  // names compare without letter case
-  EXPECT_EQ(player_stats_table_int(f.state, "plevel"), 0);  // no such stat stored
-  EXPECT_EQ(player_stats_table_int(f.state, "broken"), 0);
-  EXPECT_EQ(player_stats_table_int(f.state, "missing"), 0);
+  EXPECT_EQ(player_stat_value(f.state, "rank"), 17);
+  EXPECT_EQ(player_stat_value(f.state, "RANK"), 17);   // names compare without letter case
+  EXPECT_EQ(player_stat_value(f.state, "plevel"), 0);  // no such stat stored
+  EXPECT_EQ(player_stat_value(f.state, "broken"), 0);
+  EXPECT_EQ(player_stat_value(f.state, "blank"), 0);  // no index: not stat 0
+  EXPECT_EQ(player_stat_value(f.state, "missing"), 0);
 }
 
 TEST(HudPainter, SlotEntries) {

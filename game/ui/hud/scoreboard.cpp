@@ -124,8 +124,8 @@ struct LocalRank {
 };
 LocalRank local_rank(const UiState& state) {
   LocalRank r;
-  r.rank = std::max(player_stats_table_int(state, "rank"), 0);
-  r.prestige = std::max(player_stats_table_int(state, "plevel"), 0);
+  r.rank = std::max(player_stat_value(state, "rank"), 0);
+  r.prestige = std::max(player_stat_value(state, "plevel"), 0);
   r.icon = rank_icon_name(state, r.rank, r.prestige);
   return r;
 }

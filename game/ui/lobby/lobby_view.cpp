@@ -35,8 +35,8 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
     if (lobby.teams[s] != team) continue;
     if (lobby.local_count == 1) {
       rows.push_back(roster::You{combat_record::player_identity(ui.stats),
-                                 std::max(netplay::player_stat_value(ui, "rank"), 0),
-                                 std::max(netplay::player_stat_value(ui, "plevel"), 0)});
+                                 std::max(ui::player_stat_value(ui, "rank"), 0),
+                                 std::max(ui::player_stat_value(ui, "plevel"), 0)});
       continue;
     }
     roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui, lobby.devices[s]), std::nullopt, 0};

@@ -23,6 +23,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -41,6 +42,7 @@ namespace {
 constexpr float kLensSize = 0.42f;  // of the view's height
 
 bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool no_ui(const eng::World& world) { return !ui_exists(world); }
 bool scope_test_on(const eng::World& world) { return world.try_resource<ScopeTest>() != nullptr; }
 
 // The window's logical size, else the default UI target's, else 640x480.
@@ -328,6 +330,21 @@ void scope_test_script(eng::World& world) {
 
 }  // namespace
 
+namespace {
+// A match without the menus' setting store (not loaded yet, or failed to
+// load): the style is the setting's own default from the settings table, or
+// TARNWICK_SCOPE's value, as the store would hold it.
+void scope_style_without_menus(eng::World& world) {
+  (void)world;
+  std::string setting;
+  if (auto v = base::env_text("TARNWICK_SCOPE")) setting = *v;
+  else if (const auto* entry = settings::setting_name_table_find("cg_scopestyle")) setting = entry->default_text;
+  const ScopeStyle style = scope_style_of(setting);
+  scope3d::scope_lens_on().store(style == ScopeStyle::Lens);
+  scope3d::scope_3d_on().store(style == ScopeStyle::ThreeD);
+}
+}  // namespace
+
 ScopeStyle scope_style_of(std::optional<std::string_view> setting) {
   if (!setting) return ScopeStyle::Classic;
   const std::string v = base::to_ascii_lower(*setting);
@@ -412,6 +429,9 @@ void scope_lens_register(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+  app.add_systems(eng::Update, scope_style_without_menus)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui));
   if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
     app.insert_resource(ScopeTest{*folder});
     app.add_systems(eng::Update, scope_test_script)

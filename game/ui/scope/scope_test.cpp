@@ -18,6 +18,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/plugin.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
@@ -167,6 +168,44 @@ struct LensMatch {
   }
   eng::RenderLayers vm_layers() { return *app.world().get<eng::RenderLayers>(vm_camera); }
 };
+
+// One default for the style: a menu state built from the settings table and
+// a match that has no menu state both take the table's "3d"; the stats
+// file's value, or TARNWICK_SCOPE, still wins.
+TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
+  struct Case {
+    const char* what;
+    bool menus;
+    const char* stored;  // in the stats file
+    const char* env;     // TARNWICK_SCOPE
+    bool lens, three_d;
+  };
+  for (const Case& c : {Case{"menus, nothing stored", true, nullptr, nullptr, false, true},
+                        Case{"menus, classic stored", true, "classic", nullptr, false, false},
+                        Case{"no menus", false, nullptr, nullptr, false, true},
+                        Case{"no menus, TARNWICK_SCOPE lens", false, nullptr, "LENS", true, false}}) {
+    if (c.env) ::setenv("TARNWICK_SCOPE", c.env, 1);
+    else ::unsetenv("TARNWICK_SCOPE");
+    scope3d::scope_lens_on().store(!c.lens);
+    scope3d::scope_3d_on().store(!c.three_d);
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.init_state<GameState>(GameState::InGame);
+    if (c.menus) {
+      StatsStore stats;
+      if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
+      app.insert_resource(ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
+    }
+    scope_lens_register(app);
+    app.update();
+    app.update();
+    EXPECT_EQ(scope3d::scope_lens_on().load(), c.lens) << c.what;
+    EXPECT_EQ(scope3d::scope_3d_on().load(), c.three_d) << c.what;
+  }
+  ::unsetenv("TARNWICK_SCOPE");
+  scope3d::scope_lens_on().store(false);
+  scope3d::scope_3d_on().store(false);
+}
 
 TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   LensMatch m;
