@@ -102,6 +102,11 @@ std::optional<FolderPick> last_folder_pick() {
   return last_pick;
 }
 
+void last_folder_pick_forget() {
+  std::lock_guard l(last_lock);
+  last_pick.reset();
+}
+
 std::optional<drelk::InstallFound> game_folder_status(std::uint8_t game) {
   if (game > 3) return std::nullopt;
   std::lock_guard l(cache_lock);

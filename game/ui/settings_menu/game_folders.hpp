@@ -44,6 +44,8 @@ struct FolderPick {
   std::string message;
 };
 std::optional<FolderPick> last_folder_pick();
+// Forgets the last pick, as in a fresh start of the program.
+void last_folder_pick_forget();
 
 // Where the game's install was found and how, checked again at most once a
 // second (and at once after a pick).

@@ -67,13 +67,20 @@ class FolderPicks : public ::testing::Test {
     }
     fs::create_directories(root / "user");
     ::setenv("LOCALAPPDATA", (root / "user").c_str(), 1);
+    if (const char* home = std::getenv("HOME")) old_home = home;
     ::setenv("HOME", root.c_str(), 1);
     for (const char* v : {"HARNAK_PATH", "GRENMARK_PATH", "SORREL_PATH", "OSTVALD_PATH", "TARNWICK_NOGAME"}) ::unsetenv(v);
+    // The last pick and the status cache are process-wide: each test starts
+    // without those of the test before it.
+    last_folder_pick_forget();
     game_folder_status_forget();
   }
   void TearDown() override {
     ::unsetenv("LOCALAPPDATA");
     ::unsetenv("HARNAK_PATH");
+    if (old_home) ::setenv("HOME", old_home->c_str(), 1);
+    else ::unsetenv("HOME");
+    last_folder_pick_forget();
     game_folder_status_forget();
     fs::remove_all(root);
   }
@@ -82,6 +89,7 @@ class FolderPicks : public ::testing::Test {
     ASSERT_FALSE(folder_picker_open()) << "the pick never ended";
   }
   fs::path root;
+  std::optional<std::string> old_home;
 };
 
 TEST_F(FolderPicks, OneDialogAtATimeAndTheSavedFolderShowsAtOnce) {
