@@ -4,7 +4,6 @@
 #include <chrono>
 #include <unordered_map>
 
-
 #include "base/env.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -166,8 +165,8 @@ void simulate_ragdolls(eng::World& world) {
   perf.most_awake = std::max(perf.most_awake, awake);
   perf.most_ragdolls = std::max(perf.most_ragdolls, ragdolls.size());
   if (now - perf.last_report > 5.0f || exiting) {
-    eng::log::info("ragdoll: {:.3f} ms a frame ({} frames), at most {} awake of {}", perf.total_ms / perf.runs, perf.runs,
-                 perf.most_awake, perf.most_ragdolls);
+    eng::log::info("ragdoll: {:.3f} ms a frame ({} frames), at most {} awake of {}", perf.total_ms / perf.runs,
+                   perf.runs, perf.most_awake, perf.most_ragdolls);
     perf = PerfRecord{};
     perf.last_report = now;
   }
