@@ -94,7 +94,8 @@ class FolderPicks : public ::testing::Test {
 
 TEST_F(FolderPicks, OneDialogAtATimeAndTheSavedFolderShowsAtOnce) {
   EXPECT_EQ(game_folder_status_text(0), "Not found");
-  EXPECT_EQ(game_folder_help(0, "Needed."), "Needed. Not found. Select to choose its folder (the one with harnak_mp.exe).");
+  EXPECT_EQ(game_folder_help(0, "Needed."),
+            "Needed. Not found. Select to choose its folder (the one with harnak_mp.exe).");
 
   auto answer = std::make_shared<std::promise<std::optional<fs::path>>>();
   auto chosen = answer->get_future().share();
