@@ -4,6 +4,10 @@
 # $with_display: the wrapper that runs a command under a virtual display.
 with_display=$(cd "${BASH_SOURCE[0]%/*}" && pwd)/with-display.sh
 
+# $rt_follow: the wrapper that runs the program for as long as its logs grow
+# (follow-log.sh), in place of a guessed time limit.
+rt_follow=$(cd "${BASH_SOURCE[0]%/*}" && pwd)/follow-log.sh
+
 # rt_need_display: skips the test (status 77) where there is no display to
 # be had.
 rt_need_display() {
@@ -81,4 +85,58 @@ rt_headless() {
 rt_run() {
   rt_headless "$@"
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}
+
+# Waiting on the program. A run test waits for the program's own progress
+# lines, never for a guessed time: the waits below end when the lines come
+# or the program ends, and give up only when the program's logs (the files
+# in $rt_follow_files: tarnwick.log and out.txt unless set) have not grown
+# for $rt_stall seconds (300 unless set), that is when it has stopped making
+# progress.
+
+# rt_log_size: the total size of the watched logs.
+rt_log_size() {
+  local f total=0 n
+  for f in ${rt_follow_files:-tarnwick.log out.txt}; do
+    n=$(stat -c %s "$f" 2>/dev/null) || n=0
+    total=$((total + n))
+  done
+  echo "$total"
+}
+
+# rt_follow PID [FILE PATTERN...]: waits while the process PID runs until FILE
+# holds a line matching each extended PATTERN (with no patterns: until PID
+# ends). Status 0 when the lines came or PID ended, 1 when the logs stalled.
+rt_follow() {
+  local pid=$1 file=${2:-} size last_size=-1 last_change=$SECONDS p all
+  shift
+  [ $# -gt 0 ] && shift
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -n "$file" ]; then
+      all=1
+      for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || { all=0; break; }; done
+      [ "$all" = 1 ] && return 0
+    fi
+    size=$(rt_log_size)
+    if [ "$size" != "$last_size" ]; then
+      last_size=$size
+      last_change=$SECONDS
+    elif [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 0
+}
+
+# rt_wait_for PID FILE PATTERN...: rt_follow for the lines, then the process
+# is stopped. Status 0 when every line came (also as the program ended).
+rt_wait_for() {
+  local pid=$1 file=$2 p
+  rt_follow "$@"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  shift 2
+  for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || return 1; done
+  return 0
 }

@@ -278,8 +278,14 @@ void MoveTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, spawn_local_pawn_for_harness)
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame));
-  if (movetest)
+  if (movetest) {
+    // Every frame of the movement test is the same slice of game time,
+    // however long the machine takes to draw it: the phases then start and
+    // end at the same steps of the movement model on every run, and their
+    // lines come out the same.
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(kMoveTestFrame));
     app.add_systems(eng::Update, move_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
+  }
   if (lip) {
     LipTest lt;
     std::string text;

@@ -4,6 +4,7 @@
 // (TARNWICK_MOVETEST); the ledge test places it before each ledge of a case
 // file, walks it forward and logs the cases it failed to cross
 // (TARNWICK_LIPTEST, with _JUMP, _STAIRS and _SPRINT variants).
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct MovePhase {
   bool sprint;
 };
 extern const MovePhase kMovePhases[10];
+// The game time of one frame while the movement test runs (1/64 s: two
+// movement sub-steps of 7.8125 ms, and every phase a whole number of frames).
+inline constexpr std::chrono::microseconds kMoveTestFrame{15625};
 
 // Outside-game inches and axes: position x, y, z and approach dx, dy.
 struct LipCase {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The movement harnesses on the sample map, headless: the movement test's
-# ten phases, the ledge test over the sample map's case file, a short walk
-# test and the lean test each end the program by themselves with success
-# and log what the pawn did.
+# The movement harnesses on the sample map, headless: the ledge test over the
+# sample map's case file, a short walk test and the lean test each end the
+# program by themselves with success and log what the pawn did. (The
+# movement test's phases need open ground: movetest_open_run_test.sh.)
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -14,25 +14,6 @@ cp "$cases" "$dir/cases.txt"
 cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1; }
-
-# The movement test starts at the south allied spawn (of two the match may
-# pick): from the north one, its strafes under load can end in line with
-# something solid, and the sprint runs into it.
-run TARNWICK_MOVETEST=1 TARNWICK_SPAWN=-384,-64,0,0
-rc=$?
-[ "$rc" -eq 0 ] || fail "the movement test ended with status $rc"
-for phase in "settle" "strafe left" "diagonal" "run forward" "sprint" "backpedal" "strafe" "crouch walk" \
-  "prone crawl" "jump"; do
-  grep -Eq "movetest $phase +speed +[0-9.]+ u/s  peak +-?[0-9.]+ u  eye +[0-9.]+ u  sprint_left [0-9.]+s pos Vec3\(" \
-    out.txt || fail "no movetest line for $phase"
-done
-# Sprinting is faster than running, running faster than a crouched walk,
-# and the jump leaves the ground.
-speed() { grep -E "movetest $1 +speed" out.txt | sed -E 's/.* speed +([0-9.]+) u\/s.*/\1/'; }
-peak() { grep -E "movetest $1 +speed" out.txt | sed -E 's/.* peak +(-?[0-9.]+) u .*/\1/'; }
-awk -v r="$(speed "run forward")" -v c="$(speed "crouch walk")" -v s="$(speed "sprint")" \
-  'BEGIN { exit !(r > 100 && c > 0 && c < r && s > r) }' || fail "the phases' speeds are not those of running, sprinting and crouching"
-awk -v j="$(peak "jump")" 'BEGIN { exit !(j > 20) }' || fail "the jump phase did not leave the ground"
 
 run TARNWICK_LIPTEST=cases.txt
 rc=$?

@@ -13,7 +13,7 @@ rt_enter "$exe"
 rt_show_output=1
 text="the crate floats above the ground"
 HARNAK_PATH="$install" TARNWICK_BUGTEST="$text" TARNWICK_BUGTEST_SHOT="$dir/dialog.png" TARNWICK_RES=640x360 \
-  timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the bug report run ended with status $rc"
 

@@ -13,16 +13,16 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 
 # 1. The intro, once per user.
+# The program runs under the display's own shell, so that stopping it once
+# its last line is there leaves nothing behind.
+first_start() {
+  ./tarnwick >out.txt 2>&1 &
+  rt_wait_for $! tarnwick.log "cinematic: .*wrenfall_intro.rlv not found"
+  return 0
+}
+export -f first_start rt_wait_for rt_follow rt_log_size
 env -u TARNWICK_CINEMATIC HARNAK_PATH="$install" LOCALAPPDATA="$dir/appdata" TARNWICK_TESTFEATURES=1 \
-  timeout 60 "$with_display" timeout 40 ./tarnwick >out.txt 2>&1 &
-pid=$!
-for _ in $(seq 1 400); do
-  grep -q "cinematic: .*wrenfall_intro.rlv not found" tarnwick.log 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+  "$with_display" bash -c first_start
 grep -q "cinematic: QZ_logo (64x48, 30.00 fps, 30 frames, audio 22050 Hz x1)" tarnwick.log || fail "the intro video did not start"
 q=$(grep -n "cinematic: QZ_logo (" tarnwick.log | head -1 | cut -d: -f1)
 p=$(grep -n "cinematic: .*pellmont.rlv not found" tarnwick.log | head -1 | cut -d: -f1)
@@ -40,7 +40,7 @@ if grep -q "cinematic: QZ_logo" tarnwick.log; then fail "the intro played a seco
 # 3. One video with the screenshot harness: shots while it plays, then the end.
 rm -f tarnwick.log
 HARNAK_PATH="$install" LOCALAPPDATA="$dir/appdata" TARNWICK_CINEMATIC=QZ_logo TARNWICK_CINEMATIC_SHOTS="$dir/shots" \
-  TARNWICK_CINEMATIC_EVERY=0.3 timeout 90 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  TARNWICK_CINEMATIC_EVERY=0.3 "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the screenshot harness did not end the program with success (status $rc)"
 ls shots/000_f00000.png >/dev/null 2>&1 || ls shots/000_f0000*.png >/dev/null 2>&1 || fail "no first shot"

@@ -11,7 +11,7 @@ rt_begin "$@"
 rt_show_output=1
 
 HARNAK_PATH=$install TARNWICK_GALLERY=photos TARNWICK_GALLERY_ZONES=mp_drillyard,sp_level_03 \
-  timeout 150 "$with_display" timeout 120 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the gallery did not end by itself (exit status $rc)"
 grep -q "gallery: mp_drillyard: 2 new characters" out.txt || fail "the drill yard's characters were not found"

@@ -722,6 +722,9 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->guns[0].spec, "m4");
   EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
+  // Its fitting is noticed too; the notices are process-wide, and the HUD of
+  // a later test in this program would show what is left of them.
+  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
 }
 
 using DamageSeen = Seen<combat::Damage>;

@@ -13,16 +13,11 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 run() {
   HARNAK_PATH="$install" TARNWICK_PERF="" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   local pid=$!
-  for _ in $(seq 1 600); do
-    grep -q "perf: view 0 " tarnwick.log 2>/dev/null && grep -q "perf: blended meshes by owner: " tarnwick.log && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  # The census comes after 15 s of game time, however long that takes here.
+  rt_wait_for "$pid" tarnwick.log "perf: view 0 " "perf: blended meshes by owner: "
   return 0
 }
-export -f run
+export -f run rt_wait_for rt_follow rt_log_size
 export install
 bash "$here/scripts/with-display.sh" bash -c run
 status=$?

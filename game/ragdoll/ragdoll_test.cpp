@@ -11,7 +11,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -310,6 +312,30 @@ TEST(RagdollMatch, DeadBodyGoesLimpFallsAndBecomesACorpse) {
   ASSERT_TRUE(m.world().has<Corpse>(b));
   EXPECT_FALSE(m.world().has<models::AnimPlayer>(b));  // asleep without a parent: nothing to animate
   EXPECT_NEAR(glm::distance(m.bone_world(b, "j_head"), lying), 0.0f, 1e-3f);
+}
+
+// Under TARNWICK_PERF the cost line comes every 5 s of game time, and once
+// more when the program is asked to exit: a ragdoll that wakes after the
+// last full report (here at 5 s) still shows in the run's last line.
+TEST(RagdollMatch, TheCostLineCoversTheFramesBeforeTheExit) {
+  RagdollMatch m;
+  ::setenv("TARNWICK_PERF", "", 1);
+  eng::log::Capture log;
+  const eng::Entity p = m.pawn({0.0f, 0.0f, 0.0f});
+  while (m.now() < 5.2f) m.app.update();
+  m.kill(p);
+  m.run(1.0f);
+  ASSERT_TRUE(m.world().has<Ragdoll>(m.body(p)));
+  auto awake_lines = [&] {
+    std::size_t n = 0;
+    for (const std::string& line : log.lines()) n += line.find("at most 1 awake of 1") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(awake_lines(), 0u) << "no report is due before 10 s";
+  m.world().send(eng::AppExit::success());
+  m.app.update();
+  ::unsetenv("TARNWICK_PERF");
+  EXPECT_EQ(awake_lines(), 1u);
 }
 
 TEST(RagdollMatch, SwitchedOffTheBodyKeepsItsAnimationAndItsPawn) {

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <unordered_map>
 
-#include <spdlog/spdlog.h>
-
 #include "base/env.hpp"
+#include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -152,15 +152,21 @@ void simulate_ragdolls(eng::World& world) {
   }
 
   if (!base::env_present("TARNWICK_PERF")) return;
+  // The frames since the last report are reported once more as the program
+  // is asked to exit, so that a run's last seconds are not lost (a harness
+  // that ends soon after a death would otherwise never show its ragdoll).
+  const bool exiting = world.unread<eng::AppExit>() > 0;
+  if (exiting)
+    for (const auto& unused : world.read<eng::AppExit>()) (void)unused;
   auto& perf = world.local<PerfRecord>();
   const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
   perf.total_ms += took.count();
   perf.runs += 1;
   perf.most_awake = std::max(perf.most_awake, awake);
   perf.most_ragdolls = std::max(perf.most_ragdolls, ragdolls.size());
-  if (now - perf.last_report > 5.0f) {
-    spdlog::info("ragdoll: {:.3f} ms a frame ({} frames), at most {} awake of {}", perf.total_ms / perf.runs, perf.runs,
-                 perf.most_awake, perf.most_ragdolls);
+  if (now - perf.last_report > 5.0f || exiting) {
+    eng::log::info("ragdoll: {:.3f} ms a frame ({} frames), at most {} awake of {}", perf.total_ms / perf.runs,
+                   perf.runs, perf.most_awake, perf.most_ragdolls);
     perf = PerfRecord{};
     perf.last_report = now;
   }

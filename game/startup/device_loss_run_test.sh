@@ -7,7 +7,7 @@ set -u
 exe=$1
 rt_need_display
 rt_enter "$exe"
-TARNWICK_LOSEDEVICE=0.2 timeout 60 "$with_display" timeout 40 ./tarnwick >out.txt 2>&1
+TARNWICK_LOSEDEVICE=0.2 "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 cat out.txt
 log=$(cat tarnwick.log 2>/dev/null)

@@ -14,7 +14,7 @@ rt_enter "$exe"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="options#Invert Mouse@sensitivity=12,popmenu_quit,private_match,tarnwick_camo_picker,tarnwick_reticle,cac_attachments#Silencer" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 grep -Eq "ui: [0-9]+ menus, 1 fonts, " tarnwick.log || fail "the menus were not loaded from the sample install"

@@ -25,7 +25,7 @@ run() {  # folder, extra environment
   local folder=$1
   shift
   # A small fixed window keeps the software renderer quick on a busy machine.
-  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" TARNWICK_RES=640x360 "$@" timeout 450 "$with_display" timeout 420 \
+  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" TARNWICK_RES=640x360 "$@" "$with_display" "$rt_follow" \
     ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 }
 run shots

@@ -15,13 +15,7 @@ fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 # program is stopped once the last line is there.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+rt_wait_for "$pid" out.txt "spawn points; map ready in"
 at=0
 for line in "mounted qzds in " "parsed mp_drillyard: .* assets, .* unresolved refs (" "load: zones ready (" \
             "load: lightmaps (" "load: probes (" "built render data in " "34 spawn points; map ready in "; do
@@ -43,7 +37,7 @@ if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   exit 0
 fi
 # No bots: the shots are of the map, not of a player a bot has just killed.
-HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" TARNWICK_RES=640x360 timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_drillyard \
+HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" TARNWICK_RES=640x360 "$with_display" "$rt_follow" ./tarnwick --map mp_drillyard \
   --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the screenshot run ended with status $rc"

@@ -603,9 +603,12 @@ TEST(RelayServer, BrowsersSeeListings) {
 
 TEST(RelayServer, ElectionSwapsRoles) {
   Fixture f;
-  // Counting the host as a second slower makes either player the better host,
-  // however the machine's load spreads the players' own round trips.
-  f.handle.host_rtt_bias = 1s;
+  // Counting the host a minute slower makes either player the better host,
+  // however the machine's load spreads the players' own round trips: no
+  // round trip measured here can be that long, as the whole test ends within
+  // 30 s. (A second was not enough: a player whose handshake spans a stall of
+  // the loaded machine measures a round trip of more than that.)
+  f.handle.host_rtt_bias = 60s;
   f.run([&]() -> asio::awaitable<void> {
     const Hello open_room = hello::Host{"map_01"};
     auto host = co_await f.member(open_room);

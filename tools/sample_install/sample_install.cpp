@@ -34,6 +34,7 @@
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/movement_course.hpp"
 #include "tools/sample_install/ironyard.hpp"
+#include "tools/sample_install/open_field.hpp"
 #include "tools/sample_install/saltmarsh.hpp"
 #include "tools/sample_install/warren.hpp"
 #include "tools/sample_install/yard_cover.hpp"
@@ -756,6 +757,8 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
                                       tw::make_harnak_fastfile(ironyard_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kSaltmarshKey) + ".ff"),
                                       tw::make_harnak_fastfile(saltmarsh_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kOpenFieldKey) + ".ff"),
+                                      tw::make_harnak_fastfile(open_field_zone_image())));
   TW_TRY_VOID(write_sample_ui(dir));
   TW_TRY_VOID(write_sample_video(dir));
   TW_TRY_VOID(write_sample_demo(dir));

@@ -15,6 +15,7 @@
 #include "drelk/qzi/qzi.hpp"
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "tools/sample_install/open_field.hpp"
 #include "tools/sample_install/saltmarsh.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/weapons.hpp"
@@ -171,6 +172,46 @@ TEST_F(SampleInstall, SaltmarshHoldsLampsAndSea) {
   for (const auto& s : world->surfaces)
     if (const auto* m = linked<drelk::MaterialAsset>(*zone, s.material); m && m->name == "saltmarsh/sea") sea = true;
   EXPECT_TRUE(sea);
+}
+
+// The open field: every spawn point stands on the floor's top with at least
+// 30 m (1181 in) of that floor around it, and no other brush rises within
+// that reach.
+TEST_F(SampleInstall, OpenFieldLeavesThirtyMetresAroundEverySpawn) {
+  auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(dir_, kOpenFieldKey));
+  ASSERT_TRUE(image) << image.error().to_string();
+  auto zone = drelk::drelk_read_zone(*image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_FALSE(zone->stop_reason);
+  EXPECT_EQ(zone->unresolved_pointers + zone->unresolved_strings, 0u);
+  const auto* clip = first<drelk::ClipMapAsset>(*zone);
+  ASSERT_NE(clip, nullptr);
+  const auto* ents = linked<drelk::MapEntsAsset>(*zone, clip->map_ents);
+  ASSERT_NE(ents, nullptr);
+  constexpr float kReach = 30.0f / 0.0254f;
+  std::size_t spawns = 0;
+  for (const auto& e : drelk::parse_entity_string(ents->entity_string)) {
+    const std::string cls(drelk::ent_classname(e));
+    if (!cls.starts_with("mp_tdm_spawn") && !cls.starts_with("mp_dm_spawn")) continue;
+    ++spawns;
+    const auto o = drelk::ent_origin(e);
+    ASSERT_TRUE(o) << cls;
+    const float x = (*o)[0], y = (*o)[1], z = (*o)[2];
+    bool floor = false;
+    for (const auto& b : clip->brushes) {
+      const bool near =
+          b.mins[0] < x + kReach && b.maxs[0] > x - kReach && b.mins[1] < y + kReach && b.maxs[1] > y - kReach;
+      const bool covers = b.mins[0] <= x - kReach && b.maxs[0] >= x + kReach && b.mins[1] <= y - kReach &&
+                          b.maxs[1] >= y + kReach && b.maxs[2] == 0.0f;
+      floor = floor || covers;
+      // Anything else near the spawn lies wholly below the floor's top.
+      EXPECT_TRUE(covers || !near || b.maxs[2] <= 0.0f) << cls << " at " << x << ", " << y;
+    }
+    EXPECT_TRUE(floor) << cls << " at " << x << ", " << y;
+    EXPECT_GE(z, 0.0f);
+    EXPECT_LE(z, 16.0f);
+  }
+  EXPECT_GE(spawns, 4u);
 }
 
 TEST_F(SampleInstall, CommonZoneReads) {

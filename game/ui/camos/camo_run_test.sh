@@ -15,7 +15,7 @@ stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" "$stats"; }
 
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="tarnwick_camo_picker#3. Empty Slot,#Pattern:,#Save Camo@ccamo_name=Run Camo,#3. Run Camo,tarnwick_camo_picker" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install (exit status $rc)"
 grep -q "ui shot: nothing labelled" tarnwick.log && fail "a button of the camo screens was missing"
@@ -28,7 +28,7 @@ grep -qx "dvar tarnwick_ccamo_2 7,3,60683a.846642.181816.baa074,4,0,0,Run Camo" 
 mv tarnwick.log first.log
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots2 \
   TARNWICK_UIMENUS="tarnwick_camo_picker#3. Run Camo,tarnwick_camo_picker#Remove Camo" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the second start did not load the menus (exit status $rc)"
 grep -q "ui shot: nothing labelled" tarnwick.log && fail "the second start did not find the saved camo on the list"

@@ -17,7 +17,7 @@ printf '2303 30\n2305 0\n2308 60\n2314 3725\ndvar tarnwick_weapon_m16_kills 200\
 
 steps="combat_record#Calling Cards,#First Blood,#Identity,#Save Name & Clan Tag@cr_name_draft=Run Tester;cr_clan_draft=[RT],#Edit Emblem,#Clear,#Save Emblem,#Weapons"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIMENUS="$steps" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install (exit status $rc)"
 grep -q "ui shot: nothing labelled" tarnwick.log && fail "a button of the combat record was missing"

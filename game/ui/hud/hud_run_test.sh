@@ -20,12 +20,8 @@ fail() { echo "$1"; echo "--- log:"; cat "${2:-tarnwick.log}" 2>/dev/null; exit 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
   TARNWICK_HUDTEST=1 ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
-# Generous: the script's stages start 5 s after the program and wait for the match.
-for _ in $(seq 1 900); do
-  grep -q "hud test: hit confirmed" tarnwick.log 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+# The script's stages start 5 s after the program and wait for the match.
+rt_follow "$pid" tarnwick.log "hud test: hit confirmed"
 kill -0 "$pid" 2>/dev/null || fail "the headless match ended early"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
@@ -56,7 +52,7 @@ for run in on off; do
   extra=TARNWICK_HUD_RUN=1
   [ "$run" = off ] && extra=TARNWICK_PERF=nohud
   (cd "$run" && env "$extra" TARNWICK_TUNING="$dir/tuning_hud.txt" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_SHOT="$dir/$run/shots" \
-    TARNWICK_RES=640x360 timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1)
+    TARNWICK_RES=640x360 "$with_display" "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "the $run run ended with status $rc" "$run/tarnwick.log"
   [ -f "$run/shots/shot0.png" ] || fail "no screenshot in the $run run" "$run/tarnwick.log"

@@ -13,6 +13,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/ammo.hpp"
@@ -558,6 +559,9 @@ struct Intake {
   eng::Entity me, enemy, mate;
   explicit Intake(std::uint8_t mode = 0) {
     combat::set_match_mode(mode);
+    // The netplay notices the intake shows are process-wide: start without
+    // any that an earlier test left.
+    (void)netplay::take_mixed_content_notices();
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_message<killstreaks::StreakNotice>();

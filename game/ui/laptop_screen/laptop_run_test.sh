@@ -15,7 +15,7 @@ rt_log_lines=80
 for attempt in 1 2 3; do
   rm -rf shots tarnwick.log
   HARNAK_PATH="$install" TARNWICK_SIM=18 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_CLICK=1 TARNWICK_HUDLOG=1 \
-    timeout 400 "$with_display" timeout 380 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+    "$with_display" "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -qF "laptop screen: built" tarnwick.log || fail "the laptop screen was never built"

@@ -17,7 +17,7 @@ stats=profile/profiles/runtester/stats.txt
 # (the new style shows its own pages in their place).
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="~@ui_menustyle=classic,player_profile#Create Profile@ui_playerprofilenamenew=Run Tester,options#Invert Mouse,~@ui_menustyle=classic,private_match#Next Mode,private_match#Next Time Limit,private_match#Add Friendly Bot,private_match#Add Enemy Bot,private_match#Start Match" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
 grep -qF 'ui: profile "Run Tester" created (runtester)' tarnwick.log || fail "the profile was not created (exit status $rc)"
@@ -31,7 +31,7 @@ grep -qF "ui: private match: Free-for-all, 15 minutes, score limit 30, Regular b
 
 mv tarnwick.log first.log
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots2 TARNWICK_UIMENUS="options#Invert Mouse" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the second start did not load the menus (exit status $rc)"
 # The setting read back as 1 from the profile, so the press turned it off.

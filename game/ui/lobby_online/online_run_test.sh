@@ -18,7 +18,7 @@ port=$((20000 + RANDOM % 20000))
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT=$dir/relay.der \
   TARNWICK_UIMENUS="~@ui_menustyle=classic,private_match#Invite Friends,private_match#Start Match" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install (exit status $rc)"
 grep -qF "online: no relay at 127.0.0.1:$port" tarnwick.log || fail "the program did not look for the local relay"

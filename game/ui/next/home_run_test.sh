@@ -12,7 +12,7 @@ rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="main_text,next_camo_color@ccamo_pick_h=120" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"

@@ -15,7 +15,7 @@ trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir
 install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_UIMENUS="main_text,changeclass,team_marinesopfor,class,next_streaks,player_profile" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: no menu (changeclass|team_marinesopfor|class|next_streaks|player_profile)" tarnwick.log &&

@@ -18,7 +18,7 @@ trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir
 install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,popup_cac_primary,supply_character,tarnwick_camo_editor,~@ui_supply_slot=201,supply_variants" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: no menu (next_join|pc_cac_popup|menu_cac_specops|popup_cac_primary|supply_character|tarnwick_camo_editor|supply_variants)" tarnwick.log &&

@@ -20,7 +20,7 @@ picture() {
 # The UI screenshot driver opens the home screen; "~" steps only wait.
 XDG_DATA_HOME=$dir/data HARNAK_PATH=$install TARNWICK_SUMMARYTEST=1 TARNWICK_SUMMARYSHOT=$dir/summary.png \
   TARNWICK_UISHOT=$dir/summary_shots TARNWICK_UIMENUS="main_text,~,~,~,~,~" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -q "ui: match summary shown" tarnwick.log || fail "the match summary was not shown"
 grep -q "ui: match summary screenshot" tarnwick.log || fail "the match summary was not photographed"
@@ -32,7 +32,7 @@ picture summary.png
 rm -f tarnwick.log
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="main_text,options_graphics,options_move" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: no menu (options_graphics|options_move)" tarnwick.log && fail "a settings page's menu was missing"
 for shot in 2_main_text 3_options_graphics 4_options_move; do picture "shots/$shot.png"; done

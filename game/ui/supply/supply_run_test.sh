@@ -19,7 +19,7 @@ rt_enter "$exe"
 install="$dir/install"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_SUPPLYDROPS=2 TARNWICK_UIDUMP=1 TARNWICK_REVEALTEST=1 \
   TARNWICK_UIMENUS="supply_drops,supply_drops#Back,~@ui_menustyle=classic,main_text,supply_drops,supply_drops#Open Supply Drop,supply_drops,main_text,supply_character,~@ui_supply_slot=202,supply_variants" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
