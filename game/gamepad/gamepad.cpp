@@ -81,7 +81,7 @@ BindingFlags binding_flags(const eng::World& world) {
 }
 
 // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
-void follow_streak_selector(eng::World&) { set_killstreak_pad_flag(killstreaks::streak_selector_open()); }
+void follow_streak_selector(eng::World& world) { set_killstreak_pad_flag(killstreaks::streak_selector_open(world)); }
 
 bool text_entry(const eng::World& world) {
   const auto* ui = world.try_resource<ui::UiState>();
@@ -374,7 +374,9 @@ void GamepadPlugin::build(eng::App& app) {
     app.add_systems(eng::First, clear_pad_marks).before(PadFeed::Produce);
   app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings).before(PadSet::Update);
-  app.add_systems(eng::PreUpdate, follow_streak_selector).before(PadSet::Update);
+  app.add_systems(eng::PreUpdate, follow_streak_selector)
+      .before(PadSet::Update)
+      .reads<killstreaks::StreakSelectorOpen>();
   app.add_systems(eng::PreUpdate,
                   {update_active_device, update_devices, update_pad_frame, inject_pad_bindings, update_slot_pads})
       .chain()
