@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "game/campaign/player_input.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/startup/app_order.hpp"
@@ -52,6 +53,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"ui::laptop_screen::LaptopScreenOn", eng::type_id<ui::laptop_screen::LaptopScreenOn>()},
       {"killstreaks::StreakSelectorOpen", eng::type_id<killstreaks::StreakSelectorOpen>()},
       {"killcam::KillcamBusy", eng::type_id<killcam::KillcamBusy>()},
+      {"campaign::input::ForcedInput", eng::type_id<campaign::input::ForcedInput>()},
   };
   const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
   for (const auto& args : starts) {
