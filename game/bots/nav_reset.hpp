@@ -5,12 +5,12 @@
 #include <atomic>
 
 #include "engine/core/world.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace bots {
 
-// Raised (stored true) by the map editor when the placed objects changed;
-// taken (swapped to false) by nav_reset_after_edit.
-std::atomic<bool>& layout_changed();
+// layout_changed, raised by the map editor and taken here:
+// game/session/process_wide.hpp.
 
 void nav_reset_after_edit(eng::World& world);
 

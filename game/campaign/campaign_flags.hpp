@@ -1,13 +1,5 @@
 #pragma once
-// The campaign's process-wide flags that other features read: a campaign
-// level is running, and its script has taken the player's weapons.
-namespace campaign {
-
-struct CampaignFlags {
-  bool level_running = false;
-  bool weapons_taken = false;
-};
-CampaignFlags campaign_flags();
-void set_campaign_flags(CampaignFlags flags);
-
-}  // namespace campaign
+// The campaign's process-wide flags that other features read (a campaign
+// level is running, and its script has taken the player's weapons):
+// CampaignFlags, in game/session/process_wide.hpp.
+#include "game/session/process_wide.hpp"

@@ -19,9 +19,6 @@
 namespace campaign::input {
 namespace {
 
-std::atomic<bool> g_force_ads{false};
-std::atomic<std::uint8_t> g_force_throw{0};
-
 // Calls `fn` with each comma-separated item of `text`.
 template <class Fn>
 void for_each_item(std::string_view text, Fn&& fn) {
@@ -117,17 +114,14 @@ void write_script_input(lsc::level::LevelState& level, const ScriptInput& in) {
   level.ads = in.ads;
 }
 
-bool campaign_force_ads() { return g_force_ads.load(std::memory_order_relaxed); }
-std::uint8_t campaign_force_throw() { return g_force_throw.load(std::memory_order_relaxed); }
-void set_campaign_force_input(bool ads, std::uint8_t throw_kind) {
-  g_force_ads.store(ads, std::memory_order_relaxed);
-  g_force_throw.store(throw_kind, std::memory_order_relaxed);
+void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_kind) {
+  world.init_resource<ForcedInput>() = {ads, throw_kind};
 }
 
 void campaign_player_input(eng::World& world) {
   auto& host = world.resource_mut<script::ScriptRunnerState>();
   if (!host.runner) {
-    set_campaign_force_input(false, 0);
+    set_campaign_force_input(world, false, 0);
     return;
   }
   std::optional<eng::Entity> pawn;
@@ -154,12 +148,14 @@ void campaign_player_input(eng::World& world) {
   const ScriptInput frame = script_input_frame(held, ws ? ws->ads : 0.0f, world.get<movement::Mover>(*pawn)->stance,
                                                TestSwitches::from_environment(), now);
   write_script_input(r.level, frame);
-  set_campaign_force_input(frame.force_ads, frame.force_throw);
+  set_campaign_force_input(world, frame.force_ads, frame.force_throw);
 }
 
 void campaign_scripted_input(eng::World& world) {
-  const bool aim = campaign_force_ads();
-  const std::uint8_t kind = campaign_force_throw();
+  const auto* found = world.try_resource<ForcedInput>();
+  const ForcedInput forced = found ? *found : ForcedInput{};
+  const bool aim = forced.ads;
+  const std::uint8_t kind = forced.throw_kind;
   if (!aim && kind == 0) return;
   for (auto [e, local] : world.query<const player::LocalPlayer>()) {
     if (aim)

@@ -61,11 +61,14 @@ ScriptInput script_input_frame(const HeldButtons& held, float ads, std::uint8_t 
 // The frame's input into the level state (its held commands, stance and aim).
 void write_script_input(lsc::level::LevelState& level, const ScriptInput& in);
 
-// The test values the campaign's test input holds the player's aim and
-// presses his grenade with (plain values of the main schedule).
-bool campaign_force_ads();
-std::uint8_t campaign_force_throw();
-void set_campaign_force_input(bool ads, std::uint8_t throw_kind);
+// Resource: the test values the campaign's test input holds the player's
+// aim and presses his grenade with, written by campaign_player_input and
+// acted on by campaign_scripted_input.
+struct ForcedInput {
+  bool ads = false;
+  std::uint8_t throw_kind = 0;
+};
+void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_kind);
 
 // The systems (registered by the campaign plugin): the input into the level
 // before the scripts run; the test values onto the player's aim and grenade input.

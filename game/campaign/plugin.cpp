@@ -91,14 +91,31 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
+  app.init_resource<input::ForcedInput>();
+  app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
+      .in_set(MatchStartSet::Spawn)
+      .writes<input::ForcedInput>();
+  app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit);
+  app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
+      .after(campaign_mission_exit)
+      .writes<input::ForcedInput>();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
-  app.add_systems(eng::Update, {script::campaign_level_start, input::campaign_player_input,
-                                  player_state::campaign_player_state_sync, script::run_level_scripts, script::run_script_runtime,
-                                  script::campaign_brush_models, script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
-                                  script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
+  app.add_systems(eng::Update, script::campaign_level_start)
+      .in_set(CampaignSet::Ticked)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(campaign_running);
+  app.add_systems(eng::Update, input::campaign_player_input)
+      .after(script::campaign_level_start)
+      .in_set(CampaignSet::Ticked)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(campaign_running)
+      .writes<input::ForcedInput>();
+  app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
+                                script::run_script_runtime, script::campaign_brush_models,
+                                script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
+                                script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
+      .after(input::campaign_player_input)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running);
@@ -106,11 +123,14 @@ void CampaignPlugin::build(eng::App& app) {
       .chain()
       .after(CampaignSet::Ticked)
       .run_if(campaign_running);
+  // The forced aim and throw of this frame's campaign input.
   app.add_systems(eng::Update, input::campaign_scripted_input)
+      .after(input::campaign_player_input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
-      .run_if(campaign_running);
+      .run_if(campaign_running)
+      .reads<input::ForcedInput>();
   // The player's grenades as level entities, after the grenade systems have
   // thrown and removed them this frame.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)

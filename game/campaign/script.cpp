@@ -791,7 +791,7 @@ void campaign_script_reset(eng::World& world) {
   // The level script's field of view goes with it.
   if (host.runner) player::fov_override().store(0.0f, std::memory_order_relaxed);
   host.runner.reset();
-  input::set_campaign_force_input(false, 0);
+  input::set_campaign_force_input(world, false, 0);
 }
 
 void campaign_common_zone_start(eng::World& world) {

@@ -12,6 +12,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/player/process_wide.hpp"
+
 namespace cover {
 
 inline constexpr float kInch = 0.0254f;
@@ -71,13 +73,8 @@ struct CoverPoint {
 // Debug form: CoverPoint { pos: Vec3(x, y, z), normal: Vec3(..), high: b }.
 std::string cover_point_text(const CoverPoint& p);
 
-// Process-wide flags, written by the cover systems on the frame thread.
-bool cover_hint_available();
-bool cover_hint_engaged();
-bool cover_shot_blocked();
-void set_cover_hint_available(bool v);
-void set_cover_hint_engaged(bool v);
-void set_cover_shot_blocked(bool v);
+// The cover prompt and crosshair flags (cover_hint_available,
+// cover_hint_engaged, cover_shot_blocked): game/player/process_wide.hpp.
 
 // Cover runs in the third-person mode (mode 6) or with TARNWICK_COVER present.
 bool cover_enabled();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/render/render_plugin.hpp"
+#include "game/content/process_wide.hpp"
 
 namespace device_lost {
 
@@ -15,8 +16,7 @@ inline constexpr const char* kDeviceLostText =
     "The graphics device was lost (the GPU driver reset, or ran out of memory), so the game has to close.\n\n"
     "Closing other games and programs that use the GPU can help. Details are in tarnwick.log next to the game.";
 
-// Raised by the first report of a lost device; never lowered again.
-std::atomic<bool>& device_loss_reported();
+// device_loss_reported: game/content/process_wide.hpp.
 
 using RenderErrorKind = eng::render::RenderErrorKind;
 using RenderErrorAnswer = eng::RenderErrorAnswer;

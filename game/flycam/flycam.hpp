@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+#include "game/player/process_wide.hpp"
 
 namespace flycam {
 
@@ -33,8 +34,7 @@ struct Flycam {
 // Root UI nodes that stay visible while flying.
 struct KeepUi {};
 
-// True while a flight is under way.
-std::atomic<bool>& flycam_active();
+// True while a flight is under way: flycam_active, in game/player/process_wide.hpp.
 
 // TARNWICK_FLYCAM: "x, y, z, yaw, pitch" in the outside game's inches and
 // degrees (z up); exactly five numbers give the start pose in engine units.

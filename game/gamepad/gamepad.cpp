@@ -72,16 +72,13 @@ bool cover_play() {
 BindingFlags binding_flags(const eng::World& world) {
   BindingFlags f;
   f.tactical = pad_tactical_layout();
-  f.killstreak = killstreak_pad_flag();
+  f.killstreak = killstreaks::streak_selector_open(world);
   f.cover_play = cover_play();
   // Either cover flag: a spot to take, or already in cover.
   f.cover = cover::cover_hint_available() || cover::cover_hint_engaged();
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<cover::InCover>{})) f.cover = true;
   return f;
 }
-
-// While the kill-streak selector is open the d-pad steps through it (F14 to F16).
-void follow_streak_selector(eng::World&) { set_killstreak_pad_flag(killstreaks::streak_selector_open()); }
 
 bool text_entry(const eng::World& world) {
   const auto* ui = world.try_resource<ui::UiState>();
@@ -374,12 +371,21 @@ void GamepadPlugin::build(eng::App& app) {
     app.add_systems(eng::First, clear_pad_marks).before(PadFeed::Produce);
   app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings).before(PadSet::Update);
-  app.add_systems(eng::PreUpdate, follow_streak_selector).before(PadSet::Update);
-  app.add_systems(eng::PreUpdate,
-                  {update_active_device, update_devices, update_pad_frame, inject_pad_bindings, update_slot_pads})
+  app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
       .chain()
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update);
+  // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
+  app.add_systems(eng::PreUpdate, inject_pad_bindings)
+      .after(update_pad_frame)
+      .in_set(PadSet::Update)
+      .after(eng::InputSystems::Update)
+      .reads<killstreaks::StreakSelectorOpen>();
+  app.add_systems(eng::PreUpdate, update_slot_pads)
+      .after(inject_pad_bindings)
+      .in_set(PadSet::Update)
+      .after(eng::InputSystems::Update)
+      .reads<killstreaks::StreakSelectorOpen>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, lock_cursor_for_pad).run_if(in_game).run_if(menus_clear);
   app.add_systems(eng::Update, pad_rumble).run_if(in_game);

@@ -12,6 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+#include "game/session/process_wide.hpp"
 #include "game/state/match_config.hpp"
 
 namespace hq {
@@ -27,10 +28,9 @@ struct HubSpawn {
 // The map the hub plays on.
 inline constexpr const char* kHubMap = state::kDefaultMap;
 
-std::atomic<bool>& hub_active();
+// hub_active and hub_use_pressed: game/session/process_wide.hpp.
 std::atomic<std::int32_t>& hub_station_at();  // -1 none
 std::atomic<float>& hub_exposure_offset();    // EV added to the exposure in the hub
-std::atomic<bool>& hub_use_pressed();         // one-shot latch, taken with an exchange
 
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);

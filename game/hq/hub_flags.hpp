@@ -1,13 +1,5 @@
 #pragma once
-// The headquarters hub's process-wide flags that other features read: the
-// hub is running, and the player stands in one of its armed areas.
-namespace hq {
-
-struct HubFlags {
-  bool running = false;
-  bool in_armed_area = false;
-};
-HubFlags hub_flags();
-void set_hub_flags(HubFlags flags);
-
-}  // namespace hq
+// The headquarters hub's process-wide flags that other features read (the
+// hub is running, and the player stands in one of its armed areas):
+// HubFlags, in game/session/process_wide.hpp.
+#include "game/session/process_wide.hpp"

@@ -56,8 +56,6 @@ namespace {
 
 constexpr std::uint32_t kNoRequest = 0xFFFFFFFFu;
 
-std::atomic<bool> g_busy{false};
-std::atomic<float> g_finish{-std::numeric_limits<float>::infinity()};
 std::atomic<std::uint32_t> g_request{kNoRequest};
 std::atomic<MatchReader> g_match_reader{nullptr};
 
@@ -211,8 +209,14 @@ float killcam_preroll(std::string_view weapon) {
   return 2.5f;
 }
 
-bool killcam_busy() { return g_busy.load(); }
-float killcam_finish_time() { return g_finish.load(); }
+bool killcam_busy(const eng::World& world) {
+  const auto* b = world.try_resource<KillcamBusy>();
+  return b && b->busy;
+}
+float killcam_finish_time(const eng::World& world) {
+  const auto* b = world.try_resource<KillcamBusy>();
+  return b ? b->finish : KillcamBusy{}.finish;
+}
 void request_final_killcam(float round_end_time) { g_request.store(std::bit_cast<std::uint32_t>(round_end_time)); }
 void set_match_reader(MatchReader reader) { g_match_reader.store(reader); }
 
@@ -258,8 +262,7 @@ void killcam_reset(eng::World& world) {
   kc.pending = Pending::Nothing;
   kc.final_queued = false;
   world.insert_resource(record::History{});
-  g_busy.store(false);
-  g_finish.store(-std::numeric_limits<float>::infinity());
+  world.insert_resource(KillcamBusy{});
   g_request.store(kNoRequest);  // a round end of the last match is no final killcam of this one
 }
 
@@ -274,16 +277,17 @@ void killcam_flow(eng::World& world) {
   const auto match = match_view(world);
   const auto* off = world.try_resource<KillcamOff>();
   const bool hardcore = combat::match_hardcore() || (match && match->hardcore);
+  auto& status = world.init_resource<KillcamBusy>();
   if (hardcore || (off && (off->split_screen || off->campaign))) {
-    g_busy.store(false);
+    status.busy = false;
     return;
   }
   auto& kc = world.resource_mut<Killcam>();
   if (!kc.replay) {
     const bool busy = kc.pending != Pending::Nothing;
-    if (g_busy.exchange(busy) && !busy) g_finish.store(now);
+    if (std::exchange(status.busy, busy) && !busy) status.finish = now;
   } else {
-    g_busy.store(true);
+    status.busy = true;
   }
   const auto me = local_pawn(world);
   const bool running = !match || !match->over;
@@ -512,7 +516,7 @@ void killcam_test_script(eng::World& world) {
   const float s = *run.seen;
   if (run.step == 1 && now >= s + 1.0f) screenshot("early");
   else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
-  else if (run.step == 3 && !showing && now >= killcam_finish_time() + 1.2f) screenshot("after");
+  else if (run.step == 3 && !showing && now >= killcam_finish_time(world) + 1.2f) screenshot("after");
   else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
 }
 
@@ -578,9 +582,14 @@ void killcam_body_move(eng::World& world) {
 void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
-  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset);
-  app.add_systems(eng::Update, {killcam_flow, killcam_replay})
-      .chain()
+  app.init_resource<KillcamBusy>();
+  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset).writes<KillcamBusy>();
+  app.add_systems(eng::Update, killcam_flow)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<KillcamBusy>();
+  app.add_systems(eng::Update, killcam_replay)
+      .after(killcam_flow)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.init_resource<ReplayPoses>();

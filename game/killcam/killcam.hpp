@@ -8,14 +8,15 @@
 // slow-motion dip. Off in hardcore matches, split screen and the campaign.
 //
 // For the match flow:
-//   - `killcam_busy()`: while it is true nothing may end the match or the
-//     round; `killcam_finish_time()` is when it last went false (the return
-//     to the lobby comes at least 10 s after it).
+//   - `killcam_busy(world)`: while it is true nothing may end the match or
+//     the round; `killcam_finish_time(world)` is when it last went false (the
+//     return to the lobby comes at least 10 s after it).
 //   - the end of a match: register `set_match_reader` once; the flow queues
 //     the final killcam when the reader says the match is over (kills up to
 //     its end time + 0.1 s).
 //   - the end of a round of a round mode: `request_final_killcam(end time)`.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -49,9 +50,15 @@ struct Killcam {
 // Seconds of replay before the kill of a normal killcam, by weapon name.
 float killcam_preroll(std::string_view weapon);
 
-// Process-wide values shared with the match flow, the round modes and the HUD.
-bool killcam_busy();
-float killcam_finish_time();
+// Resource, written by the killcam's flow: a killcam shows or waits to, and
+// when that last ended (engine seconds). The match flow and the round modes
+// read it.
+struct KillcamBusy {
+  bool busy = false;
+  float finish = -std::numeric_limits<float>::infinity();
+};
+bool killcam_busy(const eng::World& world);
+float killcam_finish_time(const eng::World& world);
 // Posts the engine time of a round end; the flow takes it on its next update.
 void request_final_killcam(float round_end_time);
 

@@ -100,7 +100,7 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   const float died = f.now();
   f.run_until(died + 1.7f);
   EXPECT_FALSE(f.kc().replay);
-  EXPECT_TRUE(killcam_busy());
+  EXPECT_TRUE(killcam_busy(f.app.world()));
   EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
   f.run_until(died + 1.8f);
   ASSERT_TRUE(f.kc().replay);
@@ -128,8 +128,8 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   f.run_until(began + 4.55f);
   EXPECT_FALSE(f.kc().replay);
   f.run_until(began + 4.6f);
-  EXPECT_FALSE(killcam_busy());
-  EXPECT_NEAR(killcam_finish_time(), began + 4.5f, 0.05f);
+  EXPECT_FALSE(killcam_busy(f.app.world()));
+  EXPECT_NEAR(killcam_finish_time(f.app.world()), began + 4.5f, 0.05f);
   EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
 }
 
@@ -203,7 +203,7 @@ TEST(Killcam, NoKillcamForSuicidesOrInHardcore) {
     f.app.world().send(combat::Killed{f.victim, "frag_grenade_mp", f.victim, combat::HitLocation::Torso});
     f.run_until(6.0f);
     EXPECT_FALSE(f.kc().replay);
-    EXPECT_FALSE(killcam_busy());
+    EXPECT_FALSE(killcam_busy(f.app.world()));
   }
   {
     KillcamApp f;
@@ -213,7 +213,7 @@ TEST(Killcam, NoKillcamForSuicidesOrInHardcore) {
     f.run_until(6.0f);
     combat::set_match_hardcore(false);
     EXPECT_FALSE(f.kc().replay);
-    EXPECT_FALSE(killcam_busy());
+    EXPECT_FALSE(killcam_busy(f.app.world()));
   }
 }
 
@@ -273,7 +273,7 @@ TEST(Killcam, AMatchsEndReplaysItsLastKill) {
     f.app.world().resource_mut<TestMatch>().view = {true, kill + c.end_after_kill, false};
     f.run_until(kill + 1.95f);
     EXPECT_FALSE(f.kc().replay);
-    EXPECT_EQ(killcam_busy(), c.final_killcam);
+    EXPECT_EQ(killcam_busy(f.app.world()), c.final_killcam);
     f.run_until(kill + 2.05f);
     set_match_reader(nullptr);
     ASSERT_EQ(f.kc().replay.has_value(), c.final_killcam);

@@ -24,14 +24,12 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/progression/award.hpp"
 
 namespace killstreaks {
 namespace {
-
-std::atomic<bool> g_selector_open{false};
-std::atomic<bool> g_laptop_map{false};
 
 using eng::KeyCode;
 
@@ -52,9 +50,10 @@ void announce(audio::Sfx* sfx, const modes::AnnouncerPrefixes* prefixes, std::op
 
 }  // namespace
 
-bool streak_selector_open() { return g_selector_open.load(std::memory_order_relaxed); }
-bool laptop_map_on_screen() { return g_laptop_map.load(std::memory_order_relaxed); }
-void set_laptop_map_on_screen(bool on) { g_laptop_map.store(on, std::memory_order_relaxed); }
+bool streak_selector_open(const eng::World& world) {
+  const auto* s = world.try_resource<StreakSelectorOpen>();
+  return s && s->open;
+}
 
 glm::vec3 view_direction(float yaw, float pitch) { return movement::view_direction(yaw, pitch); }
 
@@ -150,7 +149,7 @@ glm::vec3 ground_point_below(const eng::World& world, float x, float z, float re
 }
 
 void streak_input(eng::World& world) {
-  g_selector_open.store(false, std::memory_order_relaxed);
+  world.init_resource<StreakSelectorOpen>().open = false;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* selecting = world.try_resource<airstrike::Selecting>();
   const std::optional<eng::Entity> chooser = selecting ? std::optional(selecting->pawn) : std::nullopt;
@@ -193,7 +192,7 @@ void streak_input(eng::World& world) {
       aimed.push_back({e, eye, dir, tf->translation.y});
     }
   }
-  if (any_open) g_selector_open.store(true, std::memory_order_relaxed);
+  if (any_open) world.resource_mut<StreakSelectorOpen>().open = true;
   for (const Aimed& a : aimed) {
     glm::vec3 end = a.eye + a.dir * kAimRayLength;
     if (space) {
@@ -339,8 +338,9 @@ void airstrike_cursor(eng::World& world) {
     if (world.is_alive(pawn) && !world.has<combat::Dead>(pawn) && !menu_open) {
       if (win) {
         const bool grabbed = win->cursor.grab_mode != eng::CursorGrabMode::None;
-        if (laptop_map_on_screen() && !grabbed && win->focused) set_cursor(eng::CursorGrabMode::Locked, false);
-        else if (!laptop_map_on_screen() && grabbed) set_cursor(eng::CursorGrabMode::None, false);
+        const bool laptop = ui::laptop_screen::laptop_screen_on(world);
+        if (laptop && !grabbed && win->focused) set_cursor(eng::CursorGrabMode::Locked, false);
+        else if (!laptop && grabbed) set_cursor(eng::CursorGrabMode::None, false);
       }
       was_selecting = true;
       return;

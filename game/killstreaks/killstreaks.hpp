@@ -269,11 +269,12 @@ inline constexpr float kAimRayLength = 152.4f;
 inline constexpr float kWarningRadius = 14.2875f;
 inline constexpr std::uint32_t kStreakSightMask = collision::kMaskWorld;
 
-// Whether any pawn's selector stayed open in the last input run (for the HUD).
-bool streak_selector_open();
-// Whether the laptop's airstrike map is on screen (the laptop screen sets it).
-bool laptop_map_on_screen();
-void set_laptop_map_on_screen(bool on);
+// Resource: whether any pawn's selector stayed open in the last input run
+// (the pad's bindings follow it).
+struct StreakSelectorOpen {
+  bool open = false;
+};
+bool streak_selector_open(const eng::World& world);
 
 // The selector and slot keys of one pawn's frame. `newly` tells which of
 // the streak keys were newly pressed: Digit5..7, F13..F16.

@@ -23,6 +23,7 @@
 #include "game/quake/quake.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
@@ -72,13 +73,20 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
       .run_if(modes::not_net_guest);
-  app.add_systems(eng::Update, streak_input).in_set(StreakSet::Core).after(earn_streaks);
+  app.init_resource<StreakSelectorOpen>();
+  app.add_systems(eng::Update, streak_input).in_set(StreakSet::Core).after(earn_streaks).writes<StreakSelectorOpen>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(StreakSet::Core)
       .after(streak_input)
       .run_if(modes::not_net_guest);
-  app.add_systems(eng::Update, {airstrike_cursor, airstrike::airstrike_update})
-      .chain()
+  // The cursor follows the laptop screen of the frame before.
+  app.add_systems(eng::Update, airstrike_cursor)
+      .in_set(StreakSet::Core)
+      .after(call_in_streaks)
+      .before(ui::laptop_screen::laptop_screen_update)
+      .reads<ui::laptop_screen::LaptopScreenOn>();
+  app.add_systems(eng::Update, airstrike::airstrike_update)
+      .after(airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks);
   // The helicopter's routes at match start (after the map and the explosive

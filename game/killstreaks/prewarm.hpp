@@ -14,11 +14,11 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace killstreaks::prewarm {
 
-// Raised from entering a match until the prewarm is done (or gave up).
-std::atomic<bool>& prewarm_running();
+// prewarm_running, raised while the prewarm works: game/session/process_wide.hpp.
 
 struct Prewarm {
   std::vector<eng::Entity> spawned;

@@ -14,6 +14,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/session/process_wide.hpp"
 #include "game/tune/store.hpp"
 
 namespace eng {
@@ -52,11 +53,8 @@ struct LookLive {
   float wetness = 0.0f;
 };
 
-// The flags the look editor drives. The hold flag is the tuning store's
-// stock-look flag: while set, tune_get skips the look layer.
-std::atomic<bool>& look_hold();
-std::atomic<bool>& look_hold_button();
-std::atomic<bool>& look_water_found();
+// The flags the look editor drives (look_hold, look_hold_button,
+// look_water_found): game/session/process_wide.hpp.
 
 // `key` with every "{m}" replaced by `map`.
 std::string look_key_for_map(std::string_view key, std::string_view map);

@@ -34,10 +34,6 @@ std::atomic<bool>& map_editor_open() {
   static std::atomic<bool> flag{false};
   return flag;
 }
-std::atomic<bool>& map_editor_pad_mode() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 void map_editor_set_status(Editor& editor, std::string text, float now) {
   eng::log::info_to(kLog, "map editor: {}", text);

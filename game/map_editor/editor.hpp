@@ -20,6 +20,7 @@
 
 #include "engine/core/entity.hpp"
 #include "game/map_editor/layout.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace map_editor {
 
@@ -78,9 +79,12 @@ struct Editor {
 
 Editor editor_state_default();
 
-// Process-wide: the editor is open; the last meaningful input came from a pad.
-std::atomic<bool>& map_editor_open();
-std::atomic<bool>& map_editor_pad_mode();
+// Whether the editor is open (process-wide): map_editor_open, in game/session/process_wide.hpp.
+// Resource: the last meaningful input in the editor came from a pad (kept
+// from match to match).
+struct EditorPadMode {
+  bool on = false;
+};
 
 // Logs "map editor: {text}" and shows it until now + 4 s.
 void map_editor_set_status(Editor& editor, std::string text, float now);

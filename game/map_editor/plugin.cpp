@@ -267,7 +267,7 @@ void map_editor_key_gate(eng::World& world) {
       return;
     }
   }
-  if (from_pad) map_editor_pad_mode().store(true, std::memory_order_relaxed);
+  if (from_pad) world.resource_mut<EditorPadMode>().on = true;
   map_editor_toggle(world, open, now_of(world));
 }
 
@@ -529,10 +529,10 @@ void map_editor_update(eng::World& world) {
   const bool mouse_pressed = mouse && (mouse->just_pressed(eng::MouseButton::left()) ||
                                        mouse->just_pressed(eng::MouseButton::right()));
   if (pad_a || pad_b || pad_x || pad_y || pad_up || pad_down || pad_left || pad_right || stick)
-    map_editor_pad_mode().store(true, std::memory_order_relaxed);
+    world.resource_mut<EditorPadMode>().on = true;
   else if ((motion && glm::length(motion->delta) > 2.0f) || mouse_pressed)
-    map_editor_pad_mode().store(false, std::memory_order_relaxed);
-  const bool pad_mode = map_editor_pad_mode().load(std::memory_order_relaxed);
+    world.resource_mut<EditorPadMode>().on = false;
+  const bool pad_mode = world.resource<EditorPadMode>().on;
   const bool flying = mouse && mouse->pressed(eng::MouseButton::right());
   const bool selected_actor = editor.selection && *editor.selection < objects.size() &&
                               layout::layout_entry_kind(objects[*editor.selection].name).kind == ObjectKind::Actor;
@@ -721,7 +721,7 @@ void map_editor_guides(eng::World& world) {
   in.editor = &editor;
   in.objects = world.resource<layout::Layout>().objects;
   in.now = now_of(world);
-  in.pad_mode = map_editor_pad_mode().load();
+  in.pad_mode = world.resource<EditorPadMode>().on;
   if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>()) {
     in.shift = keys->any_pressed({eng::KeyCode::ShiftLeft, eng::KeyCode::ShiftRight});
     in.alt = keys->any_pressed({eng::KeyCode::AltLeft, eng::KeyCode::AltRight});
@@ -1478,6 +1478,7 @@ void MapEditorPlugin::build(eng::App& app) {
   };
   app.add_systems(eng::Update, map_editor_input_context).before(splitscreen::InputGathered::Gather);
   app.init_resource<Editor>();
+  app.init_resource<EditorPadMode>();
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();
   app.init_resource<stream::Streamer>();

@@ -191,7 +191,8 @@ void sab_rounds(eng::World& world) {
   }
   if (world.resource<tdm::MatchState>().outcome != tdm::kRunning) return;
   if (world.resource<SabState>().core.round_over) {
-    if (now - world.resource<SabState>().round_ended_at >= 7.0f && !killcam::killcam_busy()) sab_start_round(world, now);
+    if (now - world.resource<SabState>().round_ended_at >= 7.0f && !killcam::killcam_busy(world))
+      sab_start_round(world, now);
     return;
   }
 
@@ -278,8 +279,19 @@ void SabPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects);
-  app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb, sab_rounds, sab_objective_models})
+  app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
       .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sab);
+  // The next round waits on the killcam of the frame before.
+  app.add_systems(eng::Update, sab_rounds)
+      .after(sab_bomb)
+      .before(killcam::killcam_flow)
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sab)
+      .reads<killcam::KillcamBusy>();
+  app.add_systems(eng::Update, sab_objective_models)
+      .after(sab_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab);
 }

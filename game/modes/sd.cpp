@@ -227,7 +227,7 @@ void sd_rounds(eng::World& world) {
   if (match.outcome != tdm::kRunning) return;
   const SdState& s = world.resource<SdState>();
   if (s.core.round_over) {
-    if (now - s.round_ended_at < 7.0f || killcam::killcam_busy()) return;
+    if (now - s.round_ended_at < 7.0f || killcam::killcam_busy(world)) return;
     TeamTotals totals;
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       const auto t = static_cast<std::uint8_t>(pawn.team) & 1;
@@ -298,8 +298,19 @@ void SdPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); });
-  app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb, sd_rounds, sd_objective_models})
+  app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sd);
+  // The next round waits on the killcam of the frame before.
+  app.add_systems(eng::Update, sd_rounds)
+      .after(sd_bomb)
+      .before(killcam::killcam_flow)
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sd)
+      .reads<killcam::KillcamBusy>();
+  app.add_systems(eng::Update, sd_objective_models)
+      .after(sd_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace settle {
 
@@ -20,13 +21,8 @@ struct Settle {
   std::uint32_t calm_frames = 0;
 };
 
-// Process-wide: the gate is closed; how far settling has come (0 to 1); the
-// render pipelines still compiling and the render frames in a row without a
-// new one (written by the render side).
-std::atomic<bool>& settling();
-std::atomic<float>& settle_progress();
-std::atomic<std::uint32_t>& pipelines_compiling();
-std::atomic<std::uint32_t>& pipeline_quiet_frames();
+// The gate's process-wide values (settling, settle_progress and the
+// pipeline counts): game/session/process_wide.hpp.
 
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do. Returns the log line when

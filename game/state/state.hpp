@@ -5,11 +5,12 @@
 
 #include "engine/core/app.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/process_wide.hpp"
 
 namespace state {
 
-// Raised by the campaign while its own loading screen holds the generic one back.
-std::atomic<bool>& campaign_loading_screen_flag();
+// campaign_loading_screen_flag, raised while the campaign's own loading
+// screen holds the generic one back: game/state/process_wide.hpp.
 
 // Frames of the loading screen drawn since Loading was entered (or since
 // the campaign released it).

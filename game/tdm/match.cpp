@@ -323,7 +323,8 @@ void match_end(eng::World& world) {
     for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
     return;
   }
-  if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(), killcam::killcam_busy())) return;
+  if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
+    return;
   if (real_menus(world)) {
     if (world.has_resource<MatchOver>()) return;
     MatchState& state = world.resource_mut<MatchState>();
@@ -391,9 +392,14 @@ void TdmPlugin::build(eng::App& app) {
   owned.add<MatchState>();
   owned.add<MatchMode>();
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {tdm_score_kills, match_end, leave_on_match_over})
-      .chain()
-      .run_if(modes::match_authority);
+  app.add_systems(eng::Update, tdm_score_kills).run_if(modes::match_authority);
+  // The match end sees the killcam of the frame before.
+  app.add_systems(eng::Update, match_end)
+      .after(tdm_score_kills)
+      .before(killcam::killcam_flow)
+      .run_if(modes::match_authority)
+      .reads<killcam::KillcamBusy>();
+  app.add_systems(eng::Update, leave_on_match_over).after(match_end).run_if(modes::match_authority);
   app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/state/process_wide.hpp"
+
 namespace tune {
 
 using KeyMap = std::map<std::string, float, std::less<>>;
@@ -31,9 +33,8 @@ float tune_get(std::string_view key, float default_value);
 // Whether the tuning file sets exactly this key (false when the store is poisoned).
 bool tune_has(std::string_view key);
 
-// Flags owned by other features, read here.
-std::atomic<bool>& stock_look_shown();
-std::atomic<bool>& quiet_test_run();
+// Flags owned by other features, read here (stock_look_shown,
+// quiet_test_run): game/state/process_wide.hpp.
 
 std::filesystem::path tuning_path();
 

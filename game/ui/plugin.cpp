@@ -22,6 +22,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
@@ -35,6 +36,7 @@
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -633,7 +635,9 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
       .before(ui_draw_system)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .after(killcam::killcam_flow)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .after(hud::hud_update)
       .before(ui_draw_system)

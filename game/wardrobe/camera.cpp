@@ -95,7 +95,7 @@ void show_local_bodies(eng::World& world) {
   const auto* view = world.try_resource<ThirdPersonView>();
   if (view == nullptr) return;
   const bool view_changed = world.resource_changed<ThirdPersonView>();
-  const bool killcam = killcam::killcam_busy();
+  const bool killcam = killcam::killcam_busy(world);
   const std::uint32_t n = splitscreen::local_player_count();
   std::array<std::optional<bool>, 4> awaiting;
   for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const loadout::AwaitingClass*>()) {
@@ -151,7 +151,7 @@ void place_third_person_camera(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* cover_view = world.try_resource<cover::CoverView>();
   const bool cover_camera = cover::cover_enabled();
-  const bool killcam = killcam::killcam_busy();
+  const bool killcam = killcam::killcam_busy(world);
   for (auto [e, cam, tf] : world.query<splitscreen::SlotCamera, eng::Mut<eng::Transform>>()) {
     const std::uint64_t s = cam.slot;
     if (s > 3 || !view->third(s) || !has_pawn[s]) continue;

@@ -15,6 +15,7 @@
 #include "game/content/zone_loaders.hpp"
 #include "game/cover/cover_plugin.hpp"
 #include "game/grenmark/zones.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
@@ -166,18 +167,23 @@ void WardrobePlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe).after(world::load_world).after(choose_characters);
-  app.add_systems(eng::Update,
-                  {collect_ready_zones, redress_provisional, camera::toggle_view, camera::show_local_bodies})
+  app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .chain()
       .before(movement::MovementSet::Move)
       .run_if(in_game);
+  app.add_systems(eng::Update, camera::show_local_bodies)
+      .after(camera::toggle_view)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game)
+      .reads<killcam::KillcamBusy>();
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
       .after(player::update_player_camera)
       .before(cover::cover_aim_fov)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<killcam::KillcamBusy>();
 }
 
 }  // namespace wardrobe

@@ -15,6 +15,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
+#include "game/world/process_wide.hpp"
 
 namespace world {
 
@@ -29,8 +30,8 @@ struct MapLighting {
   RebakedGrid grid;
 };
 
-// Set while a bake leaves the whole sun to the world shader.
-std::atomic<bool>& sun_drawn_live();
+// sun_drawn_live (a bake leaves the whole sun to the world shader):
+// game/world/process_wide.hpp.
 
 // Whether rebaked lighting is asked for: TARNWICK_MAPLIGHTING "live" or
 // "rebaked" (any case) when set; unset, the lightmap setting's value.

@@ -12,6 +12,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
 #include "game/content/map_entities.hpp"
+#include "game/world/process_wide.hpp"
 
 namespace world {
 
@@ -35,13 +36,8 @@ struct MapSkyCube {
   eng::Handle<eng::Image> texture;
 };
 
-// Set at the start of every map load: whether the map came from the Sorrel install.
-std::atomic<bool>& current_map_is_sorrel_flag();
-inline bool current_map_is_sorrel() { return current_map_is_sorrel_flag().load(std::memory_order_relaxed); }
-
-// Whether the map's lighting came from a rebake (rebaked, live or showcase)
-// instead of its own lightmaps; set after the lighting stage of each load.
-std::atomic<bool>& map_lighting_flag();
+// The load's flags current_map_is_sorrel and map_lighting_flag:
+// game/world/process_wide.hpp.
 
 // TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case; read on every call.
 bool sun_model_is_harnak();

@@ -1,7 +1,6 @@
 #include "game/gamepad/device/bindings.hpp"
 
 #include <algorithm>
-#include <atomic>
 
 namespace gamepad {
 namespace {
@@ -10,7 +9,6 @@ using B = eng::GamepadButton;
 using K = eng::KeyCode;
 
 constexpr float kProneHold = 0.3f;
-std::atomic<bool> g_killstreak{false};
 
 void press(BindingTargets& t, const PadInput& in) {
   if (const auto* k = std::get_if<K>(&in))
@@ -34,9 +32,6 @@ bool down(const eng::Gamepad& pad, const PadFrame& frame, B button) {
 }
 
 }  // namespace
-
-bool killstreak_pad_flag() { return g_killstreak.load(std::memory_order_relaxed); }
-void set_killstreak_pad_flag(bool on) { g_killstreak.store(on, std::memory_order_relaxed); }
 
 std::optional<K> pad_binding_key(B button, std::uint8_t context, bool select_held, const BindingFlags& f) {
   if (context == kContextMenu || context == kContextFrontend) {

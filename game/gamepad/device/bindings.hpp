@@ -47,8 +47,4 @@ struct BindingTargets {
 void apply_pad_bindings(const eng::Gamepad* pad, std::uint8_t context, const PadFrame& frame, BindingState& state,
                         BindingTargets targets, bool text_entry, float elapsed, const BindingFlags& flags);
 
-// The kill-streak pad flag (set by the kill-streak code while the d-pad chooses streaks).
-bool killstreak_pad_flag();
-void set_killstreak_pad_flag(bool on);
-
 }  // namespace gamepad

@@ -17,6 +17,7 @@
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 
 namespace ui::hud {
 
@@ -147,7 +148,7 @@ std::optional<glm::vec2> airstrike_click_fraction(const ScreenMap& map, glm::vec
 }
 
 void airstrike_map_click(eng::World& world) {
-  if (killstreaks::laptop_map_on_screen()) return;
+  if (laptop_screen::laptop_screen_on(world)) return;
   const auto* selecting = world.try_resource<killstreaks::airstrike::Selecting>();
   const auto* minimap = world.try_resource<Minimap>();
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();

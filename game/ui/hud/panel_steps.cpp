@@ -268,7 +268,7 @@ void end_screen_step(HudPainter& p, const HudInputs& in) {
     if (const auto* kc = in.world->try_resource<killcam::Killcam>();
         kc && (kc->final_queued || kc->pending == killcam::Pending::Final))
       return;
-    const float finished = killcam::killcam_finish_time();
+    const float finished = killcam::killcam_finish_time(*in.world);
     if (finished > in.match->end_time) final_end = finished;
   }
   MatchResult r{in.match->outcome, in.match->mode == tdm::kFreeForAll, in.match->winner, in.match->end_time};

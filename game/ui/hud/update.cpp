@@ -181,7 +181,7 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.no_weapons = campaign.weapons_taken;
   sw.hide_compass = campaign::hud_hidden_by_script();
   sw.hub = hq::hub_active().load(std::memory_order_relaxed);
-  sw.laptop_up = killstreaks::laptop_map_on_screen();
+  sw.laptop_up = laptop_screen::laptop_screen_on(world);
   sw.networked = netplay::hud_netplay_flag();
   (void)world;
   return sw;
@@ -313,8 +313,13 @@ void hud_register(eng::App& app) {
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update, hud_name_tags, airstrike_map_click})
+  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update, hud_name_tags})
       .run_if(eng::in_state(GameState::InGame));
+  // The flat map's click sees the laptop screen of the frame before.
+  app.add_systems(eng::Update, airstrike_map_click)
+      .before(laptop_screen::laptop_screen_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<laptop_screen::LaptopScreenOn>();
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
   // After the HUD is built, so that a capture shows what held through its frame.

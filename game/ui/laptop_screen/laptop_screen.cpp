@@ -40,8 +40,6 @@ namespace ui::laptop_screen {
 
 namespace {
 
-std::atomic<bool> g_on{false};
-
 constexpr float kSelectorInches = 540;
 constexpr std::uint32_t kFriendlyMarkers = 12;
 
@@ -230,7 +228,7 @@ void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
 
 bool menus_state_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
 
-void laptop_screen_off(eng::World&) { set_laptop_screen_on(false); }
+void laptop_screen_off(eng::World& world) { set_laptop_screen_on(world, false); }
 
 }  // namespace
 
@@ -239,11 +237,13 @@ std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world)
   return std::nullopt;
 }
 
-bool laptop_screen_on() { return g_on.load(std::memory_order_relaxed); }
+bool laptop_screen_on(const eng::World& world) {
+  const auto* on = world.try_resource<LaptopScreenOn>();
+  return on && on->on;
+}
 
-void set_laptop_screen_on(bool on) {
-  g_on.store(on, std::memory_order_relaxed);
-  killstreaks::set_laptop_map_on_screen(on);
+void set_laptop_screen_on(eng::World& world, bool on) {
+  world.init_resource<LaptopScreenOn>().on = on;
   scope3d::laptop_up().store(on);
 }
 
@@ -327,7 +327,7 @@ void laptop_marker_place(const hud::Minimap& m, float map_angle, eng::World& wor
 
 void laptop_cursor_update(eng::World& world) {
   auto& cursor = world.resource_mut<LaptopCursor>();
-  if (!laptop_screen_on()) {
+  if (!laptop_screen_on(world)) {
     if (cursor.present != 0) cursor = LaptopCursor{};
     return;
   }
@@ -359,7 +359,7 @@ void laptop_screen_update(eng::World& world) {
   facts.selecting_local = selecting && me && selecting->pawn == *me;
   facts.minimap = world.try_resource<hud::Minimap>() != nullptr;
   facts.image = image != nullptr;
-  set_laptop_screen_on(laptop_can_pick(facts));
+  set_laptop_screen_on(world, laptop_can_pick(facts));
   if (!image) return;
   if (built && (!built->camera || !world.is_alive(*built->camera) || !world.is_alive(built->root))) {
     // The match's entities were cleared (or the screen closed): build it again when the laptop is held.
@@ -380,7 +380,7 @@ void laptop_target_pick(eng::World& world) {
   const auto& cursor = world.resource<LaptopCursor>();
   const auto* minimap = world.try_resource<hud::Minimap>();
   const auto* selecting = world.try_resource<killstreaks::airstrike::Selecting>();
-  if (cursor.present == 0 || !minimap || !laptop_screen_on() || !selecting) return;
+  if (cursor.present == 0 || !minimap || !laptop_screen_on(world) || !selecting) return;
   const eng::Entity pawn = selecting->pawn;
   PickButtons b;
   if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>()) {
@@ -420,13 +420,27 @@ void laptop_screen_register(eng::App& app) {
         world.insert_resource(img);
       }
   app.init_resource<LaptopCursor>();
-  app.add_systems(eng::Update, {laptop_cursor_update, laptop_screen_update, laptop_target_pick})
-      .chain()
+  app.init_resource<LaptopScreenOn>();
+  const auto in_match = eng::and_(eng::in_state(GameState::InGame), menus_state_exists);
+  app.add_systems(eng::Update, laptop_cursor_update)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), menus_state_exists));
+      .run_if(in_match)
+      .reads<LaptopScreenOn>();
+  app.add_systems(eng::Update, laptop_screen_update)
+      .after(laptop_cursor_update)
+      .after(killstreaks::hands::advance_hardpoint_hands)
+      .before(hud::hud_update)
+      .run_if(in_match)
+      .writes<LaptopScreenOn>();
+  app.add_systems(eng::Update, laptop_target_pick)
+      .after(laptop_screen_update)
+      .after(killstreaks::hands::advance_hardpoint_hands)
+      .before(hud::hud_update)
+      .run_if(in_match)
+      .reads<LaptopScreenOn>();
   // Leaving the match puts the laptop away: nothing keeps the flag up.
-  app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off);
+  app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<LaptopScreenOn>();
 }
 
 }  // namespace ui::laptop_screen

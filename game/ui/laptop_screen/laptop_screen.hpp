@@ -46,11 +46,16 @@ struct LaptopImage {
 };
 std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world);
 
-// Whether the laptop screen is on: the local player holds the laptop with a
-// selection open and the screen can show the map (also mirrored into the
-// flags the look, the aim assist, the HUD and the kill streaks read).
-bool laptop_screen_on();
-void set_laptop_screen_on(bool on);
+// Resource: the laptop screen is on: the local player holds the laptop with
+// a selection open and the screen can show the map. The laptop cursor and
+// click, the flat map's click, the HUD and the kill streaks read it; the
+// process-wide scope3d::laptop_up that the look and the aim assist read
+// follows it.
+struct LaptopScreenOn {
+  bool on = false;
+};
+bool laptop_screen_on(const eng::World& world);
+void set_laptop_screen_on(eng::World& world, bool on);
 
 // ---- rules ----------------------------------------------------------------------------
 

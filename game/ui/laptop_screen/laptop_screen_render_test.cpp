@@ -65,7 +65,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
 
   const auto img = fx.frame(4);
   ASSERT_TRUE(img);
-  EXPECT_TRUE(laptop_screen_on());
+  EXPECT_TRUE(laptop_screen_on(w));
   // 0.6 m ahead at a 45-degree field of view the screen spans about 62 by 39 pixels about the centre.
   // The hint strip left of the map shows the map dimmed by the backdrop's tint (0.22, 0.26, 0.28).
   const glm::ivec3 strip = fx.rgb(*img, 7, 32);
@@ -79,7 +79,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   EXPECT_GT(map.b, 200);
   EXPECT_EQ(outside, glm::ivec3(0, 0, 255));
   EXPECT_EQ(fx.validation_errors(), 0u);
-  set_laptop_screen_on(false);
+  set_laptop_screen_on(w, false);
 }
 
 }  // namespace

@@ -247,8 +247,7 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   for (const Case& c : std::vector<Case>{{"with the screen image", true, false}, {"without a renderer", false, true}}) {
     LaptopWorld lw(c.image);
     lw.w.run_system(laptop_screen_update);
-    EXPECT_EQ(laptop_screen_on(), c.image) << c.name;
-    EXPECT_EQ(killstreaks::laptop_map_on_screen(), c.image) << c.name;
+    EXPECT_EQ(laptop_screen_on(lw.w), c.image) << c.name;
     EXPECT_EQ(scope3d::laptop_up().load(), c.image) << c.name;
     // The flat map's right click cancels only while the laptop cannot pick.
     lw.click(eng::MouseButton::right());
@@ -259,8 +258,8 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   LaptopWorld lw(true);
   lw.w.get_mut<killstreaks::hands::HardpointHands>(lw.pawn)->phase = killstreaks::hands::HandsPhase::RaiseGun;
   lw.w.run_system(laptop_screen_update);
-  EXPECT_FALSE(laptop_screen_on());
-  set_laptop_screen_on(false);
+  EXPECT_FALSE(laptop_screen_on(lw.w));
+  EXPECT_FALSE(scope3d::laptop_up().load());
 }
 
 TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
@@ -279,7 +278,7 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   for (const Case& c : cases) {
     LaptopWorld lw(true);
     lw.w.run_system(laptop_screen_update);
-    ASSERT_TRUE(laptop_screen_on()) << c.name;
+    ASSERT_TRUE(laptop_screen_on(lw.w)) << c.name;
     lw.w.resource_mut<LaptopCursor>() = {1, c.cursor.x, c.cursor.y};
     lw.click(c.button);
     lw.w.run_system(laptop_target_pick);
@@ -304,7 +303,7 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   lw.w.resource_mut<eng::ButtonInput<eng::MouseButton>>().reset_all();
   lw.w.run_system(laptop_target_pick);
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
-  set_laptop_screen_on(false);
+  set_laptop_screen_on(lw.w, false);
 }
 
 }  // namespace

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <utility>
 
+#include "game/player/process_wide.hpp"
 #include "game/tune/tunable.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace ui::scope3d {
 
-// Scope style flags (`cg_scopestyle` "lens" and "3d"); both off by default.
-std::atomic<bool>& scope_lens_on();
-std::atomic<bool>& scope_3d_on();
-// True while the first local player's airstrike laptop screen is up.
-std::atomic<bool>& laptop_up();
+// The scope style flags and laptop_up: game/player/process_wide.hpp.
 
 // Z scaled for the player's field of view F (all degrees): the angle that
 // looks as Z does in a 65 degree view.

@@ -1,0 +1,151 @@
+// The game's app with ambiguity as an error: a match on the sample map and a
+// start into the menus are built with every schedule treating ambiguity as
+// an error (outside the allowed pairs), so two systems that declare access
+// to the same state, one writing, with no order between them stop the build.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "game/campaign/player_input.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/startup/app_order.hpp"
+#include "game/startup/game_app.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+
+namespace startup {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Env {
+  Env(const char* name, std::string value) : name(name) {
+    if (const char* old = std::getenv(name)) kept = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Env() {
+    if (kept) ::setenv(name, kept->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  const char* name;
+  std::optional<std::string> kept;
+};
+
+struct Checked {
+  const char* name;
+  eng::TypeId type;
+  int writers = 0, readers = 0;
+};
+
+TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().string());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  // The state that moved into resources: each is written and read by
+  // systems that say so, so the check below has pairs to look at.
+  std::vector<Checked> checked = {
+      {"ui::laptop_screen::LaptopScreenOn", eng::type_id<ui::laptop_screen::LaptopScreenOn>()},
+      {"killstreaks::StreakSelectorOpen", eng::type_id<killstreaks::StreakSelectorOpen>()},
+      {"killcam::KillcamBusy", eng::type_id<killcam::KillcamBusy>()},
+      {"campaign::input::ForcedInput", eng::type_id<campaign::input::ForcedInput>()},
+  };
+  const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
+  for (const auto& args : starts) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    auto in = read_startup_inputs(args);
+    ASSERT_TRUE(in);
+    build_game_app(app, *in);
+    pin_unordered_pairs(app);
+    for (const eng::ScheduleLabel& label : app_schedules()) {
+      eng::Schedule* s = app.world().schedules().find(label);
+      if (!s) continue;
+      s->set_ambiguity_is_error(true);
+      // Builds now: a pair with conflicting access and no order is fatal
+      // here, and the message names both systems and the type.
+      (void)s->order();
+      if (!args.empty())
+        for (std::size_t i = 0; i < s->system_count(); ++i)
+          for (const auto& a : s->node(i).access)
+            for (Checked& c : checked)
+              if (a.type == c.type) ++(a.write ? c.writers : c.readers);
+    }
+    // The strict schedules run too.
+    for (int frame = 0; frame < 3; ++frame) app.update();
+  }
+  for (const Checked& c : checked) {
+    EXPECT_GT(c.writers, 0) << c.name;
+    EXPECT_GT(c.readers, 0) << c.name;
+  }
+}
+
+// A system added to the full app that writes checked state with no order
+// against its readers stops the strict build, naming itself and the type.
+void stray_killcam_writer(eng::World& world) { world.resource_mut<killcam::KillcamBusy>().busy = false; }
+TEST(AppOrderDeathTest, AnUnorderedWriterStopsTheStrictBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  EXPECT_DEATH(
+      {
+        eng::App app;
+        auto in = read_startup_inputs(std::vector<std::string>{});
+        build_game_app(app, *in);
+        app.add_systems(eng::Update, stray_killcam_writer).writes<killcam::KillcamBusy>();
+        eng::Schedule& update = app.schedule(eng::Update);
+        update.set_ambiguity_is_error(true);
+        (void)update.order();
+      },
+      "conflicting access and no order in Update:(.|\n)*stray_killcam_writer(.|\n)*killcam::KillcamBusy");
+}
+
+// An allowed pair is ordered as it ran, so the strict build accepts it and
+// the run order stays; without the pin the same pair is fatal.
+struct Dial {
+  int value = 0;
+};
+void read_dial(eng::World& world) { (void)world.resource<Dial>().value; }
+void turn_dial(eng::World& world) { ++world.resource_mut<Dial>().value; }
+TEST(AppOrderDeathTest, PinnedPairsKeepTheirOrderAndPassTheCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const UnorderedPair pairs[] = {{eng::Update, turn_dial, read_dial, "a test pair: the dial is read for nothing"}};
+  auto make = [] {
+    auto app = std::make_unique<eng::App>();
+    app->init_resource<Dial>();
+    app->add_systems(eng::Update, read_dial).reads<Dial>();
+    app->add_systems(eng::Update, turn_dial).writes<Dial>();
+    return app;
+  };
+  auto pinned = make();
+  const std::vector<eng::SystemFn> before = pinned->schedule(eng::Update).order();
+  pin_unordered_pairs(*pinned, pairs);
+  pinned->schedule(eng::Update).set_ambiguity_is_error(true);
+  EXPECT_EQ(pinned->schedule(eng::Update).order(), before);
+  EXPECT_EQ(before, (std::vector<eng::SystemFn>{read_dial, turn_dial}));
+  EXPECT_DEATH(
+      {
+        auto loose = make();
+        loose->schedule(eng::Update).set_ambiguity_is_error(true);
+        (void)loose->schedule(eng::Update).order();
+      },
+      "read_dial(.|\n)*turn_dial(.|\n)*one writes");
+}
+
+// Each allowed pair of the app names two systems of one schedule and why
+// their order does not matter.
+TEST(AppOrder, AllowedPairsSayWhy) {
+  for (const UnorderedPair& p : unordered_pairs()) {
+    EXPECT_NE(p.a, nullptr);
+    EXPECT_NE(p.b, nullptr);
+    EXPECT_NE(p.a, p.b);
+    EXPECT_GE(p.reason.size(), 20u);
+  }
+}
+
+}  // namespace
+}  // namespace startup
