@@ -14,55 +14,55 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/plugin.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
-#include "game/combat/dead.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/explosives/explosives.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/world/records.hpp"
 #include "game/combat/spawn.hpp"
 #include "game/content/content.hpp"
-#include "game/combat/hitbox.hpp"
 #include "game/cover/cover.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/gunmodel/text_filters.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/modes/objectives.hpp"
-#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/matchmaking/matchmaking.hpp"
-#include "game/netplay/mixed_content.hpp"
-#include "game/netplay/guest_class.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/graph.hpp"
+#include "game/netplay/guest_class.hpp"
+#include "game/netplay/mirrors.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/relays.hpp"
-#include "game/netplay/mirrors.hpp"
 #include "game/netplay/streaks.hpp"
-#include "game/ui/progression/award.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
-#include "game/tdm/match.hpp"
 #include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/ui/progression/award.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/records.hpp"
 
 namespace netplay {
 
@@ -375,7 +375,8 @@ void spawn_remote_players(eng::World& world) {
     id.name = name;
     loadout::PawnClass provisional;
     provisional.name = "Online";
-    provisional.guns = {loadout::ClassGun{"m4", "M4", std::nullopt, 0}, loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+    provisional.guns = {loadout::ClassGun{"m4", "M4", std::nullopt, 0},
+                        loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
     commands.insert(pawn, std::move(id), movement::NetDriven{}, RemotePlayer{r.player},
                     lagcomp::Rewind{now * kTicksPerSecond}, weapons::WeaponInput{}, cover::CoverTap{},
                     std::move(provisional));
@@ -1007,8 +1008,10 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
   const weapons::WeaponState* weapon = world.get<weapons::WeaponState>(e);
   const weapons::WeaponInput* trigger = world.get<weapons::WeaponInput>(e);
   return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire {}",
-                     id ? id->name : name ? name->value : std::string(), kind,
-                     world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
+                     id     ? id->name
+                     : name ? name->value
+                            : std::string(),
+                     kind, world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
                      weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u,
                      trigger && trigger->fire);
 }

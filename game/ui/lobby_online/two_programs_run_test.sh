@@ -80,7 +80,8 @@ start_relay() {
 }
 
 # start_program ROLE NAME [NAME=VALUE]...: a headless program in $dir/ROLE
-# with its own per-user folder and profile name NAME; its pid in $ROLE_pid.
+# with its own per-user folder and profile name NAME; its pid (the
+# program's own: the subshell execs it) in $ROLE_pid.
 start_program() {
   local role=$1 name=$2
   shift 2
@@ -91,15 +92,21 @@ start_program() {
   (cd "$dir/$role" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA -u TARNWICK_RELAYS \
     XDG_DATA_HOME="$dir/$role/xdg" TARNWICK_STATSFILE="$dir/$role/xdg/tarnwick/stats.txt" HARNAK_PATH="$install" \
     TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT="$cert" TARNWICK_NETGRAPH=1 "$@" \
-    timeout 300 ./tarnwick >out.txt 2>&1) &
+    ./tarnwick >out.txt 2>&1) &
   eval "${role}_pid=$!"
   pids+=($!)
 }
 
-# finish ROLE: waits for the program to end; fails unless it ended with 0.
+# finish ROLE: waits for the program to end by itself (300 s at most);
+# fails unless it ended with 0.
 finish() {
-  local role=$1 pid rc
+  local role=$1 pid rc n=0
   eval "pid=\$${role}_pid"
+  while kill -0 "$pid" 2>/dev/null; do
+    n=$((n + 1))
+    [ $n -lt 3000 ] || fail "the $role did not end by itself"
+    sleep 0.1
+  done
   wait "$pid"
   rc=$?
   [ "$rc" = 0 ] || fail "the $role ended with status $rc"
@@ -229,6 +236,8 @@ if [ "$case" = netsim ]; then
   grep -qF "online: simulating a connection: 60 ms late, 10% lost, 20 ms jitter" "$guest_log" ||
     fail "the guest did not simulate the connection"
   grep -Eq "netgraph: ping [0-9]+ ms  loss [1-9][0-9]*\.[0-9]%" "$guest_log" || fail "the guest's net graph shows no loss"
-  grep -Eq "netgraph: host: .*Brannock: .* lost [1-9][0-9]*\.[0-9]%" "$host_log" || fail "the host's net graph shows no loss"
+  # The host's side: every input packet repeats the four inputs before it, so
+  # a tenth of them lost costs it none; the delay shows in the round trip.
+  grep -Eq "netgraph: host: .*Brannock: ping [1-9][0-9]{2} ms" "$host_log" || fail "the host's net graph shows no delay"
 fi
 echo "two programs ($case): ok"
