@@ -520,7 +520,8 @@ struct LoadSummary {
       seen.push_back(key);
       const LoadRow* best = nullptr;
       for (const LoadRow& o : rows)
-        if (!o.busy && o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 && (!best || o.rooms > best->rooms))
+        if (!o.busy && o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 &&
+            (!best || o.rooms > best->rooms))
           best = &o;
       if (best)
         std::printf("%8d %8d %6d %12.0f %10.1f\n", r.threads, r.hold_ms, best->rooms, best->per_second, best->relay_us);
@@ -530,8 +531,9 @@ struct LoadSummary {
     bool any_busy = false;
     for (const LoadRow& r : rows) any_busy = any_busy || r.busy;
     if (any_busy) {
-      std::printf("\nidle and busy machine (every CPU also spinning), loss in %% and relay CPU per datagram in us;\n"
-                  "raised: the relay's threads (and the members) ahead of the spinners, as the relay program asks\n");
+      std::printf(
+          "\nidle and busy machine (every CPU also spinning), loss in %% and relay CPU per datagram in us;\n"
+          "raised: the relay's threads (and the members) ahead of the spinners, as the relay program asks\n");
       std::printf("%6s %8s %8s %7s %12s %12s %12s %12s %14s\n", "rooms", "threads", "hold_ms", "raised", "idle loss_%",
                   "busy loss_%", "idle relay_us", "busy relay_us", "busy dgrams/s");
       for (const LoadRow& r : rows) {
@@ -591,7 +593,12 @@ void relay_load(benchmark::State& state) {
         // The members stand for players on machines of their own: on the busy
         // machine they run ahead of its other work as the relay does, so the
         // loss measured is the relay's, not theirs.
-        if (busy && raise) (void)setpriority(PRIO_PROCESS, 0, kRelayNice);
+        if (busy && raise) {
+          sched_param lowest{};
+          lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+          if (pthread_setschedparam(pthread_self(), SCHED_RR, &lowest) != 0)
+            (void)setpriority(PRIO_PROCESS, 0, kRelayNice);
+        }
         run_generator(*shared, i, processes, rooms, pawns);
       }
       if (pid > 0) children.push_back(pid);
@@ -654,9 +661,10 @@ void relay_load(benchmark::State& state) {
       state.counters["relay_packets_in_per_dgram"] = got > 0 ? relay_in / got : 0;
       state.counters["relay_packets_out_per_dgram"] = got > 0 ? relay_out / got : 0;
       state.counters["generator_cores_busy"] = generator_cpu / elapsed;
-      summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)), state.counters["loss_pct"], got / elapsed,
-                            got > 0 ? cpu * 1e6 / got : 0, got > 0 ? generator_cpu * 1e6 / got : 0,
-                            got > 0 ? relay_in / got : 0, got > 0 ? relay_out / got : 0});
+      summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)),
+                            state.counters["loss_pct"], got / elapsed, got > 0 ? cpu * 1e6 / got : 0,
+                            got > 0 ? generator_cpu * 1e6 / got : 0, got > 0 ? relay_in / got : 0,
+                            got > 0 ? relay_out / got : 0});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));

@@ -1,6 +1,7 @@
 #include "multiplayer/relay/server.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -409,7 +410,12 @@ std::size_t RelayServer::raise_priority(int nice) {
   for (auto& io : impl_->ios) {
     auto done = std::make_shared<std::promise<bool>>();
     answers.push_back(done->get_future());
-    asio::post(*io, [done, nice] { done->set_value(::setpriority(PRIO_PROCESS, 0, nice) == 0); });
+    asio::post(*io, [done, nice] {
+      sched_param lowest{};
+      lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+      done->set_value(pthread_setschedparam(pthread_self(), SCHED_RR, &lowest) == 0 ||
+                      ::setpriority(PRIO_PROCESS, 0, nice) == 0);
+    });
   }
   std::size_t raised = 0;
   for (auto& a : answers)

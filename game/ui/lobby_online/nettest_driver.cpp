@@ -31,8 +31,10 @@ namespace ui::lobby_online {
 
 namespace {
 
-// How long a guest walks at the start of its match, in seconds.
-constexpr float kWalkSeconds = 3.0f;
+// When a guest walks in its match and for how long, in seconds of the
+// match's clock: from its first second, once the match runs (its clock
+// stands still while the match settles, when moving shows nothing).
+constexpr float kWalkFrom = 1.0f, kWalkSeconds = 3.0f;
 // Frames the program lives on after leaving its lobby, so the session's
 // close reaches the relay before the process goes.
 constexpr int kLingerFrames = 30;
@@ -188,7 +190,7 @@ void nettest_walk(eng::World& world) {
   const auto& d = world.resource<NetTestDriver>();
   if (d.host || d.match_began < 0 || d.left_match) return;
   const double t = world.resource<eng::Time>().elapsed_secs() - d.match_began;
-  if (t < 0.0 || t > kWalkSeconds) return;
+  if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
   for (auto [e, tf, view, input] :
        world.query<const eng::Transform, const movement::ViewAngles, eng::Mut<movement::MoveInput>>(
            eng::With<player::LocalPlayer>{})) {

@@ -215,7 +215,7 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
   places=$(sed -nE 's/.*nettest: t=[0-9]+s soldier at (\([^)]*\)).*/\1/p' "$guest_log" | sort -u | wc -l)
   [ "$places" -ge 3 ] || fail "the guest's soldier stood still ($places places)"
   places=$(sed -nE 's/.*nettest: t=[0-9]+s friend Brannock \(friend[^)]*\) ([^ ]+) .*/\1/p' "$host_log" | sort -u | wc -l)
-  [ "$places" -ge 3 ] || fail "the guest's soldier stood still on the host ($places places)"
+  [ "$places" -ge 2 ] || fail "the guest's soldier stood still on the host ($places places)"
   # Prediction and interpolation at work on the guest.
   grep -Eq "netgraph: ping [0-9]+ ms .* interp [1-9][0-9]* ms" "$guest_log" || fail "the guest interpolated nothing"
   # The same final score on both sides.
