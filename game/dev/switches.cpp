@@ -232,7 +232,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_NETTEST_GIVE", "game/netplay", "networked test: \"1\" gives the host's players streaks"},
     {"TARNWICK_NETTEST_HOST", "game/ui/lobby_online", "two-program test: host a lobby, its code written to that file"},
     {"TARNWICK_NETTEST_JOIN", "game/ui/lobby_online", "two-program test: join the lobby whose code is in that file"},
-    {"TARNWICK_NETTEST_LEAVE", "game/ui/lobby_online", "two-program test: leave the match after that many seconds"},
+    {"TARNWICK_NETTEST_LEAVE", "game/ui/lobby_online", "two-program test: leave the match after that many seconds (after \"host:\" or \"guest:\": in that role only)"},
     {"TARNWICK_NETTEST_NOLAGCOMP", "game/netplay", "networked test: lag compensation off"},
     {"TARNWICK_NETTEST_SNAPHZ", "game/netplay", "networked test: the snapshot rate"},
     {"TARNWICK_NOBATCH", "game/world", "static models drawn one by one, without batches"},

@@ -42,9 +42,10 @@ constexpr int kLingerFrames = 30;
 enum class Step { Open, WaitCode, WaitFriend, Started, Back, Linger };
 
 struct NetTestDriver {
-  bool host = false;
+  bool host = false;  // opens the lobby (the relay's election may make the other program the match's host)
+  bool match_host = false;
   std::string code_file;
-  std::optional<float> leave_after;
+  std::optional<LeavePlan> leave;
   Step step = Step::Open;
   bool in_match_seen = false;
   bool left_match = false;
@@ -80,7 +81,9 @@ void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
   const double now = world.resource<eng::Time>().elapsed_secs();
   if (d.match_began < 0) {
     d.match_began = match->start_time;
-    eng::log::info("nettest: in the match as {}", d.host ? "its host" : "a guest");
+    const auto* start = world.try_resource<netplay::NetStart>();
+    d.match_host = !start || start->player == 0;
+    eng::log::info("nettest: in the match as {}", d.match_host ? "its host" : "a guest");
   }
   d.allies = match->allies_score;
   d.axis = match->axis_score;
@@ -96,10 +99,10 @@ void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
     for (eng::Entity e : friends)
       eng::log::info("nettest: t={}s friend {}", d.last_second, netplay::pawn_debug_line(world, e));
   }
-  if (d.leave_after && !d.left_match && t >= *d.leave_after) {
+  if (d.leave && !d.left_match && t >= d.leave->after && (!d.leave->role || *d.leave->role == d.match_host)) {
     d.left_match = true;
     eng::log::info("nettest: leaving the match");
-    if (d.host) begin_linger(d, state);
+    if (d.match_host) begin_linger(d, state);
     else run_script(state, {"lobbyleave"});
   }
 }
@@ -128,8 +131,8 @@ void nettest_driver(eng::World& world) {
       d.step = Step::Back;
       eng::log::info("nettest: back in the menus; final score: allies {} axis {}", d.allies, d.axis);
     }
-    // A guest goes at once; the host once nobody else is in its lobby.
-    if (!d.host || !lobby.in_lobby || lobby.members.size() <= 1) begin_linger(d, *state);
+    // A guest goes at once; the lobby's host once nobody else is in it.
+    if (!lobby.in_lobby || lobby.own_peer != 0 || lobby.members.size() <= 1) begin_linger(d, *state);
     return;
   }
   if (!front_end || d.in_match_seen) return;
@@ -188,7 +191,7 @@ void nettest_driver(eng::World& world) {
 // match, whichever way it looks, before its inputs are sampled for the host.
 void nettest_walk(eng::World& world) {
   const auto& d = world.resource<NetTestDriver>();
-  if (d.host || d.match_began < 0 || d.left_match) return;
+  if (d.match_host || d.match_began < 0 || d.left_match) return;
   const double t = world.resource<eng::Time>().elapsed_secs() - d.match_began;
   if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
   for (auto [e, tf, view, input] :
@@ -230,11 +233,21 @@ std::optional<std::string> nettest_read_code(const std::string& path) {
   return line;
 }
 
-std::optional<float> nettest_leave_after(const std::optional<std::string>& value) {
+std::optional<LeavePlan> nettest_leave_plan(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  const auto v = base::parse_f32(*value);
+  std::string_view text = *value;
+  LeavePlan plan;
+  if (text.starts_with("host:")) {
+    plan.role = true;
+    text.remove_prefix(5);
+  } else if (text.starts_with("guest:")) {
+    plan.role = false;
+    text.remove_prefix(6);
+  }
+  const auto v = base::parse_f32(text);
   if (!v || !std::isfinite(*v) || *v < 0.0f) return std::nullopt;
-  return *v;
+  plan.after = *v;
+  return plan;
 }
 
 void add_nettest_driver(eng::App& app) {
@@ -244,7 +257,7 @@ void add_nettest_driver(eng::App& app) {
   NetTestDriver d;
   d.host = host.has_value();
   d.code_file = host ? *host : *join;
-  d.leave_after = nettest_leave_after(base::env_text("TARNWICK_NETTEST_LEAVE"));
+  d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
   app.insert_resource(std::move(d));
   app.add_systems(eng::Update, nettest_driver).before(online_lobby_system);
   app.add_systems(eng::Update, nettest_walk)

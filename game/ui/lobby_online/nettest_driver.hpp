@@ -22,8 +22,14 @@ namespace ui::lobby_online {
 bool nettest_write_code(const std::string& path, std::string_view code);
 // The code read back from the file; none while the file is missing or empty.
 std::optional<std::string> nettest_read_code(const std::string& path);
-// TARNWICK_NETTEST_LEAVE's value: seconds, finite and not negative.
-std::optional<float> nettest_leave_after(const std::optional<std::string>& value);
+// TARNWICK_NETTEST_LEAVE's value: seconds of match, finite and not negative,
+// after "host:" or "guest:" when only the match's host or only a guest
+// leaves (the relay's host election decides which program hosts).
+struct LeavePlan {
+  float after = 0;
+  std::optional<bool> role;  // true: the match's host; false: a guest; none: either
+};
+std::optional<LeavePlan> nettest_leave_plan(const std::optional<std::string>& value);
 
 // Adds the driver when TARNWICK_NETTEST_HOST or TARNWICK_NETTEST_JOIN is set.
 void add_nettest_driver(eng::App& app);

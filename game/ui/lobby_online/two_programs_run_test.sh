@@ -4,9 +4,10 @@
 # lobby on it from the menus (adding a bot to each team) and writes the
 # lobby's code to a file the test names; a guest program, headless with its
 # own per-user folder, joins by that code; the host starts the match and
-# both play it. The host's player faces the guest's soldier; the guest walks
-# at first and aims at the nearest enemy and fires all along. Every wait
-# follows the programs' own lines.
+# both play it. The match's host is the program the relay's host election
+# leaves hosting (usually the opener): its player faces the guest's
+# soldier; the guest walks at first and aims at the nearest enemy and fires
+# all along. Every wait follows the programs' own lines.
 #
 # Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE, CASE one of
 #   match         the whole match: snapshots and inputs all along, the guest
@@ -41,10 +42,10 @@ trap cleanup EXIT
 
 fail() {
   echo "$1"
-  for role in host guest; do
-    echo "--- $role log:"
-    cat "$dir/$role/tarnwick.log" 2>/dev/null | tail -150
-    echo "--- $role output (tail):"
+  for role in opener joiner; do
+    echo "--- $role's log:"
+    grep -vE "warning anim |thirdperson: body for " "$dir/$role/tarnwick.log" 2>/dev/null | tail -150
+    echo "--- $role's output (tail):"
     tail -20 "$dir/$role/out.txt" 2>/dev/null
   done
   echo "--- relay:"
@@ -104,46 +105,51 @@ finish() {
   eval "pid=\$${role}_pid"
   while kill -0 "$pid" 2>/dev/null; do
     n=$((n + 1))
-    [ $n -lt 3000 ] || fail "the $role did not end by itself"
+    [ $n -lt 3000 ] || fail "the $role program did not end by itself"
     sleep 0.1
   done
   wait "$pid"
   rc=$?
-  [ "$rc" = 0 ] || fail "the $role ended with status $rc"
+  [ "$rc" = 0 ] || fail "the $role program ended with status $rc"
 }
 
 start_relay
-host_env=(TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=1)
-guest_env=(TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_NETLOOK=fire)
+# Both take every switch of a role: the relay's host election at the start
+# may make the joining program the match's host.
+both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
 case $case in
-  guest_leaves) guest_env+=(TARNWICK_NETTEST_LEAVE=12) ;;
-  host_leaves) host_env+=(TARNWICK_NETTEST_LEAVE=12) ;;
-  netsim)
-    host_env+=(TARNWICK_NETSIM="60, 10, 20")
-    guest_env+=(TARNWICK_NETSIM="60, 10, 20")
-    ;;
+  guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
+  host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
+  netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
 esac
-start_program host Hollis "${host_env[@]}"
-start_program guest Brannock "${guest_env[@]}"
-host_log=$dir/host/tarnwick.log
-guest_log=$dir/guest/tarnwick.log
-
-wait_line "$host_log" "nettest: the lobby's code is in " "the host's lobby" "$host_pid"
-wait_line "$guest_log" "online: joined a lobby as player [0-9]+" "the guest's join" "$guest_pid"
-wait_line "$guest_log" "nettest: in the match as a guest" "the guest's match" "$guest_pid"
-wait_line "$host_log" "nettest: in the match as its host" "the host's match" "$host_pid"
+start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" "${both[@]}"
+start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
+wait_line "$dir/joiner/tarnwick.log" "online: joined a lobby as player [0-9]+" "the join" "$joiner_pid"
+wait_line "$dir/opener/tarnwick.log" "nettest: in the match as " "the opener's match" "$opener_pid"
+wait_line "$dir/joiner/tarnwick.log" "nettest: in the match as " "the joiner's match" "$joiner_pid"
+# Who hosts the match, as the election left it: host and guest from here on.
+if grep -qF "nettest: in the match as its host" "$dir/opener/tarnwick.log"; then
+  host=opener guest=joiner host_name=Hollis guest_name=Brannock
+else
+  host=joiner guest=opener host_name=Brannock guest_name=Hollis
+fi
+grep -qF "nettest: in the match as a guest" "$dir/$guest/tarnwick.log" || fail "both programs host the match"
+eval "host_pid=\$${host}_pid guest_pid=\$${guest}_pid"
+host_log=$dir/$host/tarnwick.log
+guest_log=$dir/$guest/tarnwick.log
 
 case $case in
   guest_killed)
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
     kill -9 "$guest_pid"
     killed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
-    wait_line "$host_log" "netplay: Brannock left; a bot takes their place" "the host noticing the guest gone" "$host_pid"
+    wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host noticing the guest gone" "$host_pid"
     noticed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
     # The relay's idle time-out is 15 s; a second of lines either side.
     [ $((noticed_at - killed_at)) -le 17 ] ||
       fail "the host noticed the lost guest after $((noticed_at - killed_at)) s (from t=${killed_at}s to t=${noticed_at}s)"
-    finish host
+    finish "$host"
     grep -qF "nettest: back in the menus; final score" "$host_log" || fail "the host did not finish its match"
     ;;
   relay_restart)
@@ -154,40 +160,40 @@ case $case in
     wait_line "$host_log" "online: Lost the connection to the relay\." "the host's report" "$host_pid"
     wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
     start_relay "$port"
-    finish guest
-    finish host
+    finish "$guest"
+    finish "$host"
     grep -qF "netplay: the host left; back to the menus" "$guest_log" || fail "the guest's match did not end"
-    for role in host guest; do
-      grep -qF "nettest: back in the menus" "$dir/$role/tarnwick.log" || fail "the $role did not go back to the menus"
+    for log in "$host_log" "$guest_log"; do
+      grep -qF "nettest: back in the menus" "$log" || fail "a program did not go back to the menus ($log)"
     done
     ;;
   host_leaves)
     wait_line "$host_log" "nettest: leaving the match" "the host's leave" "$host_pid"
-    finish host
+    finish "$host"
     wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
     wait_line "$guest_log" "netplay: the host left; back to the menus" "the guest's leave" "$guest_pid"
-    finish guest
+    finish "$guest"
     grep -qF "nettest: back in the menus" "$guest_log" || fail "the guest did not go back to the menus"
     ;;
   guest_leaves)
     wait_line "$guest_log" "nettest: leaving the match" "the guest's leave" "$guest_pid"
-    wait_line "$host_log" "netplay: Brannock left; a bot takes their place" "the host seeing the guest go" "$host_pid"
-    finish guest
-    finish host
+    wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host seeing the guest go" "$host_pid"
+    finish "$guest"
+    finish "$host"
     left=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
     [ "${left:-0}" -ge 30 ] || fail "the host's match did not go on after the guest left (last line at t=${left:-none}s)"
     grep -qF "nettest: back in the menus" "$host_log" || fail "the host did not finish its match"
     ;;
   match | netsim)
-    finish guest
-    finish host
+    finish "$guest"
+    finish "$host"
     ;;
   *) fail "no such case: $case" ;;
 esac
 
 # Every case: the lobby's code never reached a log or an output.
 code_re="[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}-[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}"
-for f in "$host_log" "$guest_log" "$dir/host/out.txt" "$dir/guest/out.txt" "$dir/relay.txt"; do
+for f in "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"; do
   if grep -Eq "$code_re" "$f" 2>/dev/null; then fail "a lobby code reached $f"; fi
 done
 grep -qF "netplay: hosting 1 friends" "$host_log" || fail "the host did not host the guest"
@@ -207,14 +213,14 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
       if (NR > 1 && cmds + 0 <= last) { print "no inputs sent: " $0; bad = 1 }
       last = cmds + 0 }
     END { exit bad }' || fail "the guest's net graph shows a stop"
-  grep -E "netgraph: host: " "$host_log" | awk '
-    /Brannock: / { seen = 1; rate = $0; sub(/.*Brannock: ping [^ ]+( ms)?  cmds /, "", rate); sub(/\/s.*/, "", rate)
+  grep -E "netgraph: host: " "$host_log" | awk -v name="$guest_name" '
+    index($0, name ": ") { seen = 1; rate = $0; sub(".*" name ": ping [^ ]+( ms)?  cmds ", "", rate); sub(/\/s.*/, "", rate)
       if (rate + 0 <= 0) { print "no inputs in: " $0; bad = 1 } }
     END { exit bad || !seen }' || fail "the host's net graph shows the guest's inputs stopping"
   # The guest's soldier moved in the match.
   places=$(sed -nE 's/.*nettest: t=[0-9]+s soldier at (\([^)]*\)).*/\1/p' "$guest_log" | sort -u | wc -l)
   [ "$places" -ge 3 ] || fail "the guest's soldier stood still ($places places)"
-  places=$(sed -nE 's/.*nettest: t=[0-9]+s friend Brannock \(friend[^)]*\) ([^ ]+) .*/\1/p' "$host_log" | sort -u | wc -l)
+  places=$(sed -nE "s/.*nettest: t=[0-9]+s friend $guest_name \\(friend[^)]*\\) ([^ ]+) .*/\\1/p" "$host_log" | sort -u | wc -l)
   [ "$places" -ge 2 ] || fail "the guest's soldier stood still on the host ($places places)"
   # Prediction and interpolation at work on the guest.
   grep -Eq "netgraph: ping [0-9]+ ms .* interp [1-9][0-9]* ms" "$guest_log" || fail "the guest interpolated nothing"
@@ -227,7 +233,7 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
 fi
 if [ "$case" = match ]; then
   # A kill by the guest: counted by the host and in both kill feeds.
-  grep -Eq "netplay: kill: Brannock \[[^]]*\] " "$host_log" || fail "no kill by the guest on the host"
+  grep -Eq "netplay: kill: $guest_name \[[^]]*\] " "$host_log" || fail "no kill by the guest on the host"
   # (The guest's feed names its own soldier "You", and the host's by the host's name.)
   grep -E "netplay: kill: You  \[[^]]*\]  " "$guest_log" | grep -vqE "\]  You$" ||
     fail "no kill by the guest in the guest's feed"
@@ -238,6 +244,6 @@ if [ "$case" = netsim ]; then
   grep -Eq "netgraph: ping [0-9]+ ms  loss [1-9][0-9]*\.[0-9]%" "$guest_log" || fail "the guest's net graph shows no loss"
   # The host's side: every input packet repeats the four inputs before it, so
   # a tenth of them lost costs it none; the delay shows in the round trip.
-  grep -Eq "netgraph: host: .*Brannock: ping [1-9][0-9]{2} ms" "$host_log" || fail "the host's net graph shows no delay"
+  grep -Eq "netgraph: host: .*$guest_name: ping [1-9][0-9]{2} ms" "$host_log" || fail "the host's net graph shows no delay"
 fi
 echo "two programs ($case): ok"
