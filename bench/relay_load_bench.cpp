@@ -13,9 +13,15 @@
 // without held acknowledgements beside it, and the most rooms carried under
 // 0.1% loss, are printed at the end. The generators count arrivals as they
 // come (no queue), each into counters of its own. Arguments: rooms, seconds
-// of traffic, pawns per snapshot, relay threads, and how long the relay and
+// of traffic, pawns per snapshot, relay threads, how long the relay and
 // the members hold acknowledgements (ConnectionTimers::ack_hold; 0 sends
-// them as soon as the QUIC library asks). Every run:
+// them as soon as the QUIC library asks), and busy: 1 or 2 keeps every CPU the
+// program may use busy with a spinning process of its own beside the relay
+// and the generators for the whole run (a machine whose other work takes
+// every core): with 1 the relay's threads ask to run ahead of it as the
+// relay program's do, and so do the members, which stand for players on
+// machines of their own; with 2 everybody keeps the ordinary priority. The
+// busy runs are printed beside the idle ones. Every run:
 //   build/bin/relay_load --benchmark_filter=relay_load/
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
@@ -39,6 +45,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +56,8 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <span>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
@@ -130,17 +139,23 @@ void pin_to(pthread_t thread, std::span<const int> cpus) {
   pthread_setaffinity_np(thread, sizeof set, &set);
 }
 
+// The relay program's nice value for its serving threads.
+constexpr int kRelayNice = -10;
+
 // A relay on `threads` threads of its own, pinned to the given CPUs.
 struct RelayThreads {
   transport::RelayIdentity id = *transport::relay_certificate();
   relay::RelayHandle handle = relay::new_handle();
   std::unique_ptr<relay::RelayServer> server;
 
-  RelayThreads(int threads, std::span<const int> cpus, transport::ConnectionTimers timers = {}) {
+  RelayThreads(int threads, std::span<const int> cpus, transport::ConnectionTimers timers = {}, bool raise = true) {
     server = *relay::RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
                                          id.private_key, static_cast<std::size_t>(threads), handle, timers);
     for (std::size_t i = 0; i < server->threads(); ++i) pin_to(server->native_thread(i), cpus);
+    // As the relay program runs them: ahead of ordinary work where allowed.
+    if (raise) raised = server->raise_priority(kRelayNice);
   }
+  std::size_t raised = 0;
   Udp::endpoint local_endpoint() const { return server->local_endpoint(); }
   double cpu_now() const {
     timespec ts{};
@@ -435,8 +450,31 @@ struct LoadShared {
   _exit(0);
 }
 
+// One spinning process pinned to each CPU this program may use, until the
+// object goes: the rest of a busy machine.
+struct CpuLoad {
+  std::vector<pid_t> spinners;
+  explicit CpuLoad(std::span<const int> cpus) {
+    for (int cpu : cpus) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        pin_to(pthread_self(), std::span(&cpu, 1));
+        volatile std::uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) spinners.push_back(pid);
+    }
+  }
+  ~CpuLoad() {
+    for (pid_t pid : spinners) kill(pid, SIGKILL);
+    for (pid_t pid : spinners) waitpid(pid, nullptr, 0);
+  }
+  CpuLoad(const CpuLoad&) = delete;
+  CpuLoad& operator=(const CpuLoad&) = delete;
+};
+
 struct LoadRow {
-  int rooms = 0, threads = 0, hold_ms = 0;
+  int rooms = 0, threads = 0, hold_ms = 0, busy = 0;
   double loss_pct = 0, per_second = 0, relay_us = 0, generator_us = 0;
   double packets_in = 0, packets_out = 0;  // the relay's, per forwarded datagram
 };
@@ -449,9 +487,9 @@ struct LoadRow {
 struct LoadSummary {
   std::vector<LoadRow> rows;
   void add(const LoadRow& r) { rows.push_back(r); }
-  const LoadRow* find(int rooms, int threads, int hold_ms) const {
+  const LoadRow* find(int rooms, int threads, int hold_ms, int busy = 0) const {
     for (const LoadRow& o : rows)
-      if (o.rooms == rooms && o.threads == threads && o.hold_ms == hold_ms) return &o;
+      if (o.rooms == rooms && o.threads == threads && o.hold_ms == hold_ms && o.busy == busy) return &o;
     return nullptr;
   }
   ~LoadSummary() {
@@ -465,6 +503,7 @@ struct LoadSummary {
       else std::snprintf(out, sizeof out, "-");
     };
     for (const LoadRow& r : rows) {
+      if (r.busy) continue;
       char single[32], unheld[32];
       cell(find(r.rooms, 1, r.hold_ms), single);
       cell(r.hold_ms != 0 ? find(r.rooms, r.threads, 0) : nullptr, unheld);
@@ -475,17 +514,39 @@ struct LoadSummary {
                 "datagrams/s", "relay_us");
     std::vector<std::pair<int, int>> seen;
     for (const LoadRow& r : rows) {
+      if (r.busy) continue;
       const std::pair key{r.threads, r.hold_ms};
       if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
       seen.push_back(key);
       const LoadRow* best = nullptr;
       for (const LoadRow& o : rows)
-        if (o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 && (!best || o.rooms > best->rooms))
+        if (!o.busy && o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 &&
+            (!best || o.rooms > best->rooms))
           best = &o;
       if (best)
         std::printf("%8d %8d %6d %12.0f %10.1f\n", r.threads, r.hold_ms, best->rooms, best->per_second, best->relay_us);
       else
         std::printf("%8d %8d %6s\n", r.threads, r.hold_ms, "none");
+    }
+    bool any_busy = false;
+    for (const LoadRow& r : rows) any_busy = any_busy || r.busy;
+    if (any_busy) {
+      std::printf(
+          "\nidle and busy machine (every CPU also spinning), loss in %% and relay CPU per datagram in us;\n"
+          "raised: the relay's threads (and the members) ahead of the spinners, as the relay program asks\n");
+      std::printf("%6s %8s %8s %7s %12s %12s %12s %12s %14s\n", "rooms", "threads", "hold_ms", "raised", "idle loss_%",
+                  "busy loss_%", "idle relay_us", "busy relay_us", "busy dgrams/s");
+      for (const LoadRow& r : rows) {
+        if (!r.busy) continue;
+        const LoadRow* idle = find(r.rooms, r.threads, r.hold_ms, 0);
+        char idle_loss[32] = "-", idle_us[32] = "-";
+        if (idle) {
+          std::snprintf(idle_loss, sizeof idle_loss, "%.3f", idle->loss_pct);
+          std::snprintf(idle_us, sizeof idle_us, "%.1f", idle->relay_us);
+        }
+        std::printf("%6d %8d %8d %7s %12s %12.3f %12s %12.1f %14.0f\n", r.rooms, r.threads, r.hold_ms,
+                    r.busy == 1 ? "yes" : "no", idle_loss, r.loss_pct, idle_us, r.relay_us, r.per_second);
+      }
     }
     std::fflush(stdout);
   }
@@ -503,6 +564,10 @@ void relay_load(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(3));
   transport::ConnectionTimers timers;
   timers.ack_hold = std::chrono::milliseconds(state.range(4));
+  // 1: busy, the relay and the members ahead of the other work where the
+  // system allows it; 2: busy, everybody at the ordinary priority.
+  const bool busy = state.range(5) != 0;
+  const bool raise = state.range(5) != 2;
   for (auto _ : state) {
     const std::vector<int> cpus = allowed_cpus();
     const bool split = static_cast<int>(cpus.size()) > threads + 1;
@@ -525,12 +590,24 @@ void relay_load(benchmark::State& state) {
       const pid_t pid = fork();
       if (pid == 0) {
         pin_to(pthread_self(), generator_cpus);
+        // The members stand for players on machines of their own: on the busy
+        // machine they run ahead of its other work as the relay does, so the
+        // loss measured is the relay's, not theirs.
+        if (busy && raise) {
+          sched_param lowest{};
+          lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+          if (pthread_setschedparam(pthread_self(), SCHED_RR, &lowest) != 0)
+            (void)setpriority(PRIO_PROCESS, 0, kRelayNice);
+        }
         run_generator(*shared, i, processes, rooms, pawns);
       }
       if (pid > 0) children.push_back(pid);
     }
+    // The spinners start after the generators' fork and before the relay's threads.
+    std::optional<CpuLoad> load;
+    if (busy) load.emplace(cpus);
     {
-      RelayThreads relay(threads, relay_cpus, timers);
+      RelayThreads relay(threads, relay_cpus, timers, raise);
       shared->port = relay.local_endpoint().port();
       shared->certificate_size = static_cast<std::uint32_t>(std::min(relay.id.certificate.size(), shared->certificate.size()));
       std::copy_n(relay.id.certificate.begin(), shared->certificate_size, shared->certificate.begin());
@@ -569,6 +646,7 @@ void relay_load(benchmark::State& state) {
       state.counters["relay_cores_busy"] = cpu / elapsed;
       state.counters["lost_connections"] = n.lost_connections.load();
       state.counters["generators"] = processes;
+      state.counters["relay_threads_raised"] = static_cast<double>(relay.raised);
       for (pid_t pid : children) waitpid(pid, nullptr, 0);
       // Each generator wrote its CPU time before the end of the run.
       double relay_in = 0, relay_out = 0;
@@ -583,9 +661,10 @@ void relay_load(benchmark::State& state) {
       state.counters["relay_packets_in_per_dgram"] = got > 0 ? relay_in / got : 0;
       state.counters["relay_packets_out_per_dgram"] = got > 0 ? relay_out / got : 0;
       state.counters["generator_cores_busy"] = generator_cpu / elapsed;
-      summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), state.counters["loss_pct"], got / elapsed,
-                            got > 0 ? cpu * 1e6 / got : 0, got > 0 ? generator_cpu * 1e6 / got : 0,
-                            got > 0 ? relay_in / got : 0, got > 0 ? relay_out / got : 0});
+      summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)),
+                            state.counters["loss_pct"], got / elapsed, got > 0 ? cpu * 1e6 / got : 0,
+                            got > 0 ? generator_cpu * 1e6 / got : 0, got > 0 ? relay_in / got : 0,
+                            got > 0 ? relay_out / got : 0});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));
@@ -802,12 +881,17 @@ BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(be
 // relay as it was configured before it had more threads, and before it held
 // acknowledgements. 128 rooms of 18 members: 2,304 connections.
 BENCHMARK(relay_load)
-    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms"})
+    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy"})
     ->Apply([](benchmark::internal::Benchmark* b) {
       const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {32, 1},  {32, 4},  {64, 1},
                                           {64, 2}, {64, 4}, {96, 4}, {128, 1}, {128, 4}, {128, 6}};
       for (int hold : {0, 30})
-        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold});
+        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0});
+      // The same relay on a machine whose every core is busy with other work:
+      // as the relay program runs it, and with nothing raised.
+      for (int busy : {1, 2})
+        for (auto [rooms, threads] : {std::pair{64, 4}, std::pair{128, 4}, std::pair{128, 6}})
+          b->Args({rooms, 5, 18, threads, 30, busy});
     })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -14,48 +14,55 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/plugin.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
-#include "game/combat/dead.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/explosives/explosives.hpp"
 #include "game/combat/combat.hpp"
-#include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/combat/spawn.hpp"
+#include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/gunmodel/text_filters.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/matchmaking/matchmaking.hpp"
-#include "game/netplay/mixed_content.hpp"
-#include "game/netplay/guest_class.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/graph.hpp"
+#include "game/netplay/guest_class.hpp"
+#include "game/netplay/mirrors.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/relays.hpp"
-#include "game/netplay/mirrors.hpp"
 #include "game/netplay/streaks.hpp"
-#include "game/ui/progression/award.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
 #include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/ui/progression/award.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/records.hpp"
 
 namespace netplay {
 
@@ -177,11 +184,18 @@ void assign_net_ids(eng::World& world) {
   auto& host = world.resource_mut<HostState>();
   std::vector<eng::Entity> fresh;
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<NetIdentity>{})) fresh.push_back(e);
+  // The host's own soldier goes to the guests under the host's lobby name
+  // (its local name is the player's own word for it).
+  std::optional<std::string> host_name;
+  if (const auto* start = world.try_resource<NetStart>())
+    for (const mp::Member& m : start->members)
+      if (m.peer == 0) host_name = mp::sanitize_player_name(m.profile.name);
   for (eng::Entity e : fresh) {
     NetIdentity id;
     id.id = host.next_pawn_id++;
     if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
-    if (const eng::Name* n = world.get<eng::Name>(e)) id.name = n->value;
+    if (host_name && world.has<player::LocalPlayer>(e)) id.name = *host_name;
+    else if (const eng::Name* n = world.get<eng::Name>(e)) id.name = n->value;
     world.insert(e, std::move(id));
   }
 }
@@ -194,6 +208,9 @@ void take_guest_class(eng::World& world, std::optional<eng::Entity> pawn, const 
   std::optional<loadout::PawnClass> cls =
       guest_class(message, content_spec_resolver(world.try_resource<content::Content>()));
   if (!cls || !pawn) return;
+  std::vector<std::string> guns;
+  for (const loadout::ClassGun& g : cls->guns) guns.push_back(g.spec);
+  eng::log::info("netplay: a friend's class: {}", fmt::join(guns, ", "));
   world.commands().insert(*pawn, std::move(*cls));
   combat::Dead* dead = world.get_mut<combat::Dead>(*pawn);
   const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
@@ -328,21 +345,45 @@ void host_join_in_progress(eng::World& world) {
 void spawn_remote_players(eng::World& world) {
   auto& host = world.resource_mut<HostState>();
   if (host.joining.empty()) return;
-  const RemoteSpawn place = world.try_resource<RemoteSpawn>() ? world.resource<RemoteSpawn>() : RemoteSpawn{};
+  const std::vector<RosterRecord> joining = std::exchange(host.joining, {});
   const float now = real_now(world);
-  for (const RosterRecord& r : std::exchange(host.joining, {})) {
-    const glm::vec3 at = place.base + place.spacing * static_cast<float>(r.player);
+  // Where the bodies go: a test's fixed row, else the map's spawn points.
+  const RemoteSpawn* row = world.try_resource<RemoteSpawn>();
+  std::vector<content::SpawnPoint> points;
+  if (const auto* map = world.try_resource<world::MapInfo>()) points = map->spawn_points;
+  std::vector<glm::vec3> occupied;
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>()) occupied.push_back(tf.translation);
+  eng::Commands commands = world.commands();
+  for (const RosterRecord& r : joining) {
+    const std::string name = mp::sanitize_player_name(r.name);
+    const tdm::Team team = r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis;
+    combat::SpawnPlace place{};
+    if (row) {
+      const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
+      place = {at.x, at.y, at.z, 0.0f};
+    } else {
+      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, occupied)));
+    }
+    occupied.emplace_back(place[0], place[1], place[2]);
+    // An ordinary body of the match (health, hit boxes, a weapon), driven by
+    // the guest's inputs; it plays with the provisional class until the
+    // guest's own class arrives.
+    const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
     NetIdentity id;
     id.id = host.next_pawn_id++;
-    id.name = mp::sanitize_player_name(r.name);
-    world.commands().spawn(eng::Transform::from_translation(at), combat::Pawn{.name = mp::sanitize_player_name(r.name), .team = r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis},
-                           std::move(id), eng::Name{mp::sanitize_player_name(r.name)}, movement::Mover{},
-                           movement::MoveInput{}, movement::ViewAngles{}, movement::NetDriven{},
-                           RemotePlayer{r.player}, lagcomp::Rewind{now * kTicksPerSecond});
+    if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
+    id.name = name;
+    loadout::PawnClass provisional;
+    provisional.name = "Online";
+    provisional.guns = {loadout::ClassGun{"m4", "M4", std::nullopt, 0},
+                        loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+    commands.insert(pawn, std::move(id), movement::NetDriven{}, RemotePlayer{r.player},
+                    lagcomp::Rewind{now * kTicksPerSecond}, weapons::WeaponInput{}, cover::CoverTap{},
+                    std::move(provisional));
     RemoteInputs slot;
     slot.stats_time = now;
     host.inputs[r.player] = std::move(slot);
-    eng::log::info("netplay: {} joined the match on {}", mp::sanitize_player_name(r.name), r.team == 0 ? "Allies" : "Axis");
+    eng::log::info("netplay: {} joined the match on {}", name, r.team == 0 ? "Allies" : "Axis");
   }
 }
 
@@ -359,7 +400,12 @@ void apply_remote_inputs(eng::World& world) {
   const float now_ticks = real_now(world) * kTicksPerSecond;
   const bool on = !base::env_present("TARNWICK_NETTEST_NOLAGCOMP");
   auto& host = world.resource_mut<HostState>();
+  struct Buttons {
+    eng::Entity pawn;
+    std::uint16_t current = 0, combined = 0;
+  };
   std::vector<std::pair<eng::Entity, cover::CoverTap>> taps;
+  std::vector<Buttons> buttons;
   for (auto [e, rp, rewind, view, input, tap] :
        world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
                    eng::Mut<movement::MoveInput>, const cover::CoverTap*>()) {
@@ -370,9 +416,31 @@ void apply_remote_inputs(eng::World& world) {
     input = rebuilt_input(latest, 1.0f);
     rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
     taps.emplace_back(e, cover_tap_from(tap ? *tap : cover::CoverTap{}, latest.buttons, slot->second.latched_buttons));
+    buttons.push_back({e, latest.buttons, static_cast<std::uint16_t>(latest.buttons | slot->second.latched_buttons)});
     slot->second.latched_buttons = 0;
   }
   for (const auto& [e, tap] : taps) world.set_if_changed(e, tap);
+  // The trigger, grenades, use and weapon switch: held flags from the newest
+  // input, presses from any input since the last frame.
+  for (const Buttons& b : buttons) {
+    if (auto* trigger = world.get_mut<weapons::WeaponInput>(b.pawn)) {
+      trigger->fire = (b.current & button::kFire) != 0;
+      trigger->aim = (b.current & button::kAim) != 0;
+      trigger->reload = (b.combined & button::kWeapon3) != 0;
+      trigger->inspect = false;
+    }
+    if (auto* nades = world.get_mut<grenades::GrenadeInput>(b.pawn)) {
+      nades->frag = (b.combined & button::kGrenade1) != 0;
+      nades->special = (b.combined & button::kGrenade2) != 0;
+    }
+    const bool use = (b.current & button::kUse) != 0;
+    if (auto* u = world.get_mut<modes::UseObjective>(b.pawn)) u->value = use;
+    if (auto* u = world.get_mut<killstreaks::carepackage::UseCrate>(b.pawn)) u->value = use;
+    if (!(b.combined & button::kSwitch)) continue;
+    const auto* kit = world.get<loadout::Loadout>(b.pawn);
+    auto* request = world.get_mut<loadout::SwitchInput>(b.pawn);
+    if (kit && request && kit->live_slot <= 1 && kit->weapons.size() >= 2) request->slot = kit->live_slot == 0 ? 1 : 0;
+  }
 }
 
 void replay_guest_inputs(eng::World& world) {
@@ -583,24 +651,43 @@ void guest_message_loop(eng::World& world) {
 void send_guest_inputs(eng::World& world) {
   const float now = real_now(world), dt = real_dt(world);
   std::optional<LocalSample> local;
+  std::optional<std::uint64_t> slot_now;
+  bool has_loadout = false;
   int count = 0;
-  for (auto [e, input, view] : world.query<const movement::MoveInput, const movement::ViewAngles>(
-           eng::With<player::LocalPlayer>{})) {
+  for (auto [e, input, view, trigger, nades, kit] :
+       world.query<const movement::MoveInput, const movement::ViewAngles, const weapons::WeaponInput*,
+                   const grenades::GrenadeInput*, const loadout::Loadout*>(eng::With<player::LocalPlayer>{})) {
     ++count;
     const auto* keys = world.get<splitscreen::PlayerInput>(e);
-    const bool cover_key = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
-    local = LocalSample{input, view,
-                        static_cast<std::uint16_t>((input.jump ? button::kJump : 0) |
-                                                   (input.sprint ? button::kSprint : 0) |
-                                                   (cover_key ? button::kCoverTap : 0)),
-                        {}};
+    const bool keyboard = keys && keys->active && keys->device == splitscreen::kKeyboardMouse;
+    const bool cover_key = keyboard && keys->key_pressed(eng::KeyCode::KeyX);
+    const auto* use_objective = world.get<modes::UseObjective>(e);
+    const bool use = (keyboard && keys->key_held(eng::KeyCode::KeyF)) || (use_objective && use_objective->value);
+    std::uint16_t bits = (input.jump ? button::kJump : 0) | (input.sprint ? button::kSprint : 0) |
+                         (cover_key ? button::kCoverTap : 0) | (use ? button::kUse : 0);
+    if (trigger)
+      bits |= (trigger->fire ? button::kFire : 0) | (trigger->aim ? button::kAim : 0) |
+              (trigger->reload ? button::kWeapon3 : 0);
+    if (nades) bits |= (nades->frag ? button::kGrenade1 : 0) | (nades->special ? button::kGrenade2 : 0);
+    has_loadout = kit != nullptr;
+    if (kit) slot_now = kit->live_slot;
+    local = LocalSample{input, view, bits, {}};
   }
   if (count != 1) return;
+  // A switch to the first or second slot since the last frame.
+  auto& prediction = world.resource_mut<predict::Prediction>();
+  if (!has_loadout) {
+    prediction.weapon_slot_seen.reset();
+  } else {
+    if (prediction.weapon_slot_seen && *prediction.weapon_slot_seen != *slot_now && *slot_now <= 1)
+      local->buttons |= button::kSwitch;
+    prediction.weapon_slot_seen = slot_now;
+  }
   if (!(local->buttons & button::kCoverTap) &&
       cover::cover_autokey_due(now, world.resource_mut<GuestState>().last_cover_autokey))
     local->buttons |= button::kCoverTap;
   local->render_tick = world.resource<GuestState>().clock.render_tick;
-  auto packet = sample_guest_input(world.resource_mut<predict::Prediction>(), *local, now, dt);
+  auto packet = sample_guest_input(prediction, *local, now, dt);
   if (packet) session_send_inputs(world, std::move(*packet));
 }
 
@@ -882,17 +969,31 @@ void guest_cover_sync(eng::World& world) {
 
 void guest_leave_match(eng::World& world) {
   bool& done = world.local<bool>();
+  if (world.has_resource<tdm::MatchOver>()) return;
+  // The match's end and the killcam's are on the engine clock.
+  const float now = engine_now(world);
+  const auto* match = world.try_resource<tdm::MatchState>();
+  const float killcam_end = killcam::killcam_finish_time();
+  const bool over = match && match->outcome != tdm::kRunning &&
+                    now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > 10.0f;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
-  if (connected) {
+  std::string reason;
+  if (over && connected && killcam::killcam_busy()) {
+    done = false;
+    return;
+  }
+  if (!connected) reason = "the host left; back to the menus";
+  else if (over) reason = "match over";
+  if (reason.empty()) {
     done = false;
     return;
   }
   if (done) return;
   done = true;
-  const std::string reason = "the host left; back to the menus";
   eng::log::info("netplay: {}", reason);
   world.insert_resource(LeftMatch{reason});
+  // The match's own end does not run on a guest: the guest goes back itself.
   if (auto* next = world.try_resource_mut<eng::NextState<GameState>>()) next->set(GameState::Frontend);
 }
 
@@ -905,10 +1006,14 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
                                                       : "bot";
   const glm::vec3 p = world.has<eng::Transform>(e) ? world.get<eng::Transform>(e)->translation : glm::vec3(0.0f);
   const weapons::WeaponState* weapon = world.get<weapons::WeaponState>(e);
-  return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire false",
-                     id ? id->name : name ? name->value : std::string(), kind,
-                     world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
-                     weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u);
+  const weapons::WeaponInput* trigger = world.get<weapons::WeaponInput>(e);
+  return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire {}",
+                     id     ? id->name
+                     : name ? name->value
+                            : std::string(),
+                     kind, world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
+                     weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u,
+                     trigger && trigger->fire);
 }
 
 void log_pawn_roster(eng::World& world) {

@@ -1,6 +1,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/puppet.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -525,6 +526,69 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   EXPECT_FALSE(g.world().has_resource<GuestState>());
 }
 
+TEST(NetMatch, TheGuestsTriggerReachesItsSoldierOnTheHost) {
+  NetMatch m;
+  m.frames(10);
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
+  eng::World& host = m.host->world();
+  eng::World& guest = m.guests[0]->world();
+  const eng::Entity me = m.guests[0]->me;
+  ASSERT_TRUE(host.has<weapons::WeaponInput>(*pawn)) << "a friend's soldier takes a trigger";
+  struct Case {
+    const char* what;
+    weapons::WeaponInput held;
+    bool fire, aim;
+  };
+  const Case cases[] = {
+      {"fire held", {true, false, false, false}, true, false},
+      {"aim held", {false, true, false, false}, false, true},
+      {"both", {true, true, false, false}, true, true},
+      {"let go", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    guest.insert(me, c.held);
+    m.frames(4);
+    const auto& got = *host.get<weapons::WeaponInput>(*pawn);
+    EXPECT_EQ(got.fire, c.fire) << c.what;
+    EXPECT_EQ(got.aim, c.aim) << c.what;
+  }
+  // A reload pressed for one frame between two input samples still reaches the host.
+  guest.insert(me, weapons::WeaponInput{false, false, true, false});
+  m.guests[0]->app.update();
+  guest.insert(me, weapons::WeaponInput{});
+  bool reloaded = false;
+  for (int i = 0; i < 6 && !reloaded; ++i) {
+    m.frames(1);
+    reloaded = host.get<weapons::WeaponInput>(*pawn)->reload;
+  }
+  EXPECT_TRUE(reloaded);
+}
+
+TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(5);
+  Game& g = *m.guests[0];
+  tdm::MatchState over;
+  over.outcome = 1;
+  over.end_time = g.world().resource<eng::Time>().elapsed_secs();
+  g.world().insert_resource(over);
+  // 9.5 s on the engine clock: still in the match.
+  m.frames(570);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
+  m.frames(60);
+  ASSERT_TRUE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<LeftMatch>().reason, "match over");
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("netplay: match over") != std::string::npos; }),
+            1)
+      << "one leave for one end";
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+}
+
 TEST(BotToMakeWay, NamedBotElseTheTeamsDeadThenFewestKills) {
   const std::vector<BotCandidate> bots = {
       {"Able", 0, false, 0}, {"Baker", 1, false, 0}, {"Charlie", 1, true, 4},
@@ -645,10 +709,16 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   };
   const auto wait_for_class = [&] { host.insert(*pawn, combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false}); };
 
-  // A class naming no gun is dropped.
+  // A class naming no gun is dropped: the provisional class of the join stays.
   wait_for_class();
   send(mp::Class{{}, {"specialty_rof"}, std::nullopt, std::nullopt});
-  EXPECT_FALSE(host.has<loadout::PawnClass>(*pawn));
+  const loadout::PawnClass* provisional = host.get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(provisional);
+  EXPECT_EQ(provisional->name, "Online");
+  ASSERT_EQ(provisional->guns.size(), 2u);
+  EXPECT_EQ(provisional->guns[0], (loadout::ClassGun{"m4", "M4", std::nullopt, 0}));
+  EXPECT_EQ(provisional->guns[1], (loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}));
+  EXPECT_TRUE(provisional->perks.empty());
 
   mp::Class c;
   c.guns = {{"m16:gl", 3}, {"tosvik_nothing_here", 2}, {"ak47", 1}};

@@ -162,7 +162,10 @@ void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
   if (!m || m->outcome != tdm::kRunning) return;
   m->outcome = winner <= 1 ? winner : tdm::kNoTeam;
   eng::log::info("netplay: the match is over: {} won", outcome_text(m->outcome));
-  m->end_time = now;
+  // The match's times are on the engine clock, as the match end and the
+  // killcam read them.
+  (void)now;
+  m->end_time = engine_now(world);
   std::vector<eng::Entity> locals;
   for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
   for (eng::Entity e : locals) world.commands().insert(e, movement::Frozen{});

@@ -3,7 +3,7 @@
 // the certificate, made fresh at every start, is written to the path from
 // TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin. It
 // serves on several threads: "--threads N", else half the machine's cores,
-// two to eight.
+// two to eight, which run ahead of ordinary work where the system allows it.
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,6 +15,11 @@
 
 #include "multiplayer/online/relay_config.hpp"
 #include "multiplayer/relay/server.hpp"
+
+namespace {
+// The nice value the serving threads ask for.
+constexpr int kRelayNice = -10;
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace multiplayer;
@@ -43,6 +48,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnwick-relay: %s\n", server.error().to_string().c_str());
     return 1;
   }
+  // Other work on the machine must not hold datagrams back: the serving
+  // threads ask to run ahead of it (refused without the privilege).
+  const std::size_t raised = (*server)->raise_priority(kRelayNice);
+  if (raised < (*server)->threads())
+    std::printf("tarnwick-relay: serving at the ordinary priority (%zu of %zu threads raised)\n", raised,
+                (*server)->threads());
   std::printf("tarnwick-relay: listening on port %u\n", static_cast<unsigned>((*server)->local_endpoint().port()));
   std::fflush(stdout);
   int signal = 0;

@@ -1,13 +1,17 @@
 #include "multiplayer/relay/server.hpp"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <random>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -398,6 +402,26 @@ base::Result<std::unique_ptr<RelayServer>> RelayServer::start(const transport::U
 }
 
 RelayServer::RelayServer() : impl_(std::make_unique<Impl>()) {}
+
+std::size_t RelayServer::raise_priority(int nice) {
+  // The nice value of a thread is its own on Linux: each serving thread sets
+  // its own, on its own context.
+  std::vector<std::future<bool>> answers;
+  for (auto& io : impl_->ios) {
+    auto done = std::make_shared<std::promise<bool>>();
+    answers.push_back(done->get_future());
+    asio::post(*io, [done, nice] {
+      sched_param lowest{};
+      lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+      done->set_value(pthread_setschedparam(pthread_self(), SCHED_RR, &lowest) == 0 ||
+                      ::setpriority(PRIO_PROCESS, 0, nice) == 0);
+    });
+  }
+  std::size_t raised = 0;
+  for (auto& a : answers)
+    if (a.wait_for(5s) == std::future_status::ready && a.get()) ++raised;
+  return raised;
+}
 
 transport::Udp::endpoint RelayServer::local_endpoint() const { return impl_->group->endpoints[0]->local_endpoint(); }
 

@@ -32,6 +32,16 @@ class RelayServer {
   transport::Udp::endpoint local_endpoint() const;
   std::size_t threads() const;
   std::thread::native_handle_type native_thread(std::size_t i);
+  // Asks the system to run the serving threads ahead of ordinary work: in
+  // the round-robin real-time class at its lowest priority where the
+  // process may (CAP_SYS_NICE), else at the given nice value (below 0). On a
+  // machine whose other work keeps every core busy, the relay's threads then
+  // get a core when datagrams wait, instead of a fair share too small for
+  // the traffic (a nice value counts only inside the process's own
+  // scheduling group, the real-time class across them). The threads block
+  // whenever nothing waits, so they never hold a core they do not use.
+  // Answers how many threads got either; the others keep their priority.
+  std::size_t raise_priority(int nice);
   // Closes every connection ("relay shutdown") and joins the threads.
   void stop();
 

@@ -407,9 +407,24 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     if (!ec) {
       // A busy relay takes bursts from many peers; a larger socket buffer
       // keeps the kernel from dropping them before we read (best effort).
+      // A server's sockets hold a few hundred milliseconds of a full relay's
+      // traffic while its threads wait for a core: past the system's cap
+      // where the process may (CAP_NET_ADMIN).
       asio::error_code ignored;
-      socket.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
-      socket.set_option(asio::socket_base::send_buffer_size(4 << 20), ignored);
+      const int size = share_port ? 32 << 20 : 4 << 20;
+      socket.set_option(asio::socket_base::receive_buffer_size(size), ignored);
+      socket.set_option(asio::socket_base::send_buffer_size(size), ignored);
+      if (share_port) {
+        asio::socket_base::receive_buffer_size got;
+        socket.get_option(got, ignored);
+        // The kernel reports twice what it was asked for, up to twice its cap.
+        if (got.value() < 2 * size)
+          (void)::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+        asio::socket_base::send_buffer_size sent;
+        socket.get_option(sent, ignored);
+        if (sent.value() < 2 * size)
+          (void)::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
+      }
       socket.non_blocking(true, ignored);
     }
     if (ec) return base::fail(base::Error("couldn't bind the QUIC endpoint", base::Error(ec.message())));

@@ -14,6 +14,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/lobby_online/nettest_driver.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/plugin.hpp"
 #include "multiplayer/protocol/listing.hpp"
@@ -464,6 +465,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   app.add_systems(eng::Update, online_lobby_system).before(MenuSet::MenuInput);
+  add_nettest_driver(app);
 }
 
 }  // namespace ui::lobby_online

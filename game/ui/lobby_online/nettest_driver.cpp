@@ -1,0 +1,269 @@
+#include "game/ui/lobby_online/nettest_driver.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/online/online.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/lobby/lobby.hpp"
+#include "game/ui/lobby_online/lobby_online.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::lobby_online {
+
+namespace {
+
+// When a guest walks in its match and for how long, in seconds of the
+// match's clock: from its first second, once the match runs (its clock
+// stands still while the match settles, when moving shows nothing).
+constexpr float kWalkFrom = 1.0f, kWalkSeconds = 3.0f;
+// Frames the program lives on after leaving its lobby, so the session's
+// close reaches the relay before the process goes.
+constexpr int kLingerFrames = 30;
+
+enum class Step { Open, WaitCode, WaitFriend, Started, Back, Linger };
+
+struct NetTestDriver {
+  bool host = false;  // opens the lobby (the relay's election may make the other program the match's host)
+  bool match_host = false;
+  std::string code_file;
+  std::optional<LeavePlan> leave;
+  Step step = Step::Open;
+  bool in_match_seen = false;
+  bool left_match = false;
+  double match_began = -1.0;
+  int last_second = -1;
+  std::uint32_t allies = 0, axis = 0;
+  int linger = 0;
+};
+
+void run_script(UiState& state, std::initializer_list<const char*> words) {
+  std::vector<std::string> tokens(words.begin(), words.end());
+  lobby::lobby_ui_script(state, tokens);
+}
+
+std::optional<glm::vec3> own_soldier(eng::World& world) {
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::MoveInput>{}))
+    return tf.translation;
+  return std::nullopt;
+}
+
+void begin_linger(NetTestDriver& d, UiState& state) {
+  if (state.lobby.in_lobby || state.lobby.connecting) run_script(state, {"lobbyleave"});
+  d.step = Step::Linger;
+  d.linger = kLingerFrames;
+}
+
+// The match's part: progress lines, the planned leave. Times are the
+// match's own (the engine clock from the match's start), so a match held
+// back while it settles has not begun.
+void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
+  const auto* match = world.try_resource<tdm::MatchState>();
+  if (!match) return;
+  const double now = world.resource<eng::Time>().elapsed_secs();
+  if (d.match_began < 0) {
+    d.match_began = match->start_time;
+    const auto* start = world.try_resource<netplay::NetStart>();
+    d.match_host = !start || start->player == 0;
+    eng::log::info("nettest: in the match as {}", d.match_host ? "its host" : "a guest");
+  }
+  d.allies = match->allies_score;
+  d.axis = match->axis_score;
+  const double t = now - d.match_began;
+  if (static_cast<int>(t) != d.last_second) {
+    d.last_second = static_cast<int>(t);
+    if (const auto at = own_soldier(world))
+      eng::log::info("nettest: t={}s soldier at ({:.2f}, {:.2f}, {:.2f}), allies {} axis {}", d.last_second, at->x,
+                     at->y, at->z, d.allies, d.axis);
+    // The host's view of each friend's soldier.
+    std::vector<eng::Entity> friends;
+    for (auto [e, rp] : world.query<const netplay::RemotePlayer>()) friends.push_back(e);
+    for (eng::Entity e : friends)
+      eng::log::info("nettest: t={}s friend {}", d.last_second, netplay::pawn_debug_line(world, e));
+  }
+  if (d.leave && !d.left_match && t >= d.leave->after && (!d.leave->role || *d.leave->role == d.match_host)) {
+    d.left_match = true;
+    eng::log::info("nettest: leaving the match");
+    if (d.match_host) begin_linger(d, state);
+    else run_script(state, {"lobbyleave"});
+  }
+}
+
+void nettest_driver(eng::World& world) {
+  auto* state = world.try_resource_mut<UiState>();
+  auto& d = world.resource_mut<NetTestDriver>();
+  if (!state || !state->content) return;
+  const auto* app_state = world.try_resource<eng::State<GameState>>();
+  const bool front_end = app_state && app_state->get() == GameState::Frontend;
+  const bool playing = app_state && app_state->get() == GameState::InGame;
+  LobbyState& lobby = state->lobby;
+
+  if (d.step == Step::Linger) {
+    if (--d.linger <= 0) world.send(eng::AppExit::success());
+    return;
+  }
+  if (playing) {
+    d.in_match_seen = true;
+    d.step = Step::Started;
+    in_match(world, d, *state);
+    return;
+  }
+  if (d.in_match_seen && front_end) {
+    if (d.step != Step::Back) {
+      d.step = Step::Back;
+      eng::log::info("nettest: back in the menus; final score: allies {} axis {}", d.allies, d.axis);
+    }
+    // A guest goes at once; the lobby's host once nobody else is in it.
+    if (!lobby.in_lobby || lobby.own_peer != 0 || lobby.members.size() <= 1) begin_linger(d, *state);
+    return;
+  }
+  if (!front_end || d.in_match_seen) return;
+  // A lobby that could not be opened or joined ends the run.
+  if (d.step != Step::Open)
+    if (const auto* session = world.try_resource<online::OnlineState>())
+      if (const auto* failed = std::get_if<online::status::Failed>(&session->status)) {
+        eng::log::error("nettest: no lobby: {}", failed->message);
+        world.send(eng::AppExit::error(1));
+        d.step = Step::Linger;
+        d.linger = kLingerFrames;
+        return;
+      }
+
+  switch (d.step) {
+    case Step::Open:
+      if (lobby.in_lobby || lobby.connecting) return;
+      if (d.host) {
+        // A bot on each team beside the two players.
+        run_script(*state, {"lobbyadd", "0"});
+        run_script(*state, {"lobbyadd", "1"});
+        run_script(*state, {"lobbyinvite"});
+        d.step = Step::WaitCode;
+      } else {
+        const auto code = nettest_read_code(d.code_file);
+        if (!code) return;
+        dvar_set(*state, "ui_pm_code", *code);
+        run_script(*state, {"lobbyjoincode"});
+        eng::log::info("nettest: joining by the code in the file");
+        d.step = Step::WaitFriend;
+      }
+      return;
+    case Step::WaitCode:
+      if (!lobby.in_lobby || !lobby.code_display) return;
+      if (!nettest_write_code(d.code_file, *lobby.code_display)) {
+        eng::log::error("nettest: couldn't write the lobby's code to {}", d.code_file);
+        world.send(eng::AppExit::error(1));
+        return;
+      }
+      eng::log::info("nettest: the lobby's code is in {}", d.code_file);
+      d.step = Step::WaitFriend;
+      return;
+    case Step::WaitFriend:
+      if (!d.host) return;
+      if (lobby.in_lobby && lobby.members.size() >= 2) {
+        eng::log::info("nettest: {} players in the lobby; starting", lobby.members.size());
+        run_script(*state, {"lobbystart"});
+        d.step = Step::Started;
+      }
+      return;
+    default: return;
+  }
+}
+
+// A guest walks toward the middle of the map for its first seconds in the
+// match, whichever way it looks, before its inputs are sampled for the host.
+void nettest_walk(eng::World& world) {
+  const auto& d = world.resource<NetTestDriver>();
+  if (d.match_host || d.match_began < 0 || d.left_match) return;
+  const double t = world.resource<eng::Time>().elapsed_secs() - d.match_began;
+  if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
+  for (auto [e, tf, view, input] :
+       world.query<const eng::Transform, const movement::ViewAngles, eng::Mut<movement::MoveInput>>(
+           eng::With<player::LocalPlayer>{})) {
+    const glm::vec2 to(-tf.translation.x, -tf.translation.z);
+    const float length = std::sqrt(to.x * to.x + to.y * to.y);
+    if (length < 1.0f) continue;
+    const glm::vec2 forward(-std::sin(view.yaw), -std::cos(view.yaw)), right(std::cos(view.yaw), -std::sin(view.yaw));
+    input.forward = (to.x * forward.x + to.y * forward.y) / length;
+    input.right = (to.x * right.x + to.y * right.y) / length;
+  }
+}
+
+}  // namespace
+
+bool nettest_write_code(const std::string& path, std::string_view code) {
+  const std::filesystem::path to(path);
+  std::filesystem::path temp = to;
+  temp += ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << code << '\n';
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, to, ec);
+  return !ec;
+}
+
+std::optional<std::string> nettest_read_code(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
+std::optional<LeavePlan> nettest_leave_plan(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  std::string_view text = *value;
+  LeavePlan plan;
+  if (text.starts_with("host:")) {
+    plan.role = true;
+    text.remove_prefix(5);
+  } else if (text.starts_with("guest:")) {
+    plan.role = false;
+    text.remove_prefix(6);
+  }
+  const auto v = base::parse_f32(text);
+  if (!v || !std::isfinite(*v) || *v < 0.0f) return std::nullopt;
+  plan.after = *v;
+  return plan;
+}
+
+void add_nettest_driver(eng::App& app) {
+  const auto host = base::env_text("TARNWICK_NETTEST_HOST");
+  const auto join = base::env_text("TARNWICK_NETTEST_JOIN");
+  if (!host && !join) return;
+  NetTestDriver d;
+  d.host = host.has_value();
+  d.code_file = host ? *host : *join;
+  d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
+  app.insert_resource(std::move(d));
+  app.add_systems(eng::Update, nettest_driver).before(online_lobby_system);
+  app.add_systems(eng::Update, nettest_walk)
+      .after(player::InputSet::Read)
+      .before(netplay::send_guest_inputs)
+      .before(movement::MovementSet::Move);
+}
+
+}  // namespace ui::lobby_online

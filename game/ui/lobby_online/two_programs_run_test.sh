@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# Two programs, one relay: tarnwick-relay runs as its own program on a
+# loopback port with its certificate; a host program, headless, opens a
+# lobby on it from the menus (adding a bot to each team) and writes the
+# lobby's code to a file the test names; a guest program, headless with its
+# own per-user folder, joins by that code; the host starts the match and
+# both play it. The match's host is the program the relay's host election
+# leaves hosting (usually the opener): its player faces the guest's
+# soldier; the guest walks at first and aims at the nearest enemy and fires
+# all along. Every wait follows the programs' own lines.
+#
+# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE, CASE one of
+#   match         the whole match: snapshots and inputs all along, the guest
+#                 moved, its kill on both sides, the same final score
+#   guest_leaves  the guest leaves mid-match; the host's match goes on
+#   host_leaves   the host leaves mid-match; the guest is sent to the menus
+#   guest_killed  the guest's program is killed (SIGKILL) mid-match; the host
+#                 notices within its time-out and goes on
+#   relay_restart the relay is stopped mid-match and started again; both
+#                 report it and go back to the menus
+#   netsim        datagrams lost and delayed both ways; the match stays
+#                 playable and the net graph shows the loss
+set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+exe=$(abs "$1")
+install=$(cd "$2" && pwd) || exit 1
+relay=$(abs "$3")
+case=$4
+rt_scratch
+cd "$dir" || exit 1
+
+code_file=$dir/code.txt
+cert=$dir/relay.der
+pids=()
+relay_pid=
+cleanup() {
+  for p in "${pids[@]}" $relay_pid; do kill -9 "$p" 2>/dev/null; done
+  [ -n "${TW_KEEP:-}" ] && echo "kept $dir" || rm -rf "$dir"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$1"
+  for role in opener joiner; do
+    echo "--- $role's log:"
+    grep -vE "warning anim |thirdperson: body for " "$dir/$role/tarnwick.log" 2>/dev/null | tail -150
+    echo "--- $role's output (tail):"
+    tail -20 "$dir/$role/out.txt" 2>/dev/null
+  done
+  echo "--- relay:"
+  cat "$dir/relay.txt" 2>/dev/null
+  exit 1
+}
+
+# wait_line FILE PATTERN WHAT [PID]: waits until FILE has a line matching the
+# extended PATTERN; fails when PID (if given) ends first or after 300 s.
+wait_line() {
+  local file=$1 pattern=$2 what=$3 pid=${4:-} n=0
+  until grep -Eq -- "$pattern" "$file" 2>/dev/null; do
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      grep -Eq -- "$pattern" "$file" 2>/dev/null && return 0
+      fail "$what: the program ended first"
+    fi
+    n=$((n + 1))
+    [ $n -lt ${TW_WAIT:-3000} ] || fail "$what: not seen"
+    sleep 0.1
+  done
+}
+
+# start_relay [PORT]: the relay program on 127.0.0.1 (a port of its own
+# choosing unless given); $port is the port it listens on.
+start_relay() {
+  local bind_port=${1:-0}
+  : >"$dir/relay.txt"
+  env TARNWICK_RELAY_BIND=127.0.0.1:$bind_port TARNWICK_RELAY_CERT="$cert" XDG_DATA_HOME="$dir/relay_data" \
+    "$relay" --threads 2 >"$dir/relay.txt" 2>&1 &
+  relay_pid=$!
+  wait_line "$dir/relay.txt" "listening on port [0-9]+" "the relay's start" "$relay_pid"
+  port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/relay.txt" | head -1)
+}
+
+# start_program ROLE NAME [NAME=VALUE]...: a headless program in $dir/ROLE
+# with its own per-user folder and profile name NAME; its pid (the
+# program's own: the subshell execs it) in $ROLE_pid.
+start_program() {
+  local role=$1 name=$2
+  shift 2
+  mkdir -p "$dir/$role/xdg/tarnwick"
+  rt_program "$exe" "$dir/$role"
+  # The player's name, read from a stats file in the program's own per-user folder.
+  printf 'dvar tarnwick_player_name %s\n' "$name" >"$dir/$role/xdg/tarnwick/stats.txt"
+  (cd "$dir/$role" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA -u TARNWICK_RELAYS \
+    XDG_DATA_HOME="$dir/$role/xdg" TARNWICK_STATSFILE="$dir/$role/xdg/tarnwick/stats.txt" HARNAK_PATH="$install" \
+    TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT="$cert" TARNWICK_NETGRAPH=1 "$@" \
+    ./tarnwick >out.txt 2>&1) &
+  eval "${role}_pid=$!"
+  pids+=($!)
+}
+
+# finish ROLE: waits for the program to end by itself (300 s at most);
+# fails unless it ended with 0.
+finish() {
+  local role=$1 pid rc n=0
+  eval "pid=\$${role}_pid"
+  while kill -0 "$pid" 2>/dev/null; do
+    n=$((n + 1))
+    [ $n -lt 3000 ] || fail "the $role program did not end by itself"
+    sleep 0.1
+  done
+  wait "$pid"
+  rc=$?
+  [ "$rc" = 0 ] || fail "the $role program ended with status $rc"
+}
+
+start_relay
+# Both take every switch of a role: the relay's host election at the start
+# may make the joining program the match's host.
+both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
+case $case in
+  guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
+  host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
+  netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+esac
+start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" "${both[@]}"
+start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
+wait_line "$dir/joiner/tarnwick.log" "online: joined a lobby as player [0-9]+" "the join" "$joiner_pid"
+wait_line "$dir/opener/tarnwick.log" "nettest: in the match as " "the opener's match" "$opener_pid"
+wait_line "$dir/joiner/tarnwick.log" "nettest: in the match as " "the joiner's match" "$joiner_pid"
+# Who hosts the match, as the election left it: host and guest from here on.
+if grep -qF "nettest: in the match as its host" "$dir/opener/tarnwick.log"; then
+  host=opener guest=joiner host_name=Hollis guest_name=Brannock
+else
+  host=joiner guest=opener host_name=Brannock guest_name=Hollis
+fi
+grep -qF "nettest: in the match as a guest" "$dir/$guest/tarnwick.log" || fail "both programs host the match"
+eval "host_pid=\$${host}_pid guest_pid=\$${guest}_pid"
+host_log=$dir/$host/tarnwick.log
+guest_log=$dir/$guest/tarnwick.log
+
+case $case in
+  guest_killed)
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    kill -9 "$guest_pid"
+    killed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host noticing the guest gone" "$host_pid"
+    noticed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    # The relay's idle time-out is 15 s; a second of lines either side.
+    [ $((noticed_at - killed_at)) -le 17 ] ||
+      fail "the host noticed the lost guest after $((noticed_at - killed_at)) s (from t=${killed_at}s to t=${noticed_at}s)"
+    finish "$host"
+    grep -qF "nettest: back in the menus; final score" "$host_log" || fail "the host did not finish its match"
+    ;;
+  relay_restart)
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    kill -TERM "$relay_pid"
+    wait "$relay_pid"
+    relay_pid=
+    wait_line "$host_log" "online: Lost the connection to the relay\." "the host's report" "$host_pid"
+    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    start_relay "$port"
+    finish "$guest"
+    finish "$host"
+    grep -qF "netplay: the host left; back to the menus" "$guest_log" || fail "the guest's match did not end"
+    for log in "$host_log" "$guest_log"; do
+      grep -qF "nettest: back in the menus" "$log" || fail "a program did not go back to the menus ($log)"
+    done
+    ;;
+  host_leaves)
+    wait_line "$host_log" "nettest: leaving the match" "the host's leave" "$host_pid"
+    finish "$host"
+    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    wait_line "$guest_log" "netplay: the host left; back to the menus" "the guest's leave" "$guest_pid"
+    finish "$guest"
+    grep -qF "nettest: back in the menus" "$guest_log" || fail "the guest did not go back to the menus"
+    ;;
+  guest_leaves)
+    wait_line "$guest_log" "nettest: leaving the match" "the guest's leave" "$guest_pid"
+    wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host seeing the guest go" "$host_pid"
+    finish "$guest"
+    finish "$host"
+    left=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    [ "${left:-0}" -ge 30 ] || fail "the host's match did not go on after the guest left (last line at t=${left:-none}s)"
+    grep -qF "nettest: back in the menus" "$host_log" || fail "the host did not finish its match"
+    ;;
+  match | netsim)
+    finish "$guest"
+    finish "$host"
+    ;;
+  *) fail "no such case: $case" ;;
+esac
+
+# Every case: the lobby's code never reached a log or an output.
+code_re="[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}-[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}"
+for f in "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"; do
+  if grep -Eq "$code_re" "$f" 2>/dev/null; then fail "a lobby code reached $f"; fi
+done
+grep -qF "netplay: hosting 1 friends" "$host_log" || fail "the host did not host the guest"
+grep -Eq "netplay: joining the host's match as player [0-9]+" "$guest_log" || fail "the guest did not join the match"
+
+if [ "$case" = match ] || [ "$case" = netsim ]; then
+  # Snapshots in and inputs out for the whole match: every net graph line of
+  # the guest shows snapshots arriving and more commands sent than the last,
+  # and every line of the host shows the guest's commands arriving.
+  # (The first line, at the match's first frame, comes before any snapshot.)
+  lines=$(grep -cE "netgraph: ping [0-9]" "$guest_log")
+  [ "$lines" -ge 7 ] || fail "the guest's net graph logged $lines lines in a 40-second match"
+  grep -E "netgraph: ping [0-9]" "$guest_log" | awk '
+    { snap = $0; sub(/.* snap /, "", snap); sub(/\/s.*/, "", snap)
+      cmds = $0; sub(/.* cmds /, "", cmds); sub(/ .*/, "", cmds)
+      if (snap + 0 <= 0) { print "no snapshots in: " $0; bad = 1 }
+      if (NR > 1 && cmds + 0 <= last) { print "no inputs sent: " $0; bad = 1 }
+      last = cmds + 0 }
+    END { exit bad }' || fail "the guest's net graph shows a stop"
+  grep -E "netgraph: host: " "$host_log" | awk -v name="$guest_name" '
+    index($0, name ": ") { seen = 1; rate = $0; sub(".*" name ": ping [^ ]+( ms)?  cmds ", "", rate); sub(/\/s.*/, "", rate)
+      if (rate + 0 <= 0) { print "no inputs in: " $0; bad = 1 } }
+    END { exit bad || !seen }' || fail "the host's net graph shows the guest's inputs stopping"
+  # The guest's soldier moved in the match.
+  places=$(sed -nE 's/.*nettest: t=[0-9]+s soldier at (\([^)]*\)).*/\1/p' "$guest_log" | sort -u | wc -l)
+  [ "$places" -ge 3 ] || fail "the guest's soldier stood still ($places places)"
+  places=$(sed -nE "s/.*nettest: t=[0-9]+s friend $guest_name \\(friend[^)]*\\) ([^ ]+) .*/\\1/p" "$host_log" | sort -u | wc -l)
+  [ "$places" -ge 2 ] || fail "the guest's soldier stood still on the host ($places places)"
+  # Prediction and interpolation at work on the guest.
+  grep -Eq "netgraph: ping [0-9]+ ms .* interp [1-9][0-9]* ms" "$guest_log" || fail "the guest interpolated nothing"
+  # The same final score on both sides.
+  host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
+  guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$guest_log" | tail -1)
+  [ -n "$host_score" ] || fail "the host logged no final score"
+  [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", guest \"$guest_score\""
+  grep -qF "netplay: the match is over: " "$guest_log" || fail "the guest never heard the match end"
+fi
+if [ "$case" = match ]; then
+  # A kill by the guest: counted by the host and in both kill feeds.
+  grep -Eq "netplay: kill: $guest_name \[[^]]*\] " "$host_log" || fail "no kill by the guest on the host"
+  # (The guest's feed names its own soldier "You", and the host's by the host's name.)
+  grep -E "netplay: kill: You  \[[^]]*\]  " "$guest_log" | grep -vqE "\]  You$" ||
+    fail "no kill by the guest in the guest's feed"
+fi
+if [ "$case" = netsim ]; then
+  grep -qF "online: simulating a connection: 60 ms late, 10% lost, 20 ms jitter" "$guest_log" ||
+    fail "the guest did not simulate the connection"
+  grep -Eq "netgraph: ping [0-9]+ ms  loss [1-9][0-9]*\.[0-9]%" "$guest_log" || fail "the guest's net graph shows no loss"
+  # The host's side: every input packet repeats the four inputs before it, so
+  # a tenth of them lost costs it none; the delay shows in the round trip.
+  grep -Eq "netgraph: host: .*$guest_name: ping [1-9][0-9]{2} ms" "$host_log" || fail "the host's net graph shows no delay"
+fi
+echo "two programs ($case): ok"
