@@ -35,7 +35,7 @@ done
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 install=$(cd "$2" && pwd) || exit 2
 RANDOM=$seed
-work=$(mktemp -d) || exit 2
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-faults.XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
 sim=5            # seconds of match in a damaged-install run
 limit=90         # a run that has not ended by then hangs
