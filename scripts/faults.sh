@@ -184,27 +184,32 @@ check_files() {
   fi
 }
 
-# start_play: a match in ordinary play in the background ($pid).
+# start_play: a match in ordinary play in the background ($pid, the
+# program's own process). It runs inside a job of its own that notes its
+# status in $play/rc, so that its end by a signal is no job notice here.
 start_play() {
-  rm -f "$play/tarnwick.log"
-  (cd "$play" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$play/data" \
-    HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >"$play/out.txt" 2>&1) &
-  pid=$!
+  rm -f "$play/tarnwick.log" "$play/rc" "$play/pid"
+  ( (cd "$play" && echo "$BASHPID" >"$play/pid" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA \
+      XDG_DATA_HOME="$play/data" HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >"$play/out.txt" 2>&1)
+    echo $? >"$play/rc") 2>/dev/null &
+  job=$!
+  while [ ! -s "$play/pid" ]; do sleep 0.01; done
+  pid=$(cat "$play/pid")
 }
 # end_play SECONDS: waits for the run to end ($rc), 124 when it did not within SECONDS (then killed).
 end_play() {
   local t
   for ((t = 0; t < $1 * 10; t++)); do
-    kill -0 "$pid" 2>/dev/null || break
+    [ -s "$play/rc" ] && break
     sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null; then
+  if [ ! -s "$play/rc" ]; then
     kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    wait "$job"
     rc=124
   else
-    wait "$pid" 2>/dev/null
-    rc=$?
+    wait "$job"
+    rc=$(cat "$play/rc")
   fi
 }
 
