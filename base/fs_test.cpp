@@ -5,19 +5,26 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/fs.hpp"
+#include "base/user_files.hpp"
 
 namespace {
 std::mutex g_calls_mutex;
@@ -121,6 +128,115 @@ TEST(CreateFolders, ReportsWhyAFolderCannotBeMade) {
     ASSERT_NE(r.error().cause(), nullptr);
     EXPECT_FALSE(r.error().cause()->message().empty());
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Runs `check` in a child process without the rights of root (a root test
+// run reads every file whatever its mode); the child's exit status is the
+// number of failed expectations.
+int in_unprivileged_child(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST(ReadFile, TellsAMissingFileFromOneThatCannotBeRead) {
+  const auto dir = fresh_dir("tw_fs_read");
+  ASSERT_TRUE(base::atomic_write_file(dir / "text", std::string_view("abc")));
+  std::filesystem::create_directory(dir / "folder");
+  auto present = base::read_text_file_if_present(dir / "text");
+  ASSERT_TRUE(present);
+  EXPECT_EQ(present->value_or("?"), "abc");
+  for (const auto& missing : {dir / "none", dir / "gone" / "none"}) {
+    auto r = base::read_file_if_present(missing);
+    ASSERT_TRUE(r) << missing;
+    EXPECT_FALSE(r->has_value()) << missing;
+  }
+  // A folder in the file's place, a file in a folder's place, and an input
+  // error of the device (the process's own memory at address 0 reads as one).
+  const struct {
+    std::filesystem::path path;
+    std::string reason;
+  } unreadable[] = {{dir / "folder", std::strerror(EISDIR)},
+                    {dir / "text" / "below", std::strerror(ENOTDIR)},
+                    {"/proc/self/mem", std::strerror(EIO)}};
+  for (const auto& c : unreadable) {
+    auto r = base::read_file_if_present(c.path);
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error().to_string(), "reading " + c.path.string() + ": " + c.reason);
+    auto plain = base::read_file(c.path);
+    ASSERT_FALSE(plain) << c.path;
+    EXPECT_EQ(plain.error(), r.error());
+  }
+  // No permission to read: reported as such.
+  ASSERT_TRUE(base::atomic_write_file(dir / "locked", std::string_view("x")));
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
+  const std::filesystem::path locked = dir / "locked";
+  EXPECT_EQ(in_unprivileged_child([&] {
+              auto r = base::read_text_file_if_present(locked);
+              return !r && r.error().to_string() == "reading " + locked.string() + ": " + std::strerror(EACCES) ? 0 : 1;
+            }),
+            0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KeepFileAside, TakesTheFirstFreeName) {
+  const auto dir = fresh_dir("tw_fs_aside");
+  const auto file = dir / "store.txt";
+  for (const char* want : {"store.txt.unreadable", "store.txt.unreadable.1", "store.txt.unreadable.2"}) {
+    ASSERT_TRUE(base::atomic_write_file(file, std::string_view(want)));
+    auto kept = base::keep_file_aside(file);
+    ASSERT_TRUE(kept) << kept.error().to_string();
+    EXPECT_EQ(*kept, dir / want);
+    EXPECT_EQ(base::read_text_file(*kept).value_or(""), want) << "each kept file holds what it held";
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  auto none = base::keep_file_aside(dir / "absent");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(),
+            "keeping " + (dir / "absent").string() + " aside as " + (dir / "absent.unreadable").string());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(StaleTempFiles, OnlyThoseOfEndedWritersGo) {
+  const struct {
+    const char* name;
+    std::optional<long> writer;
+  } names[] = {{"stats.txt.123-0.tmp", 123},    {"mp_yard-1700000000.csv.4567-12.tmp", 4567},
+               {"light.bin.tmp", std::nullopt}, {"a.b-1.tmp", std::nullopt},
+               {"x.12-.tmp", std::nullopt},     {"x.-3.tmp", std::nullopt},
+               {"x.1a-3.tmp", std::nullopt},    {"stats.txt", std::nullopt}};
+  for (const auto& c : names) EXPECT_EQ(base::temp_file_writer(c.name), c.writer) << c.name;
+
+  // An ended writer: a child that has exited and been waited for.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const auto dir = fresh_dir("tw_fs_stale");
+  std::filesystem::create_directories(dir / "recordings" / "deeper");
+  const auto dead = [&](const std::string& n) { return n + "." + std::to_string(ended) + "-0.tmp"; };
+  const auto live = [](const std::string& n, long pid) { return n + "." + std::to_string(pid) + "-0.tmp"; };
+  const std::vector<std::filesystem::path> gone = {dir / dead("stats.txt"), dir / "recordings" / dead("m-1.csv"),
+                                                   dir / "recordings" / "deeper" / dead("x")};
+  const std::vector<std::filesystem::path> stay = {dir / live("stats.txt", ::getpid()), dir / live("supply.txt", 1),
+                                                   dir / "light.bin.tmp", dir / "stats.txt"};
+  for (const auto& p : gone) ASSERT_TRUE(base::atomic_write_file(p, std::string_view("x")));
+  for (const auto& p : stay) ASSERT_TRUE(base::atomic_write_file(p, std::string_view("x")));
+  auto removed = base::remove_stale_temp_files(dir);
+  std::sort(removed.begin(), removed.end());
+  auto want = gone;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(removed, want);
+  for (const auto& p : gone) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  for (const auto& p : stay) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+  // A depth of 0 looks only at the folder itself.
+  ASSERT_TRUE(base::atomic_write_file(dir / "recordings" / dead("again"), std::string_view("x")));
+  EXPECT_TRUE(base::remove_stale_temp_files(dir, 0).empty());
   std::filesystem::remove_all(dir);
 }
 

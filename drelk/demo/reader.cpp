@@ -1,5 +1,7 @@
 #include "drelk/demo/reader.hpp"
 
+#include <set>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -524,6 +526,7 @@ struct Parser {
         return;
       }
     }
+    if (m.overflow) ++out.damaged_messages;
   }
 };
 
@@ -536,6 +539,7 @@ std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
 
 base::Result<ParsedDemo> demo_parse(std::span<const std::uint8_t> file) {
   ParsedDemo out;
+  out.file_size = file.size();
   const HuffTable& table = huffman_table();
   Parser parser(out);
   std::size_t at = 0;
@@ -543,18 +547,27 @@ base::Result<ParsedDemo> demo_parse(std::span<const std::uint8_t> file) {
     const std::size_t left = file.size() - at;
     const std::uint8_t type = file[at];
     if (type == 0) {
-      if (left < 9) break;
+      if (left < 9) {
+        out.records_end_at = at;
+        break;
+      }
       const auto seq = static_cast<std::int32_t>(le32(file, at + 1));
       const auto length = static_cast<std::int32_t>(le32(file, at + 5));
       if (seq == -1) break;
-      if (length < 0) break;  // as an unsigned length it runs past the end
       const std::size_t payload = length < 4 ? 0 : static_cast<std::size_t>(length) - 4;
-      if (left < 13 || payload > left - 13) break;
+      // A negative length, as an unsigned one, runs past the end too.
+      if (length < 0 || left < 13 || payload > left - 13) {
+        out.records_end_at = at;
+        break;
+      }
       auto decoded = huffman_decode(table, file.subspan(at + 13, payload));
       parser.message(decoded, seq);
       at += 13 + payload;
     } else if (type == 1) {
-      if (left < 53) break;
+      if (left < 53) {
+        out.records_end_at = at;
+        break;
+      }
       auto& rec = out.archive_records.emplace_back();
       for (std::size_t i = 0; i < 13; ++i) rec[i] = le32(file, at + 1 + 4 * i);
       at += 53;
@@ -568,6 +581,23 @@ base::Result<ParsedDemo> demo_parse(std::span<const std::uint8_t> file) {
       return base::fail(fmt::format("unknown demo record type {} at byte {}", type, at));
     }
   }
+  return out;
+}
+
+std::vector<std::string> demo_damage(const ParsedDemo& demo) {
+  std::vector<std::string> out;
+  if (demo.records_end_at)
+    out.push_back(fmt::format("the records end early: the one at byte {} of {} is cut short", *demo.records_end_at,
+                              demo.file_size));
+  if (demo.damaged_messages > 0) out.push_back(fmt::format("{} damaged messages skipped", demo.damaged_messages));
+  std::set<std::uint32_t> unlisted;
+  for (const auto& snap : demo.snapshots)
+    for (const auto& e : snap.entities)
+      if (demo_entity_type(e) == 1 && (e[0] >= 64 || !demo.client_info.contains(static_cast<std::uint8_t>(e[0]))))
+        unlisted.insert(e[0]);
+  if (!unlisted.empty())
+    out.push_back(fmt::format("{} players are not among the {} clients its game state lists (entities {})",
+                              unlisted.size(), demo.client_info.size(), fmt::join(unlisted, ", ")));
   return out;
 }
 

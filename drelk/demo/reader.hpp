@@ -47,6 +47,10 @@ struct ParsedDemo {
   std::vector<DemoSnapshot> snapshots;
   std::vector<std::array<std::uint32_t, 13>> archive_records;
   std::array<std::int32_t, 2> game_state_tail{};
+  // What the reading met that a whole, undamaged demo does not have.
+  std::size_t file_size = 0;
+  std::optional<std::size_t> records_end_at;  // a record cut short here: the file ends early
+  std::size_t damaged_messages = 0;           // messages that ended in damage (their rest dropped)
 };
 
 // Limits on what one snapshot can hold: entity numbers run to 1023 and
@@ -58,6 +62,11 @@ inline constexpr std::size_t kMaxSnapshotClients = 64;
 // damaged snapshot is dropped); an unknown record type or an unsupported
 // protocol fails the parse.
 base::Result<ParsedDemo> demo_parse(std::span<const std::uint8_t> file);
+
+// The ways a parsed demo shows damage, one line each (empty for a whole
+// one): records that end early, damaged messages, and player entities whose
+// numbers the demo's game state does not list as clients.
+std::vector<std::string> demo_damage(const ParsedDemo& demo);
 
 // Field access on decoded states by field name.
 std::optional<std::uint32_t> demo_state_field(StateKind kind, const DemoState& state, std::string_view name);

@@ -63,34 +63,44 @@ bool operator==(const ZoneImage& a, std::span<const std::uint8_t> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// Reserves address space for the largest image allowed and makes it usable
-// step by step as the inflater writes; the unused tail is returned at the end.
+// Reserves address space for the image and makes it usable step by step as
+// the inflater writes; the unused tail is returned at the end. The first
+// reservation is a guess from the compressed size, never the cap itself: a
+// 2 GiB reservation per zone would fail every load under an address-space
+// limit. When the guess is used up the reservation grows: in place, or,
+// for an image no one reads while it is inflated, wherever the system puts
+// it (the pages move, the bytes are not copied).
 class ZoneImageBuilder {
  public:
   // Memory is made usable this much at a time.
   static constexpr std::size_t kCommitStep = 1u << 20;
 
-  explicit ZoneImageBuilder(std::size_t limit) : limit_(limit) {}
+  ZoneImageBuilder(std::size_t limit, bool movable) : limit_(limit), movable_(movable) {}
   ZoneImageBuilder(const ZoneImageBuilder&) = delete;
   ZoneImageBuilder& operator=(const ZoneImageBuilder&) = delete;
 
-  bool reserve() {
-    reserved_ = round_up(limit_);
-    if (reserved_ == 0) return true;
-    void* p = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
-      reserved_ = 0;
-      return false;
+  // Reserves `want` bytes (at most the limit); when that much address
+  // space cannot be had, as little as `least`.
+  bool reserve(std::size_t want, std::size_t least) {
+    want = round_up(std::min(want, limit_));
+    least = round_up(std::min(least, want));
+    if (want == 0) return true;
+    for (std::size_t n = want;; n = std::max(least, n / 2)) {
+      void* p = ::mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (p != MAP_FAILED) {
+        image_.data_ = static_cast<std::uint8_t*>(p);
+        image_.mapped_ = reserved_ = n;
+        return true;
+      }
+      if (n <= least) return false;
     }
-    image_.data_ = static_cast<std::uint8_t*>(p);
-    image_.mapped_ = reserved_;
-    return true;
   }
 
   // Room to write after the bytes so far, committing the next step when the
   // current one is full; empty at the limit or when memory cannot be had.
   std::span<std::uint8_t> room() {
     if (image_.size_ == committed_ && committed_ < limit_) {
+      if (committed_ == reserved_ && !grow()) return {};
       const std::size_t next = std::min(reserved_, committed_ + kCommitStep);
       if (::mprotect(image_.data_ + committed_, next - committed_, PROT_READ | PROT_WRITE) != 0) return {};
       committed_ = next;
@@ -99,6 +109,7 @@ class ZoneImageBuilder {
   }
   void wrote(std::size_t n) { image_.size_ += n; }
   std::size_t size() const { return image_.size_; }
+  std::size_t reserved() const { return reserved_; }
   const std::uint8_t* data() const { return image_.data_; }
 
   ZoneImage finish() {
@@ -116,7 +127,27 @@ class ZoneImageBuilder {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return (n + page - 1) / page * page;
   }
+  // Doubles the reservation (at least one step more, at most the limit);
+  // when that much cannot be had, one step more.
+  bool grow() {
+    const std::size_t top = round_up(limit_);
+    if (reserved_ >= top) return false;
+    if (reserved_ == 0) return reserve(kCommitStep, kCommitStep);
+    const std::size_t one_more = std::min(top, reserved_ + kCommitStep);
+    for (std::size_t n : {std::min(top, std::max(reserved_ * 2, one_more)), one_more}) {
+      void* p = ::mremap(image_.data_, reserved_, n, movable_ ? MREMAP_MAYMOVE : 0);
+      if (p == MAP_FAILED) continue;
+      // The added tail comes with the old pages' access; it is made usable
+      // step by step like the rest.
+      image_.data_ = static_cast<std::uint8_t*>(p);
+      (void)::mprotect(image_.data_ + reserved_, n - reserved_, PROT_NONE);
+      image_.mapped_ = reserved_ = n;
+      return true;
+    }
+    return false;
+  }
   std::size_t limit_;
+  bool movable_;
   std::size_t reserved_ = 0;
   std::size_t committed_ = 0;
   ZoneImage image_;
@@ -126,6 +157,22 @@ namespace {
 
 std::size_t clamp_max_out(std::uint64_t max_out) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(max_out, std::numeric_limits<std::size_t>::max() / 2));
+}
+
+// Deflate packs at most 1032 bytes into one (a run of longest matches, each
+// coded in two bits): no stream inflates past this. Plus a step for the
+// stream's own header and a final partial block.
+std::size_t deflate_bound(std::size_t stream_bytes) {
+  constexpr std::size_t kMaxRatio = 1032;
+  if (stream_bytes > (std::numeric_limits<std::size_t>::max() / 2) / kMaxRatio)
+    return std::numeric_limits<std::size_t>::max() / 2;
+  return stream_bytes * kMaxRatio + ZoneImageBuilder::kCommitStep;
+}
+
+// A first guess at the inflated size: deflate rarely packs a zone more than
+// sixteenfold.
+std::size_t likely_size(std::size_t stream_bytes) {
+  return std::min(deflate_bound(stream_bytes), stream_bytes * 16 + ZoneImageBuilder::kCommitStep);
 }
 
 // Inflates `stream` into `out` (reserved for one byte past `max_out`, which
@@ -172,14 +219,17 @@ base::Result<void> inflate_into(ZoneImageBuilder& out, std::span<const std::uint
 
 base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::uint64_t max_out) {
   const std::size_t cap = clamp_max_out(max_out);
-  ZoneImageBuilder out(cap + 1);
-  if (!out.reserve()) return base::fail("inflater could not reserve memory");
+  // No one reads the image before it is whole: it may move as it grows.
+  ZoneImageBuilder out(cap + 1, true);
+  if (!out.reserve(likely_size(stream.size()), ZoneImageBuilder::kCommitStep))
+    return base::fail("inflater could not reserve memory");
   TW_TRY_VOID(inflate_into(out, stream, cap, std::size_t{1} << 30, {}));
   return out.finish();
 }
 
 struct ZoneStream::State {
-  explicit State(std::size_t cap) : out(cap + 1) {}
+  // Its reader holds the image's address: it grows only in place.
+  explicit State(std::size_t cap) : out(cap + 1, false) {}
   // The bytes ready, with kEnded set once the inflater has stopped: one
   // word, so that a reader waiting on it wakes for either.
   static constexpr std::uint64_t kEnded = 1ull << 63;
@@ -196,7 +246,10 @@ base::Result<std::unique_ptr<ZoneStream>> ZoneStream::start(std::span<const std:
   std::unique_ptr<ZoneStream> z(new ZoneStream);
   z->s_ = std::make_unique<State>(cap);
   State* s = z->s_.get();
-  if (!s->out.reserve()) return base::fail("inflater could not reserve memory");
+  // All the image can grow to, so it never has to move; under an
+  // address-space limit, less, and the rest in place if the room is there.
+  if (!s->out.reserve(deflate_bound(stream.size()), likely_size(stream.size())))
+    return base::fail("inflater could not reserve memory");
   auto inflate = [s, stream, cap, chunk] {
     auto publish = [s](std::size_t n) {
       s->word.store(n, std::memory_order_release);

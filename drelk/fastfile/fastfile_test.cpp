@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "drelk/fastfile/fastfile.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -158,6 +165,70 @@ TEST(HarnakFastfile, StreamDroppedMidway) {
     ASSERT_TRUE(stream);
     EXPECT_GE((*stream)->wait_for(10000), 10000u);
   }
+}
+
+// The address space a process's maps take now (VmSize), in bytes.
+std::size_t address_space_in_use() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  std::size_t kib = 0;
+  while (in >> key) {
+    if (key == "VmSize:" && in >> kib) return kib << 10;
+    std::getline(in, key);
+  }
+  return 0;
+}
+
+// Under an address-space limit a little above what the inflations need,
+// several zones inflate at once and a large one grows to its size: each
+// reserves by what its compressed size allows, not by the cap. Run in a
+// child process, which the limit confines (each inflater thread takes its
+// stack and, outside the game's allocator, a malloc arena of its own).
+TEST(HarnakFastfile, InflationsFitUnderAnAddressSpaceLimit) {
+  const auto small = testing::drelk::make_harnak_fastfile(pattern(200000));
+  const std::vector<std::uint8_t> zeros(96 << 20, 0);
+  const auto large = testing::drelk::make_harnak_fastfile(zeros);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{address_space_in_use() + (640u << 20), address_space_in_use() + (640u << 20)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+    int failed = 0;
+    {
+      std::vector<std::unique_ptr<ZoneStream>> held;
+      for (int i = 0; i < 4; ++i) {
+        auto stream = drelk_stream_fastfile(small);
+        if (!stream) {
+          std::fprintf(stderr, "stream %d: %s\n", i, stream.error().to_string().c_str());
+          ++failed;
+          continue;
+        }
+        held.push_back(std::move(*stream));
+      }
+      for (auto& s : held) {
+        auto out = s->finish();
+        if (!out) std::fprintf(stderr, "stream: %s\n", out.error().to_string().c_str());
+        failed += !out || *out != pattern(200000);
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      auto whole = drelk_decode_fastfile(large);  // 96 MiB from about 100 KiB: it grows many times
+      if (!whole) std::fprintf(stderr, "whole: %s\n", whole.error().to_string().c_str());
+      failed += !whole || whole->size() != zeros.size() || std::memcmp(whole->data(), zeros.data(), zeros.size()) != 0;
+      auto streamed = drelk_stream_fastfile(large);
+      if (!streamed) {
+        ++failed;
+        continue;
+      }
+      auto out = (*streamed)->finish();
+      if (!out) std::fprintf(stderr, "large stream: %s\n", out.error().to_string().c_str());
+      failed += !out || out->size() != zeros.size();
+    }
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "inflations that failed under the limit";
 }
 
 TEST(HarnakFastfile, LoadNamesThePath) {

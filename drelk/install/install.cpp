@@ -7,8 +7,9 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
-#include "base/paths.hpp"
 #include "base/fs.hpp"
+#include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 
 namespace drelk {
@@ -126,6 +127,24 @@ std::vector<GamePathEntry> parse_game_paths(std::string_view text) {
   return out;
 }
 
+namespace {
+// Lines that are neither blank, a comment nor an entry with a value.
+std::size_t game_paths_lines_not_understood(std::string_view text) {
+  std::size_t n = 0;
+  for (std::string_view line : split_lines(text)) {
+    std::string_view t = base::trim_unicode(line);
+    if (t.empty() || t.front() == '#') continue;
+    const std::size_t eq = line.find('=');
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : base::trim_unicode(line.substr(eq + 1));
+    while (!value.empty() && value.front() == '"') value.remove_prefix(1);
+    while (!value.empty() && value.back() == '"') value.remove_suffix(1);
+    if (value.empty()) ++n;
+  }
+  return n;
+}
+}  // namespace
+
 std::vector<GamePathEntry> read_game_paths() {
   auto file = game_paths_file();
   if (!file) return {};
@@ -241,7 +260,7 @@ base::Result<fs::path> peskar_install_dir() { return install_dir(OutsideGame::Gr
 base::Result<fs::path> tosvik_install_dir() { return install_dir(OutsideGame::Sorrel); }
 base::Result<fs::path> ulkor_install_dir() { return install_dir(OutsideGame::Ostvald); }
 
-std::expected<void, std::string> save_game_paths(OutsideGame game, const std::optional<fs::path>& picked) {
+std::expected<std::string, std::string> save_game_paths(OutsideGame game, const std::optional<fs::path>& picked) {
   const GameInfo& info = game_info(game);
   std::optional<std::string> value;
   if (picked) {
@@ -272,7 +291,21 @@ std::expected<void, std::string> save_game_paths(OutsideGame game, const std::op
   }
   auto file = game_paths_file();
   if (!file) return std::unexpected(std::string("no LOCALAPPDATA folder"));
-  std::vector<GamePathEntry> entries = read_game_paths();
+  // A file that cannot be read, or has lines that are no entries, is kept
+  // aside before it is replaced, as every per-user file is (base::keep_file_aside).
+  std::string note;
+  auto present = base::read_text_file_if_present(*file);
+  std::vector<GamePathEntry> entries;
+  if (present && *present && base::is_valid_utf8(**present)) entries = parse_game_paths(**present);
+  if (!present || (*present && (!base::is_valid_utf8(**present) || game_paths_lines_not_understood(**present) > 0))) {
+    auto kept = base::keep_file_aside(*file);
+    if (!kept) {
+      const base::Error* why = kept.error().cause();
+      return std::unexpected("can't keep " + display(*file) +
+                             " aside: " + (why ? why->message() : kept.error().message()));
+    }
+    note = display(*file) + " could not be read whole; it was kept as " + display(*kept);
+  }
   std::erase_if(entries, [&](const GamePathEntry& e) { return e.first == info.key; });
   if (value) entries.emplace_back(info.key, *value);
   std::stable_sort(entries.begin(), entries.end(),
@@ -287,7 +320,7 @@ std::expected<void, std::string> save_game_paths(OutsideGame game, const std::op
     const base::Error* why = w.error().cause();
     return std::unexpected("can't save " + display(*file) + ": " + (why ? why->message() : w.error().message()));
   }
-  return {};
+  return note;
 }
 
 }  // namespace drelk

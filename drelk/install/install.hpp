@@ -34,8 +34,11 @@ std::optional<InstallFound> discover_game_install(OutsideGame game);
 std::optional<std::filesystem::path> find_game_install(OutsideGame game);
 bool validate_game_folder(OutsideGame game, const std::filesystem::path& folder);
 
-// Remembers (or, with no path, forgets) the game's folder. Errors are plain texts.
-std::expected<void, std::string> save_game_paths(OutsideGame game, const std::optional<std::filesystem::path>& picked);
+// Remembers (or, with no path, forgets) the game's folder. Errors are plain
+// texts. A file there that could not be read whole is kept aside first; the
+// value then says so (to be shown as a warning), else it is empty.
+std::expected<std::string, std::string> save_game_paths(OutsideGame game,
+                                                        const std::optional<std::filesystem::path>& picked);
 
 base::Result<std::filesystem::path> drelk_install_dir();
 base::Result<std::filesystem::path> peskar_install_dir();

@@ -120,6 +120,34 @@ TEST(GamePaths, ParsingRules) {
   EXPECT_EQ(e[2], (GamePathEntry{"harnak", "second"}));
 }
 
+// A file that could not be read whole is kept aside before the save; what
+// was understood of it carries over.
+TEST(GamePaths, AFileNotReadWholeIsKeptAside) {
+  TempDir t;
+  fs::path h = make_harnak(t, "h");
+  ScopedEnv local("LOCALAPPDATA", t.path().c_str());
+  const auto file = t.path() / "tarnwick/game_paths.txt";
+  t.file("tarnwick/game_paths.txt", "ostvald = /o\nsorrel lives in /s\n");
+  auto saved = save_game_paths(OutsideGame::Harnak, h);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, file.string() + " could not be read whole; it was kept as " + file.string() + ".unreadable");
+  EXPECT_EQ(base::read_text_file(file.string() + ".unreadable").value_or(""), "ostvald = /o\nsorrel lives in /s\n");
+  EXPECT_EQ(remembered_game_folder(OutsideGame::Ostvald), fs::path("/o"));
+  EXPECT_EQ(remembered_game_folder(OutsideGame::Harnak), h);
+  // A file read whole is replaced with no note.
+  saved = save_game_paths(OutsideGame::Harnak, std::nullopt);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, "");
+  EXPECT_FALSE(fs::exists(file.string() + ".unreadable.1"));
+  // One that cannot be read at all (a folder in its place).
+  fs::remove(file);
+  fs::create_directories(file / "inside");
+  saved = save_game_paths(OutsideGame::Harnak, h);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(fs::is_directory(file.string() + ".unreadable.1/inside"));
+  EXPECT_EQ(remembered_game_folder(OutsideGame::Harnak), h);
+}
+
 TEST(GamePaths, SaveRewritesSortedAndForgets) {
   TempDir t;
   fs::path h = make_harnak(t, "h");

@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "base/env.hpp"
+#include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
@@ -288,15 +287,9 @@ void MoveTestPlugin::build(eng::App& app) {
   }
   if (lip) {
     LipTest lt;
-    std::string text;
-    {
-      std::ifstream in(std::filesystem::path(*lip), std::ios::binary);
-      if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-      }
-    }
+    auto read = base::read_text_file(std::filesystem::path(*lip));
+    if (!read) eng::log::warn("autoshot: {}", read.error().to_string());
+    std::string text = read ? std::move(*read) : std::string();
     if (!base::is_valid_utf8(text)) text.clear();
     lt.cases = lip_test_cases(text);
     lt.jump = base::env_present("TARNWICK_LIPTEST_JUMP");

@@ -43,6 +43,10 @@ void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::file
         eng::log::warn_to(kTarget, "demos: skipping {}: {}", path.string(), parsed.error().to_string());
         continue;
       }
+      // A damaged demo still teaches what it holds, but says so: a cut
+      // file as fewer players, flipped bits as players who never were.
+      for (const std::string& damage : drelk::demo::demo_damage(*parsed))
+        eng::log::warn_to(kTarget, "demos: {}: {}", path.string(), damage);
       demos.push_back(std::move(*parsed));
     }
   }

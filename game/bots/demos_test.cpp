@@ -62,6 +62,9 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
   const auto& result = *slot->result;
   EXPECT_TRUE(log.contains("demos: skipping " + (dir / "main" / "demos" / "junk.dm_1").string() + ": "));
   EXPECT_FALSE(log.contains("other.dm_2"));
+  // The cut demo is used, and the log says it is cut; the whole one says nothing.
+  EXPECT_TRUE(log.contains("demos: " + (dir / "main" / "demos" / "cut.dm_1").string() + ": the records end early"));
+  EXPECT_FALSE(log.contains("demos: " + (dir / "main" / "demos" / "good.DM_1").string() + ": "));
   EXPECT_TRUE(log.contains("motion matching: "));
   EXPECT_TRUE(log.contains(" clips from 2 demos ("));
   EXPECT_TRUE(log.contains("demos: mp_drillyard: 4 players, "));

@@ -9,6 +9,7 @@
 #include "base/fs.hpp"
 #include "base/paths.hpp"
 #include "base/split.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/program_env.hpp"
 
@@ -36,14 +37,17 @@ Settings campaign_progress_defaults() {
   return {{"mis_01", "0"}, {"mis_difficulty", std::string(40, '0')}, {"mis_cheat", "0"}, {"g_gameskill", "1"}};
 }
 
-Settings campaign_progress_parse(std::string_view text) {
+Settings campaign_progress_parse(std::string_view text, std::size_t* not_understood) {
   Settings out = campaign_progress_defaults();
   for (std::string_view line : base::split(text, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view key = base::trim_ascii(line.substr(0, eq));
-    if (!is_progress_key(key)) continue;
+    const std::string_view key =
+        eq == std::string_view::npos ? std::string_view() : base::trim_ascii(line.substr(0, eq));
+    if (!is_progress_key(key)) {
+      if (not_understood && !base::trim_ascii(line).empty()) ++*not_understood;
+      continue;
+    }
     out[std::string(key)] = std::string(base::trim_ascii(line.substr(eq + 1)));
   }
   return out;
@@ -80,14 +84,14 @@ std::string campaign_progress_text(const Settings& settings) {
 }
 
 base::Result<void> campaign_progress_write(const std::filesystem::path& path, const Settings& settings) {
-  if (!campaign_progress_read(path)) {
-    // Whatever the bad file holds stays on disk beside the new one.
-    std::filesystem::path kept = path;
-    kept += ".bad";
-    std::error_code ec;
-    std::filesystem::rename(path, kept, ec);
-    if (ec) return base::fail("keeping the unreadable " + path.string() + " as " + kept.string() + ": " + ec.message());
-    spdlog::warn("campaign: {} could not be read as progress; kept as {}", path.string(), kept.string());
+  // Whatever a bad or partly understood file holds stays on disk beside the new one.
+  auto text = base::read_text_file_if_present(path);
+  std::size_t not_understood = 0;
+  if (text && *text && base::is_valid_utf8(**text)) (void)campaign_progress_parse(**text, &not_understood);
+  if (!text || (*text && (!base::is_valid_utf8(**text) || not_understood > 0))) {
+    auto kept = base::keep_file_aside(path);
+    if (!kept) return base::fail(kept.error());
+    spdlog::warn("campaign: {} could not be read whole as progress; kept as {}", path.string(), kept->string());
   }
   if (path.has_parent_path()) (void)base::create_folders(path.parent_path());
   return base::atomic_write_file(path, campaign_progress_text(settings));

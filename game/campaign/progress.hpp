@@ -30,8 +30,9 @@ Settings campaign_progress_defaults();
 // The defaults with the text's lines over them: split at line feeds (a
 // carriage return before one is dropped), each "key = value" split at the
 // first '=' and trimmed; unknown keys and lines without '=' are skipped, the
-// last line of a key wins.
-Settings campaign_progress_parse(std::string_view text);
+// last line of a key wins. `not_understood`, when given, counts the skipped
+// lines that are not blank.
+Settings campaign_progress_parse(std::string_view text, std::size_t* not_understood = nullptr);
 
 // The file read: a missing file gives the defaults; a file that cannot be
 // read or is not UTF-8 text is an error naming it.
@@ -47,7 +48,8 @@ std::string progress_kv_line(const Settings& settings, std::string_view key);
 std::string campaign_progress_text(const Settings& settings);
 
 // Writes the file through a temporary file and a rename. A file already there
-// that cannot be read as progress is kept beside it as "<name>.bad" first.
+// that cannot be read as progress, or holds lines that are not understood,
+// is first kept aside as every per-user store keeps one (base::keep_file_aside).
 base::Result<void> campaign_progress_write(const std::filesystem::path& path, const Settings& settings);
 
 // Saves the progress of a won mission. A developer switch in the environment

@@ -77,20 +77,35 @@ TEST(CampaignProgress, WriteRoundTripsAndKeepsABadFileAside) {
   ASSERT_TRUE(campaign_progress_write(path, s));
   EXPECT_EQ(campaign_progress_read(path)->at("mis_01"), "5");
   auto kept = path;
-  kept += ".bad";
+  kept += ".unreadable";
   EXPECT_EQ(read_back(kept), junk);
   // Nothing but the file and the kept copy is left in the folder (no temporary files).
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(path.parent_path())) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);
+
+  // Lines that are not understood are kept too; the first kept file stays.
+  const std::string partly = "mis_01=6\nmis_02 = 1\n";
+  ASSERT_TRUE(base::atomic_write_file(path, partly));
+  ASSERT_TRUE(campaign_progress_write(path, s));
+  auto second = path;
+  second += ".unreadable.1";
+  EXPECT_EQ(read_back(second), partly);
+  EXPECT_EQ(read_back(kept), junk);
+  ASSERT_TRUE(campaign_progress_write(path, s));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".unreadable.2")) << "a file read whole is simply replaced";
 }
 
 TEST(CampaignProgress, WriteFailsWhenTheFileCannotBeReplaced) {
   testing::ScratchDir dir;
   const auto path = dir.path() / "campaign.txt";
   std::filesystem::create_directories(path / "inner");
-  std::filesystem::create_directories(dir.path() / "campaign.txt.bad" / "inner");
+  // Every name a file is kept aside as is taken.
+  std::filesystem::create_directories(dir.path() / "campaign.txt.unreadable");
+  for (int n = 1; n <= 1000; ++n)
+    std::filesystem::create_directories(dir.path() / ("campaign.txt.unreadable." + std::to_string(n)));
   EXPECT_FALSE(campaign_progress_write(path, campaign_progress_defaults()));
+  EXPECT_TRUE(std::filesystem::is_directory(path / "inner")) << "what stood there is untouched";
 }
 
 TEST(CampaignProgress, SaveWritesOnlyAFileItIsToldOfUnderADeveloperSwitch) {

@@ -9,10 +9,13 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/fs.hpp"
 #include "base/number.hpp"
+#include "base/user_files.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
@@ -138,11 +141,12 @@ struct DecodeThread {
   }
 };
 
-void decode_video_frames(std::stop_token stop, reel::Decoder decoder, std::shared_ptr<FrameChannel> channel) {
+void decode_video_frames(std::stop_token stop, reel::Decoder decoder, std::shared_ptr<FrameChannel> channel,
+                         std::string source) {
   while (!stop.stop_requested()) {
     auto frame = decoder.next_frame();
     if (!frame) {
-      spdlog::warn("cinematic: frame decode failed: {}", frame.error().to_string());
+      eng::log::warn("cinematic: frame decode failed: {}: {}", source, frame.error().to_string());
       break;
     }
     if (!*frame) break;
@@ -381,17 +385,22 @@ void start_cinematic(eng::World& world, const std::string& name, bool skippable)
   auto install = drelk::drelk_install_dir();
   if (!install) return;
   const auto path = *install / "main" / "video" / (name + ".rlv");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in || in.bad()) {
-    spdlog::warn("cinematic: {} not found", path.string());
+  // A file that is there but cannot be read (no permission, a folder in its
+  // place, a failing disk) says why; only a missing one is "not found".
+  auto bytes = base::read_file_if_present(path);
+  if (!bytes) {
+    eng::log::warn("cinematic: {}", bytes.error().to_string());
     return;
   }
-  start_cinematic_bytes(world, name, std::move(bytes), skippable);
+  if (!*bytes) {
+    eng::log::warn("cinematic: {} not found", path.string());
+    return;
+  }
+  start_cinematic_bytes(world, name, std::move(**bytes), skippable, path.string());
 }
 
-void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable) {
+void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable,
+                           const std::string& source) {
   stop_cinematic(world);
   auto decoder = reel::Decoder::open(std::move(bytes));
   if (!decoder) {
@@ -413,7 +422,7 @@ void start_cinematic_bytes(eng::World& world, const std::string& name, std::vect
   auto owner = std::make_shared<DecodeThread>();
   owner->channel = c.frames;
   try {
-    owner->thread = std::jthread(decode_video_frames, std::move(*decoder), c.frames);
+    owner->thread = std::jthread(decode_video_frames, std::move(*decoder), c.frames, source.empty() ? name : source);
   } catch (const std::system_error&) {
     c.frames->hang_up();
   }

@@ -69,10 +69,14 @@ std::optional<std::filesystem::path> intro_marker_path();
 bool intro_wanted();
 
 // Starts a video from the install's main/video folder (replacing one on
-// screen); a missing or bad file logs a warning and starts nothing.
+// screen); a missing file ("cinematic: <path> not found"), one that cannot
+// be read ("cinematic: reading <path>: <reason>") or a bad one logs a
+// warning and starts nothing.
 void start_cinematic(eng::World& world, const std::string& name, bool skippable);
-// Starts a video from bytes already read (`name` for the log).
-void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable);
+// Starts a video from bytes already read (`name` for the log); `source`
+// names the file in a frame's decode error (the name when empty).
+void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable,
+                           const std::string& source = {});
 void stop_cinematic(eng::World& world);
 
 // The frame position of a clock: (now - started) * fps, saturating.

@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "testing/reel/container_writer.hpp"
 #include "testing/reel/video_writer.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace cinematic {
 namespace {
@@ -124,6 +130,73 @@ TEST(Cinematic, BadFileStartsNothing) {
   Rig rig;
   start_cinematic_bytes(rig.w(), "junk", {'R', 'L', 'X', 'i', 0, 0}, true);
   EXPECT_FALSE(rig.c());
+}
+
+// Videos the install holds in forms the program cannot read: each is
+// reported by its path and reason, and nothing plays.
+TEST(Cinematic, AVideoThatCannotBeReadIsReportedNotThrown) {
+  const auto install = std::filesystem::temp_directory_path() / ("cinematic_read_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(install);
+  const auto videos = install / "main" / "video";
+  std::filesystem::create_directories(videos);
+  std::filesystem::create_directories(install / "zone");
+  // A folder in the video's place, and a link to a file whose reads fail as
+  // a failing disk's do (the process's memory at address 0).
+  std::filesystem::create_directories(videos / "folder.rlv");
+  std::filesystem::create_symlink("/proc/self/mem", videos / "bad_disk.rlv");
+  {
+    // The second frame's packet is damaged: the first plays, then the decoder stops.
+    auto ok = video(2);
+    std::ofstream(videos / "good.rlv", std::ios::binary).write(reinterpret_cast<const char*>(ok.data()), ok.size());
+    enc::FileSpec spec;
+    spec.width = spec.height = 16;
+    spec.rate_num = 10;
+    enc::FramePlanes f;
+    f.luma = enc::PlaneBlocks(enc::block_columns(16, false), enc::block_rows(16, false), enc::Block::fill(9));
+    f.cr = f.cb = enc::PlaneBlocks(enc::block_columns(16, true), enc::block_rows(16, true), enc::Block::fill(128));
+    spec.frames.push_back({{}, enc::write_video_packet(f, 16, 16), true});
+    spec.frames.push_back({{}, std::vector<std::uint8_t>(256, 0x55), false});  // "bad block type 10"
+    auto bytes = enc::write_file(spec);
+    std::ofstream(videos / "damaged.rlv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  testing::ScopedEnv harnak("HARNAK_PATH", install.c_str());
+  const struct {
+    const char* name;
+    std::string warning;
+  } unreadable[] = {
+      {"missing", "cinematic: " + (videos / "missing.rlv").string() + " not found"},
+      {"folder", "cinematic: reading " + (videos / "folder.rlv").string() + ": " + std::strerror(EISDIR)},
+      {"bad_disk", "cinematic: reading " + (videos / "bad_disk.rlv").string() + ": " + std::strerror(EIO)},
+  };
+  for (const auto& c : unreadable) {
+    Rig rig;
+    eng::log::Capture log;
+    start_cinematic(rig.w(), c.name, true);
+    EXPECT_FALSE(rig.c()) << c.name;
+    EXPECT_TRUE(log.contains(c.warning)) << c.warning;
+  }
+  {
+    Rig rig;
+    eng::log::Capture log;
+    start_cinematic(rig.w(), "good", true);
+    ASSERT_TRUE(rig.c());
+    EXPECT_EQ(rig.c()->frame_count, 2u);
+    for (const auto& line : log.lines()) EXPECT_FALSE(line.starts_with("cinematic: ")) << line;
+  }
+  {
+    Rig rig;
+    eng::log::Capture log;
+    start_cinematic(rig.w(), "damaged", true);
+    ASSERT_TRUE(rig.c());
+    rig.run_until([&] { return rig.c()->done; });
+    EXPECT_TRUE(rig.c()->done) << "a decode error ends the video";
+    bool named = false;
+    for (const auto& line : log.lines())
+      named = named || line.starts_with("cinematic: frame decode failed: " + (videos / "damaged.rlv").string() + ": ");
+    EXPECT_TRUE(named) << "the decode error names the file";
+  }
+  std::filesystem::remove_all(install);
 }
 
 TEST(Cinematic, FramePositionSaturates) {

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "game/startup/stop_signal.hpp"
 #include "game/atmos/atmos.hpp"
 #include "game/atmos_water/atmos_water.hpp"
 #include "game/fog/fog.hpp"
@@ -390,6 +391,9 @@ int run_program(int argc, char** argv) {
     app.insert_resource(std::move(warmup));
     // Without a window the frame loop runs at a steady 60 frames a second.
     if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
+    app.add_systems(eng::Startup, remove_leftover_temp_files);
+    app.add_systems(eng::First, stop_on_signal);
+    install_stop_signals();
     code = app.run();
   }
   // The app goes first: its background work (reads still running when the

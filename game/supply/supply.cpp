@@ -14,6 +14,7 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "game/dev/program_env.hpp"
@@ -80,8 +81,9 @@ std::span<const CharacterRow> character_catalogue() {
 }
 bool character_catalogue_registered() { return g_catalogue_registered.load(); }
 
-void supply_state_parse(SupplyState& s, std::string_view text, std::span<const loadout::WeaponVariant> variants,
-                        std::span<const CharacterRow> characters, bool check_characters) {
+std::size_t supply_state_parse(SupplyState& s, std::string_view text, std::span<const loadout::WeaponVariant> variants,
+                               std::span<const CharacterRow> characters, bool check_characters) {
+  std::size_t not_understood = 0;
   while (!text.empty()) {
     const auto nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -90,25 +92,35 @@ void supply_state_parse(SupplyState& s, std::string_view text, std::span<const l
     const auto f = fields(line);
     if (f.empty()) continue;
     const std::string_view key = f[0];
+    bool understood = true;
     if (key == "unopened" && f.size() == 2) {
-      s.unopened_drops = count(f[1]).value_or(0);
+      const auto n = count(f[1]);
+      understood = n.has_value();
+      s.unopened_drops = n.value_or(0);
     } else if (key == "progress" && f.size() == 2) {
       // A value that is not finite would stop the clock for good.
       const auto v = base::parse_f32(f[1]);
-      s.progress = v && std::isfinite(*v) ? *v : 0.0f;
+      understood = v && std::isfinite(*v);
+      s.progress = understood ? *v : 0.0f;
     } else if ((key == "wear" || key == "character") && f.size() == 2) {
-      if (check_characters && !known_character(f[1], characters)) continue;
-      if (key == "wear") s.worn_character = std::string(f[1]);
+      if (check_characters && !known_character(f[1], characters)) understood = false;
+      else if (key == "wear") s.worn_character = std::string(f[1]);
       else s.owned_characters.insert(std::string(f[1]));
     } else if (key == "own" && f.size() == 3) {
-      if (!known_id(f[1], variants)) continue;
-      s.owned_variants[std::string(f[1])] = count(f[2]).value_or(1);
+      const auto n = count(f[2]);
+      if (!known_id(f[1], variants)) understood = false;
+      else s.owned_variants[std::string(f[1])] = n.value_or(1);
+      understood = understood && n.has_value();
     } else if (key == "equip" && f.size() == 3) {
       const auto slot = base::parse_i32(f[1]);
-      if (!slot || !known_id(f[2], variants)) continue;
-      s.equip[*slot] = std::string(f[2]);
+      if (!slot || !known_id(f[2], variants)) understood = false;
+      else s.equip[*slot] = std::string(f[2]);
+    } else {
+      understood = false;
     }
+    if (!understood) ++not_understood;
   }
+  return not_understood;
 }
 
 std::string supply_file_text(const SupplyState& s) {
@@ -134,8 +146,20 @@ SupplyState supply_state_create(const std::function<std::optional<std::string>(c
   if (!test_mode) {
     if (!base_dir) return s;
     s.file_path = *base_dir / "supply.txt";
-    if (auto text = base::read_text_file(*s.file_path))
-      supply_state_parse(s, *text, variants(), character_catalogue(), check);
+    // A file that cannot be read or is only partly understood is kept aside
+    // by the first save rather than replaced (base::keep_file_aside).
+    auto text = base::read_text_file_if_present(*s.file_path);
+    if (!text) {
+      eng::log::warn("supply drops: {}; starting with no drops, the file is kept aside at the next save",
+                     text.error().to_string());
+      s.keep_old_file = true;
+    } else if (*text) {
+      if (const std::size_t n = supply_state_parse(s, **text, variants(), character_catalogue(), check); n > 0) {
+        eng::log::warn("supply drops: {} lines of {} were not understood; the file is kept aside at the next save", n,
+                       s.file_path->string());
+        s.keep_old_file = true;
+      }
+    }
     return s;
   }
   if (auto file = env("TARNWICK_SUPPLYFILE"))
@@ -152,6 +176,15 @@ bool save_supply_file(SupplyState& s) {
   const std::string text = supply_file_text(s);
   // Written under a temporary name and renamed, so a crash mid-write keeps the old file.
   auto done = base::create_folders(s.file_path->parent_path());
+  if (done && s.keep_old_file) {
+    std::error_code ec;
+    if (std::filesystem::exists(*s.file_path, ec) || std::filesystem::is_symlink(*s.file_path, ec)) {
+      auto aside = base::keep_file_aside(*s.file_path);
+      if (aside) eng::log::warn("supply drops: the old {} was kept as {}", s.file_path->string(), aside->string());
+      else done = std::unexpected(aside.error());
+    }
+    if (done) s.keep_old_file = false;
+  }
   if (done) done = base::atomic_write_file(*s.file_path, text);
   if (!done) {
     eng::log::warn("supply drops: can't save to {}: {}", s.file_path->string(), error_text(done.error()));

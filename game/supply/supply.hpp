@@ -45,9 +45,11 @@ decltype(auto) with_supply_state(F&& f) {
 void install_supply_hooks();
 
 // Applies the lines of a file's text; `variants` and `characters` decide
-// which ids and keys are kept.
-void supply_state_parse(SupplyState& state, std::string_view text, std::span<const loadout::WeaponVariant> variants,
-                        std::span<const CharacterRow> characters, bool check_characters);
+// which ids and keys are kept. Returns the number of lines not understood
+// (skipped, or with a value that does not read); blank lines do not count.
+std::size_t supply_state_parse(SupplyState& state, std::string_view text,
+                               std::span<const loadout::WeaponVariant> variants,
+                               std::span<const CharacterRow> characters, bool check_characters);
 // The file's text of a state.
 std::string supply_file_text(const SupplyState& state);
 // The state a run starts from: `env` answers the environment (the variable's
@@ -55,8 +57,9 @@ std::string supply_file_text(const SupplyState& state);
 // the per-user data folder.
 SupplyState supply_state_create(const std::function<std::optional<std::string>(const char*)>& env, bool test_mode,
                                 const std::optional<std::filesystem::path>& base);
-// Writes the file when the state changed and has a path; false only when
-// the write failed (logged).
+// Writes the file when the state changed and has a path, first moving an
+// old file that could not be read whole aside; false only when the write
+// failed (logged).
 bool save_supply_file(SupplyState& state);
 
 // Whether the environment holds a test switch (a TARNWICK_ variable that is

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fs.hpp"
+#include "engine/core/log.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace supply {
@@ -132,6 +133,54 @@ TEST(SupplyFile, SavedThroughATemporaryNameAndReadBack) {
   blocked.changed = true;
   EXPECT_FALSE(save_supply_file(blocked));
   EXPECT_TRUE(std::filesystem::is_directory(*blocked.file_path));
+}
+
+TEST(SupplyFile, AFileNotReadWholeIsKeptAsideBeforeTheFirstSave) {
+  const auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  struct Case {
+    const char* what;
+    const char* text;  // null: a folder stands where the file should be
+    std::uint32_t unopened;
+    const char* warning;  // empty: read whole, so nothing is kept
+  };
+  const Case cases[] = {
+      {"read whole", "unopened 7\n\nown m16/longbow 2\n", 7, ""},
+      {"cannot be read", nullptr, 0, "supply drops: reading "},
+      {"an unknown keyword", "unopened 7\nbonus 3\n", 7, "supply drops: 1 lines of "},
+      {"a variant no catalogue has", "unopened 7\nown nosuch/thing 2\n", 7, "supply drops: 1 lines of "},
+      {"values that do not read", "unopened 7\nprogress 1e999\nown m16/longbow x\n", 7, "supply drops: 2 lines of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir;
+    const auto file = dir.path() / "supply.txt";
+    if (c.text) {
+      ASSERT_TRUE(base::atomic_write_file(file, std::string_view(c.text)));
+    } else {
+      std::filesystem::create_directories(file);
+      ASSERT_TRUE(base::atomic_write_file(file / "inside", std::string_view("x")));
+    }
+    eng::log::Capture log;
+    SupplyState s = supply_state_create(no_env, false, dir.path());
+    EXPECT_EQ(s.unopened_drops, c.unopened) << "what could be read is kept";
+    const bool kept = *c.warning != 0;
+    if (kept) EXPECT_TRUE(log.contains(c.warning));
+    else EXPECT_FALSE(log.contains("supply drops")) << "nothing to say about a file read whole";
+    EXPECT_EQ(s.keep_old_file, kept);
+    ++s.unopened_drops;
+    s.changed = true;
+    ASSERT_TRUE(save_supply_file(s));
+    const auto aside = dir.path() / "supply.txt.unreadable";
+    EXPECT_EQ(std::filesystem::exists(aside), kept);
+    if (kept && c.text) EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
+    if (kept && !c.text) EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
+    if (kept) EXPECT_TRUE(log.contains("supply drops: the old " + file.string() + " was kept as " + aside.string()));
+    EXPECT_EQ(supply_state_create(no_env, false, dir.path()).unopened_drops, c.unopened + 1) << "the new file";
+    // Only the first save moves a file aside.
+    s.changed = true;
+    ASSERT_TRUE(save_supply_file(s));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "supply.txt.unreadable.1"));
+  }
 }
 
 TEST(SupplyFile, TestModeReadsTheGivenFileAndNeverSaves) {

@@ -10,6 +10,8 @@
 #include "base/fs.hpp"
 #include "base/guarded.hpp"
 #include "base/number.hpp"
+#include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 
@@ -67,6 +69,9 @@ std::atomic<bool>& quiet_test_run() {
 
 std::filesystem::path tuning_path() {
   if (const char* v = std::getenv("TARNWICK_TUNING")) return std::filesystem::path(v);
+  // The player's own file, beside the other per-user files; only without a
+  // per-user folder does it lie in the current folder.
+  if (auto dir = base::user_data_dir()) return *dir / "tuning.txt";
   return "tuning.txt";
 }
 
@@ -182,9 +187,10 @@ bool load_tuning_file() {
     s.file_stamp = stamp;
     s.file_values.clear();
     loaded = true;
-    auto text = base::read_text_file(path);
-    if (!text) return;
-    for (auto line : split_lines(*text))
+    auto text = base::read_text_file_if_present(path);
+    if (!text) eng::log::warn("tuning: {}; the defaults stand", text.error().to_string());
+    if (!text || !*text) return;
+    for (auto line : split_lines(**text))
       if (auto l = parse_tune_line(line); l && !l->shows_default) s.file_values.insert_or_assign(l->key, l->value);
     count = s.file_values.size();
     spdlog::info("tuning: {} values from {}", count, path.string());
@@ -198,16 +204,29 @@ void write_check() {
   std::string current;
   std::vector<std::pair<std::string, float>> needing;
   bool proceed = false;
+  bool unreadable = false;
   with_write([&](TuneStore& s) {
     if (!s.dirty) return;
     s.dirty = false;
-    if (auto t = base::read_text_file(path)) current = std::move(*t);
+    auto t = base::read_text_file_if_present(path);
+    if (t && *t) current = std::move(**t);
+    unreadable = !t;
     needing = keys_needing_lines(s.known_defaults, current);
     proceed = true;
   });
   if (!proceed || needing.empty()) return;
   std::string text = rewrite_tuning_text(current, needing);
-  if (auto written = base::atomic_write_file(path, std::string_view(text)); !written) {
+  // A file that could not be read is kept aside, never written over.
+  base::Result<void> written;
+  // The per-user folder may not exist yet; a folder named by TARNWICK_TUNING must.
+  if (!std::getenv("TARNWICK_TUNING") && path.has_parent_path()) written = base::create_folders(path.parent_path());
+  if (written && unreadable) {
+    auto kept = base::keep_file_aside(path);
+    if (kept) eng::log::warn("tuning: {} could not be read; kept as {}", path.string(), kept->string());
+    else written = std::unexpected(kept.error());
+  }
+  if (written) written = base::atomic_write_file(path, std::string_view(text));
+  if (!written) {
     // Still pending: the next check tries again. One line per distinct reason.
     const base::Error* cause = written.error().cause();
     std::string why = cause ? cause->message() : written.error().message();

@@ -162,6 +162,42 @@ TEST_F(TuneStoreTest, AFailedWriteIsLoggedOnceAndTriedAgain) {
   EXPECT_NE(read().find("jump.height = 39   # default 39\n"), std::string::npos) << "the pending lines are written once the folder exists";
 }
 
+TEST_F(TuneStoreTest, TheFileLivesInThePerUserFolder) {
+  ::unsetenv("TARNWICK_TUNING");
+  const char* saved = std::getenv("LOCALAPPDATA");
+  const std::string keep = saved ? saved : "";
+  ::setenv("LOCALAPPDATA", dir_.c_str(), 1);
+  const auto own = dir_ / "tarnwick" / "tuning.txt";
+  EXPECT_EQ(tuning_path(), own);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::create_directories(dir_ / "cwd");
+  std::filesystem::current_path(dir_ / "cwd");
+  tune_get("cover.reach", 3);
+  write_check();
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "cwd" / "tuning.txt")) << "nothing is written to the current folder";
+  EXPECT_NE(base::read_text_file(own).value_or("").find("cover.reach = 3   # default 3\n"), std::string::npos)
+      << "the per-user folder is made for it";
+  if (saved) ::setenv("LOCALAPPDATA", keep.c_str(), 1);
+  else ::unsetenv("LOCALAPPDATA");
+}
+
+TEST_F(TuneStoreTest, AFileThatCannotBeReadIsKeptAsideNotWrittenOver) {
+  // A folder in the file's place reads as an error, as a file without
+  // permission or on a failing disk would.
+  std::filesystem::create_directories(path_);
+  ASSERT_TRUE(base::atomic_write_file(path_ / "notes", std::string_view("mine")));
+  eng::log::Capture log;
+  EXPECT_TRUE(load_tuning_file());
+  EXPECT_TRUE(log.contains("tuning: reading " + path_.string() + ": "));
+  tune_get("fog.reach", 2);
+  write_check();
+  const auto kept = path_.string() + ".unreadable";
+  EXPECT_EQ(base::read_text_file(kept + "/notes").value_or(""), "mine");
+  EXPECT_TRUE(log.contains("tuning: " + path_.string() + " could not be read; kept as " + kept));
+  EXPECT_NE(read().find("fog.reach = 2   # default 2\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tune
 

@@ -7,6 +7,7 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/ui/challenges/challenges.hpp"
@@ -60,16 +61,6 @@ std::pair<std::string_view, std::string_view> first_two_pieces(std::string_view 
   return {pieces[0], pieces[1]};
 }
 
-// A free name beside `path` for a file that could not be read.
-std::filesystem::path aside_name(const std::filesystem::path& path) {
-  std::error_code ec;
-  for (int n = 0;; ++n) {
-    std::filesystem::path p = path;
-    p += n == 0 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
-    if (!std::filesystem::exists(p, ec) || n >= 1000) return p;
-  }
-}
-
 std::string escape_value(std::string_view v) {
   std::string out;
   for (char c : v) {
@@ -114,7 +105,8 @@ std::string stats_file_text(const StatsStore& store) {
   return out;
 }
 
-void stats_file_parse(StatsStore& store, std::string_view text) {
+std::size_t stats_file_parse(StatsStore& store, std::string_view text) {
+  std::size_t not_understood = 0;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -125,7 +117,10 @@ void stats_file_parse(StatsStore& store, std::string_view text) {
       std::size_t sp = rest.find(' ');
       std::string_view name = rest.substr(0, sp);
       // A name without the blank that ends it is not a setting line.
-      if (name.empty() || sp == std::string_view::npos) continue;
+      if (name.empty() || sp == std::string_view::npos) {
+        ++not_understood;
+        continue;
+      }
       std::string_view value = rest.substr(sp + 1);
       store.dvars[base::to_ascii_lower(name)] = unescape_value(value);
       continue;
@@ -134,7 +129,9 @@ void stats_file_parse(StatsStore& store, std::string_view text) {
     auto index = base::parse_i32(first);
     auto value = base::parse_i32(second);
     if (index && value) store.stats[*index] = *value;
+    else if (!first.empty()) ++not_understood;
   }
+  return not_understood;
 }
 
 const StringTable* find_string_table(const UiContent& content, std::string_view name) {
@@ -164,18 +161,22 @@ StatsStore stats_store_load(const UiContent* content, std::optional<std::filesys
   if (content) unlock_defaults = table_defaults(*content, store);
   bool read = false;
   if (read_path) {
-    std::error_code ec;
-    if (std::filesystem::exists(*read_path, ec)) {
-      auto text = base::read_text_file(*read_path);
-      if (text && base::is_valid_utf8(*text)) {
-        stats_file_parse(store, *text);
-        read = true;
-      } else {
-        spdlog::warn("ui: can't read the stats file {} ({}); starting from the defaults", read_path->string(),
-                     text ? std::string("not UTF-8 text") : text.error().message());
-        // Never replace a file that could not be read without keeping it.
-        if (save_path && *save_path == *read_path) store.keep_old_file = true;
+    // A file that cannot be read, or that holds lines this store does not
+    // understand, is kept aside by the first save (base::keep_file_aside).
+    const bool own_file = save_path && *save_path == *read_path;
+    auto text = base::read_text_file_if_present(*read_path);
+    if (text && *text && base::is_valid_utf8(**text)) {
+      const std::size_t not_understood = stats_file_parse(store, **text);
+      read = true;
+      if (not_understood > 0) {
+        spdlog::warn("ui: {} lines of the stats file {} were not understood{}", not_understood, read_path->string(),
+                     own_file ? "; the file is kept aside at the next save" : "");
+        if (own_file) store.keep_old_file = true;
       }
+    } else if (!text || *text) {
+      spdlog::warn("ui: can't read the stats file {} ({}); starting from the defaults", read_path->string(),
+                   text ? std::string("not UTF-8 text") : text.error().to_string());
+      if (own_file) store.keep_old_file = true;
     }
   }
   store.save_path = std::move(save_path);
@@ -228,10 +229,9 @@ base::Result<void> stats_save_if_dirty(StatsStore& store) {
   if (store.keep_old_file) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-      const auto aside = aside_name(path);
-      std::filesystem::rename(path, aside, ec);
-      if (ec) return failed(base::Error{"can't move the unreadable stats file aside: " + ec.message()});
-      spdlog::warn("ui: the unreadable stats file was kept as {}", aside.string());
+      auto aside = base::keep_file_aside(path);
+      if (!aside) return failed(aside.error());
+      spdlog::warn("ui: the unreadable stats file was kept as {}", aside->string());
     }
     store.keep_old_file = false;
   }

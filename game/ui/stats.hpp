@@ -28,7 +28,8 @@ struct StatsStore {
   std::map<std::string, std::string> dvars;  // persistent named settings
   bool changed = false;
   // The file at the save path was there but could not be read (unreadable
-  // or not UTF-8): the first save moves it aside before writing a new one.
+  // or not UTF-8) or held lines that were not understood: the first save
+  // moves it aside (base::keep_file_aside) before writing a new one.
   bool keep_old_file = false;
   // The last save failed and its warning was logged; the store stays
   // changed, so the next save tries again, without a second warning.
@@ -53,8 +54,9 @@ void stats_set_dvar(StatsStore& store, std::string_view name, std::string_view v
 // "dvar name value" line per persistent setting (backslash and line feed in a
 // value written as \\ and \n so that every setting stays on its line).
 std::string stats_file_text(const StatsStore& store);
-// Reads the lines written above; lines that do not read are skipped.
-void stats_file_parse(StatsStore& store, std::string_view text);
+// Reads the lines written above; lines that do not read are skipped and
+// counted (the count is returned; blank lines are not counted).
+std::size_t stats_file_parse(StatsStore& store, std::string_view text);
 // A fresh store: stat 260 = 1, the class table's and the stats table's
 // defaults (when `content` has them), then the file at `read_path` (a
 // missing or unreadable one counts as absent), the unlock mode

@@ -165,6 +165,35 @@ TEST(UiStats, UnlockModes) {
   EXPECT_EQ(stat_get(stats_store_load(&content, file, file, true), 10), 0) << "harnak mode keeps the file's value";
 }
 
+TEST(UiStats, LinesNotUnderstoodKeepTheFileAsideLikeAnUnreadableOne) {
+  CleanEnv env;
+  struct Case {
+    const char* text;
+    std::size_t not_understood;
+  };
+  const Case cases[] = {
+      {"2301 1500\ndvar a b\n\n9 10 11\n", 0}, {"2301 1500\nnext_format 1\n", 1}, {"2301 1500\n12\ndvar lonely\n", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    StatsStore parsed;
+    EXPECT_EQ(stats_file_parse(parsed, c.text), c.not_understood);
+    TempDir dir;
+    const fs::path file = dir.path / "stats.txt";
+    ASSERT_TRUE(base::atomic_write_file(file, c.text));
+    StatsStore s = stats_store_load(nullptr, file, file, true);
+    EXPECT_EQ(stat_get(s, 2301), 1500) << "what was understood is used";
+    EXPECT_EQ(s.keep_old_file, c.not_understood > 0);
+    s.stats[1] = 2;
+    s.changed = true;
+    ASSERT_TRUE(stats_save_if_dirty(s));
+    EXPECT_EQ(base::read_text_file(dir.path / "stats.txt.unreadable").value_or("none"),
+              c.not_understood > 0 ? c.text : "none");
+    // A file named only for reading is never moved.
+    StatsStore reader = stats_store_load(nullptr, std::nullopt, dir.path / "stats.txt.unreadable", false);
+    EXPECT_FALSE(reader.keep_old_file);
+  }
+}
+
 TEST(UiStats, DamagedFilesAreKeptAndFailedSavesRetried) {
   CleanEnv env;
   TempDir dir;

@@ -12,6 +12,7 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/log.hpp"
 
 namespace bots::lobby {
@@ -210,9 +211,11 @@ std::optional<std::filesystem::path> human_rating_path() {
 }
 
 std::optional<float> read_rating_file(const std::filesystem::path& path) {
-  const auto text = base::read_text_file(path);
-  if (!text) return std::nullopt;
-  const auto v = base::parse_f32(base::trim_ascii(*text));
+  const auto read = base::read_text_file_if_present(path);
+  if (!read) eng::log::warn("lobby: {}; it is not used", read.error().to_string());
+  if (!read || !*read) return std::nullopt;
+  const std::string& text = **read;
+  const auto v = base::parse_f32(base::trim_ascii(text));
   if (!v || !std::isfinite(*v)) {
     // Said once per read: the balancing goes on without it, and the next
     // update writes this match's rating in its place.
@@ -232,6 +235,17 @@ std::optional<float> update_rating_file(const std::filesystem::path& path, std::
   const double x = std::clamp(std::log((kills + 0.5) / (deaths + 0.5)) * 0.18 + 0.5, 0.05, 0.98);
   const auto stored = read_rating_file(path);
   const float rating = static_cast<float>(stored ? 0.5 * x + 0.5 * *stored : x);
+  // A file there that held no rating is kept aside, as every per-user store
+  // keeps a file it could not read (base::keep_file_aside).
+  std::error_code ec;
+  if (!stored && (std::filesystem::exists(path, ec) || std::filesystem::is_symlink(path, ec))) {
+    auto kept = base::keep_file_aside(path);
+    if (!kept) {
+      eng::log::warn("lobby: the rating was not saved: {}", kept.error().to_string());
+      return rating;
+    }
+    eng::log::warn("lobby: {} was kept as {}", path.string(), kept->string());
+  }
   // A failed write leaves the old rating; the folder is not created.
   (void)base::atomic_write_file(path, fmt::format("{:.3f}\n", rating));
   eng::log::info("lobby: your rating for balancing {:.2f} (this match {}/{})", rating, kills, deaths);

@@ -226,6 +226,11 @@ TEST(Lobby, TheRatingFileReadsClampedAndFoldsInAMatch) {
               0.5f * 0.05f + 0.5f * static_cast<float>(std::log(4.5 / 1.5) * 0.18 + 0.5), 1e-3f);
   lobby::update_rating_file(dir.path() / "missing" / "human_rating.txt", 9, 9);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing")) << "the folder is not created";
+  // A file that held no rating is kept aside before the new rating is written.
+  write("my notes\n");
+  EXPECT_NEAR(lobby::update_rating_file(file, 10, 0).value(), 0.98f, 1e-6f);
+  EXPECT_EQ(base::read_text_file(file.string() + ".unreadable").value_or(""), "my notes\n");
+  EXPECT_EQ(base::read_text_file(file).value_or(""), "0.980\n");
 }
 
 // A rolled class: an m16 with a silenced sidearm, three perks.

@@ -68,6 +68,7 @@ void folder_pick_job(std::uint8_t game, const FolderDialog& dialog) {
     message = "No folder chosen.";
   } else if (auto saved = drelk::save_game_paths(GAME_FOLDER_GAMES[game & 3], *folder); saved) {
     message = "Saved. Restart the game to load it.";
+    if (!saved->empty()) eng::log::warn("game folders: {}", *saved);
   } else {
     message = "Not saved: " + saved.error() + ".";
   }

@@ -42,6 +42,9 @@ struct SupplyState {
   std::vector<SupplyReward> last_rewards;
   std::optional<std::filesystem::path> file_path;  // none: never saved
   bool changed = false;  // set by every change; the save clears it
+  // The file could not be read or held lines that were not understood: the
+  // first save moves it aside (base::keep_file_aside) before writing.
+  bool keep_old_file = false;
 };
 
 // A weapon variant of the supply drops: its weapon and its attribute modifiers (kind, value).

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# Fault injection on the program, as a damaged install and an unlucky user
+# would try it:
+#  1. damaged copies of every file of an install (cut short, bits flipped),
+#     each run through a short headless match (the map a damaged map file
+#     belongs to, a damaged video played over it);
+#  2. matches in ordinary play stopped at random moments by SIGKILL, SIGTERM
+#     and SIGINT, with the per-user files checked after each, and a last
+#     start that must clear what the killed runs left.
+# It reports crashes (an end by a signal, an abort), hangs (no end within
+# the time a run needs) and lost files (a per-user file gone or shrunk, a
+# match's recording lost although the stop was handled, temporary files
+# that the next start left behind), and exits 1 when it found any.
+#
+# Usage: scripts/faults.sh [--short] [--seed N] [--jobs N] PROGRAM INSTALL
+#   --short  one damage per file and six stops (CI runs this); without it,
+#            four damages per file and twenty-four stops
+#   --seed   the random choices (damaged bytes, moments, signals); the
+#            report names the seed, so a run can be repeated
+#   --jobs   matches run at once (default 3)
+# PROGRAM is the built tarnwick, INSTALL the sample install (build/sample_install).
+set -u
+short=0
+seed=$(( $(date +%s) % 100000 ))
+jobs=3
+while [ $# -gt 0 ]; do
+  case $1 in
+    --short) short=1; shift ;;
+    --seed) seed=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 2 ] || { echo "usage: scripts/faults.sh [--short] [--seed N] [--jobs N] PROGRAM INSTALL" >&2; exit 2; }
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+install=$(cd "$2" && pwd) || exit 2
+RANDOM=$seed
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-faults.XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+sim=5            # seconds of match in a damaged-install run
+limit=90         # a run that has not ended by then hangs
+crashes=0 hangs=0 lost=0 runs=0
+say() { echo "faults: $*"; }
+
+# program FOLDER: the program as FOLDER/tarnwick (a hard link where it can be).
+program() { mkdir -p "$1" && { ln "$exe" "$1/tarnwick" 2>/dev/null || cp "$exe" "$1/tarnwick"; }; }
+
+# verdict WHAT STATUS LOG: counts a crash or a hang from a run's exit status
+# (124 or 137: the time limit ended it).
+verdict() {
+  local what=$1 rc=$2 log=$3
+  runs=$((runs + 1))
+  if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then
+    hangs=$((hangs + 1)); say "HANG: $what (no end within $limit s)"; tail -5 "$log" 2>/dev/null | sed 's/^/    /'
+  elif [ "$rc" -gt 128 ]; then
+    crashes=$((crashes + 1)); say "CRASH: $what (signal $((rc - 128)))"; tail -15 "$log" 2>/dev/null | sed 's/^/    /'
+  fi
+}
+
+# ---- 1. damaged installs ----
+
+# The map a file's damage is seen by: a map's own fastfile, else the sample map.
+map_for() {
+  case $1 in
+    zone/*/mp_*.ff) basename "$1" .ff ;;
+    *) echo mp_drillyard ;;
+  esac
+}
+
+# flip FILE COUNT SPAN: flips COUNT random bits in the first SPAN bytes (0: anywhere).
+flip() {
+  local f=$1 n=$2 span=$3 size off byte i
+  size=$(stat -c %s "$f")
+  [ "$size" -gt 0 ] || return 0
+  [ "$span" -gt 0 ] && [ "$span" -lt "$size" ] && size=$span
+  for ((i = 0; i < n; i++)); do
+    off=$(( (RANDOM * 32768 + RANDOM) % size ))
+    byte=$(od -An -tu1 -j "$off" -N1 "$f" | tr -d ' ')
+    byte=$(( byte ^ (1 << (RANDOM % 8)) ))
+    printf "$(printf '\\%03o' "$byte")" | dd of="$f" bs=1 seek="$off" conv=notrunc status=none
+  done
+}
+
+# damage FILE KIND: 0 cut to half, 1 cut to a tenth, 2 eight flipped bits, 3 four flipped bits in the header.
+damage() {
+  local size
+  size=$(stat -c %s "$1")
+  case $2 in
+    0) truncate -s $((size / 2)) "$1" ;;
+    1) truncate -s $((size / 10)) "$1" ;;
+    2) flip "$1" 8 0 ;;
+    3) flip "$1" 4 64 ;;
+  esac
+}
+kinds=("cut to half" "cut to a tenth" "8 bits flipped" "4 header bits flipped")
+
+# match DIR MAP [NAME=VALUE]...: a short headless match of DIR/install in DIR; its status in DIR/rc.
+match() {
+  local d=$1 map=$2
+  shift 2
+  (cd "$d" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$d/data" HARNAK_PATH="$d/install" \
+    TARNWICK_SIM=$sim "$@" timeout -k 10 $limit ./tarnwick --map "$map" --bots 1 >out.txt 2>&1; echo $? >rc)
+}
+
+# Waits while $jobs matches run.
+throttle() { while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done; }
+
+mapfile -t files < <(cd "$install" && find . -type f | sed 's|^\./||' | sort)
+cases=()
+for i in "${!files[@]}"; do
+  if [ $short = 1 ]; then cases+=("$i $(( (i + seed) % 4 ))")
+  else for k in 0 1 2 3; do cases+=("$i $k"); done; fi
+done
+
+# Each map seen, undamaged first: a run that crashes or hangs there says
+# nothing of the damage. (A map file that is no playable map ends its run
+# with an error status, damaged or not; only crashes and hangs count.)
+mapfile -t maps < <(for f in "${files[@]}"; do map_for "$f"; done | sort -u)
+for m in "${maps[@]}"; do
+  d=$work/base_$m
+  program "$d"
+  cp -r "$install" "$d/install"
+  throttle
+  match "$d" "$m" &
+done
+wait
+for m in "${maps[@]}"; do
+  rc=$(cat "$work/base_$m/rc" 2>/dev/null || echo none)
+  if [ "$rc" = none ] || [ "$rc" -ge 124 ]; then
+    say "the undamaged install's run on $m ended with status $rc: nothing to compare with"
+    tail -20 "$work/base_$m/out.txt"
+    exit 2
+  fi
+done
+
+n=0
+for c in "${cases[@]}"; do
+  read -r i k <<<"$c"
+  f=${files[$i]}
+  d=$work/case_$n
+  n=$((n + 1))
+  program "$d"
+  cp -r "$install" "$d/install"
+  damage "$d/install/$f" "$k"
+  echo "$f (${kinds[$k]})" >"$d/what"
+  extra=()
+  case $f in main/video/*.rlv) extra=(TARNWICK_CINEMATIC="$(basename "$f" .rlv)") ;; esac
+  throttle
+  match "$d" "$(map_for "$f")" "${extra[@]}" &
+done
+wait
+for ((j = 0; j < n; j++)); do
+  d=$work/case_$j
+  verdict "damaged $(cat "$d/what")" "$(cat "$d/rc" 2>/dev/null || echo 137)" "$d/out.txt"
+  rm -rf "$d"
+done
+say "damaged installs: $n runs on ${#files[@]} files"
+
+# ---- 2. stops at random moments ----
+
+play=$work/play
+program "$play"
+data=$play/data/tarnwick
+mkdir -p "$data"
+# The player's files as a previous run left them.
+printf 'unopened 7\nprogress 12\n' >"$data/supply.txt"
+printf '9999 4242\ndvar tarnwick_unlocks all\n' >"$data/stats.txt"
+printf 'mis_01=3\n' >"$data/campaign.txt"
+stops=24
+[ $short = 1 ] && stops=6
+signals=(KILL TERM INT)
+
+# check_files WHAT: the per-user files are all there, whole.
+check_files() {
+  local what=$1 drops
+  drops=$(sed -n 's/^unopened \([0-9]*\)$/\1/p' "$data/supply.txt" 2>/dev/null)
+  if [ -z "$drops" ] || [ "$drops" -lt 7 ]; then
+    lost=$((lost + 1)); say "LOST: after $what the supply drops read '${drops:-nothing}', not 7 or more"
+  fi
+  grep -qx '9999 4242' "$data/stats.txt" 2>/dev/null || { lost=$((lost + 1)); say "LOST: after $what the stats lost a stat"; }
+  grep -qx 'mis_01=3' "$data/campaign.txt" 2>/dev/null || { lost=$((lost + 1)); say "LOST: after $what the campaign progress changed"; }
+  if ls "$data"/*.unreadable* >/dev/null 2>&1; then
+    lost=$((lost + 1)); say "LOST: after $what a file could not be read: $(ls "$data"/*.unreadable*)"
+  fi
+}
+
+# start_play: a match in ordinary play in the background ($pid, the
+# program's own process). It runs inside a job of its own that notes its
+# status in $play/rc, so that its end by a signal is no job notice here.
+start_play() {
+  rm -f "$play/tarnwick.log" "$play/rc" "$play/pid"
+  ( (cd "$play" && echo "$BASHPID" >"$play/pid" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA \
+      XDG_DATA_HOME="$play/data" HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >"$play/out.txt" 2>&1)
+    echo $? >"$play/rc") 2>/dev/null &
+  job=$!
+  while [ ! -s "$play/pid" ]; do sleep 0.01; done
+  pid=$(cat "$play/pid")
+}
+# end_play SECONDS: waits for the run to end ($rc), 124 when it did not within SECONDS (then killed).
+end_play() {
+  local t
+  for ((t = 0; t < $1 * 10; t++)); do
+    [ -s "$play/rc" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$play/rc" ]; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$job"
+    rc=124
+  else
+    wait "$job"
+    rc=$(cat "$play/rc")
+  fi
+}
+
+for ((s = 0; s < stops; s++)); do
+  sig=${signals[$((RANDOM % 3))]}
+  moment=$(( RANDOM % 80 ))  # tenths of a second: start-up, loading and play
+  start_play
+  sleep "$((moment / 10)).$((moment % 10))"
+  kill -s "$sig" "$pid" 2>/dev/null
+  end_play 30
+  what="SIG$sig at $((moment / 10)).$((moment % 10)) s"
+  if [ "$rc" = 124 ]; then
+    runs=$((runs + 1)); hangs=$((hangs + 1)); say "HANG: $what (no end within 30 s)"
+    tail -5 "$play/tarnwick.log" 2>/dev/null | sed 's/^/    /'
+  elif [ "$rc" -gt 128 ] && [ "$rc" != $((128 + $(kill -l "$sig"))) ]; then
+    runs=$((runs + 1)); crashes=$((crashes + 1)); say "CRASH: $what (signal $((rc - 128)))"
+    tail -15 "$play/tarnwick.log" 2>/dev/null | sed 's/^/    /'
+  else
+    runs=$((runs + 1))
+  fi
+  # A stop the program handled keeps the match's recording.
+  if [ "$sig" != KILL ] && grep -q "startup: SIG$sig received" "$play/tarnwick.log" 2>/dev/null; then
+    rec=$(sed -n 's/.*recording You to //p' "$play/tarnwick.log" | head -1)
+    if [ -n "$rec" ] && [ ! -s "$rec" ]; then lost=$((lost + 1)); say "LOST: after $what the recording $rec"; fi
+  fi
+  check_files "$what"
+done
+
+# A last start clears the temporary files the killed runs left.
+start_play
+for ((t = 0; t < 600; t++)); do
+  grep -q "recording You to " "$play/tarnwick.log" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+left=()
+while IFS= read -r f; do
+  w=${f%.tmp}; w=${w##*.}; w=${w%%-*}
+  [ "$w" != "$pid" ] && left+=("$f")
+done < <(find "$play/data" -name '*.tmp')
+kill -s TERM "$pid" 2>/dev/null
+end_play 30
+[ "$rc" = 124 ] && { hangs=$((hangs + 1)); say "HANG: the last start did not end within 30 s of SIGTERM"; }
+if [ ${#left[@]} -gt 0 ]; then
+  lost=$((lost + ${#left[@]})); say "LOST: temporary files of ended runs left after a new start: ${left[*]}"
+fi
+check_files "the last start"
+say "stops: $stops at random moments, then a clean start"
+
+say "$runs runs (seed $seed): $crashes crashes, $hangs hangs, $lost lost files"
+[ $((crashes + hangs + lost)) = 0 ]
