@@ -973,13 +973,13 @@ void guest_leave_match(eng::World& world) {
   // The match's end and the killcam's are on the engine clock.
   const float now = engine_now(world);
   const auto* match = world.try_resource<tdm::MatchState>();
-  const float killcam_end = killcam::killcam_finish_time();
+  const float killcam_end = killcam::killcam_finish_time(world);
   const bool over = match && match->outcome != tdm::kRunning &&
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > 10.0f;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
   std::string reason;
-  if (over && connected && killcam::killcam_busy()) {
+  if (over && connected && killcam::killcam_busy(world)) {
     done = false;
     return;
   }
