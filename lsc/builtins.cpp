@@ -1,5 +1,6 @@
 // The language's own builtins: maths in degrees, conversions, type tests,
 // strings, vectors, the seeded generator, structs, array keys and printing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,7 +163,20 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
   return run_common_builtin(vm, *number, a);
 }
 
+namespace {
+R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a);
+}  // namespace
+
 R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
+  // What a builtin makes that takes the values past their budget fails the call.
+  const std::int64_t before = value_memory_used();
+  R r = run_builtin_body(vm, which, a);
+  if (r && value_memory_used() > before && value_memory_over()) return R(base::fail(value_memory_error()));
+  return r;
+}
+
+namespace {
+R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
 #define NUM(var, i)                                 \
   auto var##_r = number(a, i);                      \
   if (!var##_r) return R(base::fail(var##_r.error())); \
@@ -300,19 +314,37 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
       tt = tt < 0 ? 0.0f : tt > 1 ? 1.0f : tt;  // NaN stays as it is
       return R(vec({A.x + d.x * tt, A.y + d.y * tt, A.z + d.z * tt}));
     }
-    case B::ToLower: { STR(s, 0); return R(vm_str_value(base::utf8_lower(s))); }
-    case B::ToUpper: { STR(s, 0); return R(vm_str_value(base::utf8_upper(s))); }
+    case B::ToLower:
+    case B::ToUpper: {
+      STR(s, 0);
+      // The mapped text is about as long as the text.
+      if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
+      return R(vm_str_value(static_cast<B>(which) == B::ToLower ? base::utf8_lower(s) : base::utf8_upper(s)));
+    }
     case B::StrTok: {
       STR(s, 0);
       STR(d, 1);
-      std::u32string delims = base::decode_utf8(d);
+      // Each piece is at most the text, and the pieces together too.
+      if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
+      // The delimiters as a set: ASCII ones in a table, the others sorted.
+      bool ascii_delim[128] = {};
+      std::vector<char32_t> other_delims;
+      for (std::size_t pos = 0; pos < d.size();) {
+        const char32_t c = base::decode_utf8_at(d, pos);
+        if (c < 128) ascii_delim[c] = true;
+        else other_delims.push_back(c);
+      }
+      std::sort(other_delims.begin(), other_delims.end());
+      auto is_delim = [&](char32_t c) {
+        return c < 128 ? ascii_delim[c] : std::binary_search(other_delims.begin(), other_delims.end(), c);
+      };
       std::vector<ScriptValue> parts;
       std::string piece;
       std::size_t pos = 0;
       while (pos < s.size()) {
         std::size_t start = pos;
         char32_t c = base::decode_utf8_at(s, pos);
-        if (delims.find(c) != std::u32string::npos) {
+        if (is_delim(c)) {
           if (!piece.empty()) parts.push_back(vm_str_value(piece));
           piece.clear();
         } else {
@@ -330,12 +362,28 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
     case B::GetSubStr: {
       STR(s, 0);
       NUM(start_f, 1);
-      std::u32string cps = base::decode_utf8(s);
-      std::size_t len = cps.size();
-      std::size_t start = clamp_pos(start_f, len);
+      // Positions count characters; the text is read in place, never widened.
+      const Text& text = a[0].text();
+      const std::size_t len = text.char_count();
+      const std::size_t start = clamp_pos(start_f, len);
       std::size_t end = len;
       if (a.size() > 2 && a[2].is_number()) end = std::max(start, clamp_pos(a[2].number(), len));
-      return R(vm_str_value(base::encode_utf8(std::u32string_view(cps).substr(start, end - start))));
+      if (text.is_ascii()) return R(vm_str_value(s.substr(start, end - start)));
+      std::size_t pos = 0;
+      for (std::size_t at = 0; at < start; ++at) base::decode_utf8_at(s, pos);
+      const std::size_t from = pos;
+      bool valid = true;
+      for (std::size_t at = start; at < end; ++at) {
+        const std::size_t before = pos;
+        const char32_t c = base::decode_utf8_at(s, pos);
+        // A damaged sequence reads as U+FFFD and is written as one.
+        if (c == base::kReplacementChar && !(pos - before == 3 && static_cast<unsigned char>(s[before]) == 0xEF))
+          valid = false;
+      }
+      if (valid) return R(vm_str_value(s.substr(from, pos - from)));
+      std::string out;
+      for (std::size_t at = start, p = from; at < end; ++at) base::append_utf8(out, base::decode_utf8_at(s, p));
+      return R(vm_str_value(out));
     }
     case B::GetTime: {
       double ms = vm.now * 1000.0;
@@ -404,5 +452,6 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
 #undef VEC
   return R(ScriptValue());
 }
+}  // namespace
 
 }  // namespace lsc

@@ -528,6 +528,15 @@ template <BinOp OP, class Sink>
     o.fields.slot(id) = std::move(v);
 }
 
+// Reports, once for each place, a wait of NaN seconds; the thread goes on.
+[[gnu::cold, gnu::noinline]] void report_nan_wait(Vm& vm, const Thread& t) {
+  if (t.frames.empty()) return;
+  const Frame& f = t.frames.back();
+  const std::uint64_t place = (static_cast<std::uint64_t>(f.func) << 32) | f.pc;
+  if (!vm.nan_waits.insert(place).second) return;
+  add_report(vm, t, "wait of NaN seconds; waits 0.001 s");
+}
+
 struct Interp {
   Vm& vm;
   ScriptHost& host;
@@ -823,6 +832,13 @@ struct Interp {
         ScriptValue v = pop(stack);
         if (!v.is_number()) return fail("wait of a non-number");
         float secs = v.number();
+        // No time to wake at: the thread would sleep for ever.
+        if (std::isinf(secs) && secs > 0) return fail("wait of an infinite time");
+        // NaN and negative times wait the least time, as 0 does. A time that
+        // ran out below 0 is an ordinary wait; NaN is no time at all and is
+        // reported, once for each place that waits it.
+        if (std::isnan(secs)) [[unlikely]]
+          report_nan_wait(vm, *t);
         if (!(secs > kMinWait)) secs = kMinWait;
         t->wake_time = vm.now + static_cast<double>(secs);
         t->state = ThreadState::Sleep;
@@ -847,7 +863,15 @@ struct Interp {
         t->state = ThreadState::Notify;
         return Outcome::Yield;
       }
-      case Op::Assign: return assign(in);
+      case Op::Assign: {
+        // A store that makes the values outgrow their budget fails (what it
+        // stored stays; the thread's end frees what only it held).
+        const std::int64_t before = value_memory_used();
+        const Outcome o = assign(in);
+        if (o == Outcome::Continue && value_memory_used() > before && value_memory_over())
+          return fail(value_memory_error());
+        return o;
+      }
     }
     return Outcome::Continue;
   }
@@ -868,7 +892,10 @@ base::Result<ScriptValue> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std
   if (name == "endon") return endon_builtin(vm, n, self, args);
   if (name == "notify") return notify_builtin(vm, self, args);
   if (auto r = common_builtin(vm, name, args)) return std::move(*r);
+  const std::int64_t before = value_memory_used();
   auto r = host.run_builtin(vm, name, self, args);
+  // What the host made for the script counts against the budget too.
+  if (r && *r && value_memory_used() > before && value_memory_over()) return base::fail(value_memory_error());
   if (!r) {
     auto it = vm.unknown_builtins.find(name);
     if (it == vm.unknown_builtins.end()) vm.unknown_builtins.emplace(std::string(name), 1);
@@ -1284,7 +1311,9 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           goto slow;
         run_AssignField: {
           // One field step into an object: value on top, the field's name below it.
-          if (r.sp - r.base < 2) goto slow;
+          // Past the memory budget every store takes the general path, which reports it.
+          if (r.sp - r.base < 2 || value_memory_over()) [[unlikely]]
+            goto slow;
           ScriptValue level_like;
           const ScriptValue* root = nullptr;
           switch (static_cast<AssignRoot>(in->a)) {
@@ -1333,10 +1362,10 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           LSC_NEXT();
         run_AssignIndexField: {
           // local[int].field = value, the local holding an array of plain objects.
-          if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
+          if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int) || value_memory_over()) goto slow;
           ScriptValue& slot = r.locals[in->slot];
-          if (!slot.is(ValueTag::Array)) goto slow;
-          // Unshared first, as the general path does.
+          // A shared array is copied first: the general path does that and counts it.
+          if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
           Array& arr = slot.array_mut();
           const std::int32_t k = r.sp[-3].as_int();
           const ScriptValue* elem = array_direct(arr, k);
@@ -1355,9 +1384,9 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         }
         run_AssignIndex: {
           // local[int] = value on an array the local holds.
-          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
+          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int) || value_memory_over()) goto slow;
           ScriptValue& slot = r.locals[in->slot];
-          if (!slot.is(ValueTag::Array)) goto slow;
+          if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
           Array& arr = slot.array_mut();
           const std::int32_t k = r.sp[-2].as_int();
           if (r.sp[-1].is_undefined()) {
@@ -1367,6 +1396,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
             // Every key so far sits at its own position, so k is new; it will be found by position.
             arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
+            array_count_element(arr);
           } else {
             vm_array_insert(arr, ArrayKey::of_int(k), std::move(r.sp[-1]));
           }
