@@ -143,6 +143,7 @@ base::Result<ScriptValue> endon_builtin(Vm& vm, ThreadId n, const ScriptValue* s
     Thread& t = *vm.threads[n];
     std::uint32_t depth = t.frames.empty() ? 0 : static_cast<std::uint32_t>(t.frames.size() - 1);
     t.endons.push_back(EndOn{std::string(args[0].text().view()), self->obj(), depth});
+    add_listener(vm, self->obj(), n);
   }
   return ScriptValue();
 }
@@ -857,6 +858,7 @@ struct Interp {
         if (!ev.is_text()) return fail(std::string(what) + " without an event name");
         t->receive_count = match ? 0 : in.a;
         t->wait_obj = obj.obj();
+        add_listener(vm, t->wait_obj, n);
         t->wait_event = ev.text();
         if (match) t->wait_match = std::move(mv);
         else t->wait_match.reset();

@@ -152,15 +152,16 @@ TEST(ValueMemory, SubstringsOfTexts) {
 }
 
 // Storms that would hold every frame at the machine's bounds: each frame's
-// work stays within the budget, one report names the storm, and after
+// work stays within the bounds, one report names the storm, and after
 // kBoundedRunsToEnd frames in a row the busiest threads are ended, each with
-// a report, while a thread that only ticks goes on.
+// a report, while a thread that only ticks goes on. Notifies that nobody
+// listens to cost next to nothing.
 struct StormCase {
   const char* name;
   const char* storm;  // t::storm, started `threads` times
   int threads;
-  std::uint64_t budget;
-  const char* first;  // the one report of the bounds
+  std::uint64_t instruction_budget, notify_budget;
+  const char* first;  // the one report of the bounds; none when the frames stay within them
   std::size_t left;   // storm threads left at the end, at most
 };
 
@@ -169,33 +170,45 @@ TEST(FrameBudget, StormsAreBoundedReportedOnceAndEnded) {
       "scripts at the frame's bounds for 20 frames in a row or more; this thread, one of the busiest, is ended";
   const StormCase cases[] = {
       {"threads that re-notify what they wait for",
-       "storm() {\n  for (;;) {\n    level notify(\"go\");\n    level waittill(\"go\");\n  }\n}\n", 300, 200000,
+       "storm() {\n  for (;;) {\n    level notify(\"go\");\n    level waittill(\"go\");\n  }\n}\n", 300,
+       kMaxRunInstructions, 200000,
        "t::storm line 10: too many notifications in one frame; ready threads resume next frame", 1},
-      {"threads that notify after every shortest wait",
-       "storm() {\n  for (;;) {\n    wait 0.001;\n    level notify(\"x\");\n  }\n}\n", 2000, 1000000,
-       "t::storm line 9: too many notifications in one frame; ready threads resume next frame", 1000},
+      {"threads that notify, after every shortest wait, an object they all listen to",
+       "storm() {\n  level endon(\"stop\");\n  for (;;) {\n    wait 0.001;\n    level notify(\"x\");\n  }\n}\n", 2000,
+       kMaxRunInstructions, 1000000,
+       "t::storm line 10: too many notifications in one frame; ready threads resume next frame", 1000},
+      {"threads that notify, after every shortest wait, an object nobody listens to",
+       "storm() {\n  for (;;) {\n    wait 0.001;\n    level notify(\"x\");\n  }\n}\n", 2000, kMaxRunInstructions,
+       10000, nullptr, 2000},
       {"a thread that works a long time every frame",
        "storm() {\n  for (;;) {\n    for (i = 0; i < 300000; i++) {}\n    wait 0.05;\n  }\n}\n", 1, 1000000,
-       "t::storm line 10: too many operations in one frame; ready threads resume next frame", 0},
+       kMaxRunNotifyWork, "t::storm line 10: too many operations in one frame; ready threads resume next frame", 0},
   };
   const std::string ticker = "ticker() {\n  for (;;) {\n    level.ticks++;\n    wait 0.05;\n  }\n}\n";
   for (bool fast : {true, false}) {
     for (const StormCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (fast ? "" : ", general path"));
       Machine m(ticker + c.storm, fast);
-      m.vm.run_work_budget = c.budget;
+      m.vm.run_instruction_budget = c.instruction_budget;
+      m.vm.run_notify_budget = c.notify_budget;
       vm_set_field(m.vm, m.vm.level_obj, "ticks", ScriptValue::of_int(0));
       m.start("ticker");
       m.start("storm", c.threads);
       const int frames = 40;
       for (int frame = 0; frame < frames; ++frame) {
         vm_run_frame(m.vm, m.host, frame * 0.05);
-        // Past the budget by at most the thread that took it over.
-        EXPECT_LE(m.vm.run_instructions + m.vm.run_notify_work, c.budget + kInstructionBudget + c.threads + 1);
+        // Past a bound by at most the thread that took it over.
+        EXPECT_LE(m.vm.run_instructions, c.instruction_budget + kInstructionBudget);
+        EXPECT_LE(m.vm.run_notify_work, c.notify_budget + c.threads + 2);
         if (frame < static_cast<int>(kBoundedRunsToEnd) - 1) {
           EXPECT_EQ(vm_live_thread_count(m.vm), static_cast<std::size_t>(c.threads) + 1) << frame;
           ASSERT_LE(m.vm.errors.size(), 1u) << frame;
         }
+      }
+      if (!c.first) {
+        EXPECT_TRUE(m.vm.errors.empty());
+        EXPECT_EQ(vm_live_thread_count(m.vm), static_cast<std::size_t>(c.threads) + 1);
+        continue;
       }
       ASSERT_FALSE(m.vm.errors.empty());
       EXPECT_EQ(m.vm.errors[0], c.first);
@@ -217,7 +230,7 @@ TEST(FrameBudget, StormsAreBoundedReportedOnceAndEnded) {
 // A heavy frame now and then is no storm: nothing is ended.
 TEST(FrameBudget, BoundedFramesApartEndNothing) {
   Machine m("storm() {\n  for (;;) {\n    for (i = 0; i < 300000; i++) {}\n    wait 0.5;\n  }\n}\n");
-  m.vm.run_work_budget = 1000000;
+  m.vm.run_instruction_budget = 1000000;
   m.start("storm", 5);
   for (int frame = 0; frame < 100; ++frame) vm_run_frame(m.vm, m.host, frame * 0.05);
   EXPECT_EQ(vm_live_thread_count(m.vm), 5u);

@@ -96,8 +96,24 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
 }
 
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
-  vm.run_notify_work += vm.threads.size();
-  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+  ++vm.run_notify_work;
+  auto found = vm.listeners.find(obj);
+  if (found == vm.listeners.end()) return;
+  // Only threads that listen to the object can wake or end, and they are
+  // taken in list order, as a look at every thread would take them.
+  Vm::Listeners& l = found->second;
+  std::vector<ThreadId>& listening = l.ids;
+  if (l.sorted < listening.size()) {
+    // The ones listed since the last notify go into their places.
+    const auto mid = listening.begin() + static_cast<std::ptrdiff_t>(l.sorted);
+    std::sort(mid, listening.end());
+    std::inplace_merge(listening.begin(), mid, listening.end());
+    listening.erase(std::unique(listening.begin(), listening.end()), listening.end());
+    l.sorted = listening.size();
+  }
+  vm.run_notify_work += listening.size();
+  for (const ThreadId i : listening) {
+    if (i >= vm.threads.size()) continue;
     Thread& t = *vm.threads[i];
     if (t.state == ThreadState::Done) continue;
     std::optional<std::uint32_t> depth;
@@ -139,12 +155,13 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
 }
 
 namespace {
-// The thread that did the most work in the current run, or `fallback` when none ran.
+// The live thread that did the most work in the current run, or `fallback`
+// when none did.
 ThreadId busiest_thread(const Vm& vm, ThreadId fallback) {
   std::uint64_t most = 0;
   for (ThreadId i = 0; i < vm.threads.size(); ++i) {
     const Thread& t = *vm.threads[i];
-    if (t.work_run == vm.run_serial && t.run_work > most) {
+    if (t.state != ThreadState::Done && t.work_run == vm.run_serial && t.run_work > most) {
       most = t.run_work;
       fallback = i;
     }
@@ -163,10 +180,10 @@ ThreadId busiest_thread(const Vm& vm, ThreadId fallback) {
   vm.run_limited = true;
   if (vm.bounded_runs > 0) return;
   const char* what = "too many threads started in one frame; ready threads resume next frame";
-  if (vm.run_instructions + vm.run_notify_work >= vm.run_work_budget)
-    what = vm.run_notify_work > vm.run_instructions
-               ? "too many notifications in one frame; ready threads resume next frame"
-               : "too many operations in one frame; ready threads resume next frame";
+  if (vm.run_instructions >= vm.run_instruction_budget)
+    what = "too many operations in one frame; ready threads resume next frame";
+  else if (vm.run_notify_work >= vm.run_notify_budget)
+    what = "too many notifications in one frame; ready threads resume next frame";
   else if (vm.run_resumes >= kMaxRunResumes)
     what = "too many thread runs in one frame; ready threads resume next frame";
   else if (vm.run_out_of_time) what = "scripts over their time in one frame; ready threads resume next frame";
@@ -185,8 +202,8 @@ bool out_of_time(Vm& vm) {
 // True when the current run has reached one of its bounds, so that thread n
 // must wait for the next run.
 inline bool run_bounds_reached(Vm& vm, ThreadId n) {
-  if (vm.run_instructions + vm.run_notify_work < vm.run_work_budget && vm.run_resumes < kMaxRunResumes &&
-      vm.run_new_threads < kMaxRunNewThreads && !out_of_time(vm)) [[likely]]
+  if (vm.run_instructions < vm.run_instruction_budget && vm.run_notify_work < vm.run_notify_budget &&
+      vm.run_resumes < kMaxRunResumes && vm.run_new_threads < kMaxRunNewThreads && !out_of_time(vm)) [[likely]]
     return false;
   report_run_bounds(vm, n);
   return true;
@@ -268,6 +285,12 @@ void sweep(Vm& vm) {
     vm.ready_queue.clear();
   }
   std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+  vm.listeners.clear();
+  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
+    const Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Notify) add_listener(vm, t.wait_obj, i);
+    for (const EndOn& e : t.endons) add_listener(vm, e.obj, i);
+  }
   vm.uncounted_below = kMaxThreads;
   vm.full_run.reset();
 }
@@ -308,7 +331,8 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
   // A run whose last threads took it past its work or its time reached its
   // bounds too, though no thread was left waiting.
   if (!vm.run_limited && !vm.threads.empty() &&
-      (vm.run_instructions + vm.run_notify_work >= vm.run_work_budget || out_of_time(vm)))
+      (vm.run_instructions >= vm.run_instruction_budget || vm.run_notify_work >= vm.run_notify_budget ||
+       out_of_time(vm)))
     report_run_bounds(vm, 0);
   vm.run_deadline.reset();
   if (vm.run_limited) {

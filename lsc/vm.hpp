@@ -377,10 +377,13 @@ inline constexpr std::uint32_t kMaxCallNowDepth = 64;
 // it stops resuming threads and the ones still ready go on in the next run,
 // so that threads that keep starting threads or keep waking each other
 // cannot hold a run forever. Far above what any real frame does.
-// The work bound counts instructions and, for each notify, the threads it
-// looks at: a notify costs about as much per thread as an instruction.
 inline constexpr std::uint64_t kMaxRunInstructions = 16ull * kInstructionBudget;
-inline constexpr std::uint32_t kMaxRunResumes = 1000000;
+// Notify work of one run: for each notify, one and the threads that listen
+// to its object. Threads that wake one another without end, or many threads
+// that notify an object many others listen to, reach it within a few
+// milliseconds; a real frame notifies far less.
+inline constexpr std::uint64_t kMaxRunNotifyWork = 2000000;
+inline constexpr std::uint32_t kMaxRunResumes = 250000;
 inline constexpr std::uint32_t kMaxRunNewThreads = 100000;
 // Live threads one machine may have; a thread that would be one more is not
 // started (an error report) and its starter goes on. Far above what any real
@@ -391,6 +394,9 @@ inline constexpr std::size_t kMaxThreads = 20000;
 // half as much as the busiest), each with a report, so that a level cannot
 // hold every frame at its bounds for ever.
 inline constexpr std::uint32_t kBoundedRunsToEnd = 20;
+// The time bound a game gives its runs (Vm::run_time_budget), in seconds:
+// past it a run leaves its ready threads for the next frame.
+inline constexpr double kGameRunTimeBudget = 0.1;
 // What one resume of a thread counts as work, for finding the busiest.
 inline constexpr std::uint64_t kResumeWork = 16;
 
@@ -425,12 +431,13 @@ struct Vm {
   std::uint32_t call_now_depth = 0;
   // What the current run has done so far, against the bounds above.
   std::uint64_t run_instructions = 0;
-  std::uint64_t run_notify_work = 0;  // threads looked at by notifies
+  std::uint64_t run_notify_work = 0;  // see kMaxRunNotifyWork
   std::uint32_t run_resumes = 0;
   std::uint32_t run_new_threads = 0;
   bool run_limited = false;  // a bound was reached
-  // The bound on a run's instructions and notify work (tests lower it).
-  std::uint64_t run_work_budget = kMaxRunInstructions;
+  // The bounds on a run's instructions and notify work (tests lower them).
+  std::uint64_t run_instruction_budget = kMaxRunInstructions;
+  std::uint64_t run_notify_budget = kMaxRunNotifyWork;
   // A bound on a run's time, in seconds of the steady clock, checked before
   // each thread resumes: for a game whose frame must keep its pace. None in
   // tests, whose runs depend on the counted bounds alone.
@@ -440,6 +447,15 @@ struct Vm {
   // Runs in a row that reached a bound; ending threads starts at bounded_runs_to_end.
   std::uint32_t bounded_runs = 0;
   std::uint32_t bounded_runs_to_end = kBoundedRunsToEnd;
+  // The threads that listen to an object (wait on it, or have an endon for
+  // it), by thread number: a notify looks only at these. Every listening
+  // thread is there, some listed ones may listen no more; rebuilt exactly
+  // when a run sweeps its threads.
+  struct Listeners {
+    std::vector<ThreadId> ids;
+    std::size_t sorted = 0;  // ids before this are in order, without repeats
+  };
+  std::unordered_map<ObjId, Listeners> listeners;
   // Places (function, instruction) whose waits of NaN seconds were reported.
   std::unordered_set<std::uint64_t> nan_waits;
   bool in_run = false;       // inside vm_run_frame
