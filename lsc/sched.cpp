@@ -84,24 +84,45 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   if (n >= vm.threads.size()) return;
   vm.running = n;
   ++vm.run_resumes;
+  // The work counts for the thread, what threads it ran at once included
+  // (threads are only destroyed by a run's sweep, so `t` stays).
+  Thread& t = *vm.threads[n];
   const std::uint64_t before = vm.run_instructions + vm.run_notify_work;
   vm.run_instructions += run_slice(vm, host, n);
-  // The work counts for the thread, what threads it ran at once included.
-  Thread& t = *vm.threads[n];
-  if (t.work_run != vm.run_serial) {
-    t.work_run = vm.run_serial;
-    t.run_work = 0;
+  const std::uint64_t work = vm.run_instructions + vm.run_notify_work - before + kResumeWork;
+  const std::uint64_t sum = (t.work_run == vm.run_serial ? t.run_work : 0) + work;
+  t.run_work = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+  t.work_run = vm.run_serial;
+}
+
+void rebuild_listeners(Vm& vm) {
+  ++vm.listener_generation;
+  for (auto& [obj, l] : vm.listeners) {
+    l.ids.clear();
+    l.sorted = 0;
   }
-  t.run_work += vm.run_instructions + vm.run_notify_work - before + kResumeWork;
+  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
+    const Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Notify) add_listener(vm, t.wait_obj, i);
+    for (const EndOn& e : t.endons) add_listener(vm, e.obj, i);
+  }
+  std::erase_if(vm.listeners, [](const auto& entry) { return entry.second.ids.empty(); });
+  vm.last_listeners = nullptr;
 }
 
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
   ++vm.run_notify_work;
-  auto found = vm.listeners.find(obj);
-  if (found == vm.listeners.end()) return;
   // Only threads that listen to the object can wake or end, and they are
   // taken in list order, as a look at every thread would take them.
-  Vm::Listeners& l = found->second;
+  Vm::Listeners* found = vm.last_listeners_obj == obj ? vm.last_listeners : nullptr;
+  if (!found) {
+    auto it = vm.listeners.find(obj);
+    if (it == vm.listeners.end()) return;
+    found = &it->second;
+    vm.last_listeners_obj = obj;
+    vm.last_listeners = found;
+  }
+  Vm::Listeners& l = *found;
   std::vector<ThreadId>& listening = l.ids;
   if (l.sorted < listening.size()) {
     // The ones listed since the last notify go into their places.
@@ -215,13 +236,15 @@ inline bool run_bounds_reached(Vm& vm, ThreadId n) {
 [[gnu::cold, gnu::noinline]] void end_busiest(Vm& vm) {
   std::uint64_t most = 0;
   for (const auto& t : vm.threads)
-    if (t->state != ThreadState::Done && t->work_run == vm.run_serial) most = std::max(most, t->run_work);
+    if (t->state != ThreadState::Done && t->work_run == vm.run_serial)
+      most = std::max<std::uint64_t>(most, t->run_work);
   if (most == 0) return;
   const std::string msg = "scripts at the frame's bounds for " + std::to_string(vm.bounded_runs_to_end) +
                           " frames in a row or more; this thread, one of the busiest, is ended";
   for (ThreadId i = 0; i < vm.threads.size(); ++i) {
     const Thread& t = *vm.threads[i];
-    if (t.state != ThreadState::Done && t.work_run == vm.run_serial && 2 * t.run_work >= most) report_error(vm, i, msg);
+    if (t.state != ThreadState::Done && t.work_run == vm.run_serial && 2 * std::uint64_t{t.run_work} >= most)
+      report_error(vm, i, msg);
   }
 }
 
@@ -284,13 +307,10 @@ void sweep(Vm& vm) {
     for (ThreadId n : left) vm.deferred.push_back(moved[n]);
     vm.ready_queue.clear();
   }
+  const std::size_t before = vm.threads.size();
   std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
-  vm.listeners.clear();
-  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
-    const Thread& t = *vm.threads[i];
-    if (t.state == ThreadState::Notify) add_listener(vm, t.wait_obj, i);
-    for (const EndOn& e : t.endons) add_listener(vm, e.obj, i);
-  }
+  // Numbers changed: the listener lists name the threads by their new ones.
+  if (vm.threads.size() != before) rebuild_listeners(vm);
   vm.uncounted_below = kMaxThreads;
   vm.full_run.reset();
 }

@@ -340,18 +340,23 @@ struct Thread {
   std::uint8_t pending_count = 0;
   std::optional<std::vector<ScriptValue>> pending_values;
   ThreadState state = ThreadState::Ready;
+  // The run that `run_work` counts (placed where the record has room).
+  std::uint32_t work_run = 0;
   double wake_time = 0;          // Sleep
   ObjId wait_obj = 0;            // Notify
+  // The object under which the thread was last listed in Vm::listeners, and
+  // that list's generation: listing it there again adds nothing.
+  std::uint32_t listed_generation = 0;
   Text wait_event;               // Notify
   std::optional<ScriptValue> wait_match;
   std::uint8_t receive_count = 0;
+  ObjId listed_obj = 0;
+  // The work the thread did in run number `work_run` (instructions, threads
+  // its notifies looked at, and kResumeWork for each resume), saturating.
+  std::uint32_t run_work = 0;
   // When the thread last became ready (the machine's ready serial): the
   // threads a run leaves over go on in this order.
   std::uint64_t ready_serial = 0;
-  // The work the thread did in run number `work_run` (instructions, threads
-  // its notifies looked at, and kResumeWork for each resume).
-  std::uint64_t run_work = 0;
-  std::uint32_t work_run = 0;
 };
 
 struct ScriptFile {
@@ -450,12 +455,16 @@ struct Vm {
   // The threads that listen to an object (wait on it, or have an endon for
   // it), by thread number: a notify looks only at these. Every listening
   // thread is there, some listed ones may listen no more; rebuilt exactly
-  // when a run sweeps its threads.
+  // when a run's sweep renumbers the threads.
   struct Listeners {
     std::vector<ThreadId> ids;
     std::size_t sorted = 0;  // ids before this are in order, without repeats
   };
   std::unordered_map<ObjId, Listeners> listeners;
+  std::uint32_t listener_generation = 1;  // changes whenever the lists are rebuilt
+  // The lists last notified (map entries stay where they are until erased).
+  ObjId last_listeners_obj = 0;
+  Listeners* last_listeners = nullptr;
   // Places (function, instruction) whose waits of NaN seconds were reported.
   std::unordered_set<std::uint64_t> nan_waits;
   bool in_run = false;       // inside vm_run_frame
