@@ -227,6 +227,40 @@ TEST(FrameBudget, StormsAreBoundedReportedOnceAndEnded) {
   }
 }
 
+// A notify looks only at the threads that listen to its object; they wake
+// and end in thread order, also after ended threads renumbered the others and
+// after threads moved from one object to another.
+TEST(Notify, ListenersWakeInThreadOrder) {
+  Machine m(
+      "waiter(i) {\n  if (i % 3 == 0)\n    return;\n  s = spawnstruct();\n  s waittill(\"never\");\n}\n"
+      "mover(i) {\n  if (i % 2 == 0)\n    self endon(\"stop\");\n  level waittill(\"a\");\n"
+      "  level.order[level.order.size] = i;\n  self waittill(\"b\");\n  level.order[level.order.size] = i;\n}\n");
+  vm_set_field(m.vm, m.vm.level_obj, "order", ScriptValue::new_array());
+  auto waiter = vm_find_function(m.vm, "t", "waiter");
+  auto mover = vm_find_function(m.vm, "t", "mover");
+  ASSERT_TRUE(waiter && mover);
+  for (int i = 0; i < 30; ++i) {
+    vm_thread_function(m.vm, *waiter, ScriptValue(), {ScriptValue::of_int(i)});
+    vm_thread_function(m.vm, *mover, ScriptValue::of_object(m.vm.level_obj), {ScriptValue::of_int(i)});
+  }
+  vm_run_frame(m.vm, m.host, 0);
+  EXPECT_EQ(vm_live_thread_count(m.vm), 50u);
+  vm_notify(m.vm, m.vm.level_obj, "a", {});
+  vm_run_frame(m.vm, m.host, 0.05);
+  vm_notify(m.vm, m.vm.level_obj, "stop", {});
+  vm_notify(m.vm, m.vm.level_obj, "b", {});
+  vm_run_frame(m.vm, m.host, 0.1);
+  std::vector<std::int32_t> order;
+  for (const auto& [key, value] : vm_get_field(m.vm, m.vm.level_obj, "order").array().entries)
+    order.push_back(value.as_int());
+  std::vector<std::int32_t> want;
+  for (int i = 0; i < 30; ++i) want.push_back(i);
+  for (int i = 1; i < 30; i += 2) want.push_back(i);
+  EXPECT_EQ(order, want);
+  EXPECT_EQ(vm_live_thread_count(m.vm), 20u);
+  EXPECT_TRUE(m.vm.errors.empty());
+}
+
 // A heavy frame now and then is no storm: nothing is ended.
 TEST(FrameBudget, BoundedFramesApartEndNothing) {
   Machine m("storm() {\n  for (;;) {\n    for (i = 0; i < 300000; i++) {}\n    wait 0.5;\n  }\n}\n");

@@ -18,7 +18,10 @@ inline void add_listener(Vm& vm, ObjId obj, ThreadId n) {
   t.listed_generation = vm.listener_generation;
   t.listed_obj = obj;
   auto& l = vm.listeners[obj].ids;
-  if (l.empty() || l.back() != n) l.push_back(n);
+  if (l.empty() || l.back() != n) {
+    l.push_back(n);
+    ++vm.listener_adds;
+  }
 }
 // Lists every listening thread again under its current number.
 void rebuild_listeners(Vm& vm);

@@ -97,6 +97,7 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
 
 void rebuild_listeners(Vm& vm) {
   ++vm.listener_generation;
+  vm.listener_adds = 0;
   for (auto& [obj, l] : vm.listeners) {
     l.ids.clear();
     l.sorted = 0;
@@ -310,7 +311,9 @@ void sweep(Vm& vm) {
   const std::size_t before = vm.threads.size();
   std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
   // Numbers changed: the listener lists name the threads by their new ones.
-  if (vm.threads.size() != before) rebuild_listeners(vm);
+  // They are also rebuilt once they hold many more entries than threads, so
+  // that lists of threads that listen no more do not pile up.
+  if (vm.threads.size() != before || vm.listener_adds > 4 * vm.threads.size() + 256) rebuild_listeners(vm);
   vm.uncounted_below = kMaxThreads;
   vm.full_run.reset();
 }
