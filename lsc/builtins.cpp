@@ -126,6 +126,13 @@ float wrap360(float a) {
   return a;
 }
 
+// A builtin's result, or the memory error when what it made took the values
+// past their budget (they held `before` bytes when it started).
+R grown(R r, std::int64_t before) {
+  if (r && value_memory_used() > before && value_memory_over()) return R(base::fail(value_memory_error()));
+  return r;
+}
+
 std::size_t clamp_pos(float f, std::size_t len) {
   if (std::isnan(f) || f < 0) return 0;
   if (f >= static_cast<float>(len)) return len;
@@ -163,20 +170,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
   return run_common_builtin(vm, *number, a);
 }
 
-namespace {
-R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a);
-}  // namespace
-
 R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
-  // What a builtin makes that takes the values past their budget fails the call.
-  const std::int64_t before = value_memory_used();
-  R r = run_builtin_body(vm, which, a);
-  if (r && value_memory_used() > before && value_memory_over()) return R(base::fail(value_memory_error()));
-  return r;
-}
-
-namespace {
-R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
 #define NUM(var, i)                                 \
   auto var##_r = number(a, i);                      \
   if (!var##_r) return R(base::fail(var##_r.error())); \
@@ -319,13 +313,16 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
       STR(s, 0);
       // The mapped text is about as long as the text.
       if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
-      return R(vm_str_value(static_cast<B>(which) == B::ToLower ? base::utf8_lower(s) : base::utf8_upper(s)));
+      const std::int64_t before = value_memory_used();
+      return grown(R(vm_str_value(static_cast<B>(which) == B::ToLower ? base::utf8_lower(s) : base::utf8_upper(s))),
+                   before);
     }
     case B::StrTok: {
       STR(s, 0);
       STR(d, 1);
       // Each piece is at most the text, and the pieces together too.
       if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
+      const std::int64_t before = value_memory_used();
       // The delimiters as a set: ASCII ones in a table, the others sorted.
       bool ascii_delim[128] = {};
       std::vector<char32_t> other_delims;
@@ -352,7 +349,7 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
         }
       }
       if (!piece.empty()) parts.push_back(vm_str_value(piece));
-      return R(vm::vm_array_from_values(std::move(parts)));
+      return grown(R(vm::vm_array_from_values(std::move(parts))), before);
     }
     case B::IsSubStr: {
       STR(s, 0);
@@ -364,11 +361,12 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
       NUM(start_f, 1);
       // Positions count characters; the text is read in place, never widened.
       const Text& text = a[0].text();
+      const std::int64_t before = value_memory_used();
       const std::size_t len = text.char_count();
       const std::size_t start = clamp_pos(start_f, len);
       std::size_t end = len;
       if (a.size() > 2 && a[2].is_number()) end = std::max(start, clamp_pos(a[2].number(), len));
-      if (text.is_ascii()) return R(vm_str_value(s.substr(start, end - start)));
+      if (text.is_ascii()) return grown(R(vm_str_value(s.substr(start, end - start))), before);
       std::size_t pos = 0;
       for (std::size_t at = 0; at < start; ++at) base::decode_utf8_at(s, pos);
       const std::size_t from = pos;
@@ -380,10 +378,10 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
         if (c == base::kReplacementChar && !(pos - before == 3 && static_cast<unsigned char>(s[before]) == 0xEF))
           valid = false;
       }
-      if (valid) return R(vm_str_value(s.substr(from, pos - from)));
+      if (valid) return grown(R(vm_str_value(s.substr(from, pos - from))), before);
       std::string out;
       for (std::size_t at = start, p = from; at < end; ++at) base::append_utf8(out, base::decode_utf8_at(s, p));
-      return R(vm_str_value(out));
+      return grown(R(vm_str_value(out)), before);
     }
     case B::GetTime: {
       double ms = vm.now * 1000.0;
@@ -421,14 +419,18 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
       std::uint64_t r = step(vm);
       return R(fl((h - l) * (static_cast<float>(r % 1000000) / 1000000.0f) + l));
     }
-    case B::SpawnStruct: return R(ScriptValue::of_object(vm::vm_new_object(vm, ObjKind::Struct)));
+    case B::SpawnStruct: {
+      const std::int64_t before = value_memory_used();
+      return grown(R(ScriptValue::of_object(vm::vm_new_object(vm, ObjKind::Struct))), before);
+    }
     case B::GetArrayKeys: {
+      const std::int64_t before = value_memory_used();
       std::vector<ScriptValue> keys;
       if (!a.empty() && a[0].is(ValueTag::Array)) {
         const auto& e = a[0].array().entries;
         for (auto i = e.rbegin(); i != e.rend(); ++i) keys.push_back(array_key_value(i->first));
       }
-      return R(vm::vm_array_from_values(std::move(keys)));
+      return grown(R(vm::vm_array_from_values(std::move(keys))), before);
     }
     case B::Print: {
       if (!base::env_present("LSC_PRINTLN")) return R(ScriptValue());
@@ -452,6 +454,5 @@ R run_builtin_body(vm::Vm& vm, std::uint16_t which, Args a) {
 #undef VEC
   return R(ScriptValue());
 }
-}  // namespace
 
 }  // namespace lsc

@@ -108,22 +108,15 @@ void rebuild_listeners(Vm& vm) {
     for (const EndOn& e : t.endons) add_listener(vm, e.obj, i);
   }
   std::erase_if(vm.listeners, [](const auto& entry) { return entry.second.ids.empty(); });
-  vm.last_listeners = nullptr;
 }
 
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
   ++vm.run_notify_work;
   // Only threads that listen to the object can wake or end, and they are
   // taken in list order, as a look at every thread would take them.
-  Vm::Listeners* found = vm.last_listeners_obj == obj ? vm.last_listeners : nullptr;
-  if (!found) {
-    auto it = vm.listeners.find(obj);
-    if (it == vm.listeners.end()) return;
-    found = &it->second;
-    vm.last_listeners_obj = obj;
-    vm.last_listeners = found;
-  }
-  Vm::Listeners& l = *found;
+  auto found = vm.listeners.find(obj);
+  if (found == vm.listeners.end()) return;
+  Vm::Listeners& l = found->second;
   std::vector<ThreadId>& listening = l.ids;
   if (l.sorted < listening.size()) {
     // The ones listed since the last notify go into their places.

@@ -14,15 +14,15 @@
 namespace lsc {
 
 namespace value_memory {
-std::atomic<std::int64_t> used{0};
+std::atomic<std::int64_t> left{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
 std::atomic<std::int64_t> budget{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
 }  // namespace value_memory
 
 std::size_t set_value_memory_budget(std::size_t bytes) {
-  const std::size_t before = value_memory_budget();
-  value_memory::budget.store(static_cast<std::int64_t>(std::min(bytes, kMaxValueMemoryBudget)),
-                             std::memory_order_relaxed);
-  return before;
+  const std::int64_t to = static_cast<std::int64_t>(std::min(bytes, kMaxValueMemoryBudget));
+  const std::int64_t from = value_memory::budget.exchange(to, std::memory_order_relaxed);
+  value_memory::left.fetch_add(to - from, std::memory_order_relaxed);
+  return static_cast<std::size_t>(from);
 }
 
 std::string value_memory_error() {

@@ -26,10 +26,12 @@ using ThreadId = std::uint64_t;
 // budget fail with value_memory_error(), so that scripts cannot exhaust the
 // memory and no size can grow past what its counters hold.
 namespace value_memory {
-extern std::atomic<std::int64_t> used;
+// What the budget leaves (the budget less what the values hold): one number,
+// so that a check is one load.
+extern std::atomic<std::int64_t> left;
 extern std::atomic<std::int64_t> budget;
-inline void add(std::int64_t bytes) { used.fetch_add(bytes, std::memory_order_relaxed); }
-inline void sub(std::int64_t bytes) { used.fetch_sub(bytes, std::memory_order_relaxed); }
+inline void add(std::int64_t bytes) { left.fetch_sub(bytes, std::memory_order_relaxed); }
+inline void sub(std::int64_t bytes) { left.fetch_add(bytes, std::memory_order_relaxed); }
 // Estimates of one allocation: a text's header and the allocator's own, an
 // array element with its share of the index and of the spare capacity.
 inline constexpr std::int64_t kTextOverhead = 32;
@@ -43,21 +45,20 @@ inline constexpr std::size_t kDefaultValueMemoryBudget = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxValueMemoryBudget = std::size_t{1} << 30;
 // Longest text that can be made at all.
 inline constexpr std::size_t kMaxTextBytes = 0x7FFFFFFFu;
-inline std::int64_t value_memory_used() { return value_memory::used.load(std::memory_order_relaxed); }
 inline std::size_t value_memory_budget() {
   return static_cast<std::size_t>(value_memory::budget.load(std::memory_order_relaxed));
+}
+inline std::int64_t value_memory_used() {
+  return value_memory::budget.load(std::memory_order_relaxed) - value_memory::left.load(std::memory_order_relaxed);
 }
 // Sets the budget (limited to kMaxValueMemoryBudget); answers the one before.
 std::size_t set_value_memory_budget(std::size_t bytes);
 // True when the values hold more than the budget.
-inline bool value_memory_over() {
-  return value_memory::used.load(std::memory_order_relaxed) > value_memory::budget.load(std::memory_order_relaxed);
-}
+inline bool value_memory_over() { return value_memory::left.load(std::memory_order_relaxed) < 0; }
 // True when `more` bytes of new values still fit in the budget.
 inline bool value_memory_room(std::size_t more) {
-  const std::int64_t used = value_memory::used.load(std::memory_order_relaxed);
-  const std::int64_t budget = value_memory::budget.load(std::memory_order_relaxed);
-  return more <= static_cast<std::size_t>(budget) && used <= budget - static_cast<std::int64_t>(more);
+  const std::int64_t left = value_memory::left.load(std::memory_order_relaxed);
+  return left >= 0 && more <= static_cast<std::size_t>(left);
 }
 // The runtime error of an operation that found no room.
 std::string value_memory_error();

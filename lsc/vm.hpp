@@ -462,10 +462,7 @@ struct Vm {
   };
   std::unordered_map<ObjId, Listeners> listeners;
   std::uint32_t listener_generation = 1;  // changes whenever the lists are rebuilt
-  std::size_t listener_adds = 0;           // entries added since then
-  // The lists last notified (map entries stay where they are until erased).
-  ObjId last_listeners_obj = 0;
-  Listeners* last_listeners = nullptr;
+  std::size_t listener_adds = 0;          // entries added since then
   // Places (function, instruction) whose waits of NaN seconds were reported.
   std::unordered_set<std::uint64_t> nan_waits;
   bool in_run = false;       // inside vm_run_frame
