@@ -1313,9 +1313,8 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           goto slow;
         run_AssignField: {
           // One field step into an object: value on top, the field's name below it.
-          // Past the memory budget every store takes the general path, which reports it.
-          if (r.sp - r.base < 2 || value_memory_over()) [[unlikely]]
-            goto slow;
+          // (A field named in the code adds no more than its one slot.)
+          if (r.sp - r.base < 2) goto slow;
           ScriptValue level_like;
           const ScriptValue* root = nullptr;
           switch (static_cast<AssignRoot>(in->a)) {
@@ -1364,7 +1363,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           LSC_NEXT();
         run_AssignIndexField: {
           // local[int].field = value, the local holding an array of plain objects.
-          if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int) || value_memory_over()) goto slow;
+          if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
           ScriptValue& slot = r.locals[in->slot];
           // A shared array is copied first: the general path does that and counts it.
           if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
@@ -1386,7 +1385,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         }
         run_AssignIndex: {
           // local[int] = value on an array the local holds.
-          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int) || value_memory_over()) goto slow;
+          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
           ScriptValue& slot = r.locals[in->slot];
           if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
           Array& arr = slot.array_mut();
@@ -1395,6 +1394,9 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             array_remove(arr, ArrayKey::of_int(k));
           } else if (ScriptValue* direct = array_direct(arr, k)) {
             *direct = std::move(r.sp[-1]);
+          } else if (value_memory_over()) [[unlikely]] {
+            // A new element past the memory budget: the general path reports it.
+            goto slow;
           } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
             // Every key so far sits at its own position, so k is new; it will be found by position.
             arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
