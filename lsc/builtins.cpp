@@ -1,5 +1,6 @@
 // The language's own builtins: maths in degrees, conversions, type tests,
 // strings, vectors, the seeded generator, structs, array keys and printing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,13 @@ float wrap360(float a) {
   a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
   return a;
+}
+
+// A builtin's result, or the memory error when what it made took the values
+// past their budget (they held `before` bytes when it started).
+R grown(R r, std::int64_t before) {
+  if (r && value_memory_used() > before && value_memory_over()) return R(base::fail(value_memory_error()));
+  return r;
 }
 
 std::size_t clamp_pos(float f, std::size_t len) {
@@ -300,19 +308,40 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
       tt = tt < 0 ? 0.0f : tt > 1 ? 1.0f : tt;  // NaN stays as it is
       return R(vec({A.x + d.x * tt, A.y + d.y * tt, A.z + d.z * tt}));
     }
-    case B::ToLower: { STR(s, 0); return R(vm_str_value(base::utf8_lower(s))); }
-    case B::ToUpper: { STR(s, 0); return R(vm_str_value(base::utf8_upper(s))); }
+    case B::ToLower:
+    case B::ToUpper: {
+      STR(s, 0);
+      // The mapped text is about as long as the text.
+      if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
+      const std::int64_t before = value_memory_used();
+      return grown(R(vm_str_value(static_cast<B>(which) == B::ToLower ? base::utf8_lower(s) : base::utf8_upper(s))),
+                   before);
+    }
     case B::StrTok: {
       STR(s, 0);
       STR(d, 1);
-      std::u32string delims = base::decode_utf8(d);
+      // Each piece is at most the text, and the pieces together too.
+      if (!value_memory_room(2 * s.size())) return R(base::fail(value_memory_error()));
+      const std::int64_t before = value_memory_used();
+      // The delimiters as a set: ASCII ones in a table, the others sorted.
+      bool ascii_delim[128] = {};
+      std::vector<char32_t> other_delims;
+      for (std::size_t pos = 0; pos < d.size();) {
+        const char32_t c = base::decode_utf8_at(d, pos);
+        if (c < 128) ascii_delim[c] = true;
+        else other_delims.push_back(c);
+      }
+      std::sort(other_delims.begin(), other_delims.end());
+      auto is_delim = [&](char32_t c) {
+        return c < 128 ? ascii_delim[c] : std::binary_search(other_delims.begin(), other_delims.end(), c);
+      };
       std::vector<ScriptValue> parts;
       std::string piece;
       std::size_t pos = 0;
       while (pos < s.size()) {
         std::size_t start = pos;
         char32_t c = base::decode_utf8_at(s, pos);
-        if (delims.find(c) != std::u32string::npos) {
+        if (is_delim(c)) {
           if (!piece.empty()) parts.push_back(vm_str_value(piece));
           piece.clear();
         } else {
@@ -320,7 +349,7 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
         }
       }
       if (!piece.empty()) parts.push_back(vm_str_value(piece));
-      return R(vm::vm_array_from_values(std::move(parts)));
+      return grown(R(vm::vm_array_from_values(std::move(parts))), before);
     }
     case B::IsSubStr: {
       STR(s, 0);
@@ -330,12 +359,29 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
     case B::GetSubStr: {
       STR(s, 0);
       NUM(start_f, 1);
-      std::u32string cps = base::decode_utf8(s);
-      std::size_t len = cps.size();
-      std::size_t start = clamp_pos(start_f, len);
+      // Positions count characters; the text is read in place, never widened.
+      const Text& text = a[0].text();
+      const std::int64_t before = value_memory_used();
+      const std::size_t len = text.char_count();
+      const std::size_t start = clamp_pos(start_f, len);
       std::size_t end = len;
       if (a.size() > 2 && a[2].is_number()) end = std::max(start, clamp_pos(a[2].number(), len));
-      return R(vm_str_value(base::encode_utf8(std::u32string_view(cps).substr(start, end - start))));
+      if (text.is_ascii()) return grown(R(vm_str_value(s.substr(start, end - start))), before);
+      std::size_t pos = 0;
+      for (std::size_t at = 0; at < start; ++at) base::decode_utf8_at(s, pos);
+      const std::size_t from = pos;
+      bool valid = true;
+      for (std::size_t at = start; at < end; ++at) {
+        const std::size_t before = pos;
+        const char32_t c = base::decode_utf8_at(s, pos);
+        // A damaged sequence reads as U+FFFD and is written as one.
+        if (c == base::kReplacementChar && !(pos - before == 3 && static_cast<unsigned char>(s[before]) == 0xEF))
+          valid = false;
+      }
+      if (valid) return grown(R(vm_str_value(s.substr(from, pos - from))), before);
+      std::string out;
+      for (std::size_t at = start, p = from; at < end; ++at) base::append_utf8(out, base::decode_utf8_at(s, p));
+      return grown(R(vm_str_value(out)), before);
     }
     case B::GetTime: {
       double ms = vm.now * 1000.0;
@@ -373,14 +419,18 @@ R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
       std::uint64_t r = step(vm);
       return R(fl((h - l) * (static_cast<float>(r % 1000000) / 1000000.0f) + l));
     }
-    case B::SpawnStruct: return R(ScriptValue::of_object(vm::vm_new_object(vm, ObjKind::Struct)));
+    case B::SpawnStruct: {
+      const std::int64_t before = value_memory_used();
+      return grown(R(ScriptValue::of_object(vm::vm_new_object(vm, ObjKind::Struct))), before);
+    }
     case B::GetArrayKeys: {
+      const std::int64_t before = value_memory_used();
       std::vector<ScriptValue> keys;
       if (!a.empty() && a[0].is(ValueTag::Array)) {
         const auto& e = a[0].array().entries;
         for (auto i = e.rbegin(); i != e.rend(); ++i) keys.push_back(array_key_value(i->first));
       }
-      return R(vm::vm_array_from_values(std::move(keys)));
+      return grown(R(vm::vm_array_from_values(std::move(keys))), before);
     }
     case B::Print: {
       if (!base::env_present("LSC_PRINTLN")) return R(ScriptValue());

@@ -143,6 +143,7 @@ base::Result<ScriptValue> endon_builtin(Vm& vm, ThreadId n, const ScriptValue* s
     Thread& t = *vm.threads[n];
     std::uint32_t depth = t.frames.empty() ? 0 : static_cast<std::uint32_t>(t.frames.size() - 1);
     t.endons.push_back(EndOn{std::string(args[0].text().view()), self->obj(), depth});
+    add_listener(vm, self->obj(), n);
   }
   return ScriptValue();
 }
@@ -528,6 +529,15 @@ template <BinOp OP, class Sink>
     o.fields.slot(id) = std::move(v);
 }
 
+// Reports, once for each place, a wait of NaN seconds; the thread goes on.
+[[gnu::cold, gnu::noinline]] void report_nan_wait(Vm& vm, const Thread& t) {
+  if (t.frames.empty()) return;
+  const Frame& f = t.frames.back();
+  const std::uint64_t place = (static_cast<std::uint64_t>(f.func) << 32) | f.pc;
+  if (!vm.nan_waits.insert(place).second) return;
+  add_report(vm, t, "wait of NaN seconds; waits 0.001 s");
+}
+
 struct Interp {
   Vm& vm;
   ScriptHost& host;
@@ -823,6 +833,13 @@ struct Interp {
         ScriptValue v = pop(stack);
         if (!v.is_number()) return fail("wait of a non-number");
         float secs = v.number();
+        // No time to wake at: the thread would sleep for ever.
+        if (std::isinf(secs) && secs > 0) return fail("wait of an infinite time");
+        // NaN and negative times wait the least time, as 0 does. A time that
+        // ran out below 0 is an ordinary wait; NaN is no time at all and is
+        // reported, once for each place that waits it.
+        if (std::isnan(secs)) [[unlikely]]
+          report_nan_wait(vm, *t);
         if (!(secs > kMinWait)) secs = kMinWait;
         t->wake_time = vm.now + static_cast<double>(secs);
         t->state = ThreadState::Sleep;
@@ -841,13 +858,22 @@ struct Interp {
         if (!ev.is_text()) return fail(std::string(what) + " without an event name");
         t->receive_count = match ? 0 : in.a;
         t->wait_obj = obj.obj();
+        add_listener(vm, t->wait_obj, n);
         t->wait_event = ev.text();
         if (match) t->wait_match = std::move(mv);
         else t->wait_match.reset();
         t->state = ThreadState::Notify;
         return Outcome::Yield;
       }
-      case Op::Assign: return assign(in);
+      case Op::Assign: {
+        // A store that makes the values outgrow their budget fails (what it
+        // stored stays; the thread's end frees what only it held).
+        const std::int64_t before = value_memory_used();
+        const Outcome o = assign(in);
+        if (o == Outcome::Continue && value_memory_used() > before && value_memory_over())
+          return fail(value_memory_error());
+        return o;
+      }
     }
     return Outcome::Continue;
   }
@@ -868,7 +894,10 @@ base::Result<ScriptValue> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std
   if (name == "endon") return endon_builtin(vm, n, self, args);
   if (name == "notify") return notify_builtin(vm, self, args);
   if (auto r = common_builtin(vm, name, args)) return std::move(*r);
+  const std::int64_t before = value_memory_used();
   auto r = host.run_builtin(vm, name, self, args);
+  // What the host made for the script counts against the budget too.
+  if (r && *r && value_memory_used() > before && value_memory_over()) return base::fail(value_memory_error());
   if (!r) {
     auto it = vm.unknown_builtins.find(name);
     if (it == vm.unknown_builtins.end()) vm.unknown_builtins.emplace(std::string(name), 1);
@@ -1284,6 +1313,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           goto slow;
         run_AssignField: {
           // One field step into an object: value on top, the field's name below it.
+          // (A field named in the code adds no more than its one slot.)
           if (r.sp - r.base < 2) goto slow;
           ScriptValue level_like;
           const ScriptValue* root = nullptr;
@@ -1335,8 +1365,8 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           // local[int].field = value, the local holding an array of plain objects.
           if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
           ScriptValue& slot = r.locals[in->slot];
-          if (!slot.is(ValueTag::Array)) goto slow;
-          // Unshared first, as the general path does.
+          // A shared array is copied first: the general path does that and counts it.
+          if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
           Array& arr = slot.array_mut();
           const std::int32_t k = r.sp[-3].as_int();
           const ScriptValue* elem = array_direct(arr, k);
@@ -1357,16 +1387,20 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           // local[int] = value on an array the local holds.
           if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
           ScriptValue& slot = r.locals[in->slot];
-          if (!slot.is(ValueTag::Array)) goto slow;
+          if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
           Array& arr = slot.array_mut();
           const std::int32_t k = r.sp[-2].as_int();
           if (r.sp[-1].is_undefined()) {
             array_remove(arr, ArrayKey::of_int(k));
           } else if (ScriptValue* direct = array_direct(arr, k)) {
             *direct = std::move(r.sp[-1]);
+          } else if (value_memory_over()) [[unlikely]] {
+            // A new element past the memory budget: the general path reports it.
+            goto slow;
           } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
             // Every key so far sits at its own position, so k is new; it will be found by position.
             arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
+            array_count_element(arr);
           } else {
             vm_array_insert(arr, ArrayKey::of_int(k), std::move(r.sp[-1]));
           }

@@ -11,6 +11,20 @@ namespace lsc::vm {
 
 // Builds a frame for `func` on thread `t` (locals go into the thread's store).
 void push_frame(Vm& vm, Thread& t, FuncId func, ScriptValue self, std::span<ScriptValue> args);
+// Lists thread n as listening to object `obj` (see Vm::listeners).
+inline void add_listener(Vm& vm, ObjId obj, ThreadId n) {
+  Thread& t = *vm.threads[n];
+  if (t.listed_generation == vm.listener_generation && t.listed_obj == obj) return;
+  t.listed_generation = vm.listener_generation;
+  t.listed_obj = obj;
+  auto& l = vm.listeners[obj].ids;
+  if (l.empty() || l.back() != n) {
+    l.push_back(n);
+    ++vm.listener_adds;
+  }
+}
+// Lists every listening thread again under its current number.
+void rebuild_listeners(Vm& vm);
 // Drops what a thread waiting for a notification waits for.
 void release_wait(Thread& t);
 // Appends the report of `msg` at thread t's current place to the error list.

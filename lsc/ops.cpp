@@ -24,9 +24,11 @@ std::string_view text_form(const ScriptValue& v, std::string& scratch) {
   return scratch;
 }
 
-ScriptValue concat(const ScriptValue& l, const ScriptValue& r) {
+base::Result<ScriptValue> concat(const ScriptValue& l, const ScriptValue& r) {
   std::string ls, rs;
-  return ScriptValue::of_str(Text::concat(text_form(l, ls), text_form(r, rs)));
+  const std::string_view a = text_form(l, ls), b = text_form(r, rs);
+  if (!value_memory_room(a.size() + b.size() + value_memory::kTextOverhead)) return base::fail(value_memory_error());
+  return ScriptValue::of_str(Text::concat(a, b));
 }
 
 std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }

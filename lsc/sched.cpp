@@ -84,11 +84,51 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   if (n >= vm.threads.size()) return;
   vm.running = n;
   ++vm.run_resumes;
+  // The work counts for the thread, what threads it ran at once included
+  // (threads are only destroyed by a run's sweep, so `t` stays).
+  Thread& t = *vm.threads[n];
+  const std::uint64_t before = vm.run_instructions + vm.run_notify_work;
   vm.run_instructions += run_slice(vm, host, n);
+  const std::uint64_t work = vm.run_instructions + vm.run_notify_work - before + kResumeWork;
+  const std::uint64_t sum = (t.work_run == vm.run_serial ? t.run_work : 0) + work;
+  t.run_work = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+  t.work_run = vm.run_serial;
+}
+
+void rebuild_listeners(Vm& vm) {
+  ++vm.listener_generation;
+  vm.listener_adds = 0;
+  for (auto& [obj, l] : vm.listeners) {
+    l.ids.clear();
+    l.sorted = 0;
+  }
+  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
+    const Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Notify) add_listener(vm, t.wait_obj, i);
+    for (const EndOn& e : t.endons) add_listener(vm, e.obj, i);
+  }
+  std::erase_if(vm.listeners, [](const auto& entry) { return entry.second.ids.empty(); });
 }
 
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
-  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+  ++vm.run_notify_work;
+  // Only threads that listen to the object can wake or end, and they are
+  // taken in list order, as a look at every thread would take them.
+  auto found = vm.listeners.find(obj);
+  if (found == vm.listeners.end()) return;
+  Vm::Listeners& l = found->second;
+  std::vector<ThreadId>& listening = l.ids;
+  if (l.sorted < listening.size()) {
+    // The ones listed since the last notify go into their places.
+    const auto mid = listening.begin() + static_cast<std::ptrdiff_t>(l.sorted);
+    std::sort(mid, listening.end());
+    std::inplace_merge(listening.begin(), mid, listening.end());
+    listening.erase(std::unique(listening.begin(), listening.end()), listening.end());
+    l.sorted = listening.size();
+  }
+  vm.run_notify_work += listening.size();
+  for (const ThreadId i : listening) {
+    if (i >= vm.threads.size()) continue;
     Thread& t = *vm.threads[i];
     if (t.state == ThreadState::Done) continue;
     std::optional<std::uint32_t> depth;
@@ -130,31 +170,82 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
 }
 
 namespace {
-// Reports, the first time in a run, that the run reached one of its bounds;
-// thread n, ready and next in line, is named but not harmed.
-[[gnu::cold, gnu::noinline]] void report_run_bounds(Vm& vm, ThreadId n) {
+// The live thread that did the most work in the current run, or `fallback`
+// when none did.
+ThreadId busiest_thread(const Vm& vm, ThreadId fallback) {
+  std::uint64_t most = 0;
+  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
+    const Thread& t = *vm.threads[i];
+    if (t.state != ThreadState::Done && t.work_run == vm.run_serial && t.run_work > most) {
+      most = t.run_work;
+      fallback = i;
+    }
+  }
+  return fallback;
+}
+
+// Notes that the current run reached one of its bounds and reports it, the
+// first time in the run and only when the run before stayed within its
+// bounds, at the place of the thread that did the most of the run's work (or
+// of thread `fallback`); no thread is harmed. A level that stays at its
+// bounds frame after frame is reported once, and its busiest threads are
+// ended later (end_busiest).
+[[gnu::cold, gnu::noinline]] void report_run_bounds(Vm& vm, ThreadId fallback) {
   if (vm.run_limited) return;
   vm.run_limited = true;
+  if (vm.bounded_runs > 0) return;
   const char* what = "too many threads started in one frame; ready threads resume next frame";
-  if (vm.run_instructions >= kMaxRunInstructions)
+  if (vm.run_instructions >= vm.run_instruction_budget)
     what = "too many operations in one frame; ready threads resume next frame";
+  else if (vm.run_notify_work >= vm.run_notify_budget)
+    what = "too many notifications in one frame; ready threads resume next frame";
   else if (vm.run_resumes >= kMaxRunResumes)
     what = "too many thread runs in one frame; ready threads resume next frame";
-  add_report(vm, *vm.threads[n], what);
+  else if (vm.run_out_of_time) what = "scripts over their time in one frame; ready threads resume next frame";
+  add_report(vm, *vm.threads[busiest_thread(vm, fallback)], what);
+}
+
+// True once the run is past its deadline (the steady clock is read before
+// each resume while it is not).
+bool out_of_time(Vm& vm) {
+  if (!vm.run_deadline) [[likely]]
+    return false;
+  if (!vm.run_out_of_time) vm.run_out_of_time = std::chrono::steady_clock::now() >= *vm.run_deadline;
+  return vm.run_out_of_time;
 }
 
 // True when the current run has reached one of its bounds, so that thread n
 // must wait for the next run.
 inline bool run_bounds_reached(Vm& vm, ThreadId n) {
-  if (vm.run_instructions < kMaxRunInstructions && vm.run_resumes < kMaxRunResumes &&
-      vm.run_new_threads < kMaxRunNewThreads) [[likely]]
+  if (vm.run_instructions < vm.run_instruction_budget && vm.run_notify_work < vm.run_notify_budget &&
+      vm.run_resumes < kMaxRunResumes && vm.run_new_threads < kMaxRunNewThreads && !out_of_time(vm)) [[likely]]
     return false;
   report_run_bounds(vm, n);
   return true;
 }
 
+// After a run that reached its bounds, the kBoundedRunsToEnd'th in a row or
+// later: ends the threads that did at least half the work of the busiest one
+// in this run, each with a report at its place.
+[[gnu::cold, gnu::noinline]] void end_busiest(Vm& vm) {
+  std::uint64_t most = 0;
+  for (const auto& t : vm.threads)
+    if (t->state != ThreadState::Done && t->work_run == vm.run_serial)
+      most = std::max<std::uint64_t>(most, t->run_work);
+  if (most == 0) return;
+  const std::string msg = "scripts at the frame's bounds for " + std::to_string(vm.bounded_runs_to_end) +
+                          " frames in a row or more; this thread, one of the busiest, is ended";
+  for (ThreadId i = 0; i < vm.threads.size(); ++i) {
+    const Thread& t = *vm.threads[i];
+    if (t.state != ThreadState::Done && t.work_run == vm.run_serial && 2 * std::uint64_t{t.run_work} >= most)
+      report_error(vm, i, msg);
+  }
+}
+
 void reset_run_bounds(Vm& vm) {
   vm.run_instructions = 0;
+  vm.run_notify_work = 0;
+  vm.run_out_of_time = false;
   vm.run_resumes = 0;
   vm.run_new_threads = 0;
   vm.run_limited = false;
@@ -210,7 +301,12 @@ void sweep(Vm& vm) {
     for (ThreadId n : left) vm.deferred.push_back(moved[n]);
     vm.ready_queue.clear();
   }
+  const std::size_t before = vm.threads.size();
   std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+  // Numbers changed: the listener lists name the threads by their new ones.
+  // They are also rebuilt once they hold many more entries than threads, so
+  // that lists of threads that listen no more do not pile up.
+  if (vm.threads.size() != before || vm.listener_adds > 4 * vm.threads.size() + 256) rebuild_listeners(vm);
   vm.uncounted_below = kMaxThreads;
   vm.full_run.reset();
 }
@@ -220,6 +316,10 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
   vm.now = time;
   refresh_trace_switch(vm);
   reset_run_bounds(vm);
+  if (vm.run_time_budget)
+    vm.run_deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(*vm.run_time_budget));
   vm.in_run = true;
   ++vm.run_serial;
   for (std::size_t i = 0; i < vm.threads.size(); ++i) {
@@ -244,6 +344,18 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
   }
   for (std::uint32_t pass = 0; open && pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) open = drain(vm, host);
   vm.running.reset();
+  // A run whose last threads took it past its work or its time reached its
+  // bounds too, though no thread was left waiting.
+  if (!vm.run_limited && !vm.threads.empty() &&
+      (vm.run_instructions >= vm.run_instruction_budget || vm.run_notify_work >= vm.run_notify_budget ||
+       out_of_time(vm)))
+    report_run_bounds(vm, 0);
+  vm.run_deadline.reset();
+  if (vm.run_limited) {
+    if (++vm.bounded_runs >= vm.bounded_runs_to_end) end_busiest(vm);
+  } else {
+    vm.bounded_runs = 0;
+  }
   sweep(vm);
   vm.in_run = false;
 }

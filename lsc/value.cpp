@@ -1,17 +1,49 @@
 #include "lsc/value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "base/debug_text.hpp"
 #include "base/utf8.hpp"
 
 namespace lsc {
 
+namespace value_memory {
+std::atomic<std::int64_t> left{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
+std::atomic<std::int64_t> budget{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
+}  // namespace value_memory
+
+std::size_t set_value_memory_budget(std::size_t bytes) {
+  const std::int64_t to = static_cast<std::int64_t>(std::min(bytes, kMaxValueMemoryBudget));
+  const std::int64_t from = value_memory::budget.exchange(to, std::memory_order_relaxed);
+  value_memory::left.fetch_add(to - from, std::memory_order_relaxed);
+  return static_cast<std::size_t>(from);
+}
+
+std::string value_memory_error() {
+  return "script values need more than their memory budget (" + std::to_string(value_memory_budget() >> 20) + " MiB)";
+}
+
+namespace {
+std::int64_t text_bytes(std::size_t size) { return static_cast<std::int64_t>(size) + value_memory::kTextOverhead; }
+void check_text_size(std::size_t size) {
+  if (size > kMaxTextBytes) throw std::length_error("script text longer than " + std::to_string(kMaxTextBytes));
+}
+}  // namespace
+
+void Text::free_rep(Rep* r) {
+  value_memory::sub(text_bytes(r->size));
+  ::operator delete(r);
+}
+
 Text::Rep* Text::make(std::string_view s) {
+  check_text_size(s.size());
+  value_memory::add(text_bytes(s.size()));
   void* mem = ::operator new(offsetof(Rep, data) + s.size() + 1);
   Rep* r = static_cast<Rep*>(mem);
   r->refs = 1;
@@ -24,6 +56,8 @@ Text::Rep* Text::make(std::string_view s) {
 
 Text Text::concat(std::string_view a, std::string_view b) {
   Text t;
+  check_text_size(a.size() + b.size());
+  value_memory::add(text_bytes(a.size() + b.size()));
   void* mem = ::operator new(offsetof(Rep, data) + a.size() + b.size() + 1);
   Rep* r = static_cast<Rep*>(mem);
   r->refs = 1;
@@ -69,6 +103,7 @@ ScriptValue ScriptValue::new_array() {
   ScriptValue r;
   r.r_.n.tag = ValueTag::Array;
   r.r_.q.p = new Array();
+  value_memory::add(value_memory::kArrayBytes);
   return r;
 }
 
@@ -78,6 +113,8 @@ Array& ScriptValue::array_mut() {
     Array* copy = new Array();
     copy->entries = a->entries;
     copy->index = a->index;
+    copy->counted = static_cast<std::uint32_t>(copy->entries.size());
+    value_memory::add(value_memory::kArrayBytes + value_memory::kElementBytes * copy->counted);
     --a->refs;
     r_.q.p = copy;
     a = copy;
@@ -125,6 +162,7 @@ void ScriptValue::destroy_array(Array* first) {
       v.r_.n.tag = ValueTag::Undefined;  // the reference is dropped here
       if (--child->refs == 0) pending.push_back(child);
     }
+    value_memory::sub(value_memory::kArrayBytes + value_memory::kElementBytes * a->counted);
     delete a;
   }
 }
@@ -424,6 +462,10 @@ std::optional<ScriptValue> array_remove(Array& a, const ArrayKey& key) {
   if (!pos) return std::nullopt;
   ScriptValue out = std::move(a.entries[*pos].second);
   a.entries.erase(a.entries.begin() + static_cast<std::ptrdiff_t>(*pos));
+  if (a.counted > 0) {
+    --a.counted;
+    value_memory::sub(value_memory::kElementBytes);
+  }
   if (*pos == a.entries.size() && a.index.count == 0) return out;  // the last, unindexed element
   rebuild_index(a);
   return out;
@@ -440,6 +482,7 @@ ScriptValue& array_entry_or_insert(Array& a, const ArrayKey& key) {
   }
   std::uint32_t pos = static_cast<std::uint32_t>(a.entries.size());
   a.entries.emplace_back(key, ScriptValue());
+  array_count_element(a);
   // An Int key equal to its position is found without the index.
   if (!(key.kind == ArrayKey::Kind::Int && key.i >= 0 && static_cast<std::uint32_t>(key.i) == pos))
     index_insert(a, pos, a.index.count ? h : key_hash(key));

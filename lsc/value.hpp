@@ -1,6 +1,8 @@
 #pragma once
 // Script values: a small tagged union with shared, reference-counted texts and
-// array records. Everything here is single-threaded (counts are not atomic).
+// array records. Everything here is single-threaded (counts are not atomic),
+// except the tally of the memory the values hold.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,6 +19,49 @@ using ObjId = std::uint32_t;
 using FuncId = std::uint32_t;
 using ThreadId = std::uint64_t;
 }  // namespace vm
+
+// The memory script values hold in this process: texts, array records with
+// their elements, and object field tables, each at a fixed estimate of what
+// its allocation takes. Script operations that would take the total past the
+// budget fail with value_memory_error(), so that scripts cannot exhaust the
+// memory and no size can grow past what its counters hold.
+namespace value_memory {
+// What the budget leaves (the budget less what the values hold): one number,
+// so that a check is one load.
+extern std::atomic<std::int64_t> left;
+extern std::atomic<std::int64_t> budget;
+inline void add(std::int64_t bytes) { left.fetch_sub(bytes, std::memory_order_relaxed); }
+inline void sub(std::int64_t bytes) { left.fetch_add(bytes, std::memory_order_relaxed); }
+// Estimates of one allocation: a text's header and the allocator's own, an
+// array element with its share of the index and of the spare capacity.
+inline constexpr std::int64_t kTextOverhead = 32;
+inline constexpr std::int64_t kArrayBytes = 96;
+inline constexpr std::int64_t kElementBytes = 64;
+inline constexpr std::int64_t kObjectBytes = 64;
+}  // namespace value_memory
+
+inline constexpr std::size_t kDefaultValueMemoryBudget = std::size_t{256} << 20;
+// The budget cannot be set higher: every text size then fits its 32-bit counter.
+inline constexpr std::size_t kMaxValueMemoryBudget = std::size_t{1} << 30;
+// Longest text that can be made at all.
+inline constexpr std::size_t kMaxTextBytes = 0x7FFFFFFFu;
+inline std::size_t value_memory_budget() {
+  return static_cast<std::size_t>(value_memory::budget.load(std::memory_order_relaxed));
+}
+inline std::int64_t value_memory_used() {
+  return value_memory::budget.load(std::memory_order_relaxed) - value_memory::left.load(std::memory_order_relaxed);
+}
+// Sets the budget (limited to kMaxValueMemoryBudget); answers the one before.
+std::size_t set_value_memory_budget(std::size_t bytes);
+// True when the values hold more than the budget.
+inline bool value_memory_over() { return value_memory::left.load(std::memory_order_relaxed) < 0; }
+// True when `more` bytes of new values still fit in the budget.
+inline bool value_memory_room(std::size_t more) {
+  const std::int64_t left = value_memory::left.load(std::memory_order_relaxed);
+  return left >= 0 && more <= static_cast<std::size_t>(left);
+}
+// The runtime error of an operation that found no room.
+std::string value_memory_error();
 
 // Shared immutable text. Copying shares the block.
 class Text {
@@ -63,9 +108,10 @@ class Text {
   static constexpr std::uint32_t kUnknownChars = 0xFFFFFFFFu;
   static Rep* make(std::string_view s);
   [[gnu::always_inline]] void release() {
-    if (rep_ && --rep_->refs == 0) ::operator delete(rep_);
+    if (rep_ && --rep_->refs == 0) free_rep(rep_);
     rep_ = nullptr;
   }
+  static void free_rep(Rep* r);
   Rep* rep_ = nullptr;
 };
 
@@ -263,9 +309,17 @@ class ArrayIndex {
 
 struct Array {
   std::uint32_t refs = 1;
+  // Elements tallied in value_memory (those stored through the array operations).
+  std::uint32_t counted = 0;
   std::vector<std::pair<ArrayKey, ScriptValue>> entries;
   ArrayIndex index;
 };
+
+// Tallies an element appended to `a` other than through the array operations.
+inline void array_count_element(Array& a) {
+  ++a.counted;
+  value_memory::add(value_memory::kElementBytes);
+}
 
 // The element under Int key k when it sits at position k (arrays filled in
 // order), found without hashing; null otherwise.

@@ -49,6 +49,7 @@ void FieldTable::erase(FieldId id) {
 void FieldTable::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_ = std::vector<Slot>(old.empty() ? 8 : old.size() * 2);
+  value_memory::add(static_cast<std::int64_t>((slots_.size() - old.size()) * sizeof(Slot)));
   const std::size_t mask = slots_.size() - 1;
   for (Slot& s : old) {
     if (s.id == kEmpty) continue;

@@ -1,6 +1,7 @@
 #pragma once
 // The script virtual machine: its record, objects, threads, the host
 // interface and the embedding operations.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/error.hpp"
@@ -33,6 +35,33 @@ using FieldId = std::uint32_t;
 // at most half full, so that a lookup is a multiply and a short scan.
 class FieldTable {
  public:
+  // The slots are tallied in value_memory.
+  FieldTable() = default;
+  FieldTable(const FieldTable& o) : slots_(o.slots_), count_(o.count_) { value_memory::add(bytes()); }
+  FieldTable(FieldTable&& o) noexcept : slots_(std::move(o.slots_)), count_(o.count_) {
+    o.slots_.clear();
+    o.count_ = 0;
+  }
+  FieldTable& operator=(const FieldTable& o) {
+    if (this != &o) {
+      value_memory::sub(bytes());
+      slots_ = o.slots_;
+      count_ = o.count_;
+      value_memory::add(bytes());
+    }
+    return *this;
+  }
+  FieldTable& operator=(FieldTable&& o) noexcept {
+    if (this != &o) {
+      value_memory::sub(bytes());
+      slots_ = std::move(o.slots_);
+      count_ = o.count_;
+      o.slots_.clear();
+      o.count_ = 0;
+    }
+    return *this;
+  }
+  ~FieldTable() { value_memory::sub(bytes()); }
   [[gnu::always_inline]] const ScriptValue* find(FieldId id) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
@@ -58,6 +87,7 @@ class FieldTable {
     return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 40) & mask;
   }
   void grow();
+  std::int64_t bytes() const { return static_cast<std::int64_t>(slots_.size() * sizeof(Slot)); }
   std::vector<Slot> slots_;  // empty, or a power of two in size
   std::size_t count_ = 0;
 };
@@ -74,16 +104,41 @@ struct ScriptObject {
 // valid while others are added, and finding one is a shift and a mask.
 class ObjectStore {
  public:
+  // Each object is tallied in value_memory (its fields by their table).
+  ObjectStore() = default;
+  ObjectStore(const ObjectStore&) = delete;
+  ObjectStore& operator=(const ObjectStore&) = delete;
+  ObjectStore(ObjectStore&& o) noexcept : chunks_(std::move(o.chunks_)), size_(o.size_) {
+    o.chunks_.clear();
+    o.size_ = 0;
+  }
+  ObjectStore& operator=(ObjectStore&& o) noexcept {
+    if (this != &o) {
+      release();
+      chunks_ = std::move(o.chunks_);
+      size_ = o.size_;
+      o.chunks_.clear();
+      o.size_ = 0;
+    }
+    return *this;
+  }
+  ~ObjectStore() { release(); }
   std::size_t size() const { return size_; }
   ScriptObject& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
   const ScriptObject& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
   ScriptObject& back() { return (*this)[size_ - 1]; }
   ScriptObject& emplace_back() {
     if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<ScriptObject[]>(kChunk));
+    value_memory::add(value_memory::kObjectBytes);
     return (*this)[size_++];
   }
 
  private:
+  void release() {
+    value_memory::sub(value_memory::kObjectBytes * static_cast<std::int64_t>(size_));
+    chunks_.clear();
+    size_ = 0;
+  }
   static constexpr std::size_t kShift = 8;
   static constexpr std::size_t kChunk = std::size_t{1} << kShift;
   static constexpr std::size_t kMask = kChunk - 1;
@@ -285,11 +340,20 @@ struct Thread {
   std::uint8_t pending_count = 0;
   std::optional<std::vector<ScriptValue>> pending_values;
   ThreadState state = ThreadState::Ready;
+  // The run that `run_work` counts (placed where the record has room).
+  std::uint32_t work_run = 0;
   double wake_time = 0;          // Sleep
   ObjId wait_obj = 0;            // Notify
+  // The object under which the thread was last listed in Vm::listeners, and
+  // that list's generation: listing it there again adds nothing.
+  std::uint32_t listed_generation = 0;
   Text wait_event;               // Notify
   std::optional<ScriptValue> wait_match;
   std::uint8_t receive_count = 0;
+  ObjId listed_obj = 0;
+  // The work the thread did in run number `work_run` (instructions, threads
+  // its notifies looked at, and kResumeWork for each resume), saturating.
+  std::uint32_t run_work = 0;
   // When the thread last became ready (the machine's ready serial): the
   // threads a run leaves over go on in this order.
   std::uint64_t ready_serial = 0;
@@ -319,12 +383,27 @@ inline constexpr std::uint32_t kMaxCallNowDepth = 64;
 // so that threads that keep starting threads or keep waking each other
 // cannot hold a run forever. Far above what any real frame does.
 inline constexpr std::uint64_t kMaxRunInstructions = 16ull * kInstructionBudget;
-inline constexpr std::uint32_t kMaxRunResumes = 1000000;
+// Notify work of one run: for each notify, one and the threads that listen
+// to its object. Threads that wake one another without end, or many threads
+// that notify an object many others listen to, reach it within a few
+// milliseconds; a real frame notifies far less.
+inline constexpr std::uint64_t kMaxRunNotifyWork = 2000000;
+inline constexpr std::uint32_t kMaxRunResumes = 250000;
 inline constexpr std::uint32_t kMaxRunNewThreads = 100000;
 // Live threads one machine may have; a thread that would be one more is not
 // started (an error report) and its starter goes on. Far above what any real
 // level has, far below what would exhaust memory.
 inline constexpr std::size_t kMaxThreads = 20000;
+// A machine whose runs reach their bounds this many times in a row ends, at
+// each further such run, the threads that did the most of its work (at least
+// half as much as the busiest), each with a report, so that a level cannot
+// hold every frame at its bounds for ever.
+inline constexpr std::uint32_t kBoundedRunsToEnd = 20;
+// The time bound a game gives its runs (Vm::run_time_budget), in seconds:
+// past it a run leaves its ready threads for the next frame.
+inline constexpr double kGameRunTimeBudget = 0.1;
+// What one resume of a thread counts as work, for finding the busiest.
+inline constexpr std::uint64_t kResumeWork = 16;
 
 struct Vm {
   Vm();
@@ -357,9 +436,35 @@ struct Vm {
   std::uint32_t call_now_depth = 0;
   // What the current run has done so far, against the bounds above.
   std::uint64_t run_instructions = 0;
+  std::uint64_t run_notify_work = 0;  // see kMaxRunNotifyWork
   std::uint32_t run_resumes = 0;
   std::uint32_t run_new_threads = 0;
-  bool run_limited = false;  // a bound was reached and reported
+  bool run_limited = false;  // a bound was reached
+  // The bounds on a run's instructions and notify work (tests lower them).
+  std::uint64_t run_instruction_budget = kMaxRunInstructions;
+  std::uint64_t run_notify_budget = kMaxRunNotifyWork;
+  // A bound on a run's time, in seconds of the steady clock, checked before
+  // each thread resumes: for a game whose frame must keep its pace. None in
+  // tests, whose runs depend on the counted bounds alone.
+  std::optional<double> run_time_budget;
+  std::optional<std::chrono::steady_clock::time_point> run_deadline;
+  bool run_out_of_time = false;
+  // Runs in a row that reached a bound; ending threads starts at bounded_runs_to_end.
+  std::uint32_t bounded_runs = 0;
+  std::uint32_t bounded_runs_to_end = kBoundedRunsToEnd;
+  // The threads that listen to an object (wait on it, or have an endon for
+  // it), by thread number: a notify looks only at these. Every listening
+  // thread is there, some listed ones may listen no more; rebuilt exactly
+  // when a run's sweep renumbers the threads.
+  struct Listeners {
+    std::vector<ThreadId> ids;
+    std::size_t sorted = 0;  // ids before this are in order, without repeats
+  };
+  std::unordered_map<ObjId, Listeners> listeners;
+  std::uint32_t listener_generation = 1;  // changes whenever the lists are rebuilt
+  std::size_t listener_adds = 0;          // entries added since then
+  // Places (function, instruction) whose waits of NaN seconds were reported.
+  std::unordered_set<std::uint64_t> nan_waits;
   bool in_run = false;       // inside vm_run_frame
   std::uint32_t run_serial = 0;  // counts the runs
   std::uint64_t ready_serial = 0;  // counts the times threads became ready; see Thread::ready_serial

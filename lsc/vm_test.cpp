@@ -470,8 +470,9 @@ TEST_F(VmTest, PrintingNeedsTheSwitch) {
 namespace lsc::vm {
 namespace {
 
-// Scripts that would keep one run going forever: the run stops at its bounds,
-// reports it once, and the threads go on in the next runs, the others too.
+// Scripts that would keep one run going forever: the run stops at its bounds
+// and the threads go on in the next runs, the others too. A stretch of runs
+// at their bounds is reported once, at the place of the busiest thread.
 constexpr std::string_view kRunaways =
     "spawner()\n{\n  for (;;)\n    thread spawned();\n}\n"
     "spawned()\n{\n  level.count++;\n}\n"
@@ -483,18 +484,18 @@ constexpr std::string_view kRunaways =
 struct RunawayCase {
   const char* name;
   std::vector<const char*> threads;
-  // The report of each run, made at the place of the first thread left waiting.
-  std::vector<std::string> errors;
+  // The one report of the runs.
+  std::string error;
 };
 
 TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
-  const std::string spawned = "t::spawned line 8: too many threads started in one frame; ready threads resume next frame";
+  const std::string spawner =
+      "t::spawner line 4: too many threads started in one frame; ready threads resume next frame";
   const std::string runs = ": too many thread runs in one frame; ready threads resume next frame";
   const RunawayCase cases[] = {
-      {"threads started in a loop", {"spawner", "ticker"}, {spawned, spawned, spawned}},
-      {"threads waking each other", {"pong", "ping", "ticker"},
-       {"t::ping line 14" + runs, "t::pong line 20" + runs, "t::ping line 14" + runs}},
-      {"started by an immediate call", {"starter", "ticker"}, {spawned, spawned, spawned}},
+      {"threads started in a loop", {"spawner", "ticker"}, spawner},
+      {"threads waking each other", {"pong", "ping", "ticker"}, "t::pong line 20" + runs},
+      {"started by an immediate call", {"starter", "ticker"}, spawner},
   };
   for (const RunawayCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,8 +512,9 @@ TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
     std::int32_t count = 0;
     for (int frame = 1; frame <= 3; ++frame) {
       vm_run_frame(vm, fresh, frame * 0.05);
-      ASSERT_EQ(vm.errors.size(), static_cast<std::size_t>(frame));
-      EXPECT_EQ(vm.errors.back(), c.errors[frame - 1]);
+      ASSERT_EQ(vm.errors.size(), 1u);
+      EXPECT_EQ(vm.errors.back(), c.error);
+      EXPECT_EQ(vm.bounded_runs, static_cast<std::uint32_t>(frame));
       std::int32_t now = vm_get_field(vm, vm.level_obj, "count").as_int();
       EXPECT_GT(now, count);
       count = now;

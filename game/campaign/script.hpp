@@ -65,7 +65,10 @@ base::Result<CommonZoneScripts> campaign_common_zone_load();
 
 // One running level.
 struct LevelRunner {
-  LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {}
+  LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {
+    // The game's frame keeps its pace whatever the scripts do.
+    vm.run_time_budget = lsc::vm::kGameRunTimeBudget;
+  }
   lsc::vm::Vm vm;
   lsc::level::LevelState level;
   float start_time = 0;  // engine seconds when the scripts started
