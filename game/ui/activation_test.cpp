@@ -27,6 +27,7 @@ UiState with_menu(std::vector<Item> items, std::string name = "m") {
   m->items = std::move(items);
   content->menus[name] = m;
   UiState s = ui_state_new(content, {}, {});
+  dvar_set(s, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
   menu_open(s, name);
   return s;
 }

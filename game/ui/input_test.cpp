@@ -27,6 +27,8 @@ class MenuInputTest : public ::testing::Test {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
     state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    // The classic menus' layout (the new style restyles the quit popup).
+    dvar_set(state, "ui_menustyle", "classic");
     menu_open(state, "main");
   }
   MenuInputFrame frame(std::optional<std::pair<float, float>> virtual_cursor = std::nullopt) {

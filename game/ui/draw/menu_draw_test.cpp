@@ -41,6 +41,7 @@ struct DrawFixture {
   }
   std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
     state = ui_state_new(content, {}, {});
+    dvar_set(state, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
     bool s = menu_draw_open_menu(state, state.open.back(), p, out);

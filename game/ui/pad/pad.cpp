@@ -195,9 +195,12 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     if (!candidates.empty()) nav.fresh_menus.erase(top);
     if (was_fresh) {
       if (remembered) next = remembered;
+      // A popup starts on its "No" (a restyled popup carries the label already localised).
+      const std::string no = localize_text(*state.content, "@MENU_NO");
       if (!next)
         for (const Candidate& c : candidates)
-          if (base::iequals(pad_label(items[c.index]), "@menu_no")) {
+          if (const std::string label = pad_label(items[c.index]);
+              base::iequals(label, "@menu_no") || (!no.empty() && no != "@MENU_NO" && label == no)) {
             next = c;
             break;
           }

@@ -54,6 +54,8 @@ class PadNavTest : public ::testing::Test {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
     state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    // The classic menus' layout (the new style restyles the quit popup).
+    dvar_set(state, "ui_menustyle", "classic");
     menu_open(state, "main");
   }
   std::optional<std::pair<float, float>> step(int dx, int dy) {
@@ -97,6 +99,15 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   // While loading the pad moves no focus either.
   menu_pad_step(state, nav, f, true, true, placement, 0);
   EXPECT_EQ(focused_name(), "start");
+}
+
+// In the new style the quit popup opens restyled and still starts on its "No".
+TEST_F(PadNavTest, ARestyledPopupStartsOnNoToo) {
+  dvar_set(state, "ui_menustyle", "modern");
+  menu_open(state, "popmenu_quit");
+  step(0, 0);
+  ASSERT_EQ(state.open.back().menu->window.name, "next_popup|popmenu_quit");
+  EXPECT_EQ(focused_name(), "no");
 }
 
 TEST_F(PadNavTest, AMenuGetsBackItsRememberedItemAndPopUpsStartOnNo) {
