@@ -16,14 +16,17 @@ fail() {
   exit 1
 }
 
-run() {  # name map mode bots
+run() {  # name map mode bots seconds
   mkdir -p "$dir/$1"
   rt_program "$exe" "$dir/$1"
-  (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_TIMELIMIT=45 \
-    timeout 150 ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
+  (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=$(($5 + 5)) TARNWICK_TIMELIMIT=$5 \
+    timeout 300 ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
 }
-run dom mp_drillyard dom 4
-run warren mp_warren war 6
+# Domination runs 90 s: a bot's kill streaks are drawn at random, and a care
+# package's crate draws every bot within 30 m of it (on the small yard, all
+# of them) for up to 20 s, which in a shorter run can leave every flag untaken.
+run dom mp_drillyard dom 4 90
+run warren mp_warren war 6 45
 wait
 
 for name in dom warren; do

@@ -19,24 +19,14 @@
 #include "game/startup/game_app.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace startup {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Env {
-  Env(const char* name, std::string value) : name(name) {
-    if (const char* old = std::getenv(name)) kept = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~Env() {
-    if (kept) ::setenv(name, kept->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  const char* name;
-  std::optional<std::string> kept;
-};
+using Env = ::testing::ScopedEnv;
 
 struct Checked {
   const char* name;
@@ -45,7 +35,7 @@ struct Checked {
 };
 
 TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
-  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().string());
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   // The state that moved into resources: each is written and read by
   // systems that say so, so the check below has pairs to look at.
