@@ -1,5 +1,7 @@
 #include "base/fs.hpp"
 
+#include "base/user_files.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,23 +91,10 @@ Result<void> atomic_write_file(const std::filesystem::path& path, std::string_vi
 }
 
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error("reading", path, errno));
-  std::vector<std::uint8_t> out;
-  std::uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(os_error("reading", path, err));
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return out;
+  // One read loop serves both: a missing file is an error here.
+  auto bytes = TW_TRY(read_file_if_present(path));
+  if (!bytes) return fail(os_error("reading", path, ENOENT));
+  return std::move(*bytes);
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
