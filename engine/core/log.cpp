@@ -44,13 +44,17 @@ struct State {
     logger = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     logger->set_level(spdlog::level::trace);
-    logger->flush_on(spdlog::level::warn);
+    // Progress lines reach the log file as they are written: whoever follows
+    // the file (a person, a test waiting on a line) sees the program's state
+    // of now, and a killed program loses none of them. Debug and trace lines,
+    // the only ones that come in floods, stay buffered.
+    logger->flush_on(spdlog::level::info);
     // Code that logs through spdlog directly reaches the same layers, at the
     // filter's default level.
     auto direct = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
     direct->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     direct->set_level(to_spd_level(filter.default_level));
-    direct->flush_on(spdlog::level::warn);
+    direct->flush_on(spdlog::level::info);
     spdlog::set_default_logger(std::move(direct));
   }
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <spdlog/spdlog.h>
+
 #include "base/fs.hpp"
 
 namespace {
@@ -50,6 +52,25 @@ TEST(Log, CaptureAndFileLayerWithoutColour) {
   EXPECT_NE(text.find("warning render error, frame dropped: x\n"), std::string::npos);
   EXPECT_EQ(text.find("hidden"), std::string::npos);
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  std::filesystem::remove_all(dir);
+  eng::log::init();
+}
+
+TEST(Log, ProgressLinesReachTheFileAsTheyAreWritten) {
+  // A test or a person following the log sees an info line at once, and a
+  // program killed right after it loses nothing; debug lines may wait.
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_flush_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto path = dir / "tarnwick.log";
+  eng::log::init(eng::log::Filter::parse("debug"), false);
+  ASSERT_TRUE(eng::log::add_file_layer(path).has_value());
+  eng::log::info("nettest: t={}s", 9);
+  EXPECT_NE(base::read_text_file(path).value().find(" info nettest: t=9s\n"), std::string::npos);
+  eng::log::info_to("netplay", "netplay: {} left", "Brannock");
+  EXPECT_NE(base::read_text_file(path).value().find("netplay: Brannock left\n"), std::string::npos);
+  spdlog::info("ragdoll test: killed {}", 3);  // code that logs through spdlog directly
+  EXPECT_NE(base::read_text_file(path).value().find("ragdoll test: killed 3\n"), std::string::npos);
+  eng::log::remove_extra_layers();
   std::filesystem::remove_all(dir);
   eng::log::init();
 }

@@ -93,7 +93,8 @@ void pickup_test_run(eng::World& world) {
       const float yaw = view ? view->yaw : 0.0f;
       if (auto* vtf = world.get_mut<eng::Transform>(*victim))
         vtf->translation = tf->translation + kVictimDistance * glm::vec3(-std::sin(yaw), 0.0f, -std::cos(yaw));
-      world.send(combat::Damage{*victim, "m16_mp", me, 1000.0f, combat::HitLocation::Torso});
+      // A shot to the head: a death even when the bot's class has last stand.
+      world.send(combat::Damage{*victim, "m16_mp", me, 1000.0f, combat::HitLocation::Head});
       eng::log::info("pickup test: holding {}, killed {}", holding(), *victim);
       break;
     }

@@ -15,6 +15,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ragdoll/ragdoll.hpp"
@@ -167,10 +168,14 @@ void ragdoll_test(eng::World& world) {
       }
     if (!victim) return;
     if (auto* tf = world.get_mut<eng::Transform>(*victim)) tf->translation = spot;
+    // The kill must be a death whatever the victim's perks: a grenade's blast
+    // (under the name a real blast's damage carries) and a shot to the head
+    // never leave a pawn in last stand.
     const bool blast = base::env_present("TARNWICK_RAGDOLLTEST_BLAST");
-    const char* weapon = blast ? "frag_grenade_mp" : "m16_mp";
+    const std::string weapon = blast ? std::string(grenades::display_name(grenades::GrenadeKind::Frag)) : "m16_mp";
     if (blast) world.resource_mut<Recent>().blasts.push_back({now, blast_position(spot, player), 6.5024f});
-    world.send(combat::Damage{*victim, weapon, *local, 1000.0f, combat::HitLocation::Torso});
+    world.send(combat::Damage{*victim, weapon, *local, 1000.0f,
+                              blast ? combat::HitLocation::Torso : combat::HitLocation::Head});
     const glm::vec3 shown = outside_inches(spot);
     spdlog::info("ragdoll test: killed {} at [{}, {}, {}]", *victim, shown.x, shown.y, shown.z);
     st.step = 1;
