@@ -10,7 +10,9 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 server=$!
-read -r -t 20 number <"$fifo" || number=""
+# The server writes its display number once it is ready; the read ends then,
+# or at end of file when the server exits without starting.
+read -r number <"$fifo" || number=""
 rm -f "$fifo"
 if [ -z "$number" ]; then
   kill "$server" 2>/dev/null
