@@ -129,6 +129,25 @@ rt_follow() {
   return 0
 }
 
+# rt_until PID CONDITION: waits while the process PID runs until the shell
+# CONDITION holds, with rt_follow's stall rule. Status 0 when it holds (also
+# as PID ends), 1 when it does not.
+rt_until() {
+  local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS
+  while kill -0 "$pid" 2>/dev/null; do
+    eval "$cond" && return 0
+    size=$(rt_log_size)
+    if [ "$size" != "$last_size" ]; then
+      last_size=$size
+      last_change=$SECONDS
+    elif [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+  eval "$cond"
+}
+
 # rt_wait_for PID FILE PATTERN...: rt_follow for the lines, then the process
 # is stopped. Status 0 when every line came (also as the program ended).
 rt_wait_for() {

@@ -12,7 +12,12 @@ rt_begin "$@"
 run() { rt_run TARNWICK_SIM=8 TARNWICK_TUNING="$dir/tuning.txt" "$@" --map mp_drillyard; }
 
 printf 'sky.screen_clouds.mp_drillyard = 1\n' >tuning.txt
-run TARNWICK_SKY=DYNAMIC
+# The clouds' noise is made on a worker thread, in seconds on a busy machine:
+# this run lasts until its line, not a set time.
+rm -f tarnwick.log
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=600 TARNWICK_TUNING="$dir/tuning.txt" \
+  TARNWICK_SKY=DYNAMIC ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+rt_wait_for $! tarnwick.log "atmos: cloud noise made in " "sky: dynamic"
 grep -qF "sky: dynamic" tarnwick.log || fail "no line 'sky: dynamic'"
 grep -Eq "atmos: cloud noise made in [0-9]+\.[0-9] s$" tarnwick.log || fail "the clouds' noise was not made"
 if grep -E "error|panic" tarnwick.log | grep -qiE "sky|cloud|nimbra"; then fail "an error of the sky or the clouds"; fi

@@ -25,7 +25,10 @@ grep -Eq "liptest: [1-9][0-9]* of " out.txt || fail "the ledge test crossed noth
 run TARNWICK_WALK=3 TARNWICK_WALK_KEYS="KeyW, Space"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the walk test ended with status $rc"
-grep -Eq "walk 0\.0: at \(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\) speed [0-9]+ up -?[0-9]+ ground (true|false) normal \[" out.txt ||
+# The first walk line is the walk's first frame: at 0.0 s, or later when that
+# frame came late on a busy machine.
+grep -E "walk [0-9.]+: " out.txt | head -1 |
+  grep -Eq "walk [0-9]+\.[0-9]: at \(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\) speed [0-9]+ up -?[0-9]+ ground (true|false) normal \[" ||
   fail "no walk line at the start"
 grep -Eq "walk 2\.[0-9]: at .* speed [1-9][0-9]* " out.txt || fail "the walk test did not walk"
 grep -Eq "walk [0-9.]+: .* ground false " out.txt || fail "the walk test's jumps never left the ground"

@@ -18,11 +18,7 @@ start_rebaked() {
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" \
     TARNWICK_MAPLIGHTING=rebaked timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   local pid=$!
-  for _ in $(seq 1 300); do
-    grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  rt_until "$pid" 'grep -q "spawn points; map ready in" out.txt 2>/dev/null'
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }

@@ -14,11 +14,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_NAVDUMP="$dir/
   TARNWICK_TACTICS_DUMP="$dir/tactics.csv" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
 # The dumps are written after the analysis line: wait for them too.
-for _ in $(seq 1 600); do
-  grep -q "map analysis: " out.txt 2>/dev/null && [ -s nav.txt ] && grep -q "^learned," tactics.csv 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "map analysis: " out.txt 2>/dev/null && [ -s nav.txt ] && grep -q "^learned," tactics.csv 2>/dev/null'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -Eq "nav graph: [1-9][0-9]* points, [1-9][0-9]* links \([0-9]+ mantles\) in " out.txt || fail "no nav graph line"

@@ -13,11 +13,7 @@ fail() { echo "$1"; echo "--- output:"; tail -80 out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" \
   TARNWICK_GLASSBREAK=2 ./tarnwick --map sorrel_mp_gantry --bots 0 >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do
-  grep -q "glass: breaking " out.txt 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "glass: breaking " out.txt 2>/dev/null'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -qF "glass: 1 of 1 panes" out.txt || fail "no line 'glass: 1 of 1 panes'"

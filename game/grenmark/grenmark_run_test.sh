@@ -13,11 +13,7 @@ fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$harnak" GRENMARK_PATH="$grenmark" \
   TARNWICK_LOADOUT=peskar_sample_carbine ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  grep -q "grenmark: gun content loaded in" out.txt 2>/dev/null && grep -q "class Debug: " out.txt && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "grenmark: gun content loaded in" out.txt 2>/dev/null && grep -q "class Debug: " out.txt'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q "grenmark: 1 guns, 1 attachments, 2 camos" out.txt || fail "missing the Grenmark tables' line"

@@ -12,11 +12,7 @@ fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LOADOUT=sample_rifle TARNWICK_LASER=1 ./tarnwick --map mp_drillyard --bots 0 \
   >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 900); do
-  [ "$(grep -c "laser: unit on " out.txt)" -ge 2 ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" '[ "$(grep -c "laser: unit on " out.txt)" -ge 2 ]'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q "laser: the laser unit read from brannock.ff (emitter 5.0 in behind the muzzle)" out.txt ||

@@ -12,11 +12,7 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadows, nossao" \
   TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 400); do
-  grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 num='[0-9]+\.[0-9]{2}'

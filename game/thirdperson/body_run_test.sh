@@ -16,12 +16,7 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_saltmarsh TARNWICK_CHARLOOK_LOG=1 \
   ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] &&
-    grep -q "first_person: own body for " tarnwick.log 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" '[ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] && grep -q "first_person: own body for " tarnwick.log 2>/dev/null'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 bodies=$(grep -Ec "thirdperson: body for .+ \(22 bones, 2 meshes\)$" tarnwick.log)

@@ -16,13 +16,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARN
   ./tarnwick --map mp_drillyard --bots 8 >out.txt 2>&1 &
 pid=$!
 # Until the second map is in and every pawn has a body.
-for _ in $(seq 1 600); do
-  pawns=$(($(grep -c " wears " tarnwick.log 2>/dev/null) + 0))
-  grep -q "wardrobe: characters from mp_kestrel ready in " tarnwick.log 2>/dev/null &&
-    [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -gt "$pawns" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'pawns=$(($(grep -c " wears " tarnwick.log 2>/dev/null) + 0)); grep -q "wardrobe: characters from mp_kestrel ready in " tarnwick.log 2>/dev/null && [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -gt "$pawns" ]'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 wears=$(grep -Ec "wardrobe: .+ wears .+ \(HARNAK\)$" tarnwick.log)
@@ -46,11 +40,7 @@ printf 'character woodland_recon\nwear woodland_recon\n' >supply.txt
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
   TARNWICK_SUPPLYFILE="$dir/supply.txt" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do
-  grep -q "viewmodel: " tarnwick.log 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "viewmodel: " tarnwick.log 2>/dev/null'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q 'wardrobe: you wear Woodland Recon (HARNAK), arms Some(\["viewhands_dez_woodland"\])$' tarnwick.log ||

@@ -16,11 +16,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARN
   ./tarnwick --map sorrel_mp_gantry \
   >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  grep -q "spawn points; map ready in" out.txt 2>/dev/null && grep -q "gun sound aliases in" out.txt && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "spawn points; map ready in" out.txt 2>/dev/null && grep -q "gun sound aliases in" out.txt'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 at=0

@@ -13,11 +13,7 @@ mkdir -p "$dir/win"
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" WINDIR="$dir/win" HARNAK_PATH="$install" \
   ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  grep -q "new ui: no " tarnwick.log 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+rt_until "$pid" 'grep -q "new ui: no " tarnwick.log 2>/dev/null'
 sleep 1
 alive=0
 kill -0 "$pid" 2>/dev/null && alive=1
