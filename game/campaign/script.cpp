@@ -905,19 +905,20 @@ void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
   }
 }
 
-// The frame's presses as the scripts' commands: the use key (and the
-// driver's use schedule) runs the level's use action first.
+// The frame's presses as the scripts' commands: the use key, the pad's use
+// button (and the driver's use schedule) run the level's use action first.
 void player_commands(eng::World& world, LevelRunner& r, eng::Entity player, double t, double dt) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  bool use = keys && keys->just_pressed(eng::KeyCode::KeyF);
-  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
-  if (use) lvl::level_mount_turret(r.level, r.vm);
   const splitscreen::PlayerInput* input = nullptr;
   for (auto [e, in] : world.query<const splitscreen::PlayerInput>()) {
     input = &in;
     break;
   }
-  std::vector<std::string> cmds = commands::input_commands(use, input);
+  const commands::PadButtons* pad = input ? commands::player_pad_buttons(world, *input) : nullptr;
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  bool use = (keys && keys->just_pressed(eng::KeyCode::KeyF)) || commands::pad_use_pressed(pad);
+  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
+  if (use) lvl::level_mount_turret(r.level, r.vm);
+  std::vector<std::string> cmds = commands::input_commands(use, input, pad);
   devdrive::append_driver_commands(cmds, base::env_present("TARNWICK_CAMPAIGN_FIRE"),
                                    base::env_text("TARNWICK_CAMPAIGN_ADS"), base::env_text("TARNWICK_CAMPAIGN_COMMAND"),
                                    t, dt);
