@@ -266,8 +266,19 @@ void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Ent
 
 namespace {
 
-// An actor's shot: the hit roll, then damage to the player's pawn or to the
-// level's target record.
+}  // namespace
+
+std::string actor_hit_weapon(std::string_view weapon) {
+  std::string key(content::campaign_weapon_key(base::to_ascii_lower(weapon)));
+  while (!key.empty() && key.back() == ':') key.pop_back();
+  return key + "_mp";
+}
+
+namespace {
+
+// An actor's shot: the hit roll, then damage to the player's pawn (from the
+// shooter's pawn, with its gun, so that his hit direction, recovery and
+// death line name who shot him) or to the level's target record.
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
@@ -277,7 +288,10 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
   const float damage = tune::get(tunable::kCampaignAiDamage);
   if (hit && s.target) {
     if (*s.target == lvl::PLAYER_ID) {
-      world.send(combat::Damage{player, "ak47_mp", std::nullopt, damage, combat::HitLocation::Torso});
+      std::optional<eng::Entity> attacker;
+      if (const auto it = r.ent_by_id.find(s.ai); it != r.ent_by_id.end() && world.is_alive(it->second))
+        attacker = it->second;
+      world.send(combat::Damage{player, actor_hit_weapon(s.weapon), attacker, damage, combat::HitLocation::Torso});
     } else {
       const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
       lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
