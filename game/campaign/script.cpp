@@ -277,8 +277,8 @@ std::string actor_hit_weapon(std::string_view weapon) {
 namespace {
 
 // An actor's shot: the hit roll, then damage to the player's pawn (from the
-// shooter's pawn, with its gun, so that his hit direction, recovery and
-// death line name who shot him) or to the level's target record.
+// shooter's pawn, with its gun, so that his hit-direction marks point to
+// the shooter and his death line names him) or to the level's target record.
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
