@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/input/input.hpp"
 #include "game/campaign/script.hpp"
@@ -12,21 +13,40 @@ namespace {
 
 namespace lvl = lsc::level;
 
+using B = eng::GamepadButton;
+
+// A row of the key table; `pad` is the pad button that gives the command
+// where the pad's bindings press no key for it.
 struct KeyCommand {
   eng::KeyCode key;
   const char* command;
+  std::optional<B> pad;
 };
-constexpr KeyCommand kKeys[] = {
-    {eng::KeyCode::KeyR, "+reload"},        {eng::KeyCode::KeyV, "+melee"},
-    {eng::KeyCode::KeyG, "+frag"},          {eng::KeyCode::KeyQ, "+smoke"},
-    {eng::KeyCode::Space, "+gostand"},      {eng::KeyCode::KeyC, "togglecrouch"},
-    {eng::KeyCode::ControlLeft, "toggleprone"}, {eng::KeyCode::ShiftLeft, "+breath_sprint"},
-    {eng::KeyCode::KeyN, "+actionslot 1"},
+const KeyCommand kKeys[] = {
+    {eng::KeyCode::KeyR, "+reload", std::nullopt},
+    {eng::KeyCode::KeyV, "+melee", std::nullopt},
+    {eng::KeyCode::KeyG, "+frag", std::nullopt},
+    {eng::KeyCode::KeyQ, "+smoke", B::LeftTrigger},
+    {eng::KeyCode::Space, "+gostand", std::nullopt},
+    {eng::KeyCode::KeyC, "togglecrouch", std::nullopt},
+    {eng::KeyCode::ControlLeft, "toggleprone", std::nullopt},
+    {eng::KeyCode::ShiftLeft, "+breath_sprint", B::LeftThumb},
+    {eng::KeyCode::KeyN, "+actionslot 1", std::nullopt},
 };
 
 }  // namespace
 
-std::vector<std::string> input_commands(bool use, const splitscreen::PlayerInput* input) {
+const PadButtons* player_pad_buttons(const eng::World& world, const splitscreen::PlayerInput& input) {
+  if (input.device == splitscreen::kKeyboardMouse || !input.pad_entity) return nullptr;
+  const auto* pad = world.get<eng::Gamepad>(*input.pad_entity);
+  return pad ? &pad->buttons : nullptr;
+}
+
+bool pad_use_pressed(const PadButtons* pad) { return pad && pad->just_pressed(B::West); }
+bool pad_use_held(const PadButtons* pad) { return pad && pad->pressed(B::West); }
+bool pad_smoke_held(const PadButtons* pad) { return pad && pad->pressed(B::LeftTrigger); }
+
+std::vector<std::string> input_commands(bool use, const splitscreen::PlayerInput* input, const PadButtons* pad) {
   std::vector<std::string> out;
   if (use) {
     out.emplace_back("+activate");
@@ -38,7 +58,7 @@ std::vector<std::string> input_commands(bool use, const splitscreen::PlayerInput
     for (const char* c : {"+speed_throw", "+toggleads_throw", "+speed"}) out.emplace_back(c);
   if (input->scroll != 0.0f || input->key_held(eng::KeyCode::Digit1)) out.emplace_back("weapnext");
   for (const KeyCommand& k : kKeys)
-    if (input->key_pressed(k.key)) out.emplace_back(k.command);
+    if (input->key_pressed(k.key) || (pad && k.pad && pad->just_pressed(*k.pad))) out.emplace_back(k.command);
   return out;
 }
 

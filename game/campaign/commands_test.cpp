@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/transform.hpp"
 #include "game/campaign/script.hpp"
 #include "game/splitscreen/player_input.hpp"
 
@@ -51,6 +52,72 @@ TEST(PlayerCommands, PressesBecomeCommandNamesInOrder) {
   // Without an input state only the use press reaches the scripts.
   EXPECT_EQ(input_commands(true, nullptr), (Cmds{"+activate", "+usereload"}));
   EXPECT_EQ(input_commands(false, nullptr), Cmds{});
+}
+
+// A pad's presses: the buttons its bindings press as keys and mouse buttons
+// come through those; the left bumper and the left stick's click are read
+// from the pad, in the key table's order, once however many ways they came.
+TEST(PlayerCommands, PadPressesBecomeCommandNames) {
+  using K = eng::KeyCode;
+  using B = eng::GamepadButton;
+  struct Case {
+    const char* name;
+    std::vector<K> keys;  // pressed into the input by the pad's bindings (or the keyboard)
+    std::vector<B> pressed;
+    std::vector<B> held;  // down since an earlier frame
+    Cmds want;
+  };
+  const Case cases[] = {
+      {"left bumper", {}, {B::LeftTrigger}, {}, {"+smoke"}},
+      {"left stick click", {}, {B::LeftThumb}, {}, {"+breath_sprint"}},
+      {"reload key and bumper in table order", {K::KeyR}, {B::LeftTrigger}, {}, {"+reload", "+smoke"}},
+      {"the Q key and the bumper give one", {K::KeyQ}, {B::LeftTrigger}, {}, {"+smoke"}},
+      {"held is no press", {}, {}, {B::LeftTrigger, B::LeftThumb}, {}},
+      {"buttons the bindings turn into keys are not read twice", {}, {B::South, B::West, B::RightThumb}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    splitscreen::PlayerInput in;
+    in.device = 0;
+    for (K k : c.keys) in.keys.press(k);
+    PadButtons pad;
+    for (B b : c.held) pad.press(b);
+    pad.clear();
+    for (B b : c.pressed) pad.press(b);
+    EXPECT_EQ(input_commands(false, &in, &pad), c.want) << c.name;
+  }
+
+  // The pad's use button is a use press in the frame it goes down.
+  PadButtons pad;
+  EXPECT_FALSE(pad_use_pressed(&pad));
+  pad.press(B::West);
+  EXPECT_TRUE(pad_use_pressed(&pad));
+  EXPECT_TRUE(pad_use_held(&pad));
+  pad.clear();
+  EXPECT_FALSE(pad_use_pressed(&pad));
+  EXPECT_TRUE(pad_use_held(&pad));
+  EXPECT_FALSE(pad_use_pressed(nullptr));
+}
+
+// The player's pad is the one his input names, only while it comes from a pad.
+TEST(PlayerCommands, ThePlayersPad) {
+  eng::World world;
+  eng::Gamepad gamepad;
+  gamepad.buttons.press(eng::GamepadButton::West);
+  const eng::Entity pad = world.spawn(gamepad);
+  const eng::Entity not_a_pad = world.spawn(eng::Transform{});
+  splitscreen::PlayerInput in;
+  in.device = 0;
+  in.pad_entity = pad;
+  const PadButtons* buttons = player_pad_buttons(world, in);
+  ASSERT_TRUE(buttons);
+  EXPECT_TRUE(pad_use_pressed(buttons));
+  in.pad_entity = not_a_pad;
+  EXPECT_FALSE(player_pad_buttons(world, in));
+  in.pad_entity.reset();
+  EXPECT_FALSE(player_pad_buttons(world, in));
+  in.pad_entity = pad;
+  in.device = splitscreen::kKeyboardMouse;
+  EXPECT_FALSE(player_pad_buttons(world, in));
 }
 
 TEST(PlayerCommands, FacingFollowsTheView) {

@@ -8,6 +8,7 @@
 #include "base/number.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "game/campaign/commands.hpp"
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/script.hpp"
 #include "game/grenades/grenades.hpp"
@@ -38,6 +39,23 @@ std::pair<std::string_view, std::optional<double>> timed_item(std::string_view i
 }
 
 }  // namespace
+
+HeldButtons held_buttons(const splitscreen::PlayerInput* input, const eng::ButtonInput<eng::GamepadButton>* pad,
+                         bool forced_fire) {
+  HeldButtons held;
+  held.fire = forced_fire;
+  if (input) {
+    held.fire = held.fire || input->mouse_held(eng::MouseButton::left());
+    held.aim = input->mouse_held(eng::MouseButton::right());
+    held.use = input->key_held(eng::KeyCode::KeyF);
+    held.melee = input->key_held(eng::KeyCode::KeyV);
+    held.frag = input->key_held(eng::KeyCode::KeyG);
+    held.smoke = input->key_held(eng::KeyCode::KeyQ);
+  }
+  held.use = held.use || commands::pad_use_held(pad);
+  held.smoke = held.smoke || commands::pad_smoke_held(pad);
+  return held;
+}
 
 std::vector<std::string> held_commands(const HeldButtons& held, float ads) {
   std::vector<std::string> out;
@@ -134,16 +152,9 @@ void campaign_player_input(eng::World& world) {
   script::LevelRunner& r = *host.runner;
   const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
 
-  HeldButtons held;
-  held.fire = devdrive::campaign_auto_fire() || base::env_present("TARNWICK_CAMPAIGN_FIRE");
-  if (const auto* in = world.get<splitscreen::PlayerInput>(*pawn); in && in->device == splitscreen::kKeyboardMouse) {
-    held.fire = held.fire || in->mouse_held(eng::MouseButton::left());
-    held.aim = in->mouse_held(eng::MouseButton::right());
-    held.use = in->key_held(eng::KeyCode::KeyF);
-    held.melee = in->key_held(eng::KeyCode::KeyV);
-    held.frag = in->key_held(eng::KeyCode::KeyG);
-    held.smoke = in->key_held(eng::KeyCode::KeyQ);
-  }
+  const auto* in = world.get<splitscreen::PlayerInput>(*pawn);
+  const HeldButtons held = held_buttons(in, in ? commands::player_pad_buttons(world, *in) : nullptr,
+                                        devdrive::campaign_auto_fire() || base::env_present("TARNWICK_CAMPAIGN_FIRE"));
   const auto* ws = world.get<weapons::WeaponState>(*pawn);
   const ScriptInput frame = script_input_frame(held, ws ? ws->ads : 0.0f, world.get<movement::Mover>(*pawn)->stance,
                                                TestSwitches::from_environment(), now);

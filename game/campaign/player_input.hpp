@@ -10,20 +10,30 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 #include "lsc/level/level.hpp"
+
+namespace splitscreen {
+struct PlayerInput;
+}
 
 namespace campaign::input {
 
-// What the player holds this frame (physical keys and mouse buttons; a pad's
-// buttons give none).
+// What the player holds this frame: the keys and mouse buttons, and the
+// pad's buttons (most of them as the keys and mouse buttons its bindings
+// hold down, its use and special-grenade buttons read from the pad).
 struct HeldButtons {
-  bool fire = false;  // left mouse button, the aiming driver's trigger or TARNWICK_CAMPAIGN_FIRE
-  bool aim = false;   // right mouse button
-  bool use = false;   // F
-  bool melee = false;  // V
-  bool frag = false;   // G
-  bool smoke = false;  // Q
+  bool fire = false;   // left mouse button (the pad's right trigger), the driver's trigger, TARNWICK_CAMPAIGN_FIRE
+  bool aim = false;    // right mouse button (the pad's left trigger)
+  bool use = false;    // F, the pad's West button
+  bool melee = false;  // V (the pad's right stick click)
+  bool frag = false;   // G (the pad's right bumper)
+  bool smoke = false;  // Q, the pad's left bumper
 };
+// The held buttons of one frame's input; `pad` is the player's pad, when
+// his input comes from one; `forced_fire` holds the fire button.
+HeldButtons held_buttons(const splitscreen::PlayerInput* input, const eng::ButtonInput<eng::GamepadButton>* pad,
+                         bool forced_fire);
 
 // The held command names in the scripts' order: "+attack", "+speed_throw"
 // (also while `ads` is above 0.5), "+activate", "+melee", "+frag", "+smoke".

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/campaign/commands.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "lsc/vm.hpp"
 
 namespace campaign::input {
@@ -79,6 +81,47 @@ TEST(ScriptInputFrame, SwitchesRaiseTheAimAndSetTheStance) {
 
 // A level script waiting for the use button: it hears it only in the frames
 // the player's input holds it, with the stance and aim of that frame.
+// The held commands from the keyboard and mouse and from a pad: a pad holds
+// most buttons as the keys and mouse buttons its bindings keep pressed (the
+// triggers as the mouse buttons, R3 as V, the right bumper as G); its use
+// (West) and special-grenade (left bumper) buttons are read from the pad.
+TEST(HeldCommands, FromTheKeyboardAndMouseAndFromAPad) {
+  using K = eng::KeyCode;
+  using B = eng::GamepadButton;
+  struct Case {
+    const char* name;
+    bool pad_device;
+    std::vector<K> keys;
+    std::vector<eng::MouseButton> mouse;
+    std::vector<B> pad;
+    bool forced_fire;
+    Names want;
+  };
+  const Case cases[] = {
+      {"keyboard use and smoke", false, {K::KeyF, K::KeyQ}, {}, {}, false, {"+activate", "+smoke"}},
+      {"mouse fire and aim", false, {}, {eng::MouseButton::left(), eng::MouseButton::right()}, {}, false,
+       {"+attack", "+speed_throw"}},
+      {"pad use button", true, {}, {}, {B::West}, false, {"+activate"}},
+      {"pad left bumper", true, {}, {}, {B::LeftTrigger}, false, {"+smoke"}},
+      {"pad keys held by its bindings", true, {K::KeyV, K::KeyG}, {eng::MouseButton::left()}, {}, false,
+       {"+attack", "+melee", "+frag"}},
+      {"keyboard beside the pad", true, {K::KeyF}, {}, {B::LeftTrigger}, false, {"+activate", "+smoke"}},
+      {"pad buttons without a command", true, {}, {}, {B::South, B::North, B::DPadUp}, false, {}},
+      {"the driver's trigger", false, {}, {}, {}, true, {"+attack"}},
+  };
+  for (const Case& c : cases) {
+    splitscreen::PlayerInput in;
+    in.device = c.pad_device ? std::uint8_t{0} : splitscreen::kKeyboardMouse;
+    for (K k : c.keys) in.keys.press(k);
+    for (const auto& b : c.mouse) in.mouse.press(b);
+    commands::PadButtons pad;
+    for (B b : c.pad) pad.press(b);
+    EXPECT_EQ(held_commands(held_buttons(&in, c.pad_device ? &pad : nullptr, c.forced_fire), 0.0f), c.want) << c.name;
+  }
+  EXPECT_EQ(held_commands(held_buttons(nullptr, nullptr, true), 0.0f), Names{"+attack"});
+  EXPECT_EQ(held_commands(held_buttons(nullptr, nullptr, false), 0.0f), Names{});
+}
+
 TEST(ScriptInputFrame, ALevelScriptWaitsForTheUseButton) {
   namespace lvl = lsc::level;
   setenv("LSC_PRINTLN", "", 1);

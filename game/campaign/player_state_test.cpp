@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/campaign/script.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
@@ -114,10 +116,20 @@ struct LevelWorld {
                        loadout::Loadout{}, loadout::SwitchInput{});
   }
   script::LevelRunner& r() { return *world.resource_mut<script::ScriptRunnerState>().runner; }
-  void step() {
+  // One frame of the level; its requests are dropped unless `drain` carries them out.
+  void step(bool keep_requests = false) {
     t += 0.05;
     lvl::level_think_frame(r().level, r().vm, t);
     lsc::vm::vm_run_frame(r().vm, r().level, t);
+    if (!keep_requests) r().level.requests.clear();
+  }
+  // The frame's level requests carried out as the runner does (the player's
+  // builtins among them), then dropped.
+  void drain() {
+    Campaign campaign;
+    campaign.mission.level = "sp_test";
+    script::drain_level_requests(world, r(), pawn, &campaign, r().level.requests, static_cast<float>(t));
+    world.apply_commands();
     r().level.requests.clear();
   }
   void sync() { world.run_system(campaign_player_state_sync); }
@@ -285,6 +297,51 @@ TEST(PlayerGunSlots, ScriptSwitchesAndTheCurrentWeapon) {
   w.world.get_mut<loadout::Loadout>(w.pawn)->live_slot = 0;
   w.sync();
   EXPECT_EQ(w.r().level.current_weapon, "m16");
+}
+
+// A script's weapon switch reaches the hand: the guns it gives become the
+// player's class (the runner rebuilds his loadout whenever his guns
+// change), its switch to the pistol then asks the rebuilt loadout for the
+// pistol's slot, and once the pistol is in hand the script sees it as its
+// current weapon. A switch to a gun he does not carry asks for nothing.
+TEST(PlayerGunSlots, AScriptsSwitchReachesTheHand) {
+  LevelWorld w({{{"classname", "worldspawn"}}}, R"(main() {
+  p = getentarray("player", "classname")[0];
+  p giveweapon("m16");
+  p giveweapon("beretta");
+  wait 0.2;
+  p switchtoweapon("ak47");
+  wait 0.2;
+  p switchtoweapon("beretta");
+  wait 0.5;
+  print("holding", p getcurrentweapon());
+})");
+  std::vector<std::size_t> requested;
+  bool rebuilt = false;
+  for (int frame = 0; frame < 30; ++frame) {
+    // The loadout system: a rebuilt class gets a fresh loadout, a switch
+    // request puts its slot in hand.
+    if (rebuilt) w.world.insert(w.pawn, loadout::Loadout{});
+    rebuilt = false;
+    if (auto* ask = w.world.get_mut<loadout::SwitchInput>(w.pawn); ask && ask->slot) {
+      requested.push_back(*ask->slot);
+      w.world.get_mut<loadout::Loadout>(w.pawn)->live_slot = *std::exchange(ask->slot, std::nullopt);
+    }
+    w.sync();
+    w.step(true);
+    w.drain();
+    // The runner's class rebuild after the drain.
+    if (std::exchange(w.r().guns_changed, false)) {
+      w.world.remove<loadout::Loadout>(w.pawn);
+      w.r().gun_in_hand.reset();
+      rebuilt = true;
+    }
+  }
+  EXPECT_EQ(w.r().guns, (Names{"beretta", "m16"}));
+  EXPECT_EQ(requested, std::vector<std::size_t>{1});  // the pistol's slot, after the rifle's
+  EXPECT_EQ(w.world.get<loadout::Loadout>(w.pawn)->live_slot, 1u);
+  EXPECT_EQ(w.r().level.current_weapon, "beretta");
+  EXPECT_EQ(w.lines, Names{"lsc: holding beretta"}) << w.all();
 }
 
 }  // namespace

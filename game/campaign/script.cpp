@@ -266,8 +266,19 @@ void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Ent
 
 namespace {
 
-// An actor's shot: the hit roll, then damage to the player's pawn or to the
-// level's target record.
+}  // namespace
+
+std::string actor_hit_weapon(std::string_view weapon) {
+  std::string key(content::campaign_weapon_key(base::to_ascii_lower(weapon)));
+  while (!key.empty() && key.back() == ':') key.pop_back();
+  return key + "_mp";
+}
+
+namespace {
+
+// An actor's shot: the hit roll, then damage to the player's pawn (from the
+// shooter's pawn, with its gun, so that his hit-direction marks point to
+// the shooter and his death line names him) or to the level's target record.
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
@@ -277,7 +288,10 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
   const float damage = tune::get(tunable::kCampaignAiDamage);
   if (hit && s.target) {
     if (*s.target == lvl::PLAYER_ID) {
-      world.send(combat::Damage{player, "ak47_mp", std::nullopt, damage, combat::HitLocation::Torso});
+      std::optional<eng::Entity> attacker;
+      if (const auto it = r.ent_by_id.find(s.ai); it != r.ent_by_id.end() && world.is_alive(it->second))
+        attacker = it->second;
+      world.send(combat::Damage{player, actor_hit_weapon(s.weapon), attacker, damage, combat::HitLocation::Torso});
     } else {
       const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
       lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
@@ -905,19 +919,20 @@ void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
   }
 }
 
-// The frame's presses as the scripts' commands: the use key (and the
-// driver's use schedule) runs the level's use action first.
+// The frame's presses as the scripts' commands: the use key, the pad's use
+// button (and the driver's use schedule) run the level's use action first.
 void player_commands(eng::World& world, LevelRunner& r, eng::Entity player, double t, double dt) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  bool use = keys && keys->just_pressed(eng::KeyCode::KeyF);
-  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
-  if (use) lvl::level_mount_turret(r.level, r.vm);
   const splitscreen::PlayerInput* input = nullptr;
   for (auto [e, in] : world.query<const splitscreen::PlayerInput>()) {
     input = &in;
     break;
   }
-  std::vector<std::string> cmds = commands::input_commands(use, input);
+  const commands::PadButtons* pad = input ? commands::player_pad_buttons(world, *input) : nullptr;
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  bool use = (keys && keys->just_pressed(eng::KeyCode::KeyF)) || commands::pad_use_pressed(pad);
+  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
+  if (use) lvl::level_mount_turret(r.level, r.vm);
+  std::vector<std::string> cmds = commands::input_commands(use, input, pad);
   devdrive::append_driver_commands(cmds, base::env_present("TARNWICK_CAMPAIGN_FIRE"),
                                    base::env_text("TARNWICK_CAMPAIGN_ADS"), base::env_text("TARNWICK_CAMPAIGN_COMMAND"),
                                    t, dt);

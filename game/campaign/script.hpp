@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,11 @@ void campaign_script_reset(eng::World& world);
 // into the level, hit boxes of dead staged actors removed, the actors' guns
 // as weapon models, and the stage step.
 void run_script_runtime(eng::World& world);
+
+// The weapon an actor's hit on the player names: the game's gun of the
+// actor's weapon ("mp5_sp" -> "mp5_mp"; a weapon without a gun of its own is
+// the rifle's).
+std::string actor_hit_weapon(std::string_view weapon);
 
 // The bone entity of a tag (any letter case) on a level entity's staged
 // model: none without a staged model, its skeleton or that bone.

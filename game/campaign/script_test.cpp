@@ -8,6 +8,7 @@
 #include "engine/core/time.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
@@ -577,6 +578,51 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     EXPECT_NEAR(at.z, -5.08f, 1e-4f) << c.name;
     EXPECT_NEAR(w.world.get<movement::ViewAngles>(pawn)->yaw, 0.0f, 1e-5f) << c.name;
   }
+}
+
+// An actor's shots: the hit roll (accuracy 10 is capped at a chance of
+// 0.95), a hit on the player as a damage message from the shooter's pawn
+// with its gun; shots at another actor send no damage message.
+TEST(ScriptActors, ShotsAtThePlayerAndAtActors) {
+  struct Weapon {
+    const char* level, *game;
+  };
+  const Weapon weapons[] = {{"mp5_sp", "mp5_mp"}, {"AK47", "ak47_mp"}, {"rpd", "rpd_mp"}, {"m1garand", "ak47_mp"}};
+  for (const Weapon& wp : weapons) EXPECT_EQ(actor_hit_weapon(wp.level), wp.game) << wp.level;
+
+  DrainWorld w;
+  w.world.add_message<combat::Damage>();
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", ""), spawn_ai(100001, "allies", "actor_ally_rifle", "")});
+  auto shots = [&](std::uint64_t shooter, std::uint64_t target, int n) {
+    std::vector<lvl::LevelRequest> out;
+    for (int i = 0; i < n; ++i) out.push_back(lvl::req::Shoot{shooter, target, {0, 0, 0}, "mp5_sp", 10.0f});
+    return out;
+  };
+  std::vector<combat::Damage> hits;
+  auto collect = [&] {
+    for (const combat::Damage& d : w.world.read<combat::Damage>()) hits.push_back(d);
+  };
+  w.drain(shots(100000, lvl::PLAYER_ID, 400));
+  collect();
+  EXPECT_GT(hits.size(), 350u);  // about 380 of 400
+  EXPECT_LT(hits.size(), 400u);
+  for (const combat::Damage& d : hits) {
+    EXPECT_EQ(d.victim, w.player);
+    EXPECT_EQ(d.weapon, "mp5_mp");
+    EXPECT_EQ(d.attacker, std::optional(w.pawn(100000)));
+    EXPECT_FLOAT_EQ(d.amount, 20.0f);
+  }
+  // A shooter without a pawn still hits, from no one.
+  hits.clear();
+  w.drain(shots(5, lvl::PLAYER_ID, 20));
+  collect();
+  ASSERT_FALSE(hits.empty());
+  EXPECT_FALSE(hits.front().attacker);
+  // Shots at an actor send no damage message.
+  hits.clear();
+  w.drain(shots(100000, 100001, 20));
+  collect();
+  EXPECT_TRUE(hits.empty());
 }
 
 // Teleports, goals and snaps of the level's actors move their pawns; calls
