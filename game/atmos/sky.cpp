@@ -308,7 +308,13 @@ void swap_skybox_image(eng::World& world) {
     if ((same_image(skybox.image, sky->map_skybox) || same_image(skybox.image, sky->big_cube)) &&
         !same_image(skybox.image, target))
       swap.push_back(e);
-  for (eng::Entity e : swap) world.get_mut<eng::Skybox>(e)->image = eng::ImageRef(target);
+  // The dynamic cube is written along world directions, the map's cube in its
+  // own axes: the rotation that turns the view into the cube goes with it.
+  for (eng::Entity e : swap) {
+    eng::Skybox* skybox = world.get_mut<eng::Skybox>(e);
+    skybox->image = eng::ImageRef(target);
+    skybox->rotation = sky->dynamic ? glm::quat(1, 0, 0, 0) : world::kSkyTurn;
+  }
 }
 
 void sky_fog_glow(eng::World& world) {

@@ -34,13 +34,14 @@ struct SkyScene {
     plugin.face_size = face_size;
     off.app.add_plugin(plugin);
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
-    // A light blue skybox, a little lighter overhead.
+    // A light blue skybox, a little lighter overhead; stored as the map's
+    // cubes are, with z up, and turned by the camera as the game's are.
     std::array<glm::u8vec4, 6> faces;
     faces.fill({70, 110, 190, 255});
-    faces[2] = {90, 130, 210, 255};
+    faces[4] = {90, 130, 210, 255};
     map_sky = images.add(eng::Image::solid_cube(1, faces, eng::ImageFormat::Rgba8Unorm));
     world().insert_resource(world::MapSkyCube{map_sky});
-    camera = off.camera(eng::Skybox{map_sky, 1.0f}, eng::Exposure::from_multiplier(1.0f));
+    camera = off.camera(eng::Skybox{map_sky, 1.0f, world::kSkyTurn}, eng::Exposure::from_multiplier(1.0f));
     eng::DirectionalLight light;
     light.shadows_enabled = true;
     light.illuminance = 10000.0f;
@@ -93,6 +94,51 @@ TEST(SkyRender, ClassicKeepsTheMapSkyboxAndDynamicSwapsInTheCube) {
   // The blurred skybox comes through with the same hue.
   const glm::vec3 dynamic = s.at(*img, 32, 10);
   EXPECT_GT(dynamic.b, dynamic.r + 30);
+}
+
+// The map's cube has a red top face (+z) and a green +y face. The camera's
+// quarter turn shows red overhead and green to the north (-z) in the classic
+// sky; the dynamic sky's blur reads the map's cube the same way round, and
+// while it shows, the camera's skybox is not turned (its cube is written
+// along world directions). Back in the classic sky the turn returns.
+TEST(SkyRender, TheMapCubeStandsUprightInBothSkies) {
+  SkyScene s(16, toward(0, 40));
+  std::array<glm::u8vec4, 6> faces;
+  faces.fill({60, 60, 60, 255});
+  faces[4] = {200, 40, 40, 255};
+  faces[2] = {40, 200, 40, 255};
+  *s.world().resource_mut<eng::Assets<eng::Image>>().get_mut(s.map_sky) =
+      eng::Image::solid_cube(1, faces, eng::ImageFormat::Rgba8Unorm);
+  struct View {
+    const char* what;
+    glm::vec3 dir;
+    int channel;  // the channel that stands out in the middle pixel
+  };
+  const View views[] = {{"overhead", {0, 1, 0}, 0}, {"north", {0, 0.35f, -1}, 1}};
+  auto check = [&](const char* mode) {
+    for (const View& v : views) {
+      s.look(glm::normalize(v.dir));
+      auto img = s.off.frame();
+      ASSERT_TRUE(img);
+      const glm::vec3 px = s.at(*img, 32, 32);
+      for (int k = 0; k < 3; ++k)
+        if (k != v.channel)
+          EXPECT_GT(px[v.channel], px[k] + 30) << mode << ", " << v.what << ": " << px.r << "," << px.g << "," << px.b;
+    }
+  };
+  set_atmos_setting_override(SettingOverride{"classic", "off"});
+  check("classic");
+  dynamic_sky(0.0f, false);
+  check("dynamic");
+  const eng::Skybox* sky = s.world().get<eng::Skybox>(s.camera);
+  EXPECT_TRUE(sky->image.asset == s.world().resource<DynamicSky>().big_cube);
+  EXPECT_FLOAT_EQ(sky->rotation.w, 1.0f);
+  set_atmos_setting_override(SettingOverride{"classic", "off"});
+  check("classic again");
+  sky = s.world().get<eng::Skybox>(s.camera);
+  EXPECT_TRUE(sky->image.asset == s.map_sky);
+  EXPECT_NEAR(sky->rotation.x, world::kSkyTurn.x, 1e-6f);
+  EXPECT_NEAR(sky->rotation.w, world::kSkyTurn.w, 1e-6f);
 }
 
 TEST(SkyRender, PhysicalZenithAndHorizonFollowTheHour) {

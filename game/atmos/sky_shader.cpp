@@ -21,7 +21,8 @@ constexpr const char* kSkyFrag = R"glsl(// Dynamic sky: for one texel of a cube 
 // over a round earth raymarched through value-noise fbm and lit by the key
 // light, the sun's glow and disc behind the clouds, the moon, distant storm
 // banks and lightning. Values in the map skybox's units. Faces follow the
-// renderer's cube lookup, so the skybox shows the texel of each direction.
+// renderer's cube lookup along world directions (a skybox drawing this cube
+// is not turned), so the skybox shows the texel of each direction.
 #version 460
 layout(set = 1, binding = 0, std140) uniform SkyParams {
   vec3 sun_dir; float sun_size;
@@ -77,10 +78,12 @@ vec3 cube_dir(vec2 texel, uint face, float size) {
   return normalize(v);
 }
 
-// The map's skybox, blurred: its last few mips average a whole face and are avoided.
+// The map's skybox toward the world direction d, blurred: its last few mips
+// average a whole face and are avoided. The map's cube is stored with z up, so
+// d is turned a quarter turn about x into its axes, as the cameras turn it.
 vec3 skybox(vec3 d) {
   float lod = max(float(textureQueryLevels(map_sky)) - 5.5, 0.0);
-  return textureLod(map_sky, d, lod).rgb;
+  return textureLod(map_sky, vec3(d.x, -d.z, d.y), lod).rgb;
 }
 
 float hash3(uvec3 v) {

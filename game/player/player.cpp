@@ -151,7 +151,7 @@ void spawn_player_cameras(eng::World& world) {
     fog.directional_light_exponent = 8.0f;
     auto world_cam = cmds.spawn(eng::Name{"player camera"}, splitscreen::SlotCamera{i}, cam, proj,
                                 eng::Tonemapping::None, eng::Msaa{1}, eng::DistanceFog{fog},
-                                eng::Skybox{sky.value_or(eng::ImageRef{}), 800.0f}, eng::Transform{},
+                                eng::Skybox{sky.value_or(eng::ImageRef{}), 800.0f, world::kSkyTurn}, eng::Transform{},
                                 eng::Visibility{}, eng::DespawnOnExit{GameState::InGame});
     const eng::Entity wc = world_cam.id();
     if (i == 0) cmds.insert(wc, MainCamera{});

@@ -82,6 +82,33 @@ TEST(PlayerCameras, FourLocalPlayers) {
   EXPECT_EQ(s.slot2_layers, (1ull << 0) | (1ull << 37) | (1ull << 42) | (1ull << 31) | (1ull << 32) | (1ull << 34));
 }
 
+// Every world camera turns its sky a quarter turn about x, into the cube's own
+// axes (z up): looking up meets the cube's top face, looking north (-z) its
+// +y face. The water and the ocean read this rotation from the camera.
+TEST(PlayerCameras, TheSkyIsTurnedIntoTheCubesAxes) {
+  for (std::uint32_t players : {1u, 3u}) {
+    splitscreen::set_local_player_count(players);
+    eng::World world;
+    spawn_player_cameras(world);
+    world.apply_commands();
+    std::size_t skies = 0;
+    for (auto [e, sc, sky] : world.query<const splitscreen::SlotCamera, const eng::Skybox>()) {
+      ++skies;
+      EXPECT_FLOAT_EQ(sky.brightness, 800.0f);
+      const struct {
+        glm::vec3 view, cube;
+      } turns[] = {{{0, 1, 0}, {0, 0, 1}}, {{0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {1, 0, 0}}};
+      for (const auto& t : turns) {
+        const glm::vec3 got = sky.rotation * t.view;
+        EXPECT_NEAR(glm::length(got - t.cube), 0.0f, 1e-3f)
+            << "slot " << sc.slot << ": " << got.x << "," << got.y << "," << got.z;
+      }
+    }
+    EXPECT_EQ(skies, players);
+  }
+  splitscreen::set_local_player_count(1);
+}
+
 TEST(PlayerCameras, AMapCameraGivesWay) {
   eng::World world;
   const eng::Entity old = world.spawn(eng::Camera{}, MainCamera{});

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/asset.hpp"
@@ -35,6 +36,10 @@ struct MapProbes {
 struct MapSkyCube {
   eng::Handle<eng::Image> texture;
 };
+// The sky cubes are stored with the outside game's axes (z up): this quarter
+// turn about x, a camera's skybox rotation, takes an engine direction (x, y, z)
+// to the cube's (x, -z, y), so that the cube's top face is overhead.
+inline const glm::quat kSkyTurn{0.7071f, 0.7071f, 0.0f, 0.0f};
 
 // The load's flags current_map_is_sorrel and map_lighting_flag:
 // game/world/process_wide.hpp.

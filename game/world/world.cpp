@@ -209,7 +209,7 @@ void spawn_map_camera(eng::World& world) {
   }
   auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, MapCamera{},
                                    eng::DespawnOnExit{GameState::InGame});
-  if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f});
+  if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f, kSkyTurn});
 }
 
 glm::quat look_to_rotation(glm::vec3 dir, glm::vec3 up) {

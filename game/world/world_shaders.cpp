@@ -598,7 +598,8 @@ void main() {
     } else if (world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0)) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
-      vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0 * weather_reflection();
+      // The map's sky cube, stored with z up like the probes.
+      vec3 radiance = textureLod(world_probe, harnak_dir(r), 0.0).rgb * 800.0 * weather_reflection();
       if (wet > 0.0) {
         vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
         radiance = mix(radiance, found.rgb / exposure, found.a);
