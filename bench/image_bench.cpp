@@ -4,11 +4,11 @@
 // chains, each beside the plain decoder, with the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "drelk/qzi/bc.hpp"
@@ -135,28 +135,24 @@ void timed(benchmark::State& state, const char* picture, bool plain, std::size_t
 // The decoder alone beside its plain form (one checked bit read at a time).
 void BM_DecodeWavelet(benchmark::State& state) {
   const auto& body = wavelet_body();
-  timed(state, "noisy", false, wavelet_output_bytes(), [&] {
-    benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
-  });
+  timed(state, "noisy", false, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body)); });
 }
 void BM_DecodeWaveletPlain(benchmark::State& state) {
   const auto& body = wavelet_body();
-  timed(state, "noisy", true, wavelet_output_bytes(), [&] {
-    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
-  });
+  timed(state, "noisy", true, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body)); });
 }
 
 void BM_DecodeWaveletSmooth(benchmark::State& state) {
   const auto& body = smooth_wavelet_body();
-  timed(state, "smooth", false, wavelet_output_bytes(), [&] {
-    benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
-  });
+  timed(state, "smooth", false, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body)); });
 }
 void BM_DecodeWaveletSmoothPlain(benchmark::State& state) {
   const auto& body = smooth_wavelet_body();
-  timed(state, "smooth", true, wavelet_output_bytes(), [&] {
-    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
-  });
+  timed(state, "smooth", true, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body)); });
 }
 
 // Many small pictures of every variant, where each level's setup and the

@@ -912,8 +912,8 @@ constexpr ngtcp2_tstamp kTimerGrid = 1'000'000;
 
 void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
   if (expiry == UINT64_MAX || expiry >= armed_at_) return;
-  if (const ngtcp2_tstamp off = expiry % kTimerGrid; off != 0 && expiry < UINT64_MAX - kTimerGrid &&
-                                                     expiry > timestamp()) {
+  if (const ngtcp2_tstamp off = expiry % kTimerGrid;
+      off != 0 && expiry < UINT64_MAX - kTimerGrid && expiry > timestamp()) {
     expiry += kTimerGrid - off;
     if (expiry >= armed_at_) return;
   }
