@@ -1,10 +1,14 @@
 // Decoding a large qzi image (DXT and wavelet) beside a plain copy of the
 // same output size, so the decoders' cost reads against memory bandwidth;
 // the wavelet decoder on a noisy and a smooth picture and on many small mip
-// chains, each beside the plain decoder.
+// chains, each beside the plain decoder, with the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <time.h>
 #include <vector>
 
 #include "drelk/qzi/bc.hpp"
@@ -93,29 +97,62 @@ void BM_ParseWavelet(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(drelk::parse_qzi(file));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out));
 }
+// Printed when the program ends: the plain decoder's time over the
+// decoder's for each picture, from the last run of each (CPU time per
+// iteration).
+struct RatioSummary {
+  std::map<std::string, double> fast, plain;
+  ~RatioSummary() {
+    if (fast.empty() || plain.empty()) return;
+    std::printf("\nwavelet decoder beside the plain decoder (plain time / decoder time)\n");
+    for (const auto& [picture, t] : fast)
+      if (auto it = plain.find(picture); it != plain.end() && t > 0)
+        std::printf("%12s %6.2fx\n", picture.c_str(), it->second / t);
+    std::fflush(stdout);
+  }
+};
+RatioSummary& ratios() {
+  static RatioSummary r;
+  return r;
+}
+
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Runs `decode` as the benchmark's body and notes its time per iteration.
+template <class Decode>
+void timed(benchmark::State& state, const char* picture, bool plain, std::size_t bytes, Decode decode) {
+  const double t0 = cpu_seconds();
+  for (auto _ : state) decode();
+  const double per = state.iterations() > 0 ? (cpu_seconds() - t0) / static_cast<double>(state.iterations()) : 0;
+  (plain ? ratios().plain : ratios().fast)[picture] = per;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 // The decoder alone beside its plain form (one checked bit read at a time).
 void BM_DecodeWavelet(benchmark::State& state) {
   const auto& body = wavelet_body();
-  for (auto _ : state) benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+  timed(state, "noisy", false, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body)); });
 }
 void BM_DecodeWaveletPlain(benchmark::State& state) {
   const auto& body = wavelet_body();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+  timed(state, "noisy", true, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body)); });
 }
 
 void BM_DecodeWaveletSmooth(benchmark::State& state) {
   const auto& body = smooth_wavelet_body();
-  for (auto _ : state) benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+  timed(state, "smooth", false, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body)); });
 }
 void BM_DecodeWaveletSmoothPlain(benchmark::State& state) {
   const auto& body = smooth_wavelet_body();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+  timed(state, "smooth", true, wavelet_output_bytes(),
+        [&] { benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body)); });
 }
 
 // Many small pictures of every variant, where each level's setup and the
@@ -150,19 +187,19 @@ std::size_t small_output_bytes() {
 }
 
 template <class Decode>
-void decode_small(benchmark::State& state, Decode decode) {
+void decode_small(benchmark::State& state, bool plain, Decode decode) {
   const auto& images = small_images();
-  for (auto _ : state)
+  timed(state, "small mips", plain, small_output_bytes(), [&] {
     for (const SmallImage& im : images) benchmark::DoNotOptimize(decode(im.variant, kSmallSide, kSmallSide, im.body));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * small_output_bytes()));
+  });
 }
 void BM_DecodeWaveletSmallMips(benchmark::State& state) {
-  decode_small(state, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
+  decode_small(state, false, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
     return drelk::decode_qzi_wavelet(v, w, h, b);
   });
 }
 void BM_DecodeWaveletSmallMipsPlain(benchmark::State& state) {
-  decode_small(state, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
+  decode_small(state, true, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
     return testing::decode_qzi_wavelet_reference(v, w, h, b);
   });
 }

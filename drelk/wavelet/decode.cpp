@@ -943,6 +943,12 @@ template <int V, bool kBmi>
   return true;
 }
 
+// Four bytewise sums without carries between the bytes.
+[[gnu::always_inline]] inline std::uint32_t add_bytes(std::uint32_t a, std::uint32_t b) {
+  constexpr std::uint32_t kHigh = 0x80808080u;
+  return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
+}
+
 // The refinement run: one last-table symbol for each coded channel of each
 // lower pixel, added to it. Unchecked while a pixel's symbols and a refill
 // stay inside the body, checked near its end.
@@ -967,22 +973,27 @@ template <int V, bool kBmi>
     RegisterBits<kBmi> a(bits.data(), bits.pos()), b(bits.data(), guess);
     std::size_t nb = 0;
     std::uint8_t* p = refined.data();
-    auto refine_one = [&](RegisterBits<kBmi>& r, std::uint8_t* q) __attribute__((always_inline)) {
+    // A pixel's byte additions as one word (0 in the bytes not coded).
+    auto additions = [&](RegisterBits<kBmi>& r) __attribute__((always_inline)) {
       r.refill();
-      q[at[0]] = static_cast<std::uint8_t>(q[at[0]] + r.byte_symbol(table));
-      if constexpr (f > 1) q[at[1]] = static_cast<std::uint8_t>(q[at[1]] + r.byte_symbol(table));
-      if constexpr (f > 2) q[at[2]] = static_cast<std::uint8_t>(q[at[2]] + r.byte_symbol(table));
-      if constexpr (f > 3) q[at[3]] = static_cast<std::uint8_t>(q[at[3]] + r.byte_symbol(table));
+      std::uint32_t word = r.byte_symbol(table) << (8 * at[0]);
+      if constexpr (f > 1) word |= r.byte_symbol(table) << (8 * at[1]);
+      if constexpr (f > 2) word |= r.byte_symbol(table) << (8 * at[2]);
+      if constexpr (f > 3) word |= r.byte_symbol(table) << (8 * at[3]);
+      return word;
     };
     while (px + kChunk <= pixels && a.pos() < guess && room(b.pos()) >= kChunk && nb + kChunk <= trail.capacity) {
       RegisterBits<kBmi> la = a, lb = b;
       std::size_t* starts = trail.starts.get() + nb;
       std::uint8_t* d = trail.deltas.get() + 4 * nb;
       for (std::size_t i = 0; i < kChunk; ++i, p += 4, d += 4) {
-        refine_one(la, p);
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        word = add_bytes(word, additions(la));
+        std::memcpy(p, &word, 4);
         starts[i] = lb.pos();
-        std::memset(d, 0, 4);
-        refine_one(lb, d);
+        const std::uint32_t delta = additions(lb);
+        std::memcpy(d, &delta, 4);
       }
       a = la, b = lb;
       px += kChunk, nb += kChunk;
@@ -1014,7 +1025,15 @@ template <int V, bool kBmi>
       const std::size_t valid = std::min(nb - j, pixels - px - (phase > 0 ? 1 : 0));
       const std::uint8_t* d = trail.deltas.get() + 4 * j;
       if (phase == 0) {
-        for (std::size_t i = 0; i < valid; ++i, p += 4, d += 4)
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= valid; i += 4, p += 16, d += 16) {
+          const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), sum);
+        }
+#endif
+        for (; i < valid; ++i, p += 4, d += 4)
           for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(p[k] + d[k]);
       } else {
         for (std::size_t i = 0; i < valid; ++i, p += 4, d += 4)
@@ -1049,13 +1068,14 @@ template <int V, bool kBmi>
       const ByteTable& table = c.byte_last.table;
       for (; px < run; ++px, p += 4) {
         reg.refill();
-        auto add = [&](int ch) __attribute__((always_inline)) {
-          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.byte_symbol(table));
-        };
-        add(0);
-        if constexpr (f > 1) add(1);
-        if constexpr (f > 2) add(2);
-        if constexpr (f > 3) add(3);
+        std::uint32_t add = reg.byte_symbol(table) << (8 * at[0]);
+        if constexpr (f > 1) add |= reg.byte_symbol(table) << (8 * at[1]);
+        if constexpr (f > 2) add |= reg.byte_symbol(table) << (8 * at[2]);
+        if constexpr (f > 3) add |= reg.byte_symbol(table) << (8 * at[3]);
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        word = add_bytes(word, add);
+        std::memcpy(p, &word, 4);
       }
     } else {
       const PackedTable& table = c.packed_last.table;

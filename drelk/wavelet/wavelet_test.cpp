@@ -391,26 +391,33 @@ TEST(WaveletDecode, BytesAfterTheStreamDoNotChangeWhatIsDecoded) {
 
 // A long refinement run is read by two readers at once too. All its symbols
 // come from one table, so the second reader can fall into step with the
-// stream a channel or more off a pixel's start; noisy pictures of the
-// variants with several coded channels refine every level, and bytes after
-// the stream move where the last level's second reader starts.
-TEST(WaveletDecode, RefinementRunsOfSeveralChannelsMatchThePlainDecoder) {
-  constexpr std::uint32_t kSide = 256;
-  for (const int variant : {0, 1, 2}) {
-    const auto levels = testing::wavelet_test_levels(variant, kSide, kSide, 40 + variant);
-    const auto body = testing::encode_qzi_wavelet(variant, kSide, kSide, levels);
-    for (std::size_t tail = 0; tail < 64; tail += 9) {
-      auto longer = body;
-      longer.insert(longer.end(), tail * 61, static_cast<std::uint8_t>(tail));
-      const auto plain = testing::decode_qzi_wavelet_reference(variant, kSide, kSide, longer);
-      ASSERT_TRUE(plain.has_value()) << "variant " << variant << ", tail " << tail;
-      EXPECT_EQ(*plain, levels) << "variant " << variant << ", tail " << tail;
-      for (const auto path : {drelk::WaveletPath::Fastest, drelk::WaveletPath::Portable})
-        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, kSide, kSide, longer, path), plain)
-            << "variant " << variant << ", tail " << tail
-            << (path == drelk::WaveletPath::Portable ? ", portable" : "");
+// stream a channel or more off a pixel's start; noisy pictures refine every
+// level, and bytes after the stream move where the last level's second
+// reader starts. Every variant, square, wide and tall pictures, down to
+// their one-pixel levels.
+TEST(WaveletDecode, RefinementRunsMatchThePlainDecoder) {
+  struct Shape {
+    std::uint32_t w, h;
+    std::size_t tails;  // tail lengths tried
+  };
+  const Shape shapes[] = {{256, 256, 8}, {1024, 1024, 2}, {512, 64, 4}, {32, 1024, 4}};
+  for (const Shape& sh : shapes)
+    for (int variant = 0; variant < 5; ++variant) {
+      const auto levels = testing::wavelet_test_levels(variant, sh.w, sh.h, 40 + variant + sh.w + sh.h - 512);
+      const auto body = testing::encode_qzi_wavelet(variant, sh.w, sh.h, levels);
+      for (std::size_t tail = 0; tail < sh.tails * 9; tail += 9) {
+        const std::string what = "variant " + std::to_string(variant) + ", " + std::to_string(sh.w) + "x" +
+                                 std::to_string(sh.h) + ", tail " + std::to_string(tail);
+        auto longer = body;
+        longer.insert(longer.end(), tail * 61, static_cast<std::uint8_t>(tail));
+        const auto plain = testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, longer);
+        ASSERT_TRUE(plain.has_value()) << what;
+        EXPECT_EQ(*plain, levels) << what;
+        for (const auto path : {drelk::WaveletPath::Fastest, drelk::WaveletPath::Portable})
+          EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, longer, path), plain)
+              << what << (path == drelk::WaveletPath::Portable ? ", portable" : "");
+      }
     }
-  }
 }
 
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {

@@ -1,5 +1,6 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/puppet.hpp"
+#include "game/netplay/world_state.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -587,6 +588,19 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
             1)
       << "one leave for one end";
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+}
+
+// The ping table is shared by the whole program: a match left leaves it
+// empty for whatever comes next.
+TEST(NetMatch, TheMatchLeftEmptiesThePingTable) {
+  NetMatch m;
+  m.frames(5);
+  // The host goes; the guest, alone from here on, holds the table it last took.
+  m.link.drop_host();
+  publish_ping_table({{1, 40}, {2, -1}});
+  for (int i = 0; i < 5; ++i) m.guests[0]->app.update();
+  ASSERT_EQ(m.guests[0]->world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+  EXPECT_TRUE(ping_table().empty());
 }
 
 TEST(BotToMakeWay, NamedBotElseTheTeamsDeadThenFewestKills) {

@@ -40,6 +40,12 @@ struct SessionInbox {
   std::vector<SessionEvent> events;
 };
 
+// Keeps the inbox to kMaxInboxEvents: the oldest inputs and snapshots go
+// first (newer ones supersede them); players leaving and lobby messages,
+// which are not sent again, go only when they alone are too many, oldest
+// first.
+void trim_inbox(SessionInbox& inbox);
+
 // Target of a lobby message: one player number, or every other member.
 inline constexpr int kEveryone = -1;
 

@@ -44,7 +44,7 @@ void online_to_netplay(eng::World& world) {
       inbox.events.push_back(netplay::event::Message{static_cast<std::int16_t>(m->from), std::move(m->message)});
     }
   }
-  if (inbox.events.size() > netplay::kMaxInboxEvents) inbox.events.clear();
+  netplay::trim_inbox(inbox);
   if (ended) world.resource_mut<netplay::OnlineSession>().connected = false;
 }
 

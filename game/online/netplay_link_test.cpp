@@ -3,6 +3,8 @@
 // commands addressed by this game's role.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/world.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
@@ -68,6 +70,46 @@ TEST(OnlineNetplay, EventsReachMatchNetworking) {
   l.state().link.reset();
   online_to_netplay(l.world);
   EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
+}
+
+// Past kMaxInboxEvents waiting, the oldest inputs and snapshots go first;
+// players leaving and lobby messages stay, and so do the newest inputs.
+TEST(OnlineNetplay, FullInboxDropsTheOldestInputsAndSnapshotsFirst) {
+  Linked l(0);
+  auto inputs = [](std::uint32_t seq) {
+    mp::InputCmd cmd;
+    cmd.sequence = seq;
+    return event::InputDelivery{{4, {cmd}}};
+  };
+  // Unread from earlier frames: a full inbox of inputs with a player's leave among them.
+  auto& waiting = l.world.resource_mut<netplay::SessionInbox>().events;
+  for (std::uint32_t i = 0; i < netplay::kMaxInboxEvents; ++i) {
+    if (i == 100) waiting.push_back(netplay::event::PlayerLeft{6});
+    waiting.push_back(netplay::event::Inputs{4, {netplay::InputRecord{.seq = i}}});
+  }
+  l.state().inbox.push_back(event::Snapshot{});
+  l.state().inbox.push_back(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
+  for (std::uint32_t i = 0; i < 10; ++i) l.state().inbox.push_back(inputs(100000 + i));
+  online_to_netplay(l.world);
+
+  const auto& got = l.world.resource<netplay::SessionInbox>().events;
+  ASSERT_EQ(got.size(), netplay::kMaxInboxEvents);
+  std::size_t left = 0, messages = 0, snapshots = 0;
+  std::vector<std::uint32_t> seqs;
+  for (const auto& e : got) {
+    if (std::holds_alternative<netplay::event::PlayerLeft>(e)) ++left;
+    if (std::holds_alternative<netplay::event::Message>(e)) ++messages;
+    if (std::holds_alternative<netplay::event::SnapshotIn>(e)) ++snapshots;
+    if (const auto* in = std::get_if<netplay::event::Inputs>(&e)) seqs.push_back(in->records.at(0).seq);
+  }
+  EXPECT_EQ(left, 1u);
+  EXPECT_EQ(messages, 1u);
+  EXPECT_EQ(snapshots, 1u);
+  // 4096 + 13 events: the 13 oldest inputs went, in arrival order the rest stay.
+  ASSERT_EQ(seqs.size(), netplay::kMaxInboxEvents - 3);
+  EXPECT_EQ(seqs.front(), 13u);
+  EXPECT_EQ(seqs.back(), 100009u);
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
 }
 
 TEST(OnlineNetplay, OutgoingTrafficByRole) {

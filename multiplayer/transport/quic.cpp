@@ -905,8 +905,18 @@ ngtcp2_tstamp ConnectionImpl::next_wake() const {
   return std::max(expiry, ack_since_ + ack_hold_);
 }
 
+// Timers that are not yet due are set on a 1 ms grid, rounded up: the
+// timers of an endpoint's many connections that fall due within the same
+// millisecond then fire in one wake of its thread instead of one each.
+constexpr ngtcp2_tstamp kTimerGrid = 1'000'000;
+
 void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
   if (expiry == UINT64_MAX || expiry >= armed_at_) return;
+  if (const ngtcp2_tstamp off = expiry % kTimerGrid;
+      off != 0 && expiry < UINT64_MAX - kTimerGrid && expiry > timestamp()) {
+    expiry += kTimerGrid - off;
+    if (expiry >= armed_at_) return;
+  }
   armed_at_ = expiry;
   timer_->expires_at(from_timestamp(expiry));
   timer_->async_wait([self = shared_from_this(), expiry, owner = endpoint_.get()](const asio::error_code& ec) {
