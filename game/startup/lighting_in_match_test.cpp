@@ -18,6 +18,8 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/hooks.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/taa/taa.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -49,9 +51,11 @@ std::size_t main_cameras(eng::World& world) {
 
 // A match on the sample map with one bot, run until the map's sun and the
 // player's camera are there (the bound only stops a broken load).
-void start_match(eng::App& app) {
+void start_match(eng::App& app, std::vector<std::string> extra = {}) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "1"});
+  std::vector<std::string> args{"--map", "mp_drillyard", "--bots", "1"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  auto in = read_startup_inputs(args);
   ASSERT_TRUE(in);
   build_game_app(app, *in);
   eng::World& world = app.world();
@@ -125,6 +129,28 @@ TEST(LightingInMatch, SoldiersLooksTakeTheNearestProbeAndTheOpenAir) {
     ++looks;
   }
   EXPECT_GT(looks, 0u) << "no soldier got a look";
+}
+
+// Two local players: the sun keeps hard edges and no contact flag, and no
+// world camera draws contact shadows, whatever the shadow setting says.
+TEST(LightingInMatch, SplitScreenHasNoShadowUpgrades) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  ASSERT_NO_FATAL_FAILURE(start_match(app, {"--splitscreen", "kbm,pad"}));
+  eng::World& world = app.world();
+  for (int frame = 0; frame < 3; ++frame) app.update();
+  ASSERT_EQ(splitscreen::local_player_count(), 2u);
+  const auto sun = map_sun(world);
+  ASSERT_TRUE(sun);
+  EXPECT_EQ(sun->soft, std::nullopt);
+  EXPECT_FALSE(sun->contact);
+  std::size_t cameras = 0;
+  for (auto [e, contact] : world.query<const eng::ContactShadows*>(eng::With<splitscreen::SlotCamera>{})) {
+    EXPECT_EQ(contact, nullptr);
+    ++cameras;
+  }
+  EXPECT_EQ(cameras, 2u);
 }
 
 }  // namespace
