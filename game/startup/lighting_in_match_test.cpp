@@ -17,6 +17,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model.hpp"
 #include "game/settings_apply/hooks.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -151,6 +152,16 @@ TEST(LightingInMatch, SplitScreenHasNoShadowUpgrades) {
     ++cameras;
   }
   EXPECT_EQ(cameras, 2u);
+  // Each player's view-model arms wear the soldiers' look.
+  for (std::uint64_t slot = 0; slot < 2; ++slot) {
+    const std::uint64_t mask = eng::RenderLayers::layer(player::view_model_layer(slot)).mask;
+    std::size_t looks = 0, waiting = 0;
+    for (auto [e, layers, worn] :
+         world.query<const eng::RenderLayers, const character_look::Worn*>(eng::With<eng::ExtendedMaterial3d>{}))
+      if (layers.mask == mask) ++looks, waiting += worn != nullptr;
+    EXPECT_GT(looks, 0u) << "slot " << slot;
+    EXPECT_EQ(waiting, 0u) << "slot " << slot;
+  }
 }
 
 }  // namespace
