@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -36,15 +37,16 @@ void set_reload_parts(models::Skeleton& skeleton, bool reloading) {
 }
 
 void view_model_parts(eng::World& world) {
-  // Until pawns carry their split-screen slot, the local player is slot 0.
+  // Each local pawn by its split-screen slot (slot 0 without one).
   struct Pawn {
     std::uint64_t slot;
     std::string name;
     bool reloading;
   };
   std::vector<Pawn> pawns;
-  for (auto [e, ws] : world.query<weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
-    if (ws.stats) pawns.push_back({0, ws.stats->name, ws.reloading()});
+  for (auto [e, ws, local_slot] : world.query<weapons::WeaponState, const splitscreen::LocalSlot*>(
+           eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>{}))
+    if (ws.stats) pawns.push_back({local_slot ? local_slot->slot : 0, ws.stats->name, ws.reloading()});
   for (auto [e, slot, skeleton] :
        world.query<ViewModelSlot, eng::Mut<models::Skeleton>>(eng::With<ViewModelRoot>{})) {
     const Pawn* pawn = nullptr;

@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/core/world.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/state.hpp"
+
 namespace viewmodel {
 namespace {
 
@@ -37,6 +45,28 @@ TEST(ViewModelParts, HiddenUnlessReloading) {
   EXPECT_TRUE(short_flags.hidden.empty());
   set_reload_parts(short_flags, false);
   EXPECT_EQ(short_flags.hidden, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// Each view model follows its own slot's pawn: the first player's pawn
+// carries the LocalPlayer marker and slot 0, a further player's only its slot.
+TEST(ViewModelParts, EachRootFollowsItsOwnSlotsPawn) {
+  eng::World w;
+  auto revolver = std::make_shared<weapons::WeaponStats>();
+  revolver->name = "357magnum_mp";
+  weapons::WeaponState idle = weapons::weapon_state_for(revolver), reloading = idle;
+  reloading.busy = 1;
+  w.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, idle);
+  w.spawn(splitscreen::LocalSlot{1}, reloading);
+  const std::vector<std::string> bones = {"j_gun", "tag_speedloader"};
+  models::Skeleton shown_before = skeleton_of(bones);
+  shown_before.hidden = {0, 0};
+  models::Skeleton hidden_before = skeleton_of(bones);
+  hidden_before.hidden = {0, 1};
+  const eng::Entity root0 = w.spawn(ViewModelRoot{}, ViewModelSlot{0}, shown_before);
+  const eng::Entity root1 = w.spawn(ViewModelRoot{}, ViewModelSlot{1}, hidden_before);
+  view_model_parts(w);
+  EXPECT_EQ(w.get<models::Skeleton>(root0)->hidden, (std::vector<std::uint8_t>{0, 1}));  // idle: hidden
+  EXPECT_EQ(w.get<models::Skeleton>(root1)->hidden, (std::vector<std::uint8_t>{0, 0}));  // reloading: shown
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ namespace viewmodel {
 
 namespace {
 
+// A local player's pawn: every split-screen slot's carries its LocalSlot, and
+// the first player's the LocalPlayer marker.
+using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>;
+
 constexpr std::array<std::string_view, 4> kHands = {"viewhands_black_kit", "viewhands_usmc", "viewhands_dez_woodland",
                                                     "viewhands_marine_sniper"};
 
@@ -134,7 +138,7 @@ void assemble_view_models(eng::World& world) {
   std::vector<Pawn> pawns;
   for (auto [e, ws, local_slot, lo, offhand, hands] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const loadout::Loadout*,
-                   const grenades::Offhand*, const killstreaks::hands::HardpointHands*>(eng::With<player::LocalPlayer>{})) {
+                   const grenades::Offhand*, const killstreaks::hands::HardpointHands*>(LocalPawn{})) {
     if (!ws.stats) continue;
     Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}, false};
     using grenades::Phase;
@@ -366,8 +370,7 @@ void pose_view_models(eng::World& world) {
   const bool hands_on = first_person::live_hands::live_hands_enabled();
   for (auto [e, ws, mover, local_slot, hands, feel] :
        world.query<weapons::WeaponState, movement::Mover, const splitscreen::LocalSlot*,
-                   const first_person::live_hands::LiveHands*, const first_person::feel::Feel*>(
-           eng::With<player::LocalPlayer>{})) {
+                   const first_person::live_hands::LiveHands*, const first_person::feel::Feel*>(LocalPawn{})) {
     PoseInputs in = pose_inputs(ws, mover);
     // The first-person feel's gun sway and bob, then the live hands' whole-view offsets.
     if (feel)
@@ -536,7 +539,7 @@ void animate_view_models(eng::World& world) {
   for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
                    const movement::Mover*, const combat::Dead*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*, const hq::reveal::RevealMark*>(eng::With<player::LocalPlayer>{}))
+                   const melee::Melee*, const hq::reveal::RevealMark*>(LocalPawn{}))
     pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
                      revealing != nullptr});
 

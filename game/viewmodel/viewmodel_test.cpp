@@ -331,6 +331,31 @@ TEST_F(ViewModelTest, EachSlotPosedFromItsOwnPawn) {
   EXPECT_TRUE(w_.is_alive(pawn2));
 }
 
+// The match marks only the first player's pawn as the local player; a
+// further slot's pawn carries its LocalSlot alone and still gets its own view
+// model, hands marked for the soldiers' look, posed from that pawn.
+TEST_F(ViewModelTest, AFurtherSlotsPawnWithoutTheLocalPlayerMarkerGetsItsViewModel) {
+  w_.spawn(eng::Transform{}, splitscreen::SlotCamera{1});
+  weapons::WeaponState ws = weapons::weapon_state_for(std::make_shared<weapons::WeaponStats>(*rifle_));
+  ws.gun_kick = {4, 0};
+  w_.spawn(ws, movement::Mover{}, splitscreen::LocalSlot{1});
+  assemble();
+  eng::Time time;
+  time.advance_virtual(eng::from_secs(0.02));
+  w_.insert_resource(time);
+  pose_view_models(w_);
+  std::optional<eng::Entity> root1;
+  for (auto [e, slot] : w_.query<ViewModelSlot>(eng::With<ViewModelRoot>{}))
+    if (slot.slot == 1) root1 = e;
+  ASSERT_TRUE(root1) << "slot 1 has no view model";
+  const glm::quat kicked = euler_yxz(0, -4 * 3.14159265f / 180, 0) * kViewModelBase;
+  EXPECT_NEAR(std::abs(glm::dot(w_.get<eng::Transform>(*root1)->rotation, kicked)), 1.0f, 1e-6f);
+  std::size_t worn = 0;
+  const eng::RenderLayers layer = eng::RenderLayers::layer(view_model_layer(1));
+  for (auto [e, layers] : w_.query<eng::RenderLayers>(eng::With<character_look::Worn>{})) worn += layers == layer;
+  EXPECT_GT(worn, 0u) << "slot 1's hands are not marked for the look";
+}
+
 // With the match's own cameras (a world camera and a view-model camera per
 // slot), each slot's view model hangs under its world camera and no second
 // view-model camera draws the slot's layer, through rebuilds too.
