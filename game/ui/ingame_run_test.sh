@@ -38,6 +38,13 @@ awk '/ui: picked .* for player 2/ { exit }
      END { exit bad }' tarnwick.log || fail "player 2's class menu closed before a class was picked"
 grep -Eq "ui: picked (assault|specops)_mp for player 2" tarnwick.log || fail "player 2's pad picked no class"
 grep -q "ui: picked .* for player 1" tarnwick.log && fail "player 2's pad picked a class for player 1"
-[ "$(menu_at 2 14.6)" = none ] || fail "player 2's class menu stayed open after the pick"
+# The pick closes player 2's menu: a status line after it shows none, and
+# the menu does not come back (the frames between the pick and its close
+# can be long on a busy machine, so no time is set for it).
+awk '/ui: picked .* for player 2/ { picked = 1; next }
+     picked && match($0, /split test [0-9.]+: player 2 /) {
+       if ($0 ~ / menu changeclass/) { if (closed) { bad = 1; exit } } else closed = 1
+     }
+     END { exit bad || !closed }' tarnwick.log || fail "player 2's class menu stayed open after the pick"
 [ "$(menu_at 1 14.6)" = changeclass ] || fail "player 1's class menu closed with player 2's pick"
 echo "ingame menus run: ok"
