@@ -93,7 +93,10 @@ TEST(ClassLoadout, DefaultClass) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "Grenadier");
   ASSERT_EQ(c->weapons.size(), 1u);
-  EXPECT_EQ(c->weapons[0], (ClassWeapon{"m16_mp:gl", "m16_mp", 0}));
+  EXPECT_EQ(c->weapons[0].spec, "m16_mp:gl");
+  EXPECT_EQ(c->weapons[0].display_name, "M16_MP");  // no display string: the name in capitals
+  EXPECT_EQ(c->weapons[0].camo, 0u);
+  EXPECT_FALSE(c->weapons[0].variant);
   EXPECT_EQ(c->equipment, "c4_mp");
   EXPECT_EQ(c->grenade, "flash_grenade");
   EXPECT_EQ(c->equipment_camo, 0u);
