@@ -20,6 +20,13 @@ std::optional<std::int32_t> integer_setting(const UiState& state, std::string_vi
   return base::parse_i32(base::trim_ascii(dvar_get(state, name)));
 }
 
+// The weapon of a class slot; the stats table's "none" row (an empty slot reads as item 0) is no weapon.
+std::string slot_weapon(const UiState& state, std::int32_t slot) {
+  std::string weapon = camos::stats_table_weapon_index(state, slot);
+  if (weapon == "none") weapon.clear();
+  return weapon;
+}
+
 // Whether the top menu edits class slot `slot`.
 bool top_menu_edits(const OpenMenu& top, std::span<const OpenMenu> open, std::int32_t slot) {
   if (const auto parsed = camos::cac_popup_name_parse(top.name)) return *parsed == slot;
@@ -36,7 +43,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
   }
   if (slot < 0 || slot > std::numeric_limits<std::int32_t>::max() - 5300) return std::nullopt;
   const bool perk = slot % 10 == 5;
-  const std::string weapon = camos::stats_table_weapon_index(state, slot);
+  const std::string weapon = slot_weapon(state, slot);
   std::int32_t mask = perk ? 0 : slot_attachment_mask(state, slot);
   std::int64_t camo = camos::class_slot_camo(state, slot);
 
@@ -92,7 +99,7 @@ void menu_items_ownerdraw(const UiState& state, const Menu& menu, float width, f
     const auto slot = camos::class_gun_expr_match(item.material_exp);
     if (!slot || *slot % 10 != 1) continue;
     std::int32_t shown = *slot;
-    if (cac_popup_edits_secondary(state.open) && !camos::stats_table_weapon_index(state, *slot + 2).empty())
+    if (cac_popup_edits_secondary(state.open) && !slot_weapon(state, *slot + 2).empty())
       shown = *slot + 2;
     const auto preview = cac_slot_gun_preview(state, shown);
     if (!preview) return;
