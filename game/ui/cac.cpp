@@ -293,12 +293,17 @@ std::vector<std::string> attachment_labels(const UiState& state, const std::vect
   return out;
 }
 
-std::string slot_attachment_labels_text(const UiState& state, std::int32_t slot) {
-  const std::int32_t mask = slot_attachment_mask(state, slot);
-  if (mask == 0) return {};
-  // Sorrel's guns (800 to 999) list their attachments in Sorrel's order.
-  const std::int32_t w = stat_get(state.stats, slot);
-  const auto names = w >= 800 && w <= 999 ? present_names(kSorrelDisplayOrder, mask) : present_names(kDisplayOrder, mask);
+std::optional<std::string> cac_attachment_item_text(const UiState& state, const gen::Expression& text_exp) {
+  auto c = custom_class_stat_in_expr(text_exp);
+  if (!c) c = highlighted_class_stat_in_expr(text_exp, [&](std::string_view n) { return dvar_get(state, n); });
+  if (!c) return std::nullopt;
+  const std::int32_t mask = slot_attachment_mask(state, *c);
+  const auto it = state.stats.stats.find(*c);
+  const bool optional_gun = it != state.stats.stats.end() && it->second > 399;
+  const auto general = present_names(kDisplayOrder, mask);
+  if (general.size() < 2 && !(general.size() == 1 && optional_gun)) return std::nullopt;
+  const bool sorrel = optional_gun && it->second >= 800 && it->second <= 999 && sorrel_forbidden_pairs();
+  const auto names = sorrel ? present_names(kSorrelDisplayOrder, mask) : general;
   const auto g = grenmark_attachment_entries();
   const auto o = ostvald_attachment_entries();
   const auto s = sorrel_attachment_entries();

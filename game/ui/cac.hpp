@@ -98,9 +98,6 @@ std::vector<std::string> attachment_labels(const UiState& state, const std::vect
                                            const std::vector<AttachmentEntry>* ostvald,
                                            const std::vector<AttachmentEntry>* sorrel,
                                            std::span<const std::string_view> names);
-// The labels of a class slot's attachments with the installed content,
-// joined by " + " ("" when it holds none).
-std::string slot_attachment_labels_text(const UiState& state, std::int32_t slot);
 
 // An item text that shows a custom class slot's attachment (a stat 202..249
 // ending in 2 or 4 read into column 3 of "mp/attachmenttable.csv"): the
@@ -110,6 +107,13 @@ std::optional<std::int32_t> custom_class_stat_in_expr(const drelk::zone::generic
 using SettingReader = std::function<std::string(std::string_view)>;
 std::optional<std::int32_t> highlighted_class_stat_in_expr(const drelk::zone::generic::Expression& tokens,
                                                            const SettingReader& setting);
+
+// The text of an item that shows a class slot's attachment (found by the two
+// recognisers above) when the slot holds more than the base game's single
+// attachment: the labels of all its attachments joined by " + "; none when
+// the item's own text serves.
+std::optional<std::string> cac_attachment_item_text(const UiState& state,
+                                                    const drelk::zone::generic::Expression& text_exp);
 
 // The services the menu runtime calls by their older names: the mask, the
 // four rules (Harnak, Ostvald, Grenmark, Sorrel) and the store.

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "game/loadout/variants.hpp"
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
@@ -217,6 +219,49 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
   s.stats.stats.erase(201);
   s.open.clear();
   EXPECT_TRUE(previews(640, 1).empty());
+}
+
+TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
+  UiState s = preview_state();
+  auto menu = std::make_shared<Menu>();
+  auto item_at = [](float w, float h) {
+    gen::Item item;
+    item.window.rect = {0, 0, w, h, 0, 0};
+    item.window.dynamic_flags = 4;
+    item.window.fore_color = {1, 1, 1, 1};
+    item.window.style = 1;
+    return item;
+  };
+  gen::Item picture = item_at(100, 100);
+  picture.material_exp = {gen::ExprOp{56}, gen::ExprString{"mp/statstable.csv"}, gen::ExprOp{17}, gen::ExprInt{0},
+                          gen::ExprOp{17}, gen::ExprOp{32}, gen::ExprInt{201}, gen::ExprOp{17}, gen::ExprInt{6}};
+  menu->items = {item_at(10, 10), item_at(640, 480), picture};
+  OpenMenu e;
+  e.name = "menu_cac_assault";
+  e.menu = menu;
+  s.open.push_back(e);
+  auto order = [&] {
+    std::vector<draw::DrawCommand> out;
+    draw::menu_draw_pass(s, draw::screen_placement(640, 480), out);
+    std::string kinds;
+    for (const auto& c : out) kinds += std::holds_alternative<draw::Preview>(c) ? 'P' : '.';
+    return kinds;
+  };
+  const std::string with_backdrop = order();
+  ASSERT_EQ(std::count(with_backdrop.begin(), with_backdrop.end(), 'P'), 1);
+  // The figure follows the backdrop's own commands and comes before the picture's.
+  std::vector<draw::DrawCommand> before;
+  OpenMenu first_two = e;
+  auto two = std::make_shared<Menu>(*menu);
+  two->items.pop_back();
+  first_two.menu = two;
+  draw::menu_draw_open_menu(s, first_two, draw::screen_placement(640, 480), before);
+  EXPECT_EQ(with_backdrop.find('P'), before.size());
+  // Without a backdrop the figure goes under the whole menu; other menus get none.
+  menu->items.erase(menu->items.begin() + 1);
+  EXPECT_EQ(order().find('P'), 0u);
+  s.open.back().name = "menu_class";
+  EXPECT_EQ(order().find('P'), std::string::npos);
 }
 
 }  // namespace

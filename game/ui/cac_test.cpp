@@ -290,5 +290,31 @@ TEST(AttachmentRules, ClassStatInItemTexts) {
   EXPECT_FALSE(cac::highlighted_class_stat_in_expr(highlighted, read));
 }
 
+TEST(AttachmentRules, ItemTextShowsEveryAttachment) {
+  namespace gen = drelk::zone::generic;
+  CacFixture f;
+  StringTable& t = f.content->string_tables["mp/attachmenttable.csv"];
+  t.values[1 * t.column_count + 3] = "MPUI_ACOG";
+  t.values[2 * t.column_count + 3] = "MPUI_SILENCER";
+  f.content->localized["MPUI_ACOG"] = "ACOG";
+  f.content->localized["MPUI_SILENCER"] = "Suppressor";
+  const gen::Expression text{gen::ExprOp{56}, gen::ExprString{"mp/attachmenttable.csv"}, gen::ExprOp{17},
+                             gen::ExprInt{9},  gen::ExprOp{17}, gen::ExprOp{32},
+                             gen::ExprInt{202}, gen::ExprOp{17}, gen::ExprInt{3}};
+  auto& stats = f.state.stats.stats;
+  stats[201] = 5;
+  stats[202] = 1;
+  stats[4201] = 2;
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, text));  // one base-game attachment: the item's own text
+  stats[4201] = 2 | 8;
+  EXPECT_EQ(cac::cac_attachment_item_text(f.state, text), "ACOG + Suppressor");
+  stats[201] = 450;  // an optional game's gun shows even a single one
+  stats[4201] = 8;
+  EXPECT_EQ(cac::cac_attachment_item_text(f.state, text), "Suppressor");
+  stats[4201] = 0;
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, text));
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, {}));
+}
+
 }  // namespace
 }  // namespace ui

@@ -343,8 +343,6 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
     camo_panel(state, entry, placement, commands);
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state, placement, commands);
-  // The classic create-a-class menus show their gun as a posed figure.
-  if (!menu_name.starts_with("next_")) cac::menu_items_ownerdraw(state, *entry.menu, placement.width, placement.scale, commands);
   combat_record::draw_combat_record(state, entry, placement, commands);
   supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state));
 }
