@@ -46,6 +46,7 @@ loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
     gun.spec = w.spec;
     gun.label = w.display_name;
     gun.camo = w.camo;
+    gun.extra = w.variant;
     out.guns.push_back(std::move(gun));
   }
   for (const std::string& p : c.perks)

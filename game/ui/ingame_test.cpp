@@ -22,7 +22,9 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/supply/commands.hpp"
 #include "game/ui/split_menus.hpp"
 
 namespace ui::ingame {
@@ -67,6 +69,38 @@ ClassResolver stub_resolver() {
     c.guns.push_back({"m16", "M16", std::nullopt, 0});
     return c;
   };
+}
+
+TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
+  auto content = std::make_shared<UiContent>();
+  drelk::zone::generic::StringTable stats;
+  stats.column_count = 5;
+  for (const char* cells : {"0", "31"}) {
+    const std::vector<std::string> row = {cells, "", "", "", std::string(cells) == "0" ? "none" : "m16"};
+    stats.values.insert(stats.values.end(), row.begin(), row.end());
+    ++stats.row_count;
+  }
+  content->string_tables["mp/statstable.csv"] = stats;
+  UiState s = ui_state_new(content, {}, {});
+  s.stats.stats[201] = 31;
+  const loadout::WeaponVariant* variant = nullptr;
+  for (const auto& v : loadout::weapon_catalog())
+    if (v.weapon == "m16") variant = &v;
+  ASSERT_TRUE(variant);
+  const auto resolve = state_class_resolver();
+  EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
+  supply::supply_state().with([&](supply::SupplyState& st) {
+    st.equip[201] = variant->id;
+    st.owned_variants[variant->id] = 1;
+  });
+  const auto cls = resolve(s, "custom1");
+  supply::supply_state().with([&](supply::SupplyState& st) {
+    st.equip.erase(201);
+    st.owned_variants.erase(variant->id);
+  });
+  ASSERT_TRUE(cls);
+  EXPECT_EQ(cls->guns[0].extra, variant->id);
+  EXPECT_EQ(cls->guns[0].spec, "m16:");
 }
 
 TEST(IngameMenus, Responses) {
