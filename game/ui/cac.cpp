@@ -14,9 +14,9 @@
 namespace ui::cac {
 
 const std::array<std::string_view, 27> kDisplayOrder = {
-    "reflex",   "elbit",      "acog",   "lps",      "vzoom", "ir",      "upgradesight", "silencer", "snub",
-    "grip",     "gl",         "mk",     "ft",       "extclip", "dualclip", "rf",         "auto",     "speed",
-    "aperture", "telescopic", "scoped", "silenced", "flash", "bayonet", "bigammo",      "bipod",    "sawoff"};
+    "reflex",   "elbit",      "acog",   "lps",      "vzoom",   "ir",       "upgradesight", "silencer", "snub",
+    "grip",     "gl",         "mk",     "ft",       "extclip", "dualclip", "rf",           "auto",     "speed",
+    "aperture", "telescopic", "scoped", "silenced", "flash",   "bayonet",  "bigammo",      "bipod",    "sawoff"};
 const std::array<std::string_view, 16> kSorrelDisplayOrder = {
     "reflex", "eotech",   "acog",      "thermal", "silencer", "grip",  "gl",      "shotgun",
     "akimbo", "tactical", "heartbeat", "fmj",     "rof",      "xmags", "lockair", "boom"};
@@ -30,9 +30,9 @@ constexpr std::int32_t kGl = 32, kAcog = 2, kReflex = 4, kGrip = 16;
 
 // The first 27 rows of the attachment bit table, in table order.
 constexpr std::array<std::string_view, 27> kTableOrder = {
-    "gl",   "acog", "reflex",  "grip",     "silencer", "elbit", "lps",      "vzoom",      "ir",
-    "upgradesight", "snub", "mk", "ft",   "extclip",  "dualclip", "rf",    "auto",       "speed",
-    "aperture", "telescopic", "scoped", "silenced", "flash", "bayonet", "bigammo", "bipod", "sawoff"};
+    "gl",           "acog",       "reflex", "grip",     "silencer", "elbit",    "lps",     "vzoom", "ir",
+    "upgradesight", "snub",       "mk",     "ft",       "extclip",  "dualclip", "rf",      "auto",  "speed",
+    "aperture",     "telescopic", "scoped", "silenced", "flash",    "bayonet",  "bigammo", "bipod", "sawoff"};
 
 std::int32_t bit_of(std::string_view name) { return assets::attachment_bit(name).value_or(0); }
 
@@ -95,8 +95,8 @@ bool shows_attachment_text(const gen::Expression& tokens) {
 }  // namespace
 
 std::string mask_attachment_names(std::string_view weapon, std::int32_t mask) {
-  const auto names = weapon.starts_with("tosvik_") ? present_names(kSorrelDisplayOrder, mask)
-                                                   : present_names(kDisplayOrder, mask);
+  const auto names =
+      weapon.starts_with("tosvik_") ? present_names(kSorrelDisplayOrder, mask) : present_names(kDisplayOrder, mask);
   std::string out;
   for (std::string_view n : names) {
     if (!out.empty()) out += '+';
@@ -115,8 +115,7 @@ std::int32_t slot_attachment_mask(const UiState& state, std::int32_t s) {
   if (s < 0 || s > std::numeric_limits<std::int32_t>::max() - 4000) return 0;
   const std::int32_t m = stat_get(state.stats, s + 4000);
   if (stat_get(state.stats, s) > 399) return m;
-  const std::string name =
-      ui_table_lookup(state, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
+  const std::string name = ui_table_lookup(state, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
   if (m != 0 && base::iequals(attachment_flag_name(m), name)) return m;
   return bit_of(name);
 }
@@ -126,8 +125,8 @@ std::optional<std::vector<AttachmentEntry>> grenmark_attachment_entries() {
   if (!t) return std::nullopt;
   std::vector<AttachmentEntry> out;
   for (const auto& a : t->attachments)
-    out.push_back({a.reference_name, a.display_name,
-                   a.cell1.empty() ? std::nullopt : std::optional<std::string>(a.cell1)});
+    out.push_back(
+        {a.reference_name, a.display_name, a.cell1.empty() ? std::nullopt : std::optional<std::string>(a.cell1)});
   return out;
 }
 
@@ -265,10 +264,10 @@ std::string attachment_label(const UiState& state, std::string_view name) {
   const std::string text = ui_table_lookup(state, kAttachmentTable, 4, name, 3);
   if (!text.empty()) return state.content ? localize_text(*state.content, "@" + text) : text;
   static constexpr std::pair<std::string_view, std::string_view> kBuiltIn[] = {{"gl", "Grenade Launcher"},
-                                                                              {"acog", "ACOG Scope"},
-                                                                              {"grip", "Grip"},
-                                                                              {"reflex", "Red Dot Sight"},
-                                                                              {"silencer", "Silencer"}};
+                                                                               {"acog", "ACOG Scope"},
+                                                                               {"grip", "Grip"},
+                                                                               {"reflex", "Red Dot Sight"},
+                                                                               {"silencer", "Silencer"}};
   for (auto [n, label] : kBuiltIn)
     if (n == name) return std::string(label);
   return std::string(name);

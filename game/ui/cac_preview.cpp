@@ -56,8 +56,8 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
       if (!hovered.empty() && hovered != "0" && !(bit && (mask & *bit) != 0))
         mask = toggle_for_weapon_name(weapon, mask, hovered);
     } else if (top->name.find("popup_cac_camo") != std::string::npos) {
-      const std::string row = ui_table_lookup(state, "mp/attachmenttable.csv", 4,
-                                              dvar_get(state, "ui_camo_highlighted"), 11);
+      const std::string row =
+          ui_table_lookup(state, "mp/attachmenttable.csv", 4, dvar_get(state, "ui_camo_highlighted"), 11);
       if (const auto n = base::parse_i32(base::trim_ascii(row)); n && *n != 999) camo = *n;
     }
   }
@@ -73,7 +73,8 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
     else
       variant = supply::supply_state().with(
           [&](const supply::SupplyState& s) { return camos::slot_equipped_variant(s, slot, weapon); });
-    if (variant && variant->weapon == weapon) camo = static_cast<std::int64_t>(std::min<std::uint64_t>(variant->camo, 65535));
+    if (variant && variant->weapon == weapon)
+      camo = static_cast<std::int64_t>(std::min<std::uint64_t>(variant->camo, 65535));
   }
 
   camos::Reticle reticle;
@@ -99,15 +100,13 @@ void menu_items_ownerdraw(const UiState& state, const Menu& menu, float width, f
     const auto slot = camos::class_gun_expr_match(item.material_exp);
     if (!slot || *slot % 10 != 1) continue;
     std::int32_t shown = *slot;
-    if (cac_popup_edits_secondary(state.open) && !slot_weapon(state, *slot + 2).empty())
-      shown = *slot + 2;
+    if (cac_popup_edits_secondary(state.open) && !slot_weapon(state, *slot + 2).empty()) shown = *slot + 2;
     const auto preview = cac_slot_gun_preview(state, shown);
     if (!preview) return;
     const std::string character = supply::supply_state().with([](const supply::SupplyState& s) {
       return std::string(wardrobe::find_character_def(s.worn_character, s.owned_characters).key);
     });
-    const std::string key =
-        "char:" + character + "|gun:" + preview->spec + "|camo:" + std::to_string(preview->camo);
+    const std::string key = "char:" + character + "|gun:" + preview->spec + "|camo:" + std::to_string(preview->camo);
     draw::draw_list_push(out, draw::Preview{key, "", width / 2 - 205 * scale, 30 * scale, 273 * scale, 415 * scale,
                                             preview->camo, 2000});
     return;

@@ -31,9 +31,10 @@ StringTable table(std::uint64_t columns, std::vector<std::vector<std::string>> r
 
 UiState preview_state() {
   auto content = std::make_shared<UiContent>();
-  content->string_tables["mp/statstable.csv"] =
-      table(5, {{"0", "", "", "", "none"}, {"31", "", "", "", "m16"}, {"32", "", "", "", "beretta"},
-                {"650", "", "", "", "ulkor_dragunov"}});
+  content->string_tables["mp/statstable.csv"] = table(5, {{"0", "", "", "", "none"},
+                                                          {"31", "", "", "", "m16"},
+                                                          {"32", "", "", "", "beretta"},
+                                                          {"650", "", "", "", "ulkor_dragunov"}});
   // Attachment table: name (4), single attachment number (9), camo number (11).
   content->string_tables["mp/attachmenttable.csv"] =
       table(12, {{"", "", "", "", "none", "", "", "", "", "0", "", ""},
@@ -92,11 +93,11 @@ TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
   } cases[] = {
       {"", "m16:acog"},
       {"0", "m16:acog"},
-      {"acog", "m16:acog"},              // fitted already: unchanged
-      {"reflex", "m16:reflex"},          // the other sight replaces it
+      {"acog", "m16:acog"},               // fitted already: unchanged
+      {"reflex", "m16:reflex"},           // the other sight replaces it
       {"silencer", "m16:acog+silencer"},  // combinations stay
       {"gl", "m16:gl"},
-      {"none", "m16:"},                  // no bit: nothing fitted
+      {"none", "m16:"},  // no bit: nothing fitted
   };
   for (const auto& c : cases) {
     dvar_set(s, "ui_attachment_highlighted", c.hovered);
@@ -168,11 +169,16 @@ TEST(CacGunPreview, PopupsThatEditASecondary) {
     const char* name;
     bool secondary;
   } cases[] = {
-      {"assault_popup_cac_camo2", true},   {"assault_popup_cac_camo", false},
-      {"tosvik|list|assault|203|", true},   {"peskar|list|assault|201|pistol", false},  // the slot decides
-      {"ulkor|list|sniper|243|x", true},    {"menu_weapon2", true},
-      {"popup_secondary", true},            {"popup_pistol", true},
-      {"popup_Pistol", false},              {"assault_attachment_popup_assault", false},
+      {"assault_popup_cac_camo2", true},
+      {"assault_popup_cac_camo", false},
+      {"tosvik|list|assault|203|", true},
+      {"peskar|list|assault|201|pistol", false},  // the slot decides
+      {"ulkor|list|sniper|243|x", true},
+      {"menu_weapon2", true},
+      {"popup_secondary", true},
+      {"popup_pistol", true},
+      {"popup_Pistol", false},
+      {"assault_attachment_popup_assault", false},
   };
   for (const auto& c : cases) {
     UiState s = preview_state();
@@ -187,8 +193,11 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
   Menu menu;
   auto picture_item = [](std::int32_t stat) {
     gen::Item item;
-    item.material_exp = {gen::ExprOp{56}, gen::ExprString{"mp/statstable.csv"}, gen::ExprOp{17}, gen::ExprInt{0},
-                         gen::ExprOp{17}, gen::ExprOp{32}, gen::ExprInt{stat}, gen::ExprOp{17}, gen::ExprInt{6}};
+    item.material_exp = {gen::ExprOp{56},    gen::ExprString{"mp/statstable.csv"},
+                         gen::ExprOp{17},    gen::ExprInt{0},
+                         gen::ExprOp{17},    gen::ExprOp{32},
+                         gen::ExprInt{stat}, gen::ExprOp{17},
+                         gen::ExprInt{6}};
     return item;
   };
   menu.items = {gen::Item{}, picture_item(212), picture_item(201), picture_item(211)};
@@ -233,8 +242,11 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
     return item;
   };
   gen::Item picture = item_at(100, 100);
-  picture.material_exp = {gen::ExprOp{56}, gen::ExprString{"mp/statstable.csv"}, gen::ExprOp{17}, gen::ExprInt{0},
-                          gen::ExprOp{17}, gen::ExprOp{32}, gen::ExprInt{201}, gen::ExprOp{17}, gen::ExprInt{6}};
+  picture.material_exp = {gen::ExprOp{56},   gen::ExprString{"mp/statstable.csv"},
+                          gen::ExprOp{17},   gen::ExprInt{0},
+                          gen::ExprOp{17},   gen::ExprOp{32},
+                          gen::ExprInt{201}, gen::ExprOp{17},
+                          gen::ExprInt{6}};
   menu->items = {item_at(10, 10), item_at(640, 480), picture};
   OpenMenu e;
   e.name = "menu_cac_assault";

@@ -25,8 +25,12 @@ struct CacFixture {
     table.name = "mp/attachmenttable.csv";
     table.column_count = 11;
     // Key in column 4, row number in column 9, bit in column 10.
-    for (auto [key, row, bit] : {std::tuple{"none", "0", "0"}, {"acog", "1", "2"}, {"silencer", "3", "8"},
-                                 {"reflex", "4", "4"}, {"grip", "5", "16"}, {"gl", "6", "32"}}) {
+    for (auto [key, row, bit] : {std::tuple{"none", "0", "0"},
+                                 {"acog", "1", "2"},
+                                 {"silencer", "3", "8"},
+                                 {"reflex", "4", "4"},
+                                 {"grip", "5", "16"},
+                                 {"gl", "6", "32"}}) {
       std::vector<std::string> cells(11);
       cells[4] = key;
       cells[9] = row;
@@ -165,7 +169,8 @@ TEST(AttachmentCheckItems, OptionalGamesGunsTakeSeveral) {
   menu_item_click(f.state, "cac", 0);
   menu_item_click(f.state, "cac", 1);
   EXPECT_EQ(f.stat(4201), 10);
-  EXPECT_EQ(f.boxes(), (std::vector<std::string>{"hud_checkbox_checked", "hud_checkbox_checked", "hud_checkbox_clear"}));
+  EXPECT_EQ(f.boxes(),
+            (std::vector<std::string>{"hud_checkbox_checked", "hud_checkbox_checked", "hud_checkbox_clear"}));
   menu_item_click(f.state, "cac", 2);  // "none" empties the set
   EXPECT_EQ(f.stat(4201), 0);
   // The camo popup's guns (600 to 799) take one choice.
@@ -177,9 +182,10 @@ TEST(AttachmentCheckItems, OptionalGamesGunsTakeSeveral) {
 
 TEST(AttachmentRules, EachGamesToggle) {
   const cac::ForbiddenPairs pairs = {{"reflex", "fmj"}, {"akimbo", "silencer"}};
-  const std::vector<cac::AttachmentEntry> grenmark = {
-      {"acog", "ACOG", std::string("optic")}, {"reflex", "Red Dot", std::string("optic")},
-      {"silencer", "Suppressor", std::string("barrel")}, {"grip", "Grip", std::nullopt}};
+  const std::vector<cac::AttachmentEntry> grenmark = {{"acog", "ACOG", std::string("optic")},
+                                                      {"reflex", "Red Dot", std::string("optic")},
+                                                      {"silencer", "Suppressor", std::string("barrel")},
+                                                      {"grip", "Grip", std::nullopt}};
   enum Game { Harnak, Ostvald, Sorrel, SorrelMissing, Grenmark, GrenmarkMissing };
   struct Case {
     Game game;
@@ -187,24 +193,24 @@ TEST(AttachmentRules, EachGamesToggle) {
     const char* name;
     std::int32_t want;
   } cases[] = {
-      {Harnak, 2, "reflex", 4},        // one sight
-      {Harnak, 16, "silencer", 24},    // combinations stay
-      {Harnak, 16, "gl", 32},          // the launcher alone
-      {Harnak, 8, "GL", 40},           // not the lower-case key: launcher over a silencer, grip excluded
-      {Harnak, 32 | 0, "grip", 16},    // grip with the launcher gone
+      {Harnak, 2, "reflex", 4},      // one sight
+      {Harnak, 16, "silencer", 24},  // combinations stay
+      {Harnak, 16, "gl", 32},        // the launcher alone
+      {Harnak, 8, "GL", 40},         // not the lower-case key: launcher over a silencer, grip excluded
+      {Harnak, 32 | 0, "grip", 16},  // grip with the launcher gone
       {Harnak, 2 | 8, "grip", 26},
-      {Harnak, 2, "acog", 0},          // a fitted attachment comes off
+      {Harnak, 2, "acog", 0},  // a fitted attachment comes off
       {Harnak, 10, "acog", 8},
-      {Harnak, 8, "laser", 0},         // not in the table
+      {Harnak, 8, "laser", 0},  // not in the table
       {Ostvald, 16777216, "bipod", 67108864},
       {Ostvald, 67108864, "bipod", 0},
-      {Sorrel, 4 | 8, "fmj", 1024 | 8},       // reflex may not stay with fmj
-      {Sorrel, 4 | 16, "silencer", 8 | 16},   // the last that combines (grip after reflex)
-      {Sorrel, 8, "akimbo", 64},              // the pair is listed the other way round
+      {Sorrel, 4 | 8, "fmj", 1024 | 8},           // reflex may not stay with fmj
+      {Sorrel, 4 | 16, "silencer", 8 | 16},       // the last that combines (grip after reflex)
+      {Sorrel, 8, "akimbo", 64},                  // the pair is listed the other way round
       {Sorrel, 4 | 8 | 16, "thermal", 128 | 16},  // at most two
       {Sorrel, 1024, "fmj", 0},
       {SorrelMissing, 4 | 8, "fmj", 1024},
-      {Grenmark, 2 | 8, "reflex", 4 | 8},     // same group goes
+      {Grenmark, 2 | 8, "reflex", 4 | 8},  // same group goes
       {Grenmark, 2 | 16, "silencer", 8 | 2 | 16},
       {Grenmark, 2 | 16 | 32, "extclip", 16384 | 2 | 16},  // no group: those without an entry (gl) go
       {Grenmark, 2 | 16 | 8, "grip", 0 | 2 | 8},           // a fitted one comes off
@@ -258,9 +264,11 @@ TEST(AttachmentRules, Labels) {
 TEST(AttachmentRules, ClassStatInItemTexts) {
   namespace gen = drelk::zone::generic;
   auto text_of = [](std::int32_t stat, std::int32_t column) {
-    return gen::Expression{gen::ExprOp{56}, gen::ExprString{"MP/AttachmentTable.csv"}, gen::ExprOp{17},
-                           gen::ExprInt{9}, gen::ExprOp{17}, gen::ExprOp{32}, gen::ExprInt{stat},
-                           gen::ExprOp{17}, gen::ExprInt{column}};
+    return gen::Expression{gen::ExprOp{56},     gen::ExprString{"MP/AttachmentTable.csv"},
+                           gen::ExprOp{17},     gen::ExprInt{9},
+                           gen::ExprOp{17},     gen::ExprOp{32},
+                           gen::ExprInt{stat},  gen::ExprOp{17},
+                           gen::ExprInt{column}};
   };
   EXPECT_EQ(cac::custom_class_stat_in_expr(text_of(214, 3)), 213);
   EXPECT_EQ(cac::custom_class_stat_in_expr(text_of(202, 3)), 201);
@@ -271,10 +279,14 @@ TEST(AttachmentRules, ClassStatInItemTexts) {
   std::get<gen::ExprString>(other[1]).value = "mp/statstable.csv";
   EXPECT_FALSE(cac::custom_class_stat_in_expr(other));
 
-  const gen::Expression highlighted{gen::ExprOp{56},  gen::ExprString{"mp/attachmenttable.csv"},
-                                    gen::ExprOp{17},  gen::ExprOp{32},
-                                    gen::ExprString{"UI_custom_class_highlighted"}, gen::ExprInt{204},
-                                    gen::ExprOp{17},  gen::ExprInt{3}};
+  const gen::Expression highlighted{gen::ExprOp{56},
+                                    gen::ExprString{"mp/attachmenttable.csv"},
+                                    gen::ExprOp{17},
+                                    gen::ExprOp{32},
+                                    gen::ExprString{"UI_custom_class_highlighted"},
+                                    gen::ExprInt{204},
+                                    gen::ExprOp{17},
+                                    gen::ExprInt{3}};
   std::map<std::string, std::string, std::less<>> settings = {{"ui_multi_dt", "1"},
                                                               {"ui_custom_class_highlighted", "20"}};
   const cac::SettingReader read = [&](std::string_view n) {
@@ -298,9 +310,11 @@ TEST(AttachmentRules, ItemTextShowsEveryAttachment) {
   t.values[2 * t.column_count + 3] = "MPUI_SILENCER";
   f.content->localized["MPUI_ACOG"] = "ACOG";
   f.content->localized["MPUI_SILENCER"] = "Suppressor";
-  const gen::Expression text{gen::ExprOp{56}, gen::ExprString{"mp/attachmenttable.csv"}, gen::ExprOp{17},
-                             gen::ExprInt{9},  gen::ExprOp{17}, gen::ExprOp{32},
-                             gen::ExprInt{202}, gen::ExprOp{17}, gen::ExprInt{3}};
+  const gen::Expression text{gen::ExprOp{56},   gen::ExprString{"mp/attachmenttable.csv"},
+                             gen::ExprOp{17},   gen::ExprInt{9},
+                             gen::ExprOp{17},   gen::ExprOp{32},
+                             gen::ExprInt{202}, gen::ExprOp{17},
+                             gen::ExprInt{3}};
   auto& stats = f.state.stats.stats;
   stats[201] = 5;
   stats[202] = 1;

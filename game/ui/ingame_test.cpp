@@ -17,15 +17,15 @@
 #include "game/campaign/campaign.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/loadout/variants.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/supply/commands.hpp"
 #include "game/ui/split_menus.hpp"
+#include "game/ui/supply/commands.hpp"
 
 namespace ui::ingame {
 namespace {

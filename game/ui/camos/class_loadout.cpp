@@ -6,10 +6,10 @@
 
 #include "base/ascii.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_class.hpp"
-#include "game/ui/assets/ostvald_rows.hpp"
 
 namespace ui::camos {
 namespace {
@@ -77,9 +77,11 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
   out.display_name = weapon_display_name(state, *weapon);
   const loadout::WeaponVariant* variant = nullptr;
   if (cls.custom)
-    variant = supply::supply_state().with([&](const supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
+    variant = supply::supply_state().with(
+        [&](const supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
   out.spec = *weapon + ":" + cac::mask_attachment_names(*weapon, mask);
-  if (cls.custom && stat_get(state.stats, slot + 5300) != 0) out.spec = loadout::weapon_spec_with_irlaser(out.spec, true);
+  if (cls.custom && stat_get(state.stats, slot + 5300) != 0)
+    out.spec = loadout::weapon_spec_with_irlaser(out.spec, true);
   std::int64_t number = camo & 0xFFFF;
   if (number == 0 && variant) number = static_cast<std::int64_t>(std::min<std::uint64_t>(variant->camo, 65535));
   Reticle reticle;
@@ -128,7 +130,8 @@ std::optional<std::int32_t> class_gun_expr_match(const drelk::zone::generic::Exp
              int_of(entries[i + 3]) == 0;
   for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
     if (lookup && is_op(entries[i], 32))
-      if (const auto b = int_of(entries[i + 1]); b && *b >= 201 && *b <= 249 && (*b % 10 == 1 || *b % 10 == 3 || *b % 10 == 5))
+      if (const auto b = int_of(entries[i + 1]);
+          b && *b >= 201 && *b <= 249 && (*b % 10 == 1 || *b % 10 == 3 || *b % 10 == 5))
         return b;
     if (is_op(entries[i], 31) && is_text(entries[i + 1], "ui_primary_highlighted")) return 0;
   }

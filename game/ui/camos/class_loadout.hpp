@@ -40,9 +40,9 @@ std::string weapon_display_name(const UiState& state, std::string_view weapon);
 std::uint32_t camo_word(std::int64_t camo, std::uint32_t shape, std::uint32_t colour, std::uint32_t size_code);
 
 struct ClassWeapon {
-  std::string spec;          // weapon, ":", attachments joined by "+" ("irlaser" with the laser on)
-  std::string display_name;  // localized, with the equipped variant's word
-  std::uint32_t camo = 0;    // the camo word
+  std::string spec;                    // weapon, ":", attachments joined by "+" ("irlaser" with the laser on)
+  std::string display_name;            // localized, with the equipped variant's word
+  std::uint32_t camo = 0;              // the camo word
   std::optional<std::string> variant;  // the equipped variant's full name
   friend bool operator==(const ClassWeapon&, const ClassWeapon&) = default;
 };

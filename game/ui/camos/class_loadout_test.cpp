@@ -47,8 +47,8 @@ UiState class_state() {
                                                           {"", "208", "", "", "flash_grenade"}});
   // Attachment table: key (4), row number (9).
   content->string_tables["mp/attachmenttable.csv"] = table(10, {{"", "", "", "", "none", "", "", "", "", "0"},
-                                                               {"", "", "", "", "acog", "", "", "", "", "1"},
-                                                               {"", "", "", "", "silencer", "", "", "", "", "3"}});
+                                                                {"", "", "", "", "acog", "", "", "", "", "1"},
+                                                                {"", "", "", "", "silencer", "", "", "", "", "3"}});
   content->localized["WEAPON_AK47"] = "AK-47";
   content->localized["CLASS_CLASS1"] = "Grenadier";
   content->localized["MY_CLASS"] = "Sharp";
@@ -142,10 +142,10 @@ struct SupplyScope {
 TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
   UiState s = class_state();
   const ClassRef cls{true, 230};
-  s.stats.stats[231] = 30;          // ak47
-  s.stats.stats[232] = 1;           // acog as the single attachment
-  s.stats.stats[4231] = 2 | 8;      // acog and silencer
-  s.stats.stats[5131] = 0xFFFF;     // every reticle field past its range
+  s.stats.stats[231] = 30;       // ak47
+  s.stats.stats[232] = 1;        // acog as the single attachment
+  s.stats.stats[4231] = 2 | 8;   // acog and silencer
+  s.stats.stats[5131] = 0xFFFF;  // every reticle field past its range
   const std::uint32_t reticle = 6u << 16 | 7u << 20 | 2u << 24;
   auto record = class_slot_gun_record(s, cls, 1, 5);
   ASSERT_TRUE(record);
@@ -220,23 +220,20 @@ TEST(ClassGunRecord, ItemsThatShowAClassGun) {
   const gen::ExprEntry lookup = gen::ExprOp{56}, table_name = gen::ExprString{"MP/StatsTable.csv"},
                        comma = gen::ExprOp{17}, stat = gen::ExprOp{32}, setting = gen::ExprOp{31};
   auto by_stat = [&](std::int32_t b, std::int32_t column) {
-    return gen::Expression{lookup, table_name, comma, gen::ExprInt{0}, comma, stat, gen::ExprInt{b}, comma,
-                           gen::ExprInt{column}};
+    return gen::Expression{lookup, table_name,      comma, gen::ExprInt{0},     comma,
+                           stat,   gen::ExprInt{b}, comma, gen::ExprInt{column}};
   };
-  const gen::Expression highlighted{lookup, table_name, comma, gen::ExprInt{4}, comma, setting,
-                                    gen::ExprString{"UI_Primary_Highlighted"}, comma, gen::ExprInt{6}};
+  const gen::Expression highlighted{
+      lookup, table_name,     comma, gen::ExprInt{4}, comma, setting, gen::ExprString{"UI_Primary_Highlighted"},
+      comma,  gen::ExprInt{6}};
   struct Case {
     gen::Expression e;
     std::optional<std::int32_t> want;
   } cases[] = {
-      {by_stat(211, 6), 211},
-      {by_stat(213, 6), 213},
-      {by_stat(245, 6), 245},
+      {by_stat(211, 6), 211},          {by_stat(213, 6), 213}, {by_stat(245, 6), 245},
       {by_stat(212, 6), std::nullopt},  // an attachment stat
       {by_stat(211, 3), std::nullopt},  // not the picture column
-      {by_stat(251, 6), std::nullopt},
-      {highlighted, 0},
-      {{}, std::nullopt},
+      {by_stat(251, 6), std::nullopt}, {highlighted, 0},       {{}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(class_gun_expr_match(c.e), c.want);
   // Without the key-column-0 lookup only the highlight counts.

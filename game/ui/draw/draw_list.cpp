@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ui/draw/menu_draw.hpp"
-#include "game/ui/draw/panels.hpp"
 #include "base/env.hpp"
 #include "game/ui/cac_preview.hpp"
+#include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/draw/panels.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/screens.hpp"

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
-#include "game/ui/expr/expr.hpp"
-#include "game/ui/draw/text.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
-#include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/draw/text.hpp"
+#include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {

@@ -2,8 +2,8 @@
 // One open menu turned into draw commands: its window, then each shown item
 // with its background, border and text (label, value of its setting, edit
 // cursor). Reads the UI state and never changes it.
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
