@@ -63,8 +63,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
   }
   if (weapon.empty()) return std::nullopt;
 
-  if (camo < 1) {
-    camo = 0;
+  if (camo == 0) {
     const loadout::WeaponVariant* variant = nullptr;
     const std::string hovered_variant = dvar_get(state, "ui_variant_highlighted");
     if (top && top->name == "supply_variants" && integer_setting(state, "ui_supply_slot") == slot &&

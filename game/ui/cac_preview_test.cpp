@@ -42,7 +42,8 @@ UiState preview_state() {
                  {"", "", "", "", "reflex", "", "", "", "", "4", "", ""},
                  {"", "", "", "", "silencer", "", "", "", "", "3", "", ""},
                  {"", "", "", "", "camo_red", "", "", "", "", "", "", "7"},
-                 {"", "", "", "", "camo_none", "", "", "", "", "", "", "999"}});
+                 {"", "", "", "", "camo_none", "", "", "", "", "", "", "999"},
+                 {"", "", "", "", "camo_negative", "", "", "", "", "", "", "-2"}});
   UiState s = ui_state_new(content, {}, {});
   s.stats.stats[201] = 31;  // m16 with an acog
   s.stats.stats[202] = 1;
@@ -118,7 +119,7 @@ TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
 TEST(CacGunPreview, HoveredCamo) {
   UiState s = preview_state();
   open_top(s, "assault_popup_cac_camo");
-  for (auto [hovered, camo] : {std::pair{"camo_red", 7u}, {"camo_none", 3u}, {"camo_missing", 3u}, {"", 3u}}) {
+  for (auto [hovered, camo] : {std::pair{"camo_red", 7u}, {"camo_none", 3u}, {"camo_missing", 3u}, {"", 3u}, {"camo_negative", 0u}}) {
     dvar_set(s, "ui_camo_highlighted", hovered);
     EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, camo) << hovered;
   }
