@@ -6,8 +6,10 @@
 #include "game/ui/ingame.hpp"
 
 #include <chrono>
+#include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/core/app.hpp"
@@ -267,6 +269,33 @@ TEST(IngameMenus, HudCopyIsLeftAlone) {
   const split_menus::SlotInput inputs[] = {in};
   split_menus::split_menu_step(s, {}, 2, inputs);
   EXPECT_TRUE(s.local_player_uis.empty());
+}
+
+// Leaving a match saves the split-screen players' own stats and forgets their
+// contexts and the split-screen menus' flags: a cursor flag kept from a match
+// left with player 1's menus open would keep the next match's menus from
+// freeing the cursor.
+TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
+  const auto dir = std::filesystem::temp_directory_path() / ("drop_contexts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  UiState s = state_with_menus();
+  ensure_local_player_ui(s, 1);
+  ensure_local_player_ui(s, 1);
+  StatsStore profile;
+  profile.save_path = dir / "stats.txt";
+  profile.stats[201] = 412;
+  profile.changed = true;
+  s.local_player_uis[1].stats = std::move(profile);
+  s.local_menus_have_mouse = true;
+  s.local_menus_took_cursor = true;
+  s.active_slot = 1;
+  drop_local_player_uis(s);
+  EXPECT_TRUE(s.local_player_uis.empty());
+  EXPECT_FALSE(s.local_menus_have_mouse);
+  EXPECT_FALSE(s.local_menus_took_cursor);
+  EXPECT_EQ(s.active_slot, 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "stats.txt")) << "the profile's changed stats were not saved";
+  std::filesystem::remove_all(dir);
 }
 
 // The systems in a match: the class menu at the local player's spawn and the
