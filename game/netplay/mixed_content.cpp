@@ -217,7 +217,8 @@ mp::Class class_message(const loadout::PawnClass& cls) {
   mp::Class c;
   for (const loadout::ClassGun& gun : cls.guns) {
     if (c.guns.size() == 2) break;  // what the lobby message carries
-    c.guns.push_back({gun.spec, static_cast<std::uint8_t>(std::min<std::uint64_t>(gun.camo, 255))});
+    // The camo number only: the word's upper bits carry the reticle.
+    c.guns.push_back({gun.spec, static_cast<std::uint8_t>(std::min<std::uint64_t>(gun.camo & 0xFFFF, 255))});
   }
   for (const std::string& perk : cls.perks) {
     if (c.perks.size() == 3) break;

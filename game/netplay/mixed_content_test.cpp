@@ -166,7 +166,8 @@ TEST(ClassForHost, GunsOfGamesTheHostLacksBecomeFallbacksWithOneNotice) {
 
 TEST(ClassMessage, CarriesWhatTheLobbyMessageHoldsAndOnlyItemsOfAKnownForm) {
   loadout::PawnClass cls;
-  cls.guns = {gun("m16:acog", 3), gun("beretta", 300), gun("mp5")};
+  // The first gun's camo word carries a reticle above its camo number.
+  cls.guns = {gun("m16:acog", 3 | 5u << 16 | 2u << 24), gun("beretta", 300), gun("mp5")};
   cls.perks = {"specialty_a", "specialty_b", "specialty_c", "specialty_d"};
   struct Case {
     std::optional<std::string> item;

@@ -46,6 +46,7 @@ loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
     gun.spec = w.spec;
     gun.label = w.display_name;
     gun.camo = w.camo;
+    gun.extra = w.variant;
     out.guns.push_back(std::move(gun));
   }
   for (const std::string& p : c.perks)
@@ -147,6 +148,7 @@ void drop_local_player_uis(UiState& state) {
     if (p.stats) (void)stats_save_if_dirty(*p.stats);  // a failure is logged by the save
   state.local_player_uis.clear();
   state.local_menus_have_mouse = false;
+  state.local_menus_took_cursor = false;
   state.active_slot = 0;
 }
 

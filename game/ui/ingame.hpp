@@ -53,7 +53,8 @@ tdm::Team team_switch_choice(std::string_view request, tdm::Team current, std::u
 
 // Closes every open menu (their close scripts run).
 void close_all_menus(UiState& state);
-// Writes the split-screen players' changed stats and drops their contexts.
+// Writes the split-screen players' changed stats, drops their contexts and
+// clears the split-screen menus' flags.
 void drop_local_player_uis(UiState& state);
 
 void spawn_class_menu_open(eng::World& world);

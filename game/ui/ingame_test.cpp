@@ -6,8 +6,10 @@
 #include "game/ui/ingame.hpp"
 
 #include <chrono>
+#include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/core/app.hpp"
@@ -17,6 +19,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -24,6 +27,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
+#include "game/ui/supply/commands.hpp"
 
 namespace ui::ingame {
 namespace {
@@ -67,6 +71,38 @@ ClassResolver stub_resolver() {
     c.guns.push_back({"m16", "M16", std::nullopt, 0});
     return c;
   };
+}
+
+TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
+  auto content = std::make_shared<UiContent>();
+  drelk::zone::generic::StringTable stats;
+  stats.column_count = 5;
+  for (const char* cells : {"0", "31"}) {
+    const std::vector<std::string> row = {cells, "", "", "", std::string(cells) == "0" ? "none" : "m16"};
+    stats.values.insert(stats.values.end(), row.begin(), row.end());
+    ++stats.row_count;
+  }
+  content->string_tables["mp/statstable.csv"] = stats;
+  UiState s = ui_state_new(content, {}, {});
+  s.stats.stats[201] = 31;
+  const loadout::WeaponVariant* variant = nullptr;
+  for (const auto& v : loadout::weapon_catalog())
+    if (v.weapon == "m16") variant = &v;
+  ASSERT_TRUE(variant);
+  const auto resolve = state_class_resolver();
+  EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
+  supply::supply_state().with([&](supply::SupplyState& st) {
+    st.equip[201] = variant->id;
+    st.owned_variants[variant->id] = 1;
+  });
+  const auto cls = resolve(s, "custom1");
+  supply::supply_state().with([&](supply::SupplyState& st) {
+    st.equip.erase(201);
+    st.owned_variants.erase(variant->id);
+  });
+  ASSERT_TRUE(cls);
+  EXPECT_EQ(cls->guns[0].extra, variant->id);
+  EXPECT_EQ(cls->guns[0].spec, "m16:");
 }
 
 TEST(IngameMenus, Responses) {
@@ -233,6 +269,33 @@ TEST(IngameMenus, HudCopyIsLeftAlone) {
   const split_menus::SlotInput inputs[] = {in};
   split_menus::split_menu_step(s, {}, 2, inputs);
   EXPECT_TRUE(s.local_player_uis.empty());
+}
+
+// Leaving a match saves the split-screen players' own stats and forgets their
+// contexts and the split-screen menus' flags: a cursor flag kept from a match
+// left with player 1's menus open would keep the next match's menus from
+// freeing the cursor.
+TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
+  const auto dir = std::filesystem::temp_directory_path() / ("drop_contexts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  UiState s = state_with_menus();
+  ensure_local_player_ui(s, 1);
+  ensure_local_player_ui(s, 1);
+  StatsStore profile;
+  profile.save_path = dir / "stats.txt";
+  profile.stats[201] = 412;
+  profile.changed = true;
+  s.local_player_uis[1].stats = std::move(profile);
+  s.local_menus_have_mouse = true;
+  s.local_menus_took_cursor = true;
+  s.active_slot = 1;
+  drop_local_player_uis(s);
+  EXPECT_TRUE(s.local_player_uis.empty());
+  EXPECT_FALSE(s.local_menus_have_mouse);
+  EXPECT_FALSE(s.local_menus_took_cursor);
+  EXPECT_EQ(s.active_slot, 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "stats.txt")) << "the profile's changed stats were not saved";
+  std::filesystem::remove_all(dir);
 }
 
 // The systems in a match: the class menu at the local player's spawn and the

@@ -303,9 +303,7 @@ void ui_leave_match(eng::World& world) {
   state->in_match = false;
   // Failures are logged by the saves.
   (void)stats_save_if_dirty(state->stats);
-  for (LocalPlayerUi& slot : state->local_player_uis)
-    if (slot.stats) (void)stats_save_if_dirty(*slot.stats);
-  state->local_player_uis.clear();
+  ingame::drop_local_player_uis(*state);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
 

@@ -113,10 +113,6 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
 }
 
 void split_menu_system(eng::World& world) {
-  struct Local {
-    bool had_mouse = false;
-  };
-  Local& local = world.local<Local>();
   const std::uint32_t players = splitscreen::local_player_count();
   if (players < 2 || !world.try_resource<UiState>()) return;
   const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
@@ -156,13 +152,14 @@ void split_menu_system(eng::World& world) {
   for (auto& [slot, effect] : effects) ingame::apply_effects(world, slot, std::move(effect));
   state.local_menus_have_mouse = mouse;
   // The keyboard-and-mouse player's menus take the cursor; it goes back to
-  // the game when they close.
-  if (mouse != local.had_mouse) {
+  // the game when they close. The flag lives in the state, so a match left
+  // with those menus open does not keep the next match's menus off the cursor.
+  if (mouse != state.local_menus_took_cursor) {
+    state.local_menus_took_cursor = mouse;
     for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
       w.cursor.grab_mode = mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked;
       w.cursor.visible = false;  // the menus draw their own cursor
     }
-    local.had_mouse = mouse;
   }
 }
 

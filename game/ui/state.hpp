@@ -276,6 +276,9 @@ struct UiState {
   // player's menus have the mouse.
   std::uint32_t active_slot = 0;
   bool local_menus_have_mouse = false;
+  // The cursor was freed for the keyboard-and-mouse player's menus and is
+  // grabbed again when they close; forgotten with the contexts at a match's end.
+  bool local_menus_took_cursor = false;
   Emblem emblem = emblem_chevron();
   std::uint8_t emblem_colour = 6;
   std::vector<Emblem> emblem_undo;  // at most 32, newest last

@@ -28,7 +28,13 @@ void stat_write(UiState& state, std::int32_t index, std::int32_t value) {
   it->second = value;
 }
 
-std::int32_t class_camo_stat(std::int32_t s) { return s / 10 * 10 + 9; }
+// The class's camo stat, its tens plus 9; none for the last slots of the
+// 32-bit range, whose camo stat would lie beyond it.
+std::optional<std::int32_t> class_camo_stat(std::int32_t s) {
+  const std::int64_t c = static_cast<std::int64_t>(s) / 10 * 10 + 9;
+  if (c > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(c);
+}
 
 enum class GameId { Grenmark, Ostvald, Sorrel };
 
@@ -109,7 +115,7 @@ void game_command(UiState& state, GameId g, std::span<const std::string> tokens)
   } else if (rest == "pick") {
     pick_command(state, g, tokens);
   } else if (rest == "nocamo" && g != GameId::Grenmark) {
-    stat_write(state, class_camo_stat(number(tokens, 2)), 0);
+    if (const auto c = class_camo_stat(number(tokens, 2))) stat_write(state, *c, 0);
   }
 }
 

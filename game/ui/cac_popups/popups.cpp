@@ -159,6 +159,9 @@ std::optional<Menu> build_list(const Game& g, const UiState& state, std::string_
 
 std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
                                 const CacGameContent& content) {
+  // The rows write the class's camo stat, its tens plus 9, which must stay a 32-bit stat.
+  const std::int64_t camo_stat = static_cast<std::int64_t>(key.stat) / 10 * 10 + 9;
+  if (camo_stat > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   const auto tmpl = find_template(state, key.prefix, "_popup_cac_camo");
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_camo_highlighted");
@@ -176,7 +179,7 @@ std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string
           "@TOSVIK_" + base::to_ascii_upper(c.name),
           fmt::format("{}\"statsetusingtable\" ( \"{}\" , \"tablelookup\" ( \"mp/attachmenttable.csv\" , 4 , \"{}\" , "
                       "\"11\" ) ) ; \"close\" \"self\" ;",
-                      kClick, key.stat / 10 * 10 + 9, camo_key),
+                      kClick, camo_stat, camo_key),
           hl, camo_key));
     }
   };

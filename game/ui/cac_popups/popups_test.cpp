@@ -413,13 +413,15 @@ TEST(CacPopups, KeysThatBuildNothing) {
   Fixture f;
   f.state.stats.stats[201] = 5;  // a base-game weapon
   const char* keys[] = {
-      "peskar|list|assault|201|smg|x",       // a field too many
-      "peskar|list|assault|20x|smg",         // a stat that does not read
-      "peskar|secondary_groups|assault|203|",  // not one of Grenmark's kinds
-      "ulkor|game|assault|201|primary",      // the chooser is Grenmark's
-      "peskar|list|assault|201|rifle",       // not a Grenmark group
-      "peskar|attachment_popup|assault|201|",  // the slot's weapon is not Grenmark's
-      "peskar|list|sniper|241|assault",      // no template for that class
+      "peskar|list|assault|201|smg|x",              // a field too many
+      "peskar|list|assault|20x|smg",                // a stat that does not read
+      "peskar|secondary_groups|assault|203|",       // not one of Grenmark's kinds
+      "ulkor|game|assault|201|primary",             // the chooser is Grenmark's
+      "peskar|list|assault|201|rifle",              // not a Grenmark group
+      "peskar|attachment_popup|assault|201|",       // the slot's weapon is not Grenmark's
+      "peskar|list|sniper|241|assault",             // no template for that class
+      "peskar|popup_cac_camo|assault|2147483647|",  // the class's camo stat would be past the 32-bit range
+      "tosvik|popup_cac_camo|assault|2147483641|",
   };
   for (const char* key : keys) {
     menu_open(f.state, key);
@@ -453,9 +455,15 @@ TEST(CacPopupCommands, PicksNeedAKnownWeapon) {
     menu_run_script_command(f.state, t);
   EXPECT_FALSE(f.state.stats.changed);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault"}));
+  // A slot whose class camo stat would be past the 32-bit range clears nothing.
+  menu_run_script_command(f.state, Names{"tosvikNoCamo", "assault", "2147483647"});
+  EXPECT_FALSE(f.state.stats.changed);
   f.state.stats.stats[219] = 7;
   menu_run_script_command(f.state, Names{"ulkorNoCamo", "assault", "213"});
   EXPECT_EQ(stat_get(f.state.stats, 219), 0);
+  f.state.stats.stats[-2147483631] = 7;
+  menu_run_script_command(f.state, Names{"tosvikNoCamo", "assault", "-2147483648"});
+  EXPECT_EQ(stat_get(f.state.stats, -2147483631), 0);
 }
 
 TEST(CacLaserCommand, TogglesTheOpenClassLaser) {

@@ -13,7 +13,7 @@ constexpr std::string_view kClick = "\"play\" \"mouse_click\" ; ";
 std::vector<CacPopupRow> cac_camo_popup_rows(std::span<const GrenmarkCamoEntry> camos, std::int32_t stat,
                                              std::string_view extra) {
   std::vector<CacPopupRow> out;
-  const std::int32_t camo_stat = stat / 10 * 10 + 9;
+  const std::int64_t camo_stat = static_cast<std::int64_t>(stat) / 10 * 10 + 9;
   for (const auto& c : camos) {
     CacPopupRow row;
     row.key = fmt::format("peskar_camo_{}", c.number);
@@ -36,7 +36,7 @@ CacPopupRow cac_attachment_popup_row(std::string text, std::string_view name, st
   row.action = fmt::format(
       "{}\"statsetusingtable\" ( \"{}\" , \"tablelookup\" ( \"mp/attachmenttable.csv\" , 4 , \"{}\" , 9 ) ) ; "
       "\"close\" \"self\" ; {}",
-      kClick, stat + 1, name, extra_script);
+      kClick, static_cast<std::int64_t>(stat) + 1, name, extra_script);
   row.extra = std::string(extra);
   return row;
 }

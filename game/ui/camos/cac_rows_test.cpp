@@ -23,6 +23,11 @@ TEST(CacRows, GrenmarkCamoRows) {
   EXPECT_EQ(rows[1].key, "peskar_camo_0");
   // Every slot of a class writes the class's camo stat.
   EXPECT_NE(cac_camo_popup_rows(camos, 241, "")[0].action.find("\"249\""), std::string::npos);
+  // The stats at the ends of the 32-bit range are written out as they are, never wrapped.
+  EXPECT_NE(cac_camo_popup_rows(camos, 2147483647, "")[0].action.find("\"2147483649\""), std::string::npos);
+  EXPECT_NE(cac_camo_popup_rows(camos, -2147483647 - 1, "")[0].action.find("\"-2147483631\""), std::string::npos);
+  EXPECT_NE(cac_attachment_popup_row("@X", "acog", 2147483647, "", "").action.find("\"2147483648\""),
+            std::string::npos);
 }
 
 TEST(CacRows, SorrelAttachmentRows) {

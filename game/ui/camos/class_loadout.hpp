@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/supply/commands.hpp"
 
 namespace ui::camos {
 
@@ -25,16 +28,38 @@ struct ClassRef {
 // "mp/classtable.csv" row whose column 1 is base + offset (column 4); none
 // when the table, the row or the name is missing.
 std::optional<std::string> class_table_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
+// The perk of a class slot: a name beginning "specialty_" other than "specialty_null".
+std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
+
+// A weapon's display name: its stats table string localized, else its
+// reference name in capitals.
+std::string weapon_display_name(const UiState& state, std::string_view weapon);
+
+// The camo word of a gun: the camo number in bits 0-15, the reticle's shape,
+// colour and size code in bits 16-19, 20-23 and 24-27.
+std::uint32_t camo_word(std::int64_t camo, std::uint32_t shape, std::uint32_t colour, std::uint32_t size_code);
 
 struct ClassWeapon {
-  std::string spec;          // weapon, ":", attachments joined by "+"
-  std::string display_name;  // localized
-  std::uint32_t camo = 0;
+  std::string spec;                    // weapon, ":", attachments joined by "+" ("irlaser" with the laser on)
+  std::string display_name;            // localized, with the equipped variant's word
+  std::uint32_t camo = 0;              // the camo word
+  std::optional<std::string> variant;  // the equipped variant's full name
   friend bool operator==(const ClassWeapon&, const ClassWeapon&) = default;
 };
-// The weapon of offset 1 or 3 with its attachment; none when the slot holds no weapon.
-std::optional<ClassWeapon> stats_table_weapon_rows(const UiState& state, const ClassRef& cls, std::int32_t offset,
-                                                   std::uint32_t camo);
+// The gun of offset 1 or 3 with its attachments, camo, reticle and equipped
+// variant; none when the slot holds no weapon.
+std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const ClassRef& cls, std::int32_t offset,
+                                                 std::uint32_t camo);
+
+// The supply variant equipped in a class slot when it is of that weapon and
+// owned; the caller holds the supply state's lock.
+const loadout::WeaponVariant* slot_equipped_variant(const supply::SupplyState& supply, std::int32_t slot,
+                                                    std::string_view weapon);
+
+// The class slot (201..249 ending in 1, 3 or 5) whose gun picture an item
+// expression shows (column 6 of "mp/statstable.csv"), 0 for the weapon
+// list's highlight ("ui_primary_highlighted"), none otherwise.
+std::optional<std::int32_t> class_gun_expr_match(const drelk::zone::generic::Expression& entries);
 
 struct ClassLoadout {
   std::string name;

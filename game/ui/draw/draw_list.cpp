@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/env.hpp"
+#include "game/ui/cac_preview.hpp"
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/draw/panels.hpp"
-#include "base/env.hpp"
+#include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/screens.hpp"
 
@@ -196,10 +198,26 @@ void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std:
       first = i;
       break;
     }
+  // The topmost create-a-class menu carries the class gun figure.
+  std::optional<std::size_t> hook_entry;
+  for (std::size_t i = state.open.size(); i-- > first && !hook_entry;)
+    if (state.open[i].name.size() > 8 && state.open[i].name.starts_with("menu_cac_")) hook_entry = i;
   for (std::size_t i = first; i < state.open.size(); ++i) {
     const OpenMenu& entry = state.open[i];
     if (!entry.menu) continue;
-    if (menu_draw_open_menu(state, entry, placement, commands)) menu_draw_panels(state, entry, placement, commands);
+    std::optional<std::size_t> hooks_at;
+    if (hook_entry == i && !entry.menu->window.name.starts_with("next_")) {
+      // Just above the backdrop that covers the window, else under the whole menu.
+      const auto& items = entry.menu->items;
+      for (std::size_t u = items.size(); u-- > 0 && !hooks_at;) {
+        const Rect ir = menu_item_rect(state, items[u]);
+        const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
+        if (r.w >= 0.9f * placement.width && r.h >= 0.9f * placement.height) hooks_at = u + 1;
+      }
+      if (!hooks_at) cac::menu_items_ownerdraw(state, *entry.menu, placement.width, placement.scale, commands);
+    }
+    if (menu_draw_open_menu(state, entry, placement, commands, hooks_at))
+      menu_draw_panels(state, entry, placement, commands);
     next::draw_next_screens(state, entry, placement.width, placement.height, commands);
   }
 }

@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
-#include "game/ui/expr/expr.hpp"
-#include "game/ui/draw/text.hpp"
-#include "game/ui/cac.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/cac.hpp"
+#include "game/ui/cac_preview.hpp"
+#include "game/ui/draw/text.hpp"
+#include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {
@@ -153,7 +154,7 @@ std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::s
 }
 
 bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                         std::vector<DrawCommand>& out) {
+                         std::vector<DrawCommand>& out, std::optional<std::size_t> hooks_at) {
   const Menu& menu = *entry.menu;
   StateContext ctx(state);
   if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
@@ -170,6 +171,7 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
       }
 
   for (std::size_t u = 0; u < menu.items.size(); ++u) {
+    if (hooks_at == u) cac::menu_items_ownerdraw(state, menu, placement.width, placement.scale, out);
     if (!menu_item_visible(state, entry, u)) continue;
     const Item& item = menu.items[u];
     Rect ir = menu_item_rect(state, item);
@@ -182,8 +184,9 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
     paint_window(item.window, r, material, colour, placement.scale, out);
 
-    std::string label = item.text_exp.empty() ? item.text
-                                              : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
+    std::string label = item.text;
+    if (auto attachments = cac::cac_attachment_item_text(state, item.text_exp)) label = std::move(*attachments);
+    else if (!item.text_exp.empty()) label = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
     label = localize_text(*state.content, label);
     // The help area of a settings page shows the focused setting's help.
     if (item.window.name == "settings_desc") label = focused_setting_help(state);
@@ -209,8 +212,9 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
                                 r.y + (r.h - 12 * s) / 2, 12 * s, 12 * s, {1, 1, 1, colour[3]}});
     }
   }
+  if (hooks_at && *hooks_at >= menu.items.size())
+    cac::menu_items_ownerdraw(state, menu, placement.width, placement.scale, out);
   return true;
 }
-
 
 }  // namespace ui::draw

@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ui/cac_preview.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/camos/panel_kit.hpp"
@@ -284,9 +285,12 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   const char* size_name = camos::kReticleSizes[size == 0 ? 0 : size == 2 ? 2 : 1];
   p.text(-422, 350, 0, 18.0f / 48,
          std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
-  // The class slot's weapon (stat ccamo_ret_stat, 201 when it does not read) comes with the
-  // create-a-class previews; without it the sight cannot be told.
-  p.text(-422, 374, 0, 14.4f / 48, "Shown when this weapon has a Red Dot Sight.", kGrey);
+  // The class slot's gun tells whether it carries the red dot sight.
+  const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(state, "ccamo_ret_stat"))).value_or(201);
+  const auto gun = cac::cac_slot_gun_preview(state, slot);
+  const bool red_dot = gun && gun->spec.find("reflex") != std::string::npos;
+  p.text(-422, 374, 0, 14.4f / 48,
+         red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.", kGrey);
 }
 
 }  // namespace

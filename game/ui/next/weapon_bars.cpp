@@ -15,15 +15,6 @@ constexpr std::array<std::string_view, 5> kBarLabels = {"Accuracy", "Damage", "R
 constexpr Colour kTrack{1, 1, 1, 0.12f}, kSeparator{0.0431f, 0.0549f, 0.0588f, 1};
 constexpr NextTextStyle kBarStyle{13, 0.16f, 1, true};
 
-constexpr std::array<std::string_view, 16> kSorrelOrder = {"reflex", "eotech",  "acog",     "thermal",
-                                                           "silencer", "grip",  "gl",       "shotgun",
-                                                           "akimbo", "tactical", "heartbeat", "fmj",
-                                                           "rof",    "xmags",   "lockair",  "boom"};
-constexpr std::array<std::string_view, 27> kHarnakOrder = {
-    "reflex", "elbit", "acog",      "lps",       "vzoom",  "ir",      "upgradesight", "silencer", "snub",
-    "grip",   "gl",    "mk",        "ft",        "extclip", "dualclip", "rf",          "auto",     "speed",
-    "aperture", "telescopic", "scoped", "silenced", "flash", "bayonet", "bigammo",   "bipod",    "sawoff"};
-
 // The pieces after the spec's colon, without empty ones and the IR laser.
 std::vector<std::string_view> spec_attachments(std::string_view spec) {
   std::vector<std::string_view> out;
@@ -90,17 +81,7 @@ void next_draw_weapon_bars(NextCanvas& c, float x, float y, float width, std::st
 }
 
 std::string attachments_of_mask(std::string_view weapon, std::int32_t mask) {
-  std::string out;
-  const bool sorrel = weapon.starts_with("tosvik_");
-  auto take = [&](std::string_view name) {
-    const auto bit = assets::attachment_bit(name);
-    if (!bit || (mask & *bit) == 0) return;
-    if (!out.empty()) out += '+';
-    out += name;
-  };
-  if (sorrel) for (std::string_view n : kSorrelOrder) take(n);
-  else for (std::string_view n : kHarnakOrder) take(n);
-  return out;
+  return cac::mask_attachment_names(weapon, mask);
 }
 
 std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat) {
@@ -120,9 +101,12 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
         const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(ui, "mp/attachmenttable.csv", 4, key, 11)));
         if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
       } else if (kind.find("attachment") != std::string_view::npos) {
+        // The gun as a click on the row would leave it.
         const std::string key = base::to_ascii_lower(dvar_get(ui, "ui_attachment_highlighted"));
-        if (key == "none") attachments.clear();
-        else if (!key.empty()) attachments = key;
+        const std::int32_t mask = cac::slot_attachment_mask(ui, stat);
+        const auto bit = assets::attachment_bit(key);
+        if (!key.empty() && key != "0" && !(bit && (mask & *bit) != 0))
+          attachments = attachments_of_mask(weapon, cac::toggle_for_weapon_name(weapon, mask, key));
       }
     }
   }

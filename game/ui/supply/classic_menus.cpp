@@ -11,6 +11,7 @@
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/camos/challenge_items.hpp"
+#include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/draw/text.hpp"
@@ -107,12 +108,9 @@ std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
 
 namespace {
 
-// The variant the supply record equips for a class slot and its weapon.
+// The variant the supply record equips for a class slot and its weapon, when owned.
 const loadout::WeaponVariant* equipped_variant(const SupplyState& s, std::int32_t slot, std::string_view weapon) {
-  auto it = s.equip.find(slot);
-  if (it == s.equip.end()) return nullptr;
-  const auto* v = loadout::weapon_catalog_find(it->second);
-  return v && base::iequals(v->weapon, weapon) ? v : nullptr;
+  return camos::slot_equipped_variant(s, slot, weapon);
 }
 
 }  // namespace
