@@ -181,6 +181,11 @@ void online_call_election(OnlineState& state);
 // Body of the "online" thread: runs the session and sends the final Ended.
 void run_online_thread(StartRecord record);
 
+// What a session that lost its relay connection reports, by the role it
+// holds then (a host election can hand the lobby's opener's role to a
+// player who joined): the host lost the relay; a player lost the host.
+const char* lost_connection_text(PeerId current_peer);
+
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -287,6 +287,20 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   EXPECT_FALSE(guest.link);
 }
 
+// A lost relay connection is reported by the role the session holds when
+// it is lost: after an election the player who joined can be the host.
+TEST(OnlineSession, ALostConnectionIsReportedByTheRoleHeldThen) {
+  const struct {
+    PeerId peer;
+    const char* text;
+  } cases[] = {
+      {0, "Lost the connection to the relay."},  // the host, whoever opened the lobby
+      {1, "The host closed the lobby."},
+      {5, "The host closed the lobby."},          // the opener after handing the role over
+  };
+  for (const auto& c : cases) EXPECT_STREQ(lost_connection_text(c.peer), c.text) << c.peer;
+}
+
 TEST(OnlineSession, GuestLeavingTellsTheHost) {
   testing_support::TestRelay relay;
   OnlineState host, guest;

@@ -91,8 +91,7 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
     Wake& w;
     ~Unwake() { w.session = nullptr; }
   } unwake{*wake};
-  const bool joined = !std::holds_alternative<start::Host>(record.start);
-  const char* lost = joined ? "The host closed the lobby." : "Lost the connection to the relay.";
+  const auto lost = [&session] { return lost_connection_text(session.peer_id()); };
   record.events.send(event::Joined{session.room(), session.peer_id(), session.code()});
 
   std::minstd_rand random{std::random_device{}()};
@@ -129,7 +128,7 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
         case 1: {  // the relay's control messages
           std::optional<mp::RelayControl> message;
           const auto state = session.poll_control(message);
-          if (state == Session::ControlState::Ended) co_return base::fail(lost);
+          if (state == Session::ControlState::Ended) co_return base::fail(lost());
           if (state == Session::ControlState::Empty) break;
           handled = true;
           namespace control = mp::control;
@@ -147,12 +146,12 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
         case 2: {  // gameplay datagrams
           auto packet = session.poll_packet();
           if (!packet) {
-            if (session.is_closed()) co_return base::fail(lost);
+            if (session.is_closed()) co_return base::fail(lost());
             break;
           }
           handled = true;
           if (!*packet) {
-            if (session.is_closed()) co_return base::fail(lost);
+            if (session.is_closed()) co_return base::fail(lost());
             eng::log::debug("online: dropped a packet: {}", packet->error().to_string());
           } else if (auto* d = std::get_if<mp::gameplay::InputDelivery>(&**packet)) {
             record.events.send(event::InputDelivery{std::move(*d)});
@@ -171,6 +170,10 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
 }
 
 }  // namespace
+
+const char* lost_connection_text(PeerId current_peer) {
+  return current_peer == 0 ? "Lost the connection to the relay." : "The host closed the lobby.";
+}
 
 void run_online_thread(StartRecord record) {
   // The thread's own sender of the last event.
