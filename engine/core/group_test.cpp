@@ -185,11 +185,17 @@ TEST(Group, WalksAreInStepFromTheFirstFrameAfterAChange) {
 
 TEST(Group, AStorageBelongsToOneGroupAndGroupsFormOnceEveryStorageExists) {
   eng::World w;
-  (void)w.query<const A, const B>();  // neither storage exists yet
+  EXPECT_EQ((w.query<const A, const B>().count()), 0u);  // neither storage exists yet
   eng::Entity x = w.spawn(A{0});
   EXPECT_EQ(storage<A>(w)->group(), nullptr);
   w.insert(x, B{x.index});
   ASSERT_NE(storage<A>(w)->group(), nullptr);
+  // Looking one entity up is no walk: it asks for no group.
+  EXPECT_FALSE((w.query<const A, const C>().get(x).has_value()));
+  w.insert(x, C{x.index});
+  EXPECT_TRUE((w.query<const B, const C>().get(x).has_value()));
+  EXPECT_EQ(storage<C>(w)->group(), nullptr);
+  w.remove<C>(x);
   EXPECT_EQ(storage<A>(w)->group(), storage<B>(w)->group());
   // A is kept in step with B already: a walk over A and C finds them apart.
   std::vector<eng::Entity> es = empties(w, 40);

@@ -257,7 +257,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
 
-  explicit Query(WorldRef w, Fs... /*tags*/) : last_run_(w.last_run()), this_run_(w.change_tick()) {
+  explicit Query(WorldRef w, Fs... /*tags*/) : world_(&w), last_run_(w.last_run()), this_run_(w.change_tick()) {
     std::apply([&](auto&... f) { (f.prepare(w), ...); }, filters_);
     bool missing = false;
     const StorageBase* best = nullptr;
@@ -277,7 +277,6 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     }(std::index_sequence_for<Ts...>{});
     std::apply([&](auto&... f) { ((missing |= f.missing), ...); }, filters_);
     std::apply([&](auto&... f) { (f.drivers(best), ...); }, filters_);
-    if constexpr (kGrouped >= 2) request_group(w, bases);
     if (missing) return;
     driver_ = best;
     [&]<std::size_t... K>(std::index_sequence<K...>) {
@@ -404,12 +403,16 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     mutable Marker marker_;
   };
 
-  ENG_QUERY_INLINE iterator begin() const { return iterator(this, 0, size()); }
+  ENG_QUERY_INLINE iterator begin() const {
+    if constexpr (kGrouped >= 2) request_group();
+    return iterator(this, 0, size());
+  }
   sentinel end() const { return {}; }
 
   // Calls fn(Entity, terms...) for every match; the tightest loop.
   template <class F>
   void for_each(F&& fn) const {
+    if constexpr (kGrouped >= 2) request_group();
     if (!driver_) return;
     struct Holder {
       const Query* q;
@@ -460,9 +463,10 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   }
 
  private:
-  // Asks the world to keep the storages every match holds in step, unless
-  // one of them is in a group already (this walk's own, or another's).
-  void request_group(const World& w, const std::array<const StorageBase*, N>& bases) const {
+  // A walk asks the world to keep the storages every match holds in step,
+  // unless one of them is in a group already (this walk's own, or another's).
+  void request_group() const {
+    const std::array<const StorageBase*, N>& bases = held_;
     std::array<TypeId, kGrouped> ids{};
     std::array<const StorageBase*, kGrouped> storages{};
     std::size_t n = 0;
@@ -482,7 +486,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     std::apply([&](const auto&... f) { (f.group_terms(ids.data(), storages.data(), n), ...); }, filters_);
     for (const StorageBase* s : storages)
       if (s && s->group()) return;
-    w.request_group(ids.data(), n);
+    world_->request_group(ids.data(), n);
   }
   std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
 
@@ -673,6 +677,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   std::tuple<detail::Filter<Fs>...> filters_;
   const StorageBase* driver_ = nullptr;
   mutable std::uint32_t walks_ = 0;
+  const World* world_;
   Tick last_run_;
   Tick this_run_;
 };

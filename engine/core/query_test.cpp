@@ -38,7 +38,7 @@ using Model = std::map<std::uint64_t, int>;
 template <class C>
 void keep_apart(eng::World& w) {
   w.spawn(Tag{});
-  (void)w.query<const C, const Tag>();
+  w.query<const C, const Tag>().for_each([](eng::Entity, const C&, const Tag&) {});
   while (w.realign_storages(1000) != 0) {
   }
 }

@@ -255,34 +255,36 @@ void Group::raise_links() const {
 }
 
 void World::request_group(const TypeId* types, std::size_t count) const {
-  std::vector<StorageBase*> storages;
-  storages.reserve(count);
+  // Asked by every query made while its storages have no group: no
+  // allocation until there is something to record.
   bool missing = false;
+  std::size_t distinct = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    StorageBase* s = types[i] < infos_.size() ? infos_[types[i]].storage : nullptr;
-    if (!s) {
-      missing = true;
-      continue;
-    }
-    if (std::find(storages.begin(), storages.end(), s) == storages.end()) storages.push_back(s);
+    const StorageBase* s = types[i] < infos_.size() ? infos_[types[i]].storage : nullptr;
+    if (s && s->group_) return;  // kept in step already, or by another group
+    missing |= s == nullptr;
+    distinct += std::find(types, types + i, types[i]) == types + i;
   }
+  if (distinct < 2) return;
   if (!missing) {
+    std::vector<StorageBase*> storages;
+    for (std::size_t i = 0; i < count; ++i) {
+      StorageBase* s = infos_[types[i]].storage;
+      if (std::find(storages.begin(), storages.end(), s) == storages.end()) storages.push_back(s);
+    }
     form_group(std::move(storages));
     return;
   }
-  // A storage in a group of its own already: nothing to wait for.
-  for (StorageBase* s : storages)
-    if (s->group_) return;
+  // Requests are kept sorted, without repeats.
+  for (const auto& r : group_requests_) {
+    bool same = r.size() == distinct;
+    for (std::size_t i = 0; same && i < count; ++i) same = std::binary_search(r.begin(), r.end(), types[i]);
+    if (same) return;
+  }
   std::vector<TypeId> wanted(types, types + count);
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-  if (wanted.size() < 2) return;
-  for (const auto& r : group_requests_) {
-    std::vector<TypeId> sorted = r;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted == wanted) return;
-  }
-  group_requests_.emplace_back(types, types + count);
+  group_requests_.push_back(std::move(wanted));
 }
 
 void World::form_requested_groups() {

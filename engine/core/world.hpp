@@ -495,10 +495,10 @@ class World {
   std::size_t realign_storages(std::size_t budget);
   static constexpr std::size_t kRealignBudget = 384;
 
-  // Asks that the storages of these components (those a walk requires) be
-  // kept in step from now on (see Group). Made by queries; a storage already
-  // in another group stays there, and components without a storage yet are
-  // grouped once the last of them has one.
+  // Keeps the storages of these components (those a walk requires) in step
+  // from now on (see Group): adding or removing one of them then moves the
+  // values of the others too, so no pointer outlives a structural change. A
+  // storage in another group stays there; missing storages: once all exist.
   void request_group(const TypeId* types, std::size_t count) const;
 
   // ---- low-level storage access -----------------------------------------
