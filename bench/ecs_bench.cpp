@@ -273,9 +273,10 @@ void report_layout(const Layout& l, bool walk_before) {
     return g_upkeep_ms.empty() ? 0.0 : g_upkeep_ms[std::size_t(p * (g_upkeep_ms.size() - 1))];
   };
   std::printf(
-      "ecs: %-30s upkeep settled after %d frames (%zu units of work); a frame's upkeep: median %.3f ms, 99th "
-      "percentile %.3f ms, slowest %.3f ms (its frame %d)%s\n",
-      l.name, frame - 1, work_total, pct(0.5), pct(0.99), worst, g_worst_frame + 1, settled ? "" : " (not settled)");
+      "ecs: %-30s upkeep: %zu frames with work (%zu units in all); a frame's upkeep: median %.3f ms, 99th "
+      "percentile %.3f ms, slowest %.3f ms (frame %d)%s\n",
+      l.name, g_upkeep_ms.size(), work_total, pct(0.5), pct(0.99), worst, g_worst_frame + 1,
+      settled ? "" : " (not settled)");
 }
 
 void report_ratio() {
