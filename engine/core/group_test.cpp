@@ -125,7 +125,7 @@ std::vector<eng::Entity> all_five(eng::World& w, int n) {
   return es;
 }
 
-TEST(Group, WalksAreInStepFromTheFirstFrameAfterAChange) {
+TEST(GroupedQuery, WalksAreInStepFromTheFirstFrameAfterAChange) {
   const std::vector<Change> changes = {
       {"five components, each in its own order", [](auto&) { return std::vector<eng::Entity>{}; },
        [](auto& w, auto& es) {
@@ -183,7 +183,7 @@ TEST(Group, WalksAreInStepFromTheFirstFrameAfterAChange) {
   }
 }
 
-TEST(Group, AStorageBelongsToOneGroupAndGroupsFormOnceEveryStorageExists) {
+TEST(GroupedQuery, AStorageBelongsToOneGroupAndGroupsFormOnceEveryStorageExists) {
   eng::World w;
   EXPECT_EQ((w.query<const A, const B>().count()), 0u);  // neither storage exists yet
   eng::Entity x = w.spawn(A{0});
@@ -217,7 +217,7 @@ TEST(Group, AStorageBelongsToOneGroupAndGroupsFormOnceEveryStorageExists) {
 // A walk holds some of a group's storages while the loop body adds and
 // removes the others: nothing under the walk moves, the walk sees each
 // entity once, and the upkeep after it brings the group back in step.
-TEST(Group, ChangesMadeDuringAWalk) {
+TEST(GroupedQuery, ChangesMadeDuringAWalk) {
   struct Case {
     const char* name;
     std::function<void(eng::World&, eng::Entity, int)> body;  // the entity, its turn
@@ -271,7 +271,7 @@ TEST(Group, ChangesMadeDuringAWalk) {
 // A group made over a world out of step is built a little each frame while
 // entities keep gaining and losing components, some of it inside walks; once
 // the upkeep is done every holder of both is in step.
-TEST(Group, BuiltWhileTheWorldChanges) {
+TEST(GroupedQuery, BuiltWhileTheWorldChanges) {
   for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
     eng::World w;
@@ -332,7 +332,7 @@ TEST(Group, BuiltWhileTheWorldChanges) {
 // The build's scan has passed lead slots holding no member; an erase from
 // the lead then moves its last entity, a member not scanned yet, into one of
 // them. The scan must go back for it.
-TEST(Group, BuildRescansASlotAnEraseFilledBehindIt) {
+TEST(GroupedQuery, BuildRescansASlotAnEraseFilledBehindIt) {
   eng::World w;
   std::vector<eng::Entity> es = empties(w, 10);
   give<A>(w, es);
@@ -368,7 +368,7 @@ void note_added_a(eng::World& w) {
 }
 
 // Entities moved in and out of the leading slots keep their change marks.
-TEST(Group, ChangeMarksStayWithTheirEntities) {
+TEST(GroupedQuery, ChangeMarksStayWithTheirEntities) {
   eng::World w;
   w.init_resource<Seen>();
   std::vector<eng::Entity> es = empties(w, 30);
@@ -398,7 +398,7 @@ TEST(Group, ChangeMarksStayWithTheirEntities) {
 }
 
 // Optional terms and With / Without filters over grouped storages.
-TEST(Group, FiltersAndOptionalTerms) {
+TEST(GroupedQuery, FiltersAndOptionalTerms) {
   eng::World w;
   w.query<const A, const B>().for_each([](eng::Entity, const A&, const B&) {});
   std::vector<eng::Entity> es = empties(w, 40);
