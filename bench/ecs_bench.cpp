@@ -1,6 +1,8 @@
 // Query iteration against a plain vector of structs doing the same update,
-// and spawn/despawn throughput. The ratio of the two update loops is printed
-// at the end.
+// and spawn/despawn throughput. At the end, each layout's walks against the
+// plain loop doing the same work, in the same run, at frame 1 (the first walk
+// after the change), frame 10 and once the upkeep between frames is done,
+// with what that upkeep cost a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,35 +111,58 @@ BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
 // ---- layouts off the in-step case, each beside the plain loop it replaces ----
 
-// The slowest frame's upkeep so far (the reordering between frames).
+// One frame's upkeep between frames (the reordering), timed; the slowest so far.
 double g_worst_upkeep_ms = 0;
+std::vector<double> g_upkeep_ms;  // every frame that had work, for the percentiles
+int g_worst_frame = 0;
+std::size_t upkeep(eng::World& world, double& worst_ms) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::size_t work = world.realign_storages(eng::World::kRealignBudget);
+  auto t1 = std::chrono::steady_clock::now();
+  double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  if (ms > worst_ms) g_worst_frame = int(g_upkeep_ms.size());
+  worst_ms = std::max(worst_ms, ms);
+  g_worst_upkeep_ms = std::max(g_worst_upkeep_ms, ms);
+  if (work) g_upkeep_ms.push_back(ms);
+  return work;
+}
 
 // One walk (which finds the storages out of step), then the world's upkeep
 // between frames until it has nothing left to do; returns the frames it took.
 template <class... Ts>
 int settle(eng::World& world) {
   world.query<Ts...>().for_each([](eng::Entity, auto&&...) {});
+  double worst = 0;
   int frame = 0;
-  for (; frame < 100000; ++frame) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::size_t swaps = world.realign_storages(eng::World::kRealignBudget);
-    auto t1 = std::chrono::steady_clock::now();
-    g_worst_upkeep_ms = std::max(g_worst_upkeep_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    if (swaps == 0) break;
-  }
+  for (; frame < 100000; ++frame)
+    if (upkeep(world, worst) == 0) break;
   return frame;
 }
 
 // 1% of the entities lose and regain Velocity once; walks continue after.
+void churn(eng::World& world) {
+  std::vector<eng::Entity> es = world.entities();
+  for (std::size_t i = 0; i < es.size(); i += 100) world.remove<Velocity>(es[i]);
+  for (std::size_t i = 0; i < es.size(); i += 100) world.insert(es[i], Velocity{1, 2, 3});
+}
 struct ChurnFixture : QueryFixture {
   int frames = 0;
   ChurnFixture() {
-    std::vector<eng::Entity> es = world.entities();
-    for (std::size_t i = 0; i < es.size(); i += 100) world.remove<Velocity>(es[i]);
-    for (std::size_t i = 0; i < es.size(); i += 100) world.insert(es[i], Velocity{1, 2, 3});
+    churn(world);
     frames = settle<eng::Mut<Position>, eng::Mut<Velocity>>(world);
   }
 };
+
+void BM_QueryAfterChurn(benchmark::State& state) {
+  ChurnFixture f;
+  for (auto _ : state) {
+    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
+        [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_QueryAfterChurn)->Unit(benchmark::kMillisecond);
 
 // Five components, each given to the entities in an order of its own.
 struct Accel {
@@ -164,55 +189,24 @@ inline void step5(Position& p, Velocity& v, const Accel& a, const Mass& m, const
   p.y += v.y * kDt;
   p.z += v.z * kDt;
 }
-struct MixedFixture {
-  eng::World world;
-  int frames = 0;
-  MixedFixture() {
-    std::vector<eng::Entity> es;
-    es.reserve(kEntities);
-    for (std::size_t i = 0; i < kEntities; ++i) es.push_back(world.spawn_empty());
-    std::mt19937 rng(7);
-    auto shuffled = [&] {
-      std::vector<eng::Entity> order = es;
-      std::shuffle(order.begin(), order.end(), rng);
-      return order;
-    };
-    for (eng::Entity e : shuffled()) world.insert(e, Position{float(e.index), 0, 0});
-    for (eng::Entity e : shuffled()) world.insert(e, Velocity{1, 2, 3});
-    for (eng::Entity e : shuffled()) world.insert(e, Accel{0, -9.8f, 0});
-    for (eng::Entity e : shuffled()) world.insert(e, Mass{0.5f});
-    for (eng::Entity e : shuffled()) world.insert(e, Drag{0.999f});
-    frames = settle<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>(world);
-  }
-};
 
 // Every entity has Position, every second one Velocity too.
 struct Flagged {
   Body b;
   bool moving;
 };
-struct HalfFixture {
-  eng::World world;
-  int frames = 0;
-  HalfFixture() {
-    for (std::size_t i = 0; i < kEntities; ++i) {
-      eng::Entity e = world.spawn(Position{float(i), 0, 0});
-      if (i % 2 == 0) world.insert(e, Velocity{1, 2, 3});
-    }
-    frames = settle<eng::Mut<Position>, eng::Mut<Velocity>>(world);
-  }
-};
 
-void BM_QueryAfterChurn(benchmark::State& state) {
-  ChurnFixture f;
-  for (auto _ : state) {
-    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
-        [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kEntities);
+std::vector<eng::Entity> spawn_empties(eng::World& world) {
+  std::vector<eng::Entity> es;
+  es.reserve(kEntities);
+  for (std::size_t i = 0; i < kEntities; ++i) es.push_back(world.spawn_empty());
+  return es;
 }
-BENCHMARK(BM_QueryAfterChurn)->Unit(benchmark::kMillisecond);
+std::vector<eng::Entity> shuffled(const std::vector<eng::Entity>& es, std::mt19937& rng) {
+  std::vector<eng::Entity> order = es;
+  std::shuffle(order.begin(), order.end(), rng);
+  return order;
+}
 
 double best_of(int runs, const std::function<void()>& fn) {
   double best = 1e30;
@@ -225,87 +219,156 @@ double best_of(int runs, const std::function<void()>& fn) {
   return best;
 }
 
+// A layout: the world as the game's systems left it before the change
+// (`before`; its walk runs once then, as a system would), the change itself
+// (a map load, a match start, a wave of spawns), the walk in its two forms
+// and the plain loop doing the same work.
+struct Layout {
+  const char* name;
+  std::function<void(eng::World&)> before;
+  std::function<void(eng::World&)> change;
+  std::function<void(eng::World&)> walk_first;  // the walk that runs before the change
+  std::function<void(eng::World&)> loop;
+  std::function<void(eng::World&)> each;
+  std::function<void()> plain;
+};
+
 // Same-run ratios: each layout's walk against its plain loop, measured back
-// to back.
+// to back at frame 1 (the first walk after the change), frame 10 (after nine
+// frames of upkeep) and once the upkeep has nothing left to do.
+void report_layout(const Layout& l, bool walk_before) {
+  const int runs = 7;
+  eng::World world;
+  l.before(world);
+  if (walk_before) l.walk_first(world);
+  l.change(world);
+  g_upkeep_ms.clear();
+  g_worst_frame = 0;
+  double worst = 0;
+  int frame = 1;  // the frame whose walks are measured next
+  std::size_t work_total = 0;
+  auto measure = [&](const char* when) {
+    double plain = best_of(runs, l.plain);
+    double loop = best_of(runs, [&] { l.loop(world); });
+    double each = best_of(runs, [&] { l.each(world); });
+    std::printf("ecs: %-30s %-8s plain %7.3f ms, query loop %7.3f ms (%5.2fx), for_each %7.3f ms (%5.2fx)\n", l.name,
+                when, plain, loop, loop / plain, each, each / plain);
+  };
+  auto run_frames_to = [&](int target) {
+    bool done = false;
+    for (; frame < target && !done; ++frame) {
+      std::size_t w = upkeep(world, worst);
+      work_total += w;
+      done = w == 0;
+    }
+    return done;
+  };
+  measure("frame 1");
+  bool settled = run_frames_to(10);
+  measure("frame 10");
+  if (!settled) settled = run_frames_to(200000);
+  measure("settled");
+  std::sort(g_upkeep_ms.begin(), g_upkeep_ms.end());
+  auto pct = [](double p) {
+    return g_upkeep_ms.empty() ? 0.0 : g_upkeep_ms[std::size_t(p * (g_upkeep_ms.size() - 1))];
+  };
+  std::printf(
+      "ecs: %-30s upkeep: %zu frames with work (%zu units in all); a frame's upkeep: median %.3f ms, 99th "
+      "percentile %.3f ms, slowest %.3f ms (frame %d)%s\n",
+      l.name, g_upkeep_ms.size(), work_total, pct(0.5), pct(0.99), worst, g_worst_frame + 1,
+      settled ? "" : " (not settled)");
+}
+
 void report_ratio() {
   std::vector<Body> bodies(kEntities);
   for (std::size_t i = 0; i < kEntities; ++i) bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
-  auto line = [](const char* what, double plain, double loop, double each, int frames = 0) {
-    std::printf("ecs: %-26s plain %.3f ms, query loop %.3f ms (%.2fx), query for_each %.3f ms (%.2fx); back in step "
-                "after %d frames\n",
-                what, plain, loop, loop / plain, each, each / plain, frames);
-  };
-  const int runs = 15;
   auto plain_bodies = [&] {
     for (Body& b : bodies) step(b.p, b.v);
     benchmark::ClobberMemory();
   };
-  auto walk_pv = [](eng::World& w) {
-    return std::pair<std::function<void()>, std::function<void()>>(
-        [&w] {
-          for (auto [e, p, v] : w.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
-          benchmark::ClobberMemory();
-        },
-        [&w] {
-          w.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
-              [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
-          benchmark::ClobberMemory();
-        });
+  auto loop_pv = [](eng::World& w) {
+    for (auto [e, p, v] : w.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
+    benchmark::ClobberMemory();
   };
-  {
-    QueryFixture f;
-    auto [loop, each] = walk_pv(f.world);
-    double plain = best_of(runs, plain_bodies);
-    line("in step", plain, best_of(runs, loop), best_of(runs, each));
-  }
-  {
-    ChurnFixture f;
-    auto [loop, each] = walk_pv(f.world);
-    double plain = best_of(runs, plain_bodies);
-    line("after 1% churn", plain, best_of(runs, loop), best_of(runs, each), f.frames);
-  }
-  {
-    MixedFixture f;
-    Soa soa;
-    soa.p.resize(kEntities);
-    soa.v.assign(kEntities, {1, 2, 3});
-    soa.a.assign(kEntities, {0, -9.8f, 0});
-    soa.m.assign(kEntities, {0.5f});
-    soa.d.assign(kEntities, {0.999f});
-    double plain = best_of(runs, [&] {
-      for (std::size_t i = 0; i < kEntities; ++i) step5(soa.p[i], soa.v[i], soa.a[i], soa.m[i], soa.d[i]);
-      benchmark::ClobberMemory();
-    });
-    double loop = best_of(runs, [&] {
-      for (auto [e, p, v, a, m, d] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>())
-        step5(p, v, a, m, d);
-      benchmark::ClobberMemory();
-    });
-    double each = best_of(runs, [&] {
-      f.world.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>().for_each(
-          [](eng::Entity, Position& p, Velocity& v, const Accel& a, const Mass& m, const Drag& d) {
-            step5(p, v, a, m, d);
-          });
-      benchmark::ClobberMemory();
-    });
-    benchmark::DoNotOptimize(soa.p.data());
-    line("five, mixed orders (SoA)", plain, loop, each, f.frames);
-  }
-  {
-    HalfFixture f;
-    std::vector<Flagged> flagged(kEntities);
-    for (std::size_t i = 0; i < kEntities; ++i) flagged[i] = {{{float(i), 0, 0}, {1, 2, 3}}, i % 2 == 0};
-    double plain = best_of(runs, [&] {
-      for (Flagged& x : flagged)
-        if (x.moving) step(x.b.p, x.b.v);
-      benchmark::ClobberMemory();
-    });
-    auto [loop, each] = walk_pv(f.world);
-    line("half carry Velocity", plain, best_of(runs, loop), best_of(runs, each), f.frames);
-    benchmark::DoNotOptimize(flagged.data());
-  }
+  auto each_pv = [](eng::World& w) {
+    w.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
+        [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    benchmark::ClobberMemory();
+  };
+  auto spawn_pv = [](eng::World& w) {
+    for (std::size_t i = 0; i < kEntities; ++i) w.spawn(Position{float(i), 0, 0}, Velocity{1, 2, 3});
+  };
+  auto nothing = [](eng::World&) {};
+
+  Soa soa;
+  soa.p.resize(kEntities);
+  soa.v.assign(kEntities, {1, 2, 3});
+  soa.a.assign(kEntities, {0, -9.8f, 0});
+  soa.m.assign(kEntities, {0.5f});
+  soa.d.assign(kEntities, {0.999f});
+  auto plain5 = [&] {
+    for (std::size_t i = 0; i < kEntities; ++i) step5(soa.p[i], soa.v[i], soa.a[i], soa.m[i], soa.d[i]);
+    benchmark::ClobberMemory();
+  };
+  auto loop5 = [](eng::World& w) {
+    for (auto [e, p, v, a, m, d] : w.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>())
+      step5(p, v, a, m, d);
+    benchmark::ClobberMemory();
+  };
+  auto each5 = [](eng::World& w) {
+    w.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>().for_each(
+        [](eng::Entity, Position& p, Velocity& v, const Accel& a, const Mass& m, const Drag& d) {
+          step5(p, v, a, m, d);
+        });
+    benchmark::ClobberMemory();
+  };
+  auto mixed5 = [](eng::World& w) {
+    std::vector<eng::Entity> es = spawn_empties(w);
+    std::mt19937 rng(7);
+    for (eng::Entity e : shuffled(es, rng)) w.insert(e, Position{float(e.index), 0, 0});
+    for (eng::Entity e : shuffled(es, rng)) w.insert(e, Velocity{1, 2, 3});
+    for (eng::Entity e : shuffled(es, rng)) w.insert(e, Accel{0, -9.8f, 0});
+    for (eng::Entity e : shuffled(es, rng)) w.insert(e, Mass{0.5f});
+    for (eng::Entity e : shuffled(es, rng)) w.insert(e, Drag{0.999f});
+  };
+
+  std::vector<Flagged> flagged(kEntities);
+  for (std::size_t i = 0; i < kEntities; ++i) flagged[i] = {{{float(i), 0, 0}, {1, 2, 3}}, i % 2 == 0};
+  auto plain_half = [&] {
+    for (Flagged& x : flagged)
+      if (x.moving) step(x.b.p, x.b.v);
+    benchmark::ClobberMemory();
+  };
+
+  const Layout layouts[] = {
+      {"in step", nothing, spawn_pv, each_pv, loop_pv, each_pv, plain_bodies},
+      {"after 1% churn", spawn_pv, churn, each_pv, loop_pv, each_pv, plain_bodies},
+      {"two, shuffled insertion", nothing,
+       [](eng::World& w) {
+         std::vector<eng::Entity> es = spawn_empties(w);
+         std::mt19937 rng(11);
+         for (eng::Entity e : shuffled(es, rng)) w.insert(e, Position{float(e.index), 0, 0});
+         for (eng::Entity e : shuffled(es, rng)) w.insert(e, Velocity{1, 2, 3});
+       },
+       each_pv, loop_pv, each_pv, plain_bodies},
+      {"five, mixed orders (SoA)", nothing, mixed5, each5, loop5, each5, plain5},
+      {"half carry Velocity", nothing,
+       [](eng::World& w) {
+         for (std::size_t i = 0; i < kEntities; ++i) {
+           eng::Entity e = w.spawn(Position{float(i), 0, 0});
+           if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
+         }
+       },
+       each_pv, loop_pv, each_pv, plain_half},
+  };
+  for (const Layout& l : layouts) report_layout(l, true);
+  // A walk the game has never run before meets a world already out of step.
+  const Layout late{"five, mixed, new walk", nothing, mixed5, each5, loop5, each5, plain5};
+  report_layout(late, false);
   benchmark::DoNotOptimize(bodies.data());
-  std::printf("ecs: %zu entities; slowest frame of reordering %.3f ms (at most %zu swaps a frame)\n", kEntities,
+  benchmark::DoNotOptimize(soa.p.data());
+  benchmark::DoNotOptimize(flagged.data());
+  std::printf("ecs: %zu entities; slowest frame of reordering %.3f ms (budget %zu a frame)\n", kEntities,
               g_worst_upkeep_ms, eng::World::kRealignBudget);
 }
 

@@ -10,10 +10,14 @@
 // range-for at 1.35x with it; with every term looked up through its sparse
 // array instead, 2.2x to 2.5x and 5x to 7x. Removing it would put those
 // factors on every walk over components spawned together, the common case,
-// and on every walk brought back in step (below). Storages a walk
-// finds out of step are reordered between frames (World::realign_storages),
-// so walks after churn, over components added in different orders, or
-// driven by a subset get this path back within a few frames.
+// and on every walk brought back in step (below). A query asks the world to
+// keep the storages every match holds (required terms, With filters) in step
+// from then on (Group): the structural changes themselves then move each
+// entity that gains or loses one of them, so walks after churn, over
+// components added in different orders, or driven by a subset keep this path
+// from the first frame after the change. Storages that can't be grouped
+// (one is in another group already) are reordered between frames instead
+// (World::realign_storages), a bounded amount a frame.
 // Included by world.hpp.
 #include <array>
 #include <optional>
@@ -61,6 +65,11 @@ struct Filter;
 template <class... Cs>
 struct Filter<With<Cs...>> {
   static constexpr std::size_t kDrivers = sizeof...(Cs);
+  static constexpr std::size_t kGrouped = sizeof...(Cs);
+  void group_terms(TypeId* ids, const StorageBase** storages, std::size_t& n) const {
+    std::size_t k = 0;
+    ((ids[n] = type_id<Cs>(), storages[n] = s[k++], ++n), ...);
+  }
   std::array<const StorageBase*, sizeof...(Cs)> s{};
   bool missing = false;
   void prepare(const World& w) {
@@ -81,6 +90,8 @@ struct Filter<With<Cs...>> {
 template <class... Cs>
 struct Filter<Without<Cs...>> {
   static constexpr std::size_t kDrivers = 0;
+  static constexpr std::size_t kGrouped = 0;
+  void group_terms(TypeId*, const StorageBase**, std::size_t&) const {}
   std::array<const StorageBase*, sizeof...(Cs)> s{};
   bool missing = false;
   void prepare(const World& w) { s = {w.storage_base(type_id<Cs>())...}; }
@@ -95,6 +106,8 @@ struct Filter<Without<Cs...>> {
 template <class C, bool kChanged>
 struct TickFilter {
   static constexpr std::size_t kDrivers = 1;
+  static constexpr std::size_t kGrouped = 0;
+  void group_terms(TypeId*, const StorageBase**, std::size_t&) const {}
   const StorageBase* s = nullptr;
   bool missing = false;
   void prepare(const World& w) {
@@ -113,6 +126,8 @@ struct TickFilter {
 template <class... Fs>
 struct Filter<Or<Fs...>> {
   static constexpr std::size_t kDrivers = 0;
+  static constexpr std::size_t kGrouped = 0;
+  void group_terms(TypeId*, const StorageBase**, std::size_t&) const {}
   std::tuple<Filter<Fs>...> parts;
   bool missing = false;
   void prepare(const World& w) {
@@ -137,6 +152,8 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   static constexpr std::size_t N = sizeof...(Ts);
   static constexpr std::size_t kRequired = ((detail::Term<Ts>::optional ? 0 : 1) + ... + 0);
   static constexpr std::size_t kFilterDrivers = (detail::Filter<Fs>::kDrivers + ... + 0);
+  // Components every match holds: required terms and With filters.
+  static constexpr std::size_t kGrouped = kRequired + (detail::Filter<Fs>::kGrouped + ... + 0);
   static_assert(kRequired + kFilterDrivers > 0,
                 "a query needs a required component or a With/Added/Changed filter");
   static_assert(!Const || (!detail::Term<Ts>::write && ...), "a query on a const world cannot write (no Mut<C> terms)");
@@ -240,7 +257,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
 
-  explicit Query(WorldRef w, Fs... /*tags*/) : last_run_(w.last_run()), this_run_(w.change_tick()) {
+  explicit Query(WorldRef w, Fs... /*tags*/) : world_(&w), last_run_(w.last_run()), this_run_(w.change_tick()) {
     std::apply([&](auto&... f) { (f.prepare(w), ...); }, filters_);
     bool missing = false;
     const StorageBase* best = nullptr;
@@ -386,12 +403,16 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     mutable Marker marker_;
   };
 
-  ENG_QUERY_INLINE iterator begin() const { return iterator(this, 0, size()); }
+  ENG_QUERY_INLINE iterator begin() const {
+    if constexpr (kGrouped >= 2) request_group();
+    return iterator(this, 0, size());
+  }
   sentinel end() const { return {}; }
 
   // Calls fn(Entity, terms...) for every match; the tightest loop.
   template <class F>
   void for_each(F&& fn) const {
+    if constexpr (kGrouped >= 2) request_group();
     if (!driver_) return;
     struct Holder {
       const Query* q;
@@ -442,6 +463,31 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   }
 
  private:
+  // A walk asks the world to keep the storages every match holds in step,
+  // unless one of them is in a group already (this walk's own, or another's).
+  void request_group() const {
+    const std::array<const StorageBase*, N>& bases = held_;
+    std::array<TypeId, kGrouped> ids{};
+    std::array<const StorageBase*, kGrouped> storages{};
+    std::size_t n = 0;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (
+          [&] {
+            using T = std::tuple_element_t<K, std::tuple<Ts...>>;
+            if constexpr (!detail::Term<T>::optional) {
+              ids[n] = type_id<typename detail::Term<T>::C>();
+              storages[n] = bases[K];
+              ++n;
+            }
+          }(),
+          ...);
+    }
+    (std::index_sequence_for<Ts...>{});
+    std::apply([&](const auto&... f) { (f.group_terms(ids.data(), storages.data(), n), ...); }, filters_);
+    for (const StorageBase* s : storages)
+      if (s && s->group()) return;
+    world_->request_group(ids.data(), n);
+  }
   std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
 
   // Leading driver slots that are the same slots in every term's storage.
@@ -631,6 +677,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   std::tuple<detail::Filter<Fs>...> filters_;
   const StorageBase* driver_ = nullptr;
   mutable std::uint32_t walks_ = 0;
+  const World* world_;
   Tick last_run_;
   Tick this_run_;
 };

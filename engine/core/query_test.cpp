@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -31,6 +32,26 @@ using eng::TypeId;
 
 // Entity bits -> the value both its A and its B carry.
 using Model = std::map<std::uint64_t, int>;
+
+// Puts C in a group of its own with Tag, so that walks over A and B find
+// them apart and take the lookup path (and the other may follow C).
+template <class C>
+void keep_apart(eng::World& w) {
+  w.spawn(Tag{});
+  w.query<const C, const Tag>().for_each([](eng::Entity, const C&, const Tag&) {});
+  while (w.realign_storages(1000) != 0) {
+  }
+}
+
+// Both storages hold the same entities (in any order).
+bool same_entities(const eng::World& w) {
+  const eng::StorageBase* a = w.storage_base(eng::type_id<A>());
+  const eng::StorageBase* b = w.storage_base(eng::type_id<B>());
+  if (!a || !b || a->size() != b->size()) return false;
+  for (eng::Entity e : a->entity_list())
+    if (!b->contains(e)) return false;
+  return true;
+}
 
 bool in_step(const eng::World& w) {
   const eng::StorageBase* a = w.storage_base(eng::type_id<A>());
@@ -187,21 +208,29 @@ TEST(AlignedQuery, PairingSurvivesStructuralChanges) {
        },
        true},
   };
-  for (const Reorder& c : cases) {
-    SCOPED_TRACE(c.name);
-    eng::World w;
-    std::vector<eng::Entity> es;
-    Model model;
-    for (int i = 0; i < 8; ++i) {
-      es.push_back(w.spawn(A{i}, B{i}));
-      model[es.back().to_bits()] = i;
+  // Apart: the storages are reordered only by the changes themselves.
+  // Grouped: kept in step whenever they hold the same entities.
+  for (bool grouped : {false, true})
+    for (const Reorder& c : cases) {
+      SCOPED_TRACE(c.name + (grouped ? " (grouped)" : " (apart)"));
+      eng::World w;
+      if (!grouped) keep_apart<A>(w);
+      std::vector<eng::Entity> es;
+      Model model;
+      for (int i = 0; i < 8; ++i) {
+        es.push_back(w.spawn(A{i}, B{i}));
+        model[es.back().to_bits()] = i;
+      }
+      ASSERT_TRUE(in_step(w));
+      expect_pairs(w, model);
+      c.apply(w, es, model);
+      expect_pairs(w, model);
+      if (grouped) {
+        EXPECT_EQ(in_step(w), same_entities(w));
+      } else {
+        EXPECT_EQ(in_step(w), c.stays_in_step);
+      }
     }
-    ASSERT_TRUE(in_step(w));
-    expect_pairs(w, model);
-    c.apply(w, es, model);
-    expect_pairs(w, model);
-    EXPECT_EQ(in_step(w), c.stays_in_step);
-  }
 }
 
 TEST(AlignedQuery, QueryMadeBeforeAReorderPairsRightly) {
@@ -222,15 +251,20 @@ TEST(AlignedQuery, QueryMadeBeforeAReorderPairsRightly) {
 }
 
 // Random structural changes with loops in between, checked against a model;
-// with the storages reordered between changes (random budgets) or not.
-class RandomChanges : public ::testing::TestWithParam<bool> {};
-INSTANTIATE_TEST_SUITE_P(AlignedQuery, RandomChanges, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Realigned" : "AsChanged"; });
+// with the storages reordered between changes (random budgets) or not, and
+// with A and B in a group or kept apart.
+class RandomChanges : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+INSTANTIATE_TEST_SUITE_P(AlignedQuery, RandomChanges, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Realigned" : "AsChanged") +
+                                  (std::get<1>(info.param) ? "Grouped" : "Apart");
+                         });
 
 TEST_P(RandomChanges, MatchAModel) {
-  const bool realign = GetParam();
+  const auto [realign, grouped] = GetParam();
   std::size_t swaps = 0;
   eng::World w;
+  if (!grouped) keep_apart<A>(w);
   struct Held {
     int id;
     bool a, b;
@@ -284,6 +318,17 @@ TEST_P(RandomChanges, MatchAModel) {
       }
     }
     if (realign) swaps += w.realign_storages(next(6));
+    if (grouped && w.storage_base(eng::type_id<A>()) && w.storage_base(eng::type_id<A>())->group()) {
+      // Nothing held while the changes were made: every entity holding both
+      // sits in the group's leading slots, in step.
+      const eng::StorageBase* a = w.storage_base(eng::type_id<A>());
+      const eng::StorageBase* b = w.storage_base(eng::type_id<B>());
+      std::size_t both = 0;
+      for (const auto& [bits, h] : held) both += h.a && h.b;
+      ASSERT_TRUE(a->group()->complete);
+      ASSERT_EQ(a->group()->len, both);
+      ASSERT_GE(a->aligned_prefix(*b), both);
+    }
     if (step % 7 == 0) {
       Model model;
       for (const auto& [bits, h] : held)
@@ -292,7 +337,9 @@ TEST_P(RandomChanges, MatchAModel) {
       if (HasFailure()) return;
     }
   }
-  EXPECT_EQ(swaps > 0, realign);
+  if (!grouped) {
+    EXPECT_EQ(swaps > 0, realign);
+  }
 }
 
 // Storages that fell out of step are brought back by the upkeep between
@@ -349,40 +396,47 @@ TEST(Realign, BringsStoragesBackInStep) {
        [](eng::World& w) { w.query<const B, const A>().for_each([](eng::Entity, const B&, const A&) {}); },
        type_id<B>(), type_id<A>(), 17},
   };
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.name);
-    eng::World w;
-    w.init_resource<Seen>();
-    std::vector<eng::Entity> es = l.build(w);
-    w.run_system(note_changed);  // consumes the additions
-    // Two entities written before the reorder stay the changed ones after it.
-    w.get_mut<B>(es[6])->v = 6;
-    w.get_mut<B>(es[45])->v = 45;
-    const eng::StorageBase* driver = w.storage_base(l.driver);
-    const eng::StorageBase* follower = w.storage_base(l.follower);
-    ASSERT_LT(driver->aligned_prefix(*follower), l.in_step);
-    EXPECT_EQ(w.realign_storages(1000), 0u) << "nothing moves before a walk asks";
-    l.walk(w);
-    std::size_t swaps = 0, calls = 0;
-    // Two swaps a call at most, until nothing is left to do.
-    while (std::size_t n = w.realign_storages(2)) {
-      EXPECT_LE(n, 2u);
-      swaps += n;
-      ASSERT_LT(++calls, 100u);
+  // Grouped, or with the driver in another group (the follower reordered).
+  for (bool grouped : {true, false})
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(l.name) + (grouped ? " (grouped)" : " (follower)"));
+      eng::World w;
+      w.init_resource<Seen>();
+      std::vector<eng::Entity> es = l.build(w);
+      if (!grouped) {
+        if (l.driver == type_id<A>()) keep_apart<A>(w);
+        else keep_apart<B>(w);
+      }
+      w.run_system(note_changed);  // consumes the additions
+      // Two entities written before the reorder stay the changed ones after it.
+      w.get_mut<B>(es[6])->v = 6;
+      w.get_mut<B>(es[45])->v = 45;
+      const eng::StorageBase* driver = w.storage_base(l.driver);
+      const eng::StorageBase* follower = w.storage_base(l.follower);
+      ASSERT_LT(driver->aligned_prefix(*follower), l.in_step);
+      EXPECT_EQ(w.realign_storages(1000), 0u) << "nothing moves before a walk asks";
+      l.walk(w);
+      std::size_t swaps = 0, calls = 0;
+      // Two swaps a call at most, until nothing is left to do.
+      while (std::size_t n = w.realign_storages(2)) {
+        EXPECT_LE(n, 2u);
+        swaps += n;
+        ASSERT_LT(++calls, 100u);
+      }
+      EXPECT_GT(swaps, 0u);
+      EXPECT_EQ(driver->aligned_prefix(*follower), l.in_step);
+      EXPECT_EQ(follower->group() != nullptr, grouped);
+      for (eng::Entity e : es) {
+        if (const B* b = w.get<B>(e)) EXPECT_EQ(b->v, int(e.index));
+        EXPECT_EQ(w.get<A>(e)->v, int(e.index));
+      }
+      w.run_system(note_changed);
+      EXPECT_EQ(w.resource<Seen>().list, (std::vector<eng::Entity>{es[6], es[45]}));
+      Model model;
+      for (eng::Entity e : es)
+        if (w.has<B>(e)) model[e.to_bits()] = int(e.index);
+      expect_pairs(w, model);
     }
-    EXPECT_GT(swaps, 0u);
-    EXPECT_EQ(driver->aligned_prefix(*follower), l.in_step);
-    for (eng::Entity e : es) {
-      if (const B* b = w.get<B>(e)) EXPECT_EQ(b->v, int(e.index));
-      EXPECT_EQ(w.get<A>(e)->v, int(e.index));
-    }
-    w.run_system(note_changed);
-    EXPECT_EQ(w.resource<Seen>().list, (std::vector<eng::Entity>{es[6], es[45]}));
-    Model model;
-    for (eng::Entity e : es)
-      if (w.has<B>(e)) model[e.to_bits()] = int(e.index);
-    expect_pairs(w, model);
-  }
 }
 
 TEST(Realign, LeavesAStorageAWalkHoldsAlone) {

@@ -73,6 +73,40 @@ struct SparseView {
 
 class StorageBase;
 
+// Storages kept in step by every structural change: slots [0, len) of each
+// owned storage hold the entities that have all of them (the members), in
+// the same order. An entity that gains the last of them is moved to slot len
+// of each; one about to lose one is moved out to the region's end first. A
+// walk over these storages then pairs values by slot from the first frame
+// after a map load or a wave of spawns, whatever order the components came
+// in. A change made while a walk holds one of the storages may not move
+// values: the group then leaves the entity outside (or cuts the region short
+// before it), and the upkeep between frames (build) pulls the members left
+// outside back in, a bounded number a frame. A storage belongs to one group
+// at most.
+struct Group {
+  std::vector<StorageBase*> owned;
+  // The storage whose slots build() scans for members outside the region.
+  StorageBase* lead = nullptr;
+  std::uint32_t len = 0;
+  // Every member is inside the region.
+  bool complete = true;
+  // Lead slots in [len, cursor) hold no member.
+  std::uint32_t cursor = 0;
+
+  bool member(std::uint32_t index) const;
+  bool held() const;
+  // After e was added to one owned storage.
+  void joined(Entity e);
+  // Before e, inside the region at `slot`, is erased from one owned storage.
+  void leaving(Entity e, std::uint32_t slot);
+  // Up to `budget` units of work (a slot examined, a value swapped) toward
+  // completeness; returns the units done, 0 when there is nothing to do.
+  std::size_t build(std::size_t budget);
+  // Links between owned storages: their common prefix covers the region.
+  void raise_links() const;
+};
+
 // How far the dense arrays of two storages hold the same entities in the same
 // order: slots [0, common) agree. Spawning the same components for the same
 // entities keeps two storages in step; a query walking both then pairs their
@@ -170,17 +204,24 @@ class StorageBase {
   // leader's order, and the walk gets its aligned path back. A storage
   // follows one leader, the first to ask; a leader is never asked to follow
   // its own follower.
+  // A storage in a group follows nobody: the group keeps it in step.
   void ask_to_follow(const StorageBase& leader) const {
-    if (leader_ || &leader == this) return;
+    if (group_ || leader_ || &leader == this) return;
     for (const StorageBase* l = &leader; l; l = l->leader_)
       if (l == this) return;
     leader_ = &leader;
   }
-  const StorageBase* leader() const { return leader_; }
+  // The storage whose order this one takes (for one in a group, the group's
+  // lead), or null.
+  const StorageBase* leader() const {
+    if (group_) return group_->lead == this ? nullptr : group_->lead;
+    return leader_;
+  }
+  const Group* group() const { return group_; }
   // Up to `budget` swaps toward the leader's order; returns the swaps made.
   // Values move between slots: only when no walk holds this storage.
   std::size_t realign_step(std::size_t budget) {
-    if (!leader_ || holders_) return 0;
+    if (!leader_ || group_ || holders_) return 0;
     const StorageBase& lead = *leader_;
     std::uint32_t c = aligned_prefix(lead);
     const std::uint32_t n = static_cast<std::uint32_t>(std::min(dense_.size(), lead.dense_.size()));
@@ -204,6 +245,10 @@ class StorageBase {
     std::uint32_t slot = find(e.index);
     if (slot == kNone || dense_[slot] != e) return false;
     if (holders_) structural_change_while_held();
+    if (group_ && slot < group_->len) {
+      group_->leaving(e, slot);
+      slot = find(e.index);
+    }
     std::uint32_t last = static_cast<std::uint32_t>(dense_.size() - 1);
     if (!links_.empty()) note_erase(slot, last);
     if (slot != last) {
@@ -218,6 +263,11 @@ class StorageBase {
     added_.pop_back();
     changed_.pop_back();
     set_sparse(e.index, kNone);
+    // The lead's last entity moved into `slot`: a member left outside the
+    // region must not land below the scan position.
+    if (group_ && group_->lead == this && !group_->complete && slot < dense_.size() && slot < group_->cursor &&
+        group_->member(dense_[slot].index))
+      group_->cursor = slot;
     return true;
   }
 
@@ -246,12 +296,25 @@ class StorageBase {
     if (!links_.empty()) note_push(e, slot);
     return slot;
   }
+  // After the value for e was pushed at `slot`: e's slot once its group has
+  // taken it in.
+  std::uint32_t joined(Entity e, std::uint32_t slot) {
+    if (!group_) return slot;
+    group_->joined(e);
+    return find(e.index);
+  }
   void clear_base() {
     dense_.clear();
     added_.clear();
     changed_.clear();
     pages_.clear();
     has_bulk_ = false;
+    if (group_) {
+      // No entity holds this storage's component now: no members.
+      group_->len = 0;
+      group_->cursor = 0;
+      group_->complete = true;
+    }
     for (const auto& l : links_) {
       l->common = 0;
       l->pending = nullptr;
@@ -264,6 +327,9 @@ class StorageBase {
   virtual void pop_value() = 0;
 
  private:
+  friend struct Group;
+  friend class World;
+
   void set_sparse(std::uint32_t index, std::uint32_t slot) {
     std::uint32_t page = index >> kPageBits;
     if (page >= pages_.size()) pages_.resize(page + 1);
@@ -343,7 +409,19 @@ class StorageBase {
   mutable std::uint32_t writers_ = 0;
   mutable std::vector<std::shared_ptr<Alignment>> links_;
   mutable const StorageBase* leader_ = nullptr;
+  mutable Group* group_ = nullptr;
 };
+
+inline bool Group::member(std::uint32_t index) const {
+  for (const StorageBase* s : owned)
+    if (s->find(index) == StorageBase::kNone) return false;
+  return true;
+}
+inline bool Group::held() const {
+  for (const StorageBase* s : owned)
+    if (s->held()) return true;
+  return false;
+}
 
 template <class T>
 class Storage final : public StorageBase {
@@ -364,11 +442,10 @@ class Storage final : public StorageBase {
   // Adds a new value for e (which must not have one).
   template <class... A>
   T& emplace(Entity e, Tick tick, A&&... args) {
-    push_slot(e, tick);
-    if constexpr (std::is_aggregate_v<T>)
-      return data_.emplace_back(T{std::forward<A>(args)...});
-    else
-      return data_.emplace_back(std::forward<A>(args)...);
+    std::uint32_t slot = push_slot(e, tick);
+    if constexpr (std::is_aggregate_v<T>) data_.emplace_back(T{std::forward<A>(args)...});
+    else data_.emplace_back(std::forward<A>(args)...);
+    return data_[joined(e, slot)];
   }
 
   void clear() override {

@@ -188,19 +188,163 @@ void World::check_change_ticks() {
   schedules_->clamp_ticks(tick_);
 }
 
+void Group::joined(Entity e) {
+  if (!member(e.index)) return;
+  if (held()) {
+    complete = false;
+    cursor = len;
+    return;
+  }
+  for (StorageBase* s : owned) {
+    const std::uint32_t at = s->find(e.index);
+    if (at != len) s->swap_slots(at, len);
+  }
+  ++len;
+  raise_links();
+}
+
+void Group::leaving(Entity e, std::uint32_t slot) {
+  if (held()) {
+    // Nothing may move: the region ends before e, and the members behind it
+    // wait for build().
+    len = slot;
+    complete = false;
+    cursor = len;
+    return;
+  }
+  const std::uint32_t last = len - 1;
+  for (StorageBase* s : owned) {
+    const std::uint32_t at = s->find(e.index);
+    if (at != last) s->swap_slots(at, last);
+  }
+  --len;
+  raise_links();
+}
+
+std::size_t Group::build(std::size_t budget) {
+  if (complete || held()) return 0;
+  cursor = std::max(cursor, len);
+  const std::uint32_t n = static_cast<std::uint32_t>(lead->size());
+  std::size_t work = 0;
+  while (cursor < n && work < budget) {
+    const Entity e = lead->dense_[cursor];
+    if (member(e.index)) {
+      std::size_t swaps = 0;
+      for (const StorageBase* s : owned) swaps += s->find(e.index) != len;
+      if (work > 0 && work + std::max<std::size_t>(swaps, 1) > budget) break;
+      for (StorageBase* s : owned) {
+        const std::uint32_t at = s->find(e.index);
+        if (at != len) s->swap_slots(at, len);
+      }
+      ++len;
+      work += std::max<std::size_t>(swaps, 1);
+    } else {
+      ++work;
+    }
+    ++cursor;
+  }
+  if (cursor >= n) complete = true;
+  raise_links();
+  return work;
+}
+
+void Group::raise_links() const {
+  for (const StorageBase* s : owned)
+    for (const auto& l : s->links_)
+      if (l->a->group_ == this && l->b->group_ == this) l->common = std::max(l->common, len);
+}
+
+void World::request_group(const TypeId* types, std::size_t count) const {
+  // Asked by every query made while its storages have no group: no
+  // allocation until there is something to record.
+  bool missing = false;
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const StorageBase* s = types[i] < infos_.size() ? infos_[types[i]].storage : nullptr;
+    if (s && s->group_) return;  // kept in step already, or by another group
+    missing |= s == nullptr;
+    distinct += std::find(types, types + i, types[i]) == types + i;
+  }
+  if (distinct < 2) return;
+  if (!missing) {
+    std::vector<StorageBase*> storages;
+    for (std::size_t i = 0; i < count; ++i) {
+      StorageBase* s = infos_[types[i]].storage;
+      if (std::find(storages.begin(), storages.end(), s) == storages.end()) storages.push_back(s);
+    }
+    form_group(std::move(storages));
+    return;
+  }
+  // Requests are kept sorted, without repeats.
+  for (const auto& r : group_requests_) {
+    bool same = r.size() == distinct;
+    for (std::size_t i = 0; same && i < count; ++i) same = std::binary_search(r.begin(), r.end(), types[i]);
+    if (same) return;
+  }
+  std::vector<TypeId> wanted(types, types + count);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  group_requests_.push_back(std::move(wanted));
+}
+
+void World::form_requested_groups() {
+  for (std::size_t i = 0; i < group_requests_.size();) {
+    const std::vector<TypeId>& r = group_requests_[i];
+    bool all = true;
+    for (TypeId t : r) all &= t < infos_.size() && infos_[t].storage != nullptr;
+    if (!all) {
+      ++i;
+      continue;
+    }
+    std::vector<TypeId> types = std::move(group_requests_[i]);
+    group_requests_.erase(group_requests_.begin() + static_cast<std::ptrdiff_t>(i));
+    request_group(types.data(), types.size());
+  }
+}
+
+void World::form_group(std::vector<StorageBase*> storages) const {
+  if (storages.size() < 2) return;
+  Group* g = storages[0]->group_;
+  if (g && g->owned.size() == storages.size() &&
+      std::all_of(storages.begin(), storages.end(), [&](const StorageBase* s) { return s->group_ == g; }))
+    return;
+  for (const StorageBase* s : storages)
+    if (s->group_) return;  // kept in step by another group
+  auto made = std::make_unique<Group>();
+  made->owned = storages;
+  made->lead = storages[0];
+  for (StorageBase* s : storages)
+    if (s->size() < made->lead->size()) made->lead = s;
+  // Slots where every storage holds the lead's entity hold members already.
+  std::uint32_t len = static_cast<std::uint32_t>(made->lead->size());
+  for (StorageBase* s : storages)
+    if (s != made->lead) len = std::min(len, made->lead->aligned_prefix(*s));
+  made->len = len;
+  made->cursor = len;
+  made->complete = len == made->lead->size();
+  for (StorageBase* s : storages) {
+    s->group_ = made.get();
+    s->leader_ = nullptr;
+  }
+  groups_.push_back(std::move(made));
+}
+
 std::size_t World::realign_storages(std::size_t budget) {
+  std::size_t done = 0;
+  for (auto& g : groups_) {
+    if (done >= budget) break;
+    done += g->build(budget - done);
+  }
   // Leaders first: a follower's order is taken from its leader's.
   auto& followers = realign_order_;
   followers.clear();
   for (auto& s : storage_list_) {
-    if (!s->leader()) continue;
+    if (!s->leader_ || s->group_) continue;
     int depth = 0;
     for (const StorageBase* l = s->leader(); l; l = l->leader()) ++depth;
     followers.emplace_back(depth, s.get());
   }
-  std::stable_sort(followers.begin(), followers.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::size_t done = 0;
+  std::stable_sort(followers.begin(), followers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [depth, s] : followers) {
     if (done >= budget) break;
     done += s->realign_step(budget - done);

@@ -487,11 +487,19 @@ class World {
   // Clamps ticks that are about to wrap into looking new (called per frame).
   void check_change_ticks();
   // Brings storages that walks found out of step back in step, at most
-  // `budget` value swaps in all; returns the swaps made. Called once a frame
-  // between systems: it moves component values between slots, so pointers
-  // from get()/get_mut() do not outlive it (nor any structural change).
+  // `budget` units of work in all (a value swapped, or a slot examined);
+  // returns the units done, 0 when nothing is left to do. Called once a
+  // frame between systems: it moves component values between slots, so
+  // pointers from get()/get_mut() do not outlive it (nor any structural
+  // change). The budget keeps a frame's share well under 0.2 ms.
   std::size_t realign_storages(std::size_t budget);
-  static constexpr std::size_t kRealignBudget = 4096;
+  static constexpr std::size_t kRealignBudget = 384;
+
+  // Keeps the storages of these components (those a walk requires) in step
+  // from now on (see Group): adding or removing one of them then moves the
+  // values of the others too, so no pointer outlives a structural change. A
+  // storage in another group stays there; missing storages: once all exist.
+  void request_group(const TypeId* types, std::size_t count) const;
 
   // ---- low-level storage access -----------------------------------------
   template <class C>
@@ -532,6 +540,7 @@ class World {
       info.fire_insert = [](World& w, Entity e) { w.trigger(OnInsert<T>{e}); };
       info.fire_remove = [](World& w, Entity e) { w.trigger(OnRemove<T>{e}); };
       if constexpr (requires { typename T::required_components; }) register_required_list<T>(typename T::required_components{});
+      if (!group_requests_.empty()) form_requested_groups();
     }
     return infos_[id];
   }
@@ -562,6 +571,8 @@ class World {
     }
   }
   void finish_insert(Entity e, detail::InsertBatch& batch);
+  void form_requested_groups();
+  void form_group(std::vector<StorageBase*> storages) const;
   bool remove_one(Entity e, TypeId type);
   void fire_remove(Entity e, TypeId type);
   void trigger_erased(TypeId id, const void* event);
@@ -590,6 +601,9 @@ class World {
   std::vector<detail::ComponentInfo> infos_;
   std::vector<std::unique_ptr<StorageBase>> storage_list_;
   std::vector<std::pair<int, StorageBase*>> realign_order_;
+  mutable std::vector<std::unique_ptr<Group>> groups_;
+  // Groups asked for while a component had no storage yet.
+  mutable std::vector<std::vector<TypeId>> group_requests_;
 
   std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
   std::vector<TypeId> resource_order_;
