@@ -25,6 +25,7 @@
 
 #include "engine/render/blocks.hpp"
 #include "engine/render/cells.hpp"
+#include "engine/render/gpu_memory.hpp"
 #include "engine/render/post/post_blocks.hpp"
 #include "engine/render/renderer.hpp"
 
@@ -105,6 +106,8 @@ struct Buffer {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkDeviceSize size = 0;
   void* mapped = nullptr;
+  GpuMemoryKind kind = GpuMemoryKind::Other;
+  VkDeviceSize bytes = 0;  // of the memory allocated for it, as counted in the ledger
 };
 
 struct GpuImage {
@@ -119,6 +122,8 @@ struct GpuImage {
   bool render_target = false;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
   std::uint32_t samples = 1;
+  GpuMemoryKind kind = GpuMemoryKind::Other;
+  VkDeviceSize bytes = 0;  // of the memory allocated for it, as counted in the ledger
 };
 
 struct GpuMesh {
@@ -409,6 +414,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                                     std::uint32_t layers, bool cube, VkImageUsageFlags usage,
                                     VkImageAspectFlags aspect, std::uint32_t depth = 1, std::uint32_t samples = 1);
   void free_image(GpuImage& img);
+  // Counts an allocation under another kind than the one its usage gave it.
+  void account_as(GpuImage& img, GpuMemoryKind kind);
+  void account_as(Buffer& b, GpuMemoryKind kind);
+  GpuMemoryLedger memory_;
   // Mesh uploads wait for no frame: create_mesh fills a staging buffer and
   // queues its copy, recorded at the start of the next frame's commands; the
   // staging buffer is freed once that frame has finished (wait_frame), as is
@@ -686,7 +695,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // use it, each drawing over its own rectangle.
   GpuImage contact_mask_;
   base::Result<void> ensure_view_image(GpuImage& img, VkFormat format, std::uint32_t binding, VkDescriptorType type,
-                                       VkSampler sampler, std::uint32_t w, std::uint32_t h);
+                                       VkSampler sampler, std::uint32_t w, std::uint32_t h, GpuMemoryKind kind);
   base::Result<void> ensure_contact_mask(std::uint32_t w, std::uint32_t h);
   const LightData* contact_light(const CameraView& cam, std::span<const LightData> lights);
   base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
