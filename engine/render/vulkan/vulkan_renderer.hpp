@@ -229,6 +229,8 @@ struct ShadowArray {
 
 // Lighting features a camera's frame uses; its main pass runs fragment stages compiled without the rest.
 enum : std::uint32_t { kLocalLighting = 1, kShadowLighting = 2, kProbeLighting = 4, kVolumeLighting = 8, kAllLighting = 15 };
+// A stage variant for opaque surfaces: compiled without the alpha test's discard.
+constexpr std::uint32_t kOpaqueSurface = 16;
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
@@ -677,6 +679,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   std::uint32_t standard_program_ = 0;
   std::uint32_t shadow_program_ = 0;  // the standard vertex stage alone, set 0 only
   std::uint32_t prepass_program_ = 0;  // the standard prepass stage
+  // The standard prepass stage of opaque standard materials, without the
+  // alpha test: the software driver compiles a stage holding a discard and
+  // branches on its uniform block anew every frame it is drawn, and keeps
+  // every copy (some 0.3 MB a frame and material).
+  std::uint32_t opaque_prepass_program_ = 0;
   GpuImage* prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err);
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> prepass_scratch_;
   std::unordered_map<std::uint32_t, bool> prepass_size_warned_;
