@@ -573,7 +573,7 @@ layout(set = 1, binding = 0, std140) uniform Material {
   vec4 emissive;
   vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
   vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
-  uvec4 flags[1];  // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
 } material;
 layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
 layout(set = 1, binding = 2) uniform sampler2D metallic_roughness_texture;
@@ -600,11 +600,7 @@ struct StandardInput {
   vec3 emissive;
 };
 
-// The flags are read at an index no compiler can fold (the depth is never
-// above 1): the software driver otherwise builds a stage with a discard
-// anew, with the flags' values folded in, each time a material's block is
-// bound (every frame), and keeps every copy.
-bool standard_has(uint flag) { return (material.flags[uint(gl_FragCoord.z > 2.0)].x & flag) != 0u; }
+bool standard_has(uint flag) { return (material.flags.x & flag) != 0u; }
 
 uint standard_alpha_mode() {
   uint mode = uint(material.params1.w + 0.5);

@@ -680,9 +680,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   std::uint32_t shadow_program_ = 0;  // the standard vertex stage alone, set 0 only
   std::uint32_t prepass_program_ = 0;  // the standard prepass stage
   // The standard prepass stage of opaque standard materials, without the
-  // alpha test: no discard, so that the software driver, which compiles a
-  // stage with a discard and branches on its uniform block anew every frame
-  // it is drawn and keeps every copy, has no reason to.
+  // alpha test: the software driver compiles a stage holding a discard and
+  // branches on its uniform block anew every frame it is drawn, and keeps
+  // every copy (some 0.3 MB a frame and material).
   std::uint32_t opaque_prepass_program_ = 0;
   GpuImage* prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err);
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> prepass_scratch_;
