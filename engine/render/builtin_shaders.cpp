@@ -613,12 +613,15 @@ vec4 standard_base_color(vec2 uv) {
 }
 
 // Masked materials discard below `cutoff` (the material's own is
-// material.params1.x) and are opaque above it.
+// material.params1.x) and are opaque above it. Stages built for opaque
+// surfaces alone (TW_OPAQUE_SURFACE) have no test.
 void standard_alpha_test(inout vec4 base, uint alpha_mode, float cutoff) {
+#ifndef TW_OPAQUE_SURFACE
   if (alpha_mode == ALPHA_MASK) {
     if (base.a < cutoff) discard;
     base.a = 1.0;
   }
+#endif
 }
 
 // The shading normal: the interpolated one, turned to the viewer on double-sided

@@ -1069,6 +1069,7 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
                                labels.begin() + static_cast<std::ptrdiff_t>(stats.pipeline_labels.size()), labels.end());
   if (diagnostics.view_stats) stats.views = r.stats().views;
   else stats.views.clear();
+  stats.memory = r.stats().memory;
   if (st.failed) return;
 
   for (const ScreenshotRequest& s : shots) {

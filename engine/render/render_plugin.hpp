@@ -427,6 +427,8 @@ struct RenderStats {
   std::string device;
   // How each view's draws were grouped, while RenderDiagnostics::view_stats is on.
   std::vector<render::ViewDraws> views;
+  // The device memory the renderer holds, by kind.
+  render::GpuMemoryUse memory;
 };
 
 // GPU time per camera, published while `gpu_timing` is on: one series per

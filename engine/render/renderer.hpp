@@ -13,6 +13,7 @@
 
 #include "base/error.hpp"
 #include "engine/render/frame.hpp"
+#include "engine/render/gpu_memory.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/shader.hpp"
@@ -97,6 +98,8 @@ struct FrameStats {
   // The views of the last frame in the order recorded (empty unless view
   // statistics are on).
   std::vector<ViewDraws> views;
+  // The device memory the renderer holds now, by kind.
+  GpuMemoryUse memory;
 };
 
 // What kind of failure a render error is.

@@ -21,6 +21,24 @@ std::string view_line(std::size_t index, const ViewDraws& v) {
 
 }  // namespace
 
+std::string gpu_memory_line(const eng::render::GpuMemoryUse& use) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  std::string line = "perf: gpu memory by kind (MiB):";
+  std::uint64_t allocations = 0;
+  const char* separator = " ";
+  for (std::size_t k = 0; k < eng::render::kGpuMemoryKinds; ++k) {
+    allocations += use.allocations[k];
+    if (use.bytes[k] == 0) continue;
+    line += fmt::format("{}{} {:.1f}", separator, eng::render::gpu_memory_kind_name(eng::render::GpuMemoryKind(k)),
+                        double(use.bytes[k]) / kMiB);
+    separator = ", ";
+  }
+  if (*separator == ' ') line += " none";
+  line += fmt::format("; total {:.1f} in {} allocations, peak {:.1f}", double(use.total_bytes()) / kMiB, allocations,
+                      double(use.peak_bytes) / kMiB);
+  return line;
+}
+
 std::vector<std::string> draw_report_lines(std::span<const ViewDraws> views, bool view_lines) {
   std::vector<std::string> lines;
   if (view_lines)

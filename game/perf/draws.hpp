@@ -14,4 +14,9 @@ namespace perf {
 // first.
 std::vector<std::string> draw_report_lines(std::span<const eng::render::ViewDraws> views, bool view_lines);
 
+// "perf: gpu memory by kind (MiB): textures 12.5, targets 3.5, ...; total
+// 16.0 in 40 allocations, peak 20.0": each kind holding memory, in the
+// kinds' order, then the sums and the highest total so far.
+std::string gpu_memory_line(const eng::render::GpuMemoryUse& use);
+
 }  // namespace perf

@@ -210,8 +210,8 @@ void perf_log_directional_lights(eng::World& world) {
   spdlog::info("perf: {} directional lights: {}", items.size(), fmt::join(items, "; "));
 }
 
-// How the renderer grouped each view's draws, every 5 seconds; the views
-// themselves once, with the third report.
+// How the renderer grouped each view's draws and the device memory it holds
+// by kind, every 5 seconds; the views themselves once, with the third report.
 void report_draws(eng::World& world) {
   struct Local {
     std::optional<std::chrono::steady_clock::time_point> next;
@@ -225,6 +225,7 @@ void report_draws(eng::World& world) {
   local.next = now + std::chrono::seconds(5);
   local.reports += 1;
   for (const std::string& line : draw_report_lines(stats->views, local.reports == 3)) spdlog::info("{}", line);
+  spdlog::info("{}", gpu_memory_line(stats->memory));
 }
 
 // ---- the switches -----------------------------------------------------------

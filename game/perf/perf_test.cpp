@@ -274,6 +274,21 @@ TEST(DrawReport, ViewsPassesAndTheBusiestOpaqueSplit) {
             "prepass [], prepass alpha [], transparent []");
 }
 
+TEST(GpuMemoryReport, KindsHoldingMemoryInOrderThenTheSums) {
+  using eng::render::GpuMemoryKind;
+  eng::render::GpuMemoryLedger ledger;
+  EXPECT_EQ(gpu_memory_line(ledger.use()), "perf: gpu memory by kind (MiB): none; total 0.0 in 0 allocations, peak 0.0");
+  constexpr std::uint64_t kMiB = 1 << 20;
+  ledger.add(GpuMemoryKind::ShadowMap, 128 * kMiB);
+  ledger.add(GpuMemoryKind::Texture, 3 * kMiB / 2);
+  ledger.add(GpuMemoryKind::Staging, 4 * kMiB);
+  ledger.add(GpuMemoryKind::Mesh, 64 * 1024);
+  ledger.remove(GpuMemoryKind::Staging, 4 * kMiB);  // gone, so not listed; the peak keeps it
+  EXPECT_EQ(gpu_memory_line(ledger.use()),
+            "perf: gpu memory by kind (MiB): textures 1.5, shadow maps 128.0, meshes 0.1; total 129.6 in 3 "
+            "allocations, peak 133.6");
+}
+
 TEST(MeshCensus, OwnersByMeshCountThenNameAndTheBlendedLine) {
   std::vector<MeshSighting> meshes;
   auto add = [&](const std::string& owner, int n, int skinned, int blended) {

@@ -111,6 +111,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   }
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
+  opaque_prepass_program_ = program_variant(prepass_program_, kAllLighting | kOpaqueSurface);
   probe_images_.fill(ImageId{~0u});
   write_probe_bindings({});
   {

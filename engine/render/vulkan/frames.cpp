@@ -90,6 +90,7 @@ GpuImage* VulkanRenderer::msaa_image(std::uint32_t w, std::uint32_t h, VkFormat 
     err = std::unexpected(img.error());
     return nullptr;
   }
+  account_as(*img, GpuMemoryKind::Multisampled);  // the load copy is single-sampled, but only for them
   return &(msaa_images_[key] = *img);
 }
 

@@ -18,6 +18,7 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   if (!(features & kShadowLighting)) defines.push_back("TW_NO_SHADOWS");
   if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
+  if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
   std::string source = TW_TRY(shaders_.compose(path, defines));
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
@@ -316,6 +317,8 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
 // The standard block and set 1 of a standard or extended material (after wait_frame).
 base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
   m.alpha = desc.params.alpha_mode;
+  if (m.prepass_program == prepass_program_ || m.prepass_program == opaque_prepass_program_)
+    m.prepass_program = m.alpha.kind == AlphaModeKind::Opaque ? opaque_prepass_program_ : prepass_program_;
   m.cull = desc.params.cull_mode;
   m.depth_bias = desc.params.depth_bias;
   const StandardBlock block = pack_standard(desc);

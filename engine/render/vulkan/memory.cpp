@@ -41,6 +41,24 @@ VkSamplerAddressMode to_vk(AddressMode m) {
 
 VkFilter to_vk(FilterMode f) { return f == FilterMode::Nearest ? VK_FILTER_NEAREST : VK_FILTER_LINEAR; }
 
+// What a buffer is for, by its usage; callers retag the ones this gets wrong.
+GpuMemoryKind buffer_kind(VkBufferUsageFlags usage, bool host) {
+  if (usage & (VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT)) return GpuMemoryKind::Mesh;
+  if (usage & VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT) return GpuMemoryKind::Uniform;
+  if (usage & VK_BUFFER_USAGE_STORAGE_BUFFER_BIT) return GpuMemoryKind::Storage;
+  if (host && (usage & VK_BUFFER_USAGE_TRANSFER_SRC_BIT)) return GpuMemoryKind::Staging;
+  if (host && (usage & VK_BUFFER_USAGE_TRANSFER_DST_BIT)) return GpuMemoryKind::Readback;
+  return GpuMemoryKind::Other;
+}
+
+// What an image is for, by its shape and usage.
+GpuMemoryKind image_kind(VkImageUsageFlags usage, std::uint32_t depth, std::uint32_t samples) {
+  if (samples > 1) return GpuMemoryKind::Multisampled;
+  if (usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT))
+    return GpuMemoryKind::Intermediate;
+  return depth > 1 ? GpuMemoryKind::Volume : GpuMemoryKind::Texture;
+}
+
 }  // namespace
 
 base::Result<std::uint32_t> VulkanRenderer::memory_type(std::uint32_t bits, VkMemoryPropertyFlags flags) {
@@ -76,13 +94,35 @@ base::Result<Buffer> VulkanRenderer::make_buffer(VkDeviceSize size, VkBufferUsag
   }
   vkBindBufferMemory(device_, b.buffer, b.memory, 0);
   if (host) vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped);
+  b.kind = buffer_kind(usage, host);
+  b.bytes = req.size;
+  memory_.add(b.kind, b.bytes);
+  stats_.memory = memory_.use();
   return b;
 }
 
 void VulkanRenderer::free_buffer(Buffer& b) {
   if (b.buffer) vkDestroyBuffer(device_, b.buffer, nullptr);
-  if (b.memory) vkFreeMemory(device_, b.memory, nullptr);
+  if (b.memory) {
+    vkFreeMemory(device_, b.memory, nullptr);
+    memory_.remove(b.kind, b.bytes);
+    stats_.memory = memory_.use();
+  }
   b = {};
+}
+
+void VulkanRenderer::account_as(Buffer& b, GpuMemoryKind kind) {
+  if (!b.memory) return;
+  memory_.move(b.kind, kind, b.bytes);
+  b.kind = kind;
+  stats_.memory = memory_.use();
+}
+
+void VulkanRenderer::account_as(GpuImage& img, GpuMemoryKind kind) {
+  if (!img.memory) return;
+  memory_.move(img.kind, kind, img.bytes);
+  img.kind = kind;
+  stats_.memory = memory_.use();
 }
 
 base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t w, std::uint32_t h,
@@ -127,6 +167,10 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
     return fail_vk("vkAllocateMemory", r);
   }
   vkBindImageMemory(device_, img.image, img.memory, 0);
+  img.kind = image_kind(usage, depth, samples);
+  img.bytes = req.size;
+  memory_.add(img.kind, img.bytes);
+  stats_.memory = memory_.use();
   VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
   vci.image = img.image;
   vci.viewType = depth > 1 ? VK_IMAGE_VIEW_TYPE_3D
@@ -145,7 +189,11 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
 void VulkanRenderer::free_image(GpuImage& img) {
   if (img.view) vkDestroyImageView(device_, img.view, nullptr);
   if (img.image) vkDestroyImage(device_, img.image, nullptr);
-  if (img.memory) vkFreeMemory(device_, img.memory, nullptr);
+  if (img.memory) {
+    vkFreeMemory(device_, img.memory, nullptr);
+    memory_.remove(img.kind, img.bytes);
+    stats_.memory = memory_.use();
+  }
   img = {};
 }
 
@@ -403,6 +451,7 @@ base::Result<ImageId> VulkanRenderer::make_render_target(std::uint32_t width, st
                                        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                                    VK_IMAGE_ASPECT_COLOR_BIT));
   img.render_target = true;
+  account_as(img, GpuMemoryKind::Target);
   img.sampler = sampler_for(ImageSampler::linear_clamp());
   // Starts transparent black, so a first frame that clears nothing reads back defined pixels.
   auto cmd = begin_one_shot();
@@ -456,6 +505,7 @@ base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::
                                    VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                    VK_IMAGE_ASPECT_DEPTH_BIT));
   array.image = img;
+  account_as(array.image, GpuMemoryKind::ShadowMap);
   array.size = size;
   array.layers = img.layers;
   for (std::uint32_t l = 0; l < array.layers; ++l) {
@@ -492,13 +542,14 @@ namespace eng::render::vulkan {
 // shrunk) to w x h, kept readable, and written into the view set at `binding`.
 base::Result<void> VulkanRenderer::ensure_view_image(GpuImage& img, VkFormat format, std::uint32_t binding,
                                                      VkDescriptorType type, VkSampler sampler, std::uint32_t w,
-                                                     std::uint32_t h) {
+                                                     std::uint32_t h, GpuMemoryKind kind) {
   if (img.image && img.width >= w && img.height >= h) return {};
   w = std::max({w, img.width, 1u});
   h = std::max({h, img.height, 1u});
   if (img.image) free_image(img);
   img = TW_TRY(make_image(format, w, h, 1, 1, false, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                           VK_IMAGE_ASPECT_COLOR_BIT));
+  account_as(img, kind);
   auto cmd = TW_TRY(begin_one_shot());
   transition(cmd, img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   TW_TRY_VOID(end_one_shot(cmd));
@@ -510,14 +561,14 @@ base::Result<void> VulkanRenderer::ensure_view_image(GpuImage& img, VkFormat for
 
 base::Result<void> VulkanRenderer::ensure_contact_mask(std::uint32_t w, std::uint32_t h) {
   return ensure_view_image(contact_mask_, VK_FORMAT_R8_UNORM, 11, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
-                           shadow_depth_sampler_, w, h);
+                           shadow_depth_sampler_, w, h, GpuMemoryKind::Post);
 }
 
 // The prepass depth materials read (set 0, binding 12): a float copy of the
 // depth attachment, which they cannot sample while the main pass draws into it.
 base::Result<void> VulkanRenderer::ensure_prepass_depth(std::uint32_t w, std::uint32_t h) {
   return ensure_view_image(prepass_depth_, VK_FORMAT_R32_SFLOAT, 12, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, VK_NULL_HANDLE,
-                           w, h);
+                           w, h, GpuMemoryKind::Prepass);
 }
 
 }  // namespace eng::render::vulkan

@@ -38,6 +38,7 @@ GpuImage* VulkanRenderer::post_image(std::uint32_t w, std::uint32_t h, int slot,
     err = std::unexpected(img.error());
     return nullptr;
   }
+  account_as(*img, GpuMemoryKind::Post);
   return &(post_images_[key] = *img);
 }
 
@@ -249,10 +250,12 @@ base::Result<GpuImage*> VulkanRenderer::run_auto_exposure(VkCommandBuffer cmd, c
   if (!histogram) return std::unexpected(err.error());
   PostState& state = post_state_for(cam);
   for (GpuImage& img : state.exposure)
-    if (!img.image)
+    if (!img.image) {
       img = TW_TRY(make_image(kHdrFormat, 1, 1, 1, 1, false,
                               VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                               VK_IMAGE_ASPECT_COLOR_BIT));
+      account_as(img, GpuMemoryKind::History);
+    }
   const glm::vec2 range = ae.range.x < ae.range.y ? ae.range : glm::vec2(-8, 8);
   const ViewRect whole_grid{{0, 0}, {kGrid, kGrid}};
   PostBlock block;
@@ -425,6 +428,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         img = TW_TRY(make_image(kHdrFormat, target.width, target.height, 1, 1, false,
                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                 VK_IMAGE_ASPECT_COLOR_BIT));
+        account_as(img, GpuMemoryKind::History);
         taa_state->history_valid = false;
       }
     stages[count++] = Stage::Taa;

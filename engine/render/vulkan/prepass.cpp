@@ -14,6 +14,7 @@ GpuImage* VulkanRenderer::prepass_scratch(std::uint32_t w, std::uint32_t h, int 
     err = std::unexpected(img.error());
     return nullptr;
   }
+  account_as(*img, GpuMemoryKind::Prepass);
   return &(prepass_scratch_[key] = *img);
 }
 

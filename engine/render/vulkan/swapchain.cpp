@@ -81,6 +81,7 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
                                     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                         VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                                     VK_IMAGE_ASPECT_COLOR_BIT));
+  account_as(window_color_, GpuMemoryKind::Window);
   window_drawn_ = false;
   swapchain_dirty_ = false;
   return {};

@@ -25,6 +25,7 @@
 
 #include "engine/render/blocks.hpp"
 #include "engine/render/cells.hpp"
+#include "engine/render/gpu_memory.hpp"
 #include "engine/render/post/post_blocks.hpp"
 #include "engine/render/renderer.hpp"
 
@@ -105,6 +106,8 @@ struct Buffer {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkDeviceSize size = 0;
   void* mapped = nullptr;
+  GpuMemoryKind kind = GpuMemoryKind::Other;
+  VkDeviceSize bytes = 0;  // of the memory allocated for it, as counted in the ledger
 };
 
 struct GpuImage {
@@ -119,6 +122,8 @@ struct GpuImage {
   bool render_target = false;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
   std::uint32_t samples = 1;
+  GpuMemoryKind kind = GpuMemoryKind::Other;
+  VkDeviceSize bytes = 0;  // of the memory allocated for it, as counted in the ledger
 };
 
 struct GpuMesh {
@@ -224,6 +229,8 @@ struct ShadowArray {
 
 // Lighting features a camera's frame uses; its main pass runs fragment stages compiled without the rest.
 enum : std::uint32_t { kLocalLighting = 1, kShadowLighting = 2, kProbeLighting = 4, kVolumeLighting = 8, kAllLighting = 15 };
+// A stage variant for opaque surfaces: compiled without the alpha test's discard.
+constexpr std::uint32_t kOpaqueSurface = 16;
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
@@ -409,6 +416,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                                     std::uint32_t layers, bool cube, VkImageUsageFlags usage,
                                     VkImageAspectFlags aspect, std::uint32_t depth = 1, std::uint32_t samples = 1);
   void free_image(GpuImage& img);
+  // Counts an allocation under another kind than the one its usage gave it.
+  void account_as(GpuImage& img, GpuMemoryKind kind);
+  void account_as(Buffer& b, GpuMemoryKind kind);
+  GpuMemoryLedger memory_;
   // Mesh uploads wait for no frame: create_mesh fills a staging buffer and
   // queues its copy, recorded at the start of the next frame's commands; the
   // staging buffer is freed once that frame has finished (wait_frame), as is
@@ -668,6 +679,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   std::uint32_t standard_program_ = 0;
   std::uint32_t shadow_program_ = 0;  // the standard vertex stage alone, set 0 only
   std::uint32_t prepass_program_ = 0;  // the standard prepass stage
+  // The standard prepass stage of opaque standard materials, without the
+  // alpha test: the software driver compiles a stage holding a discard and
+  // branches on its uniform block anew every frame it is drawn, and keeps
+  // every copy (some 0.3 MB a frame and material).
+  std::uint32_t opaque_prepass_program_ = 0;
   GpuImage* prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err);
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> prepass_scratch_;
   std::unordered_map<std::uint32_t, bool> prepass_size_warned_;
@@ -686,7 +702,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // use it, each drawing over its own rectangle.
   GpuImage contact_mask_;
   base::Result<void> ensure_view_image(GpuImage& img, VkFormat format, std::uint32_t binding, VkDescriptorType type,
-                                       VkSampler sampler, std::uint32_t w, std::uint32_t h);
+                                       VkSampler sampler, std::uint32_t w, std::uint32_t h, GpuMemoryKind kind);
   base::Result<void> ensure_contact_mask(std::uint32_t w, std::uint32_t h);
   const LightData* contact_light(const CameraView& cam, std::span<const LightData> lights);
   base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
