@@ -60,10 +60,11 @@ fail() {
 
 # rt_headless [-u NAME]... [NAME=VALUE]... [ARG]...: runs ./tarnwick in the
 # scratch folder without a display, on the sample install ($install), with
-# the variables NAME removed and the NAME=VALUE ones set, under a timeout of
-# $rt_timeout seconds (120 unless set), with the arguments that follow. The
-# last run's log is removed first; the output goes to out.txt and the exit
-# status to $rc.
+# the variables NAME removed and the NAME=VALUE ones set, with the arguments
+# that follow, for as long as it makes progress (follow-log.sh: stopped with
+# status 124 when its logs have not grown for $rt_stall seconds). The last
+# run's log is removed first; the output goes to out.txt and the exit status
+# to $rc.
 rt_headless() {
   local unset=() vars=()
   while [ "${1:-}" = -u ] && [ $# -ge 2 ]; do
@@ -76,7 +77,7 @@ rt_headless() {
   done
   rm -f tarnwick.log
   env -u DISPLAY -u WAYLAND_DISPLAY "${unset[@]}" HARNAK_PATH="$install" "${vars[@]}" \
-    timeout "${rt_timeout:-120}" ./tarnwick "$@" >out.txt 2>&1
+    bash "$rt_follow" ./tarnwick "$@" >out.txt 2>&1
   rc=$?
 }
 

@@ -13,7 +13,7 @@ rt_program "$exe"
 cp "$cases" "$dir/cases.txt"
 cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
-run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1; }
 
 run TARNWICK_LIPTEST=cases.txt
 rc=$?

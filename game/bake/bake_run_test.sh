@@ -16,7 +16,7 @@ start_rebaked() {
   # The program itself in the background (not the run function's subshell),
   # so that the kill below ends it.
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" \
-    TARNWICK_MAPLIGHTING=rebaked timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+    TARNWICK_MAPLIGHTING=rebaked bash "$rt_follow" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   local pid=$!
   rt_until "$pid" 'grep -q "spawn points; map ready in" out.txt 2>/dev/null'
   kill "$pid" 2>/dev/null
@@ -36,7 +36,7 @@ start_rebaked_ready() {
 
 # 1. The bake.
 run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 TARNWICK_BAKE_PREVIEW=1 \
-  TARNWICK_BAKE_RAY="0, 0, 10" timeout 300 ./tarnwick >out.txt 2>&1
+  TARNWICK_BAKE_RAY="0, 0, 10" bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the bake should end with status 0, got $rc"
 folder="$dir/user/tarnwick/bake/mp_drillyard/v2"

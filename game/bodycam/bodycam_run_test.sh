@@ -6,7 +6,7 @@ set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
 
-rt_timeout=150 rt_run TARNWICK_SIM=16 TARNWICK_BODYCAM_FLIP=6 --map mp_drillyard --bots 0 --bodycam
+rt_run TARNWICK_SIM=16 TARNWICK_BODYCAM_FLIP=6 --map mp_drillyard --bots 0 --bodycam
 lines=$(grep -oE "gunplay: [A-Za-z]+$" tarnwick.log | tr '\n' ' ')
 [ "$lines" = "gunplay: Bodycam gunplay: Harnak gunplay: Bodycam " ] ||
   fail "the gunplay lines were '$lines', not Bodycam, Harnak, Bodycam"

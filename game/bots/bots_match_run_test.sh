@@ -20,7 +20,7 @@ run() {  # name map mode bots seconds
   mkdir -p "$dir/$1"
   rt_program "$exe" "$dir/$1"
   (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=$(($5 + 5)) TARNWICK_TIMELIMIT=$5 \
-    timeout 300 ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
+    bash "$rt_follow" ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
 }
 # Domination runs 90 s: a bot's kill streaks are drawn at random, and a care
 # package's crate draws every bot within 30 m of it (on the small yard, all

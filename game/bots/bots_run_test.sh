@@ -28,7 +28,7 @@ head -1 tactics.csv | grep -qx "kind,x,y,z,value,dx,dz" || fail "no tactics dump
 grep -q "^learned," tactics.csv || fail "no learned spot in the tactics dump"
 
 # The hold-fit table ends the program by itself.
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_HOLDFIT="$dir/fit.csv" timeout 60 \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_HOLDFIT="$dir/fit.csv" bash "$rt_follow" \
   ./tarnwick --map mp_drillyard >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the hold-fit run ended with status $rc"

@@ -8,7 +8,7 @@ set -u
 rt_begin "$@"
 rt_log_lines=40
 
-rt_timeout=150 rt_run LOCALAPPDATA="$dir/data" TARNWICK_SPECTATE=rusher TARNWICK_SPECTATE_SHOTS="$dir/shots" \
+rt_run LOCALAPPDATA="$dir/data" TARNWICK_SPECTATE=rusher TARNWICK_SPECTATE_SHOTS="$dir/shots" \
   TARNWICK_SPECTATE_EVERY=0.2 --map mp_drillyard --bots 4
 grep -q "CRASH" tarnwick.log && fail "the run crashed"
 echo "spectate run: ok"

@@ -34,7 +34,7 @@ fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy TARNWICK_BRUSH_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_USE_AT=0.3 TARNWICK_CAMPAIGN_COMMAND="+melee@0.4,weapnext@0.5" TARNWICK_CAMPAIGN_ADS=0.6-0.9 \
-  TARNWICK_CAMPAIGN_STANCE=crouch@0.5 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
+  TARNWICK_CAMPAIGN_STANCE=crouch@0.5 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 for line in "campaign: Outpost (sp_outpost)" \
@@ -90,7 +90,7 @@ awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PLACE="600,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
-  TARNWICK_CAMPAIGN_FIRE=1 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" timeout 150 ./tarnwick >out2.txt 2>&1
+  TARNWICK_CAMPAIGN_FIRE=1 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" bash "$rt_follow" ./tarnwick >out2.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the following run ended with status $rc"
 grep -qF "campaign: placed the player at [600, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
@@ -106,7 +106,7 @@ awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow th
 # their posts, dressed by the level's character script.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" \
   TARNWICK_CAMPAIGN=sp_yard TARNWICK_CAMPAIGN_SHOTS="$dir/shots3" TARNWICK_CAMPAIGN_MAXTIME=3 \
-  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress3/campaign.txt" timeout 150 ./tarnwick >out3.txt 2>&1
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress3/campaign.txt" bash "$rt_follow" ./tarnwick >out3.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the yard run ended with status $rc"
 grep -qF "campaign: Yard (sp_yard)" tarnwick.log || fail "the yard mission did not start"
@@ -118,7 +118,7 @@ done
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_relay TARNWICK_CAMPAIGN_SHOTS="$dir/shots4" TARNWICK_CAMPAIGN_MAXTIME=3 \
-  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress4/campaign.txt" timeout 150 ./tarnwick >out4.txt 2>&1
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress4/campaign.txt" bash "$rt_follow" ./tarnwick >out4.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the relay run ended with status $rc"
 for line in "campaign: Relay (sp_relay)" \

@@ -11,7 +11,7 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_COVER=1 TARNWICK_COVER_TEST="$dir/shots" \
-  timeout 120 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the cover run ended with status $rc"
 grep -Eq "cover test: [1-9][0-9]* cover points near the spawn" out.txt || fail "no cover points near the spawn"

@@ -23,7 +23,7 @@ in_order() {
 }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWICK_FXLOG=1 \
-  timeout 150 ./tarnwick --map mp_drillyard --bots 3 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 3 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -qF "map fx: 1 effects placed" tarnwick.log || fail "the yard's fire was not placed"
@@ -37,7 +37,7 @@ marks=$(echo "$lines" | sed -nE 's/.*drawing, ([0-9]+) marks,.*/\1/p' | sort -n 
 [ "$marks" -le 512 ] || fail "$marks marks: more than the 512 kept"
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXTEST=shots \
-  timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the weapon-effects run ended with status $rc (it ends itself after 13.5 s)"
 # The first- and third-person phases photograph their shot at fixed frames and delays.
@@ -48,7 +48,7 @@ grep -qE "fx test: view_flash_2f \([0-9.]+ s, 2 frames after the shot\)" tarnwic
 grep -qE "fx test: (blood_burst_end|kill_250ms) " tarnwick.log || fail "the target phases took no capture"
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXBURST=shots TARNWICK_FXPULL=1 \
-  timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the burst run ended with status $rc (it ends itself after its second burst)"
 in_order "fx burst" burst_mid wisp_0.3s wisp_1s_moved floor_2s third_floor

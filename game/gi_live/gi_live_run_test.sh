@@ -12,11 +12,11 @@ mkdir user
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; echo "--- out:"; tail -30 out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" "$@"; }
 
-run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 timeout 300 ./tarnwick >out.txt 2>&1
+run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the bake should end with status 0, got $rc"
 
-run TARNWICK_MAPLIGHTING=live TARNWICK_UPSCALER=stretch TARNWICK_SIM=12 timeout 200 ./tarnwick --map mp_drillyard >out.txt 2>&1
+run TARNWICK_MAPLIGHTING=live TARNWICK_UPSCALER=stretch TARNWICK_SIM=12 bash "$rt_follow" ./tarnwick --map mp_drillyard >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the run ended with status $rc"
 at=0

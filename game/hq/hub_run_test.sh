@@ -22,7 +22,7 @@ stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" data/stats.txt; }
 
 for run in 1 2; do
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data" TARNWICK_SIM=22 \
-    TARNWICK_HQ="-150, 0, 8, 0" TARNWICK_HQRUN=obstacle timeout 150 ./tarnwick >out.txt 2>&1
+    TARNWICK_HQ="-150, 0, 8, 0" TARNWICK_HQRUN=obstacle bash "$rt_follow" ./tarnwick >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "run $run ended with status $rc"
   grep -qF "headquarters: in mp_drillyard" tarnwick.log || fail "run $run: the hub did not start on the sample map"

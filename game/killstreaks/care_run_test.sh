@@ -18,7 +18,7 @@ for attempt in 1 2 3; do
   rm -rf shots tarnwick.log
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" \
     TARNWICK_STREAKTEST_SORREL=1 TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_SPAWN=-100,0,0,0 \
-    timeout 180 ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
+    bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -qF "kill streaks: props from training_yard: " tarnwick.log || fail "the props were not read from the training level's zone"

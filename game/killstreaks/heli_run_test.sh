@@ -13,7 +13,7 @@
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
-rt_log_lines=80 rt_timeout=240
+rt_log_lines=80
 
 effects="muzzleflashes/cobra_20mm_flash_mp smoke/smoke_trail_white_heli smoke/smoke_trail_black_heli
   fire/fire_smoke_trail_L explosions/aerial_explosion explosions/aerial_explosion_large

@@ -9,7 +9,7 @@
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
-rt_log_lines=80 rt_timeout=180
+rt_log_lines=80
 
 check() {
   grep -Eq "sentry: planted \(tripod and gun\) at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\]$" tarnwick.log ||

@@ -18,7 +18,7 @@ for attempt in 1 2 3; do
   rm -rf shots mocap tarnwick.log
   # The simulation log ends the match after 30 s and lists the kill feed.
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_STREAKTEST="$dir/shots" \
-    TARNWICK_MOCAPSHOT="$dir/mocap" timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+    TARNWICK_MOCAPSHOT="$dir/mocap" bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -qF "streak test: the HUD is up at " tarnwick.log || fail "no line 'streak test: the HUD is up at '"

@@ -16,7 +16,7 @@ want() { grep -qE "$1" tarnwick.log || fail "no line matching '$1'"; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=60 TARNWICK_MAPEDIT="$dir/shots" \
   TARNWICK_MAPEDIT_VEHICLE=sample_barrel \
-  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the self-test run ended with status $rc"
 want "dev tools enabled"
@@ -50,7 +50,7 @@ grep -q "^@actor:" layouts/mp_drillyard.txt || fail "the saved layout has no fig
 echo "broken_line 1 2 3" >>layouts/mp_drillyard.txt
 mv tarnwick.log first.log
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 \
-  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the second run ended with status $rc"
 want "map editor: $placed placed objects on mp_drillyard, 2 waiting for their levels \(layout [0-9a-f]{16}\)$"

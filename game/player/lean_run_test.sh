@@ -7,7 +7,7 @@ set -u
 rt_begin "$1" "$2"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LEANTEST="$dir/lean" \
-  timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the lean test ended with status $rc"
 grep -Eq "lean test: a wall's edge at Wrenfall " out.txt || fail "the lean test found no wall's edge"

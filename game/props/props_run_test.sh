@@ -10,7 +10,7 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
-  TARNWICK_CLUTTERTEST="$dir/shots" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  TARNWICK_CLUTTERTEST="$dir/shots" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -Eq "props: 3 map props \([0-9]+ batches\)$" tarnwick.log || fail "no line 'props: 3 map props (... batches)'"

@@ -38,7 +38,7 @@ for mode in $modes; do
   esac
   (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/$mode/data" \
     HARNAK_PATH="$install" TARNWICK_SIM=35 TARNWICK_TIMELIMIT=20 ${seed:+TARNWICK_LOBBY_SEED=$seed} "${record[@]}" \
-    timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 "${flags[@]}" >out.txt 2>&1; echo $? >rc.txt) &
+    bash "$rt_follow" ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 "${flags[@]}" >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done

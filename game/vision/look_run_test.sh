@@ -10,7 +10,7 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u TARNWICK_NOVISION HARNAK_PATH="$install" TARNWICK_SIM=3 \
-  timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -qF "vision: film on, glow on, sun flare on" tarnwick.log || fail "no line 'vision: film on, glow on, sun flare on'"
@@ -20,7 +20,7 @@ grep -qF "light grid: 108 points, irradiance volume 35x19x35 (0.6 MB)" tarnwick.
 # Without the vision files the map has no look; the grid stays.
 rm -f tarnwick.log
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 TARNWICK_NOVISION= \
-  timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run with TARNWICK_NOVISION ended with status $rc"
 if grep -qF "vision: film" tarnwick.log; then fail "a look was read with TARNWICK_NOVISION set"; fi

@@ -10,7 +10,7 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LIVEHANDS_AB="$dir/shots/ab" \
-  TARNWICK_LIVEHANDS_STAIRS=1 TARNWICK_LIVEHANDS_WALL=1 timeout 100 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  TARNWICK_LIVEHANDS_STAIRS=1 TARNWICK_LIVEHANDS_WALL=1 bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the live-hands run ended with status $rc"
 grep -q "live hands test: no stairs near the spawn" out.txt || fail "no stairs search"

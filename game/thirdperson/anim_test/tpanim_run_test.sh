@@ -10,7 +10,7 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_TPANIM="$dir/out" \
-  timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -qE "tpanim: [0-9]+ m of room$" tarnwick.log || fail "no spot was searched"

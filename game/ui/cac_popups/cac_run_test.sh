@@ -17,7 +17,7 @@ rt_enter "$exe"
 "$tool" "$dir/install" --cac-menus --ostvald "$dir/ostvald" >/dev/null ||
   fail "no sample install with the create-a-class popups"
 install="$dir/install"
-rt_show_output=1 rt_log_lines=all rt_timeout=100
+rt_show_output=1 rt_log_lines=all
 rt_headless GRENMARK_PATH="$grenmark" TARNWICK_PROFILEDIR="$dir/profile" TARNWICK_UISHOT="$dir/shots" \
   TARNWICK_UIDUMP=1 TARNWICK_UNLOCKS=all \
   TARNWICK_UIMENUS="~@ui_menustyle=classic,menu_cac_assault,assault_popup_cac_primary,#Grenmark,#MPUI_SUB_MACHINE_GUNS,#Sample Carbine,menu_cac_assault"

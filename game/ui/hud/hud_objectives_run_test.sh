@@ -10,7 +10,7 @@ install=$(cd "$2" && pwd)
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=8 TARNWICK_HUDLOG=1 \
-  timeout 150 ./tarnwick --map mp_warren --mode dom --bots 0 >out.txt 2>&1
+  bash "$rt_follow" ./tarnwick --map mp_warren --mode dom --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -q "hud: mp_warren has no minimap" tarnwick.log && fail "the warren has no minimap"

@@ -32,7 +32,7 @@ mv tarnwick.log headless.log
 
 # 1b. Headless, the notice test: it exits by itself at 13 s of app time.
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
-  TARNWICK_NOTICETEST="$dir/notices/new" timeout 150 ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1
+  TARNWICK_NOTICETEST="$dir/notices/new" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the notice test ended with status $rc"
 [ -d "$dir/notices/new" ] || fail "the notice test made no capture folder"

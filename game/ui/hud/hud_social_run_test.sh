@@ -17,7 +17,7 @@ for attempt in 1 2 3; do
   rm -rf shots tarnwick.log
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWICK_STREAKTEST="$dir/shots" \
     TARNWICK_HUDLOG=1 TARNWICK_MOTIVES=1 TARNWICK_CHATTEST=1 TARNWICK_CHATLOG=1 \
-    timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+    bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -q "hud: mp_warren has no minimap" tarnwick.log && fail "the warren has no minimap"

@@ -16,7 +16,7 @@ for run in on off; do
   extra=TARNWICK_HUD_RUN=1
   [ "$run" = off ] && extra=TARNWICK_PERF=nohud
   (cd "$run" && env "$extra" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_SHOT="$dir/$run/shots" \
-    TARNWICK_RES=640x360 timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_warren --bots 0 >out.txt 2>&1)
+    TARNWICK_RES=640x360 "$with_display" bash "$rt_follow" ./tarnwick --map mp_warren --bots 0 >out.txt 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "the $run run ended with status $rc" "$run/tarnwick.log"
   [ -f "$run/shots/shot0.png" ] || fail "no screenshot in the $run run" "$run/tarnwick.log"

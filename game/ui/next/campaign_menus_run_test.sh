@@ -13,7 +13,7 @@ rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_TESTFEATURES=1 TARNWICK_UIMENUS="sp:levels,sp:popmenu_act_1,popmenu_quit" \
-  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+  "$with_display" bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: no menu (sp:levels|sp:popmenu_act_1|popmenu_quit)" tarnwick.log && fail "a menu was missing"

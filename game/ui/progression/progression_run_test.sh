@@ -21,7 +21,7 @@ cd "$dir"
 fail() { echo "$1"; echo "--- log:"; grep -E "progression|ui: |challenges" tarnwick.log 2>/dev/null | tail -60; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data" TARNWICK_SIM=40 \
-  TARNWICK_TIMELIMIT=25 TARNWICK_STREAKTEST="$dir/shots" timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+  TARNWICK_TIMELIMIT=25 TARNWICK_STREAKTEST="$dir/shots" bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 log=tarnwick.log
@@ -53,7 +53,7 @@ want=$(sed -nE 's/.*progression: \+([0-9]+) XP$/\1/p; s/.*progression: challenge
 
 mv tarnwick.log first.log
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data2" \
-  TARNWICK_CHALLENGETEST="$dir/captures/challenges" timeout 150 ./tarnwick --map mp_warren --bots 1 >out2.txt 2>&1
+  TARNWICK_CHALLENGETEST="$dir/captures/challenges" bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out2.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the challenge test ended with status $rc"
 named=$(grep -nE "challenge test: [a-z0-9]+, unlocks (Some\(-?[0-9]+\)|None)$" "$log" | head -n 1 | cut -d: -f1)
