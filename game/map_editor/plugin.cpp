@@ -25,20 +25,22 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
-#include "engine/window/window.hpp"
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
+#include "game/content/map_entities.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
-#include "game/state/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
-#include "engine/render/lines.hpp"
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/guides.hpp"
@@ -47,17 +49,16 @@
 #include "game/map_editor/picking.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/map_editor/thumbs.hpp"
-#include "game/content/map_entities.hpp"
-#include "game/content/zone_routines.hpp"
 #include "game/models/units.hpp"
-#include "game/world/brush_models.hpp"
 #include "game/netplay/layout_sync.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
+#include "game/world/brush_models.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/records.hpp"
 
@@ -273,7 +274,7 @@ void map_editor_key_gate(eng::World& world) {
 
 void map_editor_reset_on_exit(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
-  if (editor.open) map_editor_open().store(false, std::memory_order_relaxed);
+  if (editor.open) combat::set_map_editor_open(false);
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
   world.insert_resource(actors::ActorAssets{});
@@ -1158,7 +1159,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
   auto& editor = world.resource_mut<Editor>();
   if (editor.open == open) return;
   editor.open = open;
-  map_editor_open().store(open, std::memory_order_relaxed);
+  combat::set_map_editor_open(open);
   auto* fly = world.try_resource_mut<flycam::Flycam>();
   if (open) {
     if (editor.palette.empty()) {
@@ -1465,9 +1466,8 @@ void map_editor_setup(eng::World& world) {
 namespace {
 // The editor's part of the local player's input filter: with it open nothing reaches the match.
 void map_editor_input_context(eng::World& world) {
-  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
-    context.hub.editor_open = map_editor_open().load();
-  });
+  splitscreen::update_input_context(
+      world, [](splitscreen::InputContext& context) { context.hub.editor_open = combat::map_editor_open(); });
 }
 }  // namespace
 

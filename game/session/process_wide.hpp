@@ -56,11 +56,6 @@ namespace ui::chat {
 std::atomic<bool>& chat_open();
 }  // namespace ui::chat
 
-namespace map_editor {
-// The object placement editor is open; the zone streamer and the input filter follow it.
-std::atomic<bool>& map_editor_open();
-}  // namespace map_editor
-
 namespace look_editor {
 // The flags the look editor drives. The hold flag is the tuning store's
 // stock-look flag: while set, tune_get skips the look layer.
