@@ -20,13 +20,6 @@ namespace hq {
 std::atomic<bool>& hub_active();
 // One-shot latch of the hub's use key, taken with an exchange.
 std::atomic<bool>& hub_use_pressed();
-// The hub's two flags as one record: it runs, and the player stands in one of its armed areas.
-struct HubFlags {
-  bool running = false;
-  bool in_armed_area = false;
-};
-HubFlags hub_flags();
-void set_hub_flags(HubFlags flags);
 }  // namespace hq
 
 namespace campaign {
