@@ -602,8 +602,8 @@ void record_match(eng::World& world) {
       has_bot = true;
       break;
     }
-    if (hq::hub_flags().running || campaign::campaign_flags().level_running || photo::photo_mode_enabled() ||
-        !has_bot)
+    if (hq::hub_active().load(std::memory_order_relaxed) || campaign::campaign_flags().level_running ||
+        photo::photo_mode_enabled() || !has_bot)
       return;
     pawns = gather_pawns(world);
     start_recording(rec, pawns);

@@ -16,7 +16,6 @@ namespace {
 std::atomic<bool> g_available{false};
 std::atomic<bool> g_engaged{false};
 std::atomic<bool> g_blocked{false};
-std::atomic<bool> g_guest{false};
 
 constexpr std::uint8_t kThirdPersonMode = 6;
 
@@ -42,9 +41,6 @@ bool cover_shot_blocked() { return g_blocked.load(std::memory_order_relaxed); }
 void set_cover_hint_available(bool v) { g_available.store(v, std::memory_order_relaxed); }
 void set_cover_hint_engaged(bool v) { g_engaged.store(v, std::memory_order_relaxed); }
 void set_cover_shot_blocked(bool v) { g_blocked.store(v, std::memory_order_relaxed); }
-
-bool cover_guest() { return g_guest.load(std::memory_order_relaxed); }
-void set_cover_guest(bool guest) { g_guest.store(guest, std::memory_order_relaxed); }
 
 bool cover_enabled() {
   static const bool forced = base::env_present("TARNWICK_COVER");

@@ -84,10 +84,6 @@ bool cover_enabled();
 // guest's time of the last key, kept by the caller and set here.
 bool cover_autokey_due(double now, std::optional<double>& last);
 
-// The networked-guest flag (the host decides who is in cover).
-bool cover_guest();
-void set_cover_guest(bool guest);
-
 // The tunables, read on every use (inches and degrees as the file keeps them).
 struct Tunables {
   float stand_off, slide_high, slide_low, edge_margin, prone_room, pitch_up_deg, pitch_down_deg;

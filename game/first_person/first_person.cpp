@@ -9,6 +9,7 @@
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/body.hpp"
@@ -35,7 +36,8 @@ void first_person_add_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<hq::HubArmed>();
 }
 
 void FirstPersonPlugin::build(eng::App& app) {

@@ -23,16 +23,10 @@
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
-#include "game/hq/hub_flags.hpp"
 #include "game/hq/base/travel.hpp"
-#include "game/state/current_map.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
-#include "game/settings_apply/hooks.hpp"
-#include "game/splitscreen/input_context.hpp"
-#include "game/splitscreen/local_slot.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/slot_camera.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
@@ -40,7 +34,15 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_apply/hooks.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -52,7 +54,6 @@
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
-#include "game/state/match_config.hpp"
 
 namespace hq {
 namespace {
@@ -104,7 +105,7 @@ void hub_exit(eng::World& world) {
 
 void hub_view_switch(eng::World& world) {
   if (!world.has_resource<wardrobe::camera::ThirdPersonView>()) return;
-  const bool third = !base::armed();
+  const bool third = !hub_armed(world);
   if (world.resource<wardrobe::camera::ThirdPersonView>().flags[0] != third)
     world.resource_mut<wardrobe::camera::ThirdPersonView>().flags[0] = third;
 }
@@ -151,7 +152,7 @@ void hub_loadout_refresh(eng::World& world) {
   for (auto [e, cls] : world.query<const loadout::PawnClass>(
            eng::With<player::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
     world.commands().entity(e).remove<loadout::Loadout>();
-  if (!base::armed()) return;
+  if (!hub_armed(world)) return;
   for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<player::LocalPlayer>{}))
     if (ws.stats && ws.reserve < ws.stats->max_ammo) ws.reserve = ws.stats->max_ammo;
 }
@@ -160,17 +161,20 @@ void hub_loadout_refresh(eng::World& world) {
 
 // The use input (the activate key) of the first local player raises the one-shot latch.
 void hub_use_input(eng::World& world) {
+  const bool armed = hub_armed(world);
+  std::optional<bool> held;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
     if (slot.slot == 0 && input.active) {
       if (input.key_pressed(eng::KeyCode::KeyF)) g_use.store(true);
-      reveal::hub_use_held().store(input.key_held(eng::KeyCode::KeyF) && !base::armed());
+      held = input.key_held(eng::KeyCode::KeyF) && !armed;
     }
+  if (held) world.init_resource<HubUseHeld>().on = *held;
 }
 
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.
   const std::uint32_t phase = reveal::reveal_phase().load();
-  if (phase == 3 || phase == 4 || reveal::reveal_near().load()) {
+  if (phase == 3 || phase == 4 || reveal_near(world)) {
     g_station.store(-1);
     return;
   }
@@ -187,7 +191,8 @@ void hub_stations(eng::World& world) {
   const bool menus_closed = !world.has_resource<ui::UiState>() || world.resource<ui::UiState>().open.empty();
   if (!station) {
     // A use press away from every station goes to the travel pad the player stands on.
-    if (pressed && menus_closed && base::travel_current_pad().load() != -1) base::travel_request().store(true);
+    if (pressed && menus_closed && base::travel_current_pad().load() != -1)
+      world.init_resource<TravelRequest>().raised = true;
     return;
   }
   if (!pressed || !world.has_resource<ui::UiState>() || !menus_closed) return;
@@ -223,7 +228,7 @@ void base_build(eng::World& world) {
 }
 
 void base_remove(eng::World& world) {
-  base::set_armed(false);
+  world.init_resource<HubArmed>().on = false;
   base::set_hub_hud_share({});
   base::travel_current_pad().store(-1);
   if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
@@ -235,11 +240,11 @@ void base_frame(eng::World& world) {
   std::optional<glm::vec3> pos;
   if (auto e = single_local_player(world))
     if (const auto* tf = world.get<eng::Transform>(*e)) pos = base::engine_to_game(tf->translation);
+  world.init_resource<HubArmed>().on = pos && base::in_live_fire_zone(*pos);
   const bool want_best = !world.resource<base::Base>().best_loaded && world.has_resource<ui::UiState>();
   auto& b = world.resource_mut<base::Base>();
   b.now = now;
   b.player_pos = pos;
-  base::set_armed(pos && base::in_live_fire_zone(*pos));
   if (want_best) {
     const auto& stats = world.resource<ui::UiState>().stats;
     b.house_best = base::best_times_load(stats, 0);
@@ -277,12 +282,12 @@ void range_stall(eng::World& world) {
 void house_run(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
   auto& b = world.resource_mut<base::Base>();
-  if (base::house_step(b, base::armed()) && world.has_resource<ui::UiState>())
+  if (base::house_step(b, hub_armed(world)) && world.has_resource<ui::UiState>())
     base::best_times_store(world.resource_mut<ui::UiState>().stats, 0, world.resource<base::Base>().house_best);
 }
 
 void position_pops(eng::World& world) {
-  if (world.has_resource<base::Base>()) base::position_pops_step(world.resource_mut<base::Base>());
+  if (world.has_resource<base::Base>()) base::position_pops_step(world.resource_mut<base::Base>(), hub_armed(world));
 }
 
 void course_timer(eng::World& world) {
@@ -327,7 +332,8 @@ void base_sounds(eng::World& world) {
 
 void travel_pads(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
-  const auto dest = base::travel_step(world.resource<base::Base>().player_pos);
+  bool& request = world.init_resource<TravelRequest>().raised;
+  const auto dest = base::travel_step(world.resource<base::Base>().player_pos, request);
   if (!dest) return;
   const auto player = single_local_player(world);
   if (!player) return;
@@ -357,15 +363,17 @@ void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
 
 // The hub's part of the local player's input filter.
 void hub_input_context(eng::World& world) {
-  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
-    const HubFlags flags = hub_flags();
-    context.hub.hub = hub_active().load() || flags.running;
-    context.hub.training_area = flags.in_armed_area;
+  const bool armed = hub_armed(world);
+  splitscreen::update_input_context(world, [armed](splitscreen::InputContext& context) {
+    context.hub.hub = hub_active().load();
+    context.hub.training_area = armed;
   });
 }
 
 // The developer driver fires on its own while it aims in a live-fire zone.
-void hqrun_fire_input(eng::World& world) { player::press_first_slot_fire(world, base::hqrun_fire_press); }
+void hqrun_fire_input(eng::World& world) {
+  if (hub_armed(world)) player::press_first_slot_fire(world, base::hqrun_fire_press);
+}
 
 }  // namespace
 
@@ -427,13 +435,19 @@ void HqPlugin::build(eng::App& app) {
   app.world().resource_mut<settings_apply::SettingsHooks>().hub_exposure = [] {
     return hub_active().load() ? hub_exposure_offset().load() : 0.0f;
   };
-  app.add_systems(eng::Update, hub_input_context)
-      .before(splitscreen::InputGathered::Gather);
+  app.init_resource<HubArmed>();
+  app.init_resource<RevealNear>();
+  app.init_resource<HubUseHeld>();
+  app.init_resource<TravelRequest>();
+  app.add_systems(eng::Update, hub_input_context).before(splitscreen::InputGathered::Gather).reads<HubArmed>();
   app.add_systems(eng::Update, hqrun_fire_input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
-      .run_if(eng::in_state(GameState::InGame));
-  app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag).in_set(MatchStartSet::Content).before(world::load_world);
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<HubArmed>();
+  app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
@@ -450,20 +464,63 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
       .run_if(hub_running);
-  app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove, reveal::supply_reveal_exit});
-  app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun, hub_exposure}).run_if(hub_running);
+  app.add_systems(eng::OnExit(GameState::InGame), hub_exit);
+  app.add_systems(eng::OnExit(GameState::InGame), base_remove).writes<HubArmed>();
+  app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit).writes<RevealNear>();
+  // The view switch and the use input see the player's place of the frame before.
+  app.add_systems(eng::Update, hub_view_switch).before(base_frame).run_if(hub_running).reads<HubArmed>();
+  app.add_systems(eng::Update, {hub_dim_sun, hub_exposure}).run_if(hub_running);
   app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
   app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
-  app.add_systems(eng::Update, {hub_use_input, hub_stations, reveal::supply_reveal})
-      .chain()
+  // The use input, then the stations, then the reveal, one after another:
+  // the reveal sees this frame's use key, the stations the reveal's last frame.
+  app.add_systems(eng::Update, hub_use_input)
       .after(splitscreen::InputGathered::Gather)
-      .run_if(hub_running);
-  app.add_systems(eng::Update,
-                  {base_frame, hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
-                   targets_animate, base_apply_poses, travel_pads, hub_loadout_refresh, base_sounds, base_hud_share})
-      .chain()
+      .before(base_frame)
+      .run_if(hub_running)
+      .reads<HubArmed>()
+      .writes<HubUseHeld>();
+  app.add_systems(eng::Update, hub_stations)
+      .after(hub_use_input)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(hub_running)
+      .reads<RevealNear>()
+      .writes<TravelRequest>();
+  app.add_systems(eng::Update, reveal::supply_reveal)
+      .after(hub_stations)
+      .before(ui::hud::hud_update)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(hub_running)
+      .reads<HubUseHeld>()
+      .writes<RevealNear>();
+  // The training base's frame, one system after another, the player's place
+  // (armed or not) first; the HUD shows this frame's.
+  app.add_systems(eng::Update, base_frame)
       .after(weapons::WeaponSet::Fire)
-      .run_if(hub_running);
+      .before(ui::hud::hud_update)
+      .run_if(hub_running)
+      .writes<HubArmed>();
+  app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,
+                                course_timer, targets_animate, base_apply_poses})
+      .chain()
+      .after(base_frame)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(hub_running)
+      .reads<HubArmed>();
+  // The pads take the request that the stations raised this frame.
+  app.add_systems(eng::Update, travel_pads)
+      .after(base_apply_poses)
+      .after(hub_stations)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(hub_running)
+      .reads<TravelRequest>()
+      .writes<TravelRequest>();
+  app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
+      .chain()
+      .after(travel_pads)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(hub_running)
+      .reads<HubArmed>();
 }
 
 }  // namespace hq

@@ -1,14 +1,16 @@
 #include "game/hq/hub_flags.hpp"
 
-#include "game/hq/base/base.hpp"
-#include "game/hq/hub.hpp"
+#include "engine/core/world.hpp"
 
 namespace hq {
 
-HubFlags hub_flags() { return {hub_active().load(std::memory_order_relaxed), base::armed()}; }
-void set_hub_flags(HubFlags flags) {
-  hub_active().store(flags.running, std::memory_order_relaxed);
-  base::set_armed(flags.in_armed_area);
+bool hub_armed(const eng::World& world) {
+  const auto* armed = world.try_resource<HubArmed>();
+  return armed && armed->on;
+}
+bool reveal_near(const eng::World& world) {
+  const auto* near = world.try_resource<RevealNear>();
+  return near && near->on;
 }
 
 }  // namespace hq

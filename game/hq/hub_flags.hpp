@@ -1,5 +1,39 @@
 #pragma once
-// The headquarters hub's process-wide flags that other features read (the
-// hub is running, and the player stands in one of its armed areas):
-// HubFlags, in game/session/process_wide.hpp.
+// The headquarters hub's flags that other features read. Whether the hub
+// runs is process-wide (hq::hub_active, in game/session/process_wide.hpp);
+// the player's place and the hub's use and travel requests are resources,
+// written and read by systems that declare them.
 #include "game/session/process_wide.hpp"
+
+namespace eng {
+class World;
+}
+
+namespace hq {
+
+// Resource: the local player stands in one of the hub's armed areas (the
+// range and the course). Written by the training base's frame every frame.
+struct HubArmed {
+  bool on = false;
+};
+// Resource: the player stands near the landed supply crate (the crate, not
+// the stations, takes the use press). Written by the supply reveal.
+struct RevealNear {
+  bool on = false;
+};
+// Resource: the use key is held while the player is not armed (the supply
+// drop's call-in hold). Written by the hub's use input.
+struct HubUseHeld {
+  bool on = false;
+};
+// Resource: a use press away from every station, on a travel pad: travel.
+// Raised by the stations, taken by the travel pads.
+struct TravelRequest {
+  bool raised = false;
+};
+
+// The flags as the world holds them (false without their resources).
+bool hub_armed(const eng::World& world);
+bool reveal_near(const eng::World& world);
+
+}  // namespace hq

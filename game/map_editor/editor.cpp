@@ -30,11 +30,6 @@ bool valid(const Editor& e, std::span<const LayoutObject> objects) {
 
 Editor editor_state_default() { return Editor{}; }
 
-std::atomic<bool>& map_editor_open() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 void map_editor_set_status(Editor& editor, std::string text, float now) {
   eng::log::info_to(kLog, "map editor: {}", text);
   editor.status = std::move(text);

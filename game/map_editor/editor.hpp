@@ -79,7 +79,8 @@ struct Editor {
 
 Editor editor_state_default();
 
-// Whether the editor is open (process-wide): map_editor_open, in game/session/process_wide.hpp.
+// Whether the editor is open (process-wide): combat::map_editor_open, in
+// game/combat/match_rules.hpp; combat spares the local player while it is.
 // Resource: the last meaningful input in the editor came from a pad (kept
 // from match to match).
 struct EditorPadMode {

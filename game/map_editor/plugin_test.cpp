@@ -11,6 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/records.hpp"
@@ -91,7 +92,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   // the spawn points again without duplicating them.
   bots::layout_changed().store(false);
   map_editor_toggle(w, true, 1.0f);
-  EXPECT_TRUE(map_editor_open().load());
+  EXPECT_TRUE(combat::map_editor_open());
   {
     auto& editor = w.resource_mut<Editor>();
     EXPECT_FALSE(editor.edited);  // opening clears it
@@ -108,7 +109,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   map_editor_toggle(w, true, 3.0f);
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
-  EXPECT_FALSE(map_editor_open().load());
+  EXPECT_FALSE(combat::map_editor_open());
   EXPECT_TRUE(w.resource<layout::Layout>().objects.empty());
   EXPECT_FALSE(w.resource<Editor>().open);
   EXPECT_FALSE(w.resource<Editor>().base_spawn_count);

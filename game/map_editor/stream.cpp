@@ -12,6 +12,7 @@
 #include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_loaders.hpp"
 #include "game/map_editor/editor.hpp"
@@ -171,8 +172,7 @@ void map_editor_stream(eng::World& world) {
       }
     }
   }
-  if (s->loaded && stream::stream_zone_idle(now - s->loaded->last_use, map_editor_open().load(std::memory_order_relaxed),
-                                            !s->queue.empty())) {
+  if (s->loaded && stream::stream_zone_idle(now - s->loaded->last_use, combat::map_editor_open(), !s->queue.empty())) {
     eng::log::info_to(kLog, "map editor: zone {} dropped", s->loaded->name);
     s->loaded.reset();
   }

@@ -20,13 +20,6 @@ namespace hq {
 std::atomic<bool>& hub_active();
 // One-shot latch of the hub's use key, taken with an exchange.
 std::atomic<bool>& hub_use_pressed();
-// The hub's two flags as one record: it runs, and the player stands in one of its armed areas.
-struct HubFlags {
-  bool running = false;
-  bool in_armed_area = false;
-};
-HubFlags hub_flags();
-void set_hub_flags(HubFlags flags);
 }  // namespace hq
 
 namespace campaign {
@@ -55,11 +48,6 @@ namespace ui::chat {
 // Set while the chat's input line is open; the input suspension follows it.
 std::atomic<bool>& chat_open();
 }  // namespace ui::chat
-
-namespace map_editor {
-// The object placement editor is open; the zone streamer and the input filter follow it.
-std::atomic<bool>& map_editor_open();
-}  // namespace map_editor
 
 namespace look_editor {
 // The flags the look editor drives. The hold flag is the tuning store's

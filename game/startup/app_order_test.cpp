@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.hpp"
 #include "game/campaign/player_input.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/startup/app_order.hpp"
@@ -44,6 +45,10 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"killstreaks::StreakSelectorOpen", eng::type_id<killstreaks::StreakSelectorOpen>()},
       {"killcam::KillcamBusy", eng::type_id<killcam::KillcamBusy>()},
       {"campaign::input::ForcedInput", eng::type_id<campaign::input::ForcedInput>()},
+      {"hq::HubArmed", eng::type_id<hq::HubArmed>()},
+      {"hq::RevealNear", eng::type_id<hq::RevealNear>()},
+      {"hq::HubUseHeld", eng::type_id<hq::HubUseHeld>()},
+      {"hq::TravelRequest", eng::type_id<hq::TravelRequest>()},
   };
   const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
   for (const auto& args : starts) {

@@ -22,6 +22,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
@@ -635,7 +636,7 @@ void UiPlugin::build(eng::App& app) {
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy>();
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .after(hud::hud_update)
       .before(ui_draw_system)

@@ -35,6 +35,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
@@ -44,8 +45,6 @@
 namespace audio::events {
 
 namespace {
-std::atomic<bool> g_hitmarker{true};
-
 constexpr std::uint32_t kWorldLayer = collision::kMaskWorld, kGroundLayers = collision::kMaskWorldPlayerClip,
                         kHitboxLayer = collision::bits(collision::Layer::Hitbox);
 
@@ -88,8 +87,7 @@ bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk) 
 }
 }  // namespace
 
-void set_hitmarker_sound(bool on) { g_hitmarker.store(on); }
-bool hitmarker_sound() { return g_hitmarker.load(); }
+bool hitmarker_sound() { return settings_apply::applied_settings().hitmarker_sound.load(std::memory_order_relaxed); }
 
 std::string_view bullet_class(int t) {
   switch (t) {

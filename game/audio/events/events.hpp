@@ -64,8 +64,8 @@ namespace audio::events {
 // 1 raising, 0 putting away.
 std::uint8_t switch_sound_state(const loadout::Loadout& loadout);
 
-// The "cg_hitmarker_sound" setting, kept where the audio reads it.
-void set_hitmarker_sound(bool on);
+// The "cg_hitmarker_sound" setting as the settings were last applied: the
+// local player's hits tick while it is on.
 bool hitmarker_sound();
 
 }  // namespace audio::events

@@ -42,6 +42,7 @@
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
@@ -180,6 +181,28 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   // The bot's bullet passed through the listener: its whizby sounds 0.4064 m before the closest point.
   for (const auto& r : sfx().requests)
     if (r.name == "whizby") EXPECT_NEAR(r.position->z, -0.4064f, 1e-4f);
+}
+
+// The local player's hit ticks as the applied "cg_hitmarker_sound" says; a
+// bot's hit never does.
+TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{});
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20));
+  app.update();
+  auto& applied = settings_apply::applied_settings();
+  for (const char* value : {"0", "1", "0"}) {
+    settings::Settings s;
+    s.values.emplace("cg_hitmarker_sound", value);
+    settings_apply::fill_applied_settings(s, applied);
+    sfx().requests.clear();
+    app.world().send(weapons::HitConfirmed{me, false});
+    app.world().send(weapons::HitConfirmed{bot, true});
+    events::hit_alert_sound(app.world());
+    const bool on = value[0] == '1';
+    EXPECT_EQ(requested(), on ? std::vector<std::string>{"mp_hit_alert"} : std::vector<std::string>{}) << value;
+    app.update();  // the messages age out
+  }
+  applied.hitmarker_sound.store(true);
 }
 
 TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {

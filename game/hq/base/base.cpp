@@ -12,7 +12,6 @@
 namespace hq::base {
 namespace {
 
-std::atomic<bool> g_armed{false};
 
 std::string text_or_empty(const drelk::MapEntity& e, std::string_view key) { return drelk::ent_get(e, key).value_or(""); }
 
@@ -62,9 +61,6 @@ const char* target_kind_name(TargetKind kind) {
 }
 
 std::string target_sound(std::string_view which) { return std::string(kLevelShortName) + std::string(which); }
-
-bool armed() { return g_armed.load(std::memory_order_relaxed); }
-void set_armed(bool on) { g_armed.store(on, std::memory_order_relaxed); }
 
 glm::vec3 engine_to_game(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / models::kInchesToMetres; }
 
@@ -268,8 +264,8 @@ void range_step(Base& base) {
   raise_target(base, pick);
 }
 
-void position_pops_step(Base& base) {
-  if (!armed() || !base.player_pos || !std::holds_alternative<IdleRun>(base.house_run)) return;
+void position_pops_step(Base& base, bool armed) {
+  if (!armed || !base.player_pos || !std::holds_alternative<IdleRun>(base.house_run)) return;
   for (const PositionTrigger& trigger : base.position_triggers) {
     if (!inside(grown(trigger.box, 4), *base.player_pos)) continue;
     bool blocked = false;

@@ -115,9 +115,6 @@ struct Base {
 inline constexpr const char* kLevelShortName = "drillyard";
 std::string target_sound(std::string_view which);  // "_target_up_metal", "_buzzer", "_target_up"
 
-// The process-wide flag: the player stands in a live-fire zone.
-bool armed();
-void set_armed(bool on);
 
 // Engine metres to game inches (x, -z, y) / 0.0254.
 glm::vec3 engine_to_game(glm::vec3 p);
@@ -145,7 +142,8 @@ bool segment_hits_target(const TrainingTarget& target, glm::vec3 from, glm::vec3
 // The frame's steps over the base, in the order the systems run them.
 void register_hits(Base& base, std::span<const std::pair<glm::vec3, glm::vec3>> local_paths);
 void range_step(Base& base);
-void position_pops_step(Base& base);
+// `armed`: the player stands in a live-fire zone.
+void position_pops_step(Base& base, bool armed);
 void targets_animate_step(Base& base, float dt);
 void raise_target(Base& base, std::size_t index);
 

@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -87,7 +88,7 @@ std::string drive_run_text(const Base& base) {
 bool hqrun_aim_flag() { return g_aim.load(std::memory_order_relaxed); }
 
 bool hqrun_fire_press() {
-  if (!hqrun_aim_flag() || !armed()) return false;
+  if (!hqrun_aim_flag()) return false;
   return !g_fire_phase.exchange(!g_fire_phase.load());
 }
 
@@ -146,8 +147,9 @@ void hqrun_drive_system(eng::World& world) {
     for (const auto& target : base.targets)
       if (target.up && target.raise > 0.9f) ++standing;
     const glm::vec3 at = base.player_pos.value_or(glm::vec3(0));
-    eng::log::info("hqrun: armed {} at {:.0f} {:.0f} {:.0f} standing {} aim {} {} range {} hits {} shots", armed(), at.x,
-                   at.y, at.z, standing, aim.has_value(), drive_run_text(base), base.range_hits, base.range_shots);
+    eng::log::info("hqrun: armed {} at {:.0f} {:.0f} {:.0f} standing {} aim {} {} range {} hits {} shots",
+                   hq::hub_armed(world), at.x, at.y, at.z, standing, aim.has_value(), drive_run_text(base),
+                   base.range_hits, base.range_shots);
   }
 }
 

@@ -32,7 +32,8 @@ std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point);
 // The driver's run text for its log line.
 std::string drive_run_text(const Base& base);
 
-// True on every other call while the driver aims at a target in a live-fire zone.
+// True on every other call while the driver aims at a target; its caller asks
+// only while the player stands in a live-fire zone.
 bool hqrun_fire_press();
 bool hqrun_aim_flag();
 

@@ -1,5 +1,7 @@
 #include "game/hq/base/travel.hpp"
 
+#include <utility>
+
 #include <cmath>
 
 #include "game/models/units.hpp"
@@ -15,7 +17,6 @@ constexpr TravelPad kPads[] = {
 
 std::atomic<std::int64_t> g_current{-1};
 std::atomic<std::uint32_t> g_destination{0};
-std::atomic<bool> g_request{false};
 
 }  // namespace
 
@@ -41,18 +42,17 @@ float travel_height(std::optional<float> hit) { return hit ? 2.9464f - *hit + 0.
 
 std::atomic<std::int64_t>& travel_current_pad() { return g_current; }
 std::atomic<std::uint32_t>& travel_destination() { return g_destination; }
-std::atomic<bool>& travel_request() { return g_request; }
 
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos) {
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request) {
   if (!game_pos) return std::nullopt;
   const auto pad = travel_pad_at(*game_pos);
   if (!pad) {
     g_current.store(-1);
-    g_request.store(false);
+    request = false;
     return std::nullopt;
   }
   if (g_current.exchange(*pad) != *pad) g_destination.store(static_cast<std::uint32_t>((*pad + 1) % 6));
-  if (!g_request.exchange(false)) return std::nullopt;
+  if (!std::exchange(request, false)) return std::nullopt;
   return g_destination.load() % 6;
 }
 

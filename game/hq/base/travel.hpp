@@ -28,10 +28,10 @@ float travel_height(std::optional<float> hit);
 
 std::atomic<std::int64_t>& travel_current_pad();  // -1 none
 std::atomic<std::uint32_t>& travel_destination();
-std::atomic<bool>& travel_request();
 
 // One frame of the pads for the player at `game_pos` (none: no position):
-// the destination pad to travel to, when a raised request is taken on a pad.
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos);
+// the destination pad to travel to, when the raised `request` is taken on a
+// pad. The request is lowered on a pad and off every pad alike.
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request);
 
 }  // namespace hq::base

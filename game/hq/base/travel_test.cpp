@@ -13,7 +13,6 @@ struct Reset {
   static void clear() {
     travel_current_pad().store(-1);
     travel_destination().store(0);
-    travel_request().store(false);
   }
 };
 
@@ -28,24 +27,25 @@ TEST(TravelPads, StandingOnAPad) {
 
 TEST(TravelPads, DestinationWrapsAndRequestsNeedAPad) {
   Reset reset;
-  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16)));
+  bool request = false;
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request));
   EXPECT_EQ(travel_current_pad().load(), 2);
   EXPECT_EQ(travel_destination().load(), 3u);  // the Rifle Range offers the Frag Pit
   EXPECT_STREQ(travel_pads()[3].name, "Frag Pit");
   travel_destination().store(4);  // scrolled
-  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16)));
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request));
   EXPECT_EQ(travel_destination().load(), 4u);  // the same pad keeps the choice
-  travel_request().store(true);
-  EXPECT_EQ(travel_step(glm::vec3(3552, -905, 16)), 4u);
-  EXPECT_FALSE(travel_request().load());
-  EXPECT_FALSE(travel_step(glm::vec3(-2750, -2700, 16)));
+  request = true;
+  EXPECT_EQ(travel_step(glm::vec3(3552, -905, 16), request), 4u);
+  EXPECT_FALSE(request);
+  EXPECT_FALSE(travel_step(glm::vec3(-2750, -2700, 16), request));
   EXPECT_EQ(travel_destination().load(), 0u);  // the Helipad offers the Hangar
   // Off every pad a raised request is discarded.
-  travel_request().store(true);
-  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16)));
+  request = true;
+  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16), request));
   EXPECT_EQ(travel_current_pad().load(), -1);
-  EXPECT_FALSE(travel_request().load());
-  EXPECT_FALSE(travel_step(std::nullopt));
+  EXPECT_FALSE(request);
+  EXPECT_FALSE(travel_step(std::nullopt, request));
 }
 
 TEST(TravelPads, ArrivalPoint) {

@@ -20,6 +20,7 @@
 #include "game/hq/ambient/kit.hpp"
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
@@ -34,10 +35,8 @@ namespace {
 constexpr float kDeg90 = std::numbers::pi_v<float> / 2;
 
 std::atomic<std::uint32_t> g_phase{0};
-std::atomic<bool> g_near{false};
 std::atomic<float> g_hold_progress{0};
 std::atomic<float> g_time{0};
-std::atomic<bool> g_use_held{false};
 std::mutex g_entries_lock;
 std::vector<RevealEntry> g_entries;
 
@@ -48,13 +47,16 @@ struct HoldTime {
 
 glm::vec3 horizontal(glm::vec3 v) { return {v.x, 0, v.z}; }
 
+bool use_held(const eng::World& world) {
+  const auto* held = world.try_resource<HubUseHeld>();
+  return held && held->on;
+}
+
 }  // namespace
 
 std::atomic<std::uint32_t>& reveal_phase() { return g_phase; }
-std::atomic<bool>& reveal_near() { return g_near; }
 std::atomic<float>& reveal_hold_progress() { return g_hold_progress; }
 std::atomic<float>& reveal_time() { return g_time; }
-std::atomic<bool>& hub_use_held() { return g_use_held; }
 
 std::vector<RevealEntry> reveal_entries() {
   std::lock_guard lock(g_entries_lock);
@@ -228,7 +230,7 @@ void supply_reveal(eng::World& world) {
     const std::uint32_t unopened = supply::with_supply_state([](supply::SupplyState& s) { return s.unopened_drops; });
     const bool blocked = world.has_resource<ui::UiState>() && !world.resource<ui::UiState>().open.empty();
     float& hold = world.resource_mut<HoldTime>().seconds;
-    const bool fire = hold_step(hold, dt, unopened, g_use_held.load(), blocked);
+    const bool fire = hold_step(hold, dt, unopened, use_held(world), blocked);
     g_hold_progress.store(std::min(hold / 0.6f, 1.0f));
     if (!fire) return;
     const auto* view = world.get<movement::ViewAngles>(*player);
@@ -253,7 +255,7 @@ void supply_reveal(eng::World& world) {
   if (phase == 2) {
     const glm::vec2 d(pos.x - drop.rest.x, pos.z - drop.rest.z);
     const bool near = glm::length(d) < 2.794f;
-    g_near.store(near);
+    world.init_resource<RevealNear>().on = near;
     if (!near || !hub_use_pressed().exchange(false)) return;
     std::vector<Reward> rewards;
     supply::with_supply_state([&](supply::SupplyState& s) {
@@ -278,7 +280,7 @@ void supply_reveal(eng::World& world) {
         cmds.spawn(eng::Name{"supply reveal light"}, light_tf, eng::PointLight{{1.0f, 0.86f, 0.66f}, 400000.0f, 6.604f, false})
             .id();
     world.resource_mut<Drop>().light = light;
-    g_near.store(false);
+    world.init_resource<RevealNear>().on = false;
     g_phase.store(3);
     eng::log::info("headquarters: supply drop opened ({} rewards)", world.resource<Drop>().rewards.size());
     play_at(world, "claymore_plant", rest);
@@ -349,7 +351,7 @@ void reveal_camera(eng::World& world) {
 
 void supply_reveal_exit(eng::World& world) {
   g_phase.store(0);
-  g_near.store(false);
+  if (auto* near = world.try_resource_mut<RevealNear>()) near->on = false;
   g_hold_progress.store(0);
   g_time.store(0);
   set_reveal_entries({});

@@ -56,10 +56,8 @@ struct RevealEntry {
 };
 
 std::atomic<std::uint32_t>& reveal_phase();  // 0 none, 1 rising, 2 landed, 3 revealing, 4 revealed, 5 sinking
-std::atomic<bool>& reveal_near();
 std::atomic<float>& reveal_hold_progress();
 std::atomic<float>& reveal_time();
-std::atomic<bool>& hub_use_held();
 std::vector<RevealEntry> reveal_entries();
 void set_reveal_entries(std::vector<RevealEntry> entries);
 

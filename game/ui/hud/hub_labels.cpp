@@ -55,12 +55,12 @@ std::string unit_text(float scaled) { return fmt::format("{:.0f}", scaled); }
 
 }  // namespace
 
-HubShared hub_shared_now() {
+HubShared hub_shared_now(const eng::World& world) {
   HubShared s;
   s.hub_active = hq::hub_active().load();
-  s.in_armed_area = hq::hub_flags().in_armed_area;
+  s.in_armed_area = hq::hub_armed(world);
   s.reveal_phase = hq::reveal::reveal_phase().load();
-  s.drop_ready = hq::reveal::reveal_near().load();
+  s.drop_ready = hq::reveal_near(world);
   s.hold_progress = hq::reveal::reveal_hold_progress().load();
   if (const std::int32_t at = hq::hub_station_at().load(); at >= 0) s.station = static_cast<std::uint32_t>(at);
   if (hq::base::travel_current_pad().load() >= 0) s.destination = hq::base::travel_destination().load();
@@ -205,7 +205,7 @@ void hud_hub_labels(HudPainter& p, const eng::World& world, float) {
   std::optional<HubView> view;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
     if (slot.slot == 0) view = HubView{input.device, !hq::reveal::reveal_entries().empty()};
-  const HubShared hub = hub_shared_now();
+  const HubShared hub = hub_shared_now(world);
   hud_hub_labels_draw(p, camera, hud_hq_course_state(), hub, view, hub.reveal_phase);
 }
 

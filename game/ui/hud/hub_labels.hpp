@@ -36,7 +36,7 @@ struct HubShared {
   std::uint32_t unopened_drops = 0;
   std::string supply_key;  // the keyboard key that calls a drop in
 };
-HubShared hub_shared_now();
+HubShared hub_shared_now(const eng::World& world);
 
 // Device kinds: 0 pad, 1 PlayStation pad, 2 keyboard and mouse.
 std::optional<std::string> hud_use_prompt_text(const HubShared& hub, std::uint8_t device);

@@ -327,7 +327,7 @@ void reset_progress(eng::World& world) {
 }  // namespace
 
 bool progression_runs(const eng::World&) {
-  return !campaign::campaign_flags().level_running && !hq::hub_flags().running;
+  return !campaign::campaign_flags().level_running && !hq::hub_active().load(std::memory_order_relaxed);
 }
 
 void stat_set(StatsStore& store, std::int32_t index, std::int32_t value) {
