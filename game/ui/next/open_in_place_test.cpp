@@ -53,7 +53,11 @@ UiState content_state(std::string_view style) {
   // The in-match menus: a class column on the left, a team menu without one.
   const std::string assault = "\"scriptMenuResponse\" \"assault_mp,0\"";
   content->menus["changeclass"] = menu("changeclass", {button("Assault", assault, -300, 60, 2)});
-  content->menus["class"] = menu("class", {button("Resume Game", "\"close\" \"self\"", -300, 60, 2)});
+  // The pause menus are made from "class", which has the vote, mute and leave rows.
+  content->menus["class"] = menu("class", {button("Resume Game", "\"close\" \"self\"", -300, 60, 2),
+                                           button("@MPUI_CALL_VOTE", "\"open\" \"x\"", -300, 84, 2),
+                                           button("@MPUI_MUTE_PLAYERS", "\"open\" \"x\"", -300, 108, 2),
+                                           button("@MENU_LEAVE_GAME", "\"open\" \"popup_leavegame\"", -300, 132, 2)});
   content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
   UiState ui = ui_state_new(std::move(content), {}, {});
   dvar_set(ui, "ui_menustyle", style);
