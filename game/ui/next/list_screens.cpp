@@ -13,12 +13,10 @@ struct Named {
   std::string_view menu;
   ListScreenTitle title;
 };
-constexpr std::array<Named, 5> kScreens{{
+constexpr std::array<Named, 3> kScreens{{
     {"next_cac_select", {"Loadout", "Create a Class"}},
     {"next_cac_edit", {"Create a Class", "Edit Class"}},
     {"next_modes", {"Private Match", "Game Mode"}},
-    {"sp_modern", {"Campaign", "Campaign"}},
-    {"next_acts", {"Campaign", "Choose Act"}},
 }};
 
 constexpr std::int32_t kButton = 1;
@@ -28,7 +26,6 @@ constexpr std::int32_t kButton = 1;
 std::optional<ListScreenTitle> list_screen_title(std::string_view menu_name) {
   for (const Named& n : kScreens)
     if (n.menu == menu_name) return n.title;
-  if (menu_name.starts_with("next_missions|")) return ListScreenTitle{"Campaign", "Choose Mission"};
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/camo_editor.hpp"
+#include "game/ui/next/campaign.hpp"
 #include "game/ui/next/character_page.hpp"
 #include "game/ui/next/choice_pages.hpp"
 #include "game/ui/next/drops_page.hpp"
@@ -51,6 +52,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   settings::draw_next_settings(ui, entry, width, height, list);
   custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
   draw_next_list_screen(ui, entry, width, height, list);
+  draw_next_campaign(ui, entry, width, height, list, forced);
   draw_next_streaks(ui, entry, width, height, list);
   draw_next_profiles(ui, entry, width, height, list);
   draw_next_variants(ui, entry, width, height, list);
