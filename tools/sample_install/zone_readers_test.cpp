@@ -33,7 +33,7 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
       {"code_post_gfx_mp", sample_install::ui_code_post_gfx_zone_image},
       {"localized_code_post_gfx_mp", sample_install::ui_localized_zone_image},
       {"ui_mp", sample_install::ui_mp_zone_image},
-      {"ui_mp with the in-match menus", sample_install::ui_mp_match_zone_image},
+      {"plain ui_mp", sample_install::ui_mp_plain_zone_image},
       {"warren", sample_install::warren_zone_image},
       {"laser unit", sample_install::laser_unit_zone_image},
       {"streak props", sample_install::props_zone_image},
