@@ -24,7 +24,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/camos/class_loadout.hpp"
-#include "game/ui/hq_pause.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/plugin.hpp"

@@ -1,6 +1,6 @@
 #include "game/ui/input.hpp"
 #include "game/hq/hub.hpp"
-#include "game/ui/hq_pause.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 

@@ -1,6 +1,6 @@
 #include "game/ui/menu.hpp"
 #include "game/hq/hub.hpp"
-#include "game/ui/hq_pause.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/lobby/lobby.hpp"
@@ -17,6 +17,7 @@
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
 #include "base/env.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/progress.hpp"
 #include "game/state/match_config.hpp"
@@ -292,9 +293,20 @@ void menu_open(UiState& state, std::string_view name) {
   // The custom camo list and editor are built anew at every opening.
   if (!menu)
     if (auto built = camos::build_custom_camo_menus(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
-  // The hub's pause menu is made from the in-match menu "class".
-  if (!menu && lower == kHqPauseMenu)
-    if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
+  // The pause menus are made from the in-match menu "class" at every opening;
+  // the team menu loses its spectator button.
+  if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
+    if (auto cls = ui_menu_find(*state.content, kClassPauseMenu)) {
+      auto built = lower == kHqPauseMenu ? hq_pause_menu_build(*cls)
+                                         : class_pause_menu_build(*cls, campaign::campaign_active_flag());
+      if (built) menu = std::make_shared<const Menu>(std::move(*built));
+    }
+  if (!menu && lower == "team_marinesopfor")
+    if (auto team = ui_menu_find(*state.content, lower)) {
+      Menu copy = *team;
+      remove_spectator_buttons(copy.items);
+      menu = std::make_shared<const Menu>(std::move(copy));
+    }
   std::shared_ptr<const Menu> loaded;
   if (!menu) menu = loaded = ui_menu_find(*state.content, lower);
   // The optional games' create-a-class popups are built from their item keys.

@@ -14,9 +14,7 @@ int main(int argc, char** argv) {
   const char* ostvald = nullptr;
   const char* grenmark = nullptr;
   const char* sorrel = nullptr;
-  bool match_menus = false;
-  bool supply_menus = false;
-  bool cac_menus = false;
+  bool plain_menus = false;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
     if (std::strcmp(argv[i], "--ostvald") == 0 && i + 1 < argc) {
@@ -25,21 +23,19 @@ int main(int argc, char** argv) {
       grenmark = argv[++i];
     } else if (std::strcmp(argv[i], "--sorrel") == 0 && i + 1 < argc) {
       sorrel = argv[++i];
-    } else if (std::strcmp(argv[i], "--match-menus") == 0) {
-      match_menus = true;
-    } else if (std::strcmp(argv[i], "--supply-menus") == 0) {
-      supply_menus = true;
-    } else if (std::strcmp(argv[i], "--cac-menus") == 0) {
-      cac_menus = true;
+    } else if (std::strcmp(argv[i], "--plain-menus") == 0) {
+      plain_menus = true;
+    } else if (std::strcmp(argv[i], "--match-menus") == 0 || std::strcmp(argv[i], "--supply-menus") == 0 ||
+               std::strcmp(argv[i], "--cac-menus") == 0) {
+      // Every install carries these menus; the words are still taken.
     } else if (argv[i][0] != '-' && !harnak) {
       harnak = argv[i];
     } else {
       bad = true;
     }
   }
-  if (match_menus + supply_menus + cac_menus > 1) bad = true;  // one replacement of the menus' zone at a time
   if (bad || !harnak) {
-    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR] [--match-menus | --supply-menus | --cac-menus]\n");
+    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR] [--plain-menus]\n");
     return 2;
   }
   auto done = sample_install::write_sample_install(harnak);
@@ -47,20 +43,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sample install: %s\n", done.error().to_string().c_str());
     return 1;
   }
-  if (match_menus) {
-    if (auto m = sample_install::write_sample_match_menus(harnak); !m) {
-      std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
-      return 1;
-    }
-  }
-  if (supply_menus) {
-    if (auto m = sample_install::write_sample_supply_menus(harnak); !m) {
-      std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
-      return 1;
-    }
-  }
-  if (cac_menus) {
-    if (auto m = sample_install::write_sample_cac_menus(harnak); !m) {
+  if (plain_menus) {
+    if (auto m = sample_install::write_sample_plain_menus(harnak); !m) {
       std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
       return 1;
     }

@@ -376,6 +376,9 @@ std::string entity_text() {
   for (const auto& [name, centre] : kCourse)
     ents.push_back({{"classname", "trigger_multiple"}, {"targetname", name}, {"model", "*1"},
                     {"origin", fmt::format("{} {} 0", centre[0] + 224, centre[1] + 224)}});
+  // Opposite corners of the area the minimap (and the airstrike map) shows: the walls' outer edges.
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", "-512 512 0"}});
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", "512 -512 0"}});
   // The objective modes' places: two bomb sites and the bomb, three flags,
   // a headquarters site with its trigger, the two sabotage targets and
   // their bomb.

@@ -30,6 +30,7 @@ constexpr const char* kFontImage = "sample_ui_font";
 constexpr const char* kCursorImage = "sample_ui_cursor";
 constexpr const char* kLoadImage = "sample_ui_loadscreen";
 constexpr const char* kWarrenMapImage = "sample_warren_map";
+constexpr const char* kYardMapImage = "sample_drillyard_map";
 constexpr const char* kCheckedImage = "sample_ui_checkbox_checked";
 constexpr const char* kClearImage = "sample_ui_checkbox_clear";
 
@@ -186,6 +187,29 @@ std::vector<std::uint8_t> warren_map_pixels() {
       p[0] = wall ? 30 : 128;
       p[1] = wall ? 36 : 140;
       p[2] = wall ? 28 : 92;
+      p[3] = 255;
+    }
+  return px;
+}
+
+// The drill yard's minimap picture, 1024 inches a side seen from above: the
+// concrete floor, the walls around it, the box north-east of the middle and
+// the low platform south-west of it.
+std::vector<std::uint8_t> yard_map_pixels() {
+  constexpr int kSize = 64;  // 16 inches a pixel; north (+y) at the top
+  std::vector<std::uint8_t> px(kSize * kSize * 4);
+  auto inside = [](int x, int y, float x0, float y0, float x1, float y1) {
+    const float wx = -512 + 16 * (static_cast<float>(x) + 0.5f), wy = 512 - 16 * (static_cast<float>(y) + 0.5f);
+    return wx >= x0 && wx < x1 && wy >= y0 && wy < y1;
+  };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool wall = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
+      const bool raised = inside(x, y, 96, 96, 192, 192) || inside(x, y, -256, -256, -192, -192);
+      std::uint8_t* p = &px[(y * kSize + x) * 4];
+      p[0] = wall ? 40 : raised ? 160 : 118;
+      p[1] = wall ? 40 : raised ? 120 : 118;
+      p[2] = wall ? 46 : raised ? 60 : 112;
       p[3] = 255;
     }
   return px;
@@ -628,9 +652,33 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"assault", "ASSAULT", "assault_mp,0"}});
   panel("team_marinesopfor", answer("back"),
         {{"marines", "Marines", "allies"}, {"opfor", "Opfor", "axis"}, {"auto", "Auto-Assign", "autoassign"}});
-  // The pause menu a split-screen player opens with Start or Escape.
+  // The pause menu opened with Escape (or a split-screen player's Start), as
+  // the base game lays it out: class and team, the online-only vote and mute
+  // rows, options, ending and leaving the match.
   std::erase_if(out, [](const MenuSpec& m) { return m.name == "class"; });
-  panel("class", "close class", {{"resume", "Resume Game", "!close class"}, {"leave", "Leave Game", "!close class"}});
+  panel("class", "close class",
+        {{"resume", "Resume Game", "!close class"},
+         {"chooseclass", "@MPUI_CHOOSE_CLASS", "changeclass_marines"},
+         {"changeteam", "@MPUI_CHANGE_TEAM", "changeteam"},
+         {"callvote", "@MPUI_CALL_VOTE", "!open popup_callvote"},
+         {"mute", "@MPUI_MUTE_PLAYERS", "!open muteplayer"},
+         {"options", "@MENU_OPTIONS", "!open options"},
+         {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
+         {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
+  // The question before leaving the match.
+  MenuSpec leave;
+  leave.name = "popup_leavegame";
+  leave.x = 170;
+  leave.y = 170;
+  leave.w = 300;
+  leave.h = 140;
+  leave.full_screen = false;
+  leave.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
+  leave.on_esc = "close popup_leavegame";
+  leave.items.push_back(label("@MENU_LEAVE_GAME_QUESTION", 180, 180, 280, 40, 0.4f));
+  leave.items.push_back(button("yes", "@MENU_YES", "\"exec\" \"disconnect\" ; ", 190, 250, 120, 36));
+  leave.items.push_back(button("no", "@MENU_NO", "close popup_leavegame", 330, 250, 120, 36));
+  out.push_back(std::move(leave));
 }
 
 // The base game's create-a-class menu as the supply screens' template (its
@@ -849,7 +897,7 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
+  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
   tw::write_material(w, ui_material("white", "$white", 1, 1));
   tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
   tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
@@ -857,6 +905,7 @@ std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::write_material(w, ui_material("hud_checkbox_checked", kCheckedImage, 16, 16));
   tw::write_material(w, ui_material("hud_checkbox_clear", kClearImage, 16, 16));
   tw::write_material(w, ui_material("compass_map_mp_warren", kWarrenMapImage, 80, 80));
+  tw::write_material(w, ui_material("compass_map_mp_drillyard", kYardMapImage, 64, 64));
   const Atlas& atlas = font_atlas();
   std::vector<tw::GenStruct> glyphs;
   for (const GlyphRec& g : atlas.glyphs) {
@@ -888,6 +937,13 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_YES", "Yes"},
       {"MENU_NO", "No"},
       {"MENU_OK", "OK"},
+      {"MPUI_CHOOSE_CLASS", "Choose Class"},
+      {"MPUI_CHANGE_TEAM", "Change Team"},
+      {"MPUI_CALL_VOTE", "Call Vote"},
+      {"MPUI_MUTE_PLAYERS", "Mute Players"},
+      {"MPUI_END_GAME", "End Game"},
+      {"MENU_LEAVE_GAME", "Leave Game"},
+      {"MENU_LEAVE_GAME_QUESTION", "Leave this match?"},
       {"MENU_BACK", "Back"},
       {"MENU_SENSITIVITY", "Mouse Sensitivity"},
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
@@ -978,6 +1034,26 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
 // test features).
 std::vector<std::uint8_t> ui_single_player_zone_image() {
   std::vector<MenuSpec> specs;
+  // The campaign's main menu: a new game starts the first mission, the
+  // mission choice opens the acts.
+  MenuSpec main;
+  main.name = "main_text";
+  main.back = rgb(kMainBackground);
+  main.on_esc = "open popmenu_quit";
+  {
+    const std::pair<const char*, std::string> kRows[] = {
+        {"New Game", fmt::format("\"ui_load_level\" \"{}\"", kCampaignLevelKey)},
+        {"Mission Select", "open levels"},
+        {"Select Profile", "open player_profile"},
+        {"Options", "open options"},
+        {"Quit", "open popmenu_quit"}};
+    float y = 160;
+    for (const auto& [text, action] : kRows) {
+      main.items.push_back(button("", text, action, 60, y));
+      y += 44;
+    }
+  }
+  specs.push_back(main);
   MenuSpec levels;
   levels.name = "levels";
   levels.back = rgb(kMainBackground);
@@ -1021,6 +1097,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kCursorImage), qzi_rgba(32, 32, cursor_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kLoadImage), qzi_rgba(64, 64, loadscreen_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kWarrenMapImage), qzi_rgba(80, 80, warren_map_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kYardMapImage), qzi_rgba(64, 64, yard_map_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), qzi_rgba(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), qzi_rgba(16, 16, checkbox_pixels(false)), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
@@ -1032,21 +1109,11 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   return {};
 }
 
-std::vector<std::uint8_t> ui_mp_zone_image() { return ui_mp_zone_image_of(false); }
-std::vector<std::uint8_t> ui_mp_match_zone_image() { return ui_mp_zone_image_of(true); }
+std::vector<std::uint8_t> ui_mp_zone_image() { return ui_mp_zone_image_of(true, true, true); }
+std::vector<std::uint8_t> ui_mp_plain_zone_image() { return ui_mp_zone_image_of(false); }
 
-base::Result<void> write_sample_match_menus(const std::filesystem::path& dir) {
-  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_match_zone_image()));
-}
-
-base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir) {
-  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff",
-                                 tw::make_harnak_fastfile(ui_mp_zone_image_of(false, true)));
-}
-
-base::Result<void> write_sample_cac_menus(const std::filesystem::path& dir) {
-  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff",
-                                 tw::make_harnak_fastfile(ui_mp_zone_image_of(false, false, true)));
+base::Result<void> write_sample_plain_menus(const std::filesystem::path& dir) {
+  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_plain_zone_image()));
 }
 
 }  // namespace sample_install

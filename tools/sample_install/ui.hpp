@@ -23,19 +23,18 @@ inline constexpr std::uint8_t kButtonBackground[3] = {46, 84, 150};
 
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image();
 std::vector<std::uint8_t> ui_localized_zone_image();
+// The multiplayer menus: the main menu and its pages, the in-match class,
+// team and pause menus with the default classes' table, the create-a-class
+// menus (the class list, the assault class with its popups) and the supply
+// screens' template, whose main menu has a left-hand row at height 250.
 std::vector<std::uint8_t> ui_mp_zone_image();
-// The same with the in-match class and team menus and the default classes' table.
-std::vector<std::uint8_t> ui_mp_match_zone_image();
+// The same without the in-match menus, the assault class and the supply
+// template: a pawn then spawns without a class menu to answer.
+std::vector<std::uint8_t> ui_mp_plain_zone_image();
 
 // Writes the three UI zones under zone/english and their archive under main.
 base::Result<void> write_sample_ui(const std::filesystem::path& dir);
-// Rewrites the UI zone of an install written by write_sample_ui with the in-match menus.
-base::Result<void> write_sample_match_menus(const std::filesystem::path& dir);
-// Rewrites it with the supply screens' create-a-class template and a main
-// menu whose left-hand column has the row the supply rows are added at.
-base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir);
-// Rewrites it with the supply screens' template and the assault class's
-// create-a-class popups, which the optional games' popups are built from.
-base::Result<void> write_sample_cac_menus(const std::filesystem::path& dir);
+// Rewrites the multiplayer menus' zone of an install with the plain one.
+base::Result<void> write_sample_plain_menus(const std::filesystem::path& dir);
 
 }  // namespace sample_install

@@ -37,6 +37,9 @@ std::vector<SampleGun> guns() {
   g.push_back({"frag_grenade_mp", "frag_grenade", 4, frag, 256, 300, 50});
   // The smoke grenade also marks a care package's drop point.
   g.push_back({"smoke_grenade_mp", "smoke_grenade", 4, frag});
+  // The special grenades a class may carry: the flashbang and the stun grenade.
+  g.push_back({"flash_grenade_mp", "flash_grenade", 4, frag, 400, 1, 1});
+  g.push_back({"concussion_grenade_mp", "concussion_grenade", 4, frag, 400, 1, 1});
   tw::GunNumbers rpg;
   rpg.damage = 200, rpg.min_damage = 200, rpg.clip = 1, rpg.max_ammo = 2, rpg.start_ammo = 2, rpg.fire_type = 1;
   rpg.penetrate_type = 0, rpg.reload_ms = 4000, rpg.reload_empty_ms = 4000;

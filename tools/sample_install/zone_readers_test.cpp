@@ -33,11 +33,14 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
       {"code_post_gfx_mp", sample_install::ui_code_post_gfx_zone_image},
       {"localized_code_post_gfx_mp", sample_install::ui_localized_zone_image},
       {"ui_mp", sample_install::ui_mp_zone_image},
-      {"ui_mp with the in-match menus", sample_install::ui_mp_match_zone_image},
+      {"plain ui_mp", sample_install::ui_mp_plain_zone_image},
       {"warren", sample_install::warren_zone_image},
       {"laser unit", sample_install::laser_unit_zone_image},
       {"streak props", sample_install::props_zone_image},
-      {"small large map", [] { return sample_install::large_map_zone_image({8, 4, 20, 10}); }},
+      {"small large map",
+       [] {
+         return sample_install::large_map_zone_image({8, 4, 20, 10});
+       }},
   };
   for (const SampleZone& z : zones) {
     const auto image = z.image();
@@ -74,6 +77,27 @@ TEST(SampleZoneReaders, SharedZoneHoldsTheStreakVehicles) {
     EXPECT_GT(model->lods[0].surf_count, 0u) << name;
     EXPECT_LE(model->lods[0].first_surf + model->lods[0].surf_count, model->surfaces.size()) << name;
   }
+}
+
+// The menus every install carries, and those the plain menus leave out.
+TEST(SampleZoneReaders, MenusOfTheDefaultAndThePlainInstall) {
+  auto full = drelk::drelk_read_zone(sample_install::ui_mp_zone_image());
+  auto plain = drelk::drelk_read_zone(sample_install::ui_mp_plain_zone_image());
+  ASSERT_TRUE(full && plain);
+  struct Want {
+    const char* menu;
+    bool in_plain;
+  };
+  for (const Want& w :
+       {Want{"main_text", true}, Want{"class", true}, Want{"changeclass", false}, Want{"team_marinesopfor", false},
+        Want{"popup_leavegame", false}, Want{"menu_cac_assault", false}, Want{"assault_popup_cac_primary", false},
+        Want{"mp/classtable.csv", false}}) {
+    EXPECT_TRUE(drelk::zone_find_asset(*full, w.menu)) << w.menu;
+    EXPECT_EQ(drelk::zone_find_asset(*plain, w.menu).has_value(), w.in_plain) << w.menu;
+  }
+  auto gfx = drelk::drelk_read_zone(sample_install::ui_code_post_gfx_zone_image());
+  ASSERT_TRUE(gfx);
+  EXPECT_TRUE(drelk::zone_find_asset(*gfx, "compass_map_mp_drillyard"));
 }
 
 }  // namespace

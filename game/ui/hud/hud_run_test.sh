@@ -45,7 +45,9 @@ if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   echo "hud run: headless ok; no display, screenshots skipped"
   exit 0
 fi
-printf 'crosshair.length = 16\ncrosshair.width = 5\ncrosshair.outline = 1.5\nammo.clip_text = 44\nammo.reserve_text = 18\n' >"$dir/tuning_hud.txt"
+# The drill yard's minimap stands in the upper left, where the sky is
+# compared: it is moved out of the view.
+printf 'crosshair.length = 16\ncrosshair.width = 5\ncrosshair.outline = 1.5\nammo.clip_text = 44\nammo.reserve_text = 18\nminimap.x = -1000\n' >"$dir/tuning_hud.txt"
 for run in on off; do
   mkdir -p "$run"
   cp tarnwick "$run/"

@@ -9,14 +9,15 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "game/settle/settle.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/tdm/match.hpp"
-#include "game/ui/state.hpp"
+#include "game/settle/settle.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/tdm/match.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/input.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::hud {
 namespace {
@@ -56,8 +57,11 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   auto& w = app.world();
   // The frame's HUD items are handed to the UI draw list within the frame;
   // the HUD update is run once more by hand to read them.
+  // The class menu that opens at the spawn is answered as a player would.
   auto hud_frame = [&] {
     app.update();
+    if (auto* ui = w.try_resource_mut<UiState>(); ui && !ui->open.empty() && ui->open.back().name == "changeclass")
+      menu_press_item_by_label(*ui, "ASSAULT");
     hud_update(w);
   };
   bool drawn = false;
@@ -72,7 +76,8 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   // The classic score panel: two rows of scores and the timer line.
   const auto before = hud_texts(w);
   EXPECT_GE(std::count(before.begin(), before.end(), "0"), 2);
-  EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& s) { return s.find(':') != std::string::npos; }));
+  EXPECT_TRUE(
+      std::any_of(before.begin(), before.end(), [](const std::string& s) { return s.find(':') != std::string::npos; }));
 
   // The match clock runs once the settle gate has let the fresh match go.
   for (int frame = 0; frame < 600 && settle::settling().load(); ++frame) hud_frame();

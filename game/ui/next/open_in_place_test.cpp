@@ -9,7 +9,8 @@
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/kit.hpp"
-#include "game/ui/next/list_screens.hpp"
+#include "game/ui/next/lists.hpp"
+#include "game/ui/next/modes_page.hpp"
 #include "game/ui/next/next_test_support.hpp"
 
 namespace ui::next {
@@ -53,7 +54,11 @@ UiState content_state(std::string_view style) {
   // The in-match menus: a class column on the left, a team menu without one.
   const std::string assault = "\"scriptMenuResponse\" \"assault_mp,0\"";
   content->menus["changeclass"] = menu("changeclass", {button("Assault", assault, -300, 60, 2)});
-  content->menus["class"] = menu("class", {button("Resume Game", "\"close\" \"self\"", -300, 60, 2)});
+  // The pause menus are made from "class", which has the vote, mute and leave rows.
+  content->menus["class"] = menu("class", {button("Resume Game", "\"close\" \"self\"", -300, 60, 2),
+                                           button("@MPUI_CALL_VOTE", "\"open\" \"x\"", -300, 84, 2),
+                                           button("@MPUI_MUTE_PLAYERS", "\"open\" \"x\"", -300, 108, 2),
+                                           button("@MENU_LEAVE_GAME", "\"open\" \"popup_leavegame\"", -300, 132, 2)});
   content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
   UiState ui = ui_state_new(std::move(content), {}, {});
   dvar_set(ui, "ui_menustyle", style);
@@ -67,17 +72,27 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
     const char* open;
     const char* menu;  // the record on top, "" when nothing opened
   } cases[] = {
-      {"modern", "pc_cac_popup", "next_cac_select"},     {"modern", "menu_cac_assault", "next_cac_edit"},
-      {"modern", "sp:main_text", "sp_modern"},           {"modern", "player_profile", "next_profiles"},
-      {"modern", "next_modes", "next_modes"},            {"modern", "next_streaks", "next_streaks"},
-      {"modern", "private_match", "next_lobby"},         {"modern", "MENU_CAC_ASSAULT", "next_cac_edit"},
-      {"classic", "pc_cac_popup", "pc_cac_popup"},       {"classic", "menu_cac_assault", "menu_cac_assault"},
-      {"classic", "private_match", "private_match"},     {"classic", "next_modes", ""},
+      {"modern", "pc_cac_popup", "next_cac_select"},
+      {"modern", "menu_cac_assault", "next_cac_edit"},
+      {"modern", "sp:main_text", "sp_modern"},
+      {"modern", "player_profile", "next_profiles"},
+      {"modern", "next_modes", "next_modes"},
+      {"modern", "next_streaks", "next_streaks"},
+      {"modern", "private_match", "next_lobby"},
+      {"modern", "MENU_CAC_ASSAULT", "next_cac_edit"},
+      {"classic", "pc_cac_popup", "pc_cac_popup"},
+      {"classic", "menu_cac_assault", "menu_cac_assault"},
+      {"classic", "private_match", "private_match"},
+      {"classic", "next_modes", ""},
       {"classic", "sp:main_text", "main_text"},
-      {"modern", "changeclass", "next_match|changeclass"}, {"modern", "class", "next_match|class"},
-      {"modern", "hq_pause", "next_match|hq_pause"},       {"modern", "team_marinesopfor", "team_marinesopfor"},
-      {"classic", "changeclass", "changeclass"},          {"classic", "hq_pause", "hq_pause"},
-      {"modern", "popup_leavegame", "next_popup|popup_leavegame"}, {"classic", "popup_leavegame", "popup_leavegame"},
+      {"modern", "changeclass", "next_match|changeclass"},
+      {"modern", "class", "next_match|class"},
+      {"modern", "hq_pause", "next_match|hq_pause"},
+      {"modern", "team_marinesopfor", "team_marinesopfor"},
+      {"classic", "changeclass", "changeclass"},
+      {"classic", "hq_pause", "hq_pause"},
+      {"modern", "popup_leavegame", "next_popup|popup_leavegame"},
+      {"classic", "popup_leavegame", "popup_leavegame"},
   };
   for (const Case& c : cases) {
     UiState ui = content_state(c.style);
@@ -122,28 +137,33 @@ TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
   EXPECT_NE(ui.next_opened.cac_edit, INT64_MIN);
 }
 
-TEST(ListScreen, PaintsTheShownButtonsOfItsMenus) {
+TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
   UiState ui = testing_support::fixed_font_state();
   dvar_set(ui, "ui_menustyle", "modern");
   menu_open(ui, "next_modes");
   ASSERT_EQ(ui.open.size(), 1u);
   std::vector<draw::DrawCommand> list;
-  draw_next_list_screen(ui, ui.open.back(), 1920, 1080, list);
-  const std::string letters = testing_support::joined_letters(list);
-  for (const char* label : {"TeamDeathmatch", "Free-for-all", "Domination", "Sabotage", "GAMEMODE"})
+  draw_next_modes(ui, ui.open.back(), 1920, 1080, list);
+  std::string letters = testing_support::joined_letters(list);
+  for (const char* label : {"TeamDeathmatch", "Free-for-all", "Domination", "Sabotage", "GAMETYPE", "Hardcore", "Off"})
     EXPECT_TRUE(testing_support::drew_letters(letters, label)) << label;
-  // A hidden row is not painted.
-  ui.open.back().item_visible[1] = false;
+  // The panel shows the lobby's current mode until a row is focused.
+  EXPECT_TRUE(testing_support::drew_letters(letters, mode_description("Team Deathmatch").text));
+  ui.focus_menu = ui.open.back().name;
+  ui.focus_item = 2;  // the third row, Domination
+  ui.lobby.hardcore = true;
   list.clear();
-  draw_next_list_screen(ui, ui.open.back(), 1920, 1080, list);
-  EXPECT_FALSE(testing_support::drew_letters(testing_support::joined_letters(list), "Free-for-all"));
+  draw_next_modes(ui, ui.open.back(), 1920, 1080, list);
+  letters = testing_support::joined_letters(list);
+  EXPECT_TRUE(testing_support::drew_letters(letters, mode_description("Domination").text));
+  EXPECT_TRUE(testing_support::drew_letters(letters, "Hardcore: a minimal HUD and less health."));
   // Menus with pages of their own are left alone.
   OpenMenu other = ui.open.back();
   auto m = std::make_shared<Menu>(*other.menu);
   m->window.name = "next_lobby";
   other.menu = m;
   list.clear();
-  draw_next_list_screen(ui, other, 1920, 1080, list);
+  draw_next_modes(ui, other, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

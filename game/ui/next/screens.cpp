@@ -9,12 +9,14 @@
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/camo_editor.hpp"
+#include "game/ui/next/campaign.hpp"
 #include "game/ui/next/character_page.hpp"
 #include "game/ui/next/choice_pages.hpp"
 #include "game/ui/next/drops_page.hpp"
-#include "game/ui/next/list_screens.hpp"
+#include "game/ui/next/cac_screens.hpp"
 #include "game/ui/next/lobby_page.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/modes_page.hpp"
 #include "game/ui/next/match_menus.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/popup.hpp"
@@ -50,7 +52,10 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   draw_next_match_summary(ui, entry, width, height, list);
   settings::draw_next_settings(ui, entry, width, height, list);
   custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
-  draw_next_list_screen(ui, entry, width, height, list);
+  draw_next_cac_select(ui, entry, width, height, list, forced);
+  draw_next_cac_edit(ui, entry, width, height, list);
+  draw_next_modes(ui, entry, width, height, list);
+  draw_next_campaign(ui, entry, width, height, list, forced);
   draw_next_streaks(ui, entry, width, height, list);
   draw_next_profiles(ui, entry, width, height, list);
   draw_next_variants(ui, entry, width, height, list);

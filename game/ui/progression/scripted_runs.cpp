@@ -20,7 +20,7 @@
 #include "game/hq/hub.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/ui/hq_pause.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/popups.hpp"
