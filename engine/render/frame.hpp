@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/post/effects.hpp"
 
@@ -302,6 +303,45 @@ struct IrradianceVolume {
 };
 constexpr std::uint32_t kMaxIrradianceVolumes = 4;
 
+// A buffer of the renderer's that compute passes write and read and that
+// materials' shaders read (std430, as the shader declares it).
+struct StorageBufferId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(StorageBufferId, StorageBufferId) = default;
+};
+
+// One resource of a compute dispatch's set 0, at the binding of its place in
+// the list: a uniform block (std140), a texture sampled with its own sampler
+// (or `sampler` when given), a storage image (a 2-D image of any layer count
+// as an image2DArray, a 3-D one as an image3D; mip 0) or a storage buffer.
+enum class ComputeBindingKind : std::uint8_t { Uniform, Texture, StorageImage, ReadOnlyBuffer, ReadWriteBuffer };
+struct ComputeBinding {
+  ComputeBindingKind kind = ComputeBindingKind::Uniform;
+  std::vector<std::uint8_t> uniform_data;  // Uniform
+  ImageId image;                           // Texture, StorageImage
+  std::optional<ImageSampler> sampler;     // Texture
+  StorageBufferId buffer;                  // ReadOnlyBuffer, ReadWriteBuffer
+};
+// One dispatch: a compute stage (an embedded:// path ending in ".comp"), its
+// bindings and the workgroups it runs. A dispatch naming an image or buffer
+// the renderer does not have is skipped.
+struct ComputeDispatch {
+  std::string shader;
+  std::vector<ComputeBinding> bindings;
+  glm::uvec3 groups{1, 1, 1};
+};
+// Dispatches recorded one after the other inside one GPU time span
+// ("compute" when unnamed), in the render world's phase (before every
+// camera) or in a camera's (right before the first camera of that order
+// draws). What they write is made visible to every later pass of the frame
+// that reads it: vertex, fragment and compute stages.
+struct ComputePass {
+  std::string gpu_span;
+  std::optional<int> camera_order;
+  std::vector<ComputeDispatch> dispatches;
+};
+
 struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
@@ -328,6 +368,8 @@ struct Frame {
   // far as the draws.
   bool draws_listed = false;
   std::vector<std::uint32_t> changed_draws;
+  // Compute passes, in the order given within each phase.
+  std::vector<ComputePass> compute_passes;
 };
 
 }  // namespace eng::render
