@@ -264,6 +264,77 @@ TEST_F(ComputeTest, StorageImagesHoldThePatternAndMaterialsSeeIt) {
   r().destroy_image(shown);
 }
 
+// A custom material's vertex and fragment stages read storage buffers: the
+// vertex stage places the quad by a buffer's offset and the fragment stage
+// takes its colour from a buffer a compute pass wrote earlier in the frame.
+TEST_F(ComputeTest, MaterialsReadStorageBuffers) {
+  ASSERT_TRUE(
+      r().shaders().add("embedded://test/pulled.vert", R"glsl(// Test stage: a mesh vertex moved by a buffer's offset.
+#version 460
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+layout(set = 1, binding = 1, std430) readonly buffer Offset { vec4 by; } offset;
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in vec2 a_uv0;
+void main() {
+  vec4 world = mesh.world_from_local * vec4(a_position + offset.by.xyz, 1.0);
+  v_world_position = world.xyz;
+  v_world_normal = vec3(0.0, 0.0, 1.0);
+  v_world_tangent = vec4(1.0, 0.0, 0.0, 1.0);
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv0;
+  v_color = vec4(1.0);
+  v_mesh_flags = 0u;
+  v_mesh_tag = 0u;
+  v_clip = view.clip_from_world * world;
+  v_previous_clip = v_clip;
+  gl_Position = v_clip;
+}
+)glsl"));
+  ASSERT_TRUE(r().shaders().add("embedded://test/pulled.frag", R"glsl(// Test material: the colour a buffer holds.
+#version 460
+#include "embedded://eng/render/mesh_io.glsl"
+layout(set = 1, binding = 2, std430) readonly buffer Colour { vec4 c; } colour;
+layout(location = 0) out vec4 o;
+void main() { o = vec4(colour.c.rgb, 1.0); }
+)glsl"));
+  ASSERT_TRUE(
+      r().shaders().add("embedded://test/colour.comp", R"glsl(// Test stage: writes the block's colour into a buffer.
+#version 460
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0, std140) uniform Block { vec4 c; } block;
+layout(set = 0, binding = 1, std430) buffer Colour { vec4 c; } colour;
+void main() { colour.c = block.c; }
+)glsl"));
+  const glm::vec4 right{1.1f, 0, 0, 0};
+  auto offset = r().create_storage_buffer(block_bytes(right));
+  auto colour = r().create_storage_buffer(block_bytes(glm::vec4(0)));
+  ASSERT_TRUE(offset && colour);
+  CustomMaterialDesc d;
+  d.vertex_shader = "embedded://test/pulled.vert";
+  d.fragment_shader = "embedded://test/pulled.frag";
+  d.storage_buffers = {*offset, *colour};
+  auto m = r().create_material(d);
+  ASSERT_TRUE(m) << m.error().to_string();
+  ImageId t = target();
+  for (const glm::vec4 c : {glm::vec4(0, 1, 0, 1), glm::vec4(1, 0.5f, 0, 1)}) {
+    Frame f;
+    f.cameras.push_back(camera(t));
+    DrawItem di = draw(quad_, *m);
+    di.frustum_culled = false;
+    f.draws.push_back(di);
+    f.compute_passes.push_back(
+        {"colour", 0, {{"embedded://test/colour.comp", {uniform(block_bytes(c)), buffer(*colour, true)}, {1, 1, 1}}}});
+    const Image img = render(f, t);
+    expect_rgb(img, kSize * 3 / 4, kSize / 2, to_srgb8(glm::vec3(c)), 2, "moved right, coloured by the pass");
+    expect_rgb(img, kSize / 8, kSize / 2, {0, 0, 0}, 0, "the left part is empty");
+  }
+  r().destroy_material(*m);
+  r().destroy_storage_buffer(*offset);
+  r().destroy_storage_buffer(*colour);
+}
+
 // Each pass is one GPU span under its name; a stage that does not compile
 // is reported once and its dispatch skipped while the others run; a
 // dispatch naming a buffer the renderer does not have is skipped.

@@ -6,7 +6,8 @@
 // frame: in the render world's phase, before every camera, or in a camera's
 // (right before the first camera of that order draws). Storage buffers are
 // assets: their GPU copies are made when a pass or material first names
-// them and follow their Modified/Removed events.
+// them and follow their Modified/Removed events (eng::StorageBuffer, in
+// render_plugin.hpp, since custom materials name them too).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,11 +20,6 @@
 #include "engine/render/render_plugin.hpp"
 
 namespace eng {
-
-// The bytes of a storage buffer as the shaders declare them (std430).
-struct StorageBuffer {
-  std::vector<std::uint8_t> data;
-};
 
 // One resource of a dispatch (see render::ComputeBinding), named by asset.
 struct ComputeBindingRef {

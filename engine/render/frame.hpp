@@ -33,6 +33,14 @@ struct MaterialId {
   friend bool operator==(MaterialId, MaterialId) = default;
 };
 
+// A buffer of the renderer's that compute passes write and read and that
+// materials' shaders read (std430, as the shader declares it).
+struct StorageBufferId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(StorageBufferId, StorageBufferId) = default;
+};
+
 // Textures of the standard material; none falls back to a neutral texture.
 struct StandardMaterialDesc {
   StandardMaterialParams params;
@@ -55,6 +63,9 @@ struct CustomMaterialDesc {
   AlphaMode alpha_mode;
   CullMode cull_mode = CullMode::Back;
   float depth_bias = 0.0f;
+  // Read-only storage buffers at the bindings after the textures (none: an
+  // empty buffer of 16 zero bytes).
+  std::vector<StorageBufferId> storage_buffers;
 };
 
 // What a texture slot of a material extension samples.
@@ -302,14 +313,6 @@ struct IrradianceVolume {
   bool ambient_cube = false;
 };
 constexpr std::uint32_t kMaxIrradianceVolumes = 4;
-
-// A buffer of the renderer's that compute passes write and read and that
-// materials' shaders read (std430, as the shader declares it).
-struct StorageBufferId {
-  std::uint32_t value = 0;
-  explicit operator bool() const { return value != 0; }
-  friend bool operator==(StorageBufferId, StorageBufferId) = default;
-};
 
 // One resource of a compute dispatch's set 0, at the binding of its place in
 // the list: a uniform block (std140), a texture sampled with its own sampler

@@ -474,6 +474,24 @@ MaterialId keep_or_remake(RendererState& st, std::unordered_map<std::uint64_t, G
   return *made;
 }
 
+// Storage buffers: made when first named; a change of the same size is
+// written in place, any other change or a removal drops the GPU copy.
+render::StorageBufferId gpu_storage_buffer(World& world, RendererState& st, const Handle<StorageBuffer>& handle) {
+  if (!handle.valid()) return {};
+  const std::uint64_t key = key_of(handle.id());
+  if (auto it = st.storage_buffers.find(key); it != st.storage_buffers.end()) return it->second;
+  const auto* assets = world.try_resource<const Assets<StorageBuffer>>();
+  const StorageBuffer* buffer = assets ? assets->get(handle.id()) : nullptr;
+  if (buffer == nullptr) return {};
+  auto made = st.renderer->create_storage_buffer(buffer->data);
+  if (!made) {
+    spdlog::warn("render: storage buffer: {}", made.error().to_string());
+    return {};
+  }
+  ++st.images_generation;  // materials naming it resolve again
+  return st.storage_buffers[key] = *made;
+}
+
 MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& m,
                          std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
                          const std::function<void(std::string)>& fail) {
@@ -485,7 +503,15 @@ MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& 
   desc.cull_mode = m.cull_mode;
   desc.depth_bias = m.depth_bias;
   for (const ImageRef& t : m.textures) desc.textures.push_back(resolve_image(world, st, t));
-  return keep_or_remake(st, map, key, desc, desc.textures, fail);
+  if (m.storage_buffers.empty()) return keep_or_remake(st, map, key, desc, desc.textures, fail);
+  // The buffers' ids join the images' in what the GPU copy is kept by (the
+  // renderer gives both kinds ids from one count).
+  std::vector<ImageId> named = desc.textures;
+  for (const auto& b : m.storage_buffers) {
+    desc.storage_buffers.push_back(gpu_storage_buffer(world, st, b));
+    named.push_back(ImageId{desc.storage_buffers.back().value});
+  }
+  return keep_or_remake(st, map, key, desc, named, fail);
 }
 
 MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
@@ -1128,23 +1154,6 @@ void wait_in_flight(RendererState& st) {
   st.in_flight = false;
 }
 
-// Storage buffers: made when first named; a change of the same size is
-// written in place, any other change or a removal drops the GPU copy.
-render::StorageBufferId gpu_storage_buffer(World& world, RendererState& st, const Handle<StorageBuffer>& handle) {
-  if (!handle.valid()) return {};
-  const std::uint64_t key = key_of(handle.id());
-  if (auto it = st.storage_buffers.find(key); it != st.storage_buffers.end()) return it->second;
-  const auto* assets = world.try_resource<const Assets<StorageBuffer>>();
-  const StorageBuffer* buffer = assets ? assets->get(handle.id()) : nullptr;
-  if (buffer == nullptr) return {};
-  auto made = st.renderer->create_storage_buffer(buffer->data);
-  if (!made) {
-    spdlog::warn("render: storage buffer: {}", made.error().to_string());
-    return {};
-  }
-  return st.storage_buffers[key] = *made;
-}
-
 void follow_storage_buffers(World& world, RendererState& st) {
   const auto* assets = world.try_resource<const Assets<StorageBuffer>>();
   if (assets == nullptr) return;
@@ -1157,6 +1166,7 @@ void follow_storage_buffers(World& world, RendererState& st) {
       continue;  // written in place (a longer or shorter one is made again)
     st.renderer->destroy_storage_buffer(it->second);
     st.storage_buffers.erase(it);
+    ++st.images_generation;
   }
 }
 

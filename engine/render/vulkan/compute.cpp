@@ -332,6 +332,7 @@ void VulkanRenderer::destroy_compute() {
   if (compute_pool_) vkDestroyDescriptorPool(device_, compute_pool_, nullptr);
   compute_pool_ = VK_NULL_HANDLE;
   for (auto& [_, b] : storage_buffers_) free_buffer(b);
+  free_buffer(empty_storage_);
   storage_buffers_.clear();
   pending_buffer_writes_.clear();
 }

@@ -143,6 +143,7 @@ struct Program {
   VkPipelineLayout layout = VK_NULL_HANDLE;
   bool has_ubo = false;
   std::uint32_t textures = 0;
+  std::uint32_t storage_buffers = 0;  // custom materials: read-only buffers after the textures
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
   std::string frag_path;  // for variants without unused lighting features
   bool variant = false;   // shares its layouts with the program it varies
@@ -447,7 +448,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   void attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
-                                          std::uint32_t textures);
+                                          std::uint32_t textures, std::uint32_t storage_buffers = 0);
+  base::Result<void> write_material_buffers(GpuMaterial& m, std::span<const StorageBufferId> buffers);
+  Buffer empty_storage_;  // what a material's missing storage buffer reads
   // `vert` empty: the standard vertex stage.
   base::Result<std::uint32_t> extended_program_for(const std::string& vert, const std::string& frag, bool ext_ubo,
                                                    const std::vector<TextureSlotKind>& kinds);
