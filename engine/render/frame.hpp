@@ -123,6 +123,11 @@ struct FogSettings {
   float directional_light_exponent = 8.0f;
 };
 
+// How a camera's materials filter the shadow maps: one hardware 2 x 2
+// lookup, a Gaussian of 3 x 3 lookups, or a few lookups turned every frame
+// for temporal anti-aliasing to gather.
+enum class ShadowFilter : std::uint8_t { Hardware2x2, Gaussian, Temporal };
+
 struct CameraView {
   glm::mat4 world_from_view{1.0f};  // the camera's global transform
   float fov_y = 0.7853982f;  // radians
@@ -150,6 +155,8 @@ struct CameraView {
   glm::vec4 skybox_rotation{0, 0, 0, 1};  // quaternion (x, y, z, w) turning the view direction before the lookup
   std::string gpu_span;  // name of the camera's GPU time span; empty: "cam" and its order
   std::uint32_t max_cascades = 4;  // directional shadow cascades this view keeps, nearest first
+  float mip_bias = 0.0f;  // added to the level of detail of the standard material's textures
+  ShadowFilter shadow_filter = ShadowFilter::Hardware2x2;
   // The prepass: before the main pass, the opaque and masked draws of
   // materials with the standard vertex stage lay down depth (the main pass
   // then shades each pixel once) and write world-space normals (xyz, w 1

@@ -965,6 +965,8 @@ void extract_render_world(World& world) {
     }
     if (const auto* span = world.get<const GpuSpanName>(e)) v.gpu_span = span->name;
     if (const auto* limit = world.get<const ShadowCascadeLimit>(e)) v.max_cascades = limit->max;
+    if (const auto* bias = world.get<const MipBias>(e)) v.mip_bias = bias->bias;
+    if (const auto* filter = world.get<const ShadowFilteringMethod>(e)) v.shadow_filter = *filter;
     extract_post_effects(world, e, v.post);
     if (const Msaa* msaa = world.get<const Msaa>(e)) v.msaa_samples = msaa->samples;
     v.depth_prepass = world.has<DepthPrepass>(e);

@@ -259,6 +259,14 @@ struct CascadeShadowConfig {
 struct ShadowCascadeLimit {
   std::uint32_t max = 4;
 };
+// On a camera: the level-of-detail bias of its materials' textures (levels;
+// below 0 sharper), and how its materials filter the shadow maps (without
+// it: one hardware 2 x 2 lookup).
+struct MipBias {
+  float bias = 0.0f;
+};
+using ShadowFilteringMethod = render::ShadowFilter;
+
 // The size of the directional lights' shadow maps (each cascade's square).
 struct DirectionalLightShadowMap {
   std::uint32_t size = 2048;
