@@ -119,7 +119,9 @@ std::optional<eng::Image> sprites_picture(bool pull, bool additive) {
   w.insert_resource(std::move(state));
   auto img = off.frame(3);
   EXPECT_EQ(off.validation_errors(), 0u);
-  if (img) EXPECT_EQ(w.resource<FxState>().batches.begin()->second.pull.has_value(), pull);
+  if (img) {
+    EXPECT_EQ(w.resource<FxState>().batches.begin()->second.pull.has_value(), pull);
+  }
   return img;
 }
 
