@@ -347,6 +347,21 @@ void prepare_sky_bind_groups(eng::World& world) {
   const auto* path = world.try_resource<SkyWritePath>();
   if (!sky || !sky->dynamic || (path && path->face_cameras)) return;
   if (!sky->map_skybox.valid() || !sky->noise.valid()) return;
+  // A frame the update skipped (no sun, no camera with a skybox) leaves the
+  // plan and blocks as they were: the cube is left as it is, not written again.
+  struct Written {
+    std::uint32_t counter = ~0u;
+    eng::AssetId big, small;  // ids only: the old cubes may go
+    std::vector<std::uint8_t> blocks;
+  };
+  Written& last = world.local<Written>();
+  std::vector<std::uint8_t> blocks = bytes_of(sky->big_params);
+  const std::vector<std::uint8_t> small = bytes_of(sky->small_params);
+  blocks.insert(blocks.end(), small.begin(), small.end());
+  if (last.counter == sky->frame_counter && last.big == sky->big_cube.id() && last.small == sky->small_cube.id() &&
+      last.blocks == blocks)
+    return;
+  last = {sky->frame_counter, sky->big_cube.id(), sky->small_cube.id(), std::move(blocks)};
   SkyBindGroup group;
   const auto add = [&](const SkyParams& params, const eng::Handle<eng::Image>& target, std::uint32_t faces,
                        std::uint32_t rows, std::uint32_t width) {

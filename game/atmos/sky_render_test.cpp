@@ -220,6 +220,26 @@ TEST(SkyRender, ComputePassWritesTheCubeTheFaceCamerasDrew) {
   }
 }
 
+// A frame whose update stops (no sun light) dispatches nothing, so the cube
+// keeps what it holds; with the sun back the passes run again.
+TEST(SkyRender, NoDispatchWhileTheUpdateStops) {
+  SkyScene s(16, toward(30, 20));
+  s.settle();
+  dynamic_sky(0.0f, false);
+  ASSERT_TRUE(s.off.frame(2));
+  const auto& sky = s.world().resource<DynamicSky>();
+  const std::vector<float> before = cube_texels(s.world(), sky.big_cube);
+  s.world().despawn(s.sun);
+  ASSERT_TRUE(s.off.frame(2));
+  EXPECT_FALSE(s.world().has_resource<SkyBindGroup>()) << "nothing prepared while the update stops";
+  EXPECT_EQ(cube_texels(s.world(), s.world().resource<DynamicSky>().big_cube), before);
+  eng::DirectionalLight light;
+  light.shadows_enabled = true;
+  s.world().spawn(light, eng::Transform{}.looking_at(-toward(60, 30), glm::vec3(0, 1, 0)));
+  ASSERT_TRUE(s.off.frame(2));
+  EXPECT_TRUE(s.world().has_resource<SkyBindGroup>());
+}
+
 // Workgroups of 8 x 8 texels over the planned rows and faces.
 TEST(SkyRender, WorkgroupsCoverThePlannedRows) {
   struct Case {
