@@ -48,16 +48,19 @@ struct FxVertex {
 layout(set = 1, binding = 2, std430) readonly buffer FxVerts { FxVertex v[]; } verts;
 void main() {
   uint n = uint(a_position.x + 0.5);
-  FxVertex fv = n < uint(verts.v.length()) ? verts.v[n] : FxVertex(vec4(0.0), vec4(0.0), vec4(0.0));
-  vec4 pos = fv.pos;
-  vec4 uv_corner = fv.uv_corner;
+  vec4 pos = vec4(0.0), uv_corner = vec4(0.0), colour = vec4(0.0);
+  if (n < uint(verts.v.length())) {
+    pos = verts.v[n].pos;
+    uv_corner = verts.v[n].uv_corner;
+    colour = verts.v[n].color;
+  }
   vec4 world = mesh.world_from_local * vec4(pos.xyz, 1.0);
   v_world_position = world.xyz;
   v_world_normal = vec3(0.0, 0.0, 1.0);
   v_world_tangent = vec4(1.0, 0.0, 0.0, pos.w);
   v_uv0 = uv_corner.xy;
   v_uv1 = uv_corner.zw;
-  v_color = fv.color;
+  v_color = colour;
   v_mesh_flags = 0u;
   v_clip = view.clip_from_world * world;
   v_previous_clip = view.previous_clip_from_world * world;
