@@ -355,8 +355,9 @@ void main() { o = sky_work(floor(gl_FragCoord.xy), 1024.0); }
     ComputeBinding block{ComputeBindingKind::Uniform, std::vector<std::uint8_t>(sizeof rows), {}, {}, {}};
     std::memcpy(block.uniform_data.data(), &rows, sizeof rows);
     ComputeBinding target{ComputeBindingKind::StorageImage, {}, cube_id, {}, {}};
-    f.compute_passes.push_back(
-        {"dynamic_sky", std::nullopt, {{"embedded://bench/sky_strip.comp", {block, target}, {kFace / 8, kRows / 8, 1}}}});
+    f.compute_passes.push_back({"dynamic_sky",
+                                std::nullopt,
+                                {{"embedded://bench/sky_strip.comp", {block, target}, {kFace / 8, kRows / 8, 1}}}});
   } else {
     face_target = *r->create_hdr_render_target(kFace, kFace);
     quad = *r->create_mesh(Mesh::quad(2, 2));

@@ -19,10 +19,10 @@
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/fog/fog.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -384,20 +384,18 @@ void dispatch_sky(eng::World& world) {
   classic.mipmap_filter = eng::FilterMode::Linear;
   eng::ComputePassRef pass{"dynamic_sky", std::nullopt, {}};
   for (const SkyPass& p : group->passes)
-    pass.dispatches.push_back({kSkyComputeShader,
-                               {eng::ComputeBindingRef::uniform(bytes_of(p.params)),
-                                eng::ComputeBindingRef::texture(sky->map_skybox, classic),
-                                eng::ComputeBindingRef::storage_image(p.target),
-                                eng::ComputeBindingRef::texture(sky->noise)},
-                               sky_workgroups(p)});
+    pass.dispatches.push_back(
+        {kSkyComputeShader,
+         {eng::ComputeBindingRef::uniform(bytes_of(p.params)),
+          eng::ComputeBindingRef::texture(sky->map_skybox, classic), eng::ComputeBindingRef::storage_image(p.target),
+          eng::ComputeBindingRef::texture(sky->noise)},
+         sky_workgroups(p)});
   passes->passes.push_back(std::move(pass));
 }
 
 }  // namespace
 
-glm::uvec3 sky_workgroups(const SkyPass& pass) {
-  return {(pass.width + 7) / 8, (pass.rows + 7) / 8, pass.faces};
-}
+glm::uvec3 sky_workgroups(const SkyPass& pass) { return {(pass.width + 7) / 8, (pass.rows + 7) / 8, pass.faces}; }
 
 std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
   return big ? big : wanted_face_size(preset);

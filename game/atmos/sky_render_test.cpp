@@ -213,7 +213,8 @@ TEST(SkyRender, ComputePassWritesTheCubeTheFaceCamerasDrew) {
     ASSERT_EQ(cubes[1].size(), cubes[0].size());
     double lit = 0;
     for (std::size_t i = 0; i < cubes[0].size(); ++i) {
-      ASSERT_NEAR(cubes[0][i], cubes[1][i], 2e-3f + 2e-3f * std::abs(cubes[1][i])) << "cover " << cover << " texel " << i / 4;
+      ASSERT_NEAR(cubes[0][i], cubes[1][i], 2e-3f + 2e-3f * std::abs(cubes[1][i]))
+          << "cover " << cover << " texel " << i / 4;
       lit += cubes[0][i];
     }
     EXPECT_GT(lit, 0.0) << "the cube was written";

@@ -226,7 +226,8 @@ Batch& fx_batch_for_mode(FxState& state, eng::World& world, const FxAssets& asse
   if (pull_capacity && loaded && key.material < state.elem_material_values.size() && assets.meshes && assets.buffers) {
     PullPart pull;
     pull.capacity = *pull_capacity;
-    pull.verts = assets.buffers->add(fx_vertex_store(pull_vertices({}, {}, glm::vec3(0.0f), pull.capacity), pull.capacity));
+    pull.verts =
+        assets.buffers->add(fx_vertex_store(pull_vertices({}, {}, glm::vec3(0.0f), pull.capacity), pull.capacity));
     FxMaterial fm = state.elem_material_values[key.material];
     fm.verts = pull.verts;
     fm.pull = true;

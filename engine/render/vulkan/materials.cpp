@@ -55,9 +55,8 @@ base::Result<void> VulkanRenderer::compile_all_shaders() {
   return {};
 }
 
-base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag,
-                                                        bool has_ubo, std::uint32_t textures,
-                                                        std::uint32_t storage_buffers) {
+base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag, bool has_ubo,
+                                                        std::uint32_t textures, std::uint32_t storage_buffers) {
   // Counts of at most 16 textures and 8 buffers share the key's last field.
   auto key = std::make_tuple(vert, frag, has_ubo, textures | (storage_buffers << 8));
   if (auto it = program_index_.find(key); it != program_index_.end()) return it->second;
@@ -351,8 +350,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   auto it = materials_.find(id.value);
   if (it == materials_.end() || !it->second.custom) return base::fail("render: not a custom material");
   GpuMaterial& m = it->second;
-  const std::uint32_t program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader,
-                                                   !desc.uniform_data.empty(),
+  const std::uint32_t program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
                                                    static_cast<std::uint32_t>(desc.textures.size()),
                                                    static_cast<std::uint32_t>(desc.storage_buffers.size())));
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
