@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -288,6 +290,125 @@ void BM_SunSoftShadows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SunSoftShadows)->Arg(0)->Arg(6)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
+// A sky cube's strip of 64 rows of a 1024-texel face, written with the same
+// per-texel work either by a compute pass into the cube (argument 1) or, as
+// before, by a face camera drawing the rows into an HDR target whose
+// rectangle is copied into the cube (argument 0, the reference). The
+// renderer's CPU time per frame is what moving the pass saves or costs; the
+// frame time includes the driver's work.
+constexpr const char* kStripBody = R"glsl(
+vec4 sky_work(vec2 texel, float size) {
+  vec2 uv = texel / size;
+  vec3 c = vec3(0.0);
+  for (int i = 0; i < 24; ++i) {
+    float k = float(i) * 0.37;
+    c += vec3(sin(uv.x * 9.0 + k), cos(uv.y * 7.0 - k), sin((uv.x + uv.y) * 5.0 + k)) * 0.02;
+  }
+  return vec4(abs(c), 1.0);
+}
+)glsl";
+
+void BM_SkyStrip(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const bool compute = state.range(0) == 1;
+  constexpr std::uint32_t kFace = 1024, kRows = 64;
+  r->shaders().add("embedded://bench/sky_strip.comp",
+                   std::string("#version 460\n// Bench stage: strip rows of a cube face.\n") + kStripBody + R"glsl(
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 0, std140) uniform Block { uvec4 rows; } block;
+layout(set = 0, binding = 1, rgba16f) uniform writeonly image2DArray cube;
+void main() {
+  uvec2 t = uvec2(gl_GlobalInvocationID.x, gl_GlobalInvocationID.y + block.rows.x);
+  if (t.x >= block.rows.z || t.y >= block.rows.z) return;
+  imageStore(cube, ivec3(t, 0), sky_work(vec2(t), float(block.rows.z)));
+}
+)glsl");
+  r->shaders().add("embedded://bench/sky_strip.vert", R"glsl(#version 460
+// Bench stage: a quad covering the face camera's rows.
+layout(location = 0) in vec3 a_position;
+void main() { gl_Position = vec4(a_position.xy, 0.5, 1.0); }
+)glsl");
+  r->shaders().add("embedded://bench/sky_strip.frag",
+                   std::string("#version 460\n// Bench material: strip rows of a cube face.\n") + kStripBody + R"glsl(
+layout(location = 0) out vec4 o;
+void main() { o = sky_work(floor(gl_FragCoord.xy), 1024.0); }
+)glsl");
+  Image cube;
+  cube.format = ImageFormat::Rgba16Float;
+  cube.width = cube.height = kFace;
+  cube.layers = 6;
+  cube.cube = true;
+  cube.storage = true;
+  cube.data.assign(cube.expected_bytes(), 0);
+  const ImageId cube_id = *r->create_image(cube);
+  Frame f;
+  ImageId face_target;
+  MeshId quad;
+  MaterialId material;
+  if (compute) {
+    const glm::uvec4 rows{0, kRows, kFace, 0};
+    ComputeBinding block{ComputeBindingKind::Uniform, std::vector<std::uint8_t>(sizeof rows), {}, {}, {}};
+    std::memcpy(block.uniform_data.data(), &rows, sizeof rows);
+    ComputeBinding target{ComputeBindingKind::StorageImage, {}, cube_id, {}, {}};
+    f.compute_passes.push_back({"dynamic_sky",
+                                std::nullopt,
+                                {{"embedded://bench/sky_strip.comp", {block, target}, {kFace / 8, kRows / 8, 1}}}});
+  } else {
+    face_target = *r->create_hdr_render_target(kFace, kFace);
+    quad = *r->create_mesh(Mesh::quad(2, 2));
+    CustomMaterialDesc d;
+    d.vertex_shader = "embedded://bench/sky_strip.vert";
+    d.fragment_shader = "embedded://bench/sky_strip.frag";
+    d.cull_mode = CullMode::None;
+    material = *r->create_material(d);
+    CameraView cam;
+    cam.window_target = false;
+    cam.target_image = face_target;
+    cam.hdr = true;
+    cam.clear_color = glm::vec4(0, 0, 0, 1);
+    cam.viewport = Viewport{{0, 0}, {kFace, kRows}};
+    cam.cube_copy_target = cube_id;
+    cam.max_cascades = 0;
+    cam.gpu_span = "dynamic_sky";
+    f.cameras.push_back(cam);
+    DrawItem di;
+    di.mesh = quad;
+    di.material = material;
+    di.frustum_culled = false;
+    di.casts_shadows = false;
+    f.draws.push_back(di);
+  }
+  if (auto ok = r->render(f); !ok) {
+    state.SkipWithError(ok.error().to_string().c_str());
+    return;
+  }
+  r->wait_idle();
+  std::vector<double> frames, cpu;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (auto ok = r->render(f); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    r->wait_idle();
+    frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(r->stats().record_seconds);
+  }
+  state.SetLabel(compute ? "compute pass" : "face camera (reference)");
+  state.counters["frame_median_ms"] = median_ms(frames);
+  state.counters["renderer_cpu_median_ms"] = median_ms(cpu);
+  if (material) r->destroy_material(material);
+  if (quad) r->destroy_mesh(quad);
+  if (face_target) r->destroy_image(face_target);
+  r->destroy_image(cube_id);
+}
+
+BENCHMARK(BM_SkyStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace
 

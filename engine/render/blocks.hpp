@@ -51,6 +51,7 @@ struct ViewBlock {
   glm::vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
   // x 1 while set 0's prepass depth (binding 12) holds this camera's, 0 without; y, z the viewport's depth range
   glm::vec4 prepass;
+  glm::vec4 sampling;  // x the textures' mip bias, y the shadow filter (0 hardware 2x2, 1 Gaussian, 2 temporal)
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
@@ -123,7 +124,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 496);
+static_assert(sizeof(ViewBlock) == 512);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);

@@ -56,6 +56,7 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
   vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
   vec4 prepass;   // x 1 while prepass_depth (prepass_depth.glsl) holds this camera's; y, z the viewport's depth range
+  vec4 sampling;  // x the textures' mip bias, y the shadow filter (0 hardware 2x2, 1 Gaussian, 2 temporal)
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
@@ -334,7 +335,26 @@ float shadow_lookup(sampler2DArrayShadow maps, mat4 clip_from_world, float layer
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = vec2(0.5 + 0.5 * ndc.x, 0.5 - 0.5 * ndc.y);
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-  return texture(maps, vec4(uv, layer, ndc.z));
+  float filter_kind = view.sampling.y;
+  if (filter_kind < 0.5) return texture(maps, vec4(uv, layer, ndc.z));
+  vec2 texel = 1.0 / vec2(textureSize(maps, 0).xy);
+  if (filter_kind < 1.5) {
+    // Gaussian: 3 x 3 hardware lookups a texel apart, weighted 1 2 1 on each axis.
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x)
+        lit += float((2 - abs(x)) * (2 - abs(y))) * texture(maps, vec4(uv + vec2(x, y) * texel, layer, ndc.z));
+    return lit / 16.0;
+  }
+  // Temporal: four lookups on a disk of one texel turned by a noise of the
+  // point and the frame, for the temporal anti-aliasing to gather.
+  float frame = floor(view.clock.x * 60.0);
+  float angle = 6.2831853 * fract(52.9829189 * fract(dot(p, vec3(0.06711056, 0.00583715, 0.0214)) * 83.0 + 0.618034 * frame));
+  mat2 turn = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+  const vec2 disk[4] = vec2[](vec2(0.5, 0.5), vec2(-0.5, 0.5), vec2(-0.5, -0.5), vec2(0.5, -0.5));
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i) lit += texture(maps, vec4(uv + turn * disk[i] * 1.4 * texel, layer, ndc.z));
+  return lit * 0.25;
 }
 
 // The directional maps as plain depths, for the soft shadows' blocker search.
@@ -609,7 +629,7 @@ uint standard_alpha_mode() {
 
 // Base colour times vertex colour times the base colour texture at `uv`.
 vec4 standard_base_color(vec2 uv) {
-  return material.base_color * v_color * texture(base_color_texture, uv);
+  return material.base_color * v_color * texture(base_color_texture, uv, view.sampling.x);
 }
 
 // Masked materials discard below `cutoff` (the material's own is
@@ -632,7 +652,7 @@ vec3 standard_normal(vec2 uv) {
   if (standard_has(STANDARD_NORMAL_MAP)) {
     vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
     vec3 b = cross(n, t) * v_world_tangent.w;
-    vec3 tn = texture(normal_map_texture, uv).xyz * 2.0 - 1.0;
+    vec3 tn = texture(normal_map_texture, uv, view.sampling.x).xyz * 2.0 - 1.0;
     if (standard_has(STANDARD_FLIP_NORMAL_Y)) tn.y = -tn.y;
     tn.xy *= material.params1.y;
     n = normalize(mat3(t, b, n) * tn);
@@ -656,14 +676,14 @@ StandardInput standard_input(vec4 base, vec2 uv) {
   s.surface.n = normalize(v_world_normal);
   s.surface.v = normalize(view.camera_position.xyz - v_world_position);
   if (s.unlit) return s;
-  vec4 mr = texture(metallic_roughness_texture, uv);
+  vec4 mr = texture(metallic_roughness_texture, uv, view.sampling.x);
   float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
   s.surface.metallic = metallic;
   s.surface.roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
   float refl = material.params0.z;
   s.surface.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
   s.surface.n = standard_normal(uv);
-  s.occlusion = mix(1.0, texture(occlusion_texture, uv).r, material.params0.w);
+  s.occlusion = mix(1.0, texture(occlusion_texture, uv, view.sampling.x).r, material.params0.w);
   int volume = int((v_mesh_flags >> 16) & 255u) - 1;
   if (standard_has(STANDARD_LIGHTMAP))
     s.indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
@@ -671,7 +691,7 @@ StandardInput standard_input(vec4 base, vec2 uv) {
     s.indirect = volume_irradiance(v_world_position, s.surface.n, volume);
   else
     s.indirect = lights.ambient.rgb;
-  s.emissive = material.emissive.rgb * texture(emissive_texture, uv).rgb;
+  s.emissive = material.emissive.rgb * texture(emissive_texture, uv, view.sampling.x).rgb;
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/post/effects.hpp"
 
@@ -30,6 +31,14 @@ struct MaterialId {
   std::uint32_t value = 0;
   explicit operator bool() const { return value != 0; }
   friend bool operator==(MaterialId, MaterialId) = default;
+};
+
+// A buffer of the renderer's that compute passes write and read and that
+// materials' shaders read (std430, as the shader declares it).
+struct StorageBufferId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(StorageBufferId, StorageBufferId) = default;
 };
 
 // Textures of the standard material; none falls back to a neutral texture.
@@ -54,6 +63,9 @@ struct CustomMaterialDesc {
   AlphaMode alpha_mode;
   CullMode cull_mode = CullMode::Back;
   float depth_bias = 0.0f;
+  // Read-only storage buffers at the bindings after the textures (none: an
+  // empty buffer of 16 zero bytes).
+  std::vector<StorageBufferId> storage_buffers;
 };
 
 // What a texture slot of a material extension samples.
@@ -111,6 +123,11 @@ struct FogSettings {
   float directional_light_exponent = 8.0f;
 };
 
+// How a camera's materials filter the shadow maps: one hardware 2 x 2
+// lookup, a Gaussian of 3 x 3 lookups, or a few lookups turned every frame
+// for temporal anti-aliasing to gather.
+enum class ShadowFilter : std::uint8_t { Hardware2x2, Gaussian, Temporal };
+
 struct CameraView {
   glm::mat4 world_from_view{1.0f};  // the camera's global transform
   float fov_y = 0.7853982f;  // radians
@@ -138,6 +155,8 @@ struct CameraView {
   glm::vec4 skybox_rotation{0, 0, 0, 1};  // quaternion (x, y, z, w) turning the view direction before the lookup
   std::string gpu_span;  // name of the camera's GPU time span; empty: "cam" and its order
   std::uint32_t max_cascades = 4;  // directional shadow cascades this view keeps, nearest first
+  float mip_bias = 0.0f;  // added to the level of detail of the standard material's textures
+  ShadowFilter shadow_filter = ShadowFilter::Hardware2x2;
   // The prepass: before the main pass, the opaque and masked draws of
   // materials with the standard vertex stage lay down depth (the main pass
   // then shades each pixel once) and write world-space normals (xyz, w 1
@@ -302,6 +321,37 @@ struct IrradianceVolume {
 };
 constexpr std::uint32_t kMaxIrradianceVolumes = 4;
 
+// One resource of a compute dispatch's set 0, at the binding of its place in
+// the list: a uniform block (std140), a texture sampled with its own sampler
+// (or `sampler` when given), a storage image (a 2-D image of any layer count
+// as an image2DArray, a 3-D one as an image3D; mip 0) or a storage buffer.
+enum class ComputeBindingKind : std::uint8_t { Uniform, Texture, StorageImage, ReadOnlyBuffer, ReadWriteBuffer };
+struct ComputeBinding {
+  ComputeBindingKind kind = ComputeBindingKind::Uniform;
+  std::vector<std::uint8_t> uniform_data;  // Uniform
+  ImageId image;                           // Texture, StorageImage
+  std::optional<ImageSampler> sampler;     // Texture
+  StorageBufferId buffer;                  // ReadOnlyBuffer, ReadWriteBuffer
+};
+// One dispatch: a compute stage (an embedded:// path ending in ".comp"), its
+// bindings and the workgroups it runs. A dispatch naming an image or buffer
+// the renderer does not have is skipped.
+struct ComputeDispatch {
+  std::string shader;
+  std::vector<ComputeBinding> bindings;
+  glm::uvec3 groups{1, 1, 1};
+};
+// Dispatches recorded one after the other inside one GPU time span
+// ("compute" when unnamed), in the render world's phase (before every
+// camera) or in a camera's (right before the first camera of that order
+// draws). What they write is made visible to every later pass of the frame
+// that reads it: vertex, fragment and compute stages.
+struct ComputePass {
+  std::string gpu_span;
+  std::optional<int> camera_order;
+  std::vector<ComputeDispatch> dispatches;
+};
+
 struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
@@ -328,6 +378,8 @@ struct Frame {
   // far as the draws.
   bool draws_listed = false;
   std::vector<std::uint32_t> changed_draws;
+  // Compute passes, in the order given within each phase.
+  std::vector<ComputePass> compute_passes;
 };
 
 }  // namespace eng::render

@@ -77,6 +77,9 @@ struct Image {
   // A render target: cameras draw into it (Rgba8Srgb, or Rgba16Float for
   // HDR, one level, one layer); it holds no data of its own.
   bool render_target = false;
+  // Also a storage image that compute passes write (formats without sRGB
+  // encoding); left ready to be sampled after each pass.
+  bool storage = false;
 
   std::uint64_t layer_bytes() const;
   std::uint64_t expected_bytes() const;

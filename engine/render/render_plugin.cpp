@@ -20,6 +20,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/cells.hpp"
+#include "engine/render/compute_world.hpp"
 #include "engine/window/window.hpp"
 
 namespace eng {
@@ -228,6 +229,7 @@ struct RendererState {
   std::unordered_map<std::uint64_t, GpuMaterial> materials;
   std::unordered_map<std::uint64_t, GpuMaterial> custom_materials;
   std::unordered_map<std::uint64_t, GpuMaterial> extended_materials;
+  std::unordered_map<std::uint64_t, render::StorageBufferId> storage_buffers;
   // What RenderAssets named, by its ids.
   std::unordered_map<std::uint32_t, ImageId> direct_images;
   std::unordered_map<std::uint64_t, GpuMaterial> direct_materials_by_key;
@@ -472,6 +474,24 @@ MaterialId keep_or_remake(RendererState& st, std::unordered_map<std::uint64_t, G
   return *made;
 }
 
+// Storage buffers: made when first named; a change of the same size is
+// written in place, any other change or a removal drops the GPU copy.
+render::StorageBufferId gpu_storage_buffer(World& world, RendererState& st, const Handle<StorageBuffer>& handle) {
+  if (!handle.valid()) return {};
+  const std::uint64_t key = key_of(handle.id());
+  if (auto it = st.storage_buffers.find(key); it != st.storage_buffers.end()) return it->second;
+  const auto* assets = world.try_resource<const Assets<StorageBuffer>>();
+  const StorageBuffer* buffer = assets ? assets->get(handle.id()) : nullptr;
+  if (buffer == nullptr) return {};
+  auto made = st.renderer->create_storage_buffer(buffer->data);
+  if (!made) {
+    spdlog::warn("render: storage buffer: {}", made.error().to_string());
+    return {};
+  }
+  ++st.images_generation;  // materials naming it resolve again
+  return st.storage_buffers[key] = *made;
+}
+
 MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& m,
                          std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
                          const std::function<void(std::string)>& fail) {
@@ -483,7 +503,15 @@ MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& 
   desc.cull_mode = m.cull_mode;
   desc.depth_bias = m.depth_bias;
   for (const ImageRef& t : m.textures) desc.textures.push_back(resolve_image(world, st, t));
-  return keep_or_remake(st, map, key, desc, desc.textures, fail);
+  if (m.storage_buffers.empty()) return keep_or_remake(st, map, key, desc, desc.textures, fail);
+  // The buffers' ids join the images' in what the GPU copy is kept by (the
+  // renderer gives both kinds ids from one count).
+  std::vector<ImageId> named = desc.textures;
+  for (const auto& b : m.storage_buffers) {
+    desc.storage_buffers.push_back(gpu_storage_buffer(world, st, b));
+    named.push_back(ImageId{desc.storage_buffers.back().value});
+  }
+  return keep_or_remake(st, map, key, desc, named, fail);
 }
 
 MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
@@ -881,6 +909,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
   ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
+  if (auto* compute = world.try_resource_mut<ComputePasses>()) compute->passes.clear();
   // Emptied, keeping the lists' storage from frame to frame.
   out.frame.cameras.clear();
   out.frame.lights.clear();
@@ -936,6 +965,8 @@ void extract_render_world(World& world) {
     }
     if (const auto* span = world.get<const GpuSpanName>(e)) v.gpu_span = span->name;
     if (const auto* limit = world.get<const ShadowCascadeLimit>(e)) v.max_cascades = limit->max;
+    if (const auto* bias = world.get<const MipBias>(e)) v.mip_bias = bias->bias;
+    if (const auto* filter = world.get<const ShadowFilteringMethod>(e)) v.shadow_filter = *filter;
     extract_post_effects(world, e, v.post);
     if (const Msaa* msaa = world.get<const Msaa>(e)) v.msaa_samples = msaa->samples;
     v.depth_prepass = world.has<DepthPrepass>(e);
@@ -1126,6 +1157,45 @@ void wait_in_flight(RendererState& st) {
   st.in_flight = false;
 }
 
+void follow_storage_buffers(World& world, RendererState& st) {
+  const auto* assets = world.try_resource<const Assets<StorageBuffer>>();
+  if (assets == nullptr) return;
+  for (const AssetEvent<StorageBuffer>& ev : world.read<AssetEvent<StorageBuffer>>()) {
+    auto it = st.storage_buffers.find(key_of(ev.id));
+    if (it == st.storage_buffers.end() || ev.kind == AssetEvent<StorageBuffer>::Kind::Added) continue;
+    const StorageBuffer* now = assets->get(ev.id);
+    if (ev.kind == AssetEvent<StorageBuffer>::Kind::Modified && now != nullptr &&
+        st.renderer->write_storage_buffer(it->second, 0, now->data))
+      continue;  // written in place (a longer or shorter one is made again)
+    st.renderer->destroy_storage_buffer(it->second);
+    st.storage_buffers.erase(it);
+    ++st.images_generation;
+  }
+}
+
+// The render world's compute passes with the GPU objects they name; a
+// dispatch naming an image or buffer not on the GPU yet keeps an empty id,
+// and the renderer skips it.
+void resolve_compute(World& world, RendererState& st, render::Frame& frame) {
+  frame.compute_passes.clear();
+  const auto* passes = world.try_resource<const ComputePasses>();
+  if (passes == nullptr) return;
+  for (const ComputePassRef& source : passes->passes) {
+    render::ComputePass pass{source.gpu_span, source.camera_order, {}};
+    for (const ComputeDispatchRef& d : source.dispatches) {
+      render::ComputeDispatch out{d.shader, {}, d.groups};
+      for (const ComputeBindingRef& b : d.bindings) {
+        render::ComputeBinding r{b.kind, b.uniform_data, {}, b.sampler, {}};
+        if (b.image.valid()) r.image = resolve_image(world, st, b.image);
+        if (b.buffer.valid()) r.buffer = gpu_storage_buffer(world, st, b.buffer);
+        out.bindings.push_back(std::move(r));
+      }
+      pass.dispatches.push_back(std::move(out));
+    }
+    frame.compute_passes.push_back(std::move(pass));
+  }
+}
+
 void render_frame(World& world) {
   auto& st = world.resource_mut<RendererState>();
   std::vector<ScreenshotRequest> shots;
@@ -1138,6 +1208,7 @@ void render_frame(World& world) {
   flush_direct(world, st);
   follow_events<Mesh>(world, st, RendererState::kMesh, st.meshes, [&](MeshId id) { r.destroy_mesh(id); });
   follow_events<Image>(world, st, RendererState::kImage, st.images, [&](ImageId id) { r.destroy_image(id); });
+  follow_storage_buffers(world, st);
   for (const auto& ev : world.read<AssetEvent<StandardMaterial>>()) {
     st.broken.erase({RendererState::kStandard, key_of(ev.id)});
     st.changed_materials[0].insert(key_of(ev.id));
@@ -1309,6 +1380,7 @@ void render_frame(World& world) {
     }
     frame.overlays.push_back(std::move(o));
   }
+  resolve_compute(world, st, frame);
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
   r.set_view_stats(diagnostics.view_stats);
@@ -1393,6 +1465,24 @@ base::Result<Image> read_render_target(World& world, const ImageRef& image) {
   return st->renderer->read_target(id);
 }
 
+base::Result<std::vector<std::uint8_t>> read_storage_buffer(World& world, const Handle<StorageBuffer>& buffer) {
+  auto* st = world.try_resource_mut<RendererState>();
+  if (st) finish_in_flight(world, *st);
+  if (!st || !st->renderer) return base::fail("render: the renderer has not started");
+  auto it = buffer.valid() ? st->storage_buffers.find(key_of(buffer.id())) : st->storage_buffers.end();
+  if (it == st->storage_buffers.end()) return base::fail("render: not a storage buffer on the GPU");
+  return st->renderer->read_storage_buffer(it->second);
+}
+
+base::Result<std::vector<std::uint8_t>> read_storage_image(World& world, const ImageRef& image, std::uint32_t layer) {
+  auto* st = world.try_resource_mut<RendererState>();
+  if (st) finish_in_flight(world, *st);
+  if (!st || !st->renderer) return base::fail("render: the renderer has not started");
+  const ImageId id = existing_image(*st, image);
+  if (!id) return base::fail("render: not an image on the GPU");
+  return st->renderer->read_image_layer(id, layer);
+}
+
 void RenderPlugin::build(App& app) {
   app.init_resource<RenderAssets>();
   init_asset<Mesh>(app);
@@ -1401,6 +1491,8 @@ void RenderPlugin::build(App& app) {
   init_asset<CustomMaterial>(app);
   init_asset<ExtendedMaterial>(app);
   init_asset<SkinnedMeshInverseBindposes>(app);
+  init_asset<StorageBuffer>(app);
+  app.init_resource<ComputePasses>();
   app.init_resource<ClearColor>();
   app.init_resource<AmbientLight>();
   app.init_resource<DirectionalLightShadowMap>();

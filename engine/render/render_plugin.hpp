@@ -59,6 +59,13 @@ struct StandardMaterial : StandardMaterialParams {
   ImageRef lightmap_texture;   // on UV1; replaces the ambient term
 };
 
+// The bytes of a storage buffer as the shaders declare them (std430): an
+// asset that compute passes write and read (compute_world.hpp) and custom
+// materials' stages read.
+struct StorageBuffer {
+  std::vector<std::uint8_t> data;
+};
+
 // A material with its own GLSL stages, found by embedded:// path in the
 // renderer's own shaders or among the sources given to register_embedded.
 // Set 1 holds the uniform block (binding 0, std140, when not empty) and the
@@ -71,6 +78,8 @@ struct CustomMaterial {
   AlphaMode alpha_mode;
   CullMode cull_mode = CullMode::Back;
   float depth_bias = 0.0f;
+  // Read-only storage buffers (set 1, after the textures), visible to both stages.
+  std::vector<Handle<StorageBuffer>> storage_buffers;
 };
 
 // The standard material extended by a game material: the standard part
@@ -250,6 +259,14 @@ struct CascadeShadowConfig {
 struct ShadowCascadeLimit {
   std::uint32_t max = 4;
 };
+// On a camera: the level-of-detail bias of its materials' textures (levels;
+// below 0 sharper), and how its materials filter the shadow maps (without
+// it: one hardware 2 x 2 lookup).
+struct MipBias {
+  float bias = 0.0f;
+};
+using ShadowFilteringMethod = render::ShadowFilter;
+
 // The size of the directional lights' shadow maps (each cascade's square).
 struct DirectionalLightShadowMap {
   std::uint32_t size = 2048;

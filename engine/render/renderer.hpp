@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ struct RendererConfig {
   std::string application_name = "tarnwick";
   // Validation layers, when they are installed.
   bool validation = false;
+  // With validation: also the checks of synchronisation between passes.
+  bool sync_validation = false;
   // A window surface: the instance extensions it needs and a function that
   // makes a VkSurfaceKHR (returned as an integer) for a VkInstance (passed as a pointer).
   std::vector<std::string> surface_extensions;
@@ -127,6 +130,19 @@ class Renderer {
   // materials that sample it; read back clamped and sRGB-encoded.
   virtual base::Result<ImageId> create_hdr_render_target(std::uint32_t width, std::uint32_t height) = 0;
   virtual void destroy_image(ImageId id) = 0;
+  // Layer `layer` of an image's first mip level as stored (for a compute
+  // pass's storage image: Rgba16Float texels as half floats), for tests and
+  // tools; waits for the GPU.
+  virtual base::Result<std::vector<std::uint8_t>> read_image_layer(ImageId id, std::uint32_t layer) = 0;
+
+  // Storage buffers, filled with `data` (at least 16 bytes are made). Writes
+  // reach the GPU before the next frame's passes run; reading back waits
+  // for the GPU.
+  virtual base::Result<StorageBufferId> create_storage_buffer(std::span<const std::uint8_t> data) = 0;
+  virtual base::Result<void> write_storage_buffer(StorageBufferId id, std::size_t offset,
+                                                  std::span<const std::uint8_t> data) = 0;
+  virtual base::Result<std::vector<std::uint8_t>> read_storage_buffer(StorageBufferId id) = 0;
+  virtual void destroy_storage_buffer(StorageBufferId id) = 0;
 
   virtual base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) = 0;
   virtual base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) = 0;

@@ -546,6 +546,43 @@ TEST_F(RendererTest, Bc1OneBitAlphaCutsUnderAMask) {
   }
 }
 
+// A camera's mip bias moves the standard material's textures to coarser
+// (or finer) levels: a texture whose levels have their own colours shows
+// level 0 on a quad that magnifies it, the last level under a large bias.
+TEST_F(RendererTest, MipBiasPicksTheTextureLevel) {
+  const glm::u8vec4 colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+  Image tex;
+  tex.format = ImageFormat::Rgba8Srgb;
+  tex.width = tex.height = 8;
+  tex.mip_levels = 4;
+  tex.sampler.mipmap_filter = FilterMode::Nearest;
+  for (std::uint32_t level = 0; level < 4; ++level) {
+    const Image one = Image::solid(8u >> level, 8u >> level, colours[level]);
+    tex.data.insert(tex.data.end(), one.data.begin(), one.data.end());
+  }
+  auto id = r().create_image(tex);
+  ASSERT_TRUE(id) << id.error().to_string();
+  StandardMaterialDesc d;
+  d.params.unlit = true;
+  d.base_color_texture = *id;
+  const MaterialId m = material(d);
+  ImageId t = target();
+  struct Case {
+    float bias;
+    int level;
+  };
+  for (const Case c : {Case{0.0f, 0}, Case{-4.0f, 0}, Case{12.0f, 3}}) {
+    Frame f;
+    f.cameras.push_back(camera(t));
+    f.cameras[0].mip_bias = c.bias;
+    f.draws.push_back(draw(quad_, m));
+    const glm::ivec4 got = pixel(render(f, t), kSize / 2, kSize / 2);
+    EXPECT_EQ(glm::ivec3(got), glm::ivec3(colours[c.level])) << "bias " << c.bias;
+  }
+  r().destroy_material(m);
+  r().destroy_image(*id);
+}
+
 // Each mip level and cube layer reaches the GPU where the layout says: a
 // custom material reads an explicit level of a texture.
 TEST_F(RendererTest, MipLevelsAndLayersLandWhereTheyBelong) {

@@ -103,6 +103,7 @@ base::Result<std::string> ShaderRegistry::compose(std::string_view path, std::sp
 std::optional<ShaderStage> shader_stage_of(std::string_view path) {
   if (path.ends_with(".vert")) return ShaderStage::Vertex;
   if (path.ends_with(".frag")) return ShaderStage::Fragment;
+  if (path.ends_with(".comp")) return ShaderStage::Compute;
   return std::nullopt;
 }
 
@@ -120,10 +121,12 @@ base::Result<std::vector<std::uint32_t>> compile_glsl(std::string_view source, S
   shaderc_compile_options_set_source_language(options, shaderc_source_language_glsl);
   shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
   const std::string file_name(name);
-  shaderc_compilation_result_t result = shaderc_compile_into_spv(
-      compiler, source.data(), source.size(),
-      stage == ShaderStage::Vertex ? shaderc_vertex_shader : shaderc_fragment_shader, file_name.c_str(), "main",
-      options);
+  shaderc_compilation_result_t result =
+      shaderc_compile_into_spv(compiler, source.data(), source.size(),
+                               stage == ShaderStage::Vertex    ? shaderc_vertex_shader
+                               : stage == ShaderStage::Compute ? shaderc_compute_shader
+                                                               : shaderc_fragment_shader,
+                               file_name.c_str(), "main", options);
   shaderc_compile_options_release(options);
   if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
     std::string log = shaderc_result_get_error_message(result);

@@ -14,7 +14,7 @@
 
 namespace eng::render {
 
-enum class ShaderStage : std::uint8_t { Vertex, Fragment };
+enum class ShaderStage : std::uint8_t { Vertex, Fragment, Compute };
 
 class ShaderRegistry {
  public:
@@ -41,7 +41,7 @@ class ShaderRegistry {
   std::function<std::optional<std::string>(std::string_view)> fallback_;
 };
 
-// Stage from the path's extension: ".vert" or ".frag"; none for modules.
+// Stage from the path's extension: ".vert", ".frag" or ".comp"; none for modules.
 std::optional<ShaderStage> shader_stage_of(std::string_view path);
 
 // Compiles composed GLSL 4.60 for Vulkan 1.3; the error carries the compiler's log.

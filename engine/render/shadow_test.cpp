@@ -59,6 +59,36 @@ class ShadowTest : public RendererTest {
   MaterialId grey_;
 };
 
+// The camera's shadow filter: every method keeps the core of the shadow
+// dark and the open floor lit; over coarse map texels the Gaussian's edge is
+// wider than one hardware lookup's, and the temporal one's turned taps soften
+// it too.
+TEST_F(ShadowTest, ShadowFilterWidensTheEdgeAsTheCameraSays) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  LightData sun = slanted_sun();
+  sun.cascades.count = 1;
+  sun.cascades.max_distance = 40;
+  sun.shadow_normal_bias = 0.5f;
+  int partial[3] = {};
+  for (const ShadowFilter filter : {ShadowFilter::Hardware2x2, ShadowFilter::Gaussian, ShadowFilter::Temporal}) {
+    Frame f = scene(t);
+    f.directional_shadow_map_size = 256;
+    f.lights = {sun};
+    f.cameras[0].shadow_filter = filter;
+    const Image img = render(f, t);
+    const int lit = floor_at(img, -2, 0);
+    EXPECT_GT(lit, 100) << int(filter) << ": lit, the other side";
+    EXPECT_LT(floor_at(img, 2, 0), lit / 4) << int(filter) << ": the shadow's core";
+    // Pixels along the shadow's length (z = 0, x from 0 to 4) that are neither lit nor dark.
+    for (float x = 0.0f; x <= 4.0f; x += 0.05f) {
+      const int v = floor_at(img, x, 0.0f);
+      if (v > lit * 15 / 100 && v < lit * 85 / 100) ++partial[int(filter)];
+    }
+  }
+  EXPECT_GT(partial[1], partial[0]) << "the Gaussian's edge is wider";
+  EXPECT_GT(partial[2], 0) << "the temporal taps soften the edge";
+}
+
 TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
   ImageId t = target(kShadowSize, kShadowSize);
   // The box's shadow lies on the floor from x = 1 to 3, across z = -0.5 to 0.5.

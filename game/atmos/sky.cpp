@@ -13,15 +13,16 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/compute_world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/fog/fog.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -41,6 +42,7 @@ eng::Image zero_cube(std::uint32_t size) {
   img.width = img.height = size;
   img.layers = 6;
   img.cube = true;
+  img.storage = true;  // the compute pass writes it
   img.data.assign(img.expected_bytes(), 0);
   img.sampler = eng::ImageSampler::linear_clamp();
   return img;
@@ -123,9 +125,12 @@ void setup_dynamic_sky(eng::World& world) {
   sky.big_cube = images.add(zero_cube(wanted));
   sky.small_cube = images.add(zero_cube(kSmallFaceSize));
   sky.noise = images.add(noise_image());
-  const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
-  const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
-  ensure_face_cameras(world, sky, big_target, small_target);
+  const auto* path = world.try_resource<SkyWritePath>();
+  if (path && path->face_cameras) {
+    const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
+    const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
+    ensure_face_cameras(world, sky, big_target, small_target);
+  }
   world.insert_resource(std::move(sky));
 }
 
@@ -340,7 +345,63 @@ void sky_fog_glow(eng::World& world) {
   }
 }
 
+// Render world: the passes of this frame, the big cube always and the small
+// one while the cloud package draws the clouds on screen.
+void prepare_sky_bind_groups(eng::World& world) {
+  world.remove_resource<SkyBindGroup>();
+  const auto* sky = world.try_resource<DynamicSky>();
+  const auto* path = world.try_resource<SkyWritePath>();
+  if (!sky || !sky->dynamic || (path && path->face_cameras)) return;
+  if (!sky->map_skybox.valid() || !sky->noise.valid()) return;
+  // A frame the update skipped (no sun, no camera with a skybox) leaves the
+  // plan and blocks as they were: the cube is left as it is, not written again.
+  struct Written {
+    std::uint32_t counter = ~0u;
+    eng::AssetId big, small;  // ids only: the old cubes may go
+    std::vector<std::uint8_t> blocks;
+  };
+  Written& last = world.local<Written>();
+  std::vector<std::uint8_t> blocks = bytes_of(sky->big_params);
+  const std::vector<std::uint8_t> small = bytes_of(sky->small_params);
+  blocks.insert(blocks.end(), small.begin(), small.end());
+  if (last.counter == sky->frame_counter && last.big == sky->big_cube.id() && last.small == sky->small_cube.id() &&
+      last.blocks == blocks)
+    return;
+  last = {sky->frame_counter, sky->big_cube.id(), sky->small_cube.id(), std::move(blocks)};
+  SkyBindGroup group;
+  const auto add = [&](const SkyParams& params, const eng::Handle<eng::Image>& target, std::uint32_t faces,
+                       std::uint32_t rows, std::uint32_t width) {
+    if (!target.valid() || faces == 0 || rows == 0) return;
+    group.passes.push_back({params, target, faces, rows, width});
+  };
+  add(sky->big_params, sky->big_cube, sky->big_faces, sky->big_rows, sky->big_face_size);
+  if (sky->screen_clouds) add(sky->small_params, sky->small_cube, sky->small_faces, sky->small_rows, kSmallFaceSize);
+  world.insert_resource(std::move(group));
+}
+
+// Render world: one compute pass inside the span "dynamic_sky", a dispatch
+// per prepared pass, recorded before the cameras draw.
+void dispatch_sky(eng::World& world) {
+  const auto* group = world.try_resource<SkyBindGroup>();
+  const auto* sky = world.try_resource<DynamicSky>();
+  auto* passes = world.try_resource_mut<eng::ComputePasses>();
+  if (!group || !sky || !passes || group->passes.empty()) return;
+  eng::ImageSampler classic = eng::ImageSampler::linear_clamp();  // "dynamic_sky_classic"
+  classic.mipmap_filter = eng::FilterMode::Linear;
+  eng::ComputePassRef pass{"dynamic_sky", std::nullopt, {}};
+  for (const SkyPass& p : group->passes)
+    pass.dispatches.push_back(
+        {kSkyComputeShader,
+         {eng::ComputeBindingRef::uniform(bytes_of(p.params)),
+          eng::ComputeBindingRef::texture(sky->map_skybox, classic), eng::ComputeBindingRef::storage_image(p.target),
+          eng::ComputeBindingRef::texture(sky->noise)},
+         sky_workgroups(p)});
+  passes->passes.push_back(std::move(pass));
+}
+
 }  // namespace
+
+glm::uvec3 sky_workgroups(const SkyPass& pass) { return {(pass.width + 7) / 8, (pass.rows + 7) / 8, pass.faces}; }
 
 std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
   return big ? big : wanted_face_size(preset);
@@ -350,8 +411,14 @@ void SkyPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kSkyVertexShader, sky_vertex_shader_source());
     assets->add_shader(kSkyShader, sky_shader_source());
+    assets->add_shader(kSkyComputeShader, sky_compute_shader_source());
   }
   app.insert_resource(SkySize{face_size});
+  app.insert_resource(SkyWritePath{face_cameras});
+  app.add_systems(eng::Extract, {prepare_sky_bind_groups, dispatch_sky})
+      .chain()
+      .after(eng::RenderSystems::Extract)
+      .before(eng::RenderSystems::Render);
   app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
       .chain()
       .after(climate::ClimateSet::Climate);

@@ -3,10 +3,12 @@
 // program's own (the map's skybox blurred, its fog at the horizon, drifting
 // clouds and a sun disc, and in the showcase a physical sky with moon, stars,
 // storm banks and lightning). The sky shader writes the cube a strip of one
-// face per frame: face cameras draw the planned rows of a face into a face
-// image with the shader on a screen-filling quad, and each camera's rows are
-// copied into the cube (eng::CubeFaceCopy). The same state goes to the cloud
-// package as nimbra::clouds::HostSky.
+// face per frame: a compute pass of the render world ("dynamic_sky") writes
+// the planned rows and faces straight into the cube before the cameras draw.
+// The older way, kept for comparison (SkyWritePath::face_cameras), has face
+// cameras draw the rows into a face image with the same shader on a
+// screen-filling quad and copy them into the cube (eng::CubeFaceCopy). The
+// same state goes to the cloud package as nimbra::clouds::HostSky.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -96,8 +98,31 @@ inline constexpr unsigned kFaceLayerBase = 48;
 
 inline constexpr const char* kSkyVertexShader = "embedded://tarnwick/sky.vert";
 inline constexpr const char* kSkyShader = "embedded://tarnwick/sky.frag";
+inline constexpr const char* kSkyComputeShader = "embedded://tarnwick/sky.comp";
 const char* sky_vertex_shader_source();
 const char* sky_shader_source();
+// Set 0: the block (0), the map skybox (1), the target cube as six layers
+// (2, write-only) and the noise volume (3).
+const char* sky_compute_shader_source();
+
+// Resource: how the cube is written. The compute pass by default; face
+// cameras (the older way) when set, for comparison in benchmarks and tests.
+struct SkyWritePath {
+  bool face_cameras = false;
+};
+
+// Render-world resource, rebuilt every frame: the passes prepared for the
+// dispatch, each with its block, target cube, faces, rows and face width.
+struct SkyPass {
+  SkyParams params;
+  eng::Handle<eng::Image> target;
+  std::uint32_t faces = 0, rows = 0, width = 0;
+};
+struct SkyBindGroup {
+  std::vector<SkyPass> passes;
+};
+// The workgroups of one pass: ceil(width / 8) x ceil(rows / 8) x faces.
+glm::uvec3 sky_workgroups(const SkyPass& pass);
 
 // True when the active showcase preset is a generic row rather than the map's own.
 bool showcase_gate();
@@ -193,6 +218,7 @@ struct SkySize {
 
 struct SkyPlugin : eng::Plugin {
   std::uint32_t face_size = 0;  // SkySize::big
+  bool face_cameras = false;    // SkyWritePath::face_cameras
   void build(eng::App& app) override;
 };
 

@@ -1,13 +1,17 @@
-// The dynamic sky drawn offscreen: the face cameras fill the cube in the
-// first frame and the camera's skybox shows it. The physical sky's zenith
+// The dynamic sky drawn offscreen: the compute pass fills the cube in the
+// first frame and the camera's skybox shows it; the face cameras it replaced
+// write the same cube. The physical sky's zenith
 // and horizon follow the hour's sun, the sun disc stands where the sun
 // light points, clouds change the sky's pixels, and the classic mode leaves
 // the map's own skybox on the camera.
 #include <array>
 #include <cmath>
 
+#include <glm/gtc/packing.hpp>
+
 #include <gtest/gtest.h>
 
+#include "engine/render/compute_world.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
@@ -28,10 +32,11 @@ struct SkyScene {
   eng::Handle<eng::Image> map_sky;
   eng::Entity camera, sun;
 
-  SkyScene(std::uint32_t face_size, glm::vec3 sun_toward) {
+  SkyScene(std::uint32_t face_size, glm::vec3 sun_toward, bool face_cameras = false) {
     state::set_current_map("mp_skytest");
     SkyPlugin plugin;
     plugin.face_size = face_size;
+    plugin.face_cameras = face_cameras;
     off.app.add_plugin(plugin);
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
     // A light blue skybox, a little lighter overhead; stored as the map's
@@ -209,6 +214,93 @@ TEST(SkyRender, CloudsChangeTheSkyPixels) {
     seen[i] = s.at(*img, 32, 32);
   }
   EXPECT_GT(glm::length(seen[1] - seen[0]), 20.0f) << "a cloud deck over the blue zenith";
+}
+
+// The big cube's six faces as written, in linear values.
+std::vector<float> cube_texels(eng::World& world, const eng::Handle<eng::Image>& cube) {
+  std::vector<float> out;
+  for (std::uint32_t face = 0; face < 6; ++face) {
+    auto bytes = eng::read_storage_image(world, cube, face);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    if (!bytes) return {};
+    const auto* half = reinterpret_cast<const std::uint16_t*>(bytes->data());
+    for (std::size_t i = 0; i < bytes->size() / 2; ++i) out.push_back(glm::unpackHalf1x16(half[i]));
+  }
+  return out;
+}
+
+// The compute pass writes, texel for texel, the cube the face cameras it
+// replaced draw (clear sky with its sun, and a cloud deck); it is timed as
+// "dynamic_sky" while no camera carries that span any more.
+TEST(SkyRender, ComputePassWritesTheCubeTheFaceCamerasDrew) {
+  for (const float cover : {0.0f, 0.7f}) {
+    std::vector<float> cubes[2];
+    for (int path = 0; path < 2; ++path) {
+      SkyScene s(16, toward(30, 20), path == 1);
+      s.settle();
+      dynamic_sky(cover, false);
+      s.world().resource_mut<eng::RenderDiagnostics>().gpu_timing = true;
+      ASSERT_TRUE(s.off.frame(3));
+      const auto& sky = s.world().resource<DynamicSky>();
+      ASSERT_TRUE(sky.dynamic);
+      cubes[path] = cube_texels(s.world(), sky.big_cube);
+      std::size_t face_cameras = 0;
+      for (auto [e, fc] : s.world().query<const SkyFaceCamera>()) ++face_cameras;
+      EXPECT_EQ(face_cameras, path == 1 ? 12u : 0u);
+      if (path == 0) {
+        EXPECT_TRUE(s.world().has_resource<SkyBindGroup>());
+        for (auto [e, span] : s.world().query<const eng::GpuSpanName>()) EXPECT_NE(span.name, "dynamic_sky");
+        EXPECT_TRUE(s.world().resource<eng::RenderDiagnostics>().series.contains("render/dynamic_sky/elapsed_gpu"))
+            << "the compute pass's span";
+      }
+      EXPECT_EQ(s.off.validation_errors(), 0u);
+    }
+    ASSERT_EQ(cubes[0].size(), 16u * 16 * 4 * 6);
+    ASSERT_EQ(cubes[1].size(), cubes[0].size());
+    double lit = 0;
+    for (std::size_t i = 0; i < cubes[0].size(); ++i) {
+      ASSERT_NEAR(cubes[0][i], cubes[1][i], 2e-3f + 2e-3f * std::abs(cubes[1][i]))
+          << "cover " << cover << " texel " << i / 4;
+      lit += cubes[0][i];
+    }
+    EXPECT_GT(lit, 0.0) << "the cube was written";
+  }
+}
+
+// A frame whose update stops (no sun light) dispatches nothing, so the cube
+// keeps what it holds; with the sun back the passes run again.
+TEST(SkyRender, NoDispatchWhileTheUpdateStops) {
+  SkyScene s(16, toward(30, 20));
+  s.settle();
+  dynamic_sky(0.0f, false);
+  ASSERT_TRUE(s.off.frame(2));
+  const auto& sky = s.world().resource<DynamicSky>();
+  const std::vector<float> before = cube_texels(s.world(), sky.big_cube);
+  s.world().despawn(s.sun);
+  ASSERT_TRUE(s.off.frame(2));
+  EXPECT_FALSE(s.world().has_resource<SkyBindGroup>()) << "nothing prepared while the update stops";
+  EXPECT_EQ(cube_texels(s.world(), s.world().resource<DynamicSky>().big_cube), before);
+  eng::DirectionalLight light;
+  light.shadows_enabled = true;
+  s.world().spawn(light, eng::Transform{}.looking_at(-toward(60, 30), glm::vec3(0, 1, 0)));
+  ASSERT_TRUE(s.off.frame(2));
+  EXPECT_TRUE(s.world().has_resource<SkyBindGroup>());
+}
+
+// Workgroups of 8 x 8 texels over the planned rows and faces.
+TEST(SkyRender, WorkgroupsCoverThePlannedRows) {
+  struct Case {
+    std::uint32_t width, rows, faces;
+    glm::uvec3 want;
+  };
+  for (const Case& c : {Case{1024, 64, 1, {128, 8, 1}}, Case{384, 384, 3, {48, 48, 3}}, Case{256, 64, 1, {32, 8, 1}},
+                        Case{16, 5, 6, {2, 1, 6}}}) {
+    SkyPass p;
+    p.width = c.width;
+    p.rows = c.rows;
+    p.faces = c.faces;
+    EXPECT_EQ(sky_workgroups(p), c.want) << c.width << " " << c.rows;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The sky shader: one fragment per texel of the rows of a cube face that a
-// face camera draws.
+// The sky shader: one texel of a cube face, written by the compute pass (an
+// invocation a texel) or drawn by a face camera (a fragment a texel).
 #include "game/atmos/sky.hpp"
+
+#include <string>
 
 namespace atmos::sky {
 
@@ -24,7 +26,7 @@ constexpr const char* kSkyFrag = R"glsl(// Dynamic sky: for one texel of a cube 
 // renderer's cube lookup along world directions (a skybox drawing this cube
 // is not turned), so the skybox shows the texel of each direction.
 #version 460
-layout(set = 1, binding = 0, std140) uniform SkyParams {
+layout(SKY_PARAMS) uniform SkyParams {
   vec3 sun_dir; float sun_size;
   vec3 sun_color; float coverage;
   vec3 horizon; float fog;
@@ -40,9 +42,8 @@ layout(set = 1, binding = 0, std140) uniform SkyParams {
   vec4 grade;
   float clouds;
 } P;
-layout(set = 1, binding = 1) uniform samplerCube map_sky;
-layout(set = 1, binding = 2) uniform sampler3D noise_volume;
-layout(location = 0) out vec4 out_color;
+layout(SKY_MAP) uniform samplerCube map_sky;
+layout(SKY_NOISE) uniform sampler3D noise_volume;
 
 const float PI = 3.14159265;
 const float EARTH = 6360000.0;
@@ -249,11 +250,7 @@ vec3 storm_banks(vec3 d, vec3 behind, float storm) {
   return o;
 }
 
-void main() {
-  vec2 texel = floor(gl_FragCoord.xy);
-  float size = float(P.face_size);
-  if (texel.x >= size || texel.y >= size || P.face_base >= 6u) discard;
-  uint face = P.face_base;
+vec4 sky_texel(vec2 texel, uint face, float size) {
   vec3 d = cube_dir(texel, face, size);
   vec3 sun = normalize(P.sun_dir);
   vec3 key = normalize(P.key_dir);
@@ -406,13 +403,59 @@ void main() {
   vec3 o = (base * behind + glow + discs) * transmittance + colour;
   if (showcase && storm > 0.0 && d.y > -0.02 && d.y < 0.3) o = storm_banks(d, o, storm);
   if (P.flash > 0.0) o += vec3(0.85, 0.9, 1.0) * bolt(d) * P.flash * 30.0 * zl;
-  out_color = vec4(o * P.grade.rgb, 1.0);
+  return vec4(o * P.grade.rgb, 1.0);
 }
 )glsl";
+
+// The face cameras' fragment stage: one fragment per texel of the rows a
+// camera's viewport covers, of the face in face_base.
+constexpr const char* kSkyFragMain = R"glsl(
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec2 texel = floor(gl_FragCoord.xy);
+  float size = float(P.face_size);
+  if (texel.x >= size || texel.y >= size || P.face_base >= 6u) discard;
+  out_color = sky_texel(texel, P.face_base, size);
+}
+)glsl";
+
+// The compute stage: workgroups of 8 x 8 texels, one invocation a texel,
+// rows from row_base and faces from face_base; the target cube is bound
+// as six layers.
+constexpr const char* kSkyComputeMain = R"glsl(
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(set = 0, binding = 2, rgba16f) uniform writeonly image2DArray target;
+void main() {
+  uint x = gl_GlobalInvocationID.x;
+  uint y = gl_GlobalInvocationID.y + P.row_base;
+  uint face = gl_GlobalInvocationID.z + P.face_base;
+  if (x >= P.face_size || y >= P.face_size || face >= 6u) return;
+  imageStore(target, ivec3(x, y, face), sky_texel(vec2(x, y), face, float(P.face_size)));
+}
+)glsl";
+
+// The shared text with the stage's bindings put in after its #version line.
+std::string with_bindings(const char* params, const char* map, const char* noise, const char* main) {
+  std::string out = kSkyFrag;
+  const std::string version = "#version 460\n";
+  const std::size_t at = out.find(version) + version.size();
+  out.insert(at, std::string("#define SKY_PARAMS ") + params + "\n#define SKY_MAP " + map + "\n#define SKY_NOISE " +
+                     noise + "\n");
+  return out + main;
+}
 
 }  // namespace
 
 const char* sky_vertex_shader_source() { return kSkyVert; }
-const char* sky_shader_source() { return kSkyFrag; }
+const char* sky_shader_source() {
+  static const std::string source =
+      with_bindings("set = 1, binding = 0, std140", "set = 1, binding = 1", "set = 1, binding = 2", kSkyFragMain);
+  return source.c_str();
+}
+const char* sky_compute_shader_source() {
+  static const std::string source =
+      with_bindings("set = 0, binding = 0, std140", "set = 0, binding = 1", "set = 0, binding = 3", kSkyComputeMain);
+  return source.c_str();
+}
 
 }  // namespace atmos::sky

@@ -93,15 +93,16 @@ std::vector<std::uint8_t> fx_vertices_bytes(std::span<const FxVertex> vertices) 
   return out;
 }
 
-eng::Image fx_vertex_image(std::span<const FxVertex> vertices, std::uint32_t capacity) {
-  eng::Image im;
-  im.format = eng::ImageFormat::R32Float;
-  im.width = 48;  // four vertices of twelve floats
-  im.height = std::max<std::uint32_t>(capacity, 1);
-  im.data = fx_vertices_bytes(vertices.first(std::min<std::size_t>(vertices.size(), std::size_t{4} * im.height)));
-  im.data.resize(std::size_t{im.width} * im.height * 4, 0);
-  im.sampler = eng::ImageSampler::nearest_clamp();
-  return im;
+eng::StorageBuffer fx_vertex_store(std::span<const FxVertex> vertices, std::uint32_t capacity) {
+  const std::size_t count = std::size_t{4} * std::max<std::uint32_t>(capacity, 1);
+  eng::StorageBuffer b;
+  b.data = fx_vertices_bytes(vertices.first(std::min(vertices.size(), count)));
+  b.data.resize(count * 48, 0);
+  return b;
+}
+
+eng::Handle<eng::StorageBuffer> fx_vertex_buffer(eng::Assets<eng::StorageBuffer>& buffers) {
+  return buffers.add(eng::StorageBuffer{std::vector<std::uint8_t>(4 * 48, 0)});
 }
 
 std::vector<FxVertex> pull_vertices(const std::vector<Quad>& quads,
@@ -200,7 +201,7 @@ eng::CustomMaterial fx_custom_material(const FxMaterial& fm) {
   m.textures = {fm.texture};
   if (fm.pull) {
     m.vertex_shader = kFxPullVertexPath;
-    m.textures.push_back(fm.verts);
+    m.storage_buffers = {fm.verts};
   }
   m.alpha_mode = eng::AlphaMode::premultiplied();
   m.cull_mode = eng::CullMode::None;
@@ -222,10 +223,11 @@ Batch& fx_batch_for_mode(FxState& state, eng::World& world, const FxAssets& asse
   // Pull mode: the batch's own material reading its own vertex store, drawn
   // over the shared index mesh of its capacity.
   const bool loaded = assets.fx_materials && material.valid() && assets.fx_materials->get(material.id()) != nullptr;
-  if (pull_capacity && loaded && key.material < state.elem_material_values.size() && assets.meshes && assets.images) {
+  if (pull_capacity && loaded && key.material < state.elem_material_values.size() && assets.meshes && assets.buffers) {
     PullPart pull;
     pull.capacity = *pull_capacity;
-    pull.verts = assets.images->add(fx_vertex_image(pull_vertices({}, {}, glm::vec3(0.0f), pull.capacity), pull.capacity));
+    pull.verts =
+        assets.buffers->add(fx_vertex_store(pull_vertices({}, {}, glm::vec3(0.0f), pull.capacity), pull.capacity));
     FxMaterial fm = state.elem_material_values[key.material];
     fm.verts = pull.verts;
     fm.pull = true;
@@ -256,9 +258,9 @@ void update_batches(FxState& state, eng::World& world, const FxAssets& assets) {
     if (it == state.frame_batches.end() || it->second.empty()) {
       if (batch.emptied) continue;
       batch.emptied = true;
-      if (batch.pull && assets.images) {
-        if (auto* im = assets.images->get_mut(batch.pull->verts))
-          *im = fx_vertex_image(pull_vertices({}, {}, glm::vec3(0.0f), batch.pull->capacity), batch.pull->capacity);
+      if (batch.pull && assets.buffers) {
+        if (auto* store = assets.buffers->get_mut(batch.pull->verts))
+          *store = fx_vertex_store(pull_vertices({}, {}, glm::vec3(0.0f), batch.pull->capacity), batch.pull->capacity);
         continue;
       }
       if (assets.meshes)
@@ -281,9 +283,9 @@ void update_batches(FxState& state, eng::World& world, const FxAssets& assets) {
     if (batch.pull) {
       PullPart& pull = *batch.pull;
       const std::uint32_t capacity = std::max(next_capacity(quads.size()), pull.capacity);
-      if (assets.images)
-        if (auto* im = assets.images->get_mut(pull.verts))
-          *im = fx_vertex_image(pull_vertices(quads, order, centre, capacity), capacity);
+      if (assets.buffers)
+        if (auto* store = assets.buffers->get_mut(pull.verts))
+          *store = fx_vertex_store(pull_vertices(quads, order, centre, capacity), capacity);
       if (capacity != pull.capacity && assets.meshes) {
         pull.capacity = capacity;
         pull.rebind = 3;

@@ -186,6 +186,7 @@ ElemVisual resolve_material(FxState& state, content::Content* content, const FxA
   FxMaterial fm;
   fm.params = {additive ? 1.0f : 0.0f, 1000.0f, feather, 0.0f};
   fm.texture = texture;
+  if (assets.buffers) fm.verts = fx_vertex_buffer(*assets.buffers);
   const auto index = static_cast<std::uint16_t>(state.elem_materials.size());
   state.elem_materials.push_back(assets.fx_materials ? assets.fx_materials->add(fx_custom_material(fm))
                                                      : eng::Handle<eng::CustomMaterial>{});

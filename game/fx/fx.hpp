@@ -100,7 +100,7 @@ struct FxDef {
 struct FxMaterial {
   glm::vec4 params{0.0f, 1000.0f, 0.0f, 0.0f};
   eng::ImageRef texture;
-  eng::ImageRef verts;
+  eng::Handle<eng::StorageBuffer> verts;
   bool pull = false;
 };
 // The engine material drawing these values with the effect shader.
@@ -121,11 +121,13 @@ struct FxVertex {
 };
 // The vertices' bytes, fields in order, little-endian f32.
 std::vector<std::uint8_t> fx_vertices_bytes(std::span<const FxVertex> vertices);
-// A pull batch's vertex store: this engine has no storage buffers, so the
-// vertices live in a one-channel float image, one quad (four vertices of
-// twelve floats) per row, `capacity` rows.
-eng::Image fx_vertex_image(std::span<const FxVertex> vertices, std::uint32_t capacity);
-// The most quads a pull batch holds: the rows every device allows an image.
+// A pull batch's vertex store: a read-only storage buffer of 4 x `capacity`
+// vertices (the first of `vertices`, zeros after them).
+eng::StorageBuffer fx_vertex_store(std::span<const FxVertex> vertices, std::uint32_t capacity);
+// A new storage buffer of four zero vertices (an element material's `verts`).
+eng::Handle<eng::StorageBuffer> fx_vertex_buffer(eng::Assets<eng::StorageBuffer>& buffers);
+// The most quads a pull batch holds, whatever TARNWICK_FXPULLSIZE asks:
+// 768 KiB of vertices a batch.
 inline constexpr std::uint32_t kFxPullMaxQuads = 4096;
 // The pull capacity for TARNWICK_FXPULLSIZE's value: the next power of two
 // at or above max(n, 16) (16 for unset, empty or not a number), at most
@@ -162,7 +164,7 @@ unsigned fx_render_layer(std::uint8_t view, std::uint8_t slot);
 // changed after the store grew.
 struct PullPart {
   eng::Handle<eng::CustomMaterial> material;
-  eng::Handle<eng::Image> verts;
+  eng::Handle<eng::StorageBuffer> verts;
   std::uint32_t capacity = 16;
   std::uint8_t rebind = 0;
 };
@@ -387,6 +389,7 @@ struct FxAssets {
   eng::Assets<eng::CustomMaterial>* fx_materials = nullptr;
   eng::Assets<eng::StandardMaterial>* materials = nullptr;
   eng::Assets<eng::Image>* images = nullptr;
+  eng::Assets<eng::StorageBuffer>* buffers = nullptr;
 };
 FxAssets fx_assets(eng::World& world);
 

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -77,6 +79,67 @@ void sprite_shows(bool pull) {
 TEST(FxRender, ASpriteShowsInTheFrame) {
   sprite_shows(false);
   sprite_shows(true);
+}
+
+// Overlapping sprites of one batch, additive or blended, some nearer and
+// some farther: the frame drawn from the pull batch's storage buffer is the
+// frame drawn from the rebuilt mesh, pixel for pixel.
+std::optional<eng::Image> sprites_picture(bool pull, bool additive) {
+  FxOffscreen off;
+  eng::World& w = off.world();
+  off.app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
+  off.main_camera();
+  FxState state;
+  FxMaterial m;
+  m.params = {additive ? 1.0f : 0.0f, 1000.0f, 0.0f, 0.0f};
+  eng::Image tex = eng::Image::solid(4, 4, {255, 255, 255, 255});
+  for (std::size_t i = 0; i < tex.data.size(); i += 4) tex.data[i + 3] = static_cast<std::uint8_t>(60 + i * 3);
+  m.texture = w.resource_mut<eng::Assets<eng::Image>>().add(tex);
+  state.elem_materials.push_back(w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(fx_custom_material(m)));
+  state.elem_material_values.push_back(m);
+  state.blended.push_back(!additive);
+  drelk::fx::ElemDef e;
+  e.kind = drelk::fx::ElemKind::BillboardSprite;
+  e.spawn = drelk::fx::SpawnOneShot{{1, 0}};
+  e.life_span_msec = {100000, 0};
+  drelk::fx::VisualSample vs;
+  vs.base.size = {5, 5};
+  vs.base.color = vs.amplitude.color = {200, 90, 40, 160};
+  e.vis_samples = {vs};
+  FxDef d;
+  d.name = "sprite";
+  d.elems = {e};
+  d.one_shot_count = 1;
+  d.visuals = {{VisualMaterial{0}}};
+  state.defs.push_back(d);
+  state.def_cache["sprite"] = 0;
+  for (const glm::vec3 at : {glm::vec3(0, 0, 0), glm::vec3(0.08f, 0.05f, -0.3f), glm::vec3(-0.1f, -0.04f, 0.2f)})
+    fx_queue_play(state, "sprite", WorldPlacement{at});
+  if (pull) fx_batch_for_mode(state, w, fx_assets(w), batch_key(0, 0, 0), 16);
+  w.insert_resource(std::move(state));
+  auto img = off.frame(3);
+  EXPECT_EQ(off.validation_errors(), 0u);
+  if (img) {
+    EXPECT_EQ(w.resource<FxState>().batches.begin()->second.pull.has_value(), pull);
+  }
+  return img;
+}
+
+TEST(FxRender, PullAndMeshBatchesDrawTheSamePicture) {
+  for (const bool additive : {true, false}) {
+    SCOPED_TRACE(additive ? "additive" : "blended");
+    const auto mesh = sprites_picture(false, additive);
+    const auto pulled = sprites_picture(true, additive);
+    ASSERT_TRUE(mesh && pulled);
+    ASSERT_EQ(mesh->data.size(), pulled->data.size());
+    int lit = 0, differ = 0;
+    for (std::size_t i = 0; i < mesh->data.size(); ++i) {
+      if (std::abs(int(mesh->data[i]) - int(pulled->data[i])) > 1) ++differ;
+      if (i % 4 == 0 && mesh->data[i] > 20) ++lit;
+    }
+    EXPECT_EQ(differ, 0) << "bytes that differ";
+    EXPECT_GT(lit, 50) << "the sprites show";
+  }
 }
 
 // A mark on a wall that faces the camera: the mark's colour shows at the
@@ -164,8 +227,8 @@ TEST(FxRender, SpritesFadeWhereTheyMeetAWallWhenTheCameraHasAPrepass) {
       eng::Handle<eng::Mesh> mesh;
       if (c.pull) {
         FxState state;
-        m.verts = w.resource_mut<eng::Assets<eng::Image>>().add(
-            fx_vertex_image(pull_vertices({q}, order, glm::vec3(0.0f), 16), 16));
+        m.verts = w.resource_mut<eng::Assets<eng::StorageBuffer>>().add(
+            fx_vertex_store(pull_vertices({q}, order, glm::vec3(0.0f), 16), 16));
         m.pull = true;
         mesh = pull_index_mesh(state, meshes, 16);
       } else {

@@ -49,12 +49,10 @@ TEST(FxPull, VertexBytesInFieldOrderLittleEndian) {
   EXPECT_EQ(at(48 + 16), 0.25f);
   EXPECT_EQ(at(48 + 28), 1.0f);
   EXPECT_EQ(at(48 + 44), 4.0f);
-  const eng::Image im = fx_vertex_image(vs, 16);
-  EXPECT_EQ(im.format, eng::ImageFormat::R32Float);
-  EXPECT_EQ(im.width, 48u);
-  EXPECT_EQ(im.height, 16u);
-  EXPECT_TRUE(im.validate()) << "one row of four vertices per quad";
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), im.data.begin()));
+  const eng::StorageBuffer store = fx_vertex_store(vs, 16);
+  EXPECT_EQ(store.data.size(), 16u * 4u * 48u) << "four vertices of 48 bytes per quad";
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), store.data.begin()));
+  EXPECT_TRUE(std::all_of(store.data.begin() + 96, store.data.end(), [](std::uint8_t x) { return x == 0; }));
 }
 
 Quad square(glm::vec3 centre, float half, float depth) {
@@ -127,6 +125,7 @@ TEST(FxPull, BatchGrowsKeepsItsCapacityAndEmptiesOnce) {
   eng::World world;
   world.init_resource<eng::Assets<eng::Mesh>>();
   world.init_resource<eng::Assets<eng::Image>>();
+  world.init_resource<eng::Assets<eng::StorageBuffer>>();
   world.init_resource<eng::Assets<eng::CustomMaterial>>();
   world.init_resource<eng::Assets<eng::StandardMaterial>>();
   FxState state;
@@ -142,8 +141,9 @@ TEST(FxPull, BatchGrowsKeepsItsCapacityAndEmptiesOnce) {
   const eng::CustomMaterial* own = assets.fx_materials->get(b.pull->material.id());
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->vertex_shader, kFxPullVertexPath);
-  ASSERT_EQ(own->textures.size(), 2u);
-  EXPECT_EQ(own->textures[1].asset.id(), b.pull->verts.id());
+  ASSERT_EQ(own->textures.size(), 1u);
+  ASSERT_EQ(own->storage_buffers.size(), 1u);
+  EXPECT_EQ(own->storage_buffers[0].id(), b.pull->verts.id());
   EXPECT_EQ(world.get<eng::CustomMaterial3d>(b.entity)->material.id(), b.pull->material.id());
   EXPECT_EQ(b.mesh.id(), state.pull_meshes.at(16).id());
 
@@ -153,12 +153,12 @@ TEST(FxPull, BatchGrowsKeepsItsCapacityAndEmptiesOnce) {
     update_batches(state, world, assets);
     world.apply_commands();
   };
-  auto store = [&] { return assets.images->get(b.pull->verts.id()); };
+  auto store = [&] { return assets.buffers->get(b.pull->verts.id()); };
   frame(17);
   const Batch& grown = state.batches.at(key);
   EXPECT_EQ(grown.pull->capacity, 32u);
   EXPECT_EQ(grown.pull->rebind, 2u) << "the material marked changed this frame and two more";
-  EXPECT_EQ(store()->height, 32u);
+  EXPECT_EQ(store()->data.size(), 32u * 4u * 48u);
   EXPECT_EQ(world.get<eng::Mesh3d>(grown.entity)->mesh.id(), state.pull_meshes.at(32).id());
   frame(3);
   EXPECT_EQ(state.batches.at(key).pull->capacity, 32u) << "a pull batch's capacity only grows";
@@ -166,7 +166,7 @@ TEST(FxPull, BatchGrowsKeepsItsCapacityAndEmptiesOnce) {
   const glm::vec3 centre = world.get<eng::Transform>(grown.entity)->translation;
   EXPECT_NEAR(centre.x, 1.0f, 1e-5f);
   const auto v = pull_vertices(state.frame_batches[key], {{3, 0}, {3, 1}, {3, 2}}, centre, 32);
-  EXPECT_EQ(store()->data, fx_vertex_image(v, 32).data) << "this frame's quads in the store";
+  EXPECT_EQ(store()->data, fx_vertex_store(v, 32).data) << "this frame's quads in the store";
   frame(0);
   EXPECT_TRUE(state.batches.at(key).emptied);
   EXPECT_TRUE(std::all_of(store()->data.begin(), store()->data.end(), [](std::uint8_t x) { return x == 0; }));

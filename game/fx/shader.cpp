@@ -33,30 +33,34 @@ std::string_view fx_pull_vertex_source() {
 // Effect sprites' vertex stage for pull batches: reproduces the effect
 // batches' placement with each vertex read from the batch's vertex store by
 // the vertex number the shared index mesh carries in its position's x. The
-// store is a one-channel float image, one quad per row: four vertices of
-// twelve floats (position relative to the batch and ball radius; texture
-// coordinates and corner place; colour).
+// store is a read-only storage buffer of FxVertex records (position relative
+// to the batch and ball radius; texture coordinates and corner place;
+// colour).
 #define MESH_VERTEX_STAGE
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
 #include "embedded://eng/render/vertex_input.glsl"
-layout(set = 1, binding = 2) uniform sampler2D fx_verts;
-vec4 fx_vert_field(int v, int field) {
-  ivec2 at = ivec2((v % 4) * 12 + field * 4, v / 4);
-  return vec4(texelFetch(fx_verts, at, 0).r, texelFetch(fx_verts, at + ivec2(1, 0), 0).r,
-              texelFetch(fx_verts, at + ivec2(2, 0), 0).r, texelFetch(fx_verts, at + ivec2(3, 0), 0).r);
-}
+struct FxVertex {
+  vec4 pos;
+  vec4 uv_corner;
+  vec4 color;
+};
+layout(set = 1, binding = 2, std430) readonly buffer FxVerts { FxVertex v[]; } verts;
 void main() {
-  int v = int(a_position.x + 0.5);
-  vec4 pos = fx_vert_field(v, 0);
-  vec4 uv_corner = fx_vert_field(v, 1);
+  uint n = uint(a_position.x + 0.5);
+  vec4 pos = vec4(0.0), uv_corner = vec4(0.0), colour = vec4(0.0);
+  if (n < uint(verts.v.length())) {
+    pos = verts.v[n].pos;
+    uv_corner = verts.v[n].uv_corner;
+    colour = verts.v[n].color;
+  }
   vec4 world = mesh.world_from_local * vec4(pos.xyz, 1.0);
   v_world_position = world.xyz;
   v_world_normal = vec3(0.0, 0.0, 1.0);
   v_world_tangent = vec4(1.0, 0.0, 0.0, pos.w);
   v_uv0 = uv_corner.xy;
   v_uv1 = uv_corner.zw;
-  v_color = fx_vert_field(v, 2);
+  v_color = colour;
   v_mesh_flags = 0u;
   v_clip = view.clip_from_world * world;
   v_previous_clip = view.previous_clip_from_world * world;

@@ -242,7 +242,8 @@ PlayHook fx_play_hook() {
 
 FxAssets fx_assets(eng::World& world) {
   return {world.try_resource_mut<eng::Assets<eng::Mesh>>(), world.try_resource_mut<eng::Assets<eng::CustomMaterial>>(),
-          world.try_resource_mut<eng::Assets<eng::StandardMaterial>>(), world.try_resource_mut<eng::Assets<eng::Image>>()};
+          world.try_resource_mut<eng::Assets<eng::StandardMaterial>>(),
+          world.try_resource_mut<eng::Assets<eng::Image>>(), world.try_resource_mut<eng::Assets<eng::StorageBuffer>>()};
 }
 
 void fx_reset_state(eng::World& world) { world.insert_resource(FxState{}); }

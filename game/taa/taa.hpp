@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/render_scale/render_scale.hpp"
 
 namespace taa {
@@ -19,13 +20,10 @@ namespace taa {
 // anti-aliasing, and goes with it.
 struct OurMotionVectors {};
 
-// On a main camera: the texture level-of-detail bias its passes should use.
-struct MipBias {
-  float bias = 0.0f;
-};
-
-// On a main camera: how its shadow maps are filtered.
-enum class ShadowFiltering : std::uint8_t { Hardware2x2, Gaussian, Temporal };
+// On a main camera: the texture level-of-detail bias its passes use, and
+// how its shadow maps are filtered (the renderer's own components).
+using MipBias = eng::MipBias;
+using ShadowFiltering = eng::ShadowFilteringMethod;
 
 // The mip bias under temporal anti-aliasing: the tunable plus log2 of the
 // upscaler's share while it is on.

@@ -210,6 +210,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   if (!contact_sun) vb.contact = glm::vec4(0.0f);
   const bool depth_input = copies_prepass_depth(cam);
   vb.prepass = {depth_input ? 1.0f : 0.0f, rect.min_depth, rect.max_depth, 0.0f};
+  vb.sampling = {cam.mip_bias, float(static_cast<int>(cam.shadow_filter)), 0.0f, 0.0f};
   camera_view_ = recording_views_.size();
   if (view_stats_) {
     ViewDraws v;

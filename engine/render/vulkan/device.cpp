@@ -52,6 +52,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   std::vector<const char*> extensions;
   for (const std::string& e : config.surface_extensions) extensions.push_back(e.c_str());
   if (validation) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  if (validation && config.sync_validation) extensions.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
   const char* validation_layer = "VK_LAYER_KHRONOS_validation";
 
   VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
@@ -66,6 +67,11 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
     ici.enabledLayerCount = 1;
     ici.ppEnabledLayerNames = &validation_layer;
   }
+  const VkValidationFeatureEnableEXT sync_check = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+  VkValidationFeaturesEXT features{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+  features.enabledValidationFeatureCount = 1;
+  features.pEnabledValidationFeatures = &sync_check;
+  if (validation && config.sync_validation) ici.pNext = &features;
   TW_VK(vkCreateInstance(&ici, nullptr, &instance_));
   if (validation) {
     VkDebugUtilsMessengerCreateInfoEXT mci{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
@@ -202,6 +208,7 @@ base::Result<void> VulkanRenderer::create_device() {
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   f13.dynamicRendering = VK_TRUE;
   f13.synchronization2 = VK_TRUE;
+  f13.maintenance4 = VK_TRUE;  // compute stages compiled for 1.3 give their workgroup size by id
   VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   f2.pNext = &f13;
   f2.features.samplerAnisotropy = info_.max_anisotropy > 1.0f ? VK_TRUE : VK_FALSE;
@@ -361,6 +368,7 @@ void VulkanRenderer::shutdown() {
     return;
   }
   vkDeviceWaitIdle(device_);
+  destroy_compute();
   for (auto& [_, m] : materials_) {
     free_buffer(m.ubo);
     free_buffer(m.ext_ubo);

@@ -267,6 +267,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   const auto start = std::chrono::steady_clock::now();
   ring_cursor_ = 0;
   vkResetDescriptorPool(device_, frame_pool_, 0);
+  TW_TRY_VOID(begin_compute_frame());
   stats_.draws = 0;
   stats_.instances = 0;
   recording_views_.clear();
@@ -372,8 +373,13 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     return {};
   };
   result = target_overlays(-1);
+  if (result) result = record_compute(cmd, frame, std::nullopt);
   for (std::size_t ci = 0; ci < cameras.size() && result; ++ci) {
     const CameraView* cam = cameras[ci];
+    if (ci == 0 || cameras[ci - 1]->order != cam->order) {
+      result = record_compute(cmd, frame, cam->order);
+      if (!result) break;
+    }
     GpuImage* target = nullptr;
     if (cam->window_target) {
       if (!swap_index) continue;

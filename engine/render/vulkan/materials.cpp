@@ -56,14 +56,17 @@ base::Result<void> VulkanRenderer::compile_all_shaders() {
   return {};
 }
 
-base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag,
-                                                        bool has_ubo, std::uint32_t textures) {
-  auto key = std::make_tuple(vert, frag, has_ubo, textures);
+base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag, bool has_ubo,
+                                                        std::uint32_t textures, std::uint32_t storage_buffers) {
+  // Counts of at most 16 textures and 8 buffers share the key's last field.
+  auto key = std::make_tuple(vert, frag, has_ubo, textures | (storage_buffers << 8));
   if (auto it = program_index_.find(key); it != program_index_.end()) return it->second;
   if (textures > 16) return base::fail("render: a material has at most 16 textures");
+  if (storage_buffers > 8) return base::fail("render: a material has at most 8 storage buffers");
   Program p;
   p.has_ubo = has_ubo;
   p.textures = textures;
+  p.storage_buffers = storage_buffers;
   p.standard_vertex = vert == "embedded://eng/render/mesh.vert";
   p.vert = TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
@@ -74,6 +77,9 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
   for (std::uint32_t i = 0; i < textures; ++i)
     bindings.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+  for (std::uint32_t i = 0; i < storage_buffers; ++i)
+    bindings.push_back({textures + 1 + i, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1,
                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
   lci.bindingCount = static_cast<std::uint32_t>(bindings.size());
@@ -228,11 +234,12 @@ base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptor
       if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return fail_vk("vkAllocateDescriptorSets", r);
     }
     VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
-                                    {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * 8}};
+                                    {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * 8},
+                                    {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 256}};
     VkDescriptorPoolCreateInfo pci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     pci.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
     pci.maxSets = 256;
-    pci.poolSizeCount = 2;
+    pci.poolSizeCount = 3;
     pci.pPoolSizes = sizes;
     VkDescriptorPool pool;
     TW_VK(vkCreateDescriptorPool(device_, &pci, nullptr, &pool));
@@ -334,7 +341,8 @@ base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDes
   GpuMaterial m;
   m.custom = true;
   m.program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
-                                 static_cast<std::uint32_t>(desc.textures.size())));
+                                 static_cast<std::uint32_t>(desc.textures.size()),
+                                 static_cast<std::uint32_t>(desc.storage_buffers.size())));
   if (!desc.uniform_data.empty())
     m.ubo = TW_TRY(make_buffer(desc.uniform_data.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
   return register_material(m, desc);
@@ -345,9 +353,9 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   auto it = materials_.find(id.value);
   if (it == materials_.end() || !it->second.custom) return base::fail("render: not a custom material");
   GpuMaterial& m = it->second;
-  const std::uint32_t program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader,
-                                                   !desc.uniform_data.empty(),
-                                                   static_cast<std::uint32_t>(desc.textures.size())));
+  const std::uint32_t program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
+                                                   static_cast<std::uint32_t>(desc.textures.size()),
+                                                   static_cast<std::uint32_t>(desc.storage_buffers.size())));
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
     return base::fail("render: a custom material's shaders and block size are fixed at creation");
   wait_frame();
@@ -356,7 +364,29 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   m.cull = desc.cull_mode;
   m.depth_bias = desc.depth_bias;
   if (!desc.uniform_data.empty()) std::memcpy(m.ubo.mapped, desc.uniform_data.data(), desc.uniform_data.size());
-  return write_material_set(m, desc.textures, {});
+  TW_TRY_VOID(write_material_set(m, desc.textures, {}));
+  return write_material_buffers(m, desc.storage_buffers);
+}
+
+// A custom material's storage buffers (after wait_frame).
+base::Result<void> VulkanRenderer::write_material_buffers(GpuMaterial& m, std::span<const StorageBufferId> buffers) {
+  const Program& p = programs_[m.program];
+  if (p.storage_buffers == 0) return {};
+  if (empty_storage_.buffer == VK_NULL_HANDLE) {
+    empty_storage_ = TW_TRY(make_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+    std::memset(empty_storage_.mapped, 0, 16);
+  }
+  std::vector<VkDescriptorBufferInfo> infos(p.storage_buffers);
+  std::vector<VkWriteDescriptorSet> writes;
+  for (std::uint32_t i = 0; i < p.storage_buffers; ++i) {
+    const StorageBufferId id = i < buffers.size() ? buffers[i] : StorageBufferId{};
+    const Buffer* b = id ? storage_buffer(id) : &empty_storage_;
+    if (b == nullptr) return base::fail(fmt::format("render: material names unknown storage buffer {}", id.value));
+    infos[i] = {b->buffer, 0, VK_WHOLE_SIZE};
+    writes.push_back(descriptor_write(m.set, p.textures + 1 + i, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &infos[i]));
+  }
+  vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+  return {};
 }
 
 base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::string& vert, const std::string& frag,

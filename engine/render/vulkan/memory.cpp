@@ -187,6 +187,7 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
 }
 
 void VulkanRenderer::free_image(GpuImage& img) {
+  if (img.storage_view) vkDestroyImageView(device_, img.storage_view, nullptr);
   if (img.view) vkDestroyImageView(device_, img.view, nullptr);
   if (img.image) vkDestroyImage(device_, img.image, nullptr);
   if (img.memory) {
@@ -402,9 +403,14 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
   if (format_is_compressed(source.format) && !info_.bc_textures)
     return base::fail("render: the device cannot sample BC textures");
   const VkFormat format = to_vk(source.format);
+  if (source.storage && format_is_srgb(source.format))
+    return base::fail("render: a storage image cannot have an sRGB format");
+  const VkImageUsageFlags storage_usage =
+      source.storage ? VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0;
   GpuImage img = TW_TRY(make_image(format, source.width, source.height, source.mip_levels, source.layers, source.cube,
-                                   VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                   VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | storage_usage,
                                    VK_IMAGE_ASPECT_COLOR_BIT, source.depth));
+  img.storage = source.storage;
   img.sampler = sampler_for(source.sampler);
   auto staging = make_buffer(source.data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
   if (!staging) {

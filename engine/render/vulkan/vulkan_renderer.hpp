@@ -124,6 +124,10 @@ struct GpuImage {
   std::uint32_t samples = 1;
   GpuMemoryKind kind = GpuMemoryKind::Other;
   VkDeviceSize bytes = 0;  // of the memory allocated for it, as counted in the ledger
+  // A storage image: its view for compute passes (mip 0, a 2-D array over
+  // every layer, or the 3-D volume), made on first use.
+  bool storage = false;
+  VkImageView storage_view = VK_NULL_HANDLE;
 };
 
 struct GpuMesh {
@@ -144,6 +148,7 @@ struct Program {
   VkPipelineLayout layout = VK_NULL_HANDLE;
   bool has_ubo = false;
   std::uint32_t textures = 0;
+  std::uint32_t storage_buffers = 0;  // custom materials: read-only buffers after the textures
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
   std::string frag_path;  // for variants without unused lighting features
   bool variant = false;   // shares its layouts with the program it varies
@@ -406,6 +411,19 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   }
   void destroy_device() override;
 
+  // Compute passes and storage buffers (compute.cpp).
+  base::Result<std::vector<std::uint8_t>> read_image_layer(ImageId id, std::uint32_t layer) override;
+  base::Result<StorageBufferId> create_storage_buffer(std::span<const std::uint8_t> data) override;
+  base::Result<void> write_storage_buffer(StorageBufferId id, std::size_t offset,
+                                          std::span<const std::uint8_t> data) override;
+  base::Result<std::vector<std::uint8_t>> read_storage_buffer(StorageBufferId id) override;
+  void destroy_storage_buffer(StorageBufferId id) override;
+  // A storage buffer for materials' descriptor sets (null when unknown).
+  const Buffer* storage_buffer(StorageBufferId id) const {
+    auto it = storage_buffers_.find(id.value);
+    return it == storage_buffers_.end() ? nullptr : &it->second;
+  }
+
  private:
   base::Result<void> pick_device();
   base::Result<void> create_device();
@@ -441,7 +459,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   void attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
-                                          std::uint32_t textures);
+                                          std::uint32_t textures, std::uint32_t storage_buffers = 0);
+  base::Result<void> write_material_buffers(GpuMaterial& m, std::span<const StorageBufferId> buffers);
+  Buffer empty_storage_;  // what a material's missing storage buffer reads
   // `vert` empty: the standard vertex stage.
   base::Result<std::uint32_t> extended_program_for(const std::string& vert, const std::string& frag, bool ext_ubo,
                                                    const std::vector<TextureSlotKind>& kinds);
@@ -774,6 +794,31 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   } distinct_;
   void count_run(const DrawRef& first, std::size_t run, bool standard_vertex, VkPipeline pipeline);
   std::vector<std::string> pending_spans_;  // names of the spans in the frame in flight
+  // Compute: pipelines by stage and binding kinds, the per-frame descriptor
+  // pool, storage buffers (host-visible; writes queued until the previous
+  // frame is done) and what destroy_storage_buffer let go while a frame was in flight.
+  struct ComputePipeline {
+    VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+  };
+  std::map<std::pair<std::string, std::vector<VkDescriptorType>>, ComputePipeline> compute_pipelines_;
+  std::map<std::string, std::string> compute_failures_;
+  base::Result<const ComputePipeline*> compute_pipeline_for(const std::string& shader,
+                                                            const std::vector<VkDescriptorType>& types);
+  VkDescriptorPool compute_pool_ = VK_NULL_HANDLE;
+  std::unordered_map<std::uint32_t, Buffer> storage_buffers_;
+  struct BufferWrite {
+    std::uint32_t buffer = 0;
+    std::size_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<BufferWrite> pending_buffer_writes_;
+  base::Result<void> begin_compute_frame();
+  // Records the frame's passes of one phase: the render world's (none) or a camera order's.
+  base::Result<void> record_compute(VkCommandBuffer cmd, const Frame& frame, std::optional<int> camera_order);
+  base::Result<void> record_dispatch(VkCommandBuffer cmd, const ComputeDispatch& d);
+  void destroy_compute();
   bool swapchain_dirty_ = true;
 };
 
