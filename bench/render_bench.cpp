@@ -116,7 +116,7 @@ BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 // lists the renderer reuses; 10 a map where a few things move (the culled
 // lists are patched); 10,000 is the case where the whole world changes every
 // frame, the reference the static figures stand beside (see BM_MapScene for
-// the second argument).
+// the second and third arguments).
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -124,11 +124,18 @@ struct MapScene {
   Frame frame;
 };
 
-MapScene make_map_scene(Renderer& r) {
+// `distinct`: every box is a mesh of its own (10,000 meshes of slightly
+// different sizes) rather than one of the 40 shapes.
+MapScene make_map_scene(Renderer& r, bool distinct = false) {
   MapScene s;
   s.target = *r.create_render_target(1280, 720);
   for (int k = 0; k < 40; ++k)
     s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * float(k), 0.5f + 0.1f * float(k % 7), 0.8f)));
+  if (distinct)
+    for (int i = 40; i < 10000; ++i) {
+      const float k = float(i % 40) + 0.001f * float(i / 40);
+      s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * k, 0.5f + 0.1f * float(i % 7), 0.8f)));
+    }
   for (int m = 0; m < 300; ++m) {
     StandardMaterialDesc d;
     d.params.base_color = {0.2f + 0.002f * float(m), 0.5f, 0.8f - 0.002f * float(m), 1};
@@ -148,7 +155,7 @@ MapScene make_map_scene(Renderer& r) {
     const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x, 0.5f, z));
     m = glm::rotate(m, 0.7f * float(i % 13), glm::vec3(0, 1, 0));
-    s.frame.draws.push_back({s.meshes[kind], s.materials[material], m, 1});
+    s.frame.draws.push_back({s.meshes[distinct ? std::size_t(i) : std::size_t(kind)], s.materials[material], m, 1});
   }
   LightData sun;
   sun.kind = LightKind::Directional;
@@ -171,14 +178,17 @@ MapScene make_map_scene(Renderer& r) {
 // previous frame is drawn (after render, before waiting for it), as a game
 // does: 0 nothing; 1 one new mesh (box 0 draws it, last frame's is
 // destroyed); 2 ten of the 300 materials change colour. `asset_ms` is the
-// CPU time of those calls.
+// CPU time of those calls. The third is 1 for the map of 10,000 distinct
+// meshes, beside the same run's map of 40 shapes. `draws` are the calls
+// reaching the driver (a multi-draw is one); `draw_commands` the meshes'
+// draws within them.
 void BM_MapScene(benchmark::State& state) {
   Renderer* r = shared_renderer();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
   }
-  MapScene s = make_map_scene(*r);
+  MapScene s = make_map_scene(*r, state.range(2) != 0);
   const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
   const int churn = static_cast<int>(state.range(1));
   // One frame first: pipelines are made when first drawn.
@@ -236,6 +246,7 @@ void BM_MapScene(benchmark::State& state) {
   state.counters["asset_median_ms"] = median_ms(assets);
   state.counters["driver_ms"] = 1000.0 * driver / iters;
   state.counters["draws"] = r->stats().draws;
+  state.counters["draw_commands"] = r->stats().draw_commands;
   state.counters["meshes_drawn"] = r->stats().instances;
   r->wait_idle();
   if (effect) r->destroy_mesh(*effect);
@@ -245,11 +256,13 @@ void BM_MapScene(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MapScene)
-    ->Args({0, 0})
-    ->Args({10, 0})
-    ->Args({10000, 0})
-    ->Args({0, 1})
-    ->Args({0, 2})
+    ->Args({0, 0, 0})
+    ->Args({10, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 2, 0})
+    ->Args({0, 0, 1})
+    ->Args({10000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(7);

@@ -209,6 +209,11 @@ base::Result<void> VulkanRenderer::create_device() {
   VkPhysicalDeviceFeatures supported;
   vkGetPhysicalDeviceFeatures(physical_, &supported);
   f2.features.shaderSampledImageArrayDynamicIndexing = supported.shaderSampledImageArrayDynamicIndexing;
+  // Runs of different meshes go out as one indirect multi-draw where the device has it.
+  multi_draw_ = supported.multiDrawIndirect && supported.drawIndirectFirstInstance;
+  f2.features.multiDrawIndirect = multi_draw_ ? VK_TRUE : VK_FALSE;
+  f2.features.drawIndirectFirstInstance = multi_draw_ ? VK_TRUE : VK_FALSE;
+  info_.multi_draw = multi_draw_;
 
   std::vector<const char*> extensions;
   if (surface_ != VK_NULL_HANDLE) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
@@ -364,7 +369,19 @@ void VulkanRenderer::shutdown() {
     free_buffer(m.ubo);
     free_buffer(m.ext_ubo);
   }
-  for (auto& [_, m] : meshes_) free_buffer(m.buffer);
+  for (MeshBlock& b : mesh_blocks_) {
+    free_buffer(b.vertices);
+    free_buffer(b.indices);
+  }
+  mesh_blocks_.clear();
+  meshes_.clear();
+  retired_meshes_.clear();
+  for (RetiredMaterial& m : retired_materials_) {
+    free_buffer(m.ubo);
+    free_buffer(m.ext_ubo);
+  }
+  retired_materials_.clear();
+  free_buffer(indirect_);
   for (PendingUpload& u : pending_uploads_) free_buffer(u.staging);
   pending_uploads_.clear();
   for (PendingUpload& u : uploads_in_flight_) free_buffer(u.staging);

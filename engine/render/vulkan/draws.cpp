@@ -257,7 +257,8 @@ void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
 bool VulkanRenderer::order_before(int k, const OrderedDraw& a, const OrderedDraw& b) const {
   if (k == 0 && infos_[a.index].sort_key != infos_[b.index].sort_key)
     return infos_[a.index].sort_key < infos_[b.index].sort_key;
-  if (k == 2 && a.mesh != b.mesh) return a.mesh < b.mesh;
+  if (k == 2 && a.mesh != b.mesh)
+    return a.mesh->block != b.mesh->block ? a.mesh->block < b.mesh->block : a.mesh < b.mesh;
   return a.index < b.index;
 }
 
@@ -319,8 +320,11 @@ void VulkanRenderer::build_orders() {
   std::sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) {
     return infos_[a].sort_key != infos_[b].sort_key ? infos_[a].sort_key < infos_[b].sort_key : a < b;
   });
-  std::stable_sort(casters.begin(), casters.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return infos_[a].mesh < infos_[b].mesh; });
+  std::stable_sort(casters.begin(), casters.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const GpuMesh* ma = infos_[a].mesh;
+    const GpuMesh* mb = infos_[b].mesh;
+    return ma->block != mb->block ? ma->block < mb->block : ma < mb;
+  });
   order_at_.assign(infos_.size(), {~0u, ~0u, ~0u});
   const std::vector<std::uint32_t>* sources[3] = {&opaque, &transparent, &casters};
   std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
@@ -378,14 +382,58 @@ void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool stand
   distinct_.lightmaps.insert(!first.material->custom && tex.size() > 5 ? tex[5].value : 0u);
 }
 
+void VulkanRenderer::bind_mesh_block(VkCommandBuffer cmd, std::uint32_t block, BoundState& bound) {
+  if (block == bound.block) return;
+  const MeshBlock& b = mesh_blocks_[block];
+  const VkDeviceSize zero = 0;
+  vkCmdBindVertexBuffers(cmd, 0, 1, &b.vertices.buffer, &zero);
+  vkCmdBindIndexBuffer(cmd, b.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+  bound.block = block;
+}
+
+// Adds a run of one mesh to the multi-draw being gathered (its commands are
+// consecutive in the indirect buffer).
+void VulkanRenderer::queue_draw(PendingDraws& pending, const GpuMesh& mesh, std::uint32_t instances,
+                                std::uint32_t first_instance) {
+  auto* commands = static_cast<VkDrawIndexedIndirectCommand*>(indirect_.mapped);
+  if (pending.count == 0) pending.first = indirect_cursor_;
+  commands[indirect_cursor_++] = {mesh.count, instances, mesh.first_index, static_cast<std::int32_t>(mesh.first_vertex),
+                                  first_instance};
+  ++pending.count;
+  ++stats_.draw_commands;
+  stats_.instances += instances;
+}
+
+// Sends the gathered runs: one indirect call for them all, or one draw each
+// on a device without multi-draw.
+void VulkanRenderer::flush_draws(VkCommandBuffer cmd, PendingDraws& pending) {
+  if (pending.count == 0) return;
+  if (multi_draw_) {
+    vkCmdDrawIndexedIndirect(cmd, indirect_.buffer, VkDeviceSize(pending.first) * sizeof(VkDrawIndexedIndirectCommand),
+                             pending.count, sizeof(VkDrawIndexedIndirectCommand));
+    ++stats_.draws;
+  } else {
+    const auto* commands = static_cast<const VkDrawIndexedIndirectCommand*>(indirect_.mapped);
+    for (std::uint32_t c = pending.first; c < pending.first + pending.count; ++c) {
+      const VkDrawIndexedIndirectCommand& d = commands[c];
+      vkCmdDrawIndexed(cmd, d.indexCount, d.instanceCount, d.firstIndex, d.vertexOffset, d.firstInstance);
+      ++stats_.draws;
+    }
+  }
+  pending.count = 0;
+}
+
 // Records draws, binding only what changes from one to the next. Runs of
-// one mesh with one material become one instanced call when the material
-// uses the standard vertex stage (which reads the instance records); a
-// material's own vertex stage gets push constants, one call per draw.
+// one mesh with one material are instanced when the material uses the
+// standard vertex stage (which reads the instance records), and the runs
+// of one material (so one pipeline) in one mesh block go out as one
+// multi-draw; a material's own vertex stage gets push constants, one call
+// per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const ViewOffsets& offsets,
                                                 BoundState& bound, bool prepass, bool depth_loaded) {
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
+  PendingDraws pending;
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
     const std::uint32_t program =
@@ -400,6 +448,10 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
              items[i + run].mesh_flags == it.mesh_flags)
         ++run;
+    // Anything bound anew ends the multi-draw gathered so far.
+    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE || it.mesh->block != bound.block ||
+        !prog.standard_vertex)
+      flush_draws(cmd, pending);
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
       VkPipeline pipeline = TW_TRY(pipeline_for(
           {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
@@ -421,27 +473,25 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
       bound.material = it.material;
     }
-    if (it.mesh != bound.mesh) {
-      VkDeviceSize zero = 0;
-      vkCmdBindVertexBuffers(cmd, 0, 1, &it.mesh->buffer.buffer, &zero);
-      if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
-      bound.mesh = it.mesh;
-    }
+    bind_mesh_block(cmd, it.mesh->block, bound);
     if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
     const std::uint32_t first = instance_cursor_;
     for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = items[i + k].index;
-    if (!prog.standard_vertex)
+    const auto count = static_cast<std::uint32_t>(run);
+    if (prog.standard_vertex) {
+      queue_draw(pending, *it.mesh, count, first);
+    } else {
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                          sizeof(MeshPush), &infos_[it.index].record);
-    const auto count = static_cast<std::uint32_t>(run);
-    if (it.mesh->indexed)
-      vkCmdDrawIndexed(cmd, it.mesh->count, count, 0, 0, first);
-    else
-      vkCmdDraw(cmd, it.mesh->count, count, 0, first);
-    ++stats_.draws;
-    stats_.instances += count;
+      vkCmdDrawIndexed(cmd, it.mesh->count, count, it.mesh->first_index, static_cast<std::int32_t>(it.mesh->first_vertex),
+                       first);
+      ++stats_.draws;
+      ++stats_.draw_commands;
+      stats_.instances += count;
+    }
     i += run;
   }
+  flush_draws(cmd, pending);
   return {};
 }
 

@@ -287,7 +287,11 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
   const MaterialId id{next_id_++};
   materials_[id.value] = m;
   note_asset(id.value);
-  if (auto r = update_material(id, desc); !r) {
+  // No frame has read the new material: it is written in place.
+  registering_ = true;
+  auto r = update_material(id, desc);
+  registering_ = false;
+  if (!r) {
     destroy_material(id);
     return std::unexpected(r.error());
   }
@@ -308,12 +312,15 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
   auto it = materials_.find(id.value);
   if (it == materials_.end() || it->second.custom || it->second.extended)
     return base::fail("render: not a standard material");
-  wait_frame();
+  const ImageId textures[6] = {desc.base_color_texture, desc.metallic_roughness_texture, desc.normal_map_texture,
+                               desc.emissive_texture,   desc.occlusion_texture,          desc.lightmap_texture};
+  TW_TRY_VOID(check_material_images(textures, {}));
+  TW_TRY_VOID(renew_material(it->second));
   note_asset(id.value);  // its alpha mode may move its draws
   return write_standard_part(it->second, desc);
 }
 
-// The standard block and set 1 of a standard or extended material (after wait_frame).
+// The standard block and set 1 of a standard or extended material (after renew_material).
 base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
   m.alpha = desc.params.alpha_mode;
   m.cull = desc.params.cull_mode;
@@ -347,7 +354,9 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
                                                    static_cast<std::uint32_t>(desc.textures.size())));
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
     return base::fail("render: a custom material's shaders and block size are fixed at creation");
-  wait_frame();
+  TW_TRY_VOID(check_material_images(
+      std::span(desc.textures).first(std::min<std::size_t>(desc.textures.size(), programs_[m.program].textures)), {}));
+  TW_TRY_VOID(renew_material(m));
   note_asset(id.value);
   m.alpha = desc.alpha_mode;
   m.cull = desc.cull_mode;
@@ -509,7 +518,11 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Extended
             m.program)
       return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   }
-  wait_frame();
+  const StandardMaterialDesc& sd = desc.standard;
+  const ImageId textures[6] = {sd.base_color_texture, sd.metallic_roughness_texture, sd.normal_map_texture,
+                               sd.emissive_texture,   sd.occlusion_texture,          sd.lightmap_texture};
+  TW_TRY_VOID(check_material_images(textures, m.fallback ? std::span<const ExtensionTexture>() : desc.textures));
+  TW_TRY_VOID(renew_material(m));
   note_asset(id.value);
   TW_TRY_VOID(write_standard_part(m, desc.standard));
   if (m.fallback) return {};
@@ -521,13 +534,113 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   if (lost_) return;
   auto it = materials_.find(id.value);
   if (it == materials_.end()) return;
-  wait_frame();
-  if (it->second.set) vkFreeDescriptorSets(device_, it->second.pool, 1, &it->second.set);
-  if (it->second.ext_set) vkFreeDescriptorSets(device_, it->second.ext_pool, 1, &it->second.ext_set);
-  free_buffer(it->second.ext_ubo);
-  free_buffer(it->second.ubo);
+  const GpuMaterial& m = it->second;
+  RetiredMaterial parts{m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool};
+  // The frame in flight may still draw it: its block and sets go when that frame has finished.
+  if (frame_pending_)
+    retired_materials_.push_back(parts);
+  else
+    free_material_parts(parts);
   materials_.erase(it);
   note_asset(id.value);
+}
+
+// The images a material change names, checked before anything is written,
+// so a change that fails leaves the material as it was.
+base::Result<void> VulkanRenderer::check_material_images(std::span<const ImageId> textures,
+                                                         std::span<const ExtensionTexture> extension) {
+  for (const ImageId id : textures)
+    if (id && image(id) == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const ImageId id = extension[i].image;
+    if (!id) continue;
+    const GpuImage* img = image(id);
+    if (img == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+    const bool cube = extension[i].kind == TextureSlotKind::Cube;
+    if (img->cube != cube)
+      return base::fail(fmt::format("render: extension texture {} wants a {} image", i + 1, cube ? "cube" : "2-D"));
+  }
+  return {};
+}
+
+void VulkanRenderer::free_material_parts(RetiredMaterial& m) {
+  if (m.set) vkFreeDescriptorSets(device_, m.pool, 1, &m.set);
+  if (m.ext_set) vkFreeDescriptorSets(device_, m.ext_pool, 1, &m.ext_set);
+  free_buffer(m.ext_ubo);
+  free_buffer(m.ubo);
+  m = {};
+}
+
+void VulkanRenderer::release_retired() {
+  for (const GpuMesh& gm : retired_meshes_) free_mesh_places(gm);
+  retired_meshes_.clear();
+  for (RetiredMaterial& m : retired_materials_) free_material_parts(m);
+  retired_materials_.clear();
+}
+
+// A change to a material waits for no frame: while one is in flight the
+// material moves to a new block and sets, copied from the old ones (so a
+// write that fails part way leaves it whole), and the old ones are retired
+// until that frame has finished.
+base::Result<void> VulkanRenderer::renew_material(GpuMaterial& m) {
+  if (!frame_pending_ || registering_) return {};
+  const Program& p = programs_[m.program];
+  RetiredMaterial fresh;
+  const auto fail = [&](base::Error e) {
+    free_material_parts(fresh);
+    return std::unexpected(std::move(e));
+  };
+  if (m.ubo.buffer) {
+    auto ubo = make_buffer(m.ubo.size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    if (!ubo) return fail(ubo.error());
+    fresh.ubo = *ubo;
+    std::memcpy(fresh.ubo.mapped, m.ubo.mapped, m.ubo.size);
+  }
+  if (m.ext_ubo.buffer) {
+    auto ubo = make_buffer(m.ext_ubo.size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    if (!ubo) return fail(ubo.error());
+    fresh.ext_ubo = *ubo;
+    std::memcpy(fresh.ext_ubo.mapped, m.ext_ubo.mapped, m.ext_ubo.size);
+  }
+  auto set = allocate_material_set(p.set_layout, fresh.pool);
+  if (!set) return fail(set.error());
+  fresh.set = *set;
+  if (m.ext_set) {
+    auto ext = allocate_material_set(p.ext_layout, fresh.ext_pool);
+    if (!ext) return fail(ext.error());
+    fresh.ext_set = *ext;
+  }
+  // The old sets' descriptors, then the blocks pointed at anew.
+  std::vector<VkCopyDescriptorSet> copies;
+  const auto copy = [&](VkDescriptorSet from, VkDescriptorSet to, std::uint32_t binding) {
+    VkCopyDescriptorSet c{VK_STRUCTURE_TYPE_COPY_DESCRIPTOR_SET};
+    c.srcSet = from;
+    c.srcBinding = binding;
+    c.dstSet = to;
+    c.dstBinding = binding;
+    c.descriptorCount = 1;
+    copies.push_back(c);
+  };
+  for (std::uint32_t b = p.has_ubo ? 1 : 0; b <= p.textures; ++b)
+    if (b > 0) copy(m.set, fresh.set, b);
+  if (fresh.ext_set)
+    for (std::uint32_t b = 1; b <= p.ext_textures.size(); ++b) copy(m.ext_set, fresh.ext_set, b);
+  std::vector<VkWriteDescriptorSet> writes;
+  const VkDescriptorBufferInfo ubo{fresh.ubo.buffer, 0, VK_WHOLE_SIZE};
+  const VkDescriptorBufferInfo ext_ubo{fresh.ext_ubo.buffer, 0, VK_WHOLE_SIZE};
+  if (p.has_ubo) writes.push_back(descriptor_write(fresh.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo));
+  if (fresh.ext_set && p.ext_ubo)
+    writes.push_back(descriptor_write(fresh.ext_set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ext_ubo));
+  vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(),
+                         static_cast<std::uint32_t>(copies.size()), copies.data());
+  retired_materials_.push_back({m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool});
+  m.ubo = fresh.ubo;
+  m.ext_ubo = fresh.ext_ubo;
+  m.set = fresh.set;
+  m.ext_set = fresh.ext_set;
+  m.pool = fresh.pool;
+  m.ext_pool = fresh.ext_pool;
+  return {};
 }
 
 }  // namespace eng::render::vulkan
