@@ -111,6 +111,11 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   }
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
+  // The pipelines nearly every scene draws with are made on worker threads
+  // meanwhile, so that the first frame does not make them.
+  start_pipeline({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true});
+  for (const VkFormat format : {kTargetFormat, kHdrFormat})
+    start_pipeline({standard_program_, AlphaModeKind::Opaque, format, false});
   probe_images_.fill(ImageId{~0u});
   write_probe_bindings({});
   {
@@ -356,6 +361,14 @@ void VulkanRenderer::destroy_device() {
   lost_ = true;
 }
 
+void VulkanRenderer::finish_jobs() {
+  for (auto& [_, job] : pipeline_jobs_)
+    if (const VkPipeline p = job.get(); p != VK_NULL_HANDLE) vkDestroyPipeline(device_, p, nullptr);
+  pipeline_jobs_.clear();
+  for (auto& [_, job] : variant_jobs_) job.wait();
+  variant_jobs_.clear();
+}
+
 void VulkanRenderer::shutdown() {
   if (device_ == VK_NULL_HANDLE) {
     if (surface_ && instance_) vkDestroySurfaceKHR(instance_, surface_, nullptr);
@@ -365,6 +378,7 @@ void VulkanRenderer::shutdown() {
     return;
   }
   vkDeviceWaitIdle(device_);
+  finish_jobs();
   for (auto& [_, m] : materials_) {
     free_buffer(m.ubo);
     free_buffer(m.ext_ubo);

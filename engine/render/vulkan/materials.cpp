@@ -1,6 +1,7 @@
 // Shaders, programs, pipelines and materials.
 #include "engine/render/vulkan/vulkan_renderer.hpp"
 
+#include <chrono>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -8,17 +9,23 @@
 
 namespace eng::render::vulkan {
 
-base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
-  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
-  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
-  auto stage = shader_stage_of(path);
-  if (!stage) return base::fail("render: not a shader stage path: " + path);
+namespace {
+std::vector<std::string> lighting_defines(std::uint32_t features) {
   std::vector<std::string> defines;
   if (!(features & kLocalLighting)) defines.push_back("TW_NO_LOCAL_LIGHTS");
   if (!(features & kShadowLighting)) defines.push_back("TW_NO_SHADOWS");
   if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
-  std::string source = TW_TRY(shaders_.compose(path, defines));
+  return defines;
+}
+}  // namespace
+
+base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
+  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
+  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
+  auto stage = shader_stage_of(path);
+  if (!stage) return base::fail("render: not a shader stage path: " + path);
+  std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
@@ -29,17 +36,51 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   return module;
 }
 
+// A variant's fragment stage compiles on a worker thread; the whole program
+// stands in until it has.
 std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features) {
   if (features == kAllLighting || programs_[program].frag_path.empty()) return program;
   const auto key = std::make_pair(program, features);
   if (auto it = variants_.find(key); it != variants_.end()) return it->second;
-  Program v = programs_[program];
-  v.variant = true;
-  auto frag = shader_module(v.frag_path, features);
+  auto job = variant_jobs_.find(key);
+  // Asked for once a draw while being compiled: the cheap answer first.
+  if (job != variant_jobs_.end() && job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return program;
+  const std::string path = programs_[program].frag_path;
+  const std::string module_key = fmt::format("{}#{}", path, features);
+  if (job == variant_jobs_.end() && !modules_.contains(module_key)) {
+    auto stage = shader_stage_of(path);
+    auto source = shaders_.compose(path, lighting_defines(features));
+    if (!stage || !source) {
+      spdlog::warn("render: {}", stage ? source.error().to_string() : "not a shader stage path: " + path);
+      return variants_[key] = program;
+    }
+    variant_jobs_[key] = std::async(std::launch::async, [source = std::move(*source), stage = *stage, path] {
+      return compile_glsl(source, stage, path);
+    });
+    return program;
+  }
+  if (job != variant_jobs_.end()) {
+    base::Result<std::vector<std::uint32_t>> words = job->second.get();
+    variant_jobs_.erase(job);
+    if (words) {
+      VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+      smci.codeSize = words->size() * 4;
+      smci.pCode = words->data();
+      VkShaderModule module;
+      if (vkCreateShaderModule(device_, &smci, nullptr, &module) == VK_SUCCESS) modules_[module_key] = module;
+    } else {
+      spdlog::warn("render: {}", words.error().to_string());
+    }
+  }
+  auto frag = shader_module(path, features);  // made above (or by another program of the same stage)
   if (!frag) {  // the whole stage built: this one should too; if not, use the whole one
     spdlog::warn("render: {}", frag.error().to_string());
     return variants_[key] = program;
   }
+  Program v = programs_[program];
+  v.variant = true;
+  v.base = program;
   v.frag = *frag;
   programs_.push_back(v);
   return variants_[key] = static_cast<std::uint32_t>(programs_.size() - 1);
@@ -92,9 +133,11 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   return index;
 }
 
-base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
-  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
-  const Program& p = programs_[key.program];
+namespace {
+
+// Makes the pipeline of `key` for program `p`; reads nothing else, so it
+// also runs on a worker thread.
+VkResult build_pipeline(VkDevice device, const Program& p, const PipelineKey& key, VkPipeline& pipeline) {
   VkPipelineShaderStageCreateInfo stages[2]{};
   stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -200,14 +243,65 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   gpci.pColorBlendState = &cb;
   gpci.pDynamicState = &dyn;
   gpci.layout = p.layout;
-  VkPipeline pipeline;
-  TW_VK(vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline));
+  return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline);
+}
+
+}  // namespace
+
+base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
+  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  if (auto job = pipeline_jobs_.find(key); job != pipeline_jobs_.end()) {
+    pipeline = job->second.get();  // being made on a worker already: waited for
+    pipeline_jobs_.erase(job);
+  }
+  if (pipeline == VK_NULL_HANDLE) TW_VK(build_pipeline(device_, programs_[key.program], key, pipeline));
+  add_pipeline(key, pipeline);
+  return pipeline;
+}
+
+void VulkanRenderer::add_pipeline(const PipelineKey& key, VkPipeline pipeline) {
+  const Program& p = programs_[key.program];
   pipelines_[key] = pipeline;
   stats_.pipelines = static_cast<std::uint32_t>(pipelines_.size());
   stats_.pipeline_labels.push_back(fmt::format("{}{}{}{} x{}", p.frag_path.empty() ? "standard" : p.frag_path,
                                                key.depth_only ? " depth" : "", key.prepass ? " prepass" : "",
                                                key.skybox ? " sky" : "", key.samples));
-  return pipeline;
+}
+
+// Starts making `key`'s pipeline on a worker thread, unless it is made or being made.
+void VulkanRenderer::start_pipeline(const PipelineKey& key) {
+  if (pipelines_.contains(key) || pipeline_jobs_.contains(key)) return;
+  pipeline_jobs_[key] = std::async(std::launch::async, [device = device_, p = programs_[key.program], key] {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (build_pipeline(device, p, key, pipeline) != VK_SUCCESS) pipeline = VK_NULL_HANDLE;
+    return pipeline;
+  });
+}
+
+// The pipeline to draw `key` with now. A lighting variant's pipeline is made
+// on a worker thread; until it is ready the program it varies draws (the
+// same picture), so that no frame waits for a compile.
+base::Result<VkPipeline> VulkanRenderer::ready_pipeline(const PipelineKey& key) {
+  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
+  const Program& p = programs_[key.program];
+  if (!p.variant) return pipeline_for(key);
+  if (auto job = pipeline_jobs_.find(key); job != pipeline_jobs_.end()) {
+    if (job->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      const VkPipeline made = job->second.get();
+      pipeline_jobs_.erase(job);
+      if (made != VK_NULL_HANDLE) {
+        add_pipeline(key, made);
+        return made;
+      }
+      return pipeline_for(key);  // failed on the worker: made here, with its error
+    }
+  } else {
+    start_pipeline(key);
+  }
+  PipelineKey whole = key;
+  whole.program = p.base;
+  return pipeline_for(whole);
 }
 
 base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptorSetLayout layout,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -201,6 +202,7 @@ struct Program {
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
   std::string frag_path;  // for variants without unused lighting features
   bool variant = false;   // shares its layouts with the program it varies
+  std::uint32_t base = 0;  // the program a variant varies
   // Extended materials: set 1 is the standard program's layout (not owned),
   // set 2 the extension's block and texture slots.
   bool extended = false;
@@ -524,6 +526,14 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
+  base::Result<VkPipeline> ready_pipeline(const PipelineKey& key);
+  void start_pipeline(const PipelineKey& key);
+  void add_pipeline(const PipelineKey& key, VkPipeline pipeline);
+  // Pipelines and variant stages being made on worker threads (waited for at shutdown).
+  std::map<PipelineKey, std::future<VkPipeline>> pipeline_jobs_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::future<base::Result<std::vector<std::uint32_t>>>>
+      variant_jobs_;
+  void finish_jobs();
   // A descriptor set of `layout` from the per-frame pool (freed when the next frame begins).
   base::Result<VkDescriptorSet> frame_set(VkDescriptorSetLayout layout);
   base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
