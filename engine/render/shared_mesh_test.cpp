@@ -9,7 +9,7 @@
 namespace eng::render::test {
 namespace {
 
-class SharedMeshTest : public RendererTest {
+class SharedMeshRender : public RendererTest {
  protected:
   static constexpr glm::ivec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
   // Pixel of world point (x, y) on the z = 0 plane, for camera(t, distance) on a size x size target.
@@ -36,7 +36,7 @@ Mesh quad_stored(float w, float h, int how) {
   return m;
 }
 
-TEST_F(SharedMeshTest, DistinctMeshesDrawAsOneSharedMeshScaledToEach) {
+TEST_F(SharedMeshRender, DistinctMeshesDrawAsOneSharedMeshScaledToEach) {
   // 49 quads of different sizes, each its own mesh stored one of three ways,
   // over three materials; then the same scene with one shared quad scaled
   // to each size: the pictures are the same.
@@ -77,7 +77,7 @@ TEST_F(SharedMeshTest, DistinctMeshesDrawAsOneSharedMeshScaledToEach) {
   r().destroy_image(t);
 }
 
-TEST_F(SharedMeshTest, MaterialChangedWhileAFrameIsInFlight) {
+TEST_F(SharedMeshRender, MaterialChangedWhileAFrameIsInFlight) {
   ImageId t = target();
   const MaterialId m = unlit({1, 0, 0, 1});
   Frame f;
@@ -138,7 +138,7 @@ Mesh padded_quad(float w, float h, std::size_t vertices) {
   return m;
 }
 
-TEST_F(SharedMeshTest, FreedMeshSpaceIsReusedWithoutOverwritingLiveMeshes) {
+TEST_F(SharedMeshRender, FreedMeshSpaceIsReusedWithoutOverwritingLiveMeshes) {
   constexpr std::uint32_t size = 64;
   constexpr float distance = 4.0f;
   ImageId t = target(size, size);
