@@ -3,6 +3,7 @@
 #include "engine/render/vulkan/culling.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -26,6 +27,14 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
          a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
          a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
          a.previous_world_from_local == b.previous_world_from_local && a.frustum_culled == b.frustum_culled &&
+         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
+}
+
+// Whether `a` differs from `b` in its placement alone (neither skinned).
+bool moved_only(const DrawItem& a, const DrawItem& b) {
+  return a.mesh == b.mesh && a.material == b.material && a.render_layers == b.render_layers && a.skin_joints == 0 &&
+         b.skin_joints == 0 && a.skin_offset == b.skin_offset && a.casts_shadows == b.casts_shadows &&
+         a.receives_shadows == b.receives_shadows && a.frustum_culled == b.frustum_culled &&
          a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
 }
 
@@ -134,11 +143,41 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     return changed_assets_.contains(now.mesh.value) || changed_assets_.contains(now.material.value) ||
            changed_assets_.contains(was.mesh.value) || changed_assets_.contains(was.material.value);
   };
+  // Without probes, volumes or cells to look up again, a draw that only
+  // moved keeps its mesh, material, sort key and flags: its bounds, record
+  // and order entries are rewritten in place.
+  const bool moves_in_place = frame.reflection_probes.empty() && frame.irradiance_volumes.empty() && !cells_;
+  std::vector<OrderedDraw>* const order_lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
   const auto resolve_one = [&](std::size_t i) {
     const DrawItem& d = frame.draws[i];
-    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) &&
-        (changed_assets_.empty() || !names_changed(i)))
+    const bool unchanged_assets = changed_assets_.empty() || !names_changed(i);
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) && unchanged_assets) return;
+    if (moves_in_place && i < kept && infos_[i].mesh != nullptr && unchanged_assets &&
+        moved_only(d, resolved_draws_[i])) {
+      DrawInfo& info = infos_[i];
+      const GpuMesh& mesh = *info.mesh;
+      info.center = glm::vec3(d.world_from_local * glm::vec4(mesh.center, 1));
+      const glm::mat3 basis(d.world_from_local);
+      // One root of the longest axis' square: the same value as the longest of the three lengths.
+      info.radius = mesh.radius * std::sqrt(std::max({glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]),
+                                                      glm::dot(basis[2], basis[2])}));
+      info.record.world_from_local = d.world_from_local;
+      const glm::mat3 nm = glm::inverseTranspose(basis);
+      for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
+      info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+      resolved_draws_[i].world_from_local = d.world_from_local;
+      resolved_draws_[i].previous_world_from_local = d.previous_world_from_local;
+      records[i] = info.record;
+      if (!orders_dirty_ && i < order_at_.size())
+        for (int k = 0; k < 3; ++k)
+          if (order_at_[i][k] != ~0u) {
+            OrderedDraw& entry = (*order_lists[k])[order_at_[i][k]];
+            entry.center = info.center;
+            entry.radius = info.radius;
+            log_order_entry(k, static_cast<std::uint32_t>(i));
+          }
       return;
+    }
     resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
     // What the views' orders depend on; a change rebuilds them.
