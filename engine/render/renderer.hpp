@@ -89,7 +89,7 @@ struct FrameStats {
   // The spans of the last frame the GPU finished (empty with timing off).
   std::vector<GpuSpan> gpu_spans;
   double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
-  std::uint32_t draws = 0;      // draw calls reaching the driver (a multi-draw is one)
+  std::uint32_t draws = 0;    // draw calls reaching the driver (a multi-draw is one)
   std::uint32_t draw_commands = 0;  // the meshes' draws within them (one a run of a mesh)
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t pipelines = 0;  // material pipelines in the cache

@@ -522,8 +522,8 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     } else {
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                          sizeof(MeshPush), &infos_[it.index].record);
-      vkCmdDrawIndexed(cmd, it.mesh->count, count, it.mesh->first_index, static_cast<std::int32_t>(it.mesh->first_vertex),
-                       first);
+      vkCmdDrawIndexed(cmd, it.mesh->count, count, it.mesh->first_index,
+                       static_cast<std::int32_t>(it.mesh->first_vertex), first);
       ++stats_.draws;
       ++stats_.draw_commands;
       stats_.instances += count;

@@ -185,7 +185,8 @@ base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
   // At most one draw command a record index.
   const VkDeviceSize commands = std::max<std::size_t>(count, 1) * sizeof(VkDrawIndexedIndirectCommand);
   if (commands > indirect_.size) {
-    Buffer grown = TW_TRY(make_buffer(std::max(commands, 2 * indirect_.size), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, true));
+    Buffer grown =
+        TW_TRY(make_buffer(std::max(commands, 2 * indirect_.size), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, true));
     free_buffer(indirect_);
     indirect_ = grown;
   }

@@ -631,10 +631,8 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   const GpuMaterial& m = it->second;
   RetiredMaterial parts{m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool};
   // The frame in flight may still draw it: its block and sets go when that frame has finished.
-  if (frame_pending_)
-    retired_materials_.push_back(parts);
-  else
-    free_material_parts(parts);
+  if (frame_pending_) retired_materials_.push_back(parts);
+  else free_material_parts(parts);
   materials_.erase(it);
   note_asset(id.value);
 }

@@ -190,13 +190,12 @@ base::Result<void> VulkanRenderer::place_mesh(GpuMesh& gm, std::uint32_t vertice
       const std::uint32_t grow = mesh_blocks_.empty() ? 1u : 2u;
       const std::uint32_t vcap = std::max(
           vertices, mesh_blocks_.empty() ? kFirstVertices : grow * mesh_blocks_.back().vertex_spans.capacity());
-      const std::uint32_t icap = std::max(
-          indices, mesh_blocks_.empty() ? kFirstIndices : grow * mesh_blocks_.back().index_spans.capacity());
+      const std::uint32_t icap =
+          std::max(indices, mesh_blocks_.empty() ? kFirstIndices : grow * mesh_blocks_.back().index_spans.capacity());
       MeshBlock block;
-      block.vertices = TW_TRY(make_buffer(VkDeviceSize(vcap) * sizeof(Vertex),
-                                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, false));
-      auto ib = make_buffer(VkDeviceSize(icap) * sizeof(std::uint32_t),
-                            VK_BUFFER_USAGE_INDEX_BUFFER_BIT, false);
+      block.vertices =
+          TW_TRY(make_buffer(VkDeviceSize(vcap) * sizeof(Vertex), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, false));
+      auto ib = make_buffer(VkDeviceSize(icap) * sizeof(std::uint32_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, false);
       if (!ib) {
         free_buffer(block.vertices);
         return std::unexpected(ib.error());
@@ -349,10 +348,8 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
   // Indices are 32-bit in the shared blocks; a mesh without indices draws its vertices in order.
   std::vector<std::uint32_t> indices;
-  if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices))
-    indices.assign(i16->begin(), i16->end());
-  else if (auto* i32 = std::get_if<std::vector<std::uint32_t>>(&mesh.indices))
-    indices = *i32;
+  if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) indices.assign(i16->begin(), i16->end());
+  else if (auto* i32 = std::get_if<std::vector<std::uint32_t>>(&mesh.indices)) indices = *i32;
   else
     for (std::size_t i = 0; i < n; ++i) indices.push_back(static_cast<std::uint32_t>(i));
   const VkDeviceSize vbytes = n * sizeof(Vertex);
@@ -382,10 +379,8 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
   if (it == meshes_.end()) return;
   drop_pending_upload(id.value);
   // The frame in flight may still draw it: its places are given back when that frame has finished.
-  if (frame_pending_)
-    retired_meshes_.push_back(it->second);
-  else
-    free_mesh_places(it->second);
+  if (frame_pending_) retired_meshes_.push_back(it->second);
+  else free_mesh_places(it->second);
   meshes_.erase(it);
   note_asset(id.value);
 }

@@ -144,8 +144,8 @@ class SpanAllocator {
   }
   void give(std::uint32_t first, std::uint32_t count) {
     if (count == 0) return;
-    auto at = std::lower_bound(free_.begin(), free_.end(), first,
-                               [](const Run& r, std::uint32_t f) { return r.first < f; });
+    auto at =
+        std::lower_bound(free_.begin(), free_.end(), first, [](const Run& r, std::uint32_t f) { return r.first < f; });
     at = free_.insert(at, {first, count});
     if (auto next = at + 1; next != free_.end() && at->first + at->count == next->first) {
       at->count += next->count;
@@ -505,9 +505,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // Gives a material read by the frame in flight a fresh block and sets to
   // write, retiring the ones that frame reads.
   base::Result<void> renew_material(GpuMaterial& m);
-  bool registering_ = false;
+  bool registering_ = false;  // a new material is being written (no frame reads it yet)
   base::Result<void> check_material_images(std::span<const ImageId> textures,
-                                           std::span<const ExtensionTexture> extension);  // a new material is being written (no frame reads it yet)
+                                           std::span<const ExtensionTexture> extension);
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
   void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
