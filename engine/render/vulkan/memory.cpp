@@ -154,9 +154,9 @@ void VulkanRenderer::record_uploads(VkCommandBuffer cmd) {
   if (pending_uploads_.empty()) return;
   for (PendingUpload& u : pending_uploads_) {
     const VkBufferCopy vertices{0, u.vertex_offset, u.vertex_bytes};
-    vkCmdCopyBuffer(cmd, u.staging.buffer, u.vertices_to, 1, &vertices);
+    if (u.vertex_bytes) vkCmdCopyBuffer(cmd, u.staging.buffer, u.vertices_to, 1, &vertices);
     const VkBufferCopy indices{u.index_from, u.index_offset, u.index_bytes};
-    vkCmdCopyBuffer(cmd, u.staging.buffer, u.indices_to, 1, &indices);
+    if (u.index_bytes) vkCmdCopyBuffer(cmd, u.staging.buffer, u.indices_to, 1, &indices);
     uploads_in_flight_.push_back(u);
   }
   pending_uploads_.clear();
