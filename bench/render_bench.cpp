@@ -1,12 +1,15 @@
 // N textured, lit boxes drawn offscreen at 640x360. Reports frames per second
 // (GPU work included: each frame is waited for) and the renderer's own CPU
 // time per frame (recording and submission, not the driver's execution).
+// The map benchmarks' same-run ratios (each general case against its
+// reference) are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +31,17 @@ double median_ms(std::vector<double> seconds) {
   std::sort(seconds.begin(), seconds.end());
   const std::size_t n = seconds.size();
   return 1000.0 * (n % 2 ? seconds[n / 2] : 0.5 * (seconds[n / 2 - 1] + seconds[n / 2]));
+}
+
+// What the map benchmarks measured, by their arguments, for the same-run
+// ratios printed at the end.
+struct MapResult {
+  double cpu_median_ms = 0, cpu_mean_ms = 0, cpu_max_ms = 0, asset_median_ms = 0;
+  double draws = 0, draw_commands = 0;
+};
+std::map<std::vector<std::int64_t>, MapResult>& map_results(bool plugin) {
+  static std::map<std::vector<std::int64_t>, MapResult> scene, entities;
+  return plugin ? entities : scene;
 }
 
 Renderer* shared_renderer() {
@@ -248,6 +262,9 @@ void BM_MapScene(benchmark::State& state) {
   state.counters["draws"] = r->stats().draws;
   state.counters["draw_commands"] = r->stats().draw_commands;
   state.counters["meshes_drawn"] = r->stats().instances;
+  map_results(false)[{state.range(0), state.range(1), state.range(2)}] = {
+      median_ms(records), 1000.0 * record / iters, records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()),
+      median_ms(assets), double(r->stats().draws), double(r->stats().draw_commands)};
   r->wait_idle();
   if (effect) r->destroy_mesh(*effect);
   for (MaterialId m : s.materials) r->destroy_material(m);
@@ -440,6 +457,10 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
   state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
+  map_results(true)[{state.range(0), state.range(1), state.range(2)}] = {
+      median_ms(records), 1000.0 * record / iters,
+      records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()), 0.0,
+      double(w.resource<eng::RenderStats>().draws), 0.0};
 }
 
 BENCHMARK(BM_MapScenePlugin)
@@ -454,3 +475,46 @@ BENCHMARK(BM_MapScenePlugin)
     ->Iterations(7);
 
 }  // namespace
+
+namespace {
+
+// Same-run ratios: each general case against its reference.
+void report_ratios() {
+  const auto& scene = map_results(false);
+  const auto& entities = map_results(true);
+  const auto cpu = [](const char* what, const MapResult& general, const MapResult& reference) {
+    std::printf("render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx), driver draws %.0f against %.0f\n", what,
+                general.cpu_median_ms, reference.cpu_median_ms,
+                reference.cpu_median_ms > 0 ? general.cpu_median_ms / reference.cpu_median_ms : 0.0, general.draws,
+                reference.draws);
+  };
+  const auto pair = [](const auto& results, std::vector<std::int64_t> a, std::vector<std::int64_t> b) {
+    const auto x = results.find(a), y = results.find(b);
+    return x != results.end() && y != results.end() ? std::optional(std::pair(x->second, y->second)) : std::nullopt;
+  };
+  if (auto p = pair(scene, {0, 0, 1}, {0, 0, 0})) cpu("10,000 distinct meshes / 40 shapes, static", p->first, p->second);
+  if (auto p = pair(scene, {10000, 0, 0}, {0, 0, 0})) cpu("10,000 moving / static, 40 shapes", p->first, p->second);
+  if (auto p = pair(scene, {10000, 0, 1}, {0, 0, 1}))
+    cpu("10,000 moving / static, distinct meshes", p->first, p->second);
+  if (auto p = pair(scene, {0, 2, 0}, {0, 0, 0}))
+    std::printf("render: %-44s asset calls %.3f ms against %.3f ms; renderer CPU %.3f ms against %.3f ms\n",
+                "ten material changes a frame / none", p->first.asset_median_ms, p->second.asset_median_ms,
+                p->first.cpu_median_ms, p->second.cpu_median_ms);
+  for (const std::int64_t moving : {0, 10000})
+    if (auto p = pair(entities, {moving, 1, 0}, {moving, 0, 0}))
+      std::printf("render: %-44s renderer CPU median %.3f ms, mean %.3f ms, slowest %.3f ms; within the frame: "
+                  "median %.3f ms, mean %.3f ms, slowest %.3f ms\n",
+                  moving ? "render thread / within the frame, 10,000 moving" : "render thread / within the frame, static",
+                  p->first.cpu_median_ms, p->first.cpu_mean_ms, p->first.cpu_max_ms, p->second.cpu_median_ms,
+                  p->second.cpu_mean_ms, p->second.cpu_max_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  report_ratios();
+  return 0;
+}
