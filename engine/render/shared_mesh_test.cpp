@@ -124,6 +124,31 @@ TEST_F(SharedMeshRender, MaterialChangedWhileAFrameIsInFlight) {
   r().destroy_image(t);
 }
 
+TEST_F(SharedMeshRender, MaterialWhoseImageWasDestroyedTakesANewOneWhileAFrameIsInFlight) {
+  // The material's old sets point at a destroyed image: the change made
+  // while a frame is in flight must not read them.
+  ImageId t = target();
+  const ImageId red = *r().create_image(Image::solid(2, 2, {255, 0, 0, 255}));
+  StandardMaterialDesc d;
+  d.params.unlit = true;
+  d.base_color_texture = red;
+  const MaterialId m = material(d);
+  Frame f;
+  f.cameras.push_back(camera(t));
+  f.draws.push_back(draw(quad_, m));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, kRed, 2, "the first image");
+  r().destroy_image(red);
+  Frame without = f;
+  without.draws.clear();
+  ASSERT_TRUE(r().render(without));  // in flight while the material changes
+  const ImageId green = *r().create_image(Image::solid(2, 2, {0, 255, 0, 255}));
+  d.base_color_texture = green;
+  ASSERT_TRUE(r().update_material(m, d));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, kGreen, 2, "the new image");
+  r().destroy_image(green);
+  r().destroy_image(t);
+}
+
 // A quad of w x h whose vertex list is padded to `vertices` entries (the
 // extra ones unused), so that a few such meshes fill a block.
 Mesh padded_quad(float w, float h, std::size_t vertices) {

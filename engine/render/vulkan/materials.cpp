@@ -671,9 +671,10 @@ void VulkanRenderer::release_retired() {
 }
 
 // A change to a material waits for no frame: while one is in flight the
-// material moves to a new block and sets, copied from the old ones (so a
-// write that fails part way leaves it whole), and the old ones are retired
-// until that frame has finished.
+// material moves to a new block (its values copied) and new sets, which the
+// change then writes whole (its images were checked first, so no write fails
+// part way), and the old ones are retired until that frame has finished.
+// The old sets are not copied: they may point at images destroyed since.
 base::Result<void> VulkanRenderer::renew_material(GpuMaterial& m) {
   if (!frame_pending_ || registering_) return {};
   const Program& p = programs_[m.program];
@@ -702,29 +703,6 @@ base::Result<void> VulkanRenderer::renew_material(GpuMaterial& m) {
     if (!ext) return fail(ext.error());
     fresh.ext_set = *ext;
   }
-  // The old sets' descriptors, then the blocks pointed at anew.
-  std::vector<VkCopyDescriptorSet> copies;
-  const auto copy = [&](VkDescriptorSet from, VkDescriptorSet to, std::uint32_t binding) {
-    VkCopyDescriptorSet c{VK_STRUCTURE_TYPE_COPY_DESCRIPTOR_SET};
-    c.srcSet = from;
-    c.srcBinding = binding;
-    c.dstSet = to;
-    c.dstBinding = binding;
-    c.descriptorCount = 1;
-    copies.push_back(c);
-  };
-  for (std::uint32_t b = p.has_ubo ? 1 : 0; b <= p.textures; ++b)
-    if (b > 0) copy(m.set, fresh.set, b);
-  if (fresh.ext_set)
-    for (std::uint32_t b = 1; b <= p.ext_textures.size(); ++b) copy(m.ext_set, fresh.ext_set, b);
-  std::vector<VkWriteDescriptorSet> writes;
-  const VkDescriptorBufferInfo ubo{fresh.ubo.buffer, 0, VK_WHOLE_SIZE};
-  const VkDescriptorBufferInfo ext_ubo{fresh.ext_ubo.buffer, 0, VK_WHOLE_SIZE};
-  if (p.has_ubo) writes.push_back(descriptor_write(fresh.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo));
-  if (fresh.ext_set && p.ext_ubo)
-    writes.push_back(descriptor_write(fresh.ext_set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ext_ubo));
-  vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(),
-                         static_cast<std::uint32_t>(copies.size()), copies.data());
   retired_materials_.push_back({m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool});
   m.ubo = fresh.ubo;
   m.ext_ubo = fresh.ext_ubo;
