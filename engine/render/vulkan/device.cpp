@@ -112,7 +112,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
   // The pipelines nearly every scene draws with are made on worker threads
-  // meanwhile, so that the first frame does not make them.
+  // meanwhile, so that the first frame finds them made rather than making them.
   start_pipeline({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true});
   for (const VkFormat format : {kTargetFormat, kHdrFormat})
     start_pipeline({standard_program_, AlphaModeKind::Opaque, format, false});
@@ -365,8 +365,6 @@ void VulkanRenderer::finish_jobs() {
   for (auto& [_, job] : pipeline_jobs_)
     if (const VkPipeline p = job.get(); p != VK_NULL_HANDLE) vkDestroyPipeline(device_, p, nullptr);
   pipeline_jobs_.clear();
-  for (auto& [_, job] : variant_jobs_) job.wait();
-  variant_jobs_.clear();
 }
 
 void VulkanRenderer::shutdown() {

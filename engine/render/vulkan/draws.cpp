@@ -492,7 +492,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
         !prog.standard_vertex)
       flush_draws(cmd, pending);
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
-      VkPipeline pipeline = TW_TRY(ready_pipeline(
+      VkPipeline pipeline = TW_TRY(pipeline_for(
           {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
       if (pipeline != bound.pipeline) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);

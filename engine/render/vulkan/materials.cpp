@@ -36,44 +36,13 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   return module;
 }
 
-// A variant's fragment stage compiles on a worker thread; the whole program
-// stands in until it has.
+// The program compiled without the lighting features a camera does not use.
 std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features) {
   if (features == kAllLighting || programs_[program].frag_path.empty()) return program;
   const auto key = std::make_pair(program, features);
   if (auto it = variants_.find(key); it != variants_.end()) return it->second;
-  auto job = variant_jobs_.find(key);
-  // Asked for once a draw while being compiled: the cheap answer first.
-  if (job != variant_jobs_.end() && job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    return program;
   const std::string path = programs_[program].frag_path;
-  const std::string module_key = fmt::format("{}#{}", path, features);
-  if (job == variant_jobs_.end() && !modules_.contains(module_key)) {
-    auto stage = shader_stage_of(path);
-    auto source = shaders_.compose(path, lighting_defines(features));
-    if (!stage || !source) {
-      spdlog::warn("render: {}", stage ? source.error().to_string() : "not a shader stage path: " + path);
-      return variants_[key] = program;
-    }
-    variant_jobs_[key] = std::async(std::launch::async, [source = std::move(*source), stage = *stage, path] {
-      return compile_glsl(source, stage, path);
-    });
-    return program;
-  }
-  if (job != variant_jobs_.end()) {
-    base::Result<std::vector<std::uint32_t>> words = job->second.get();
-    variant_jobs_.erase(job);
-    if (words) {
-      VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-      smci.codeSize = words->size() * 4;
-      smci.pCode = words->data();
-      VkShaderModule module;
-      if (vkCreateShaderModule(device_, &smci, nullptr, &module) == VK_SUCCESS) modules_[module_key] = module;
-    } else {
-      spdlog::warn("render: {}", words.error().to_string());
-    }
-  }
-  auto frag = shader_module(path, features);  // made above (or by another program of the same stage)
+  auto frag = shader_module(path, features);
   if (!frag) {  // the whole stage built: this one should too; if not, use the whole one
     spdlog::warn("render: {}", frag.error().to_string());
     return variants_[key] = program;
@@ -277,31 +246,6 @@ void VulkanRenderer::start_pipeline(const PipelineKey& key) {
     if (build_pipeline(device, p, key, pipeline) != VK_SUCCESS) pipeline = VK_NULL_HANDLE;
     return pipeline;
   });
-}
-
-// The pipeline to draw `key` with now. A lighting variant's pipeline is made
-// on a worker thread; until it is ready the program it varies draws (the
-// same picture), so that no frame waits for a compile.
-base::Result<VkPipeline> VulkanRenderer::ready_pipeline(const PipelineKey& key) {
-  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
-  const Program& p = programs_[key.program];
-  if (!p.variant) return pipeline_for(key);
-  if (auto job = pipeline_jobs_.find(key); job != pipeline_jobs_.end()) {
-    if (job->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      const VkPipeline made = job->second.get();
-      pipeline_jobs_.erase(job);
-      if (made != VK_NULL_HANDLE) {
-        add_pipeline(key, made);
-        return made;
-      }
-      return pipeline_for(key);  // failed on the worker: made here, with its error
-    }
-  } else {
-    start_pipeline(key);
-  }
-  PipelineKey whole = key;
-  whole.program = p.base;
-  return pipeline_for(whole);
 }
 
 base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptorSetLayout layout,

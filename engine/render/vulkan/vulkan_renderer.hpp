@@ -526,13 +526,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
-  base::Result<VkPipeline> ready_pipeline(const PipelineKey& key);
   void start_pipeline(const PipelineKey& key);
   void add_pipeline(const PipelineKey& key, VkPipeline pipeline);
-  // Pipelines and variant stages being made on worker threads (waited for at shutdown).
+  // Pipelines being made on worker threads (waited for when drawn with, and at shutdown).
   std::map<PipelineKey, std::future<VkPipeline>> pipeline_jobs_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::future<base::Result<std::vector<std::uint32_t>>>>
-      variant_jobs_;
   void finish_jobs();
   // A descriptor set of `layout` from the per-frame pool (freed when the next frame begins).
   base::Result<VkDescriptorSet> frame_set(VkDescriptorSetLayout layout);
