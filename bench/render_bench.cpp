@@ -1,6 +1,8 @@
 // N textured, lit boxes drawn offscreen at 640x360. Reports frames per second
 // (GPU work included: each frame is waited for) and the renderer's own CPU
 // time per frame (recording and submission, not the driver's execution).
+// The map benchmarks' same-run ratios (each general case against its
+// reference) are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +33,17 @@ double median_ms(std::vector<double> seconds) {
   std::sort(seconds.begin(), seconds.end());
   const std::size_t n = seconds.size();
   return 1000.0 * (n % 2 ? seconds[n / 2] : 0.5 * (seconds[n / 2 - 1] + seconds[n / 2]));
+}
+
+// What the map benchmarks measured, by their arguments, for the same-run
+// ratios printed at the end.
+struct MapResult {
+  double cpu_median_ms = 0, cpu_mean_ms = 0, cpu_max_ms = 0, asset_median_ms = 0;
+  double draws = 0, draw_commands = 0;
+};
+std::map<std::vector<std::int64_t>, MapResult>& map_results(bool plugin) {
+  static std::map<std::vector<std::int64_t>, MapResult> scene, entities;
+  return plugin ? entities : scene;
 }
 
 Renderer* shared_renderer() {
@@ -118,7 +132,7 @@ BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 // lists the renderer reuses; 10 a map where a few things move (the culled
 // lists are patched); 10,000 is the case where the whole world changes every
 // frame, the reference the static figures stand beside (see BM_MapScene for
-// the second argument).
+// the second and third arguments).
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -126,11 +140,18 @@ struct MapScene {
   Frame frame;
 };
 
-MapScene make_map_scene(Renderer& r) {
+// `distinct`: every box is a mesh of its own (10,000 meshes of slightly
+// different sizes) rather than one of the 40 shapes.
+MapScene make_map_scene(Renderer& r, bool distinct = false) {
   MapScene s;
   s.target = *r.create_render_target(1280, 720);
   for (int k = 0; k < 40; ++k)
     s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * float(k), 0.5f + 0.1f * float(k % 7), 0.8f)));
+  if (distinct)
+    for (int i = 40; i < 10000; ++i) {
+      const float k = float(i % 40) + 0.001f * float(i / 40);
+      s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * k, 0.5f + 0.1f * float(i % 7), 0.8f)));
+    }
   for (int m = 0; m < 300; ++m) {
     StandardMaterialDesc d;
     d.params.base_color = {0.2f + 0.002f * float(m), 0.5f, 0.8f - 0.002f * float(m), 1};
@@ -150,7 +171,7 @@ MapScene make_map_scene(Renderer& r) {
     const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x, 0.5f, z));
     m = glm::rotate(m, 0.7f * float(i % 13), glm::vec3(0, 1, 0));
-    s.frame.draws.push_back({s.meshes[kind], s.materials[material], m, 1});
+    s.frame.draws.push_back({s.meshes[distinct ? std::size_t(i) : std::size_t(kind)], s.materials[material], m, 1});
   }
   LightData sun;
   sun.kind = LightKind::Directional;
@@ -173,14 +194,17 @@ MapScene make_map_scene(Renderer& r) {
 // previous frame is drawn (after render, before waiting for it), as a game
 // does: 0 nothing; 1 one new mesh (box 0 draws it, last frame's is
 // destroyed); 2 ten of the 300 materials change colour. `asset_ms` is the
-// CPU time of those calls.
+// CPU time of those calls. The third is 1 for the map of 10,000 distinct
+// meshes, beside the same run's map of 40 shapes. `draws` are the calls
+// reaching the driver (a multi-draw is one); `draw_commands` the meshes'
+// draws within them.
 void BM_MapScene(benchmark::State& state) {
   Renderer* r = shared_renderer();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
   }
-  MapScene s = make_map_scene(*r);
+  MapScene s = make_map_scene(*r, state.range(2) != 0);
   const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
   const int churn = static_cast<int>(state.range(1));
   // One frame first: pipelines are made when first drawn.
@@ -238,7 +262,11 @@ void BM_MapScene(benchmark::State& state) {
   state.counters["asset_median_ms"] = median_ms(assets);
   state.counters["driver_ms"] = 1000.0 * driver / iters;
   state.counters["draws"] = r->stats().draws;
+  state.counters["draw_commands"] = r->stats().draw_commands;
   state.counters["meshes_drawn"] = r->stats().instances;
+  map_results(false)[{state.range(0), state.range(1), state.range(2)}] = {
+      median_ms(records), 1000.0 * record / iters, records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()),
+      median_ms(assets), double(r->stats().draws), double(r->stats().draw_commands)};
   r->wait_idle();
   if (effect) r->destroy_mesh(*effect);
   for (MaterialId m : s.materials) r->destroy_material(m);
@@ -247,11 +275,13 @@ void BM_MapScene(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MapScene)
-    ->Args({0, 0})
-    ->Args({10, 0})
-    ->Args({10000, 0})
-    ->Args({0, 1})
-    ->Args({0, 2})
+    ->Args({0, 0, 0})
+    ->Args({10, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 2, 0})
+    ->Args({0, 0, 1})
+    ->Args({10000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(7);
@@ -548,6 +578,10 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
   state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
+  map_results(true)[{state.range(0), state.range(1), state.range(2)}] = {
+      median_ms(records), 1000.0 * record / iters,
+      records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()), 0.0,
+      double(w.resource<eng::RenderStats>().draws), 0.0};
 }
 
 BENCHMARK(BM_MapScenePlugin)
@@ -562,3 +596,46 @@ BENCHMARK(BM_MapScenePlugin)
     ->Iterations(7);
 
 }  // namespace
+
+namespace {
+
+// Same-run ratios: each general case against its reference.
+void report_ratios() {
+  const auto& scene = map_results(false);
+  const auto& entities = map_results(true);
+  const auto cpu = [](const char* what, const MapResult& general, const MapResult& reference) {
+    std::printf("render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx), driver draws %.0f against %.0f\n", what,
+                general.cpu_median_ms, reference.cpu_median_ms,
+                reference.cpu_median_ms > 0 ? general.cpu_median_ms / reference.cpu_median_ms : 0.0, general.draws,
+                reference.draws);
+  };
+  const auto pair = [](const auto& results, std::vector<std::int64_t> a, std::vector<std::int64_t> b) {
+    const auto x = results.find(a), y = results.find(b);
+    return x != results.end() && y != results.end() ? std::optional(std::pair(x->second, y->second)) : std::nullopt;
+  };
+  if (auto p = pair(scene, {0, 0, 1}, {0, 0, 0})) cpu("10,000 distinct meshes / 40 shapes, static", p->first, p->second);
+  if (auto p = pair(scene, {10000, 0, 0}, {0, 0, 0})) cpu("10,000 moving / static, 40 shapes", p->first, p->second);
+  if (auto p = pair(scene, {10000, 0, 1}, {0, 0, 1}))
+    cpu("10,000 moving / static, distinct meshes", p->first, p->second);
+  if (auto p = pair(scene, {0, 2, 0}, {0, 0, 0}))
+    std::printf("render: %-44s asset calls %.3f ms against %.3f ms; renderer CPU %.3f ms against %.3f ms\n",
+                "ten material changes a frame / none", p->first.asset_median_ms, p->second.asset_median_ms,
+                p->first.cpu_median_ms, p->second.cpu_median_ms);
+  for (const std::int64_t moving : {0, 10000})
+    if (auto p = pair(entities, {moving, 1, 0}, {moving, 0, 0}))
+      std::printf("render: %-44s renderer CPU median %.3f ms, mean %.3f ms, slowest %.3f ms; within the frame: "
+                  "median %.3f ms, mean %.3f ms, slowest %.3f ms\n",
+                  moving ? "render thread / within the frame, 10,000 moving" : "render thread / within the frame, static",
+                  p->first.cpu_median_ms, p->first.cpu_mean_ms, p->first.cpu_max_ms, p->second.cpu_median_ms,
+                  p->second.cpu_mean_ms, p->second.cpu_max_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  report_ratios();
+  return 0;
+}

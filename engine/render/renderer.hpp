@@ -44,6 +44,7 @@ struct DeviceInfo {
   std::uint32_t api_version = 0;
   float max_anisotropy = 1.0f;
   bool bc_textures = false;
+  bool multi_draw = false;  // runs of different meshes go out as one indirect call
 };
 
 // GPU time of one camera's rendering ("cam0", "cam-1", ...) and of the
@@ -92,9 +93,11 @@ struct FrameStats {
   // The spans of the last frame the GPU finished (empty with timing off).
   std::vector<GpuSpan> gpu_spans;
   double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
-  std::uint32_t draws = 0;      // draw calls reaching the driver
+  std::uint32_t draws = 0;    // draw calls reaching the driver (a multi-draw is one)
+  std::uint32_t draw_commands = 0;  // the meshes' draws within them (one a run of a mesh)
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t pipelines = 0;  // material pipelines in the cache
+  std::uint64_t mesh_buffer_bytes = 0;  // the shared vertex and index buffers meshes are placed in
   // Their labels (fragment shader and variant), in the order they were made.
   std::vector<std::string> pipeline_labels;
   std::uint32_t validation_errors = 0;  // messages of the validation layers, when on

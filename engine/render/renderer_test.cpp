@@ -315,7 +315,9 @@ TEST_F(RendererTest, RepeatedMeshesShareOneCallPerMaterial) {
   f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 3.5f, -1))));
   Image img = render(f, t);
   EXPECT_EQ(r().stats().instances, 17u);
-  EXPECT_EQ(r().stats().draws, 3u);  // small red, small green, big red
+  EXPECT_EQ(r().stats().draw_commands, 3u);  // small red, small green, big red
+  // The two reds' runs share one multi-draw.
+  EXPECT_EQ(r().stats().draws, r().device().multi_draw ? 2u : 3u);
   // Every quad is where its own transform puts it.
   const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
   for (int x = 0; x < 4; ++x)

@@ -118,6 +118,11 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
   opaque_prepass_program_ = program_variant(prepass_program_, kAllLighting | kOpaqueSurface);
+  // The pipelines nearly every scene draws with are made on worker threads
+  // meanwhile, so that the first frame finds them made rather than making them.
+  start_pipeline({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true});
+  for (const VkFormat format : {kTargetFormat, kHdrFormat})
+    start_pipeline({standard_program_, AlphaModeKind::Opaque, format, false});
   probe_images_.fill(ImageId{~0u});
   write_probe_bindings({});
   {
@@ -217,6 +222,11 @@ base::Result<void> VulkanRenderer::create_device() {
   VkPhysicalDeviceFeatures supported;
   vkGetPhysicalDeviceFeatures(physical_, &supported);
   f2.features.shaderSampledImageArrayDynamicIndexing = supported.shaderSampledImageArrayDynamicIndexing;
+  // Runs of different meshes go out as one indirect multi-draw where the device has it.
+  multi_draw_ = supported.multiDrawIndirect && supported.drawIndirectFirstInstance;
+  f2.features.multiDrawIndirect = multi_draw_ ? VK_TRUE : VK_FALSE;
+  f2.features.drawIndirectFirstInstance = multi_draw_ ? VK_TRUE : VK_FALSE;
+  info_.multi_draw = multi_draw_;
 
   std::vector<const char*> extensions;
   if (surface_ != VK_NULL_HANDLE) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
@@ -359,6 +369,12 @@ void VulkanRenderer::destroy_device() {
   lost_ = true;
 }
 
+void VulkanRenderer::finish_jobs() {
+  for (auto& [_, job] : pipeline_jobs_)
+    if (const VkPipeline p = job.get(); p != VK_NULL_HANDLE) vkDestroyPipeline(device_, p, nullptr);
+  pipeline_jobs_.clear();
+}
+
 void VulkanRenderer::shutdown() {
   if (device_ == VK_NULL_HANDLE) {
     if (surface_ && instance_) vkDestroySurfaceKHR(instance_, surface_, nullptr);
@@ -368,12 +384,25 @@ void VulkanRenderer::shutdown() {
     return;
   }
   vkDeviceWaitIdle(device_);
+  finish_jobs();
   destroy_compute();
   for (auto& [_, m] : materials_) {
     free_buffer(m.ubo);
     free_buffer(m.ext_ubo);
   }
-  for (auto& [_, m] : meshes_) free_buffer(m.buffer);
+  for (MeshBlock& b : mesh_blocks_) {
+    free_buffer(b.vertices);
+    free_buffer(b.indices);
+  }
+  mesh_blocks_.clear();
+  meshes_.clear();
+  retired_meshes_.clear();
+  for (RetiredMaterial& m : retired_materials_) {
+    free_buffer(m.ubo);
+    free_buffer(m.ext_ubo);
+  }
+  retired_materials_.clear();
+  free_buffer(indirect_);
   for (PendingUpload& u : pending_uploads_) free_buffer(u.staging);
   pending_uploads_.clear();
   for (PendingUpload& u : uploads_in_flight_) free_buffer(u.staging);

@@ -3,6 +3,7 @@
 #include "engine/render/vulkan/culling.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -26,6 +27,14 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
          a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
          a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
          a.previous_world_from_local == b.previous_world_from_local && a.frustum_culled == b.frustum_culled &&
+         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
+}
+
+// Whether `a` differs from `b` in its placement alone (neither skinned).
+bool moved_only(const DrawItem& a, const DrawItem& b) {
+  return a.mesh == b.mesh && a.material == b.material && a.render_layers == b.render_layers && a.skin_joints == 0 &&
+         b.skin_joints == 0 && a.skin_offset == b.skin_offset && a.casts_shadows == b.casts_shadows &&
+         a.receives_shadows == b.receives_shadows && a.frustum_culled == b.frustum_culled &&
          a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
 }
 
@@ -134,11 +143,41 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     return changed_assets_.contains(now.mesh.value) || changed_assets_.contains(now.material.value) ||
            changed_assets_.contains(was.mesh.value) || changed_assets_.contains(was.material.value);
   };
+  // Without probes, volumes or cells to look up again, a draw that only
+  // moved keeps its mesh, material, sort key and flags: its bounds, record
+  // and order entries are rewritten in place.
+  const bool moves_in_place = frame.reflection_probes.empty() && frame.irradiance_volumes.empty() && !cells_;
+  std::vector<OrderedDraw>* const order_lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
   const auto resolve_one = [&](std::size_t i) {
     const DrawItem& d = frame.draws[i];
-    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) &&
-        (changed_assets_.empty() || !names_changed(i)))
+    const bool unchanged_assets = changed_assets_.empty() || !names_changed(i);
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) && unchanged_assets) return;
+    if (moves_in_place && i < kept && infos_[i].mesh != nullptr && unchanged_assets &&
+        moved_only(d, resolved_draws_[i])) {
+      DrawInfo& info = infos_[i];
+      const GpuMesh& mesh = *info.mesh;
+      info.center = glm::vec3(d.world_from_local * glm::vec4(mesh.center, 1));
+      const glm::mat3 basis(d.world_from_local);
+      // One root of the longest axis' square: the same value as the longest of the three lengths.
+      info.radius = mesh.radius * std::sqrt(std::max({glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]),
+                                                      glm::dot(basis[2], basis[2])}));
+      info.record.world_from_local = d.world_from_local;
+      const glm::mat3 nm = glm::inverseTranspose(basis);
+      for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
+      info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+      resolved_draws_[i].world_from_local = d.world_from_local;
+      resolved_draws_[i].previous_world_from_local = d.previous_world_from_local;
+      records[i] = info.record;
+      if (!orders_dirty_ && i < order_at_.size())
+        for (int k = 0; k < 3; ++k)
+          if (order_at_[i][k] != ~0u) {
+            OrderedDraw& entry = (*order_lists[k])[order_at_[i][k]];
+            entry.center = info.center;
+            entry.radius = info.radius;
+            log_order_entry(k, static_cast<std::uint32_t>(i));
+          }
       return;
+    }
     resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
     // What the views' orders depend on; a change rebuilds them.
@@ -257,7 +296,8 @@ void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
 bool VulkanRenderer::order_before(int k, const OrderedDraw& a, const OrderedDraw& b) const {
   if (k == 0 && infos_[a.index].sort_key != infos_[b.index].sort_key)
     return infos_[a.index].sort_key < infos_[b.index].sort_key;
-  if (k == 2 && a.mesh != b.mesh) return a.mesh < b.mesh;
+  if (k == 2 && a.mesh != b.mesh)
+    return a.mesh->block != b.mesh->block ? a.mesh->block < b.mesh->block : a.mesh < b.mesh;
   return a.index < b.index;
 }
 
@@ -319,8 +359,11 @@ void VulkanRenderer::build_orders() {
   std::sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) {
     return infos_[a].sort_key != infos_[b].sort_key ? infos_[a].sort_key < infos_[b].sort_key : a < b;
   });
-  std::stable_sort(casters.begin(), casters.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return infos_[a].mesh < infos_[b].mesh; });
+  std::stable_sort(casters.begin(), casters.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const GpuMesh* ma = infos_[a].mesh;
+    const GpuMesh* mb = infos_[b].mesh;
+    return ma->block != mb->block ? ma->block < mb->block : ma < mb;
+  });
   order_at_.assign(infos_.size(), {~0u, ~0u, ~0u});
   const std::vector<std::uint32_t>* sources[3] = {&opaque, &transparent, &casters};
   std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
@@ -378,14 +421,58 @@ void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool stand
   distinct_.lightmaps.insert(!first.material->custom && tex.size() > 5 ? tex[5].value : 0u);
 }
 
+void VulkanRenderer::bind_mesh_block(VkCommandBuffer cmd, std::uint32_t block, BoundState& bound) {
+  if (block == bound.block) return;
+  const MeshBlock& b = mesh_blocks_[block];
+  const VkDeviceSize zero = 0;
+  vkCmdBindVertexBuffers(cmd, 0, 1, &b.vertices.buffer, &zero);
+  vkCmdBindIndexBuffer(cmd, b.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+  bound.block = block;
+}
+
+// Adds a run of one mesh to the multi-draw being gathered (its commands are
+// consecutive in the indirect buffer).
+void VulkanRenderer::queue_draw(PendingDraws& pending, const GpuMesh& mesh, std::uint32_t instances,
+                                std::uint32_t first_instance) {
+  auto* commands = static_cast<VkDrawIndexedIndirectCommand*>(indirect_.mapped);
+  if (pending.count == 0) pending.first = indirect_cursor_;
+  commands[indirect_cursor_++] = {mesh.count, instances, mesh.first_index, static_cast<std::int32_t>(mesh.first_vertex),
+                                  first_instance};
+  ++pending.count;
+  ++stats_.draw_commands;
+  stats_.instances += instances;
+}
+
+// Sends the gathered runs: one indirect call for them all, or one draw each
+// on a device without multi-draw.
+void VulkanRenderer::flush_draws(VkCommandBuffer cmd, PendingDraws& pending) {
+  if (pending.count == 0) return;
+  if (multi_draw_) {
+    vkCmdDrawIndexedIndirect(cmd, indirect_.buffer, VkDeviceSize(pending.first) * sizeof(VkDrawIndexedIndirectCommand),
+                             pending.count, sizeof(VkDrawIndexedIndirectCommand));
+    ++stats_.draws;
+  } else {
+    const auto* commands = static_cast<const VkDrawIndexedIndirectCommand*>(indirect_.mapped);
+    for (std::uint32_t c = pending.first; c < pending.first + pending.count; ++c) {
+      const VkDrawIndexedIndirectCommand& d = commands[c];
+      vkCmdDrawIndexed(cmd, d.indexCount, d.instanceCount, d.firstIndex, d.vertexOffset, d.firstInstance);
+      ++stats_.draws;
+    }
+  }
+  pending.count = 0;
+}
+
 // Records draws, binding only what changes from one to the next. Runs of
-// one mesh with one material become one instanced call when the material
-// uses the standard vertex stage (which reads the instance records); a
-// material's own vertex stage gets push constants, one call per draw.
+// one mesh with one material are instanced when the material uses the
+// standard vertex stage (which reads the instance records), and the runs
+// of one material (so one pipeline) in one mesh block go out as one
+// multi-draw; a material's own vertex stage gets push constants, one call
+// per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const ViewOffsets& offsets,
                                                 BoundState& bound, bool prepass, bool depth_loaded) {
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
+  PendingDraws pending;
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
     const std::uint32_t program =
@@ -400,6 +487,10 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
              items[i + run].mesh_flags == it.mesh_flags)
         ++run;
+    // Anything bound anew ends the multi-draw gathered so far.
+    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE || it.mesh->block != bound.block ||
+        !prog.standard_vertex)
+      flush_draws(cmd, pending);
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
       VkPipeline pipeline = TW_TRY(pipeline_for(
           {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
@@ -421,27 +512,25 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
       bound.material = it.material;
     }
-    if (it.mesh != bound.mesh) {
-      VkDeviceSize zero = 0;
-      vkCmdBindVertexBuffers(cmd, 0, 1, &it.mesh->buffer.buffer, &zero);
-      if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
-      bound.mesh = it.mesh;
-    }
+    bind_mesh_block(cmd, it.mesh->block, bound);
     if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
     const std::uint32_t first = instance_cursor_;
     for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = items[i + k].index;
-    if (!prog.standard_vertex)
+    const auto count = static_cast<std::uint32_t>(run);
+    if (prog.standard_vertex) {
+      queue_draw(pending, *it.mesh, count, first);
+    } else {
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                          sizeof(MeshPush), &infos_[it.index].record);
-    const auto count = static_cast<std::uint32_t>(run);
-    if (it.mesh->indexed)
-      vkCmdDrawIndexed(cmd, it.mesh->count, count, 0, 0, first);
-    else
-      vkCmdDraw(cmd, it.mesh->count, count, 0, first);
-    ++stats_.draws;
-    stats_.instances += count;
+      vkCmdDrawIndexed(cmd, it.mesh->count, count, it.mesh->first_index,
+                       static_cast<std::int32_t>(it.mesh->first_vertex), first);
+      ++stats_.draws;
+      ++stats_.draw_commands;
+      stats_.instances += count;
+    }
     i += run;
   }
+  flush_draws(cmd, pending);
   return {};
 }
 

@@ -19,6 +19,7 @@ void VulkanRenderer::wait_frame() {
   if (!lost_) {
     for (PendingUpload& u : uploads_in_flight_) free_buffer(u.staging);
     uploads_in_flight_.clear();
+    release_retired();
   }
   if (!pending_spans_.empty() && !lost_) {
     std::vector<std::uint64_t> ticks(pending_spans_.size() * 2);
@@ -181,6 +182,15 @@ void VulkanRenderer::write_records_binding() {
 // mesh once), made before recording since the set is bound while recording.
 base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
   instance_cursor_ = 0;
+  indirect_cursor_ = 0;
+  // At most one draw command a record index.
+  const VkDeviceSize commands = std::max<std::size_t>(count, 1) * sizeof(VkDrawIndexedIndirectCommand);
+  if (commands > indirect_.size) {
+    Buffer grown =
+        TW_TRY(make_buffer(std::max(commands, 2 * indirect_.size), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, true));
+    free_buffer(indirect_);
+    indirect_ = grown;
+  }
   const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
   if (bytes <= instances_.size) return {};
   Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * instances_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
@@ -269,6 +279,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   vkResetDescriptorPool(device_, frame_pool_, 0);
   TW_TRY_VOID(begin_compute_frame());
   stats_.draws = 0;
+  stats_.draw_commands = 0;
   stats_.instances = 0;
   recording_views_.clear();
   counting_ = Counting::None;
@@ -434,15 +445,9 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   si.pCommandBuffers = &cmd;
   if (const VkResult r = vkQueueSubmit(queue_, 1, &si, frame_fence_); r != VK_SUCCESS) {
     // Nothing was copied: the next frame records the uploads again.
-    std::vector<PendingUpload> again;
-    for (PendingUpload& u : uploads_in_flight_) {
-      if (u.to == VK_NULL_HANDLE)
-        free_buffer(u.staging);
-      else
-        again.push_back(u);
-    }
+    pending_uploads_.insert(pending_uploads_.begin(), uploads_in_flight_.begin(), uploads_in_flight_.end());
     uploads_in_flight_.clear();
-    pending_uploads_.insert(pending_uploads_.begin(), again.begin(), again.end());
+    release_retired();
     return fail_vk("vkQueueSubmit", r);
   }
   frame_pending_ = true;

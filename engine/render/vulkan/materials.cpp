@@ -1,6 +1,7 @@
 // Shaders, programs, pipelines and materials.
 #include "engine/render/vulkan/vulkan_renderer.hpp"
 
+#include <chrono>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -8,18 +9,24 @@
 
 namespace eng::render::vulkan {
 
-base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
-  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
-  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
-  auto stage = shader_stage_of(path);
-  if (!stage) return base::fail("render: not a shader stage path: " + path);
+namespace {
+std::vector<std::string> lighting_defines(std::uint32_t features) {
   std::vector<std::string> defines;
   if (!(features & kLocalLighting)) defines.push_back("TW_NO_LOCAL_LIGHTS");
   if (!(features & kShadowLighting)) defines.push_back("TW_NO_SHADOWS");
   if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
   if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
-  std::string source = TW_TRY(shaders_.compose(path, defines));
+  return defines;
+}
+}  // namespace
+
+base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
+  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
+  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
+  auto stage = shader_stage_of(path);
+  if (!stage) return base::fail("render: not a shader stage path: " + path);
+  std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
@@ -30,17 +37,20 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   return module;
 }
 
+// The program compiled without the lighting features a camera does not use.
 std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features) {
   if (features == kAllLighting || programs_[program].frag_path.empty()) return program;
   const auto key = std::make_pair(program, features);
   if (auto it = variants_.find(key); it != variants_.end()) return it->second;
-  Program v = programs_[program];
-  v.variant = true;
-  auto frag = shader_module(v.frag_path, features);
+  const std::string path = programs_[program].frag_path;
+  auto frag = shader_module(path, features);
   if (!frag) {  // the whole stage built: this one should too; if not, use the whole one
     spdlog::warn("render: {}", frag.error().to_string());
     return variants_[key] = program;
   }
+  Program v = programs_[program];
+  v.variant = true;
+  v.base = program;
   v.frag = *frag;
   programs_.push_back(v);
   return variants_[key] = static_cast<std::uint32_t>(programs_.size() - 1);
@@ -99,9 +109,11 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   return index;
 }
 
-base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
-  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
-  const Program& p = programs_[key.program];
+namespace {
+
+// Makes the pipeline of `key` for program `p`; reads nothing else, so it
+// also runs on a worker thread.
+VkResult build_pipeline(VkDevice device, const Program& p, const PipelineKey& key, VkPipeline& pipeline) {
   VkPipelineShaderStageCreateInfo stages[2]{};
   stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -207,14 +219,40 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   gpci.pColorBlendState = &cb;
   gpci.pDynamicState = &dyn;
   gpci.layout = p.layout;
-  VkPipeline pipeline;
-  TW_VK(vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline));
+  return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline);
+}
+
+}  // namespace
+
+base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
+  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  if (auto job = pipeline_jobs_.find(key); job != pipeline_jobs_.end()) {
+    pipeline = job->second.get();  // being made on a worker already: waited for
+    pipeline_jobs_.erase(job);
+  }
+  if (pipeline == VK_NULL_HANDLE) TW_VK(build_pipeline(device_, programs_[key.program], key, pipeline));
+  add_pipeline(key, pipeline);
+  return pipeline;
+}
+
+void VulkanRenderer::add_pipeline(const PipelineKey& key, VkPipeline pipeline) {
+  const Program& p = programs_[key.program];
   pipelines_[key] = pipeline;
   stats_.pipelines = static_cast<std::uint32_t>(pipelines_.size());
   stats_.pipeline_labels.push_back(fmt::format("{}{}{}{} x{}", p.frag_path.empty() ? "standard" : p.frag_path,
                                                key.depth_only ? " depth" : "", key.prepass ? " prepass" : "",
                                                key.skybox ? " sky" : "", key.samples));
-  return pipeline;
+}
+
+// Starts making `key`'s pipeline on a worker thread, unless it is made or being made.
+void VulkanRenderer::start_pipeline(const PipelineKey& key) {
+  if (pipelines_.contains(key) || pipeline_jobs_.contains(key)) return;
+  pipeline_jobs_[key] = std::async(std::launch::async, [device = device_, p = programs_[key.program], key] {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (build_pipeline(device, p, key, pipeline) != VK_SUCCESS) pipeline = VK_NULL_HANDLE;
+    return pipeline;
+  });
 }
 
 base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptorSetLayout layout,
@@ -295,7 +333,11 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
   const MaterialId id{next_id_++};
   materials_[id.value] = m;
   note_asset(id.value);
-  if (auto r = update_material(id, desc); !r) {
+  // No frame has read the new material: it is written in place.
+  registering_ = true;
+  auto r = update_material(id, desc);
+  registering_ = false;
+  if (!r) {
     destroy_material(id);
     return std::unexpected(r.error());
   }
@@ -316,12 +358,15 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
   auto it = materials_.find(id.value);
   if (it == materials_.end() || it->second.custom || it->second.extended)
     return base::fail("render: not a standard material");
-  wait_frame();
+  const ImageId textures[6] = {desc.base_color_texture, desc.metallic_roughness_texture, desc.normal_map_texture,
+                               desc.emissive_texture,   desc.occlusion_texture,          desc.lightmap_texture};
+  TW_TRY_VOID(check_material_images(textures, {}));
+  TW_TRY_VOID(renew_material(it->second));
   note_asset(id.value);  // its alpha mode may move its draws
   return write_standard_part(it->second, desc);
 }
 
-// The standard block and set 1 of a standard or extended material (after wait_frame).
+// The standard block and set 1 of a standard or extended material (after renew_material).
 base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
   m.alpha = desc.params.alpha_mode;
   if (m.prepass_program == prepass_program_ || m.prepass_program == opaque_prepass_program_)
@@ -358,7 +403,9 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
                                                    static_cast<std::uint32_t>(desc.storage_buffers.size())));
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
     return base::fail("render: a custom material's shaders and block size are fixed at creation");
-  wait_frame();
+  TW_TRY_VOID(check_material_images(
+      std::span(desc.textures).first(std::min<std::size_t>(desc.textures.size(), programs_[m.program].textures)), {}));
+  TW_TRY_VOID(renew_material(m));
   note_asset(id.value);
   m.alpha = desc.alpha_mode;
   m.cull = desc.cull_mode;
@@ -542,7 +589,11 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Extended
             m.program)
       return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   }
-  wait_frame();
+  const StandardMaterialDesc& sd = desc.standard;
+  const ImageId textures[6] = {sd.base_color_texture, sd.metallic_roughness_texture, sd.normal_map_texture,
+                               sd.emissive_texture,   sd.occlusion_texture,          sd.lightmap_texture};
+  TW_TRY_VOID(check_material_images(textures, m.fallback ? std::span<const ExtensionTexture>() : desc.textures));
+  TW_TRY_VOID(renew_material(m));
   note_asset(id.value);
   TW_TRY_VOID(write_standard_part(m, desc.standard));
   if (m.fallback) return {};
@@ -554,13 +605,89 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   if (lost_) return;
   auto it = materials_.find(id.value);
   if (it == materials_.end()) return;
-  wait_frame();
-  if (it->second.set) vkFreeDescriptorSets(device_, it->second.pool, 1, &it->second.set);
-  if (it->second.ext_set) vkFreeDescriptorSets(device_, it->second.ext_pool, 1, &it->second.ext_set);
-  free_buffer(it->second.ext_ubo);
-  free_buffer(it->second.ubo);
+  const GpuMaterial& m = it->second;
+  RetiredMaterial parts{m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool};
+  // The frame in flight may still draw it: its block and sets go when that frame has finished.
+  if (frame_pending_) retired_materials_.push_back(parts);
+  else free_material_parts(parts);
   materials_.erase(it);
   note_asset(id.value);
+}
+
+// The images a material change names, checked before anything is written,
+// so a change that fails leaves the material as it was.
+base::Result<void> VulkanRenderer::check_material_images(std::span<const ImageId> textures,
+                                                         std::span<const ExtensionTexture> extension) {
+  for (const ImageId id : textures)
+    if (id && image(id) == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const ImageId id = extension[i].image;
+    if (!id) continue;
+    const GpuImage* img = image(id);
+    if (img == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+    const bool cube = extension[i].kind == TextureSlotKind::Cube;
+    if (img->cube != cube)
+      return base::fail(fmt::format("render: extension texture {} wants a {} image", i + 1, cube ? "cube" : "2-D"));
+  }
+  return {};
+}
+
+void VulkanRenderer::free_material_parts(RetiredMaterial& m) {
+  if (m.set) vkFreeDescriptorSets(device_, m.pool, 1, &m.set);
+  if (m.ext_set) vkFreeDescriptorSets(device_, m.ext_pool, 1, &m.ext_set);
+  free_buffer(m.ext_ubo);
+  free_buffer(m.ubo);
+  m = {};
+}
+
+void VulkanRenderer::release_retired() {
+  for (const GpuMesh& gm : retired_meshes_) free_mesh_places(gm);
+  retired_meshes_.clear();
+  for (RetiredMaterial& m : retired_materials_) free_material_parts(m);
+  retired_materials_.clear();
+}
+
+// A change to a material waits for no frame: while one is in flight the
+// material moves to a new block (its values copied) and new sets, which the
+// change then writes whole (its images were checked first, so no write fails
+// part way), and the old ones are retired until that frame has finished.
+// The old sets are not copied: they may point at images destroyed since.
+base::Result<void> VulkanRenderer::renew_material(GpuMaterial& m) {
+  if (!frame_pending_ || registering_) return {};
+  const Program& p = programs_[m.program];
+  RetiredMaterial fresh;
+  const auto fail = [&](base::Error e) {
+    free_material_parts(fresh);
+    return std::unexpected(std::move(e));
+  };
+  if (m.ubo.buffer) {
+    auto ubo = make_buffer(m.ubo.size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    if (!ubo) return fail(ubo.error());
+    fresh.ubo = *ubo;
+    std::memcpy(fresh.ubo.mapped, m.ubo.mapped, m.ubo.size);
+  }
+  if (m.ext_ubo.buffer) {
+    auto ubo = make_buffer(m.ext_ubo.size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    if (!ubo) return fail(ubo.error());
+    fresh.ext_ubo = *ubo;
+    std::memcpy(fresh.ext_ubo.mapped, m.ext_ubo.mapped, m.ext_ubo.size);
+  }
+  auto set = allocate_material_set(p.set_layout, fresh.pool);
+  if (!set) return fail(set.error());
+  fresh.set = *set;
+  if (m.ext_set) {
+    auto ext = allocate_material_set(p.ext_layout, fresh.ext_pool);
+    if (!ext) return fail(ext.error());
+    fresh.ext_set = *ext;
+  }
+  retired_materials_.push_back({m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool});
+  m.ubo = fresh.ubo;
+  m.ext_ubo = fresh.ext_ubo;
+  m.set = fresh.set;
+  m.ext_set = fresh.ext_set;
+  m.pool = fresh.pool;
+  m.ext_pool = fresh.ext_pool;
+  return {};
 }
 
 }  // namespace eng::render::vulkan

@@ -202,8 +202,10 @@ void VulkanRenderer::free_image(GpuImage& img) {
 void VulkanRenderer::record_uploads(VkCommandBuffer cmd) {
   if (pending_uploads_.empty()) return;
   for (PendingUpload& u : pending_uploads_) {
-    const VkBufferCopy copy{0, 0, u.bytes};
-    vkCmdCopyBuffer(cmd, u.staging.buffer, u.to, 1, &copy);
+    const VkBufferCopy vertices{0, u.vertex_offset, u.vertex_bytes};
+    if (u.vertex_bytes) vkCmdCopyBuffer(cmd, u.staging.buffer, u.vertices_to, 1, &vertices);
+    const VkBufferCopy indices{u.index_from, u.index_offset, u.index_bytes};
+    if (u.index_bytes) vkCmdCopyBuffer(cmd, u.staging.buffer, u.indices_to, 1, &indices);
     uploads_in_flight_.push_back(u);
   }
   pending_uploads_.clear();
@@ -225,6 +227,55 @@ void VulkanRenderer::drop_pending_upload(std::uint32_t mesh) {
   if (it == pending_uploads_.end()) return;
   free_buffer(it->staging);
   pending_uploads_.erase(it);
+}
+
+// Places for a mesh's vertices and indices in the first block with room for
+// both; a new block (twice the last, or the mesh's own size when larger)
+// when none has.
+base::Result<void> VulkanRenderer::place_mesh(GpuMesh& gm, std::uint32_t vertices, std::uint32_t indices) {
+  for (std::uint32_t b = 0;; ++b) {
+    if (b == mesh_blocks_.size()) {
+      constexpr std::uint32_t kFirstVertices = 1u << 16, kFirstIndices = 3u << 16;
+      const std::uint32_t grow = mesh_blocks_.empty() ? 1u : 2u;
+      const std::uint32_t vcap = std::max(
+          vertices, mesh_blocks_.empty() ? kFirstVertices : grow * mesh_blocks_.back().vertex_spans.capacity());
+      const std::uint32_t icap =
+          std::max(indices, mesh_blocks_.empty() ? kFirstIndices : grow * mesh_blocks_.back().index_spans.capacity());
+      MeshBlock block;
+      block.vertices =
+          TW_TRY(make_buffer(VkDeviceSize(vcap) * sizeof(Vertex), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, false));
+      auto ib = make_buffer(VkDeviceSize(icap) * sizeof(std::uint32_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, false);
+      if (!ib) {
+        free_buffer(block.vertices);
+        return std::unexpected(ib.error());
+      }
+      block.indices = *ib;
+      block.vertex_spans = SpanAllocator(vcap);
+      block.index_spans = SpanAllocator(icap);
+      mesh_blocks_.push_back(std::move(block));
+      stats_.mesh_buffer_bytes += VkDeviceSize(vcap) * sizeof(Vertex) + VkDeviceSize(icap) * sizeof(std::uint32_t);
+    }
+    MeshBlock& block = mesh_blocks_[b];
+    const auto v = block.vertex_spans.take(vertices);
+    if (!v) continue;
+    const auto i = block.index_spans.take(indices);
+    if (!i) {
+      block.vertex_spans.give(*v, vertices);
+      continue;
+    }
+    gm.block = b;
+    gm.first_vertex = *v;
+    gm.vertex_count = vertices;
+    gm.first_index = *i;
+    gm.count = indices;
+    return {};
+  }
+}
+
+void VulkanRenderer::free_mesh_places(const GpuMesh& gm) {
+  if (gm.block >= mesh_blocks_.size()) return;
+  mesh_blocks_[gm.block].vertex_spans.give(gm.first_vertex, gm.vertex_count);
+  mesh_blocks_[gm.block].index_spans.give(gm.first_index, gm.count);
 }
 
 base::Result<VkCommandBuffer> VulkanRenderer::begin_one_shot() {
@@ -339,42 +390,33 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
     const glm::vec4 w = mesh.weights.empty() ? glm::vec4(1, 0, 0, 0) : mesh.weights[i];
     std::memcpy(v.weights, &w, sizeof v.weights);
   }
-  const VkDeviceSize vbytes = n * sizeof(Vertex);
-  VkDeviceSize ibytes = 0;
-  const void* idata = nullptr;
   GpuMesh gm;
   for (const glm::u16vec4& j : mesh.joints)
     gm.joint_limit = std::max<std::uint32_t>({gm.joint_limit, j.x + 1u, j.y + 1u, j.z + 1u, j.w + 1u});
   gm.center = (lo + hi) * 0.5f;
   for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
-  if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) {
-    ibytes = i16->size() * 2;
-    idata = i16->data();
-    gm.indexed = true;
-    gm.index_type = VK_INDEX_TYPE_UINT16;
-    gm.count = static_cast<std::uint32_t>(i16->size());
-  } else if (auto* i32 = std::get_if<std::vector<std::uint32_t>>(&mesh.indices)) {
-    ibytes = i32->size() * 4;
-    idata = i32->data();
-    gm.indexed = true;
-    gm.index_type = VK_INDEX_TYPE_UINT32;
-    gm.count = static_cast<std::uint32_t>(i32->size());
-  } else {
-    gm.count = static_cast<std::uint32_t>(n);
-  }
-  gm.index_offset = (vbytes + 15) & ~VkDeviceSize{15};
-  const VkDeviceSize total = gm.index_offset + ibytes;
-  Buffer staging = TW_TRY(make_buffer(total, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true));
+  // Indices are 32-bit in the shared blocks; a mesh without indices draws its vertices in order.
+  std::vector<std::uint32_t> indices;
+  if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) indices.assign(i16->begin(), i16->end());
+  else if (auto* i32 = std::get_if<std::vector<std::uint32_t>>(&mesh.indices)) indices = *i32;
+  else
+    for (std::size_t i = 0; i < n; ++i) indices.push_back(static_cast<std::uint32_t>(i));
+  const VkDeviceSize vbytes = n * sizeof(Vertex);
+  const VkDeviceSize ibytes = indices.size() * sizeof(std::uint32_t);
+  const VkDeviceSize index_from = (vbytes + 15) & ~VkDeviceSize{15};
+  Buffer staging = TW_TRY(make_buffer(index_from + ibytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true));
   std::memcpy(staging.mapped, vertices.data(), vbytes);
-  if (ibytes) std::memcpy(static_cast<char*>(staging.mapped) + gm.index_offset, idata, ibytes);
-  auto gpu = make_buffer(total, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT, false);
-  if (!gpu) {
+  if (ibytes) std::memcpy(static_cast<char*>(staging.mapped) + index_from, indices.data(), ibytes);
+  if (auto placed = place_mesh(gm, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(indices.size()));
+      !placed) {
     free_buffer(staging);
-    return std::unexpected(gpu.error());
+    return std::unexpected(placed.error());
   }
-  gm.buffer = *gpu;
+  const MeshBlock& block = mesh_blocks_[gm.block];
   const MeshId id{next_id_++};
-  pending_uploads_.push_back({id.value, staging, gm.buffer.buffer, total});
+  pending_uploads_.push_back({id.value, staging, block.vertices.buffer, block.indices.buffer,
+                              VkDeviceSize(gm.first_vertex) * sizeof(Vertex), vbytes, index_from,
+                              VkDeviceSize(gm.first_index) * sizeof(std::uint32_t), ibytes});
   meshes_[id.value] = gm;
   note_asset(id.value);
   return id;
@@ -385,11 +427,9 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
   auto it = meshes_.find(id.value);
   if (it == meshes_.end()) return;
   drop_pending_upload(id.value);
-  // The frame in flight may still draw it: its buffer goes when that frame has finished.
-  if (frame_pending_)
-    uploads_in_flight_.push_back({id.value, it->second.buffer, VK_NULL_HANDLE, 0});
-  else
-    free_buffer(it->second.buffer);
+  // The frame in flight may still draw it: its places are given back when that frame has finished.
+  if (frame_pending_) retired_meshes_.push_back(it->second);
+  else free_mesh_places(it->second);
   meshes_.erase(it);
   note_asset(id.value);
 }

@@ -93,6 +93,9 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
     vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
     vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
+    // Casters come grouped by mesh block, then mesh: one multi-draw a block.
+    BoundState bound;
+    PendingDraws pending;
     for (std::size_t i = 0; i < casters.size();) {
       const GpuMesh* mesh = casters[i].mesh;
       std::size_t run = 1;
@@ -101,20 +104,14 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
         ++counted->sets;
         counted->bins += static_cast<std::uint32_t>(run);
       }
-      VkDeviceSize zero = 0;
-      vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
-      if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
+      if (mesh->block != bound.block) flush_draws(cmd, pending);
+      bind_mesh_block(cmd, mesh->block, bound);
       const std::uint32_t first = instance_cursor_;
       for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters[i + k].index;
-      const auto count = static_cast<std::uint32_t>(run);
-      if (mesh->indexed)
-        vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
-      else
-        vkCmdDraw(cmd, mesh->count, count, 0, first);
-      ++stats_.draws;
-      stats_.instances += count;
+      queue_draw(pending, *mesh, static_cast<std::uint32_t>(run), first);
       i += run;
     }
+    flush_draws(cmd, pending);
     vkCmdEndRendering(cmd);
   }
   if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

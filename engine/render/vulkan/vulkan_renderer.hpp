@@ -9,7 +9,9 @@
 // Vulkan structs are filled field by field after their sType.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <algorithm>
 #include <array>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -130,12 +132,70 @@ struct GpuImage {
   VkImageView storage_view = VK_NULL_HANDLE;
 };
 
+// First-fit places in a buffer of `capacity` elements: free runs are kept
+// sorted and merged with their neighbours when given back.
+class SpanAllocator {
+ public:
+  explicit SpanAllocator(std::uint32_t capacity = 0) : capacity_(capacity) {
+    if (capacity > 0) free_.push_back({0, capacity});
+  }
+  std::optional<std::uint32_t> take(std::uint32_t count) {
+    if (count == 0) return 0u;
+    for (std::size_t i = 0; i < free_.size(); ++i) {
+      if (free_[i].count < count) continue;
+      const std::uint32_t first = free_[i].first;
+      free_[i].first += count;
+      free_[i].count -= count;
+      if (free_[i].count == 0) free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+      return first;
+    }
+    return std::nullopt;
+  }
+  void give(std::uint32_t first, std::uint32_t count) {
+    if (count == 0) return;
+    auto at =
+        std::lower_bound(free_.begin(), free_.end(), first, [](const Run& r, std::uint32_t f) { return r.first < f; });
+    at = free_.insert(at, {first, count});
+    if (auto next = at + 1; next != free_.end() && at->first + at->count == next->first) {
+      at->count += next->count;
+      free_.erase(next);
+    }
+    if (at != free_.begin()) {
+      auto prev = at - 1;
+      if (prev->first + prev->count == at->first) {
+        prev->count += at->count;
+        free_.erase(at);
+      }
+    }
+  }
+  std::uint32_t capacity() const { return capacity_; }
+  std::uint32_t free_count() const {
+    std::uint32_t n = 0;
+    for (const Run& r : free_) n += r.count;
+    return n;
+  }
+
+ private:
+  struct Run {
+    std::uint32_t first, count;
+  };
+  std::uint32_t capacity_ = 0;
+  std::vector<Run> free_;
+};
+
+// Shared vertex and index buffers (32-bit indices) meshes are placed in, so
+// that draws of different meshes bind them once and go out as one
+// multi-draw.
+struct MeshBlock {
+  Buffer vertices, indices;
+  SpanAllocator vertex_spans, index_spans;
+};
+
 struct GpuMesh {
-  Buffer buffer;
-  VkDeviceSize index_offset = 0;
-  std::uint32_t count = 0;  // indices, or vertices when not indexed
-  bool indexed = false;
-  VkIndexType index_type = VK_INDEX_TYPE_UINT16;
+  std::uint32_t block = 0;  // into mesh_blocks_
+  std::uint32_t first_vertex = 0, vertex_count = 0;
+  std::uint32_t first_index = 0;
+  std::uint32_t count = 0;  // indices (a mesh given none gets 0..n-1)
   glm::vec3 center{0};
   float radius = 0;  // of the bounding sphere around center
   std::uint32_t joint_limit = 0;  // highest joint index + 1; 0 without joints
@@ -152,6 +212,7 @@ struct Program {
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
   std::string frag_path;  // for variants without unused lighting features
   bool variant = false;   // shares its layouts with the program it varies
+  std::uint32_t base = 0;  // the program a variant varies
   // Extended materials: set 1 is the standard program's layout (not owned),
   // set 2 the extension's block and texture slots.
   bool extended = false;
@@ -220,7 +281,7 @@ struct DrawInfo {
 struct BoundState {
   VkPipeline pipeline = VK_NULL_HANDLE;
   const GpuMaterial* material = nullptr;
-  const GpuMesh* mesh = nullptr;
+  std::uint32_t block = ~0u;  // the mesh block whose buffers are bound
   bool view = false;
 };
 
@@ -445,14 +506,37 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // (an entry without a copy).
   struct PendingUpload {
     std::uint32_t mesh = 0;
-    Buffer staging;
-    VkBuffer to = VK_NULL_HANDLE;
-    VkDeviceSize bytes = 0;
+    Buffer staging;  // the vertices, then the indices at index_from
+    VkBuffer vertices_to = VK_NULL_HANDLE, indices_to = VK_NULL_HANDLE;
+    VkDeviceSize vertex_offset = 0, vertex_bytes = 0;
+    VkDeviceSize index_from = 0, index_offset = 0, index_bytes = 0;
   };
   std::vector<PendingUpload> pending_uploads_;
   std::vector<PendingUpload> uploads_in_flight_;
   void record_uploads(VkCommandBuffer cmd);
   void drop_pending_upload(std::uint32_t mesh);
+  // Meshes live in shared blocks; a destroyed mesh's places (and a changed
+  // or destroyed material's old block and sets) are given back only once the
+  // frame that may still read them has finished (release_retired, from
+  // wait_frame), so a mesh made meanwhile never lands on them.
+  std::vector<MeshBlock> mesh_blocks_;
+  base::Result<void> place_mesh(GpuMesh& gm, std::uint32_t vertices, std::uint32_t indices);
+  void free_mesh_places(const GpuMesh& gm);
+  std::vector<GpuMesh> retired_meshes_;
+  struct RetiredMaterial {
+    Buffer ubo, ext_ubo;
+    VkDescriptorSet set = VK_NULL_HANDLE, ext_set = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE, ext_pool = VK_NULL_HANDLE;
+  };
+  std::vector<RetiredMaterial> retired_materials_;
+  void release_retired();
+  void free_material_parts(RetiredMaterial& m);
+  // Gives a material read by the frame in flight a fresh block and sets to
+  // write, retiring the ones that frame reads.
+  base::Result<void> renew_material(GpuMaterial& m);
+  bool registering_ = false;  // a new material is being written (no frame reads it yet)
+  base::Result<void> check_material_images(std::span<const ImageId> textures,
+                                           std::span<const ExtensionTexture> extension);
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
   void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
@@ -473,6 +557,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
+  void start_pipeline(const PipelineKey& key);
+  void add_pipeline(const PipelineKey& key, VkPipeline pipeline);
+  // Pipelines being made on worker threads (waited for when drawn with, and at shutdown).
+  std::map<PipelineKey, std::future<VkPipeline>> pipeline_jobs_;
+  void finish_jobs();
   // A descriptor set of `layout` from the per-frame pool (freed when the next frame begins).
   base::Result<VkDescriptorSet> frame_set(VkDescriptorSetLayout layout);
   base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
@@ -606,6 +695,18 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   Buffer records_;
   Buffer instances_;
   std::uint32_t instance_cursor_ = 0;
+  // The frame's indirect draw commands, one per run of a mesh; a run of
+  // draws sharing pipeline, material and mesh block goes out as one
+  // multi-draw (one draw a command where the device has no multi-draw).
+  Buffer indirect_;
+  std::uint32_t indirect_cursor_ = 0;
+  bool multi_draw_ = false;
+  struct PendingDraws {
+    std::uint32_t first = 0, count = 0;
+  };
+  void queue_draw(PendingDraws& pending, const GpuMesh& mesh, std::uint32_t instances, std::uint32_t first_instance);
+  void flush_draws(VkCommandBuffer cmd, PendingDraws& pending);
+  void bind_mesh_block(VkCommandBuffer cmd, std::uint32_t block, BoundState& bound);
   // Each camera's clustered lights (set 0, binding 6, at a per-camera offset).
   Buffer clusters_;
   VkDeviceSize cluster_region_ = 0;
