@@ -105,34 +105,9 @@ rt_log_size() {
   echo "$total"
 }
 
-# rt_follow PID [FILE PATTERN...]: waits while the process PID runs until FILE
-# holds a line matching each extended PATTERN (with no patterns: until PID
-# ends). Status 0 when the lines came or PID ended, 1 when the logs stalled.
-rt_follow() {
-  local pid=$1 file=${2:-} size last_size=-1 last_change=$SECONDS p all
-  shift
-  [ $# -gt 0 ] && shift
-  while kill -0 "$pid" 2>/dev/null; do
-    if [ -n "$file" ]; then
-      all=1
-      for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || { all=0; break; }; done
-      [ "$all" = 1 ] && return 0
-    fi
-    size=$(rt_log_size)
-    if [ "$size" != "$last_size" ]; then
-      last_size=$size
-      last_change=$SECONDS
-    elif [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ]; then
-      return 1
-    fi
-    sleep 0.1
-  done
-  return 0
-}
-
 # rt_until PID CONDITION: waits while the process PID runs until the shell
-# CONDITION holds, with rt_follow's stall rule. Status 0 when it holds (also
-# as PID ends), 1 when it does not.
+# CONDITION holds. Status 0 when it holds (also as PID ends), 1 when it does
+# not or when the logs stalled.
 rt_until() {
   local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS
   while kill -0 "$pid" 2>/dev/null; do
@@ -147,6 +122,22 @@ rt_until() {
     sleep 0.1
   done
   eval "$cond"
+}
+
+# rt_follow PID [FILE PATTERN...]: waits while the process PID runs until FILE
+# holds a line matching each extended PATTERN (with no patterns: until PID
+# ends). Status 0 when the lines came or PID ended, 1 when the logs stalled.
+rt_follow() {
+  local pid=$1 file=${2:-} cond=false p
+  shift
+  [ $# -gt 0 ] && shift
+  if [ -n "$file" ]; then
+    cond=true
+    for p in "$@"; do cond+=" && grep -Eq -- $(printf '%q' "$p") $(printf '%q' "$file") 2>/dev/null"; done
+  fi
+  rt_until "$pid" "$cond" && return 0
+  # Not held: the logs stalled while PID runs, or PID ended.
+  ! kill -0 "$pid" 2>/dev/null
 }
 
 # rt_wait_for PID FILE PATTERN...: rt_follow for the lines, then the process

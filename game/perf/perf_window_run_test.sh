@@ -18,7 +18,7 @@ run() {
   rt_wait_for "$pid" tarnwick.log "perf: view 0 " "perf: blended meshes by owner: " "perf: gpu memory by kind "
   return 0
 }
-export -f run rt_wait_for rt_follow rt_log_size
+export -f run rt_wait_for rt_follow rt_until rt_log_size
 export install
 bash "$here/scripts/with-display.sh" bash -c run
 status=$?
