@@ -119,7 +119,9 @@ TEST_F(GpuMemoryAccounting, MeshStagingGoesOnceAFrameHasCopiedIt) {
   const GpuMemoryUse before = use();
   auto mesh = r().create_mesh(Mesh::quad(1, 1));
   ASSERT_TRUE(mesh);
-  EXPECT_GT(bytes(K::Mesh), before.bytes_of(K::Mesh));
+  // A shared mesh block (made now, or by an earlier mesh) holds the quad.
+  EXPECT_GT(bytes(K::Mesh), 0u);
+  const std::uint64_t live = bytes(K::Mesh);
   EXPECT_GT(bytes(K::Staging), 0u) << "the copy waits for the next frame";
   auto target = r().create_render_target(16, 16);
   ASSERT_TRUE(target);
@@ -132,7 +134,13 @@ TEST_F(GpuMemoryAccounting, MeshStagingGoesOnceAFrameHasCopiedIt) {
   r().destroy_image(*target);
   r().wait_idle();
   ASSERT_TRUE(r().render(Frame{}));
-  EXPECT_EQ(bytes(K::Mesh), before.bytes_of(K::Mesh));
+  // Meshes live in shared blocks that stay for the next meshes: a mesh made
+  // after the destroyed one takes its space and no new block.
+  EXPECT_EQ(bytes(K::Mesh), live);
+  auto again = r().create_mesh(Mesh::quad(1, 1));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(bytes(K::Mesh), live);
+  r().destroy_mesh(*again);
   EXPECT_EQ(bytes(K::Target), before.bytes_of(K::Target));
 }
 

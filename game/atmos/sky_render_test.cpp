@@ -5,12 +5,14 @@
 // light points, clouds change the sky's pixels, and the classic mode leaves
 // the map's own skybox on the camera.
 #include <array>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/packing.hpp>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/time.hpp"
 #include "engine/render/compute_world.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/atmos/render_test_support.hpp"
@@ -34,6 +36,9 @@ struct SkyScene {
 
   SkyScene(std::uint32_t face_size, glm::vec3 sun_toward, bool face_cameras = false) {
     state::set_current_map("mp_skytest");
+    // The clouds drift with the clock: a fixed step keeps two runs of a scene
+    // (the compute and the face-camera paths) at the same cloud positions.
+    off.app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     SkyPlugin plugin;
     plugin.face_size = face_size;
     plugin.face_cameras = face_cameras;

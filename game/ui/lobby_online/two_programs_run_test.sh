@@ -221,7 +221,15 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
   places=$(sed -nE 's/.*nettest: t=[0-9]+s soldier at (\([^)]*\)).*/\1/p' "$guest_log" | sort -u | wc -l)
   [ "$places" -ge 3 ] || fail "the guest's soldier stood still ($places places)"
   places=$(sed -nE "s/.*nettest: t=[0-9]+s friend $guest_name \\(friend[^)]*\\) ([^ ]+) .*/\\1/p" "$host_log" | sort -u | wc -l)
-  [ "$places" -ge 2 ] || fail "the guest's soldier stood still on the host ($places places)"
+  # The host's lines can begin after the guest has walked to its spot (a host
+  # whose match settles later): one place on the host then counts when it is
+  # away from where the guest's soldier started.
+  if [ "$places" -lt 2 ]; then
+    start=$(sed -nE 's/.*nettest: t=0s soldier at \(([^,]+), [^,]+, ([^)]+)\).*/\1 \2/p' "$guest_log" | head -1)
+    seen=$(sed -nE "s/.*nettest: t=[0-9]+s friend $guest_name \\(friend[^)]*\\) ([^,]+),[^,]+,([^ ]+) .*/\\1 \\2/p" "$host_log" | head -1)
+    echo "$start $seen" | awk 'NF == 4 && ($1 - $3) ^ 2 + ($2 - $4) ^ 2 > 1 { ok = 1 } END { exit !ok }' ||
+      fail "the guest's soldier stood still on the host ($places places, from ${start:-?} seen at ${seen:-?})"
+  fi
   # Prediction and interpolation at work on the guest.
   grep -Eq "netgraph: ping [0-9]+ ms .* interp [1-9][0-9]* ms" "$guest_log" || fail "the guest interpolated nothing"
   # The same final score on both sides.

@@ -128,7 +128,12 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     ASSERT_EQ(seen.damage.size(), 1u) << what;
     const auto& [kill_at, kill] = seen.damage.front();
     EXPECT_EQ(kill_at, 5.0f) << what;
-    EXPECT_EQ(kill.victim, mode == combat::kModeFreeForAll ? mate : enemy) << what;
+    // In free-for-all the teammate is an enemy too: either may be the one
+    // shot (the world's walk order decides, and it is not the spawn order).
+    if (mode == combat::kModeFreeForAll)
+      EXPECT_TRUE(kill.victim == mate || kill.victim == enemy) << what;
+    else
+      EXPECT_EQ(kill.victim, enemy) << what;
     EXPECT_EQ(kill.attacker, me) << what;
     EXPECT_EQ(kill.weapon, "M16 ACOG") << what;
     EXPECT_EQ(kill.amount, 500.0f) << what;
