@@ -241,14 +241,9 @@ base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Fra
   return {};
 }
 
-base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_image_layer(ImageId id, std::uint32_t layer) {
-  if (lost_) return fail_lost();
-  GpuImage* found = image(id);
-  if (found == nullptr || !(found->storage || found->render_target))
-    return base::fail("render: not a storage image or render target");
-  GpuImage& img = *found;
-  const std::uint32_t texel = texel_bytes(img.format);
-  if (texel == 0 || layer >= img.layers) return base::fail("render: no such layer to read");
+base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_layer_bytes(GpuImage& img, std::uint32_t layer,
+                                                                         std::uint32_t texel,
+                                                                         VkImageLayout when_undefined) {
   wait_frame();
   const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * img.depth * texel;
   Buffer staging = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true));
@@ -265,7 +260,7 @@ base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_image_layer(ImageId
   vkCmdCopyImageToBuffer(*cmd, img.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
   memory_barrier(*cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_HOST_BIT,
                  VK_ACCESS_2_HOST_READ_BIT);
-  transition(*cmd, img, previous == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : previous);
+  transition(*cmd, img, previous == VK_IMAGE_LAYOUT_UNDEFINED ? when_undefined : previous);
   auto done = end_one_shot(*cmd);
   if (!done) {
     free_buffer(staging);
@@ -275,6 +270,17 @@ base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_image_layer(ImageId
   std::vector<std::uint8_t> out(p, p + bytes);
   free_buffer(staging);
   return out;
+}
+
+base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_image_layer(ImageId id, std::uint32_t layer) {
+  if (lost_) return fail_lost();
+  GpuImage* found = image(id);
+  if (found == nullptr || !(found->storage || found->render_target))
+    return base::fail("render: not a storage image or render target");
+  GpuImage& img = *found;
+  const std::uint32_t texel = texel_bytes(img.format);
+  if (texel == 0 || layer >= img.layers) return base::fail("render: no such layer to read");
+  return read_layer_bytes(img, layer, texel, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 }
 
 base::Result<StorageBufferId> VulkanRenderer::create_storage_buffer(std::span<const std::uint8_t> data) {

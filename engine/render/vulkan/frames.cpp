@@ -470,32 +470,15 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
 
 base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
   if (lost_) return fail_lost();
-  wait_frame();
   const bool hdr = img.format == kHdrFormat;
-  const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * (hdr ? 8 : 4);
-  Buffer staging = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true));
-  auto cmd = begin_one_shot();
-  if (!cmd) {
-    free_buffer(staging);
-    return std::unexpected(cmd.error());
-  }
-  const VkImageLayout previous = img.layout;
-  transition(*cmd, img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-  VkBufferImageCopy region{};
-  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  region.imageExtent = {img.width, img.height, 1};
-  vkCmdCopyImageToBuffer(*cmd, img.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
-  if (previous != VK_IMAGE_LAYOUT_UNDEFINED) transition(*cmd, img, previous);
-  auto done = end_one_shot(*cmd);
-  if (!done) {
-    free_buffer(staging);
-    return std::unexpected(done.error());
-  }
+  // A target never drawn stays where the copy left it.
+  std::vector<std::uint8_t> bytes =
+      TW_TRY(read_layer_bytes(img, 0, hdr ? 8 : 4, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL));
   Image out;
   out.format = ImageFormat::Rgba8Srgb;
   out.width = img.width;
   out.height = img.height;
-  const auto* p = static_cast<const std::uint8_t*>(staging.mapped);
+  const std::uint8_t* p = bytes.data();
   if (hdr) {
     // Half-float linear texels, clamped and encoded as 8-bit sRGB (alpha linear).
     const std::size_t n = std::size_t{img.width} * img.height;
@@ -508,9 +491,8 @@ base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
       out.data[i] = static_cast<std::uint8_t>(std::lround(e * 255.0f));
     }
   } else {
-    out.data.assign(p, p + bytes);
+    out.data = std::move(bytes);
   }
-  free_buffer(staging);
   return out;
 }
 

@@ -605,6 +605,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
                                   GpuImage& target);
   base::Result<Image> read_image(GpuImage& img);
+  // One layer of an image copied to the host (texel bytes each); the image
+  // goes back to its layout, or to `when_undefined` if it had none.
+  base::Result<std::vector<std::uint8_t>> read_layer_bytes(GpuImage& img, std::uint32_t layer, std::uint32_t texel,
+                                                           VkImageLayout when_undefined);
   void shutdown();
 
   // Camera effects (post.cpp): the chain run after a camera with effects has
