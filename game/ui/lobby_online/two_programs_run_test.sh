@@ -32,10 +32,12 @@ cd "$dir" || exit 1
 
 code_file=$dir/code.txt
 cert=$dir/relay.der
-pids=()
 relay_pid=
 cleanup() {
-  for p in "${pids[@]}" $relay_pid; do kill -9 "$p" 2>/dev/null; done
+  # Only the jobs not yet reaped: a program this script has waited for gave
+  # its number back, and another test's program may hold it now.
+  local p
+  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   [ -n "${TW_KEEP:-}" ] && echo "kept $dir" || rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -95,7 +97,6 @@ start_program() {
     TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT="$cert" TARNWICK_NETGRAPH=1 "$@" \
     ./tarnwick >out.txt 2>&1) &
   eval "${role}_pid=$!"
-  pids+=($!)
 }
 
 # finish ROLE: waits for the program to end by itself (300 s at most);
