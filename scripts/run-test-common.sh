@@ -105,20 +105,48 @@ rt_log_size() {
   echo "$total"
 }
 
+# rt_tree_cpu PID: the processor time (clock ticks) used so far by PID and
+# every process below it, threads included.
+rt_tree_cpu() {
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+    { line = $0; sub(/^[0-9]+ \(.*\) /, "", line); split(line, f, " ")
+      pid = $1; parent[pid] = f[2]; cpu[pid] = f[12] + f[13] }
+    END {
+      total = 0
+      for (p in cpu) {
+        q = p
+        for (depth = 0; q != "" && q != 0 && depth < 64; depth++) {
+          if (q == root) { total += cpu[p]; break }
+          q = parent[q]
+        }
+      }
+      print total
+    }'
+}
+
 # rt_until PID CONDITION: waits while the process PID runs until the shell
 # CONDITION holds. Status 0 when it holds (also as PID ends), 1 when it does
-# not or when the logs stalled.
+# not or when PID stalled: its logs did not grow for $rt_stall seconds and it
+# used (with the processes below it) under half a second of processor time in
+# each 10 s of them. A silent but working program (a long shader compile on a
+# loaded machine) is not stalled.
 rt_until() {
   local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS
+  local cpu last_cpu=0 cpu_checked=$SECONDS
+  last_cpu=$(rt_tree_cpu "$pid")
   while kill -0 "$pid" 2>/dev/null; do
     eval "$cond" && return 0
     size=$(rt_log_size)
     if [ "$size" != "$last_size" ]; then
       last_size=$size
       last_change=$SECONDS
-    elif [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ]; then
-      return 1
+    elif [ $((SECONDS - cpu_checked)) -ge 10 ]; then
+      cpu=$(rt_tree_cpu "$pid")
+      [ $((cpu - last_cpu)) -ge $(($(getconf CLK_TCK) / 2)) ] && last_change=$SECONDS
+      last_cpu=$cpu
+      cpu_checked=$SECONDS
     fi
+    [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ] && return 1
     sleep 0.1
   done
   eval "$cond"

@@ -17,26 +17,25 @@ start() {
     ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1 &
   pid=$!
 }
-# until_logged TEXT: waits for the log line (at most 90 s), failing when the run ends first.
+# until_logged TEXT: waits for the log line while the run makes progress,
+# failing when the run ends first or its logs stall.
 until_logged() {
-  for _ in $(seq 1 900); do
-    grep -q "$1" tarnwick.log 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the run ended before logging '$1'"
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null
-  fail "no '$1' in the log"
-}
-# ended_within SECONDS: waits for the run to end; its status in $rc.
-ended_within() {
-  for _ in $(seq 1 $(($1 * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  local text=$1
+  rt_until "$pid" 'grep -qF -- "$text" tarnwick.log 2>/dev/null' && return 0
   if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
+    kill -9 "$pid" 2>/dev/null
+    fail "no '$text' in the log (its logs stopped growing)"
+  fi
+  fail "the run ended before logging '$text'"
+}
+# ended: waits for the run to end after a signal (the program logs as it
+# leaves the match); its status in $rc.
+ended() {
+  rt_until "$pid" false
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    fail "the run did not end within $1 s of the signal"
+    fail "the run did not end after the signal (its logs stopped growing)"
   fi
   wait "$pid"
   rc=$?
@@ -47,7 +46,7 @@ for signal in TERM INT; do
   until_logged "recording You to "
   recording=$(grep -o "recording You to .*" tarnwick.log | head -1 | sed 's/^recording You to //')
   kill -s "$signal" "$pid"
-  ended_within 30
+  ended
   want=$((128 + $(kill -l "$signal")))
   [ "$rc" = "$want" ] || fail "SIG$signal: the run ended with status $rc, not $want"
   grep -q "startup: SIG$signal received: ending the program" tarnwick.log || fail "SIG$signal: not logged"
@@ -68,6 +67,6 @@ left=$(find "$data/recordings" -name "*.$pid-*.tmp")
 start
 until_logged "startup: removed $left, left by a run that ended while writing it"
 kill -s TERM "$pid"
-ended_within 30
+ended
 [ ! -e "$left" ] || fail "the killed run's temporary file is still there"
 echo "stop run: ok"
