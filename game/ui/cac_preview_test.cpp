@@ -12,21 +12,16 @@
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::cac {
 namespace {
 
 namespace gen = drelk::zone::generic;
 
-StringTable table(std::uint64_t columns, std::vector<std::vector<std::string>> rows) {
-  StringTable t;
-  t.column_count = columns;
-  t.row_count = rows.size();
-  for (auto& r : rows) {
-    r.resize(columns);
-    t.values.insert(t.values.end(), r.begin(), r.end());
-  }
-  return t;
+using testing::drelk::string_table_rows;
+auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {}) {
+  return string_table_rows(columns, std::move(rows));
 }
 
 UiState preview_state() {

@@ -4,21 +4,16 @@
 // attachment, numbered in catalogue order), the camo rows and the texts,
 // each fitted to its table's column count.
 #include "game/ui/assets/grenmark_rows.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ui::assets {
 namespace {
 
-StringTable table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {}) {
-  StringTable t;
-  t.column_count = columns;
-  for (auto& r : rows) {
-    r.resize(columns);
-    t.values.insert(t.values.end(), r.begin(), r.end());
-    ++t.row_count;
-  }
-  return t;
+using testing::drelk::string_table_rows;
+auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {}) {
+  return string_table_rows(columns, std::move(rows));
 }
 std::vector<std::string> row(const StringTable& t, std::uint64_t r) {
   return {t.values.begin() + static_cast<std::ptrdiff_t>(r * t.column_count),

@@ -6,6 +6,7 @@
 
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::camos {
 namespace {
@@ -17,15 +18,9 @@ gen::ExprEntry op(std::uint8_t c) { return gen::ExprOp{c}; }
 gen::ExprEntry n(std::int32_t v) { return gen::ExprInt{v}; }
 gen::ExprEntry s(const char* v) { return gen::ExprString{v}; }
 
-gen::StringTable table(std::uint64_t columns, std::vector<std::vector<std::string>> rows) {
-  gen::StringTable t;
-  t.column_count = columns;
-  for (auto& r : rows) {
-    r.resize(columns);
-    t.values.insert(t.values.end(), r.begin(), r.end());
-  }
-  t.row_count = rows.size();
-  return t;
+using testing::drelk::string_table_rows;
+auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {}) {
+  return string_table_rows(columns, std::move(rows));
 }
 std::vector<std::string> row(const gen::StringTable& t, std::uint64_t r) {
   return {t.values.begin() + static_cast<std::ptrdiff_t>(r * t.column_count),

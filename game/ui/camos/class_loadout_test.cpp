@@ -12,19 +12,14 @@
 #include "base/ascii.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/ui/supply/commands.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::camos {
 namespace {
 
-drelk::zone::generic::StringTable table(std::uint64_t columns, std::vector<std::vector<std::string>> rows) {
-  drelk::zone::generic::StringTable t;
-  t.column_count = columns;
-  t.row_count = rows.size();
-  for (auto& r : rows) {
-    r.resize(columns);
-    t.values.insert(t.values.end(), r.begin(), r.end());
-  }
-  return t;
+using testing::drelk::string_table_rows;
+auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {}) {
+  return string_table_rows(columns, std::move(rows));
 }
 
 UiState class_state() {

@@ -33,4 +33,16 @@ namespace testing::drelk {
   return t;
 }
 
+::drelk::zone::generic::StringTable string_table_rows(std::uint64_t columns,
+                                                      std::vector<std::vector<std::string>> rows) {
+  ::drelk::zone::generic::StringTable t;
+  t.column_count = columns;
+  t.row_count = rows.size();
+  for (auto& r : rows) {
+    r.resize(columns);
+    for (auto& cell : r) t.values.push_back(std::move(cell));
+  }
+  return t;
+}
+
 }  // namespace testing::drelk
