@@ -12,13 +12,15 @@ exe=$1
 install=$(cd "$2" && pwd)
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
-# in_order PREFIX NAMES...: the log's capture lines of PREFIX name NAMES in that order.
+# in_order PREFIX NAMES...: the log's capture lines of PREFIX, kept to those
+# naming one of NAMES, name NAMES in that order first.
 in_order() {
   local prefix=$1
   shift
-  local got
-  got=$(sed -nE "s/.* $prefix: ([A-Za-z0-9_.]+) .*/\1/p" tarnwick.log | tr '\n' ' ')
-  local want="$* "
+  local got want="$* " name
+  got=$(sed -nE "s/.* $prefix: ([A-Za-z0-9_.]+) .*/\1/p" tarnwick.log | while read -r name; do
+    case " $* " in *" $name "*) printf '%s ' "$name" ;; esac
+  done)
   case "$got" in "$want"*) ;; *) fail "$prefix captures: got '$got', want '$want' first" ;; esac
 }
 
@@ -40,9 +42,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXTEST=shots \
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the weapon-effects run ended with status $rc (it ends itself after 13.5 s)"
-# The first- and third-person phases photograph their shot at fixed frames and delays.
-in_order "fx test" view_flash view_flash_2f view_shell_80ms impact_150ms impact_600ms \
-  world_flash world_flash_1f world_flash_100ms world_shell_600ms
+# The first- and third-person phases photograph their shot at fixed frames and
+# delays: the delays in their order, and the frames in theirs (on a loaded
+# machine two frames can take longer than 80 ms, so the two kinds interleave).
+in_order "fx test" view_flash view_shell_80ms impact_150ms impact_600ms world_flash world_flash_100ms world_shell_600ms
+in_order "fx test" view_flash view_flash_2f world_flash world_flash_1f
 grep -qE "fx test: view_flash_2f \([0-9.]+ s, 2 frames after the shot\)" tarnwick.log ||
   fail "view_flash_2f was not taken two frames after the shot"
 grep -qE "fx test: (blood_burst_end|kill_250ms) " tarnwick.log || fail "the target phases took no capture"
