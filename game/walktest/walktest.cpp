@@ -1,5 +1,6 @@
 #include "game/walktest/walktest.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -70,8 +71,12 @@ std::optional<float> walk_duration(std::string_view text) { return base::parse_f
 
 bool walk_key_pressed(const KeyStep& step, float t, float dt) {
   if (step.timed) return step.at <= t && t < step.at + dt;
-  if (step.key == eng::KeyCode::Space) return t - std::floor(t) < 0.05f;
-  if (step.key == eng::KeyCode::KeyC) return t < 0.05f;
+  // Space in the first 50 ms of every second, C in the first 50 ms: in at
+  // least the first frame of that window however long the frames are (a
+  // frame of 0.2 s may start after the window has passed).
+  const float window = std::max(0.05f, dt);
+  if (step.key == eng::KeyCode::Space) return t - std::floor(t) < window;
+  if (step.key == eng::KeyCode::KeyC) return t < window;
   return true;
 }
 

@@ -55,6 +55,14 @@ TEST(WalkTest, WhenKeysArePressed) {
       {{KeyCode::KeyD, true, 0}, 0.0f, true},
   };
   for (const Case& c : cases) EXPECT_EQ(walk_key_pressed(c.step, c.t, dt), c.pressed) << c.t;
+  // Frames of 0.2 s on a loaded machine: the first frame after each whole
+  // second still jumps, and the first frame of the walk still crouches.
+  const float slow = 0.2f;
+  const Case slow_cases[] = {
+      {{KeyCode::Space, false, 0}, 3.15f, true}, {{KeyCode::Space, false, 0}, 3.35f, false},
+      {{KeyCode::KeyC, false, 0}, 0.13f, true},  {{KeyCode::KeyC, false, 0}, 0.33f, false},
+  };
+  for (const Case& c : slow_cases) EXPECT_EQ(walk_key_pressed(c.step, c.t, slow), c.pressed) << c.t;
 }
 
 TEST(WalkTest, LineFormat) {
