@@ -79,22 +79,30 @@ grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no target
 grep -q '^dom: flags 3$' "$dir/dom/lines.txt" || fail "dom: no flags line" dom
 grep -q '^koth: 1 HQ spots$' "$dir/koth/lines.txt" || fail "koth: no sites line" koth
 grep -q '^koth: HQ up at ' "$dir/koth/lines.txt" || fail "koth: the HQ never came up" koth
-# The recordings, whole once the program has exited: the player's at 20 rows
-# a second in the war run, every bot's and the bots file in the dm run, each
-# with its summary beside it.
+# The recordings, whole once the program has exited: the player's at most 20
+# rows a second in the war run, every bot's (a row each frame) and the bots
+# file in the dm run, each with its summary beside it. The rows cover the
+# match's 20 s; how many there are follows the frame rate, which a loaded
+# machine lowers.
 header='t,yaw,pitch,fire,ads,fwd,right,enemy,eyaw,epitch,edist,x,y,z,stance,sprint,jump,ground,health,dead,reloading,shots,hits,heads,kills,team,mode,id,weapon,vis,motive,ads_level,view_dist'
-check_recording() {  # file, least rows, mode name, run
+check_recording() {  # file, least gap between rows in seconds, mode name, run
   [ -f "$1" ] || fail "$4: no recording $1 ($(ls "$(dirname "$1")" 2>/dev/null | tr '\n' ' '))" "$4"
   [ "$(head -n 1 "$1")" = "$header" ] || fail "$4: $1 has no header" "$4"
   rows=$(tail -n +2 "$1" | awk -F, 'NF == 33' | wc -l)
   [ "$(tail -n +2 "$1" | wc -l)" = "$rows" ] || fail "$4: $1 has rows without 33 fields" "$4"
-  [ "$rows" -ge "$2" ] || fail "$4: $1 has $rows rows" "$4"
+  [ "$rows" -ge 40 ] || fail "$4: $1 has $rows rows" "$4"
+  span=$(tail -n +2 "$1" | awk -F, -v gap="$2" '
+    NR == 1 { first = $1 }
+    NR > 1 && $1 - last < gap - 0.0005 { printf "rows %.4f s apart at %s\n", $1 - last, $1; bad = 1; exit }
+    { last = $1 }
+    END { if (!bad) printf "%.1f\n", last - first }')
+  awk -v s="$span" 'BEGIN { exit !(s + 0 >= 18) }' || fail "$4: $1: $span (it should cover the 20 s match)" "$4"
   summary="${1%.csv}.match.txt"
   printf 'map=mp_drillyard\nmode=%s\nended=1\n' "$3" | cmp -s - <(head -n 3 "$summary") || fail "$4: $summary: $(cat "$summary" 2>/dev/null)" "$4"
   grep -qx 'time_limit=20' "$summary" || fail "$4: $summary has no time limit" "$4"
 }
 war_csv=$(ls "$dir"/war/recordings/mp_drillyard-*.csv 2>/dev/null | head -n 1)
-check_recording "${war_csv:-$dir/war/recordings/none.csv}" 300 Tdm war
+check_recording "${war_csv:-$dir/war/recordings/none.csv}" 0.05 Tdm war
 grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/lines.txt" || fail "war: no recording line" war
 [ ! -e "$dir/dm/rec/dm.csv" ] || fail "dm: a file at the main path" dm
 [ "$(head -n 1 "$dir/dm/rec/dm-personas.csv" 2>/dev/null)" = 'name,id,team,source,style,rank,prestige,knowledge,skill,class' ] ||
@@ -103,7 +111,7 @@ grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/line
 bots=0
 for f in "$dir"/dm/rec/dm-*.csv; do
   case $f in *-personas.csv) continue ;; esac
-  check_recording "$f" 600 Ffa dm
+  check_recording "$f" 0 Ffa dm
   bots=$((bots + 1))
 done
 [ "$bots" = 3 ] || fail "dm: $bots bot recordings" dm
