@@ -253,6 +253,6 @@ if [ "$case" = netsim ]; then
   grep -Eq "netgraph: ping [0-9]+ ms  loss [1-9][0-9]*\.[0-9]%" "$guest_log" || fail "the guest's net graph shows no loss"
   # The host's side: every input packet repeats the four inputs before it, so
   # a tenth of them lost costs it none; the delay shows in the round trip.
-  grep -Eq "netgraph: host: .*$guest_name: ping [1-9][0-9]{2} ms" "$host_log" || fail "the host's net graph shows no delay"
+  grep -Eq "netgraph: host: .*$guest_name: ping [1-9][0-9]{2,} ms" "$host_log" || fail "the host's net graph shows no delay"
 fi
 echo "two programs ($case): ok"
