@@ -446,30 +446,31 @@ void expect_grid_shows(const model_lighting::LightGrid& grid, const model_lighti
     EXPECT_EQ(grid.point_cube[p], cubes[p] ? ambient(*cubes[p]) : AmbientCube{}) << "point " << p;
 }
 
-// A box of three cells along x: the first two hold points 0 and 1, the
-// third is filled from point 1, and a point 2 holds no cell.
+// A box of four cells along x: the first holds point 0, the next two point
+// 1 (the second filled from it), the last point 2.
 struct SmallGrid {
   model_lighting::LightGrid grid;
   model_lighting::GridVolume volume;
   SmallGrid() {
-    grid.size = volume.size = {3, 1, 1};
+    grid.size = volume.size = {4, 1, 1};
     grid.origin = {4096, 4096, 2048};  // cell 0 is centred on the map's origin
-    grid.cell_point = volume.cell_point = {{1, 0}, {1, 1}, {1, 1}};
-    grid.cell_colour.assign(3, glm::vec3(0.5f));
+    grid.cell_point = volume.cell_point = {{1, 0}, {1, 1}, {1, 1}, {1, 2}};
+    grid.cell_colour.assign(4, glm::vec3(0.5f));
     grid.point_cube.assign(3, AmbientCube{});
     grid.scale = 2.0f;
   }
 };
 
 TEST(GiLiveGrid, TheCubesRelightTexelsCellsAndPoints) {
-  const std::vector<std::optional<std::array<float, 18>>> cubes = {cube18(0.1f), std::nullopt, cube18(0.4f)};
+  const std::vector<std::optional<std::array<float, 18>>> cubes = {cube18(0.1f), cube18(0.4f), std::nullopt};
   SmallGrid g;
   GridRelight r = relight_grid(cubes, &g.volume, &g.grid);
   ASSERT_TRUE(r.volume && r.cell_colour && r.point_cube);
   g.grid.cell_colour = *r.cell_colour;
   g.grid.point_cube = *r.point_cube;
   expect_grid_shows(g.grid, g.volume, *r.volume, cubes);
-  EXPECT_EQ((*r.cell_colour)[1], glm::vec3(0.0f)) << "a point without a cube leaves its cells black";
+  EXPECT_EQ((*r.cell_colour)[2], (*r.cell_colour)[1]) << "a filled cell shows its point's cube";
+  EXPECT_EQ((*r.cell_colour)[3], glm::vec3(0.0f)) << "a point without a cube leaves its cells black";
 
   struct Case {
     const char* what;
@@ -478,11 +479,11 @@ TEST(GiLiveGrid, TheCubesRelightTexelsCellsAndPoints) {
     bool want_volume, want_cells, want_points;
   };
   const Case cases[] = {
-      {"lengths match", 3, 3, true, true, true, true, true},
-      {"cells of another length keep their colours", 4, 3, true, true, true, false, true},
-      {"points of another length keep their cubes", 3, 2, true, true, true, true, false},
-      {"no volume: only the points", 3, 3, false, true, false, false, true},
-      {"no grid: only the volume", 3, 3, true, false, true, false, false},
+      {"lengths match", 4, 3, true, true, true, true, true},
+      {"cells of another length keep their colours", 5, 3, true, true, true, false, true},
+      {"points of another length keep their cubes", 4, 2, true, true, true, true, false},
+      {"no volume: only the points", 4, 3, false, true, false, false, true},
+      {"no grid: only the volume", 4, 3, true, false, true, false, false},
   };
   for (const Case& c : cases) {
     SmallGrid s;
@@ -516,10 +517,10 @@ TEST(GiLiveGrid, AnInstallWritesOnlyWhatChangesAndTheGridOnlyWithTheSetting) {
   auto& images = w.resource_mut<eng::Assets<eng::Image>>();
   eng::Image vol;
   vol.format = eng::ImageFormat::Rgb9e5Ufloat;
-  vol.width = 3;
+  vol.width = 4;
   vol.height = 2;
   vol.depth = 3;
-  vol.data.assign(3 * 2 * 3 * 4, 0x11);
+  vol.data.assign(4 * 2 * 3 * 4, 0x11);
   g.volume.image = images.add(std::move(vol));
   eng::Image page_image;
   page_image.format = eng::ImageFormat::Rgba16Float;
