@@ -179,16 +179,25 @@ void apply_gi_results(eng::World& world) {
   GiResult result = std::move(*gi.pending);
   gi.pending.reset();
   gi.last_install = t;
-  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
-  const std::size_t n = std::min(gi.page_images.size(), result.pages.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!result.pages[i]) continue;
-    eng::Image* image = images.get_mut(gi.page_images[i]);
-    if (!image) continue;
-    const auto& halves = result.pages[i]->halves;
-    image->data.resize(halves.size() * 2);
-    std::memcpy(image->data.data(), halves.data(), image->data.size());
-  }
+  const std::vector<eng::Handle<eng::Image>> pages = gi.page_images;
+  install_gi_result(world, pages, result);
+}
+
+// Replaces an image's bytes when they differ (the image is then reported
+// modified and uploaded again); `same_size` refuses bytes of another length.
+void replace_image_data(eng::Assets<eng::Image>& images, const eng::Handle<eng::Image>& handle,
+                        std::span<const std::uint8_t> bytes, bool same_size) {
+  const eng::Image* image = images.get(handle);
+  if (!image) return;
+  if (image->data.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), image->data.begin())) return;
+  if (same_size && image->data.size() != bytes.size()) return;
+  images.get_mut(handle)->data.assign(bytes.begin(), bytes.end());
+}
+
+model_lighting::AmbientCube cube_of(const std::array<float, 18>& c) {
+  model_lighting::AmbientCube cube;
+  for (int f = 0; f < 6; ++f) cube[f] = glm::vec3(c[3 * f], c[3 * f + 1], c[3 * f + 2]);
+  return cube;
 }
 
 void remove_gi_live(eng::World& world) { world.commands().remove_resource<GiLive>(); }
@@ -308,6 +317,57 @@ GiResult gi_relight(bake::GiLiveScene& live, const Light& light, eng::TaskPool& 
                     base::format_plain(std::chrono::duration<double, std::milli>(Clock::now() - t0).count()),
                     base::format_plain(light.sky), base::format_plain(light.albedo), light.bounces);
   return out;
+}
+
+GridRelight relight_grid(std::span<const std::optional<std::array<float, 18>>> cubes,
+                         const model_lighting::GridVolume* volume, const model_lighting::LightGrid* grid) {
+  std::vector<std::optional<model_lighting::AmbientCube>> point(cubes.size());
+  for (std::size_t p = 0; p < cubes.size(); ++p)
+    if (cubes[p]) point[p] = cube_of(*cubes[p]);
+  GridRelight out;
+  if (volume) {
+    out.volume = model_lighting::live_light_grid(*volume, point);
+    if (grid && grid->cell_colour.size() == volume->cell_point.size()) {
+      std::vector<glm::vec3> colours(volume->cell_point.size(), glm::vec3(0.0f));
+      for (std::size_t c = 0; c < colours.size(); ++c) {
+        const model_lighting::CellPoint cp = volume->cell_point[c];
+        if (!cp.present || cp.point >= point.size() || !point[cp.point]) continue;
+        glm::vec3 sum(0.0f);
+        for (const glm::vec3& f : *point[cp.point]) sum += f;
+        colours[c] = sum / 6.0f;
+      }
+      out.cell_colour = std::move(colours);
+    }
+  }
+  if (grid && grid->point_cube.size() == point.size()) {
+    std::vector<model_lighting::AmbientCube> cubes_out(point.size(), model_lighting::AmbientCube{});
+    for (std::size_t p = 0; p < point.size(); ++p)
+      if (point[p]) cubes_out[p] = *point[p];
+    out.point_cube = std::move(cubes_out);
+  }
+  return out;
+}
+
+void install_gi_result(eng::World& world, std::span<const eng::Handle<eng::Image>> page_images,
+                       const GiResult& result) {
+  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
+  if (tune::get(tunable::kGiModels) > 0.5f) {
+    const auto* volume = world.try_resource<model_lighting::GridVolume>();
+    const auto* grid = world.try_resource<model_lighting::LightGrid>();
+    GridRelight r = relight_grid(result.cubes, volume, grid);
+    if (r.volume) replace_image_data(images, volume->image, *r.volume, true);
+    if (r.cell_colour && *r.cell_colour != grid->cell_colour)
+      world.resource_mut<model_lighting::LightGrid>().cell_colour = std::move(*r.cell_colour);
+    if (r.point_cube && *r.point_cube != grid->point_cube)
+      world.resource_mut<model_lighting::LightGrid>().point_cube = std::move(*r.point_cube);
+  }
+  const std::size_t n = std::min(page_images.size(), result.pages.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!result.pages[i]) continue;
+    const auto& halves = result.pages[i]->halves;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(halves.data());
+    replace_image_data(images, page_images[i], std::span(bytes, halves.size() * 2), false);
+  }
 }
 
 std::size_t clean_result(GiResult& r, const std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>>& targets) {

@@ -1,10 +1,11 @@
 #pragma once
 // Live lighting: on a map loaded with live lighting a worker thread traces
-// the map once, then relights its lightmap pages (and light-grid cubes) for
+// the map once, then relights its lightmap pages and light-grid cubes for
 // the sun the game shows now. The main thread sends a quantised request
 // whenever it changes (at most four times a second) and installs the newest
-// answer into the lightmap images (at most twice a second); it never waits
-// for the worker, and until an answer arrives the map keeps its baked light.
+// answer into the lightmap images and the light grid with its irradiance
+// volume (at most twice a second); it never waits for the worker, and until
+// an answer arrives the map keeps its baked light.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <stop_token>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "engine/core/channel.hpp"
 #include "engine/render/image.hpp"
 #include "game/bake/gi_solve.hpp"
+#include "game/model_lighting/light_grid.hpp"
 
 namespace eng {
 class TaskPool;
@@ -101,6 +104,26 @@ GiResult gi_relight(bake::GiLiveScene& live, const Light& light, eng::TaskPool& 
 // Zeroes what is not finite in a result (pages fitted to `targets` first);
 // returns how many values were zeroed.
 std::size_t clean_result(GiResult& r, const std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>>& targets);
+
+// The light grid as a result's cubes relight it. `volume`: the volume's new
+// texels (with a volume). `cell_colour`: per cell of the volume, the mean of
+// the six faces of its point's new cube, zero where the cell holds no point
+// or its point has no cube (with a volume and a grid whose cell array has
+// as many entries). `point_cube`: the new cube of every point, zero where
+// there is none (with a grid holding as many points as the result).
+struct GridRelight {
+  std::optional<std::vector<std::uint8_t>> volume;
+  std::optional<std::vector<glm::vec3>> cell_colour;
+  std::optional<std::vector<model_lighting::AmbientCube>> point_cube;
+};
+GridRelight relight_grid(std::span<const std::optional<std::array<float, 18>>> cubes,
+                         const model_lighting::GridVolume* volume, const model_lighting::LightGrid* grid);
+
+// Installs a result: with "gi.models" above 0.5 into the light grid and its
+// volume image, then its pages into the page images. An image or array
+// that would come out the same is left alone, so an answer that changes
+// nothing is not uploaded again.
+void install_gi_result(eng::World& world, std::span<const eng::Handle<eng::Image>> page_images, const GiResult& result);
 
 // A blocking queue of requests that either side can close.
 class RequestQueue {

@@ -46,17 +46,30 @@ glm::vec3 cube_mean(const AmbientCube& c) {
 
 float luminance709(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
-// Writes one cell's six faces into the texel buffer.
-void put_cell(std::vector<std::uint8_t>& out, std::array<std::uint64_t, 3> size, std::uint64_t i, std::uint64_t j,
-              std::uint64_t k, const AmbientCube& cube) {
+// A cube's six texel words, by face slot.
+using SlotWords = std::array<std::uint32_t, 6>;
+SlotWords slot_words(const AmbientCube& cube) {
+  SlotWords w;
+  for (int s = 0; s < 6; ++s) w[s] = encode_rgb9e5(cube[kSlotFace[s]]);
+  return w;
+}
+
+// Writes one cell's six words into the texel buffer.
+void put_words(std::vector<std::uint8_t>& out, std::array<std::uint64_t, 3> size, std::uint64_t i, std::uint64_t j,
+               std::uint64_t k, const SlotWords& words) {
   const std::uint64_t nx = size[0], ny = size[1], nz = size[2];
   for (int s = 0; s < 6; ++s) {
     const std::uint64_t a = static_cast<std::uint64_t>(s / 2), h = static_cast<std::uint64_t>(s % 2);
     const std::uint64_t x = i, y = h * nz + k, z = a * ny + (ny - 1 - j);
     const std::uint64_t texel = (z * (2 * nz) + y) * nx + x;
-    const std::uint32_t word = encode_rgb9e5(cube[kSlotFace[s]]);
-    std::memcpy(out.data() + 4 * texel, &word, 4);
+    std::memcpy(out.data() + 4 * texel, &words[s], 4);
   }
+}
+
+// Writes one cell's six faces into the texel buffer.
+void put_cell(std::vector<std::uint8_t>& out, std::array<std::uint64_t, 3> size, std::uint64_t i, std::uint64_t j,
+              std::uint64_t k, const AmbientCube& cube) {
+  put_words(out, size, i, j, k, slot_words(cube));
 }
 
 std::vector<std::uint8_t> empty_volume(std::array<std::uint64_t, 3> size) {
@@ -161,11 +174,14 @@ std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCub
 std::vector<std::uint8_t> live_light_grid(const GridVolume& v, std::span<const std::optional<AmbientCube>> cubes) {
   std::vector<std::uint8_t> out = empty_volume(v.size);
   const std::optional<float> contrast = current_grid_contrast();
+  // The flood fill gives many cells one point: each point's words are encoded once.
+  std::vector<std::optional<SlotWords>> words(cubes.size());
   for_each_cell(v.size, [&](std::size_t idx, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
     if (idx >= v.cell_point.size() || !v.cell_point[idx].present) return;
     const std::uint32_t p = v.cell_point[idx].point;
     if (p >= cubes.size() || !cubes[p]) return;
-    put_cell(out, v.size, i, j, k, apply_grid_contrast(*cubes[p], contrast));
+    if (!words[p]) words[p] = slot_words(apply_grid_contrast(*cubes[p], contrast));
+    put_words(out, v.size, i, j, k, *words[p]);
   });
   return out;
 }
