@@ -102,7 +102,7 @@ float fog_amount(vec3 world_position) { return view.fog_params.x < 0.5 ? 0.0 : 0
   w.spawn(Mesh3d{quad}, MeshMaterial3d{off.unlit({0, 1, 0, 1})}, at);
   const glm::ivec3 want = render::test::to_srgb8({0.5f, 0.5f, 0});
   for (int frame = 0; frame < 4; ++frame) {
-    auto img = off.frame(frame == 0 ? 2 : 1);
+    auto img = off.frame(1);
     ASSERT_TRUE(img);
     const glm::ivec3 got = off.rgb(*img, kW / 2, kH / 2);
     EXPECT_NEAR(got.r, want.r, 3) << "frame " << frame;
