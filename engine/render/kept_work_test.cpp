@@ -193,6 +193,12 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
   ASSERT_EQ(s.glass.value, fresh_scene.glass.value);
   ASSERT_EQ(s.quad.value, fresh_scene.quad.value);
   // An edit of the frame, and of both renderers' assets (called once per renderer with its own scene).
+  // `draws` listed over and over, 1,200 listings in all.
+  const auto many = [](std::vector<std::uint32_t> draws) {
+    std::vector<std::uint32_t> listed;
+    while (listed.size() < 1200) listed.insert(listed.end(), draws.begin(), draws.end());
+    return listed;
+  };
   struct Step {
     const char* what;
     std::vector<std::uint32_t> changed;  // the draws the frame names as changed
@@ -244,6 +250,16 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
        none, true},
       {"a box left the camera's layers", {1}, [](Frame& f) { f.draws[1].render_layers = 1ull << 5; }, none, true},
       {"the blended quad moved", {5}, [](Frame& f) { f.draws[5].world_from_local[3] = glm::vec4(-1, 2, 1, 1); },
+       none, true},
+      // Past a thousand listings the placements are worked out on several
+      // threads: each draw once however often it is listed, a draw that did
+      // more than move resolved afresh.
+      {"many listings: two boxes moved, a third back in its range", many({1, 4, 3}),
+       [](Frame& f) {
+         f.draws[1].world_from_local = at(-0.5f, 2.5f, 0.5f);
+         f.draws[4].world_from_local = at(0.5f, 0.5f, 2.5f);
+         f.draws[3].visible_range.reset();
+       },
        none, true},
       // Draws that change what the kept orders are sorted by, or whether they are in them.
       {"a box took the blended material", {4}, [&](Frame& f) { f.draws[4].material = s.glass; }, none, true},

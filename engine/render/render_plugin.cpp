@@ -327,6 +327,21 @@ bool create_renderer(World& world, RendererState& st) {
     config.window_height = size.y;
     config.present_mode = to_render(window->present_mode);
   }
+  // Shaders the program registered before the first frame reach the
+  // renderer's own programs, which are compiled as it starts.
+  if (auto* assets = world.try_resource_mut<RenderAssets>()) {
+    // (A path the registry refuses stays queued, to be reported as any later one is.)
+    const auto early = [](const RenderAssets::Op& op) {
+      constexpr std::string_view prefix = "embedded://";
+      return op.kind == RenderAssets::Op::Kind::Shader && op.path.starts_with(prefix) && op.path.size() > prefix.size();
+    };
+    std::vector<RenderAssets::Op> rest;
+    for (auto& op : assets->pending()) {
+      if (early(op)) config.shaders.emplace_back(std::move(op.path), std::move(op.source));
+      else rest.push_back(std::move(op));
+    }
+    assets->pending() = std::move(rest);
+  }
   auto r = render::Renderer::create(config);
   if (!r) {
     report(world, st, r.error().to_string());

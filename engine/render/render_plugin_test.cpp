@@ -18,6 +18,8 @@
 #include "base/fs.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "engine/render/render_test_fixture.hpp"
 #include "engine/window/window.hpp"
 
 namespace eng {
@@ -74,6 +76,40 @@ class RenderThreadTest : public RenderPluginTest {
  protected:
   RenderThreadTest() { render_thread = true; }
 };
+
+// A module the program replaces before the first frame (a fog of its own)
+// shows in the first frame, drawn while the camera's variant of the
+// standard shader is still compiled on a worker, and in the frames after.
+TEST(RenderShaderVariants, AModuleReplacedBeforeTheFirstFrameShowsInEveryFrame) {
+  constexpr std::uint32_t kW = 16, kH = 16;
+  render::test::OffscreenApp off(kW, kH);
+  // The engine's linear fog from 10 m to 10 m is whole at 20 m; this one is half strong at any distance.
+  off.add_shader("embedded://eng/render/fog.glsl", R"glsl(
+// Test fog: half strong at any distance.
+float fog_amount(vec3 world_position) { return view.fog_params.x < 0.5 ? 0.0 : 0.5 * view.fog_color.a; }
+#include "embedded://eng/render/fog_apply.glsl"
+)glsl");
+  render::FogSettings fog;
+  fog.color = {1, 0, 0, 1};
+  fog.falloff = render::FogFalloff::Linear;
+  fog.start = 10;
+  fog.end = 10;
+  off.camera(DistanceFog{fog});
+  World& w = off.world();
+  auto quad = w.resource_mut<Assets<Mesh>>().add(Mesh::quad(1, 1));
+  Transform at = Transform::from_xyz(0, 0, -20);
+  at.scale = glm::vec3(80);
+  w.spawn(Mesh3d{quad}, MeshMaterial3d{off.unlit({0, 1, 0, 1})}, at);
+  const glm::ivec3 want = render::test::to_srgb8({0.5f, 0.5f, 0});
+  for (int frame = 0; frame < 4; ++frame) {
+    auto img = off.frame(1);
+    ASSERT_TRUE(img);
+    const glm::ivec3 got = off.rgb(*img, kW / 2, kH / 2);
+    EXPECT_NEAR(got.r, want.r, 3) << "frame " << frame;
+    EXPECT_NEAR(got.g, want.g, 3) << "frame " << frame;
+    EXPECT_LE(got.b, 2) << "frame " << frame;
+  }
+}
 
 TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
   // A camera on layer 1 draws an emissive quad (radiance 4) into an HDR

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -36,6 +37,10 @@ struct RendererConfig {
   std::uint32_t window_width = 0;
   std::uint32_t window_height = 0;
   PresentMode present_mode = PresentMode::AutoVsync;
+  // Shader sources (path, text) registered before the renderer compiles its
+  // own programs, which then include them: a program's modules replacing the
+  // engine's (its fog, say) are given here rather than added afterwards.
+  std::vector<std::pair<std::string, std::string>> shaders;
 };
 
 struct DeviceInfo {

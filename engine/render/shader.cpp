@@ -32,6 +32,7 @@ base::Result<void> ShaderRegistry::add(std::string path, std::string source) {
   if (!path.starts_with(kPrefix) || path.size() == kPrefix.size())
     return base::fail("shader path must begin with embedded://: " + path);
   sources_[std::move(path)] = std::move(source);
+  ++generation_;
   return {};
 }
 

@@ -27,6 +27,9 @@ class ShaderRegistry {
     fallback_ = std::move(fallback);
   }
   std::vector<std::string> paths() const;
+  // Counts the sources added or replaced: what was composed at one count is
+  // what would be composed now while the count is the same.
+  std::uint64_t generation() const { return generation_; }
 
   // The source of `path` with every #include line replaced by the named
   // module's composed text; each module is pasted at most once. The lines of
@@ -39,6 +42,7 @@ class ShaderRegistry {
                                   std::vector<std::string>& stack) const;
   mutable std::map<std::string, std::string, std::less<>> sources_;
   std::function<std::optional<std::string>(std::string_view)> fallback_;
+  std::uint64_t generation_ = 0;
 };
 
 // Stage from the path's extension: ".vert", ".frag" or ".comp"; none for modules.

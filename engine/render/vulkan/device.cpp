@@ -39,6 +39,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   register_builtin_shaders(shaders_);
   register_overlay_shaders(shaders_);
   register_post_shaders(shaders_);
+  for (const auto& [path, source] : config.shaders) TW_TRY_VOID(shaders_.add(path, source));
 
   std::uint32_t layer_count = 0;
   vkEnumerateInstanceLayerProperties(&layer_count, nullptr);
@@ -117,7 +118,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   }
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
-  opaque_prepass_program_ = program_variant(prepass_program_, kAllLighting | kOpaqueSurface);
+  opaque_prepass_program_ = program_variant(prepass_program_, kAllLighting | kOpaqueSurface, true);
   // The pipelines nearly every scene draws with are made on worker threads
   // meanwhile, so that the first frame finds them made rather than making them.
   start_pipeline({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true});
@@ -136,6 +137,9 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   write_volume_bindings({});
   skybox_program_ =
       TW_TRY(program_for("embedded://eng/render/skybox.vert", "embedded://eng/render/skybox.frag", false, 1));
+  // Start-up waits for them (they were made beside the work above), so that
+  // no frame does.
+  for (auto& [_, job] : pipeline_jobs_) job.wait();
   spdlog::info("render: using {} ({})", info_.name, info_.kind);
   return {};
 }
@@ -373,6 +377,8 @@ void VulkanRenderer::finish_jobs() {
   for (auto& [_, job] : pipeline_jobs_)
     if (const VkPipeline p = job.get(); p != VK_NULL_HANDLE) vkDestroyPipeline(device_, p, nullptr);
   pipeline_jobs_.clear();
+  for (auto& [_, job] : module_jobs_) job.words.wait();
+  module_jobs_.clear();
 }
 
 void VulkanRenderer::shutdown() {

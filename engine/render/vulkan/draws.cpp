@@ -8,6 +8,8 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <spdlog/spdlog.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace eng::render::vulkan {
 
@@ -148,36 +150,47 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
   // and order entries are rewritten in place.
   const bool moves_in_place = frame.reflection_probes.empty() && frame.irradiance_volumes.empty() && !cells_;
   std::vector<OrderedDraw>* const order_lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
-  const auto resolve_one = [&](std::size_t i) {
+  // What a draw needs this call: nothing (as last call), its placement
+  // alone rewritten, or resolving afresh. The first two touch only the
+  // draw's own info, record and kept copy, so they may run for many draws at once.
+  enum class Need : std::uint8_t { Nothing, Moved, Resolve };
+  const auto place_in = [&](std::size_t i) {
     const DrawItem& d = frame.draws[i];
     const bool unchanged_assets = changed_assets_.empty() || !names_changed(i);
-    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) && unchanged_assets) return;
-    if (moves_in_place && i < kept && infos_[i].mesh != nullptr && unchanged_assets &&
-        moved_only(d, resolved_draws_[i])) {
-      DrawInfo& info = infos_[i];
-      const GpuMesh& mesh = *info.mesh;
-      info.center = glm::vec3(d.world_from_local * glm::vec4(mesh.center, 1));
-      const glm::mat3 basis(d.world_from_local);
-      // One root of the longest axis' square: the same value as the longest of the three lengths.
-      info.radius = mesh.radius * std::sqrt(std::max({glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]),
-                                                      glm::dot(basis[2], basis[2])}));
-      info.record.world_from_local = d.world_from_local;
-      const glm::mat3 nm = glm::inverseTranspose(basis);
-      for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
-      info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
-      resolved_draws_[i].world_from_local = d.world_from_local;
-      resolved_draws_[i].previous_world_from_local = d.previous_world_from_local;
-      records[i] = info.record;
-      if (!orders_dirty_ && i < order_at_.size())
-        for (int k = 0; k < 3; ++k)
-          if (order_at_[i][k] != ~0u) {
-            OrderedDraw& entry = (*order_lists[k])[order_at_[i][k]];
-            entry.center = info.center;
-            entry.radius = info.radius;
-            log_order_entry(k, static_cast<std::uint32_t>(i));
-          }
-      return;
-    }
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) && unchanged_assets) return Need::Nothing;
+    if (!(moves_in_place && i < kept && infos_[i].mesh != nullptr && unchanged_assets &&
+          moved_only(d, resolved_draws_[i])))
+      return Need::Resolve;
+    DrawInfo& info = infos_[i];
+    const GpuMesh& mesh = *info.mesh;
+    info.center = glm::vec3(d.world_from_local * glm::vec4(mesh.center, 1));
+    const glm::mat3 basis(d.world_from_local);
+    // One root of the longest axis' square: the same value as the longest of the three lengths.
+    info.radius =
+        mesh.radius *
+        std::sqrt(std::max({glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]), glm::dot(basis[2], basis[2])}));
+    InstanceRecord& record = records[i];
+    record.world_from_local = d.world_from_local;
+    const glm::mat3 nm = glm::inverseTranspose(basis);
+    for (int c = 0; c < 3; ++c) record.normal_matrix[c] = glm::vec4(nm[c], 0);
+    record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+    resolved_draws_[i].world_from_local = d.world_from_local;
+    resolved_draws_[i].previous_world_from_local = d.previous_world_from_local;
+    return Need::Moved;
+  };
+  // A moved draw's entries in the orders take its new bounds.
+  const auto moved_entries = [&](std::size_t i) {
+    if (orders_dirty_ || i >= order_at_.size()) return;
+    for (int k = 0; k < 3; ++k)
+      if (order_at_[i][k] != ~0u) {
+        OrderedDraw& entry = (*order_lists[k])[order_at_[i][k]];
+        entry.center = infos_[i].center;
+        entry.radius = infos_[i].radius;
+        log_order_entry(k, static_cast<std::uint32_t>(i));
+      }
+  };
+  const auto resolve_afresh = [&](std::size_t i) {
+    const DrawItem& d = frame.draws[i];
     resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
     // What the views' orders depend on; a change rebuilds them.
@@ -226,16 +239,16 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     info.radius =
         mi->second.radius * std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
     info.cull = d.frustum_culled && !skinned && programs_[ma->second.program].standard_vertex;
-    info.record.world_from_local = d.world_from_local;
+    InstanceRecord record;
+    record.world_from_local = d.world_from_local;
     const glm::mat3 nm = glm::inverseTranspose(basis);
-    for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
+    for (int c = 0; c < 3; ++c) record.normal_matrix[c] = glm::vec4(nm[c], 0);
     const int probe = probe_at(frame.reflection_probes, info.center);
     const int volume = volume_at(frame.irradiance_volumes, info.center);
-    info.record.skin = {d.skin_offset, d.skin_joints,
-                        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) |
-                            (std::uint32_t(volume + 1) << 16),
-                        d.tag};
-    info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+    info.mesh_flags =
+        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) | (std::uint32_t(volume + 1) << 16);
+    record.skin = {d.skin_offset, d.skin_joints, info.mesh_flags, d.tag};
+    record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
     info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
@@ -245,9 +258,43 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     draw_flags_[i] = (info.cull ? kCullBySphere : 0u) | (d.visible_range ? kHasRange : 0u) |
                      (d.casts_shadows ? kCastsShadows : 0u) | (d.frustum_culled && !skinned ? kShadowSphere : 0u);
     note_order();
-    records[i] = info.record;
+    records[i] = record;
   };
-  if (listed) {
+  const auto resolve_one = [&](std::size_t i) {
+    switch (place_in(i)) {
+      case Need::Nothing: break;
+      case Need::Moved: moved_entries(i); break;
+      case Need::Resolve: resolve_afresh(i); break;
+    }
+  };
+  // Past this many listed draws, their placements are worked out on the
+  // task pool's threads (each draw once, however often it is listed), then
+  // the orders and the draws to resolve afresh are seen to here.
+  constexpr std::size_t kSpreadFrom = 1024;
+  if (listed && frame.changed_draws.size() >= kSpreadFrom) {
+    ++listed_serial_;
+    listed_seen_.resize(count, 0);
+    unique_listed_.clear();
+    for (const std::uint32_t i : frame.changed_draws)
+      if (i < count && listed_seen_[i] != listed_serial_) {
+        listed_seen_[i] = listed_serial_;
+        unique_listed_.push_back(i);
+      }
+    listed_needs_.resize(unique_listed_.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unique_listed_.size(), 256),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k)
+                          listed_needs_[k] = static_cast<std::uint8_t>(place_in(unique_listed_[k]));
+                      });
+    for (std::size_t k = 0; k < unique_listed_.size(); ++k) {
+      const auto need = static_cast<Need>(listed_needs_[k]);
+      if (need == Need::Moved) moved_entries(unique_listed_[k]);
+      if (need == Need::Resolve) resolve_afresh(unique_listed_[k]);
+    }
+    if (!changed_assets_.empty())
+      for (std::size_t i = 0; i < frame.draws.size(); ++i)
+        if (names_changed(i)) resolve_one(i);
+  } else if (listed) {
     for (const std::uint32_t i : frame.changed_draws)
       if (i < frame.draws.size()) resolve_one(i);
     if (!changed_assets_.empty())
@@ -275,8 +322,8 @@ base::Result<void> VulkanRenderer::reserve_records(std::size_t count) {
 
 OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
   const DrawInfo& info = infos_[i];
-  return {info.center, info.radius, resolved_draws_[i].render_layers, info.mesh, info.material, i, draw_flags_[i],
-          info.record.skin.z};
+  return {info.center,    info.radius,    resolved_draws_[i].render_layers, info.mesh, info.material, i,
+          draw_flags_[i], info.mesh_flags};
 }
 
 void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
@@ -492,8 +539,15 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
         !prog.standard_vertex)
       flush_draws(cmd, pending);
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
-      VkPipeline pipeline = TW_TRY(pipeline_for(
-          {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
+      PipelineKey key{program,      it.material->alpha.kind, color_format, false, false, prepass,
+                      depth_loaded, camera_samples_};
+      // A variant's pipeline is made on a worker; the whole program draws
+      // meanwhile while it was compiled from the sources as they stand.
+      if (!prepass && program != it.material->program && !pipeline_ready(key) &&
+          module_current(programs_[it.material->program].frag_path, programs_[it.material->program].frag_path,
+                         kAllLighting))
+        key.program = it.material->program;
+      VkPipeline pipeline = TW_TRY(pipeline_for(key));
       if (pipeline != bound.pipeline) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound.pipeline = pipeline;
@@ -520,8 +574,10 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     if (prog.standard_vertex) {
       queue_draw(pending, *it.mesh, count, first);
     } else {
+      // The push block is the record's first part.
+      const auto* records = static_cast<const InstanceRecord*>(records_.mapped);
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                         sizeof(MeshPush), &infos_[it.index].record);
+                         sizeof(MeshPush), &records[it.index]);
       vkCmdDrawIndexed(cmd, it.mesh->count, count, it.mesh->first_index,
                        static_cast<std::int32_t>(it.mesh->first_vertex), first);
       ++stats_.draws;

@@ -19,13 +19,18 @@ std::vector<std::string> lighting_defines(std::uint32_t features) {
   if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
   return defines;
 }
+
+std::string module_key(const std::string& path, std::uint32_t features) {
+  return features == kAllLighting ? path : fmt::format("{}#{}", path, features);
+}
 }  // namespace
 
 base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
-  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
+  const std::string key = module_key(path, features);
   if (auto it = modules_.find(key); it != modules_.end()) return it->second;
   auto stage = shader_stage_of(path);
   if (!stage) return base::fail("render: not a shader stage path: " + path);
+  const std::uint64_t generation = shaders_.generation();
   std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
@@ -34,15 +39,75 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   VkShaderModule module;
   TW_VK(vkCreateShaderModule(device_, &smci, nullptr, &module));
   modules_[key] = module;
+  module_sources_[key] = {std::hash<std::string>{}(source), generation};
   return module;
 }
 
+bool VulkanRenderer::module_current(const std::string& key, std::string_view path, std::uint32_t features) {
+  auto it = module_sources_.find(key);
+  if (it == module_sources_.end()) return false;
+  if (it->second.generation == shaders_.generation()) return true;
+  auto source = shaders_.compose(path, lighting_defines(features));
+  if (!source || std::hash<std::string>{}(*source) != it->second.hash) return false;
+  it->second.generation = shaders_.generation();  // sources added since do not reach it
+  return true;
+}
+
+void VulkanRenderer::start_module(const std::string& key, const std::string& path, std::uint32_t features) {
+  if (modules_.contains(key) || module_jobs_.contains(key)) return;
+  const auto stage = shader_stage_of(path);
+  auto source = shaders_.compose(path, lighting_defines(features));  // the registry is read on this thread only
+  if (!stage || !source) return;                                     // compiled here, which reports it
+  ModuleJob job;
+  job.source_hash = std::hash<std::string>{}(*source);
+  job.generation = shaders_.generation();
+  job.words = std::async(std::launch::async, [source = std::move(*source), stage = *stage, path] {
+    return compile_glsl(source, stage, path);
+  });
+  module_jobs_.emplace(key, std::move(job));
+}
+
 // The program compiled without the lighting features a camera does not use.
-std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features) {
+// It is compiled on a worker thread; meanwhile the whole program draws (the
+// same picture, more slowly), unless sources were added since the whole
+// program was compiled that would change it, or `wait` asks for the variant
+// at once: then it is waited for.
+std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features, bool wait) {
   if (features == kAllLighting || programs_[program].frag_path.empty()) return program;
   const auto key = std::make_pair(program, features);
   if (auto it = variants_.find(key); it != variants_.end()) return it->second;
   const std::string path = programs_[program].frag_path;
+  const std::string mkey = module_key(path, features);
+  if (!modules_.contains(mkey)) {
+    start_module(mkey, path, features);
+    if (auto job = module_jobs_.find(mkey); job != module_jobs_.end()) {
+      if (job->second.words.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !wait &&
+          module_current(path, path, kAllLighting))
+        return program;
+      auto words = job->second.words.get();
+      const ModuleSource made{job->second.source_hash, job->second.generation};
+      module_jobs_.erase(job);
+      if (!words) {
+        spdlog::warn("render: {}", words.error().to_string());
+        return variants_[key] = program;
+      }
+      modules_[mkey] = VK_NULL_HANDLE;
+      module_sources_[mkey] = made;
+      // Compiled from sources changed since: compiled again below.
+      if (!module_current(mkey, path, features)) {
+        modules_.erase(mkey);
+        module_sources_.erase(mkey);
+      } else {
+        VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        smci.codeSize = words->size() * 4;
+        smci.pCode = words->data();
+        if (vkCreateShaderModule(device_, &smci, nullptr, &modules_[mkey]) != VK_SUCCESS) {
+          modules_.erase(mkey);
+          module_sources_.erase(mkey);
+        }
+      }
+    }
+  }
   auto frag = shader_module(path, features);
   if (!frag) {  // the whole stage built: this one should too; if not, use the whole one
     spdlog::warn("render: {}", frag.error().to_string());
@@ -243,6 +308,14 @@ void VulkanRenderer::add_pipeline(const PipelineKey& key, VkPipeline pipeline) {
   stats_.pipeline_labels.push_back(fmt::format("{}{}{}{} x{}", p.frag_path.empty() ? "standard" : p.frag_path,
                                                key.depth_only ? " depth" : "", key.prepass ? " prepass" : "",
                                                key.skybox ? " sky" : "", key.samples));
+}
+
+bool VulkanRenderer::pipeline_ready(const PipelineKey& key) {
+  if (pipelines_.contains(key)) return true;
+  if (auto job = pipeline_jobs_.find(key); job != pipeline_jobs_.end())
+    return job->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  start_pipeline(key);
+  return false;
 }
 
 // Starts making `key`'s pipeline on a worker thread, unless it is made or being made.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <spdlog/spdlog.h>
+#include <tbb/parallel_for.h>
 
 namespace eng::render::vulkan {
 
@@ -23,6 +24,44 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       TW_TRY(pipeline_for({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true}));
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
   cache.casters.resize(shadow_views_.size());
+  // The casters culled last for each map, while the map's view, the light's
+  // layers and the caster order are as then (and the eye, when a visibility
+  // range was measured from it); casters moved since are looked at again.
+  // The maps culled afresh are culled side by side on the task pool's threads.
+  std::vector<std::size_t>& afresh = shadow_afresh_;
+  afresh.clear();
+  for (std::size_t sv_index = 0; sv_index < shadow_views_.size(); ++sv_index) {
+    const ShadowView& v = shadow_views_[sv_index];
+    const ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
+    if (v.layer >= array.layers) continue;
+    CasterCache& kept = cache.casters[sv_index];
+    const bool same_map = kept.valid && kept.light_layers == v.light_layers &&
+                          std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
+                          (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
+    const culling::MapTakes takes{frame,       infos_,         frustum_planes(v.clip_from_world),
+                                  shadow_eye_, v.light_layers, &kept.uses_eye};
+    if (!(same_map && patch_culled(kept.casters, 2, kept.epoch, kept.seen, takes))) afresh.push_back(sv_index);
+  }
+  const auto cull_afresh = [&](std::size_t sv_index) {
+    const ShadowView& v = shadow_views_[sv_index];
+    CasterCache& kept = cache.casters[sv_index];
+    kept.valid = false;
+    kept.casters.clear();
+    kept.uses_eye = false;
+    const culling::MapTakes takes{frame,       infos_,         frustum_planes(v.clip_from_world),
+                                  shadow_eye_, v.light_layers, &kept.uses_eye};
+    // The kept caster order is grouped by mesh already.
+    for (const OrderedDraw& o : caster_order_)
+      if (takes(o)) kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+    kept.clip_from_world = v.clip_from_world;
+    kept.light_layers = v.light_layers;
+    kept.valid = true;
+  };
+  // Spread only when there is enough to cull.
+  if (afresh.size() > 1 && caster_order_.size() >= 2048)
+    tbb::parallel_for(std::size_t(0), afresh.size(), [&](std::size_t k) { cull_afresh(afresh[k]); });
+  else
+    for (const std::size_t sv_index : afresh) cull_afresh(sv_index);
   for (std::size_t sv_index = 0; sv_index < shadow_views_.size(); ++sv_index) {
     const ShadowView& v = shadow_views_[sv_index];
     ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
@@ -35,27 +74,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vb.misc = {1, 1, float(array.size), float(array.size)};
     const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
     const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
-    // The casters culled last for this map, while the map's view, the
-    // light's layers and the caster order are as then (and the eye, when a
-    // visibility range was measured from it).
-    // Casters moved since are looked at again.
     CasterCache& kept = cache.casters[sv_index];
-    const bool same_map = kept.valid && kept.light_layers == v.light_layers &&
-                          std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
-                          (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
-    const culling::MapTakes takes{frame, infos_, frustum_planes(v.clip_from_world), shadow_eye_, v.light_layers,
-                         &kept.uses_eye};
-    if (!(same_map && patch_culled(kept.casters, 2, kept.epoch, kept.seen, takes))) {
-      kept.valid = false;
-      kept.casters.clear();
-      kept.uses_eye = false;
-      // The kept caster order is grouped by mesh already.
-      for (const OrderedDraw& o : caster_order_)
-        if (takes(o)) kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
-      kept.clip_from_world = v.clip_from_world;
-      kept.light_layers = v.light_layers;
-      kept.valid = true;
-    }
     kept.eye = shadow_eye_;
     kept.epoch = order_epochs_[2];
     kept.seen = order_logs_[2].size();

@@ -265,15 +265,18 @@ struct OrderedDraw {
 inline constexpr std::uint32_t kCullBySphere = 1, kHasRange = 2, kCastsShadows = 4, kShadowSphere = 8;
 
 // What every view of a frame needs of a draw, worked out once a frame: its
-// mesh and material, its bounding sphere in the world, its instance record
+// mesh and material, its bounding sphere in the world, its record's flags
 // and the key opaque draws sort by (program, alpha mode, material, mesh).
+// The instance record itself is written straight into the records buffer
+// (which no frame in flight reads while draws are resolved), so a moved
+// draw touches as little memory as it can.
 struct DrawInfo {
   const GpuMesh* mesh = nullptr;  // null: not drawn (unknown mesh or material, a skin that does not fit)
   const GpuMaterial* material = nullptr;
   glm::vec3 center{0};
   float radius = 0;
   bool cull = false;  // by the sphere: not skinned and the standard vertex stage
-  InstanceRecord record{};
+  std::uint32_t mesh_flags = 0;  // the record's shadow receiving, probe and volume
   std::uint64_t sort_key = 0;
 };
 
@@ -551,7 +554,27 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                                                    const std::vector<TextureSlotKind>& kinds);
   base::Result<VkShaderModule> shader_module(const std::string& path, std::uint32_t features = kAllLighting);
   // The program compiled without the lighting features a camera does not use (itself when all are used).
-  std::uint32_t program_variant(std::uint32_t program, std::uint32_t features);
+  std::uint32_t program_variant(std::uint32_t program, std::uint32_t features, bool wait = false);
+  // Variants' fragment stages being compiled on worker threads, by module
+  // key, with what their source was composed from.
+  struct ModuleJob {
+    std::future<base::Result<std::vector<std::uint32_t>>> words;
+    std::size_t source_hash = 0;
+    std::uint64_t generation = 0;
+  };
+  std::map<std::string, ModuleJob, std::less<>> module_jobs_;
+  // What each compiled module's source was composed from.
+  struct ModuleSource {
+    std::size_t hash = 0;
+    std::uint64_t generation = 0;
+  };
+  std::map<std::string, ModuleSource, std::less<>> module_sources_;
+  // Whether module `key` of `path` was compiled from the sources as they stand.
+  bool module_current(const std::string& key, std::string_view path, std::uint32_t features);
+  // Starts compiling `path`'s variant for `features` on a worker (unless it is compiled or being compiled).
+  void start_module(const std::string& key, const std::string& path, std::uint32_t features);
+  // Whether `key`'s pipeline is made, starting it on a worker when it is not being made.
+  bool pipeline_ready(const PipelineKey& key);
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> variants_;
   std::uint32_t camera_features_ = kAllLighting;
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
@@ -789,6 +812,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // draws: a frame's list of changed draws is trusted only after one that did.
   bool previous_call_resolved_ = false, resolved_this_call_ = false;
   void resolve_draws(const Frame& frame);
+  // Many listed draws: each listed place once, by serial, and what each needs.
+  std::vector<std::uint32_t> listed_seen_, unique_listed_;
+  std::uint32_t listed_serial_ = 0;
+  std::vector<std::uint8_t> listed_needs_;
+  std::vector<std::size_t> shadow_afresh_;  // the shadow maps culled afresh this camera
 
   std::vector<VkDescriptorPool> material_pools_;
   std::map<std::tuple<int, int, int, int, int, int, int>, VkSampler> samplers_;
