@@ -1,3 +1,3 @@
 tw_bench(NAME render_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/render_bench.cpp
-  DEPS eng eng_render glm::glm)
+  DEPS eng eng_render nimbra glm::glm)

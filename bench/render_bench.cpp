@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/blocks.hpp"
 #include "engine/render/renderer.hpp"
+#include "nimbra/clouds/clouds.hpp"
+#include "nimbra/clouds/params.hpp"
 
 namespace {
 
@@ -439,6 +443,230 @@ void main() { o = sky_work(floor(gl_FragCoord.xy), 1024.0); }
 }
 
 BENCHMARK(BM_SkyStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// Noise of the clouds' formats that varies from texel to texel.
+Image cloud_noise_volume(std::uint32_t size, std::uint32_t depth, std::uint32_t seed) {
+  Image img;
+  img.format = ImageFormat::Rgba8Unorm;
+  img.width = img.height = size;
+  img.depth = depth;
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < std::size_t{size} * size * depth * 4; ++i) {
+    x = x * 1664525u + 1013904223u;
+    img.data.push_back(static_cast<std::uint8_t>(64 + (x >> 24) % 160));
+  }
+  return img;
+}
+
+std::vector<std::uint8_t> block_bytes(const nimbra::clouds::CloudParams& p) {
+  std::vector<std::uint8_t> out(sizeof p);
+  std::memcpy(out.data(), &p, sizeof p);
+  return out;
+}
+
+// The clouds' frame as the package records it: the screen march at 480 x 270
+// reusing last frame's result and one 256 x 256 face of the sky cube. Arg 0:
+// the fragment march it replaces (a camera drawing the march quad into the
+// image whose turn it is, its material pointed at the other as history; a
+// face camera whose image is copied into the cube face); arg 1: the compute
+// pass (two dispatches and the copy of the output into the history).
+// Renderer CPU is the recording of a frame; the material calls are the
+// fragment path's per-frame material change (the compute path makes none).
+void BM_CloudsMarch(benchmark::State& state) {
+  namespace clouds = nimbra::clouds;
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const bool compute = state.range(0) == 1;
+  constexpr glm::uvec2 kClouds{480, 270};
+  constexpr std::uint32_t kFace = clouds::kCubeFaceSize;
+  r->shaders().add(clouds::kCloudsComputeShader, clouds::clouds_compute_shader_source());
+  r->shaders().add(clouds::kCloudsCubeComputeShader, clouds::clouds_cube_compute_shader_source());
+  r->shaders().add(clouds::kCloudsShader, clouds::clouds_shader_source());
+  r->shaders().add(clouds::kCloudsCubeShader, clouds::clouds_cube_shader_source());
+  r->shaders().add(clouds::kMarchVertexShader, clouds::march_vertex_shader_source());
+  const ImageId base = *r->create_image(cloud_noise_volume(32, 32, 1));
+  const ImageId detail = *r->create_image(cloud_noise_volume(16, 16, 2));
+  const ImageId curl = *r->create_image(cloud_noise_volume(64, 1, 3));
+  const std::array<glm::u8vec4, 6> blue{glm::u8vec4{20, 40, 120, 255},
+                                        {20, 40, 120, 255},
+                                        {20, 40, 120, 255},
+                                        {20, 40, 120, 255},
+                                        {20, 40, 120, 255},
+                                        {20, 40, 120, 255}};
+  const ImageId background = *r->create_image(Image::solid_cube(1, blue, ImageFormat::Rgba8Unorm));
+  Image cube_image;
+  cube_image.format = ImageFormat::Rgba16Float;
+  cube_image.width = cube_image.height = kFace;
+  cube_image.layers = 6;
+  cube_image.cube = true;
+  cube_image.storage = true;
+  cube_image.data.assign(cube_image.expected_bytes(), 0);
+  const ImageId cube = *r->create_image(cube_image);
+  Image storage;
+  storage.format = ImageFormat::Rgba16Float;
+  storage.width = kClouds.x;
+  storage.height = kClouds.y;
+  storage.storage = true;
+  storage.sampler = ImageSampler::linear_clamp();
+  storage.data.assign(storage.expected_bytes(), 0);
+
+  // The blocks of frame n: a camera 2 m up looking toward the sun.
+  clouds::SkyValues sky;
+  sky.cover = 0.7f;
+  sky.key_dir = {0.3f, 0.8f, 0.2f};
+  const clouds::Quality row = clouds::quality_row(1);
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 2, 0), glm::vec3(0.3f, 2.8f, 0.2f), glm::vec3(0, 0, 1));
+  const glm::mat4 clip_from_world =
+      perspective_rh_zo(glm::radians(60.0f), float(kClouds.x) / float(kClouds.y), 0.1f, 1000.0f) * view;
+  const auto blocks = [&](std::uint32_t n) {
+    clouds::FrameInputs in;
+    in.clip_from_world = in.prev_clip_from_world = clip_from_world;
+    in.reuse = true;
+    in.camera_position = {0, 2, 0};
+    in.frame = n;
+    in.size = kClouds;
+    in.elapsed = 0.016f * float(n);
+    const clouds::CloudParams screen = clouds::screen_params(in, sky, clouds::CloudTunables{}, row);
+    return std::make_pair(screen, clouds::cube_params(screen, row, (n + 1) % 6));
+  };
+
+  std::vector<ImageId> made;
+  std::vector<MaterialId> materials;
+  MeshId quad;
+  ImageId output, history, face_target;
+  ImageId turns[2];
+  MaterialId march_material, cube_material;
+  if (compute) {
+    output = *r->create_image(storage);
+    history = *r->create_image(storage);
+    made = {output, history};
+  } else {
+    turns[0] = *r->create_hdr_render_target(kClouds.x, kClouds.y);
+    turns[1] = *r->create_hdr_render_target(kClouds.x, kClouds.y);
+    face_target = *r->create_hdr_render_target(kFace, kFace);
+    made = {turns[0], turns[1], face_target};
+    quad = *r->create_mesh(Mesh::quad(2, 2));
+  }
+  const auto march_desc = [&](const char* shader, const clouds::CloudParams& p, ImageId hist) {
+    CustomMaterialDesc d;
+    d.vertex_shader = clouds::kMarchVertexShader;
+    d.fragment_shader = shader;
+    d.uniform_data = block_bytes(p);
+    d.textures = {base, detail, curl, hist, background};
+    d.cull_mode = CullMode::None;
+    return d;
+  };
+  const auto texture = [](ImageId id, ImageSampler sampler) {
+    return ComputeBinding{ComputeBindingKind::Texture, {}, id, sampler, {}};
+  };
+  ImageSampler clamp = ImageSampler::linear_clamp();
+  clamp.mipmap_filter = FilterMode::Linear;
+  double material_seconds = 0;
+  // Frame n's work; the fragment path changes its materials first.
+  const auto frame_for = [&](std::uint32_t n) -> base::Result<Frame> {
+    const auto [screen, face] = blocks(n);
+    Frame f;
+    if (compute) {
+      const ImageSampler repeat{};
+      f.compute_passes.push_back(
+          {clouds::kCloudsSpan,
+           std::nullopt,
+           {{clouds::kCloudsComputeShader,
+             {ComputeBinding{ComputeBindingKind::Uniform, block_bytes(screen), {}, {}, {}}, texture(base, repeat),
+              texture(detail, repeat), texture(curl, repeat), texture(history, clamp), texture(background, clamp),
+              ComputeBinding{ComputeBindingKind::StorageImage, {}, output, {}, {}}},
+             clouds::cloud_workgroups(kClouds)},
+            {clouds::kCloudsCubeComputeShader,
+             {ComputeBinding{ComputeBindingKind::Uniform, block_bytes(face), {}, {}, {}}, texture(base, repeat),
+              texture(detail, repeat), texture(curl, repeat), texture(background, clamp),
+              ComputeBinding{ComputeBindingKind::StorageImage, {}, cube, {}, {}}},
+             clouds::cloud_workgroups({kFace, kFace})}},
+           {{output, history}}});
+      return f;
+    }
+    const ImageId out = turns[n % 2], hist = turns[(n + 1) % 2];
+    const auto start = std::chrono::steady_clock::now();
+    const CustomMaterialDesc md = march_desc(clouds::kCloudsShader, screen, hist);
+    const CustomMaterialDesc cd = march_desc(clouds::kCloudsCubeShader, face, hist);
+    if (!march_material) {
+      march_material = TW_TRY(r->create_material(md));
+      cube_material = TW_TRY(r->create_material(cd));
+    } else {
+      TW_TRY_VOID(r->update_material(march_material, md));
+      TW_TRY_VOID(r->update_material(cube_material, cd));
+    }
+    material_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int c = 0; c < 2; ++c) {
+      CameraView cam;
+      cam.window_target = false;
+      cam.target_image = c == 0 ? out : face_target;
+      cam.hdr = true;
+      cam.clear_color = glm::vec4(0, 0, 0, 1);
+      cam.max_cascades = 0;
+      cam.render_layers = std::uint64_t{1} << (61 + c);
+      cam.order = -1000 + c;
+      if (c == 1) {
+        cam.cube_copy_target = cube;
+        cam.cube_copy_face = static_cast<std::uint32_t>(face.size.w);
+      }
+      f.cameras.push_back(cam);
+      DrawItem di;
+      di.mesh = quad;
+      di.material = c == 0 ? march_material : cube_material;
+      di.frustum_culled = false;
+      di.casts_shadows = false;
+      di.render_layers = cam.render_layers;
+      f.draws.push_back(di);
+    }
+    return f;
+  };
+  std::uint32_t n = 0;
+  // Pipelines and first uploads stay out of the figures.
+  for (; n < 3; ++n) {
+    auto f = frame_for(n);
+    base::Result<void> ok = f ? r->render(*f) : base::Result<void>(std::unexpected(f.error()));
+    if (!ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      return;
+    }
+  }
+  r->wait_idle();
+  if (const std::vector<std::string> errors = r->take_shader_errors(); !errors.empty()) {
+    state.SkipWithError(errors.front().c_str());
+    return;
+  }
+  material_seconds = 0;
+  std::vector<double> frames, cpu;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto f = frame_for(n++);
+    if (!f) {
+      state.SkipWithError(f.error().to_string().c_str());
+      break;
+    }
+    if (auto ok = r->render(*f); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    r->wait_idle();
+    frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(r->stats().record_seconds);
+  }
+  state.SetLabel(compute ? "compute pass" : "fragment march cameras (reference)");
+  state.counters["frame_median_ms"] = median_ms(frames);
+  state.counters["renderer_cpu_median_ms"] = median_ms(cpu);
+  state.counters["material_calls_ms"] = frames.empty() ? 0.0 : 1000.0 * material_seconds / double(frames.size());
+  if (march_material) r->destroy_material(march_material);
+  if (cube_material) r->destroy_material(cube_material);
+  if (quad) r->destroy_mesh(quad);
+  for (ImageId id : made) r->destroy_image(id);
+  for (ImageId id : {base, detail, curl, background, cube}) r->destroy_image(id);
+}
+
+BENCHMARK(BM_CloudsMarch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

@@ -69,6 +69,19 @@ void main() {
   imageStore(dst, ivec3(p), v);
 }
 )glsl"));
+    ASSERT_TRUE(r().shaders().add("embedded://test/step.comp",
+                                  R"glsl(// Test stage: out = last frame's copy + (1, 2, 3, 4) / 16 per texel.
+#version 460
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 0) uniform sampler2D history;
+layout(set = 0, binding = 1, rgba16f) uniform writeonly image2DArray dst;
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  if (any(greaterThanEqual(p, textureSize(history, 0)))) return;
+  vec4 v = texelFetch(history, p, 0) + vec4(1.0, 2.0, 3.0, 4.0) / 16.0 + float(p.x + p.y) / 64.0;
+  imageStore(dst, ivec3(p, 0), v);
+}
+)glsl"));
     ASSERT_TRUE(r().shaders().add("embedded://test/show.frag", R"glsl(// Test material: shows its texture's texel.
 #version 460
 #include "embedded://eng/render/mesh_io.glsl"
@@ -262,6 +275,82 @@ TEST_F(ComputeTest, StorageImagesHoldThePatternAndMaterialsSeeIt) {
   }
   r().destroy_image(dst);
   r().destroy_image(shown);
+}
+
+// Image copies after a pass's dispatches: a dispatch that adds to last
+// frame's copy (into a plain sampled image, and into a storage image that
+// can be read back) accumulates frame after frame, and after each frame the
+// copy holds that frame's output, so it landed after the dispatch; every
+// layer of a layered image is copied, by a pass of copies alone, after an
+// earlier pass wrote it; unlike images and missing ones are skipped whole.
+TEST_F(ComputeTest, ImageCopiesFollowTheDispatchesOfTheirPass) {
+  constexpr std::uint32_t w = 12, h = 9;
+  const ImageId out = storage_image(w, h, 1), out_b = storage_image(w, h, 1), history_b = storage_image(w, h, 1);
+  Image plain;
+  plain.format = ImageFormat::Rgba16Float;
+  plain.width = w;
+  plain.height = h;
+  plain.sampler = ImageSampler::nearest_clamp();
+  plain.data.assign(plain.expected_bytes(), 0);
+  auto history = r().create_image(plain);
+  ASSERT_TRUE(history) << history.error().to_string();
+  const auto expect_texels = [&](ImageId id, std::uint32_t layer, auto want, const char* what) {
+    auto back = r().read_image_layer(id, layer);
+    ASSERT_TRUE(back) << back.error().to_string();
+    const auto* half = reinterpret_cast<const std::uint16_t*>(back->data());
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const float expected = want(x, y, c);
+          const float got = glm::unpackHalf1x16(half[(std::size_t{y} * w + x) * 4 + c]);
+          ASSERT_NEAR(got, expected, expected * 2e-3f + 1e-3f) << what << " at " << x << "," << y << " channel " << c;
+        }
+  };
+  const auto step = [&](ImageId from, ImageId to) {
+    return ComputeDispatch{
+        "embedded://test/step.comp",
+        {image_binding(from, ComputeBindingKind::Texture), image_binding(to, ComputeBindingKind::StorageImage)},
+        {(w + 7) / 8, (h + 7) / 8, 1}};
+  };
+  for (int frames = 1; frames <= 4; ++frames) {
+    Frame f;
+    f.compute_passes.push_back({"step", std::nullopt, {step(*history, out)}, {{out, *history}}});
+    f.compute_passes.push_back({"step_b", std::nullopt, {step(history_b, out_b)}, {{out_b, history_b}}});
+    ASSERT_TRUE(r().render(f));
+    const auto want = [&](std::uint32_t x, std::uint32_t y, int c) {
+      return frames * ((c + 1) / 16.0f + (x + y) / 64.0f);
+    };
+    expect_texels(out, 0, want, "accumulated through a plain image");
+    expect_texels(out_b, 0, want, "accumulated through a storage image");
+    expect_texels(history_b, 0, want, "the copy of this frame's output");
+  }
+
+  // Three layers, copied by a pass without dispatches into a storage image
+  // (readable here); a copy between unlike images leaves its target alone.
+  const ImageId layered = storage_image(w, h, 3), layered_copy = storage_image(w, h, 3);
+  const ImageId narrow = storage_image(w - 1, h, 3);
+  const glm::uvec4 size{w, h, 0, 0};
+  auto tint = r().create_image(Image::solid(1, 1, glm::u8vec4{0, 0, 0, 255}, ImageFormat::Rgba8Unorm));
+  ASSERT_TRUE(tint);
+  Frame g;
+  g.compute_passes.push_back({"pattern",
+                              std::nullopt,
+                              {{"embedded://test/pattern.comp",
+                                {uniform(block_bytes(size)), image_binding(*tint, ComputeBindingKind::Texture),
+                                 image_binding(layered, ComputeBindingKind::StorageImage)},
+                                {(w + 7) / 8, (h + 7) / 8, 3}}}});
+  g.compute_passes.push_back(
+      {"copies", std::nullopt, {}, {{layered, narrow}, {layered, layered_copy}, {ImageId{777777}, layered_copy}}});
+  ASSERT_TRUE(r().render(g));
+  for (std::uint32_t layer = 0; layer < 3; ++layer)
+    expect_texels(
+        layered_copy, layer,
+        [&](std::uint32_t x, std::uint32_t y, int c) { return glm::vec4(x / 8.0f, y / 4.0f, layer * 0.5f, 1.0f)[c]; },
+        "copied layer");
+  auto untouched = r().read_image_layer(narrow, 2);
+  ASSERT_TRUE(untouched);
+  for (std::uint8_t b : *untouched) ASSERT_EQ(b, 0);
+  for (ImageId id : {out, out_b, history_b, *history, layered, layered_copy, narrow, *tint}) r().destroy_image(id);
 }
 
 // A custom material's vertex and fragment stages read storage buffers: the

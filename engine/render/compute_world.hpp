@@ -67,12 +67,21 @@ struct ComputeDispatchRef {
   glm::uvec3 groups{1, 1, 1};
 };
 
+// A copy of `source`'s first level (every layer) into `destination`, of the
+// same size, layers and format (see render::ComputeImageCopy).
+struct ComputeImageCopyRef {
+  ImageRef source;
+  ImageRef destination;
+};
+
 // One pass: its dispatches in order inside the GPU span `gpu_span`
-// (diagnostics "render/<gpu_span>/elapsed_gpu"; "compute" when empty).
+// (diagnostics "render/<gpu_span>/elapsed_gpu"; "compute" when empty), then
+// its image copies.
 struct ComputePassRef {
   std::string gpu_span;
   std::optional<int> camera_order;  // none: the render world's phase
   std::vector<ComputeDispatchRef> dispatches;
+  std::vector<ComputeImageCopyRef> copies{};
 };
 
 // Render-world resource: this frame's compute passes.

@@ -341,15 +341,25 @@ struct ComputeDispatch {
   std::vector<ComputeBinding> bindings;
   glm::uvec3 groups{1, 1, 1};
 };
+// A copy of an image's first level, every layer, into another image of the
+// same size, layer count and format. The source is a storage image or a
+// render target; a copy naming an image the renderer does not have, or two
+// unlike images, is skipped.
+struct ComputeImageCopy {
+  ImageId source;
+  ImageId destination;
+};
 // Dispatches recorded one after the other inside one GPU time span
 // ("compute" when unnamed), in the render world's phase (before every
 // camera) or in a camera's (right before the first camera of that order
-// draws). What they write is made visible to every later pass of the frame
-// that reads it: vertex, fragment and compute stages.
+// draws), then the pass's image copies in order, after the span. What they
+// write is made visible to every later pass of the frame that reads it:
+// vertex, fragment and compute stages.
 struct ComputePass {
   std::string gpu_span;
   std::optional<int> camera_order;
   std::vector<ComputeDispatch> dispatches;
+  std::vector<ComputeImageCopy> copies{};
 };
 
 struct Frame {

@@ -1207,6 +1207,12 @@ void resolve_compute(World& world, RendererState& st, render::Frame& frame) {
       }
       pass.dispatches.push_back(std::move(out));
     }
+    for (const ComputeImageCopyRef& c : source.copies) {
+      render::ComputeImageCopy out;
+      if (c.source.valid()) out.source = resolve_image(world, st, c.source);
+      if (c.destination.valid()) out.destination = resolve_image(world, st, c.destination);
+      pass.copies.push_back(out);
+    }
     frame.compute_passes.push_back(std::move(pass));
   }
 }

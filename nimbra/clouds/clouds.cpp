@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/blocks.hpp"
+#include "engine/render/compute_world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "nimbra/tune.hpp"
@@ -34,8 +35,10 @@ struct CloudsState {
   std::optional<glm::mat4> last_clip_from_world;
   std::uint32_t counter = 0;
   glm::uvec2 last_size{0, 0};
-  // Frames until both images have been drawn into since they were made or
-  // resized (a new image is first drawn the frame after): no reuse before.
+  // Frames until the history holds a march since the images were made or
+  // resized: none before. The compute pass copies each frame's output into
+  // the history at once; the fragment path's new image is first drawn the
+  // frame after.
   int fresh = 0;
   eng::Handle<eng::Image> black_cube;  // the background when the sky names none
   eng::Handle<eng::Image> cube_face;   // the cube march's 256 x 256 image
@@ -75,6 +78,20 @@ glm::uvec2 target_size(const eng::World& world, const eng::Camera& cam) {
 eng::Image clouds_image(glm::uvec2 size) {
   eng::Image img = eng::Image::hdr_target(size.x, size.y);
   img.sampler = eng::ImageSampler::linear_clamp();
+  return img;
+}
+
+// The compute pass's clouds images: RGBA 16-bit float storage images, zero
+// at first, sampled with linear filtering clamped to the edge.
+eng::Image storage_clouds_image(glm::uvec2 size) {
+  eng::Image img;
+  img.format = eng::ImageFormat::Rgba16Float;
+  img.width = size.x;
+  img.height = size.y;
+  img.storage = true;
+  img.data.assign(img.expected_bytes(), 0);
+  img.sampler = eng::ImageSampler::linear_clamp();
+  img.sampler.mipmap_filter = eng::FilterMode::Linear;
   return img;
 }
 
@@ -125,6 +142,9 @@ void show(eng::World& world, eng::Entity e) {
   if (const auto* vis = world.get<eng::Visibility>(e); vis && *vis != eng::Visibility::Inherited)
     *world.get_mut<eng::Visibility>(e) = eng::Visibility::Inherited;
 }
+
+void fragment_passes(eng::World& world, CloudsState& st, ScreenClouds& sc, const HostSky* host, const OwnSkyCube* own,
+                     const Quality& row);
 
 void update_screen_clouds(eng::World& world) {
   CloudsState& st = world.local<CloudsState>();
@@ -178,21 +198,29 @@ void update_screen_clouds(eng::World& world) {
   const glm::uvec2 target = target_size(world, cam->camera);
   const float resolution = nimbra_tune_get("clouds.resolution", default_resolution(row, target.x));
   const glm::uvec2 size = clouds_size(target, resolution);
+  // The compute pass keeps its two images in their roles (it copies the
+  // output into the history); the fragment path's images take turns.
+  const auto* path = world.try_resource<CloudMarchPath>();
+  const bool fragment = path && path->fragment;
+  const auto make_image = [&](glm::uvec2 at) { return fragment ? clouds_image(at) : storage_clouds_image(at); };
   const ScreenClouds* previous = world.try_resource<ScreenClouds>();
   eng::Handle<eng::Image> output, history;
   bool resized = false;
   if (!previous) {
-    output = images->add(clouds_image(size));
-    history = images->add(clouds_image(size));
+    output = images->add(make_image(size));
+    history = images->add(make_image(size));
     st.last_size = size;
     resized = true;
-  } else {
+  } else if (fragment) {
     output = previous->history;
     history = previous->output;
+  } else {
+    output = previous->output;
+    history = previous->history;
   }
   if (previous && size != st.last_size) {
     for (const auto* h : {&output, &history})
-      if (eng::Image* img = images->get_mut(*h)) *img = clouds_image(size);
+      if (eng::Image* img = images->get_mut(*h)) *img = make_image(size);
     st.last_size = size;
     resized = true;
   }
@@ -206,7 +234,7 @@ void update_screen_clouds(eng::World& world) {
   FrameInputs in;
   in.clip_from_world = clip_from_world;
   in.prev_clip_from_world = st.last_clip_from_world.value_or(clip_from_world);
-  if (resized) st.fresh = 2;
+  if (resized) st.fresh = fragment ? 2 : 1;
   in.reuse = st.last_clip_from_world.has_value() && st.fresh == 0;
   if (st.fresh > 0) --st.fresh;
   st.last_clip_from_world = clip_from_world;
@@ -233,7 +261,51 @@ void update_screen_clouds(eng::World& world) {
   sc.history = history;
   sc.background = background;
 
-  // The march pass: its camera draws into this frame's output.
+  // The compute pass (dispatch_clouds) marches from this resource; the
+  // fragment path's cameras are made and kept here.
+  if (fragment) fragment_passes(world, st, sc, host, own, row);
+  else if (!host && own && own->cube.valid())
+    sc.cube = CubeWork{own->cube, cube_params(sc.params, row, st.counter % 6)};
+
+  // The layer quad, 50 km ahead along the view, showing this frame's output.
+  const float brightness = cam->sky_brightness;
+  const glm::vec3 forward = -glm::normalize(glm::vec3(cam->world_from_view[2]));
+  const glm::vec3 at = glm::vec3(cam->world_from_view[3]) + 50000.0f * forward;
+  std::optional<eng::Entity> quad;
+  for (auto [e] : world.query<>(eng::With<LayerQuad>{})) {
+    quad = e;
+    break;
+  }
+  const CloudLayer layer{{brightness, 0, 0, 0}, output};
+  if (!quad) {
+    const auto mesh = meshes->add(eng::Mesh::quad(2, 2));
+    world.spawn(LayerQuad{}, layer, eng::Mesh3d{mesh}, eng::CustomMaterial3d{materials->add(layer_material(layer))},
+                eng::Transform::from_translation(at), eng::RenderLayers{cam->layers}, eng::NoFrustumCulling{},
+                eng::NotShadowCaster{}, eng::Name{"atmos clouds"});
+  } else {
+    world.get_mut<eng::Transform>(*quad)->translation = at;
+    show(world, *quad);
+    // The material follows the clouds image (made anew, resized, or the
+    // fragment path's turn) and the sky box's brightness.
+    const CloudLayer* was = world.get<CloudLayer>(*quad);
+    if (resized || !was || was->look != layer.look || !(was->clouds == layer.clouds)) {
+      *world.get_mut<CloudLayer>(*quad) = layer;
+      if (const auto* handle = world.get<eng::CustomMaterial3d>(*quad))
+        if (eng::CustomMaterial* m = materials->get_mut(handle->material)) *m = layer_material(layer);
+    }
+  }
+  world.insert_resource(std::move(sc));
+}
+
+// The fragment path: the march pass's camera draws into this frame's output;
+// with the package's own sky a face camera marches one cube face a frame
+// into a face image that is copied into the cube.
+void fragment_passes(eng::World& world, CloudsState& st, ScreenClouds& sc, const HostSky* host, const OwnSkyCube* own,
+                     const Quality& row) {
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+  const eng::Handle<eng::Image> output = sc.output;
   std::optional<eng::Entity> march_cam, march_quad;
   for (auto [e, c] : world.query<const eng::Camera>(eng::With<MarchPass>{})) march_cam = e;
   for (auto [e, m] : world.query<const eng::CustomMaterial3d>(eng::With<MarchPass>{})) march_quad = e;
@@ -290,34 +362,57 @@ void update_screen_clouds(eng::World& world) {
   } else {
     hide_passes<CubePass>(world);
   }
+}
 
-  // The layer quad, 50 km ahead along the view, showing this frame's output.
-  const float brightness = cam->sky_brightness;
-  const glm::vec3 forward = -glm::normalize(glm::vec3(cam->world_from_view[2]));
-  const glm::vec3 at = glm::vec3(cam->world_from_view[3]) + 50000.0f * forward;
-  std::optional<eng::Entity> quad;
-  for (auto [e] : world.query<>(eng::With<LayerQuad>{})) {
-    quad = e;
-    break;
+eng::ImageSampler repeat_sampler() { return eng::ImageSampler{}; }  // "atmos_clouds_repeat"
+
+eng::ImageSampler clamp_sampler() {  // "atmos_clouds_clamp"
+  eng::ImageSampler s = eng::ImageSampler::linear_clamp();
+  s.mipmap_filter = eng::FilterMode::Linear;
+  return s;
+}
+
+// Render world: one compute pass in the span "atmos_clouds", before the
+// cameras draw: the screen march, one cube face when there is cube work,
+// then this frame's output copied into the history for the next frame.
+void dispatch_clouds(eng::World& world) {
+  const auto* sc = world.try_resource<ScreenClouds>();
+  const auto* path = world.try_resource<CloudMarchPath>();
+  const auto* images = world.try_resource<eng::Assets<eng::Image>>();
+  auto* passes = world.try_resource_mut<eng::ComputePasses>();
+  if (!sc || !images || !passes || (path && path->fragment)) return;
+  // Right after a resize the images must already have the size the block names.
+  const glm::uvec2 size(static_cast<std::uint32_t>(sc->params.size.x), static_cast<std::uint32_t>(sc->params.size.y));
+  for (const eng::Handle<eng::Image>* h : {&sc->output, &sc->history}) {
+    const eng::Image* img = images->get(*h);
+    if (!img || img->width != size.x || img->height != size.y || img->layers != 1) return;
   }
-  const CloudLayer layer{{brightness, 0, 0, 0}, output};
-  if (!quad) {
-    const auto mesh = meshes->add(eng::Mesh::quad(2, 2));
-    world.spawn(LayerQuad{}, layer, eng::Mesh3d{mesh}, eng::CustomMaterial3d{materials->add(layer_material(layer))},
-                eng::Transform::from_translation(at), eng::RenderLayers{cam->layers}, eng::NoFrustumCulling{},
-                eng::NotShadowCaster{}, eng::Name{"atmos clouds"});
-  } else {
-    world.get_mut<eng::Transform>(*quad)->translation = at;
-    show(world, *quad);
-    // The clouds image alternates each frame, so the material follows it.
-    *world.get_mut<CloudLayer>(*quad) = layer;
-    if (const auto* handle = world.get<eng::CustomMaterial3d>(*quad))
-      if (eng::CustomMaterial* m = materials->get_mut(handle->material)) *m = layer_material(layer);
+  const auto noise = [&](const eng::Handle<eng::Image>& h) {
+    return eng::ComputeBindingRef::texture(h, repeat_sampler());
+  };
+  eng::ComputePassRef pass{kCloudsSpan, std::nullopt, {}, {{sc->output, sc->history}}};
+  pass.dispatches.push_back({kCloudsComputeShader,
+                             {eng::ComputeBindingRef::uniform(bytes_of(sc->params)), noise(sc->base), noise(sc->detail),
+                              noise(sc->curl), eng::ComputeBindingRef::texture(sc->history, clamp_sampler()),
+                              eng::ComputeBindingRef::texture(sc->background, clamp_sampler()),
+                              eng::ComputeBindingRef::storage_image(sc->output)},
+                             cloud_workgroups(size)});
+  if (sc->cube) {
+    const eng::Image* cube = images->get(sc->cube->target);
+    if (cube && cube->storage && cube->layers == 6 && cube->width == kCubeFaceSize && cube->height == kCubeFaceSize)
+      pass.dispatches.push_back(
+          {kCloudsCubeComputeShader,
+           {eng::ComputeBindingRef::uniform(bytes_of(sc->cube->params)), noise(sc->base), noise(sc->detail),
+            noise(sc->curl), eng::ComputeBindingRef::texture(sc->background, clamp_sampler()),
+            eng::ComputeBindingRef::storage_image(sc->cube->target)},
+           cloud_workgroups({kCubeFaceSize, kCubeFaceSize})});
   }
-  world.insert_resource(std::move(sc));
+  passes->passes.push_back(std::move(pass));
 }
 
 }  // namespace
+
+glm::uvec3 cloud_workgroups(glm::uvec2 size) { return {(size.x + 7) / 8, (size.y + 7) / 8, 1}; }
 
 SkyValues sky_values(const HostSky& s) { return s; }
 
@@ -362,6 +457,8 @@ CloudNoiseImages noise_images(eng::Assets<eng::Image>& images, cloud_noise::Clou
 
 void CloudsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(kCloudsComputeShader, clouds_compute_shader_source());
+    assets->add_shader(kCloudsCubeComputeShader, clouds_cube_compute_shader_source());
     assets->add_shader(kCloudsShader, clouds_shader_source());
     assets->add_shader(kCloudsCubeShader, clouds_cube_shader_source());
     assets->add_shader(kMarchVertexShader, march_vertex_shader_source());
@@ -379,6 +476,8 @@ void CloudsPlugin::build(eng::App& app) {
     app.insert_resource(CloudNoiseWorker{std::move(thread)});
   }
   app.insert_resource(std::move(receiver));
+  app.insert_resource(CloudMarchPath{fragment_march});
+  app.add_systems(eng::Extract, dispatch_clouds).after(eng::RenderSystems::Extract).before(eng::RenderSystems::Render);
   app.add_systems(eng::Update, receive_cloud_noise);
   app.add_systems(eng::PostUpdate, update_screen_clouds).after(eng::TransformSystems::Propagate);
 }

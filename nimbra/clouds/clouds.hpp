@@ -1,16 +1,22 @@
 #pragma once
 // Volumetric clouds over the sky of the camera marked nimbra::AtmosCamera.
-// Each frame a march pass (an offscreen camera drawing one screen-filling
-// quad with the march shader) renders the clouds at a reduced resolution
-// into an HDR image: rgb the clouds' light (premultiplied, in the sky cube's
-// units), a the transmittance. The camera's own view then lays that image
-// over the pixels where nothing was drawn, with a quad at the far plane.
-// The two clouds images take turns: the one written last frame is this
-// frame's history, reprojected and reused for three pixels out of four.
+// Each frame a compute pass (the GPU span "atmos_clouds", before the cameras
+// draw) marches the clouds at a reduced resolution into an HDR storage
+// image: rgb the clouds' light (premultiplied, in the sky cube's units), a
+// the transmittance; the same pass then copies that image into the history
+// image, which the next frame's march reprojects and reuses for three
+// pixels out of four. The camera's own view lays the clouds image over the
+// pixels where nothing was drawn, with a quad at the far plane. With the
+// package's own sky the pass also writes one face of its second cube a frame.
 //
 // The clouds run once the noise volumes have arrived from their worker
 // thread, a camera carries AtmosCamera and a sky description is there
 // (HostSky, else OwnSkyCube) with its `enabled` set.
+//
+// CloudMarchPath{fragment} keeps the earlier march for comparison: offscreen
+// cameras drawing the march as a fragment stage into two images that take
+// turns as output and history, and a face camera whose image is copied into
+// the cube face.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -47,7 +53,7 @@ struct HostSky : SkyValues {
 
 // The package's own sky: the same look values (its storm follows the tops,
 // its fog is a number), its sky cube without clouds and a cube the clouds
-// may fill.
+// may fill (a storage image: the compute pass writes its faces).
 struct OwnSkyCube : SkyLook {
   eng::Handle<eng::Image> cloud_sky;
   eng::Handle<eng::Image> cube;
@@ -104,17 +110,33 @@ struct CloudLayer {
   eng::Handle<eng::Image> clouds;
 };
 
+// Which march writes the clouds: the compute pass, or (for comparison) the
+// fragment stage drawn by offscreen cameras.
+struct CloudMarchPath {
+  bool fragment = false;
+};
+
+// The compute pass's GPU span (diagnostics "render/atmos_clouds/elapsed_gpu").
+inline constexpr const char* kCloudsSpan = "atmos_clouds";
+// Workgroups of 8 x 8 pixels over a clouds image of `size`.
+glm::uvec3 cloud_workgroups(glm::uvec2 size);
+
 // The render layer of the march pass (seen by its own camera only).
 inline constexpr unsigned kMarchLayer = 61;
 // The render layer of the cube march.
 inline constexpr unsigned kCubeLayer = 62;
 inline constexpr std::uint32_t kCubeFaceSize = 256;
 
+inline constexpr const char* kCloudsComputeShader = "embedded://nimbra/clouds.comp";
+inline constexpr const char* kCloudsCubeComputeShader = "embedded://nimbra/clouds_cube.comp";
 inline constexpr const char* kCloudsShader = "embedded://nimbra/clouds.frag";
 inline constexpr const char* kCloudsCubeShader = "embedded://nimbra/clouds_cube.frag";
 inline constexpr const char* kMarchVertexShader = "embedded://nimbra/clouds.vert";
 inline constexpr const char* kLayerVertexShader = "embedded://nimbra/cloud_layer.vert";
 inline constexpr const char* kLayerShader = "embedded://nimbra/cloud_layer.frag";
+// The march as compute stages: the screen march and one cube face.
+const char* clouds_compute_shader_source();
+const char* clouds_cube_compute_shader_source();
 const char* clouds_shader_source();
 // The same march for one face of a cube: the sky behind shows through
 // the clouds' transmittance.
@@ -129,6 +151,8 @@ eng::CustomMaterial layer_material(const CloudLayer& layer);
 struct CloudsPlugin : eng::Plugin {
   // Starts the noise worker while the app is built.
   bool noise_worker = true;
+  // March in the fragment stage of offscreen cameras (CloudMarchPath).
+  bool fragment_march = false;
   void build(eng::App& app) override;
 };
 

@@ -2,11 +2,18 @@
 // synthetic noise. With density 0 the sky shows through unchanged; a dense
 // deck seen from above in a high key light brightens the sky's pixels, its
 // shaded underside seen from below darkens them; pixels covered by the
-// scene keep their colour.
+// scene keep their colour. The compute march writes what the fragment march
+// wrote, texel for texel, and its history holds each frame's clouds.
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <vector>
 
+#include <glm/gtc/packing.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/time.hpp"
+#include "engine/render/compute_world.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "nimbra/tune.hpp"
@@ -26,12 +33,49 @@ eng::Image filled(std::uint32_t size, std::uint32_t depth, glm::u8vec4 texel) {
   return img;
 }
 
+// The uniform noise below varies in nothing: a test of texel agreement
+// needs shapes that change from pixel to pixel.
+eng::Image varied(std::uint32_t size, std::uint32_t depth, std::uint32_t seed) {
+  eng::Image img;
+  img.format = eng::ImageFormat::Rgba8Unorm;
+  img.width = img.height = size;
+  img.depth = depth;
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < std::size_t{size} * size * depth * 4; ++i) {
+    x = x * 1664525u + 1013904223u;
+    img.data.push_back(static_cast<std::uint8_t>(64 + (x >> 24) % 160));
+  }
+  img.sampler = eng::ImageSampler{};
+  return img;
+}
+
+// A clouds image (or a cube's layer) read back as floats.
+std::vector<float> texels(eng::World& world, const eng::Handle<eng::Image>& image, std::uint32_t layer = 0) {
+  auto bytes = eng::read_storage_image(world, image, layer);
+  EXPECT_TRUE(bytes) << bytes.error().to_string();
+  if (!bytes) return {};
+  std::vector<float> out(bytes->size() / 2);
+  const auto* half = reinterpret_cast<const std::uint16_t*>(bytes->data());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = glm::unpackHalf1x16(half[i]);
+  return out;
+}
+
+void reset_tunables() {
+  for (const char* k :
+       {"clouds.density", "clouds.light", "clouds.ambient", "clouds.cirrus", "clouds.alto", "clouds.resolution"})
+    nimbra_tune_set(k, false, 0.0f);
+}
+
 class CloudsRender : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { set_up(false); }
+  void set_up(bool fragment) {
     CloudsPlugin clouds;
     clouds.noise_worker = false;
+    clouds.fragment_march = fragment;
     app.add_plugin(clouds);
+    // The clouds drift with the clock: a fixed step makes runs repeat.
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
     target = off.target;
     // Shapes everywhere (R full), an even coverage map, no detail erosion.
@@ -51,8 +95,7 @@ class CloudsRender : public ::testing::Test {
     world().insert_resource(h);
   }
   void TearDown() override {
-    for (const char* k : {"clouds.density", "clouds.light", "clouds.ambient", "clouds.cirrus", "clouds.alto"})
-      nimbra_tune_set(k, false, 0.0f);
+    reset_tunables();
     EXPECT_EQ(world().resource<const eng::RenderStats>().validation_errors, 0u);
   }
   eng::World& world() { return app.world(); }
@@ -164,6 +207,7 @@ TEST_F(CloudsRender, OwnSkyCubeGetsTheCloudsFaceByFace) {
   zero.cube = true;
   zero.data.assign(zero.expected_bytes(), 0);
   zero.sampler = eng::ImageSampler::linear_clamp();
+  zero.storage = true;  // the compute pass writes its faces
   struct Case {
     const char* what;
     float density;
@@ -194,6 +238,166 @@ TEST_F(CloudsRender, OwnSkyCubeGetsTheCloudsFaceByFace) {
   world().insert(viewer, eng::Skybox{world().resource_mut<eng::Assets<eng::Image>>().add(zero), 1.0f});
   for (int i = 0; i < 8; ++i) app.update();
   EXPECT_LT(up(), 3);
+}
+
+// The same clouds from the compute and the fragment march, on a first frame
+// on (every pixel marched): the screen image and the cube face agree
+// texel for texel (within 2e-3 of each value), from below, inside and above
+// the layer, over noise that varies from texel to texel and with the thin
+// sheets on. The compute pass is timed as "atmos_clouds"; no march camera
+// is left in its place.
+class CloudsPaths : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_tunables(); }
+  struct Run : CloudsRender {
+    void TestBody() override {}
+    using CloudsRender::app;
+    using CloudsRender::camera;
+    using CloudsRender::off;
+    using CloudsRender::set_up;
+    using CloudsRender::sky;
+    using CloudsRender::world;
+  };
+  struct Seen {
+    std::vector<float> screen, face;
+  };
+  static Seen march(bool fragment, glm::vec3 at, glm::vec3 toward) {
+    Run run;
+    run.set_up(fragment);
+    eng::World& w = run.world();
+    auto& images = w.resource_mut<eng::Assets<eng::Image>>();
+    w.insert_resource(
+        CloudNoiseImages{images.add(varied(8, 8, 1)), images.add(varied(4, 4, 2)), images.add(varied(8, 1, 3))});
+    *w.get_mut<eng::Transform>(run.camera) = eng::Transform::from_xyz(at.x, at.y, at.z).looking_at(toward, {0, 0, 1});
+    nimbra_tune_set("clouds.density", true, 1.5f);
+    nimbra_tune_set("clouds.resolution", true, 1.0f);
+    w.remove_resource<HostSky>();
+    OwnSkyCube own;
+    own.cloud_sky = run.sky;
+    eng::Image cube;
+    cube.format = eng::ImageFormat::Rgba16Float;
+    cube.width = cube.height = kCubeFaceSize;
+    cube.layers = 6;
+    cube.cube = true;
+    cube.storage = true;
+    cube.data.assign(cube.expected_bytes(), 0);
+    own.cube = images.add(cube);
+    own.enabled = true;
+    own.cover = 0.8f;
+    own.key_dir = {0.3f, 0.8f, 0.2f};
+    own.drift = {120.0f, -40.0f};
+    w.insert_resource(own);
+    w.resource_mut<eng::RenderDiagnostics>().gpu_timing = true;
+    // Three frames make the pipelines and write faces 1 to 3 of the cube
+    // (the cube march reuses nothing). Then the clouds go off for a frame
+    // and on again, so the screen frame compared marches every pixel: the
+    // sixth update, the fifth frame on, in both paths (a new image of the
+    // fragment path is first drawn the frame after it is made, and that
+    // path marches every pixel then too).
+    for (int i = 0; i < 3; ++i) run.app.update();
+    std::vector<float> faces;
+    for (std::uint32_t face = 1; face <= 3; ++face) {
+      const std::vector<float> f = texels(w, own.cube, face);
+      faces.insert(faces.end(), f.begin(), f.end());
+    }
+    if (!fragment) run.app.update();
+    w.resource_mut<OwnSkyCube>().enabled = false;
+    run.app.update();
+    w.resource_mut<OwnSkyCube>().enabled = true;
+    run.app.update();
+    if (fragment) run.app.update();
+    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    const ScreenClouds* sc = w.try_resource<ScreenClouds>();
+    EXPECT_TRUE(sc);
+    if (!sc) return {};
+    EXPECT_EQ(sc->params.size.z, 0.0f) << "every pixel marches";
+    EXPECT_EQ(sc->params.camera.w, 4.0f) << "the same frame number in both paths";
+    std::size_t march_cameras = 0;
+    for (auto [e, c] : w.query<const eng::Camera>(eng::With<MarchPass>{})) ++march_cameras;
+    EXPECT_EQ(march_cameras, fragment ? 1u : 0u);
+    Seen seen{texels(w, sc->output), std::move(faces)};
+    if (!fragment) {
+      run.app.update();  // the spans of a frame are read at the next
+      EXPECT_TRUE(w.resource<eng::RenderDiagnostics>().series.contains("render/atmos_clouds/elapsed_gpu"))
+          << "the compute pass's span";
+    }
+    EXPECT_EQ(run.off.validation_errors(), 0u);
+    return seen;
+  }
+};
+
+TEST_F(CloudsPaths, ComputeMarchWritesWhatTheFragmentMarchWrote) {
+  struct Case {
+    const char* what;
+    glm::vec3 at, toward;
+  };
+  const Case cases[] = {
+      {"from the ground, looking up and aside", {0, 2, 0}, {0.4f, 3.0f, -0.3f}},
+      {"inside the layer, looking along it", {300, 3000, -200}, {1300, 3200, -700}},
+      {"above the layer, looking down", {0, 9000, 0}, {200, 0, 100}},
+  };
+  for (const Case& c : cases) {
+    const Seen compute = march(false, c.at, c.toward);
+    const Seen fragment = march(true, c.at, c.toward);
+    ASSERT_EQ(compute.screen.size(), std::size_t{kSize} * kSize * 4) << c.what;
+    ASSERT_EQ(fragment.screen.size(), compute.screen.size()) << c.what;
+    ASSERT_EQ(compute.face.size(), std::size_t{kCubeFaceSize} * kCubeFaceSize * 4 * 3) << c.what;
+    ASSERT_EQ(fragment.face.size(), compute.face.size()) << c.what;
+    double light = 0, shade = 0;
+    for (std::size_t i = 0; i < compute.screen.size(); ++i) {
+      ASSERT_NEAR(compute.screen[i], fragment.screen[i], 2e-3f + 2e-3f * std::abs(fragment.screen[i]))
+          << c.what << ": screen texel " << i / 4 << " channel " << i % 4;
+      (i % 4 == 3 ? shade : light) += i % 4 == 3 ? 1.0f - compute.screen[i] : compute.screen[i];
+    }
+    for (std::size_t i = 0; i < compute.face.size(); ++i)
+      ASSERT_NEAR(compute.face[i], fragment.face[i], 2e-3f + 2e-3f * std::abs(fragment.face[i]))
+          << c.what << ": cube face " << 1 + i / (kCubeFaceSize * kCubeFaceSize * 4) << " value " << i;
+    EXPECT_GT(light, 0.0) << c.what << ": the clouds give light";
+    EXPECT_GT(shade, 1.0) << c.what << ": the clouds hide some sky";
+  }
+}
+
+// The compute pass copies each frame's clouds into the history before the
+// next frame marches: after every frame the history holds the output, and
+// with a still camera the three pixels of four that do not march this frame
+// keep last frame's value (their reprojection lands on their own texel).
+TEST_F(CloudsRender, HistoryHoldsEachFramesCloudsAndStillPixelsKeepThem) {
+  auto& images = world().resource_mut<eng::Assets<eng::Image>>();
+  world().insert_resource(
+      CloudNoiseImages{images.add(varied(8, 8, 4)), images.add(varied(4, 4, 5)), images.add(varied(8, 1, 6))});
+  *world().get_mut<eng::Transform>(camera) = eng::Transform{}.looking_at({0.3f, 1, 0.2f}, {0, 0, 1});
+  nimbra_tune_set("clouds.resolution", true, 1.0f);
+  std::vector<float> last;
+  for (int frame = 0; frame < 6; ++frame) {
+    app.update();
+    const ScreenClouds* sc = world().try_resource<ScreenClouds>();
+    ASSERT_TRUE(sc);
+    const std::vector<float> out = texels(world(), sc->output);
+    ASSERT_EQ(out.size(), std::size_t{kSize} * kSize * 4);
+    EXPECT_EQ(texels(world(), sc->history), out) << "frame " << frame << ": the history is this frame's clouds";
+    EXPECT_EQ(sc->params.size.z, frame == 0 ? 0.0f : 1.0f) << frame;
+    if (!last.empty()) {
+      const auto turn_now = static_cast<std::uint32_t>(sc->params.camera.w) % 4;
+      std::size_t kept = 0, marched = 0;
+      for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+          const bool marches = (x % 2) + 2 * (y % 2) == turn_now;
+          for (int ch = 0; ch < 4; ++ch) {
+            const std::size_t i = (std::size_t{y} * kSize + x) * 4 + ch;
+            if (marches) {
+              marched += out[i] != last[i];
+            } else {
+              ASSERT_NEAR(out[i], last[i], 1e-3f + 1e-2f * std::abs(last[i]))
+                  << "frame " << frame << " pixel " << x << "," << y << " channel " << ch;
+              ++kept;
+            }
+          }
+        }
+      EXPECT_EQ(kept, std::size_t{kSize} * kSize * 3);
+      EXPECT_GT(marched, 0u) << "frame " << frame << ": the marching quarter moves on with the clock";
+    }
+    last = out;
+  }
 }
 
 }  // namespace

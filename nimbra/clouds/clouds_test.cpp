@@ -28,6 +28,7 @@ struct CloudsSetup {
   std::optional<bool> host;  // enabled
   std::optional<bool> own;   // enabled
   std::optional<float> quality;
+  bool fragment = false;  // the fragment march (CloudMarchPath)
 };
 
 CloudsSetup setup_of(bool noise, std::optional<bool> host, std::optional<bool> own = std::nullopt,
@@ -44,6 +45,7 @@ class CloudsApp {
     app.init_resource<eng::Assets<eng::CustomMaterial>>();
     CloudsPlugin plugin;
     plugin.noise_worker = false;
+    plugin.fragment_march = s.fragment;
     app.add_plugin(plugin);
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
     target = images.add(eng::Image::target(64, 32));
@@ -108,39 +110,64 @@ TEST(ScreenClouds, OnOnlyWithNoiseCameraAndAnEnabledSky) {
   }
 }
 
+// The compute march copies each frame's output into the history, so it
+// reuses from the second frame and its images keep their roles; the
+// fragment march's images take turns, and a new one is first drawn the frame
+// after it is made, so that path reuses from the third frame.
 TEST(ScreenClouds, FirstFrameMarchesEveryPixelThenReusesUntilAResize) {
-  CloudsApp a(setup_of(true, true, std::nullopt, 1.0f));
-  const ScreenClouds* s = a.frame();
-  ASSERT_TRUE(s);
-  // 64 x 32 at min(640 / 64, 0.3) = 0.3: 20 x 10.
-  EXPECT_EQ(s->params.size, glm::vec4(20, 10, 0, 0));
-  EXPECT_EQ(s->params.camera.w, 0.0f);
-  EXPECT_EQ(s->params.look.w, 40.0f);
-  const auto first_output = s->output.id();
-  s = a.frame();
-  // New images are first drawn into the frame after they are made, so the
-  // second frame marches every pixel too.
-  EXPECT_EQ(s->params.size.z, 0.0f);
-  EXPECT_EQ(s->params.camera.w, 1.0f);
-  EXPECT_EQ(s->history.id(), first_output);  // last frame's image is this frame's history
-  s = a.frame();
-  EXPECT_EQ(s->params.size.z, 1.0f);
-  EXPECT_EQ(s->output.id(), first_output);
-  nimbra_tune_set("clouds.resolution", true, 0.5f);
-  s = a.frame();
-  nimbra_tune_set("clouds.resolution", false, 0.0f);
-  EXPECT_EQ(s->params.size, glm::vec4(32, 16, 0, 0));
-  const auto& images = a.world().resource<eng::Assets<eng::Image>>();
-  for (const auto* h : {&s->output, &s->history}) {
-    const eng::Image* img = images.get(*h);
-    ASSERT_TRUE(img);
-    EXPECT_EQ(img->width, 32u);
-    EXPECT_EQ(img->height, 16u);
-    EXPECT_EQ(img->format, eng::ImageFormat::Rgba16Float);
+  for (const bool fragment : {false, true}) {
+    SCOPED_TRACE(fragment ? "fragment march" : "compute march");
+    CloudsSetup setup = setup_of(true, true, std::nullopt, 1.0f);
+    setup.fragment = fragment;
+    CloudsApp a(setup);
+    const float later_reuse = fragment ? 0.0f : 1.0f;  // size.z of the frame after images are made
+    const ScreenClouds* s = a.frame();
+    ASSERT_TRUE(s);
+    // 64 x 32 at min(640 / 64, 0.3) = 0.3: 20 x 10.
+    EXPECT_EQ(s->params.size, glm::vec4(20, 10, 0, 0));
+    EXPECT_EQ(s->params.camera.w, 0.0f);
+    EXPECT_EQ(s->params.look.w, 40.0f);
+    const auto first_output = s->output.id();
+    const auto first_history = s->history.id();
+    s = a.frame();
+    EXPECT_EQ(s->params.size.z, later_reuse);
+    EXPECT_EQ(s->params.camera.w, 1.0f);
+    // The fragment path: last frame's image is this frame's history.
+    EXPECT_EQ(s->history.id(), fragment ? first_output : first_history);
+    s = a.frame();
+    EXPECT_EQ(s->params.size.z, 1.0f);
+    EXPECT_EQ(s->output.id(), first_output);
+    nimbra_tune_set("clouds.resolution", true, 0.5f);
+    s = a.frame();
+    nimbra_tune_set("clouds.resolution", false, 0.0f);
+    EXPECT_EQ(s->params.size, glm::vec4(32, 16, 0, 0));
+    const auto& images = a.world().resource<eng::Assets<eng::Image>>();
+    for (const auto* h : {&s->output, &s->history}) {
+      const eng::Image* img = images.get(*h);
+      ASSERT_TRUE(img);
+      EXPECT_EQ(img->width, 32u);
+      EXPECT_EQ(img->height, 16u);
+      EXPECT_EQ(img->format, eng::ImageFormat::Rgba16Float);
+      EXPECT_EQ(img->storage, !fragment) << "the compute pass writes and copies its images";
+    }
+    EXPECT_EQ(a.frame()->params.size, glm::vec4(20, 10, 0, 0));  // back again: another resize
+    EXPECT_EQ(a.frame()->params.size.z, later_reuse);
+    EXPECT_EQ(a.frame()->params.size, glm::vec4(20, 10, 1, 0));
   }
-  EXPECT_EQ(a.frame()->params.size, glm::vec4(20, 10, 0, 0));  // back again: another resize
-  EXPECT_EQ(a.frame()->params.size.z, 0.0f);
-  EXPECT_EQ(a.frame()->params.size, glm::vec4(20, 10, 1, 0));
+}
+
+// Workgroups of 8 x 8 pixels cover the clouds image, partial groups at the
+// edges included; a cube face is 32 x 32 groups.
+TEST(ScreenClouds, WorkgroupsCoverTheCloudsImage) {
+  struct Case {
+    glm::uvec2 size;
+    glm::uvec3 want;
+  };
+  const Case cases[] = {
+      {{1, 1}, {1, 1, 1}},       {{8, 8}, {1, 1, 1}},        {{9, 16}, {2, 2, 1}},
+      {{641, 361}, {81, 46, 1}}, {{960, 540}, {120, 68, 1}}, {{kCubeFaceSize, kCubeFaceSize}, {32, 32, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cloud_workgroups(c.size), c.want) << c.size.x << " x " << c.size.y;
 }
 
 TEST(ScreenClouds, HostSkyWinsOverOwnSkyAndOffHidesTheQuad) {

@@ -1,5 +1,7 @@
-// The clouds' shaders: the march (a fragment stage drawn over the whole
-// clouds image) and the layer that lays the clouds image over the sky.
+// The clouds' shaders: the march (compute stages for the clouds image and a
+// cube face; the same functions as a fragment stage drawn over the whole
+// clouds image, kept for comparison) and the layer that lays the clouds
+// image over the sky.
 #include "nimbra/clouds/clouds.hpp"
 
 #include <string>
@@ -347,16 +349,87 @@ void main() {
 }
 )glsl";
 
-}  // namespace
+// The march's constants and functions, shared by every stage.
+std::string march_functions() {
+  const std::string s = kMarch;
+  const std::size_t from = s.find("const float PI");
+  return s.substr(from, s.find("void main() {") - from);
+}
 
-const char* clouds_shader_source() { return kMarch; }
+// The compute stages' opening: what they reproduce, then the bindings of set
+// 0 up to the image they write.
+constexpr const char* kComputeHead =
+    R"glsl(// Volumetric clouds over a round earth, as a compute stage: per pixel of the
+// clouds image a ray from the camera is marched through a layer 1.5 to 6.5 km
+// up in tiling Perlin-Worley noise, eroded by curl-swirled cellular detail,
+// shaped by a coverage map and height profiles by cloud type, lit by a short
+// march toward the key light (Beer-Lambert, powder, two-lobed
+// Henyey-Greenstein, three multiple-scattering octaves), by the sky around
+// and by lightning; two thin sheets lie above and far clouds fade into the
+// horizon's haze.
+#version 460
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 0, std140) uniform CloudParams {
+  mat4 world_from_clip;
+  mat4 prev_clip_from_world;
+  vec4 camera;
+  vec4 key_dir;
+  vec4 key_color;
+  vec4 wind;
+  vec4 look;
+  vec4 horizon;
+  vec4 size;
+  vec4 grade;
+  vec4 flash;
+  vec4 shape;
+  vec4 tune;
+  vec4 layers;
+} cp;
+layout(set = 0, binding = 1) uniform sampler3D base_noise;
+layout(set = 0, binding = 2) uniform sampler3D detail_noise;
+layout(set = 0, binding = 3) uniform sampler2D curl_noise;
+)glsl";
 
-const char* clouds_cube_shader_source() {
-  // The march's functions, then a main for one cube face (face in size.w).
-  static const std::string source = [] {
-    std::string s = kMarch;
-    s.resize(s.find("void main() {"));
-    s += R"glsl(// Cube face direction of uv on a face, the sky box's face convention.
+constexpr const char* kScreenMain = R"glsl(
+// The screen march, one thread a pixel: jittered each frame; three pixels
+// out of four reuse last frame's result, reprojected. Stores rgb the light
+// (premultiplied), a the transmittance.
+void main() {
+  uvec2 pixel = gl_GlobalInvocationID.xy;
+  if (pixel.x >= uint(cp.size.x) || pixel.y >= uint(cp.size.y)) return;
+  vec2 px = vec2(pixel) + 0.5;
+  vec2 uv = px / cp.size.xy;
+  vec2 ndc = vec2(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y);
+  // Depth runs 0 (near) to 1 (far) here: two points on the pixel's ray.
+  vec4 near = cp.world_from_clip * vec4(ndc, 0.0, 1.0);
+  vec4 far = cp.world_from_clip * vec4(ndc, 0.5, 1.0);
+  vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);
+  bool has_old = false;
+  vec4 old = vec4(0.0);
+  if (cp.size.z > 0.5) {
+    vec4 prev = cp.prev_clip_from_world * vec4(d, 0.0);
+    if (prev.w > 1e-5) {
+      vec2 puv = vec2(0.5 * prev.x / prev.w + 0.5, 0.5 - 0.5 * prev.y / prev.w);
+      if (puv.x > 0.0 && puv.x < 1.0 && puv.y > 0.0 && puv.y < 1.0) {
+        old = textureLod(history, puv, 0.0);
+        has_old = true;
+      }
+    }
+  }
+  uint turn = (pixel.x % 2u) + 2u * (pixel.y % 2u);
+  vec4 value;
+  if (has_old && turn != uint(cp.camera.w) % 4u) {
+    value = old;
+  } else {
+    vec4 c = march(d, jitter(px, cp.camera.w), int(cp.look.w));
+    value = has_old ? mix(old, c, 0.15) : c;
+  }
+  imageStore(clouds_out, ivec3(pixel, 0), value);
+}
+)glsl";
+
+// Cube face direction of uv on a face, the sky box's face convention.
+constexpr const char* kCubeDir = R"glsl(
 vec3 cube_dir(vec2 uv, uint face) {
   vec2 c = 2.0 * uv - 1.0;
   vec3 v;
@@ -368,7 +441,52 @@ vec3 cube_dir(vec2 uv, uint face) {
   else v = vec3(-c.x, -c.y, -1.0);
   return normalize(v);
 }
+)glsl";
 
+constexpr const char* kCubeMain = R"glsl(
+// One face of the cube (face in size.w): the clouds over the sky behind.
+void main() {
+  uvec2 pixel = gl_GlobalInvocationID.xy;
+  if (pixel.x >= uint(cp.size.x) || pixel.y >= uint(cp.size.y)) return;
+  vec2 px = vec2(pixel) + 0.5;
+  uint face = uint(cp.size.w + 0.5);
+  vec3 d = cube_dir(px / cp.size.xy, face);
+  vec4 c = march(d, jitter(px + 37.0 * float(face), 0.0), int(cp.look.w));
+  imageStore(cube_out, ivec3(pixel, int(face)), vec4(c.rgb + c.a * background_at(d), 1.0));
+}
+)glsl";
+
+}  // namespace
+
+const char* clouds_compute_shader_source() {
+  static const std::string source = std::string(kComputeHead) +
+                                    R"glsl(layout(set = 0, binding = 4) uniform sampler2D history;
+layout(set = 0, binding = 5) uniform samplerCube background;
+layout(set = 0, binding = 6, rgba16f) uniform writeonly image2DArray clouds_out;
+
+)glsl" + march_functions() + kScreenMain;
+  return source.c_str();
+}
+
+const char* clouds_cube_compute_shader_source() {
+  static const std::string source = std::string(kComputeHead) +
+                                    R"glsl(layout(set = 0, binding = 4) uniform samplerCube background;
+layout(set = 0, binding = 5, rgba16f) uniform writeonly image2DArray cube_out;
+
+)glsl" + march_functions() + kCubeDir +
+                                    kCubeMain;
+  return source.c_str();
+}
+
+const char* clouds_shader_source() { return kMarch; }
+
+const char* clouds_cube_shader_source() {
+  // The march's functions, then a main for one cube face (face in size.w).
+  static const std::string source = [] {
+    std::string s = kMarch;
+    s.resize(s.find("void main() {"));
+    s += kCubeDir;
+    s += R"glsl(
 void main() {
   vec2 px = floor(gl_FragCoord.xy) + 0.5;
   uint face = uint(cp.size.w + 0.5);

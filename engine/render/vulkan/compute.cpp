@@ -191,7 +191,11 @@ base::Result<void> VulkanRenderer::record_dispatch(VkCommandBuffer cmd, const Co
 base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Frame& frame,
                                                   std::optional<int> camera_order) {
   for (const ComputePass& pass : frame.compute_passes) {
-    if (pass.camera_order != camera_order || pass.dispatches.empty()) continue;
+    if (pass.camera_order != camera_order) continue;
+    if (pass.dispatches.empty()) {
+      record_image_copies(cmd, pass);
+      continue;
+    }
     const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans;
     const auto span = static_cast<std::uint32_t>(pending_spans_.size());
     if (timed) {
@@ -237,8 +241,32 @@ base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Fra
                        VK_ACCESS_2_HOST_READ_BIT);
     for (GpuImage* img : written) transition(cmd, *img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+    record_image_copies(cmd, pass);
   }
   return {};
+}
+
+// The layout changes order each copy after what wrote or read either image
+// before it (the pass's dispatches included), and later readers after it.
+void VulkanRenderer::record_image_copies(VkCommandBuffer cmd, const ComputePass& pass) {
+  for (const ComputeImageCopy& c : pass.copies) {
+    GpuImage* from = image(c.source);
+    GpuImage* to = image(c.destination);
+    if (from == nullptr || to == nullptr || from == to || !(from->storage || from->render_target)) continue;
+    if (from->width != to->width || from->height != to->height || from->depth != to->depth ||
+        from->layers != to->layers || from->format != to->format || from->aspect != VK_IMAGE_ASPECT_COLOR_BIT ||
+        to->aspect != VK_IMAGE_ASPECT_COLOR_BIT || from->samples != 1 || to->samples != 1)
+      continue;
+    transition(cmd, *from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    transition(cmd, *to, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageCopy region{};
+    region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, from->layers};
+    region.extent = {from->width, from->height, from->depth};
+    vkCmdCopyImage(cmd, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    transition(cmd, *from, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    transition(cmd, *to, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  }
 }
 
 base::Result<std::vector<std::uint8_t>> VulkanRenderer::read_layer_bytes(GpuImage& img, std::uint32_t layer,

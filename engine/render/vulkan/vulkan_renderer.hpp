@@ -950,6 +950,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> begin_compute_frame();
   // Records the frame's passes of one phase: the render world's (none) or a camera order's.
   base::Result<void> record_compute(VkCommandBuffer cmd, const Frame& frame, std::optional<int> camera_order);
+  void record_image_copies(VkCommandBuffer cmd, const ComputePass& pass);
   base::Result<void> record_dispatch(VkCommandBuffer cmd, const ComputeDispatch& d);
   void destroy_compute();
   bool swapchain_dirty_ = true;
