@@ -32,6 +32,9 @@ TEST(SsrParams, TunablesClampedAndOffWhenDisabled) {
 
 TEST(SsrParams, AnOverrideIsReadAndCountsAsAnImage) {
   const bool ready = ssr_ready();
+  // The history without an override: a handle of the process's own (earlier
+  // tests of this program may have left one whose id equals one made below).
+  const auto without = ssr_history_texture();
   eng::Assets<eng::Image> images;
   const auto first = images.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));
   const auto own = images.add(eng::Image::solid(2, 2, {1, 2, 3, 4}));
@@ -39,7 +42,7 @@ TEST(SsrParams, AnOverrideIsReadAndCountsAsAnImage) {
   EXPECT_EQ(ssr_history_texture().id(), own.id());
   EXPECT_EQ(ssr_params().w, 1.0f);
   set_ssr_source(std::nullopt);
-  EXPECT_NE(ssr_history_texture().id(), own.id());
+  EXPECT_EQ(ssr_history_texture().id(), without.id());
   EXPECT_EQ(ssr_params().w, ready ? 1.0f : 0.0f);
 }
 
