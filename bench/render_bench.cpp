@@ -823,6 +823,92 @@ BENCHMARK(BM_MapScenePlugin)
     ->UseRealTime()
     ->Iterations(7);
 
+// N point lights over a floor at 640x360, the camera turning a little each
+// frame so that every frame sorts the lights into clusters again: on the
+// CPU (argument 0, the reference) or by the compute passes (argument 1).
+// Renderer CPU time per frame and the whole frame (the GPU's work waited for).
+struct ClusterResult {
+  double cpu_ms = 0, frame_ms = 0;
+};
+std::map<std::pair<std::int64_t, std::int64_t>, ClusterResult>& cluster_results() {
+  static std::map<std::pair<std::int64_t, std::int64_t>, ClusterResult> results;
+  return results;
+}
+
+void BM_LightClusters(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const auto lights = std::size_t(state.range(0));
+  const bool gpu = state.range(1) != 0;
+  auto target = r->create_render_target(640, 360);
+  auto floor = r->create_mesh(Mesh::quad(60, 40));
+  StandardMaterialDesc grey;
+  grey.params.base_color = {0.8f, 0.8f, 0.8f, 1};
+  auto material = r->create_material(grey);
+  if (!target || !floor || !material) {
+    state.SkipWithError("scene not made");
+    return;
+  }
+  Frame f;
+  CameraView cam;
+  cam.window_target = false;
+  cam.target_image = *target;
+  cam.clear_color = glm::vec4(0, 0, 0, 1);
+  f.cameras.push_back(cam);
+  DrawItem d;
+  d.mesh = *floor;
+  d.material = *material;
+  f.draws.push_back(d);
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  for (std::size_t i = 0; i < lights; ++i) {
+    LightData l;
+    l.position = {next() * 60 - 30, next() * 40 - 20, 0.2f + next() * 2};
+    l.range = 0.5f + next() * 3;
+    l.color = {next(), next(), next()};
+    f.lights.push_back(l);
+  }
+  r->set_gpu_clustering(gpu);
+  std::vector<double> cpu, frames;
+  int step = 0;
+  for (auto _ : state) {
+    const float turn = 0.002f * float(++step % 50);
+    f.cameras[0].world_from_view =
+        glm::rotate(glm::translate(glm::mat4(1), glm::vec3(0, -12, 14)), 0.7f + turn, glm::vec3(1, 0, 0));
+    const auto start = std::chrono::steady_clock::now();
+    if (auto ok = r->render(f); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    r->wait_idle();
+    frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(r->stats().record_seconds);
+  }
+  r->set_gpu_clustering(false);
+  const ClusterResult result{median_ms(cpu), median_ms(frames)};
+  cluster_results()[{state.range(0), state.range(1)}] = result;
+  state.counters["cpu_median_ms"] = result.cpu_ms;
+  state.counters["frame_median_ms"] = result.frame_ms;
+  r->destroy_material(*material);
+  r->destroy_mesh(*floor);
+  r->destroy_image(*target);
+}
+
+BENCHMARK(BM_LightClusters)
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+
 }  // namespace
 
 namespace {
@@ -849,6 +935,15 @@ void report_ratios() {
     std::printf("render: %-44s asset calls %.3f ms against %.3f ms; renderer CPU %.3f ms against %.3f ms\n",
                 "ten material changes a frame / none", p->first.asset_median_ms, p->second.asset_median_ms,
                 p->first.cpu_median_ms, p->second.cpu_median_ms);
+  for (const std::int64_t n : {64, 1024}) {
+    const auto& c = cluster_results();
+    const auto cpu = c.find({n, 0}), gpu = c.find({n, 1});
+    if (cpu == c.end() || gpu == c.end()) continue;
+    std::printf(
+        "render: %4lld lights clustered on the GPU / on the CPU: renderer CPU %.3f ms against %.3f ms, "
+        "frame %.3f ms against %.3f ms\n",
+        static_cast<long long>(n), gpu->second.cpu_ms, cpu->second.cpu_ms, gpu->second.frame_ms, cpu->second.frame_ms);
+  }
   for (const std::int64_t moving : {0, 10000})
     if (auto p = pair(entities, {moving, 1, 0}, {moving, 0, 0}))
       std::printf("render: %-44s renderer CPU median %.3f ms, mean %.3f ms, slowest %.3f ms; within the frame: "

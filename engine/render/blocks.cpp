@@ -1,5 +1,7 @@
 #include "engine/render/blocks.hpp"
 
+#include "base/panic.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -257,9 +259,9 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
   return packed;
 }
 
-void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
-                    const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position,
-                    glm::uvec2 vp_size, ClusterGrid& grid) {
+void cluster_boxes(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
+                   const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position, ClusterGrid& grid,
+                   std::vector<ClusterBox>& boxes) {
   near = std::max(near, 1e-4f);
   far = std::max(far, near * 1.001f);
   const float per_log = float(kClusterZ) / std::log(far / near);
@@ -269,18 +271,14 @@ void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_fr
   auto slice = [&](float depth) {
     return std::clamp<int>(int(std::log(std::max(depth, near) / near) * per_log), 0, int(kClusterZ) - 1);
   };
-  // Each light's box of clusters (x0, x1, y0, y1, z0, z1), or none.
-  struct Box {
-    int x0, x1, y0, y1, z0, z1;
-  };
-  std::vector<Box> boxes(lights.size(), Box{0, -1, 0, -1, 0, -1});
-  std::vector<std::uint32_t> counts(kClusters, 0);
+  boxes.assign(lights.size(), ClusterBox{});
+  std::uint64_t entries = 0;
   for (std::size_t i = 0; i < lights.size(); ++i) {
     const glm::vec3 pv = glm::vec3(view_from_world * glm::vec4(glm::vec3(lights[i].position_range), 1));
     const float r = lights[i].position_range.w;
     const float zmin = -pv.z - r, zmax = -pv.z + r;
     if (zmax < near || zmin > far) continue;
-    Box b{0, int(kClusterX) - 1, 0, int(kClusterY) - 1, slice(zmin), slice(std::min(zmax, far))};
+    ClusterBox b{0, int(kClusterX) - 1, 0, int(kClusterY) - 1, slice(zmin), slice(std::min(zmax, far))};
     if (zmin > near) {
       // The sphere's view-space box, projected: every corner is in front of the camera.
       glm::vec2 lo(1e30f), hi(-1e30f);
@@ -300,25 +298,35 @@ void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_fr
       b.y1 = tile((1 - lo.y) / 2, kClusterY);
     }
     boxes[i] = b;
+    entries += std::uint64_t(b.x1 - b.x0 + 1) * std::uint64_t(b.y1 - b.y0 + 1) * std::uint64_t(b.z1 - b.z0 + 1);
+  }
+  grid.overflowed = entries > kMaxClusterIndices;
+  grid.params.w = std::uint32_t(std::min<std::uint64_t>(entries, kMaxClusterIndices));
+}
+
+void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
+                    const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position,
+                    glm::uvec2 /*vp_size*/, ClusterGrid& grid) {
+  std::vector<ClusterBox> boxes;
+  cluster_boxes(lights, view_from_world, clip_from_view, near, far, vp_position, grid, boxes);
+  std::vector<std::uint32_t> counts(kClusters, 0);
+  for (const ClusterBox& b : boxes)
     for (int z = b.z0; z <= b.z1; ++z)
       for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) ++counts[(z * kClusterY + y) * kClusterX + x];
-  }
+  // Each cluster's list starts where the last ended; past kMaxClusterIndices
+  // the last clusters lose lights.
   grid.clusters.assign(kClusters, glm::uvec2(0));
   std::uint32_t total = 0;
   for (std::uint32_t c = 0; c < kClusters; ++c) {
-    std::uint32_t n = counts[c];
-    if (total + n > kMaxClusterIndices) {
-      n = kMaxClusterIndices - total;
-      grid.overflowed = true;
-    }
+    const std::uint32_t n = std::min(counts[c], kMaxClusterIndices - total);
     grid.clusters[c] = {total, 0};
     counts[c] = n;  // room left in this cluster
     total += n;
   }
   grid.indices.assign(total, 0);
-  for (std::size_t i = 0; i < lights.size(); ++i) {
-    const Box& b = boxes[i];
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const ClusterBox& b = boxes[i];
     for (int z = b.z0; z <= b.z1; ++z)
       for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) {
@@ -326,7 +334,7 @@ void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_fr
           if (grid.clusters[c].y < counts[c]) grid.indices[grid.clusters[c].x + grid.clusters[c].y++] = std::uint32_t(i);
         }
   }
-  grid.params.w = total;
+  TW_ASSERT(total == grid.params.w);
 }
 
 std::uint32_t cluster_of(const ClusterGrid& grid, glm::vec2 pixel, glm::uvec2 vp_size, float depth) {

@@ -109,6 +109,18 @@ struct ClusterGrid {
   std::vector<std::uint32_t> indices;
   bool overflowed = false;  // more than kMaxClusterIndices: the last clusters lost lights
 };
+// The clusters one light reaches: x0..x1 by y0..y1 by z0..z1 (inclusive;
+// x1 < x0 when it reaches none).
+struct ClusterBox {
+  std::int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1, z0 = 0, z1 = -1;
+};
+// Each light's box of clusters, and the grid's header (params.w the indices
+// the lists hold once cut to kMaxClusterIndices, `overflowed` when cut);
+// `clusters` and `indices` are left alone. What cluster_lights sorts by, and
+// what the GPU's clustering is handed.
+void cluster_boxes(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
+                   const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position, ClusterGrid& grid,
+                   std::vector<ClusterBox>& boxes);
 // Sorts each light (the sphere of its range) into the clusters it reaches
 // in a view `vp_size` pixels large at `vp_position`, with depth slices spaced
 // logarithmically from `near` to `far`. Lights wholly outside the view reach none.

@@ -870,6 +870,101 @@ void main() {
 }
 )glsl";
 
+// Light clustering on the GPU: the cluster lists that cluster_lights makes
+// on the CPU, from the box of clusters the CPU found for each light. Three
+// dispatches: each cluster counts the lights reaching it, one group turns
+// the counts into list starts (cut at kMaxIndices as the CPU cuts), each
+// cluster writes its lights in light order.
+constexpr const char* kClusterGrid =
+    R"glsl(// Light clustering on the GPU: reproduces the CPU's cluster lists; one camera's region
+// of the clustered-lights buffer as 32-bit words, and the lights' boxes.
+const uint kClusterX = 16u, kClusterY = 9u, kClusters = 3456u;
+const uint kMaxIndices = 65536u;
+const uint kClustersAt = 20488u;  // after the header (8 words) and 1024 local lights (20 words each)
+const uint kIndicesAt = kClustersAt + 2u * kClusters;
+layout(std430, set = 0, binding = 0) buffer Region { uint words[]; } region;
+// header.x: lights; per light x0, x1, y0, y1 then z0, z1 (inclusive; x1 < x0: none).
+layout(std430, set = 0, binding = 1) readonly buffer Boxes { uvec4 header; ivec4 boxes[]; } light_boxes;
+ivec3 cluster_cell(uint c) { return ivec3(c % kClusterX, (c / kClusterX) % kClusterY, c / (kClusterX * kClusterY)); }
+bool reaches(uint light, ivec3 cell) {
+  ivec4 xy = light_boxes.boxes[2u * light];
+  ivec4 z = light_boxes.boxes[2u * light + 1u];
+  return cell.x >= xy.x && cell.x <= xy.y && cell.y >= xy.z && cell.y <= xy.w && cell.z >= z.x && cell.z <= z.y;
+}
+)glsl";
+
+constexpr const char* kClusterCount = R"glsl(// Light clustering, first step: reproduces the CPU's count of the lights reaching each cluster.
+#version 460
+#include "embedded://eng/render/cluster_grid.glsl"
+layout(local_size_x = 64) in;
+void main() {
+  uint c = gl_GlobalInvocationID.x;
+  if (c >= kClusters) return;
+  ivec3 cell = cluster_cell(c);
+  uint n = 0u;
+  for (uint i = 0u; i < light_boxes.header.x; ++i)
+    if (reaches(i, cell)) ++n;
+  region.words[kClustersAt + 2u * c] = n;
+}
+)glsl";
+
+constexpr const char* kClusterScan =
+    R"glsl(// Light clustering, second step: reproduces the CPU's list starts and room, in cluster order.
+#version 460
+#include "embedded://eng/render/cluster_grid.glsl"
+layout(local_size_x = 256) in;
+shared uint sums[256];
+void main() {
+  uint lane = gl_LocalInvocationID.x;
+  const uint chunk = (kClusters + 255u) / 256u;
+  uint begin = min(lane * chunk, kClusters), end = min(begin + chunk, kClusters);
+  uint s = 0u;
+  for (uint c = begin; c < end; ++c) s += region.words[kClustersAt + 2u * c];
+  sums[lane] = s;
+  memoryBarrierShared();
+  barrier();
+  if (lane == 0u) {
+    uint run = 0u;
+    for (uint i = 0u; i < 256u; ++i) {
+      uint v = sums[i];
+      sums[i] = run;
+      run += v;
+    }
+  }
+  memoryBarrierShared();
+  barrier();
+  uint prefix = sums[lane];
+  for (uint c = begin; c < end; ++c) {
+    uint n = region.words[kClustersAt + 2u * c];
+    uint first = min(prefix, kMaxIndices);
+    region.words[kClustersAt + 2u * c] = first;
+    region.words[kClustersAt + 2u * c + 1u] = min(prefix + n, kMaxIndices) - first;
+    prefix += n;
+  }
+}
+)glsl";
+
+constexpr const char* kClusterFill =
+    R"glsl(// Light clustering, last step: reproduces the CPU's lists, each in light order up to its room.
+#version 460
+#include "embedded://eng/render/cluster_grid.glsl"
+layout(local_size_x = 64) in;
+void main() {
+  uint c = gl_GlobalInvocationID.x;
+  if (c >= kClusters) return;
+  ivec3 cell = cluster_cell(c);
+  uint first = region.words[kClustersAt + 2u * c];
+  uint room = region.words[kClustersAt + 2u * c + 1u];
+  uint k = 0u;
+  for (uint i = 0u; i < light_boxes.header.x && k < room; ++i)
+    if (reaches(i, cell)) {
+      region.words[kIndicesAt + first + k] = i;
+      ++k;
+    }
+  region.words[kClustersAt + 2u * c + 1u] = k;
+}
+)glsl";
+
 }  // namespace
 
 void register_builtin_shaders(ShaderRegistry& registry) {
@@ -890,6 +985,10 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/prepass.frag", kPrepassFrag},
       {"embedded://eng/render/skybox.vert", kSkyboxVert},
       {"embedded://eng/render/skybox.frag", kSkyboxFrag},
+      {"embedded://eng/render/cluster_grid.glsl", kClusterGrid},
+      {"embedded://eng/render/cluster_count.comp", kClusterCount},
+      {"embedded://eng/render/cluster_scan.comp", kClusterScan},
+      {"embedded://eng/render/cluster_fill.comp", kClusterFill},
   };
   for (const auto& [path, source] : sources) (void)registry.add(path, source);
 }

@@ -51,6 +51,60 @@ TEST_F(RendererTest, ViewModelCameraDrawsOverTheWorldCamera) {
   r().destroy_image(t);
 }
 
+// A world camera skipping its output: the gun camera after it goes on from
+// the world's lit picture itself (bright values kept for the gun camera's
+// tone mapping), not from the target's clamped pixels; with no camera after
+// it the picture is not written at all.
+TEST_F(RendererTest, ASkippingCameraLeavesItsPictureToTheNextCamera) {
+  ImageId t = target();
+  StandardMaterialDesc bright;
+  bright.params.base_color = {0, 0, 0, 1};
+  bright.params.emissive = {4, 4, 4};
+  bright.params.metallic = 1;
+  const MaterialId glow = material(bright);
+  const MaterialId green = unlit({0, 0.5f, 0, 1});
+  CameraView world_cam = camera(t, 4.0f);
+  world_cam.clear_color = glm::vec4(0, 0, 0.25f, 1);
+  world_cam.render_layers = kWorldLayer;
+  world_cam.hdr = true;
+  CameraView gun = camera(t, 4.0f);
+  gun.order = 1;
+  gun.clear_color.reset();
+  gun.hdr = true;
+  gun.render_layers = kViewModelLayer;
+  gun.post.tonemapping = Tonemapping::Reinhard;
+  Frame f;
+  // The glowing wall on the left half, the gun quad small in the middle.
+  f.draws.push_back(draw(quad_, glow, glm::translate(glm::mat4(1), glm::vec3(-1.0f, 0, 3.0f)), kWorldLayer));
+  f.draws.push_back(draw(quad_, green, glm::scale(glm::mat4(1), glm::vec3(0.1f)), kViewModelLayer));
+  r().set_view_stats(true);
+  struct Case {
+    const char* name;
+    bool skip;
+    int wall;  // sRGB red of the wall through the gun camera's Reinhard: 4/5 kept, or 1/2 from clamped pixels
+  };
+  for (const Case c : {Case{"written", false, 188}, Case{"skipped", true, 231}}) {
+    world_cam.write_output = !c.skip;
+    f.cameras = {world_cam, gun};
+    Image img = render(f, t);
+    expect_rgb(img, 2, kSize / 2, {c.wall, c.wall, c.wall}, 2, c.name);
+    expect_rgb(img, kSize / 2, kSize / 2, {0, 156, 0}, 2, c.name);  // the gun: 0.5 / 1.5
+    expect_rgb(img, kSize - 2, 2, {0, 0, 124}, 2, c.name);          // the clear colour through Reinhard: 0.2
+    const auto& views = r().stats().views;
+    ASSERT_EQ(views.size(), 2u) << c.name;
+    EXPECT_EQ(views[0].writes_output, !c.skip) << c.name;
+    EXPECT_TRUE(views[1].writes_output) << c.name;
+  }
+  // Alone, a skipping camera's picture reaches nothing: the target keeps the last frame's.
+  const Image before = *r().read_target(t);
+  f.cameras = {world_cam};
+  f.cameras[0].clear_color = glm::vec4(1, 0, 0, 1);
+  const Image after = render(f, t);
+  EXPECT_TRUE(before.data == after.data);
+  r().set_view_stats(false);
+  r().destroy_image(t);
+}
+
 TEST_F(RendererTest, HdrTargetKeepsBrightValuesForTheMaterialShowingIt) {
   // A scope: a camera draws an emissive quad of radiance 4 into a 24x24
   // target; a second camera shows that target on a quad whose material

@@ -144,6 +144,11 @@ struct CameraView {
   // world camera). Depth is cleared for every camera.
   std::optional<glm::vec4> clear_color;
   bool hdr = false;  // lit in Rgba16Float (an HDR target already is)
+  // False: the lit picture (after its effects) is not written into the
+  // target but held for the next camera of the frame drawing into the same
+  // target without a clear colour, which starts from it instead of the
+  // target's pixels; with no such camera it is not written at all.
+  bool write_output = true;
   std::uint64_t render_layers = 1;  // bit n: layer n
   float exposure = 1.0f;  // multiplies lit radiance
   std::optional<FogSettings> fog;

@@ -971,6 +971,7 @@ void extract_render_world(World& world) {
       case ClearColorKind::None: break;
     }
     v.hdr = cam.hdr;
+    v.write_output = cam.output_mode == CameraOutputMode::Write;
     v.render_layers = layers ? layers->mask : 1;
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
@@ -1405,6 +1406,7 @@ void render_frame(World& world) {
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
   r.set_view_stats(diagnostics.view_stats);
+  if (const auto* clustering = world.try_resource<LightClustering>()) r.set_gpu_clustering(clustering->gpu);
   if (auto* culling = dynamic_cast<render::CellCulling*>(&r)) {
     const MapCells* cells = world.try_resource<MapCells>();
     culling->set_cells(cells ? cells->cells : nullptr);
@@ -1534,6 +1536,7 @@ void RenderPlugin::build(App& app) {
   touch_on_change<MeshTag>(app, false);
   app.init_resource<RenderStats>();
   app.init_resource<RenderDiagnostics>();
+  app.init_resource<LightClustering>();
   RendererState state;
   state.validation = validation;
   state.threaded = render_thread;

@@ -221,6 +221,12 @@ struct ClearColor {
   glm::vec4 color{0.043f, 0.043f, 0.043f, 1.0f};
 };
 
+// Whether a camera writes its picture (after its effects) into its target,
+// or skips that and leaves the picture for the next camera drawing into the
+// same target without clearing, which goes on from it (a world camera
+// followed by a gun camera: one picture, written once by the second).
+enum class CameraOutputMode : std::uint8_t { Write, Skip };
+
 struct Camera {
   int order = 0;
   bool is_active = true;
@@ -228,6 +234,7 @@ struct Camera {
   RenderTarget target;
   ClearColorConfig clear_color;
   bool hdr = false;
+  CameraOutputMode output_mode = CameraOutputMode::Write;
   using required_components = Requires<Transform, PerspectiveProjection, Exposure>;
 };
 
@@ -456,6 +463,13 @@ struct RenderDiagnostics {
   bool gpu_timing = false;
   bool view_stats = false;  // RenderStats::views
   std::map<std::string, DiagnosticSeries> series;
+};
+
+// How each camera's point and spot lights are sorted into its clusters: by
+// compute passes on the GPU (the default) or on the CPU; the lists and the
+// picture are the same either way.
+struct LightClustering {
+  bool gpu = true;
 };
 
 struct RenderPlugin : Plugin {

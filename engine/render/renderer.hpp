@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "engine/render/blocks.hpp"
 #include "engine/render/frame.hpp"
 #include "engine/render/gpu_memory.hpp"
 #include "engine/render/image.hpp"
@@ -85,6 +86,11 @@ struct ViewDraws {
   bool directional = false;                   // shadow-map view: of a directional light
   glm::uvec2 size{0, 0};
   std::string format;  // the colour target's format ("D32Float" for shadow maps)
+  // A camera's: lit in HDR, the image it draws to (none: the window) and that target's size.
+  bool hdr = false;
+  std::optional<std::uint32_t> target_image;
+  glm::uvec2 target_size{0, 0};
+  bool writes_output = true;  // false: its picture is left for a later camera to write
   // The passes the view has, with their counts (none: no such pass).
   std::array<std::optional<PassDraws>, kDrawPasses> passes{};
   std::optional<std::uint32_t> transparent;  // a camera's blended draws, back to front
@@ -101,6 +107,7 @@ struct FrameStats {
   std::uint32_t draws = 0;    // draw calls reaching the driver (a multi-draw is one)
   std::uint32_t draw_commands = 0;  // the meshes' draws within them (one a run of a mesh)
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
+  std::uint32_t gpu_clusterings = 0;  // cameras whose lights compute passes sorted into clusters
   std::uint32_t pipelines = 0;  // material pipelines in the cache
   std::uint64_t mesh_buffer_bytes = 0;  // the shared vertex and index buffers meshes are placed in
   // Their labels (fragment shader and variant), in the order they were made.
@@ -175,6 +182,12 @@ class Renderer {
   virtual void set_view_stats(bool on) = 0;
   // Frames the GPU may queue ahead of presentation; 0 is the default (2).
   virtual void set_frame_latency(std::uint32_t frames) = 0;
+  // Local lights sorted into each camera's clusters by a compute pass
+  // instead of on the CPU (the same lists either way); off by default.
+  virtual void set_gpu_clustering(bool on) = 0;
+  // The cluster lists of the `camera`-th camera drawn in the last frame (in
+  // the order drawn), as the shaders read them; for tests; waits for the GPU.
+  virtual base::Result<ClusterGrid> read_clusters(std::uint32_t camera) = 0;
 
   // Records and submits every camera of the frame, ordered by `order`, and
   // presents when a camera drew to the window.

@@ -255,6 +255,9 @@ void update_batches(FxState& state, eng::World& world, const FxAssets& assets) {
     if (!quads.empty()) fx_batch_for(state, world, assets, key);
   for (auto& [key, batch] : state.batches) {
     const auto it = state.frame_batches.find(key);
+    const std::uint32_t held = it == state.frame_batches.end() ? 0u : static_cast<std::uint32_t>(it->second.size());
+    if (const auto* marker = world.get<FxBatch>(batch.entity); marker && marker->quads != held)
+      world.get_mut<FxBatch>(batch.entity)->quads = held;
     if (it == state.frame_batches.end() || it->second.empty()) {
       if (batch.emptied) continue;
       batch.emptied = true;

@@ -19,7 +19,30 @@ std::string view_line(std::size_t index, const ViewDraws& v) {
                      v.camera, optional_text(v.shadow_layer), v.directional ? "directional" : "local");
 }
 
+// A camera's output pass: its order, HDR, target, the target's size and how it writes.
+std::string output_text(const ViewDraws& v) {
+  const std::string target = v.target_image ? fmt::format("Image({})", *v.target_image) : std::string("Window");
+  const std::string size =
+      v.target_size.x && v.target_size.y ? fmt::format("Some({}x{})", v.target_size.x, v.target_size.y) : "None";
+  return fmt::format("camera order {}, hdr {}, target {}, size {}, output {}", v.camera_order.value_or(0),
+                     v.hdr ? "true" : "false", target, size,
+                     v.writes_output ? "Write { blend_state: None, clear_color: Default }" : "Skip");
+}
+
 }  // namespace
+
+std::vector<std::string> upscaling_lines(std::span<const ViewDraws> views, float seconds, UpscalingSeen& seen) {
+  std::vector<std::string> lines;
+  for (const ViewDraws& v : views) {
+    if (v.shadow || !v.camera_order) continue;
+    if (seen.outputs.size() <= v.camera) seen.outputs.resize(v.camera + 1);
+    std::string now = output_text(v);
+    if (seen.outputs[v.camera] == now) continue;
+    lines.push_back(fmt::format("perf: new upscaling pipeline for view {} at {:.1f} s: {}", v.camera, seconds, now));
+    seen.outputs[v.camera] = std::move(now);
+  }
+  return lines;
+}
 
 std::string gpu_memory_line(const eng::render::GpuMemoryUse& use) {
   constexpr double kMiB = 1024.0 * 1024.0;

@@ -90,7 +90,17 @@ void perf_count_changes(eng::World& world) {
   const std::uint32_t images = count_asset_events<eng::Image>(world);
   const std::uint32_t materials = count_asset_events<eng::StandardMaterial>(world);
   const std::uint32_t meshes = count_asset_events<eng::Mesh>(world);
+  // Effect batches that reach the renderer: shown, inherited too, and holding sprites.
+  std::uint64_t fx_draws = 0, fx_sprites = 0;
+  for (auto [e, batch, vis, inherited] :
+       world.query<const fx::FxBatch, const eng::Visibility, const eng::InheritedVisibility>()) {
+    if (batch.quads == 0 || vis == eng::Visibility::Hidden || !inherited.visible) continue;
+    ++fx_draws;
+    fx_sprites += batch.quads;
+  }
   Redone& r = world.resource_mut<Redone>();
+  r.fx_draws += fx_draws;
+  r.fx_sprites += fx_sprites;
   r.frames += 1;
   r.ui_nodes += ui;
   r.images += images;
@@ -150,6 +160,7 @@ void perf_report(eng::World& world) {
     spdlog::info("{}", frame_line(s, c));
     Redone& r = world.resource_mut<Redone>();
     spdlog::info("{}", changes_line(r.frames, r.ui_nodes, r.images, r.materials, r.meshes));
+    spdlog::info("{}", effects_line(r.frames, r.fx_draws, r.fx_sprites));
     r = Redone{};
     PhaseTimer& m = main_phase_timer();
     PhaseTimer& rt = render_phase_timer();
@@ -226,6 +237,25 @@ void report_draws(eng::World& world) {
   local.reports += 1;
   for (const std::string& line : draw_report_lines(stats->views, local.reports == 3)) spdlog::info("{}", line);
   spdlog::info("{}", gpu_memory_line(stats->memory));
+}
+
+// A line each time a camera's output pass (what draws its picture into its
+// target) is made or changes, with the seconds since the first frame.
+void log_upscaling_pipelines(eng::World& world) {
+  struct Local {
+    std::optional<std::chrono::steady_clock::time_point> started;
+    std::uint64_t frame = 0;
+    UpscalingSeen seen;
+  };
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  if (!stats) return;
+  Local& local = world.local<Local>();
+  const auto now = std::chrono::steady_clock::now();
+  if (!local.started) local.started = now;
+  if (stats->frames == local.frame) return;  // once for each frame drawn
+  local.frame = stats->frames;
+  const float seconds = std::chrono::duration<float>(now - *local.started).count();
+  for (const std::string& line : upscaling_lines(stats->views, seconds, local.seen)) spdlog::info("{}", line);
 }
 
 // ---- the switches -----------------------------------------------------------
@@ -305,6 +335,10 @@ void apply_perf_switches(eng::World& world) {
   if (w.viewmodel) {
     std::vector<eng::Entity> mains;
     for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::MainCamera>{})) mains.push_back(e);
+    // With the gun camera off, the main camera writes its own picture.
+    for (eng::Entity e : mains)
+      if (world.get<eng::Camera>(e)->output_mode == eng::CameraOutputMode::Skip)
+        world.get_mut<eng::Camera>(e)->output_mode = eng::CameraOutputMode::Write;
     for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::ViewModelCamera>{})) {
       if (!cam.is_active) continue;
       world.get_mut<eng::Camera>(e)->is_active = false;
@@ -640,6 +674,8 @@ std::optional<ShadowTry> parse_shadowtry(std::string_view text) {
   return ShadowTry{*c, *d, *s};
 }
 
+bool gpu_clustering_kept(std::optional<std::string_view> text) { return text == "1"; }
+
 std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text) {
   if (text == "hardware") return taa::ShadowFiltering::Hardware2x2;
   if (text == "gaussian") return taa::ShadowFiltering::Gaussian;
@@ -684,7 +720,8 @@ void PerfPlugin::build(eng::App& app) {
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
   app.add_systems(eng::First, main_phase_begin);
-  app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws});
+  app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws,
+                              log_upscaling_pipelines});
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
@@ -703,10 +740,10 @@ void PerfPlugin::build(eng::App& app) {
 }
 
 void PerfPlugin::finish(eng::App& app) {
-  // TARNWICK_GPUCLUSTER ("1" keeps the engine's GPU light clustering, else it
-  // goes off) needs nothing here: the renderer sorts local lights into their
-  // clusters on the CPU (eng::render::cluster_lights) and has no GPU path to
-  // switch off.
+  // TARNWICK_GPUCLUSTER exactly "1" keeps the engine's GPU light clustering;
+  // anything else sorts the lights into their clusters on the CPU.
+  if (!gpu_clustering_kept(base::env_text("TARNWICK_GPUCLUSTER")))
+    if (auto* clustering = app.world().try_resource_mut<eng::LightClustering>()) clustering->gpu = false;
   // The renderer times each camera and its shadow passes on the GPU and
   // counts each view's draws while the report runs.
   if (base::env_text("TARNWICK_PERF"))

@@ -32,6 +32,7 @@ struct FrameTimes {
 // Per-frame counts of what was redone.
 struct Redone {
   std::uint32_t frames = 0, ui_nodes = 0, images = 0, materials = 0, meshes = 0;
+  std::uint64_t fx_draws = 0, fx_sprites = 0;  // effect batches drawn and their sprites
 };
 
 // "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).
@@ -54,6 +55,8 @@ struct ShadowTry {
   std::uint32_t map_size = 0;
 };
 std::optional<ShadowTry> parse_shadowtry(std::string_view text);
+// TARNWICK_GPUCLUSTER: the engine's GPU light clustering stays on only for exactly "1".
+bool gpu_clustering_kept(std::optional<std::string_view> text);
 // TARNWICK_SHADOWFILTER: exactly "hardware", "gaussian" or "temporal", else none.
 std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text);
 

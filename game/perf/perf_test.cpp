@@ -16,19 +16,20 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/movement/mover.hpp"
 #include "game/fx/request/request.hpp"
-#include "game/player/local_player.hpp"
-#include "game/player/main_camera.hpp"
-#include "game/settings/settings.hpp"
-#include "game/state/state.hpp"
-#include "game/weapons/state.hpp"
+#include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"
 #include "game/perf/report.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/perf/spans.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settings/settings.hpp"
+#include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
 
 namespace perf {
 namespace {
@@ -155,6 +156,8 @@ TEST(PerfReport, LineFormats) {
   EXPECT_EQ(hitch_line(150.4f, 12.34f), "perf: 150 ms frame at 12.3 s into the match");
   EXPECT_EQ(changes_line(0, 5, 1, 0, 3),
             "perf: per frame 5 UI nodes changed, 1.0 images, 0.0 materials, 3.0 meshes added or modified");
+  EXPECT_EQ(effects_line(4, 6, 22), "perf: effect draws per frame 1.5, 5.5 sprites");
+  EXPECT_EQ(effects_line(0, 0, 0), "perf: effect draws per frame 0.0, 0.0 sprites");
   auto [cpu1, cpu2] = cpu_lines(17.0, 4.25, 30.04, 12.0, 3.0);
   EXPECT_EQ(cpu1, "perf: cpu 17.00 ms main update, 4.25 ms render schedule (waits included), 30.0 Mcycles all threads (per frame)");
   EXPECT_EQ(cpu2, "perf: thread Mcycles per frame: main 12.0, render 3.0");
@@ -272,6 +275,47 @@ TEST(DrawReport, ViewsPassesAndTheBusiestOpaqueSplit) {
   EXPECT_EQ(none[0],
             "perf: draws (multidraw sets/bins/unbatchable per view), 1 views: opaque [], alpha [], shadow [5/40/0], "
             "prepass [], prepass alpha [], transparent []");
+}
+
+// A line for each camera whose output pass is new or changed, every time
+// it changes; shadow views have none.
+TEST(DrawReport, UpscalingPipelineLinesWhenACamerasOutputChanges) {
+  using eng::render::ViewDraws;
+  auto camera = [](std::uint32_t index, int order, bool writes) {
+    ViewDraws v;
+    v.camera = index;
+    v.camera_order = order;
+    v.hdr = true;
+    v.target_size = {640, 360};
+    v.writes_output = writes;
+    return v;
+  };
+  ViewDraws shadow;
+  shadow.shadow = true;
+  UpscalingSeen seen;
+  std::vector<ViewDraws> views = {camera(0, 0, false), shadow, camera(1, 1, true)};
+  auto lines = upscaling_lines(views, 0.04f, seen);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "perf: new upscaling pipeline for view 0 at 0.0 s: camera order 0, hdr true, target Window, size "
+            "Some(640x360), output Skip");
+  EXPECT_EQ(lines[1],
+            "perf: new upscaling pipeline for view 1 at 0.0 s: camera order 1, hdr true, target Window, size "
+            "Some(640x360), output Write { blend_state: None, clear_color: Default }");
+  EXPECT_TRUE(upscaling_lines(views, 1.0f, seen).empty());
+  // The main camera writes its own output into an image: one line, each time.
+  views[0].writes_output = true;
+  views[0].target_image = 7;
+  lines = upscaling_lines(views, 12.3f, seen);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "perf: new upscaling pipeline for view 0 at 12.3 s: camera order 0, hdr true, target Image(7), size "
+            "Some(640x360), output Write { blend_state: None, clear_color: Default }");
+  views[0].target_size = {0, 0};
+  views[0].camera_order = -2;
+  lines = upscaling_lines(views, 13.0f, seen);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("camera order -2, hdr true, target Image(7), size None,"), std::string::npos) << lines[0];
 }
 
 TEST(GpuMemoryReport, KindsHoldingMemoryInOrderThenTheSums) {
@@ -523,6 +567,55 @@ TEST(PerfPluginApp, ShadowFilterOnEveryMainCamera) {
   }
 }
 
+// "noviewmodel" (and "vmpost") switch the gun camera off, and the main
+// camera, which left its output to it, writes its own; other cameras keep
+// their output mode, and without the words nothing changes.
+TEST(PerfPluginApp, WithoutTheGunCameraTheMainCameraWritesItsOutput) {
+  for (const char* words : {"noviewmodel", "vmpost", "noshadows", ""}) {
+    const bool off = std::string_view(words) == "noviewmodel" || std::string_view(words) == "vmpost";
+    EnvVar perf("TARNWICK_PERF", words);
+    eng::App app;
+    add_perf_app(app);
+    auto& w = app.world();
+    eng::Camera skipping;
+    skipping.output_mode = eng::CameraOutputMode::Skip;
+    const eng::Entity main = w.spawn(player::MainCamera{}, skipping);
+    const eng::Entity gun = w.spawn(player::ViewModelCamera{}, eng::Camera{});
+    const eng::Entity other = w.spawn(skipping);
+    app.update();
+    EXPECT_EQ(w.get<eng::Camera>(main)->output_mode, off ? eng::CameraOutputMode::Write : eng::CameraOutputMode::Skip)
+        << words;
+    EXPECT_EQ(w.get<eng::Camera>(gun)->is_active, !off) << words;
+    EXPECT_EQ(w.get<eng::Camera>(other)->output_mode, eng::CameraOutputMode::Skip) << words;
+  }
+}
+
+// The finish step keeps the engine's GPU light clustering only for
+// TARNWICK_GPUCLUSTER exactly "1", with or without TARNWICK_PERF.
+TEST(PerfPluginApp, GpuClusteringOnlyForExactlyOne) {
+  struct Case {
+    const char* value;  // null: unset
+    bool kept;
+  };
+  const Case cases[] = {{"1", true},     {"1 ", false}, {" 1", false},   {"0", false},
+                        {"true", false}, {"", false},   {nullptr, false}};
+  for (const bool perf_set : {false, true}) {
+    for (const Case& c : cases) {
+      if (perf_set) ::setenv("TARNWICK_PERF", "", 1);
+      if (c.value) ::setenv("TARNWICK_GPUCLUSTER", c.value, 1);
+      eng::App app;
+      app.init_resource<eng::LightClustering>();
+      add_perf_app(app);
+      app.finish();
+      const char* name = c.value ? c.value : "(unset)";
+      EXPECT_EQ(app.world().resource<eng::LightClustering>().gpu, c.kept) << name << " perf " << perf_set;
+      EXPECT_EQ(gpu_clustering_kept(c.value ? std::optional<std::string_view>(c.value) : std::nullopt), c.kept) << name;
+      ::unsetenv("TARNWICK_GPUCLUSTER");
+      ::unsetenv("TARNWICK_PERF");
+    }
+  }
+}
+
 // "nofx" hides every effect-sprite batch, those made after the first frame
 // too, and nothing else; without the word the batches stay as they are.
 TEST(PerfPluginApp, NoFxHidesEveryEffectBatch) {
@@ -532,12 +625,19 @@ TEST(PerfPluginApp, NoFxHidesEveryEffectBatch) {
     eng::App app;
     add_perf_app(app);
     auto& w = app.world();
-    const eng::Entity early = w.spawn(fx::FxBatch{}, eng::Visibility::Inherited);
-    const eng::Entity shown = w.spawn(fx::FxBatch{}, eng::Visibility::Visible);
+    const eng::Entity early = w.spawn(fx::FxBatch{4}, eng::Visibility::Inherited);
+    const eng::Entity shown = w.spawn(fx::FxBatch{2}, eng::Visibility::Visible);
     const eng::Entity other = w.spawn(eng::Visibility::Inherited);
+    w.spawn(fx::FxBatch{0}, eng::Visibility::Visible);  // nothing to draw: never counted
     app.update();
-    const eng::Entity late = w.spawn(fx::FxBatch{}, eng::Visibility::Inherited);
+    const eng::Entity late = w.spawn(fx::FxBatch{1}, eng::Visibility::Inherited);
     app.update();
+    app.update();
+    // The report's count of effect draws: frames of two, three and three batches, or none.
+    const Redone& counted = w.resource<Redone>();
+    EXPECT_EQ(counted.frames, 3u) << words;
+    EXPECT_EQ(counted.fx_draws, hide ? 0u : 8u) << words;
+    EXPECT_EQ(counted.fx_sprites, hide ? 0u : 20u) << words;
     const eng::Visibility want = hide ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     EXPECT_EQ(*w.get<eng::Visibility>(early), want) << words;
     EXPECT_EQ(*w.get<eng::Visibility>(late), want) << words;

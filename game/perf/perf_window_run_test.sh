@@ -2,8 +2,10 @@
 # A match on the sample map in a virtual display with TARNWICK_PERF: the
 # renderer's per-view draw counts reach the log (the draws line, the opaque
 # split and, with the third report, one line per view), the mesh census
-# after 15 seconds, and the device memory the renderer holds by kind, whose
-# total (its own byte count, not the process's memory) stays under 1.5 GiB.
+# after 15 seconds, the device memory the renderer holds by kind, whose
+# total (its own byte count, not the process's memory) stays under 1.5 GiB,
+# and the cameras' output passes: the world camera leaves its picture to the
+# gun camera, which writes the window.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -30,7 +32,9 @@ for line in \
   "perf: meshes under [^:]+: [1-9][0-9]* \([0-9]+ skinned, [0-9]+ blended and visible\)" \
   "perf: blended meshes by owner: " \
   "perf: view 0 [0-9]+x[0-9]+ format [A-Za-z0-9]+ camera order Some\(-?[0-9]+\) shadow false layers \(camera 0, shadow map None, local\)" \
-  "perf: gpu memory by kind \(MiB\): ([a-z ]+ [0-9]+\.[0-9], )*[a-z ]+ [0-9]+\.[0-9]; total [0-9]+\.[0-9] in [1-9][0-9]* allocations, peak [0-9]+\.[0-9]"; do
+  "perf: gpu memory by kind \(MiB\): ([a-z ]+ [0-9]+\.[0-9], )*[a-z ]+ [0-9]+\.[0-9]; total [0-9]+\.[0-9] in [1-9][0-9]* allocations, peak [0-9]+\.[0-9]" \
+  "perf: new upscaling pipeline for view [0-9]+ at [0-9]+\.[0-9] s: camera order 0, hdr true, target Window, size Some\([0-9]+x[0-9]+\), output Skip" \
+  "perf: new upscaling pipeline for view [0-9]+ at [0-9]+\.[0-9] s: camera order 1, hdr true, target Window, size Some\([0-9]+x[0-9]+\), output Write"; do
   grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
 done
 # Every report's total and peak within the budget; the match's cameras,

@@ -86,6 +86,12 @@ std::string changes_line(std::uint32_t frames, std::uint32_t ui_nodes, std::uint
                      static_cast<float>(meshes) / f);
 }
 
+std::string effects_line(std::uint32_t frames, std::uint64_t draws, std::uint64_t sprites) {
+  const double f = static_cast<double>(std::max<std::uint32_t>(frames, 1));
+  return fmt::format("perf: effect draws per frame {:.1f}, {:.1f} sprites", static_cast<double>(draws) / f,
+                     static_cast<double>(sprites) / f);
+}
+
 std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, double all_mcycles, double main_mcycles,
                                               double render_mcycles) {
   return {fmt::format("perf: cpu {:.2f} ms main update, {:.2f} ms render schedule (waits included), {:.1f} Mcycles all "

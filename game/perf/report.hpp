@@ -36,6 +36,9 @@ std::string frame_line(const FrameStats& s, const SceneCounts& c);
 std::string hitch_line(float ms, float since_start);
 std::string changes_line(std::uint32_t frames, std::uint32_t ui_nodes, std::uint32_t images, std::uint32_t materials,
                          std::uint32_t meshes);
+// "perf: effect draws per frame 3.0, 41.5 sprites": the effect-sprite
+// batches drawn (shown and holding sprites) and their sprites, per frame.
+std::string effects_line(std::uint32_t frames, std::uint64_t draws, std::uint64_t sprites);
 // The two CPU lines: main and render ms, all-threads Mcycles; thread Mcycles.
 std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, double all_mcycles, double main_mcycles,
                                               double render_mcycles);

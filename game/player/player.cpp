@@ -141,6 +141,8 @@ void spawn_player_cameras(eng::World& world) {
     cam.order = static_cast<int>(2 * i);
     cam.clear_color = eng::ClearColorConfig::custom(srgb(0.55f, 0.65f, 0.78f, 1.0f));
     cam.hdr = true;
+    // The gun camera drawing after it into the same target writes the frame.
+    cam.output_mode = eng::CameraOutputMode::Skip;
     eng::PerspectiveProjection proj{fov, 0.05f, 2000.0f};
     eng::render::FogSettings fog;
     fog.color = srgb(0.6f, 0.68f, 0.78f, 1.0f);

@@ -46,10 +46,15 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   GpuImage* color = &target;
   // Camera effects read the lit colour from the intermediate.
   const bool intermediate = (cam.hdr && target.format != kHdrFormat) || cam.post.any();
+  // Without a clear colour the camera goes on from what is there: the
+  // picture an earlier camera held back for this target, else the target's pixels.
+  GpuImage* held = cam.clear_color ? nullptr : take_held(target, rect);
   if (intermediate) {
     color = hdr_for(target.width, target.height, err);
     if (!color) return std::unexpected(err.error());
-    if (!cam.clear_color) blit_rect(cmd, target, *color, rect);
+    if (!cam.clear_color) blit_rect(cmd, held ? *held : target, *color, rect);
+  } else if (held) {
+    blit_rect(cmd, *held, target, rect);
   }
   GpuImage* depth = depth_for(target.width, target.height, err);
   if (!depth) return std::unexpected(err.error());
@@ -219,6 +224,9 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     v.camera = cameras;
     v.camera_order = cam.order;
     v.size = rect.size;
+    v.hdr = cam.hdr;
+    if (!cam.window_target) v.target_image = cam.target_image.value;
+    v.target_size = {target.width, target.height};
     v.passes[static_cast<std::size_t>(DrawPass::Opaque)].emplace();
     v.passes[static_cast<std::size_t>(DrawPass::Alpha)].emplace();
     v.transparent = 0;
@@ -274,7 +282,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     block.counts.w = i + 1;
   }
   const VkDeviceSize lights_offset = TW_TRY(push_uniform(&block, sizeof block));
-  const std::uint32_t clusters_offset = TW_TRY(push_clusters(cache.lights, vb, cam, rect, lights_kept));
+  const std::uint32_t clusters_offset = TW_TRY(push_clusters(cmd, cache.lights, vb, cam, rect, lights_kept));
   if (!lights_kept) {
     cache.key = key;
     cache.cluster_epoch = cluster_epoch_;
@@ -362,6 +370,18 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     v.lightmaps = static_cast<std::uint32_t>(distinct_.lightmaps.size());
   }
   vkCmdEndRendering(cmd);
+  // A camera skipping its output writes its picture where the next camera
+  // into this target takes it up (a camera drawing into the target itself
+  // has written it already).
+  GpuImage* out = &target;
+  if (!cam.write_output && color != &target) {
+    base::Result<void> err;
+    out = held_for(target.width, target.height, err);
+    if (!out) return err;
+    held_pictures_[&target] = {out, full};
+  }
+  if (view_stats_ && camera_view_ < recording_views_.size())
+    recording_views_[camera_view_].writes_output = out == &target;
   if (color != &target) {
     if (cam.post.any()) {
       post_sun_direction_.reset();
@@ -376,10 +396,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
       }
       post_view_offsets_ = offsets;
       post_fog_volumes_ = frame.fog_volumes;
-      TW_TRY_VOID(run_post(cmd, cam, *color, target, full, rect));
-    }
-    else
-      blit_rect(cmd, *color, target, rect);
+      TW_TRY_VOID(run_post(cmd, cam, *color, *out, full, rect));
+    } else blit_rect(cmd, *color, *out, rect);
   }
   return {};
 }

@@ -188,6 +188,47 @@ base::Result<void> VulkanRenderer::record_dispatch(VkCommandBuffer cmd, const Co
   return {};
 }
 
+// One camera's light clustering: count, scan and fill over its region of
+// the clustered-lights buffer from its lights' boxes; the camera's shaders
+// read the lists after it.
+base::Result<void> VulkanRenderer::record_gpu_clusters(VkCommandBuffer cmd, VkDeviceSize region_offset,
+                                                       VkDeviceSize box_offset) {
+  const std::vector<VkDescriptorType> types(2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
+  const char* const stages[] = {"embedded://eng/render/cluster_count.comp", "embedded://eng/render/cluster_scan.comp",
+                                "embedded://eng/render/cluster_fill.comp"};
+  const ComputePipeline* pipelines[3] = {};
+  for (int i = 0; i < 3; ++i) pipelines[i] = TW_TRY(compute_pipeline_for(stages[i], types));
+  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+  ai.descriptorPool = compute_pool_;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &pipelines[0]->set_layout;  // the three layouts are alike
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  const VkDescriptorBufferInfo infos[2] = {{clusters_.buffer, region_offset, cluster_region_},
+                                           {cluster_boxes_.buffer, box_offset, box_region_}};
+  const VkWriteDescriptorSet writes[2] = {descriptor_write(set, 0, types[0], &infos[0]),
+                                          descriptor_write(set, 1, types[1], &infos[1])};
+  vkUpdateDescriptorSets(device_, 2, writes, 0, nullptr);
+  // Earlier draws reading this buffer finish before its lists are rewritten.
+  memory_barrier(cmd, VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0,
+                 VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, 0);
+  const std::uint32_t groups[3] = {(kClusters + 63) / 64, 1, (kClusters + 63) / 64};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0)
+      memory_barrier(cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                     VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                     VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipelines[i]->pipeline);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipelines[i]->layout, 0, 1, &set, 0, nullptr);
+    vkCmdDispatch(cmd, groups[i], 1, 1);
+  }
+  memory_barrier(
+      cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+      VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_HOST_BIT,
+      VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_HOST_READ_BIT);
+  return {};
+}
+
 base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Frame& frame,
                                                   std::optional<int> camera_order) {
   for (const ComputePass& pass : frame.compute_passes) {

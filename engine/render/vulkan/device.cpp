@@ -416,6 +416,7 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, i] : images_) free_image(i);
   for (auto& [_, i] : depth_images_) free_image(i);
   for (auto& [_, i] : hdr_images_) free_image(i);
+  for (auto& [_, i] : held_images_) free_image(i);
   for (auto& [_, i] : msaa_images_) free_image(i);
   for (auto& [_, i] : prepass_scratch_) free_image(i);
   for (auto& [_, i] : post_images_) free_image(i);
@@ -449,6 +450,7 @@ void VulkanRenderer::shutdown() {
   free_buffer(ring_);
   free_buffer(joints_);
   free_buffer(clusters_);
+  free_buffer(cluster_boxes_);
   free_shadow_array(directional_shadow_maps_);
   free_shadow_array(local_shadow_maps_);
   if (contact_mask_.image) free_image(contact_mask_);

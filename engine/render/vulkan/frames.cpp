@@ -63,6 +63,33 @@ GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result
   return &(hdr_images_[key] = *img);
 }
 
+GpuImage* VulkanRenderer::held_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
+  auto key = std::make_pair(w, h);
+  if (auto it = held_images_.find(key); it != held_images_.end()) return &it->second;
+  auto img = make_image(kHdrFormat, w, h, 1, 1, false,
+                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                        VK_IMAGE_ASPECT_COLOR_BIT);
+  if (!img) {
+    err = std::unexpected(img.error());
+    return nullptr;
+  }
+  return &(held_images_[key] = *img);
+}
+
+GpuImage* VulkanRenderer::take_held(const GpuImage& target, const ViewRect& rect) {
+  auto it = held_pictures_.find(&target);
+  if (it == held_pictures_.end()) return nullptr;
+  const ViewRect& h = it->second.rect;
+  const bool inside = rect.position.x >= h.position.x && rect.position.y >= h.position.y &&
+                      rect.position.x + rect.size.x <= h.position.x + h.size.x &&
+                      rect.position.y + rect.size.y <= h.position.y + h.size.y;
+  if (!inside) return nullptr;
+  GpuImage* held = it->second.image;
+  held_pictures_.erase(it);
+  return held;
+}
+
 // The samples a camera asking for `asked` draws with: the most up to it (2,
 // 4 or 8) that colour and depth attachments both take on this device, else
 // the fewest above it that they take (a device without 2 samples gives 4),
@@ -123,14 +150,29 @@ base::Result<VkDescriptorSet> VulkanRenderer::frame_set(VkDescriptorSetLayout la
   return set;
 }
 
+// The clustered lights' region as the clustering stages address it (words).
+static_assert((32 + kMaxLocal * sizeof(LocalBlock)) / 4 == 20488 && kClusters == 3456 && kMaxClusterIndices == 65536 &&
+              kClusterX == 16 && kClusterY == 9);
+
 // Room for each camera's clustered lights this frame: one region a camera,
 // made before recording since set 0 is bound while recording.
 base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {
   cluster_cursor_ = 0;
+  clusters_pushed_ = 0;
   const VkDeviceSize align = std::max<VkDeviceSize>(props_.limits.minStorageBufferOffsetAlignment, 16);
   const VkDeviceSize region = (32 + kMaxLocal * sizeof(LocalBlock) + kClusters * sizeof(glm::uvec2) +
                                kMaxClusterIndices * sizeof(std::uint32_t) + align - 1) / align * align;
   const VkDeviceSize bytes = region * std::max<std::size_t>(cameras, 1);
+  if (gpu_clustering_) {
+    const VkDeviceSize box_region = (16 + kMaxLocal * 2 * sizeof(glm::ivec4) + align - 1) / align * align;
+    const VkDeviceSize box_bytes = box_region * std::max<std::size_t>(cameras, 1);
+    if (box_bytes > cluster_boxes_.size || box_region != box_region_) {
+      Buffer boxes = TW_TRY(make_buffer(box_bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+      free_buffer(cluster_boxes_);
+      cluster_boxes_ = boxes;
+      box_region_ = box_region;
+    }
+  }
   if (bytes <= clusters_.size && region == cluster_region_) return {};
   Buffer grown = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   free_buffer(clusters_);
@@ -144,26 +186,67 @@ base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {
 }
 
 // Writes a camera's local lights and their clusters into its region (unless
-// the region `kept` them from last frame); the offset of the region.
-base::Result<std::uint32_t> VulkanRenderer::push_clusters(const PackedLights& lights, const ViewBlock& vb,
-                                                          const CameraView& cam, const ViewRect& rect, bool kept) {
+// the region `kept` them from last frame); the offset of the region. With
+// GPU clustering the CPU finds each light's box of clusters and the lists
+// are written by compute passes recorded here, before the camera draws.
+base::Result<std::uint32_t> VulkanRenderer::push_clusters(VkCommandBuffer cmd, const PackedLights& lights,
+                                                          const ViewBlock& vb, const CameraView& cam,
+                                                          const ViewRect& rect, bool kept) {
   if (VkDeviceSize{cluster_cursor_ + 1} * cluster_region_ > clusters_.size)
     return base::fail("render: too many cameras in one frame");
+  clusters_pushed_ = cluster_cursor_ + 1;
   if (kept) return static_cast<std::uint32_t>(VkDeviceSize{cluster_cursor_++} * cluster_region_);
-  cluster_lights(lights.local, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, rect.position, rect.size,
-                 grid_);
+  const bool on_gpu = gpu_clustering_ && cluster_boxes_.mapped != nullptr &&
+                      VkDeviceSize{cluster_cursor_ + 1} * box_region_ <= cluster_boxes_.size;
+  if (on_gpu)
+    cluster_boxes(lights.local, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, rect.position, grid_, boxes_);
+  else
+    cluster_lights(lights.local, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, rect.position, rect.size,
+                   grid_);
   if (grid_.overflowed && !std::exchange(cluster_overflow_warned_, true))
     spdlog::warn("render: more lights in view than the clusters hold; some are left out");
-  const VkDeviceSize offset = VkDeviceSize{cluster_cursor_++} * cluster_region_;
+  const VkDeviceSize offset = VkDeviceSize{cluster_cursor_} * cluster_region_;
   auto* base = static_cast<char*>(clusters_.mapped) + offset;
   std::memcpy(base, &grid_.params, 16);
   std::memcpy(base + 16, &grid_.depth, 16);
   std::memcpy(base + 32, lights.local.data(), lights.local.size() * sizeof(LocalBlock));
-  char* cluster_at = base + 32 + kMaxLocal * sizeof(LocalBlock);
-  std::memcpy(cluster_at, grid_.clusters.data(), grid_.clusters.size() * sizeof(glm::uvec2));
-  std::memcpy(cluster_at + kClusters * sizeof(glm::uvec2), grid_.indices.data(),
-              grid_.indices.size() * sizeof(std::uint32_t));
+  if (on_gpu) {
+    const VkDeviceSize box_offset = VkDeviceSize{cluster_cursor_} * box_region_;
+    auto* boxes = static_cast<char*>(cluster_boxes_.mapped) + box_offset;
+    const glm::uvec4 header{std::uint32_t(boxes_.size()), 0, 0, 0};
+    std::memcpy(boxes, &header, 16);
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+      const ClusterBox& b = boxes_[i];
+      const glm::ivec4 words[2] = {{b.x0, b.x1, b.y0, b.y1}, {b.z0, b.z1, 0, 0}};
+      std::memcpy(boxes + 16 + i * sizeof words, words, sizeof words);
+    }
+    TW_TRY_VOID(record_gpu_clusters(cmd, offset, box_offset));
+    ++stats_.gpu_clusterings;
+  } else {
+    char* cluster_at = base + 32 + kMaxLocal * sizeof(LocalBlock);
+    std::memcpy(cluster_at, grid_.clusters.data(), grid_.clusters.size() * sizeof(glm::uvec2));
+    std::memcpy(cluster_at + kClusters * sizeof(glm::uvec2), grid_.indices.data(),
+                grid_.indices.size() * sizeof(std::uint32_t));
+  }
+  ++cluster_cursor_;
   return static_cast<std::uint32_t>(offset);
+}
+
+base::Result<ClusterGrid> VulkanRenderer::read_clusters(std::uint32_t camera) {
+  if (lost_) return fail_lost();
+  if (camera >= clusters_pushed_) return base::fail("render: no such camera in the last frame");
+  wait_frame();
+  const auto* base = static_cast<const char*>(clusters_.mapped) + VkDeviceSize{camera} * cluster_region_;
+  ClusterGrid grid;
+  std::memcpy(&grid.params, base, 16);
+  std::memcpy(&grid.depth, base + 16, 16);
+  const char* cluster_at = base + 32 + kMaxLocal * sizeof(LocalBlock);
+  grid.clusters.resize(kClusters);
+  std::memcpy(grid.clusters.data(), cluster_at, kClusters * sizeof(glm::uvec2));
+  grid.indices.resize(std::min(grid.params.w, kMaxClusterIndices));
+  std::memcpy(grid.indices.data(), cluster_at + kClusters * sizeof(glm::uvec2),
+              grid.indices.size() * sizeof(std::uint32_t));
+  return grid;
 }
 
 void VulkanRenderer::write_instances_binding() {
@@ -281,6 +364,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   stats_.draws = 0;
   stats_.draw_commands = 0;
   stats_.instances = 0;
+  stats_.gpu_clusterings = 0;
+  held_pictures_.clear();
   recording_views_.clear();
   counting_ = Counting::None;
   frame_delta_seconds_ = frame.delta_seconds;

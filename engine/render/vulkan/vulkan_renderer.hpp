@@ -454,6 +454,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
     view_stats_ = on;
     if (!on) stats_.views.clear();
   }
+  void set_gpu_clustering(bool on) override {
+    if (on != gpu_clustering_) ++cluster_epoch_;  // every camera's lists are sorted again the new way
+    gpu_clustering_ = on;
+  }
+  base::Result<ClusterGrid> read_clusters(std::uint32_t camera) override;
   void set_frame_latency(std::uint32_t frames) override {
     if (frames != frame_latency_) {
       frame_latency_ = frames;
@@ -742,8 +747,16 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   bool cluster_overflow_warned_ = false;
   std::uint64_t cluster_epoch_ = 1;  // counts cluster buffers made
   base::Result<void> reserve_clusters(std::size_t cameras);
-  base::Result<std::uint32_t> push_clusters(const PackedLights& lights, const ViewBlock& vb, const CameraView& cam,
-                                            const ViewRect& rect, bool kept);
+  base::Result<std::uint32_t> push_clusters(VkCommandBuffer cmd, const PackedLights& lights, const ViewBlock& vb,
+                                            const CameraView& cam, const ViewRect& rect, bool kept);
+  // With GPU clustering: each camera's lights' boxes of clusters (header and
+  // boxes, a region a camera), and the compute passes that sort them.
+  bool gpu_clustering_ = false;
+  Buffer cluster_boxes_;
+  VkDeviceSize box_region_ = 0;
+  std::vector<ClusterBox> boxes_;
+  std::uint32_t clusters_pushed_ = 0;  // regions written or kept this frame
+  base::Result<void> record_gpu_clusters(VkCommandBuffer cmd, VkDeviceSize region_offset, VkDeviceSize box_offset);
   // Per camera slot: what its lights, clusters and culling gave last (see ViewCache).
   std::vector<ViewCache> view_caches_;
   // The frame's lights and ambient light as last packed, and a count of their changes.
@@ -881,6 +894,17 @@ class VulkanRenderer final : public Renderer, public CellCulling {
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> depth_images_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> hdr_images_;
+  // Pictures of cameras that skipped writing their output this frame, by
+  // their target: where the picture is held and the rectangle it covers.
+  struct HeldPicture {
+    GpuImage* image = nullptr;
+    ViewRect rect;
+  };
+  std::map<const GpuImage*, HeldPicture> held_pictures_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> held_images_;
+  GpuImage* held_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
+  // The held picture a camera drawing `rect` of `target` without clearing goes on from (null: none).
+  GpuImage* take_held(const GpuImage& target, const ViewRect& rect);
 
   // The 2-D overlay pass: its stock program (made on first use), pipelines by
   // program and target format, one texture set per sampled image, and a

@@ -40,9 +40,11 @@ using FxPlacement = std::variant<WorldPlacement, AttachedPlacement>;
 // length), turned by `spin` radians about it.
 WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spin);
 
-// Marker of every effect-sprite batch entity (drawn with the effect-sprite
-// material).
-struct FxBatch {};
+// On every effect-sprite batch entity (drawn with the effect-sprite
+// material): the sprites it holds this frame (0: nothing to draw).
+struct FxBatch {
+  std::uint32_t quads = 0;
+};
 
 // Resource: queues one play of a named effect now, as fx_queue_play does
 // (the effects runtime sets it).
