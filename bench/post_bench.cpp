@@ -186,8 +186,10 @@ void BM_UpscaleFrom(benchmark::State& state) {
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
     frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
   }
-  frame.draws.push_back({box, material, glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
-                                            glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)), 2});
+  frame.draws.push_back({box, material,
+                         glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
+                             glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
+                         2});
   LightData sun;
   sun.kind = LightKind::Directional;
   sun.direction = glm::normalize(glm::vec3(-1, -2, -1));

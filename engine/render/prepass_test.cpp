@@ -210,8 +210,8 @@ void main() {
     CameraView cam = camera(t, 4.0f);
     cam.render_layers = layers;
     f.cameras.push_back(cam);
-    f.draws.push_back(draw(quad_, wall, glm::translate(glm::mat4(1), glm::vec3(0, 0, -1)) *
-                                            glm::scale(glm::mat4(1), glm::vec3(0.5f))));
+    f.draws.push_back(draw(
+        quad_, wall, glm::translate(glm::mat4(1), glm::vec3(0, 0, -1)) * glm::scale(glm::mat4(1), glm::vec3(0.5f))));
     f.draws.push_back(draw(quad_, *reads, glm::translate(glm::mat4(1), glm::vec3(0, 0, 1)), 2));
     const Image img = render(f, t);
     ASSERT_EQ(r().stats().views.size(), 1u);

@@ -618,10 +618,11 @@ TEST_F(PostTest, UpscaleFromFillsTheFrameFromALowResolutionWorld) {
   const glm::mat4 turned = glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1));
   const std::vector<DrawItem> draws = {
       draw(quad_, unlit({0.8f, 0.7f, 0.2f, 1}), glm::translate(glm::mat4(1), glm::vec3(0.5f, -0.5f, 0)) * turned),
-      draw(quad_, unlit({0.1f, 0.3f, 0.9f, 1}), glm::translate(glm::mat4(1), glm::vec3(-0.6f, 0.4f, 0)) *
-                                                    glm::scale(glm::mat4(1), glm::vec3(0.3f))),
+      draw(quad_, unlit({0.1f, 0.3f, 0.9f, 1}),
+           glm::translate(glm::mat4(1), glm::vec3(-0.6f, 0.4f, 0)) * glm::scale(glm::mat4(1), glm::vec3(0.3f))),
       draw(quad_, unlit({0.9f, 0.1f, 0.1f, 1}),
-           glm::translate(glm::mat4(1), glm::vec3(0.1f, 0.1f, 1.0f)) * turned * glm::scale(glm::mat4(1), glm::vec3(0.1f)),
+           glm::translate(glm::mat4(1), glm::vec3(0.1f, 0.1f, 1.0f)) * turned *
+               glm::scale(glm::mat4(1), glm::vec3(0.1f)),
            2)};
   CameraView gun = camera(t);
   gun.order = 1;

@@ -52,10 +52,8 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   if (intermediate) {
     color = hdr_for(target.width, target.height, err);
     if (!color) return std::unexpected(err.error());
-    if (upscale)
-      TW_TRY_VOID(upscale_into(cmd, cam, *upscale, *color, rect));
-    else if (!clear)
-      blit_rect(cmd, target, *color, rect);
+    if (upscale) TW_TRY_VOID(upscale_into(cmd, cam, *upscale, *color, rect));
+    else if (!clear) blit_rect(cmd, target, *color, rect);
   }
   GpuImage* depth = depth_for(target.width, target.height, err);
   if (!depth) return std::unexpected(err.error());
@@ -149,8 +147,9 @@ void VulkanRenderer::resume_camera_pass(VkCommandBuffer cmd, GpuImage& color, Gp
   ri.pColorAttachments = &ca;
   ri.pDepthAttachment = &da;
   vkCmdBeginRendering(cmd, &ri);
-  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
-                      -float(rect.size.y), rect.min_depth, rect.max_depth};
+  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y),
+                      float(rect.size.x),     -float(rect.size.y),
+                      rect.min_depth,         rect.max_depth};
   vkCmdSetViewport(cmd, 0, 1, &viewport);
   VkRect2D scissor = ri.renderArea;
   vkCmdSetScissor(cmd, 0, 1, &scissor);
@@ -464,8 +463,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
   // The sun shafts go in before the blended draws, which then stay clear of them.
   fog_laid_ = false;
-  if (frame.fog_before_transparents && cam.post.volumetric_fog && !frame.fog_volumes.empty() &&
-      camera_samples_ == 1 && color != &target) {
+  if (frame.fog_before_transparents && cam.post.volumetric_fog && !frame.fog_volumes.empty() && camera_samples_ == 1 &&
+      color != &target) {
     vkCmdEndRendering(cmd);
     post_view_offsets_ = offsets;
     post_fog_volumes_ = frame.fog_volumes;

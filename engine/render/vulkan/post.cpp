@@ -596,8 +596,8 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         break;
       }
       case Stage::Fog: {
-        TW_TRY_VOID(fog_volume_pass(cmd, cam, post_fog_volumes_[fog_volume++], *current, *depth, *out,
-                                    desc.source_rect));
+        TW_TRY_VOID(
+            fog_volume_pass(cmd, cam, post_fog_volumes_[fog_volume++], *current, *depth, *out, desc.source_rect));
         current = out;
         continue;
       }
