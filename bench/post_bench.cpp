@@ -5,7 +5,9 @@
 // alone. Reports the
 // renderer's own CPU time per frame (recording and submission), the frame
 // time with the GPU work waited for, and, for the full chain, the driver's
-// time per pass from the GPU timing spans ("gpu_ms/<span>").
+// time per pass from the GPU timing spans ("gpu_ms/<span>"). Then the
+// world upscaled into the gun camera's frame from a separate low-resolution
+// image beside the substitute it replaces (the world camera's own upscale).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -138,6 +140,98 @@ void BM_PostChain(benchmark::State& state) {
 
 // 0: no effects; 1: the full chain; 2: volumetric fog; 3: 4-sample multisampling.
 BENCHMARK(BM_PostChain)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The world at two thirds of a 1280x720 frame with the gun drawn over it at
+// full size, two ways: 0, the world camera draws the top-left share of the
+// frame and upscales it in its own effects, the gun camera drawing over
+// that (the substitute); 1, the world camera draws a separate 853x480 HDR
+// image and the gun camera fills its frame from it before drawing the gun.
+void BM_UpscaleFrom(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const bool separate = state.range(0) != 0;
+  constexpr float kShare = 2.0f / 3.0f;
+  ImageId target = *r->create_render_target(1280, 720);
+  ImageId low = *r->create_hdr_render_target(853, 480);
+  MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
+  StandardMaterialDesc d;
+  d.params.base_color = {0.6f, 0.5f, 0.4f, 1};
+  MaterialId material = *r->create_material(d);
+  Frame frame;
+  CameraView world;
+  world.window_target = false;
+  world.target_image = separate ? low : target;
+  world.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
+  world.hdr = true;
+  world.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
+  world.post.tonemapping = Tonemapping::None;
+  if (!separate) world.post.render_scale = RenderScale{kShare, UpscaleMethod::EdgeAdaptive, 0.8f};
+  CameraView gun;
+  gun.order = 1;
+  gun.window_target = false;
+  gun.target_image = target;
+  gun.hdr = true;
+  gun.render_layers = 2;
+  gun.world_from_view = glm::mat4(1);
+  gun.post.tonemapping = Tonemapping::AgX;
+  if (separate) {
+    gun.upscale_from = low;
+    gun.upscale_sharpness = 0.8f;
+  }
+  frame.cameras = {world, gun};
+  for (int i = 0; i < 100; ++i) {
+    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
+    frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
+  }
+  frame.draws.push_back({box, material,
+                         glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
+                             glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
+                         2});
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
+  sun.intensity = 3.0f;
+  sun.shadows = true;
+  sun.render_layers = 3;
+  frame.lights.push_back(sun);
+  frame.ambient_brightness = 0.1f;
+  r->set_gpu_timing(true);
+  for (int i = 0; i < 3; ++i) {
+    if (auto ok = r->render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      return;
+    }
+    r->wait_idle();
+  }
+  double record = 0;
+  std::map<std::string, double> gpu;
+  std::int64_t timed = 0;
+  for (auto _ : state) {
+    if (auto ok = r->render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    record += r->stats().record_seconds;
+    r->wait_idle();
+    if (!r->stats().gpu_spans.empty()) {
+      for (const GpuSpan& s : r->stats().gpu_spans) gpu[s.name] += s.milliseconds;
+      ++timed;
+    }
+  }
+  const double n = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["renderer_cpu_ms"] = 1000.0 * record / n;
+  for (const auto& [name, ms] : gpu)
+    if (timed > 0) state.counters["gpu_ms/" + name] = ms / double(timed);
+  r->set_gpu_timing(false);
+  r->destroy_material(material);
+  r->destroy_mesh(box);
+  r->destroy_image(low);
+  r->destroy_image(target);
+}
+BENCHMARK(BM_UpscaleFrom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

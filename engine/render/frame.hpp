@@ -180,6 +180,13 @@ struct CameraView {
   std::uint32_t msaa_samples = 1;
   // Effects run on the lit colour before it reaches the target.
   PostEffects post;
+  // Before its draws, the camera's rectangle is filled from this HDR render
+  // target (a lower-resolution world drawn by an earlier camera of the
+  // frame) by a two-pass edge-adaptive upscale, its second pass sharpening
+  // by `upscale_sharpness` (0 none to 1 most); the draws then go over it.
+  // None, or an image not yet drawn: the clear colour or what is there.
+  ImageId upscale_from;
+  float upscale_sharpness = 0.0f;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
@@ -395,6 +402,10 @@ struct Frame {
   std::vector<std::uint32_t> changed_draws;
   // Compute passes, in the order given within each phase.
   std::vector<ComputePass> compute_passes;
+  // Volumetric fog is laid over a single-sampled camera's opaque draws and
+  // sky before its blended draws go on (a window in front of the air stays
+  // clear of it); otherwise over the finished lit colour.
+  bool fog_before_transparents = false;
 };
 
 }  // namespace eng::render

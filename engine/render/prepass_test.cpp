@@ -145,7 +145,9 @@ void main() {
 // A blended quad 3 m in front of the camera over a small opaque one 5 m
 // away. Its material writes what it reads of the prepass depth: red 1 when
 // the camera gives it one; green the scene's distance / 10 there (1 where
-// nothing was drawn); blue its own distance / 10.
+// nothing was drawn); blue its own distance / 10. A single-sampled camera
+// gives it the depth whether or not it asked for a prepass; a camera that
+// sees no such material draws no prepass for it.
 TEST_F(PrepassTest, BlendedMaterialsReadThePrepassDepth) {
   ASSERT_TRUE(r().shaders().add("embedded://test/reads_depth.frag", R"glsl(// Test material: reproduces what a
 // blended surface sees of the prepass depth behind it.
@@ -176,7 +178,7 @@ void main() {
     bool given;
   };
   const Case cases[] = {
-      {"no prepass", false, 1, 0.0f, std::nullopt, false},
+      {"no prepass asked: the material's own", false, 1, 0.0f, std::nullopt, true},
       {"depth prepass", true, 1, 0.0f, std::nullopt, true},
       {"orthographic", true, 1, 3.5f, std::nullopt, true},
       {"a viewport's depth range", true, 1, 0.0f, Viewport{{0, 0}, {kSize, kSize}, 0.25f, 0.75f}, true},
@@ -200,6 +202,23 @@ void main() {
     expect_rgb(img, kSize / 2, kSize / 2, c.given ? to_srgb8({1, 0.5f, 0.3f}) : off, 2, "over the opaque quad");
     expect_rgb(img, kSize / 2 + 6, kSize / 2, c.given ? to_srgb8({1, 1, 0.3f}) : off, 2, "over nothing");
   }
+  // The reading quad on layer 2: a camera of layer 1 sees only the wall and
+  // draws no prepass; given layer 2 as well, it draws one.
+  r().set_view_stats(true);
+  for (const std::uint64_t layers : {1ull, 3ull}) {
+    Frame f;
+    CameraView cam = camera(t, 4.0f);
+    cam.render_layers = layers;
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(
+        quad_, wall, glm::translate(glm::mat4(1), glm::vec3(0, 0, -1)) * glm::scale(glm::mat4(1), glm::vec3(0.5f))));
+    f.draws.push_back(draw(quad_, *reads, glm::translate(glm::mat4(1), glm::vec3(0, 0, 1)), 2));
+    const Image img = render(f, t);
+    ASSERT_EQ(r().stats().views.size(), 1u);
+    EXPECT_EQ(r().stats().views[0].passes[std::size_t(DrawPass::Prepass)].has_value(), layers == 3) << layers;
+    if (layers == 3) expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1, 0.5f, 0.3f}), 2, "seen with its depth");
+  }
+  r().set_view_stats(false);
   r().destroy_material(*reads);
   r().destroy_image(t);
 }

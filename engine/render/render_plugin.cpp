@@ -937,6 +937,7 @@ void extract_render_world(World& world) {
   out.camera_normal_targets.clear();
   out.camera_motion_targets.clear();
   out.camera_lit_copy_targets.clear();
+  out.camera_upscale_sources.clear();
   out.frame.reflection_probes.clear();
   out.frame.irradiance_volumes.clear();
   out.probe_images.clear();
@@ -992,6 +993,9 @@ void extract_render_world(World& world) {
     out.camera_motion_targets.push_back(motion ? motion->target : ImageRef{});
     const LitColorCopy* lit_copy = world.get<const LitColorCopy>(e);
     out.camera_lit_copy_targets.push_back(lit_copy ? lit_copy->target : ImageRef{});
+    const UpscaleSource* upscale = world.get<const UpscaleSource>(e);
+    out.camera_upscale_sources.push_back(upscale ? upscale->image : ImageRef{});
+    v.upscale_sharpness = upscale ? upscale->sharpness : 0.0f;
     if (motion) {
       // Where this camera was last frame (first frame: where it is).
       auto& previous = world.local<std::map<Entity, glm::mat4>>();
@@ -1018,6 +1022,7 @@ void extract_render_world(World& world) {
   f.fog_volumes.clear();
   for (auto [e, volume, gt] : world.query<const FogVolume, const GlobalTransform>())
     f.fog_volumes.push_back({volume, gt.matrix});
+  f.fog_before_transparents = world.try_resource<FogBeforeTransparents>() != nullptr;
   extract_draws(world, out, any_motion);
   for (auto [e, light, gt, layers, cascades] :
        world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*, const CascadeShadowConfig*>()) {
@@ -1295,6 +1300,7 @@ void render_frame(World& world) {
   frame.delta_seconds = extracted.frame.delta_seconds;
   frame.elapsed_seconds = extracted.frame.elapsed_seconds;  // the materials' clock
   frame.fog_volumes = extracted.frame.fog_volumes;
+  frame.fog_before_transparents = extracted.frame.fog_before_transparents;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
     render::CameraView c = extracted.frame.cameras[i];
     if (c.window_target && !window_alive) continue;
@@ -1307,6 +1313,7 @@ void render_frame(World& world) {
     c.normal_prepass_target = resolve_image(world, st, extracted.camera_normal_targets[i]);
     c.motion_prepass_target = resolve_image(world, st, extracted.camera_motion_targets[i]);
     c.post.lit_copy_target = resolve_image(world, st, extracted.camera_lit_copy_targets[i]).value;
+    c.upscale_from = resolve_image(world, st, extracted.camera_upscale_sources[i]);
     frame.cameras.push_back(c);
   }
   // The draws follow the extracted ones place for place. Only the places

@@ -370,6 +370,22 @@ struct LitColorCopy {
   ImageRef target;
 };
 
+// On a camera: before its draws, its rectangle is filled from `image` (an
+// HDR render target, Image::hdr_target, into which a camera of a lower
+// order drew the world at a lower resolution) by an edge-adaptive upscale
+// and a robust sharpening of `sharpness` (0 none to 1 most); its own draws
+// go over that. Until the image has been drawn the camera clears as usual.
+struct UpscaleSource {
+  ImageRef image;
+  float sharpness = 0.0f;
+};
+
+// A resource: every single-sampled camera's volumetric fog is laid over its
+// opaque draws and sky before its blended draws are drawn (a window or a
+// sprite in front of the air is not fogged over); without it the fog goes
+// over the finished lit colour.
+struct FogBeforeTransparents {};
+
 // Distance fog on a camera.
 struct DistanceFog {
   render::FogSettings settings;
@@ -512,6 +528,7 @@ struct ExtractedFrame {
   std::vector<ImageRef> camera_normal_targets;  // one per camera; empty without a normal prepass
   std::vector<ImageRef> camera_motion_targets;  // one per camera; empty without a motion prepass
   std::vector<ImageRef> camera_lit_copy_targets;  // one per camera; empty without a lit colour copy
+  std::vector<ImageRef> camera_upscale_sources;  // one per camera; empty without an UpscaleSource
   std::vector<ImageRef> probe_images;     // one per frame.reflection_probes entry
   std::vector<ImageRef> volume_images;    // one per frame.irradiance_volumes entry
 };

@@ -135,6 +135,37 @@ TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
 }
 
+TEST_F(RenderPluginTest, UpscaleSourceFillsTheCameraFromAnotherCamerasImage) {
+  // A world camera on layer 1 draws a green quad into a 16 x 16 HDR image;
+  // the test camera (layer 0, nothing of its own there but a small red quad)
+  // fills its 32 x 32 frame from that image and draws its quad over it.
+  // Without the component it shows only its clear colour and its quad.
+  auto low = world().resource_mut<Assets<Image>>().add(Image::hdr_target(16, 16));
+  Camera world_cam;
+  world_cam.order = -1;
+  world_cam.target = RenderTarget::to_image(low);
+  world_cam.clear_color = ClearColorConfig::custom({0, 0, 0, 1});
+  world().spawn(world_cam, Transform::from_xyz(0, 0, 2), Exposure::from_multiplier(1.0f), RenderLayers::layer(1));
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({0, 1, 0, 1})}, Transform{}, RenderLayers::layer(1));
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 0, 0, 1})},
+                Transform::from_xyz(0.2f, 0.2f, 0.5f).with_scale(glm::vec3(0.1f)));
+  auto at = [](const Image& img, std::uint32_t x, std::uint32_t y) {
+    if (img.data.size() < 32 * 32 * 4) return glm::ivec3(-1);
+    const std::uint8_t* p = &img.data[(y * 32 + x) * 4];
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  const Image plain = frame();
+  EXPECT_EQ(at(plain, 4, 28), glm::ivec3(0, 0, 0));
+  world().insert(camera, UpscaleSource{low, 0.5f});
+  frame();
+  const Image filled = frame();
+  EXPECT_EQ(at(filled, 4, 28), glm::ivec3(0, 255, 0)) << "the world camera's quad, upscaled";
+  EXPECT_EQ(at(filled, 21, 11), at(plain, 21, 11)) << "the camera's own quad over it";
+  EXPECT_EQ(at(plain, 21, 11), glm::ivec3(255, 0, 0));
+  world().remove<UpscaleSource>(camera);
+  EXPECT_EQ(frame().data, plain.data);
+}
+
 TEST_F(RenderPluginTest, SunShadowAndTheCasterMarker) {
   // A grey floor facing the camera, a small box between them, a sun shining
   // away from the camera and to the right: the box's shadow falls right of it.

@@ -228,6 +228,8 @@ std::string rebuild_line(VolumetricMode mode, float lux) {
 void VolumetricPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(kRaymarchShader, raymarch_shader_source());
+  // The shafts are composited before the transparent surfaces are drawn.
+  app.init_resource<eng::FogBeforeTransparents>();
   app.add_systems(eng::Update, {sync_air, tune_air}).chain().run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)

@@ -82,5 +82,30 @@ TEST(SunShaftsRender, NothingStraightTowardTheSun) {
         EXPECT_NEAR(s.off.pixel(high, x, y)[c], s.off.pixel(off, x, y)[c], 1) << x << "," << y;
 }
 
+TEST(SunShaftsRender, ABlendedQuadInFrontOfTheShaftsStaysClear) {
+  // A red blended pane half a metre ahead: the shafts are composited before
+  // the transparent surfaces, so the pane looks as it does without them
+  // while the air around it glows; composited after (the engine's own
+  // order), the air's light lies over the pane too.
+  ShaftScene s(toward(-80, 15));
+  eng::StandardMaterial pane;
+  pane.base_color = {1, 0, 0, 1};
+  pane.unlit = true;
+  pane.alpha_mode = eng::AlphaMode::blend();
+  s.world().spawn(eng::Mesh3d{s.world().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(0.1f, 0.1f))},
+                  eng::MeshMaterial3d{s.world().resource_mut<eng::Assets<eng::StandardMaterial>>().add(pane)},
+                  eng::Transform::from_xyz(0, 0, -0.5f));
+  const eng::Image off = s.frame("off");
+  const glm::ivec3 red = s.off.rgb(off, kSize / 2, kSize / 2);
+  ASSERT_GT(red.r, 200);
+  const eng::Image high = s.frame("high");
+  EXPECT_GT(mean(high), mean(off) + 3.0) << "light in the air";
+  const glm::ivec3 clear = s.off.rgb(high, kSize / 2, kSize / 2);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], red[c], 2) << "the pane under the shafts, channel " << c;
+  s.world().remove_resource<eng::FogBeforeTransparents>();
+  const glm::ivec3 over = s.off.rgb(s.frame("high"), kSize / 2, kSize / 2);
+  EXPECT_GT(over.g + over.b, red.g + red.b + 6) << "the shafts over the pane when composited after it";
+}
+
 }  // namespace
 }  // namespace atmos::volumetric

@@ -8,6 +8,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "engine/render/post/components.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/runtime.hpp"
 #include "game/player/main_camera.hpp"
@@ -182,11 +183,14 @@ TEST(FxRender, AMarkShowsOnTheWall) {
 
 // A 1 m sprite facing the camera 2 m away, crossed through its middle by a
 // blue wall turned 45 degrees (in front of the sprite to the right of the
-// centre, behind it to the left). Without a prepass the wall cuts the
-// sprite hard; with one, an alpha-blended sprite thins towards the cut as
-// its ball meets the wall and an additive one fades over its feather
-// distance, while their far sides and what the wall hides stay as they were.
-TEST(FxRender, SpritesFadeWhereTheyMeetAWallWhenTheCameraHasAPrepass) {
+// centre, behind it to the left). A single-sampled camera, whether it asks
+// for a depth prepass or not (no temporal anti-aliasing either), gives the
+// sprite its depth: an alpha-blended sprite thins towards the cut as its
+// ball meets the wall and an additive one fades over its feather distance,
+// while their far sides and what the wall hides stay as they were. A
+// multisampled camera has no single-sampled depth to give: the wall cuts
+// the sprite hard.
+TEST(FxRender, SpritesFadeWhereTheyMeetAWallOnASingleSampledCamera) {
   struct Case {
     const char* what;
     bool additive;
@@ -202,12 +206,17 @@ TEST(FxRender, SpritesFadeWhereTheyMeetAWallWhenTheCameraHasAPrepass) {
   constexpr std::uint32_t kFarSide = 17;  // about 40 cm left: the ball is clear of the wall
   constexpr std::uint32_t kHidden = 40;   // the wall in front of the sprite
   for (const Case& c : cases) {
-    for (const bool prepass : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (prepass ? ", depth prepass" : ", no prepass"));
+    enum class CameraKind { Plain, DepthPrepass, Multisampled };
+    for (const CameraKind camera : {CameraKind::Plain, CameraKind::DepthPrepass, CameraKind::Multisampled}) {
+      static constexpr const char* kCameraNames[] = {", no prepass asked", ", depth prepass", ", multisampled"};
+      SCOPED_TRACE(std::string(c.what) + kCameraNames[int(camera)]);
+      const bool soft = camera != CameraKind::Multisampled;
       FxOffscreen off;
       eng::World& w = off.world();
-      if (prepass) off.camera_at(eng::Transform::from_xyz(0, 0, 2), eng::DepthPrepass{});
-      else off.camera_at(eng::Transform::from_xyz(0, 0, 2));
+      const eng::Transform at = eng::Transform::from_xyz(0, 0, 2);
+      if (camera == CameraKind::DepthPrepass) off.camera_at(at, eng::DepthPrepass{});
+      else if (camera == CameraKind::Multisampled) off.camera_at(at, eng::Msaa{4});
+      else off.camera_at(at);
 
       auto& meshes = w.resource_mut<eng::Assets<eng::Mesh>>();
       eng::Transform wall;
@@ -245,7 +254,7 @@ TEST(FxRender, SpritesFadeWhereTheyMeetAWallWhenTheCameraHasAPrepass) {
       EXPECT_GT(far_side.r, c.additive ? 120 : 240) << "the sprite's side clear of the wall";
       EXPECT_LT(hidden.r, 10) << "the wall hides the sprite";
       EXPECT_GT(hidden.b, 240) << "the wall";
-      if (!prepass) {
+      if (!soft) {
         EXPECT_NEAR(near_cut.r, far_side.r, 3) << "a hard cut: as strong up to the wall";
       } else if (c.additive) {
         // A third of the feather distance in front of the wall: about a third of the light added.

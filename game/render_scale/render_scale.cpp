@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/render/post/components.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/read.hpp"
@@ -41,15 +42,6 @@ std::uint32_t round_u32(double x) {
 
 std::optional<std::string> env_upscaler() { return base::env_text("TARNWICK_UPSCALER"); }
 
-// The engine's render scale a main camera should carry: the plain stretch
-// from its RenderScale, else the upscaler's edge-adaptive passes while
-// LowRes exists, else none.
-std::optional<eng::RenderScale> engine_scale_for(const RenderScale* stretch, const std::optional<UpscalerChoice>& up) {
-  if (stretch) return eng::RenderScale{stretch->share, eng::UpscaleMethod::Stretch, stretch_sharpening(stretch->share)};
-  if (up) return eng::RenderScale{up->share, eng::UpscaleMethod::EdgeAdaptive, up->sharpness};
-  return std::nullopt;
-}
-
 void apply_render_scale(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
   const std::uint32_t players = splitscreen::local_player_count();
@@ -67,6 +59,24 @@ void apply_render_scale(eng::World& world) {
   }
 }
 
+// The main cameras' render targets: the low-resolution image while the
+// upscaler is on (the world lands there and is written out), the primary
+// window otherwise.
+void retarget_main_cameras(eng::World& world, const eng::Handle<eng::Image>* image) {
+  std::vector<eng::Entity> mains;
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::MainCamera>{})) {
+    const bool on_image = !cam.target.window && cam.target.image.asset == (image ? *image : eng::Handle<eng::Image>{});
+    if (image ? !on_image : !cam.target.window) mains.push_back(e);
+  }
+  // On the image the main camera writes its picture (the gun camera reads it
+  // from there); on the window the gun camera drawing after it writes the frame.
+  for (eng::Entity e : mains) {
+    eng::Camera& cam = *world.get_mut<eng::Camera>(e);
+    cam.target = image ? eng::RenderTarget::to_image(*image) : eng::RenderTarget::primary_window();
+    cam.output_mode = image ? eng::CameraOutputMode::Write : eng::CameraOutputMode::Skip;
+  }
+}
+
 void apply_upscaler(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
   const UpscalerChoice choice = upscaler_choice(s);
@@ -79,6 +89,7 @@ void apply_upscaler(eng::World& world) {
       record_value().active = false;
     }
     cmds.remove_resource<LowRes>();
+    retarget_main_cameras(world, nullptr);
     for (auto [e] : world.query<>(eng::With<player::MainCamera>{}))
       if (world.has<eng::Smaa>(e)) cmds.remove<eng::Smaa>(e);
     for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{}))
@@ -94,8 +105,16 @@ void apply_upscaler(eng::World& world) {
   const std::optional<glm::uvec2> size = low_res_size(*window, choice.share);
   if (!size) return;
   set_low_res_record({true, size->x, size->y});
+  // The HDR image the world is drawn into, made again when its size changes.
   const LowRes* held = world.try_resource<LowRes>();
-  if (!held || held->width != size->x || held->height != size->y) cmds.insert_resource(LowRes{size->x, size->y});
+  eng::Handle<eng::Image> image;
+  if (held && held->width == size->x && held->height == size->y) {
+    image = held->image;
+  } else {
+    if (auto* images = world.try_resource_mut<eng::Assets<eng::Image>>())
+      image = images->add(eng::Image::hdr_target(size->x, size->y));
+    cmds.insert_resource(LowRes{size->x, size->y, image});
+  }
 
   // The main cameras take the view-model camera's SMAA preset, unless asked not to or under TAA.
   std::optional<eng::SmaaPreset> preset;
@@ -105,7 +124,7 @@ void apply_upscaler(eng::World& world) {
       preset = smaa.preset;
       break;
     }
-  const UpscaleFrom from{size->x, size->y, choice.sharpness};
+  const UpscaleFrom from{image, choice.sharpness};
   for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
     const UpscaleFrom* got = world.get<UpscaleFrom>(e);
     if (!got || *got != from) cmds.insert(e, from);
@@ -118,23 +137,33 @@ void apply_upscaler(eng::World& world) {
       cmds.insert(e, eng::Smaa{*preset});
     }
   }
+  retarget_main_cameras(world, &image);
 }
 
-// Hands the choice to the renderer: a main camera's passes draw the
-// reduced share and stretch or upscale it before tone mapping; the
-// view-model camera draws the gun over the result at full size.
+// Hands the choice to the renderer: a main camera under the plain stretch
+// draws the reduced share and stretches it before tone mapping; a
+// view-model camera under the upscaler fills its frame from the
+// low-resolution world before it draws the gun at full size.
 void apply_engine_scale(eng::World& world) {
-  std::optional<UpscalerChoice> up;
-  if (world.try_resource<LowRes>()) up = upscaler_choice(world.resource<settings::Settings>());
-  if (up && !up->enabled) up.reset();
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
-    const std::optional<eng::RenderScale> want = engine_scale_for(world.get<RenderScale>(e), up);
+    const RenderScale* stretch = world.get<RenderScale>(e);
     const eng::RenderScale* got = world.get<eng::RenderScale>(e);
-    if (want) {
-      if (!got || !(*got == *want)) cmds.insert(e, *want);
+    if (stretch) {
+      const eng::RenderScale want{stretch->share, eng::UpscaleMethod::Stretch, stretch_sharpening(stretch->share)};
+      if (!got || !(*got == want)) cmds.insert(e, want);
     } else if (got) {
       cmds.remove<eng::RenderScale>(e);
+    }
+  }
+  for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
+    const UpscaleFrom* from = world.get<UpscaleFrom>(e);
+    const eng::UpscaleSource* got = world.get<eng::UpscaleSource>(e);
+    if (from) {
+      if (!got || !(got->image.asset == from->image) || got->sharpness != from->sharpness)
+        cmds.insert(e, eng::UpscaleSource{eng::ImageRef(from->image), from->sharpness});
+    } else if (got) {
+      cmds.remove<eng::UpscaleSource>(e);
     }
   }
 }

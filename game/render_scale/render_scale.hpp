@@ -13,6 +13,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
 #include "game/settings/settings.hpp"
 
 namespace render_scale {
@@ -24,18 +26,22 @@ struct RenderScale {
   friend bool operator==(const RenderScale&, const RenderScale&) = default;
 };
 
-// On a view-model camera while the upscaler is on: the size of the
-// low-resolution world it sits on and the strength of the sharpening pass.
+// On a view-model camera while the upscaler is on: the low-resolution
+// world image its frame is filled from before the gun is drawn, and the
+// strength of the sharpening pass (0 none to 1 most).
 struct UpscaleFrom {
-  std::uint32_t width = 0, height = 0;
+  eng::Handle<eng::Image> image;
   float sharpness = 0.0f;
-  friend bool operator==(const UpscaleFrom&, const UpscaleFrom&) = default;
+  friend bool operator==(const UpscaleFrom& a, const UpscaleFrom& b) {
+    return a.image == b.image && a.sharpness == b.sharpness;
+  }
 };
 
 // Present exactly while the upscaler is on: the low-resolution size of the
-// world in physical pixels.
+// world in physical pixels and the HDR image the main cameras draw it into.
 struct LowRes {
   std::uint32_t width = 0, height = 0;
+  eng::Handle<eng::Image> image;
 };
 
 struct UpscalerChoice {

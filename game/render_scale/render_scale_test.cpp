@@ -120,11 +120,12 @@ struct Rig {
     settings::Settings s;
     s.values.emplace("r_renderscale", "100");
     app.insert_resource(std::move(s));
+    app.init_resource<eng::Assets<eng::Image>>();
     app.add_plugin<RenderScalePlugin>();
     window = w().spawn(eng::Window{}, eng::PrimaryWindow{});
     w().get_mut<eng::Window>(window)->size = {1920, 1080};
-    main = w().spawn(player::MainCamera{}, eng::GlobalTransform{});
-    gun = w().spawn(player::ViewModelCamera{}, eng::Smaa{eng::SmaaPreset::High});
+    main = w().spawn(player::MainCamera{}, eng::Camera{}, eng::GlobalTransform{});
+    gun = w().spawn(player::ViewModelCamera{}, eng::Camera{}, eng::Smaa{eng::SmaaPreset::High});
   }
   ~Rig() { splitscreen::set_local_player_count(1); }
   eng::World& w() { return app.world(); }
@@ -158,18 +159,38 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   EXPECT_EQ(rig.w().resource<LowRes>().width, 1440u);
   EXPECT_EQ(rig.w().resource<LowRes>().height, 810u);
   EXPECT_EQ(low_res_record(), (LowResRecord{true, 1440, 810}));
-  ASSERT_TRUE(rig.w().get<eng::RenderScale>(rig.main));
-  EXPECT_EQ(rig.w().get<eng::RenderScale>(rig.main)->method, eng::UpscaleMethod::EdgeAdaptive);
-  EXPECT_FLOAT_EQ(rig.w().get<eng::RenderScale>(rig.main)->sharpness, 0.8f);
+  // The world goes into the low-resolution image, which the gun camera upscales into its frame.
+  EXPECT_FALSE(rig.w().has<eng::RenderScale>(rig.main)) << "the main camera draws its whole image";
+  const eng::Handle<eng::Image> image = rig.w().resource<LowRes>().image;
+  ASSERT_TRUE(image.valid());
+  const eng::Image* made = rig.w().resource<eng::Assets<eng::Image>>().get(image);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->width, 1440u);
+  EXPECT_EQ(made->height, 810u);
+  EXPECT_FALSE(rig.w().get<eng::Camera>(rig.main)->target.window);
+  EXPECT_EQ(rig.w().get<eng::Camera>(rig.main)->target.image.asset, image);
+  EXPECT_EQ(rig.w().get<eng::Camera>(rig.main)->output_mode, eng::CameraOutputMode::Write)
+      << "the low-resolution world must be written for the gun camera to read";
+  EXPECT_TRUE(rig.w().get<eng::Camera>(rig.gun)->target.window);
   ASSERT_TRUE(rig.w().get<UpscaleFrom>(rig.gun));
+  EXPECT_EQ(rig.w().get<UpscaleFrom>(rig.gun)->image, image);
   EXPECT_FLOAT_EQ(rig.w().get<UpscaleFrom>(rig.gun)->sharpness, 0.8f);
+  ASSERT_TRUE(rig.w().get<eng::UpscaleSource>(rig.gun));
+  EXPECT_EQ(rig.w().get<eng::UpscaleSource>(rig.gun)->image.asset, image);
+  EXPECT_FLOAT_EQ(rig.w().get<eng::UpscaleSource>(rig.gun)->sharpness, 0.8f);
   EXPECT_FALSE(rig.w().has<eng::Smaa>(rig.main)) << "under TAA the main camera takes no SMAA";
+  rig.app.update();
+  EXPECT_EQ(rig.w().resource<LowRes>().image, image) << "the same size keeps its image";
 
   // The named upscaler with SMAA: the main camera takes the gun camera's preset.
   rig.set("r_aa", "smaa_high");
   rig.set("r_upscaler", "performance");
   rig.app.update();
   EXPECT_EQ(rig.w().resource<LowRes>().width, 960u);
+  const eng::Handle<eng::Image> smaller = rig.w().resource<LowRes>().image;
+  EXPECT_NE(smaller, image) << "a new size makes a new image";
+  EXPECT_EQ(rig.w().get<eng::Camera>(rig.main)->target.image.asset, smaller);
+  EXPECT_EQ(rig.w().get<UpscaleFrom>(rig.gun)->image, smaller);
   ASSERT_TRUE(rig.w().get<eng::Smaa>(rig.main));
   EXPECT_EQ(rig.w().get<eng::Smaa>(rig.main)->preset, eng::SmaaPreset::High);
   {
@@ -191,6 +212,9 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   EXPECT_FALSE(rig.w().try_resource<LowRes>());
   EXPECT_EQ(low_res_record(), (LowResRecord{false, 960, 540}));
   EXPECT_FALSE(rig.w().has<UpscaleFrom>(rig.gun));
+  EXPECT_FALSE(rig.w().has<eng::UpscaleSource>(rig.gun));
+  EXPECT_TRUE(rig.w().get<eng::Camera>(rig.main)->target.window) << "back to the window";
+  EXPECT_EQ(rig.w().get<eng::Camera>(rig.main)->output_mode, eng::CameraOutputMode::Skip);
   EXPECT_FALSE(rig.w().has<eng::RenderScale>(rig.main));
   EXPECT_FALSE(rig.w().has<RenderScale>(rig.main));
   EXPECT_FALSE(rig.w().has<eng::Smaa>(rig.main));

@@ -99,14 +99,18 @@ void main() {
 }
 )glsl";
 
-TEST(SunContactRender, TheBoxShadowsItsFarSideWithAPrepassOnly) {
+TEST(SunContactRender, TheBoxShadowsItsFarSideOnASingleSampledCamera) {
   // The sun low over +x: the floor just beyond the box's -x side looks at it.
+  // A single-sampled camera with contact shadows draws the prepass they
+  // march on whether or not it asks for one; a multisampled one has no
+  // single-sampled depth to march, and no steps march nothing.
   const glm::vec3 behind{-0.75f, 0, 0}, open{0.9f, 0, 0};
   struct Case {
     bool prepass;
     std::uint32_t steps;
     bool dark;
-  } cases[] = {{true, 8, true}, {false, 8, false}, {true, 0, false}};
+    std::uint32_t samples = 1;
+  } cases[] = {{true, 8, true}, {false, 8, true}, {true, 0, false}, {false, 8, false, 4}};
   for (const Case& c : cases) {
     eng::render::test::OffscreenApp app{kSize, kSize};
     app.app.add_plugin<ShowcaseShadowsPlugin>();
@@ -118,8 +122,8 @@ TEST(SunContactRender, TheBoxShadowsItsFarSideWithAPrepassOnly) {
     contact.thickness = 2.0f;  // the whole box stands in the way
     contact.intensity = 0.5f;
     const eng::Transform at = eng::Transform::from_xyz(0, 7, 5).looking_at({0, 0, 0});
-    const eng::Entity camera =
-        c.prepass ? app.camera_at(at, contact, eng::DepthPrepass{}) : app.camera_at(at, contact);
+    const eng::Entity camera = c.prepass ? app.camera_at(at, contact, eng::DepthPrepass{}, eng::Msaa{c.samples})
+                                         : app.camera_at(at, contact, eng::Msaa{c.samples});
     auto& meshes = w.resource_mut<eng::Assets<eng::Mesh>>();
     eng::ExtendedMaterial floor;
     floor.standard.unlit = true;
@@ -141,11 +145,10 @@ TEST(SunContactRender, TheBoxShadowsItsFarSideWithAPrepassOnly) {
       return px ? app.rgb(*img, std::uint32_t(px->x), std::uint32_t(px->y)).r : -1;
     };
     const int dark = grey_at(behind), lit = grey_at(open);
-    EXPECT_GT(lit, 150) << "prepass " << c.prepass << ", steps " << c.steps;
+    EXPECT_GT(lit, 150) << "prepass " << c.prepass << ", steps " << c.steps << ", samples " << c.samples;
     if (c.dark)
       EXPECT_LT(dark, lit - 40) << "behind the box: " << dark << " against " << lit;
-    else
-      EXPECT_EQ(dark, lit) << "prepass " << c.prepass << ", steps " << c.steps;
+    else EXPECT_EQ(dark, lit) << "prepass " << c.prepass << ", steps " << c.steps << ", samples " << c.samples;
     EXPECT_EQ(app.validation_errors(), 0u);
   }
 }

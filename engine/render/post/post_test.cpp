@@ -606,5 +606,85 @@ TEST_F(PostTest, UpscalePassesKeepEdgesInPlace) {
   }
 }
 
+TEST_F(PostTest, UpscaleFromFillsTheFrameFromALowResolutionWorld) {
+  // The world drawn into a separate 64 x 64 HDR image and upscaled into a
+  // 128 x 128 frame by the camera drawing the gun, against the substitute:
+  // the world drawn in the top-left quarter of the frame and upscaled by its
+  // own effects, the gun camera drawing over it. The pictures match; the gun
+  // (layer 2) is drawn at the frame's full resolution either way.
+  const ImageId t = target(128, 128);
+  auto low = r().create_hdr_render_target(64, 64);
+  ASSERT_TRUE(low) << low.error().to_string();
+  const glm::mat4 turned = glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1));
+  const std::vector<DrawItem> draws = {
+      draw(quad_, unlit({0.8f, 0.7f, 0.2f, 1}), glm::translate(glm::mat4(1), glm::vec3(0.5f, -0.5f, 0)) * turned),
+      draw(quad_, unlit({0.1f, 0.3f, 0.9f, 1}),
+           glm::translate(glm::mat4(1), glm::vec3(-0.6f, 0.4f, 0)) * glm::scale(glm::mat4(1), glm::vec3(0.3f))),
+      draw(quad_, unlit({0.9f, 0.1f, 0.1f, 1}),
+           glm::translate(glm::mat4(1), glm::vec3(0.1f, 0.1f, 1.0f)) * turned *
+               glm::scale(glm::mat4(1), glm::vec3(0.1f)),
+           2)};
+  CameraView gun = camera(t);
+  gun.order = 1;
+  gun.render_layers = 2;
+  gun.clear_color.reset();
+  for (const float sharpness : {0.0f, 0.8f}) {
+    SCOPED_TRACE(sharpness);
+    Frame substitute;
+    CameraView world = camera(t);
+    world.post.tonemapping = Tonemapping::None;
+    world.post.render_scale = RenderScale{0.5f, UpscaleMethod::EdgeAdaptive, sharpness};
+    substitute.cameras = {world, gun};
+    substitute.draws = draws;
+    const Image want = render(substitute, t);
+
+    // Magenta left in the frame would show through wherever the upscale did not write.
+    Frame wipe;
+    CameraView magenta = camera(t);
+    magenta.clear_color = glm::vec4(1, 0, 1, 1);
+    wipe.cameras = {magenta};
+    (void)render(wipe, t);
+    Frame separate;
+    world.post.render_scale.reset();
+    world.target_image = *low;
+    world.hdr = true;
+    CameraView filled = gun;
+    filled.upscale_from = *low;
+    filled.upscale_sharpness = sharpness;
+    separate.cameras = {world, filled};
+    separate.draws = draws;
+    const Image got = render(separate, t);
+    // The driver rasterises a few edge pixels of the small image otherwise
+    // than the same rectangle of the larger one; nothing else may differ.
+    int off = 0, worst = 0;
+    for (std::uint32_t y = 0; y < 128; ++y)
+      for (std::uint32_t x = 0; x < 128; ++x) {
+        const glm::ivec4 a = pixel(got, x, y), b = pixel(want, x, y);
+        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        off += d > 2;
+        worst = std::max(worst, d);
+      }
+    EXPECT_LE(off, 4) << "pixels unlike the substitute's";
+    EXPECT_LE(worst, 20);
+    expect_rgb(got, 79, 49, to_srgb8({0.9f, 0.1f, 0.1f}), 2, "the gun");
+    expect_rgb(got, 4, 124, {0, 0, 0}, 2, "the cleared world");
+  }
+  // The gun camera alone, its image not yet drawn this run or no longer
+  // named: it draws as a camera without the upscale.
+  Frame alone;
+  CameraView plain = gun;
+  plain.clear_color = glm::vec4(0, 0, 0, 1);
+  alone.cameras = {plain};
+  alone.draws = draws;
+  const Image want = render(alone, t);
+  auto fresh = r().create_hdr_render_target(64, 64);
+  ASSERT_TRUE(fresh);
+  plain.upscale_from = *fresh;
+  alone.cameras = {plain};
+  EXPECT_EQ(render(alone, t).data, want.data) << "an image never drawn is not upscaled";
+  r().destroy_image(*fresh);
+  r().destroy_image(*low);
+}
+
 }  // namespace
 }  // namespace eng::render::test

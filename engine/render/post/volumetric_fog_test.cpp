@@ -152,5 +152,32 @@ TEST_F(VolumetricFogTest, RemovingTheFogOrItsVolumesRestoresThePlainImage) {
   EXPECT_EQ(render(f, t).data, plain.data) << "the camera without volumetric fog";
 }
 
+TEST_F(VolumetricFogTest, FogBeforeTransparentsLeavesABlendedQuadInFrontClear) {
+  // A red blended quad 1 m ahead over a grey wall 12 m away in thick air:
+  // fog laid over the finished picture greys the quad as if it stood at the
+  // wall; laid before the blended draws, the quad stays red and the wall
+  // around it is fogged as before. A multisampled camera keeps the old order.
+  const ImageId t = target(16, 16);
+  Frame f;
+  CameraView cam = fog_camera(t);
+  cam.post.volumetric_fog = ambient_fog();
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({0.25f, 0.25f, 0.25f, 1}), wall(12.0f)),
+             draw(quad_, unlit({1, 0, 0, 1}, AlphaMode::blend()),
+                  glm::translate(glm::mat4(1), glm::vec3(0, 0, -1)) * glm::scale(glm::mat4(1), glm::vec3(0.2f)))};
+  f.fog_volumes = {ambient_box(0.2f, 0.3f, 0.3f)};
+  const Image after = render(f, t);
+  ASSERT_GT(pixel(after, 8, 8).g, 40) << "the fog over the quad";
+  f.fog_before_transparents = true;
+  const Image before = render(f, t);
+  expect_rgb(before, 8, 8, {255, 0, 0}, 2, "the quad in front of the air");
+  for (std::uint32_t k = 0; k < 16; ++k) {
+    expect_rgb(before, k, 0, glm::ivec3(pixel(after, k, 0)), 2, "the fogged wall, top row");
+    expect_rgb(before, k, 15, glm::ivec3(pixel(after, k, 15)), 2, "the fogged wall, bottom row");
+  }
+  f.cameras[0].msaa_samples = 4;
+  EXPECT_GT(render(f, t).data[(8 * 16 + 8) * 4 + 1], 40) << "multisampled: fog over the finished picture";
+}
+
 }  // namespace
 }  // namespace eng::render::test

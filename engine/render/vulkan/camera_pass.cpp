@@ -45,14 +45,19 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   base::Result<void> err;
   GpuImage* color = &target;
   // Camera effects read the lit colour from the intermediate.
-  const bool intermediate = (cam.hdr && target.format != kHdrFormat) || cam.post.any();
-  // Without a clear colour the camera goes on from what is there: the
-  // picture an earlier camera held back for this target, else the target's pixels.
-  GpuImage* held = cam.clear_color ? nullptr : take_held(target, rect);
+  // A camera filled from a low-resolution world draws over the upscaled picture.
+  GpuImage* upscale = upscale_source(cam, target);
+  const bool clear = cam.clear_color && !upscale;
+  const bool intermediate = (cam.hdr && target.format != kHdrFormat) || cam.post.any() || upscale;
+  // Without a clear colour (and no upscale) the camera goes on from what is
+  // there: the picture an earlier camera held back for this target, else the
+  // target's pixels.
+  GpuImage* held = clear || upscale ? nullptr : take_held(target, rect);
   if (intermediate) {
     color = hdr_for(target.width, target.height, err);
     if (!color) return std::unexpected(err.error());
-    if (!cam.clear_color) blit_rect(cmd, held ? *held : target, *color, rect);
+    if (upscale) TW_TRY_VOID(upscale_into(cmd, cam, *upscale, *color, rect));
+    else if (!clear) blit_rect(cmd, held ? *held : target, *color, rect);
   } else if (held) {
     blit_rect(cmd, *held, target, rect);
   }
@@ -71,7 +76,7 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
                             : nullptr;
     if (!draw_color || !draw_depth) return std::unexpected(err.error());
     // A camera drawing over what is there starts from a copy of it.
-    if (!cam.clear_color) {
+    if (!clear) {
       load_from = msaa_image(target.width, target.height, color->format, 1, MsaaUse::LoadCopy, err);
       if (!load_from) return std::unexpected(err.error());
       blit_rect(cmd, *color, *load_from, rect);
@@ -86,16 +91,16 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   ca.imageView = draw_color->view;
   ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  ca.loadOp = cam.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR
-              : samples > 1   ? VK_ATTACHMENT_LOAD_OP_DONT_CARE
-                              : VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.loadOp = clear         ? VK_ATTACHMENT_LOAD_OP_CLEAR
+              : samples > 1 ? VK_ATTACHMENT_LOAD_OP_DONT_CARE
+                            : VK_ATTACHMENT_LOAD_OP_LOAD;
   ca.storeOp = samples > 1 ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
   if (samples > 1) {
     ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
     ca.resolveImageView = color->view;
     ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
   }
-  if (cam.clear_color) {
+  if (clear) {
     const glm::vec4 c = *cam.clear_color;
     ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
   }
@@ -128,14 +133,114 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   return color;
 }
 
+void VulkanRenderer::resume_camera_pass(VkCommandBuffer cmd, GpuImage& color, GpuImage& depth, const ViewRect& rect) {
+  attachment_barrier(cmd, color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  attachment_barrier(cmd, depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  ca.imageView = color.view;
+  ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  ca.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  da.imageView = depth.view;
+  da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  da.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &ca;
+  ri.pDepthAttachment = &da;
+  vkCmdBeginRendering(cmd, &ri);
+  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y),
+                      float(rect.size.x),     -float(rect.size.y),
+                      rect.min_depth,         rect.max_depth};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  VkRect2D scissor = ri.renderArea;
+  vkCmdSetScissor(cmd, 0, 1, &scissor);
+}
+
+// The low-resolution world a camera upscales: an HDR render target drawn
+// earlier (its layout says it was written), not the camera's own target.
+GpuImage* VulkanRenderer::upscale_source(const CameraView& cam, const GpuImage& target) {
+  if (!cam.upscale_from) return nullptr;
+  GpuImage* low = image(cam.upscale_from);
+  if (!low || low == &target || !low->render_target || low->cube || low->format != kHdrFormat ||
+      low->layout == VK_IMAGE_LAYOUT_UNDEFINED)
+    return nullptr;
+  return low;
+}
+
+// The edge-adaptive pass (squashed HDR out) and the robust sharpening (which
+// brings it back to HDR even at sharpness 0), from the whole of `low`.
+base::Result<void> VulkanRenderer::upscale_into(VkCommandBuffer cmd, const CameraView& cam, GpuImage& low,
+                                                GpuImage& color, const ViewRect& rect) {
+  base::Result<void> err;
+  GpuImage* squashed = post_image(color.width, color.height, 0, err);
+  if (!squashed) return err;
+  PostBlock edge;
+  edge.params[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+  PostPassDesc pass;
+  pass.order = cam.order;
+  pass.block = &edge;
+  pass.fragment = "embedded://eng/render/post/upscale.frag";
+  pass.add_input(&low);
+  pass.source_rect = {{0, 0}, {low.width, low.height}};
+  pass.out = squashed;
+  pass.out_rect = rect;
+  pass.span = "upscale_from";
+  TW_TRY_VOID(post_pass(cmd, pass));
+  PostBlock sharpen;
+  sharpen.params[0] = {std::clamp(cam.upscale_sharpness, 0.0f, 1.0f), 0.0f, 0.0f, 0.0f};
+  pass.block = &sharpen;
+  pass.fragment = "embedded://eng/render/post/robust_sharpen.frag";
+  pass.inputs[0] = squashed;
+  pass.source_rect = rect;
+  pass.out = &color;
+  pass.span = "upscale_from_sharpen";
+  return post_pass(cmd, pass);
+}
+
+// Each fog volume laid over the opaque draws and sky (ping-ponging through
+// two effect images), the result copied back into the lit colour.
+base::Result<void> VulkanRenderer::lay_fog_before_transparents(VkCommandBuffer cmd, const CameraView& cam,
+                                                               GpuImage& color, GpuImage& target,
+                                                               const ViewRect& rect) {
+  base::Result<void> err;
+  GpuImage* depth = depth_for(target.width, target.height, err);
+  if (!depth) return err;
+  GpuImage* current = &color;
+  int slot = 0;
+  for (std::size_t v = 0; v < std::min<std::size_t>(post_fog_volumes_.size(), kMaxFogVolumes); ++v) {
+    GpuImage* out = post_image(color.width, color.height, slot, err);
+    if (!out) return err;
+    slot ^= 1;
+    TW_TRY_VOID(fog_volume_pass(cmd, cam, post_fog_volumes_[v], *current, *depth, *out, rect));
+    current = out;
+  }
+  if (current != &color) blit_rect(cmd, *current, color, rect);
+  fog_laid_ = true;
+  return {};
+}
+
+bool VulkanRenderer::draws_read_prepass_depth(const CameraView& cam) const {
+  if (!any_depth_reading_program_ || supported_samples(cam.msaa_samples) != 1) return false;
+  for (const std::vector<DrawRef>* list : {opaque_, transparent_})
+    for (const DrawRef& d : *list)
+      if (programs_[d.material->program].reads_prepass_depth) return true;
+  return false;
+}
+
 // The light a camera's materials take contact shadows towards: the first
 // directional light of its layers carrying the flag, while the camera has
-// contact shadows and draws a single-sampled prepass whose depth the march
-// reads; else none.
+// contact shadows and is single-sampled (it then draws a prepass, whose
+// depth the march reads); else none.
 const LightData* VulkanRenderer::contact_light(const CameraView& cam, std::span<const LightData> lights) {
   const auto& c = cam.post.contact_shadows;
   if (!c || c->linear_steps == 0) return nullptr;
-  if (!copies_prepass_depth(cam)) return nullptr;  // the march reads a single-sampled prepass
+  // The march reads a single-sampled prepass, which the camera draws for it.
+  if (supported_samples(cam.msaa_samples) != 1) return nullptr;
   for (const LightData& l : lights)
     if (l.kind == LightKind::Directional && l.contact_shadows && (l.render_layers & cam.render_layers) != 0) return &l;
   return nullptr;
@@ -213,7 +318,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   // block carries no contact settings, and the materials take 1.
   const LightData* contact_sun = contact_light(cam, frame.lights);
   if (!contact_sun) vb.contact = glm::vec4(0.0f);
-  const bool depth_input = copies_prepass_depth(cam);
+  bool depth_input = copies_prepass_depth(cam);
   vb.prepass = {depth_input ? 1.0f : 0.0f, rect.min_depth, rect.max_depth, 0.0f};
   vb.sampling = {cam.mip_bias, float(static_cast<int>(cam.shadow_filter)), 0.0f, 0.0f};
   camera_view_ = recording_views_.size();
@@ -288,8 +393,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     cache.cluster_epoch = cluster_epoch_;
     cache.lights_valid = true;
   }
-  const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
-                               clusters_offset};
+  ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
+                         clusters_offset};
   // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
   const bool timed = gpu_timing_ && !shadow_views_.empty() && pending_spans_.size() < kMaxSpans;
   const auto span = static_cast<std::uint32_t>(pending_spans_.size());
@@ -334,10 +439,17 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   cache.transparent_seen = order_logs_[1].size();
   opaque_ = &cache.opaque;
   transparent_ = &cache.transparent;
-  // Motion blur and temporal anti-aliasing read the prepass's motion vectors.
-  const bool prepass =
-      cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
-      cam.post.needs_normals();
+  // A camera seeing a material that reads its prepass depth (soft sprite
+  // edges) draws the prepass for it; one that sees none pays nothing.
+  if (!depth_input && draws_read_prepass_depth(cam)) {
+    depth_input = true;
+    vb.prepass.x = 1.0f;
+    offsets[0] = static_cast<std::uint32_t>(TW_TRY(push_uniform(&vb, sizeof vb)));
+  }
+  // Motion blur and temporal anti-aliasing read the prepass's motion
+  // vectors, contact shadows and depth-reading materials its depth.
+  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
+                       cam.post.needs_motion() || cam.post.needs_normals() || contact_sun || depth_input;
   prepass_motion_ = prepass_normal_ = nullptr;
   if (prepass && view_stats_ && camera_view_ < recording_views_.size()) {
     recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::Prepass)].emplace();
@@ -358,6 +470,20 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass));
   counting_ = Counting::None;
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
+  // The sun shafts go in before the blended draws, which then stay clear of them.
+  fog_laid_ = false;
+  if (frame.fog_before_transparents && cam.post.volumetric_fog && !frame.fog_volumes.empty() && camera_samples_ == 1 &&
+      color != &target) {
+    vkCmdEndRendering(cmd);
+    post_view_offsets_ = offsets;
+    post_fog_volumes_ = frame.fog_volumes;
+    TW_TRY_VOID(lay_fog_before_transparents(cmd, cam, *color, target, rect));
+    base::Result<void> err;
+    GpuImage* depth = depth_for(target.width, target.height, err);
+    if (!depth) return err;
+    resume_camera_pass(cmd, *color, *depth, rect);
+    bound = BoundState{};
+  }
   counting_ = Counting::Transparent;
   TW_TRY_VOID(record_draws(cmd, *transparent_, color->format, offsets, bound, false, prepass));
   counting_ = Counting::None;

@@ -440,7 +440,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
       contact_w = std::max(contact_w, t->width);
       contact_h = std::max(contact_h, t->height);
     }
-    if (copies_prepass_depth(*cam)) {
+    // A camera may see a material reading its prepass depth; which it sees is known only once it culls.
+    if (copies_prepass_depth(*cam) || (any_depth_reading_program_ && supported_samples(cam->msaa_samples) == 1)) {
       depth_w = std::max(depth_w, t->width);
       depth_h = std::max(depth_h, t->height);
     }

@@ -32,6 +32,8 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   if (!stage) return base::fail("render: not a shader stage path: " + path);
   const std::uint64_t generation = shaders_.generation();
   std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
+  // Cameras drawing this stage give it their prepass depth (prepass_depth.glsl's declaration).
+  if (source.find("uniform texture2D prepass_depth;") != std::string::npos) depth_reading_modules_.insert(path);
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
@@ -146,6 +148,8 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   p.vert = TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
   p.frag_path = frag;
+  p.reads_prepass_depth = depth_reading_modules_.contains(frag);
+  any_depth_reading_program_ = any_depth_reading_program_ || p.reads_prepass_depth;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
   if (has_ubo)
     bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
@@ -528,6 +532,8 @@ base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::stri
   p.vert = vert.empty() ? standard.vert : TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
   p.frag_path = frag;
+  p.reads_prepass_depth = depth_reading_modules_.contains(frag);
+  any_depth_reading_program_ = any_depth_reading_program_ || p.reads_prepass_depth;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
   const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   if (ext_ubo) bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, stages, nullptr});

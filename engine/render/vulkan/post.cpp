@@ -376,6 +376,60 @@ base::Result<std::pair<GpuImage*, float>> VulkanRenderer::run_bloom(VkCommandBuf
   return std::pair<GpuImage*, float>{mips[0], total};
 }
 
+// One fog volume marched at half the size of `area` over the camera's depth
+// and laid over `lit` into `out`, both over `area`.
+base::Result<void> VulkanRenderer::fog_volume_pass(VkCommandBuffer cmd, const CameraView& cam,
+                                                   const FogVolumeView& volume, GpuImage& lit, GpuImage& depth,
+                                                   GpuImage& out, const ViewRect& area) {
+  base::Result<void> err;
+  const VolumetricFog& vf = *cam.post.volumetric_fog;
+  const FogVolume& fv = volume.settings;
+  const glm::uvec2 low = glm::max((area.size + 1u) / 2u, glm::uvec2(1));
+  GpuImage* march = post_image(low.x, low.y, kSlotFog, err);
+  if (!march) return err;
+  PostBlock march_block;
+  const glm::mat4 local_from_world = glm::inverse(volume.world_from_local);
+  for (int c = 0; c < 4; ++c) march_block.params[c] = local_from_world[c];
+  march_block.params[4] = fv.fog_color;
+  march_block.params[5] = fv.light_tint;
+  march_block.params[6] = glm::vec4(glm::vec3(vf.ambient_color) * std::max(vf.ambient_intensity, 0.0f), 0);
+  march_block.params[7] = {fv.density_factor, fv.absorption, fv.scattering, fv.scattering_asymmetry};
+  march_block.params[8] = {fv.light_intensity, float(std::clamp<std::uint32_t>(vf.step_count, 1, 256)), vf.jitter,
+                           float(stats_.frames % 4096)};
+  march_block.params[9] = glm::vec4(fv.density_texture_offset, 0);
+  march_block.params[10] = {float(area.position.x), float(area.position.y), float(area.size.x), float(area.size.y)};
+  PostPassDesc pass;
+  pass.order = cam.order;
+  pass.block = &march_block;
+  pass.fragment = "embedded://eng/render/post/volumetric_fog.frag";
+  pass.add_input(&depth);
+  pass.nearest_inputs = 1;
+  pass.source_rect = area;
+  pass.out = march;
+  pass.out_rect = {{0, 0}, low};
+  pass.view_offsets = &post_view_offsets_;
+  pass.span = "volumetric_fog";
+  TW_TRY_VOID(post_pass(cmd, pass));
+  PostBlock block;
+  const ViewBlock vb = pack_view(cam, area.size);
+  block.params[0] = march_block.params[10];
+  block.params[1] = {float(low.x), float(low.y), 0, 0};
+  block.params[2] = {vb.clip_from_view[2][2], vb.clip_from_view[3][2], 0, 0};
+  PostPassDesc apply;
+  apply.order = cam.order;
+  apply.block = &block;
+  apply.fragment = "embedded://eng/render/post/volumetric_fog_apply.frag";
+  apply.add_input(&lit);
+  apply.add_input(march);
+  apply.add_input(&depth);
+  apply.nearest_inputs = 6;
+  apply.source_rect = area;
+  apply.out = &out;
+  apply.out_rect = area;
+  apply.span = "volumetric_fog_apply";
+  return post_pass(cmd, apply);
+}
+
 base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
                                             GpuImage& target, const ViewRect& rect, const ViewRect& drawn) {
   const PostEffects& post = cam.post;
@@ -410,7 +464,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
       depth)
     stages[count++] = Stage::Contact;
   // One march and overlay per fog volume.
-  if (post.volumetric_fog && depth)
+  if (post.volumetric_fog && depth && !fog_laid_)
     for (std::size_t v = 0; v < std::min<std::size_t>(post_fog_volumes_.size(), kMaxFogVolumes); ++v)
       stages[count++] = Stage::Fog;
   std::size_t fog_volume = 0;
@@ -542,47 +596,10 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         break;
       }
       case Stage::Fog: {
-        const VolumetricFog& vf = *post.volumetric_fog;
-        const FogVolumeView& volume = post_fog_volumes_[fog_volume++];
-        const FogVolume& fv = volume.settings;
-        const ViewRect& area = desc.source_rect;
-        const glm::uvec2 low = glm::max((area.size + 1u) / 2u, glm::uvec2(1));
-        GpuImage* march = post_image(low.x, low.y, kSlotFog, err);
-        if (!march) return err;
-        PostBlock march_block;
-        const glm::mat4 local_from_world = glm::inverse(volume.world_from_local);
-        for (int c = 0; c < 4; ++c) march_block.params[c] = local_from_world[c];
-        march_block.params[4] = fv.fog_color;
-        march_block.params[5] = fv.light_tint;
-        march_block.params[6] = glm::vec4(glm::vec3(vf.ambient_color) * std::max(vf.ambient_intensity, 0.0f), 0);
-        march_block.params[7] = {fv.density_factor, fv.absorption, fv.scattering, fv.scattering_asymmetry};
-        march_block.params[8] = {fv.light_intensity, float(std::clamp<std::uint32_t>(vf.step_count, 1, 256)),
-                                 vf.jitter, float(stats_.frames % 4096)};
-        march_block.params[9] = glm::vec4(fv.density_texture_offset, 0);
-        march_block.params[10] = {float(area.position.x), float(area.position.y), float(area.size.x),
-                                  float(area.size.y)};
-        PostPassDesc pass;
-        pass.order = cam.order;
-        pass.block = &march_block;
-        pass.fragment = "embedded://eng/render/post/volumetric_fog.frag";
-        pass.add_input(depth);
-        pass.nearest_inputs = 1;
-        pass.source_rect = area;
-        pass.out = march;
-        pass.out_rect = {{0, 0}, low};
-        pass.view_offsets = &post_view_offsets_;
-        pass.span = "volumetric_fog";
-        TW_TRY_VOID(post_pass(cmd, pass));
-        const ViewBlock vb = pack_view(cam, area.size);
-        block.params[0] = march_block.params[10];
-        block.params[1] = {float(low.x), float(low.y), 0, 0};
-        block.params[2] = {vb.clip_from_view[2][2], vb.clip_from_view[3][2], 0, 0};
-        desc.fragment = "embedded://eng/render/post/volumetric_fog_apply.frag";
-        desc.add_input(march);
-        desc.add_input(depth);
-        desc.nearest_inputs = 6;
-        desc.span = "volumetric_fog_apply";
-        break;
+        TW_TRY_VOID(
+            fog_volume_pass(cmd, cam, post_fog_volumes_[fog_volume++], *current, *depth, *out, desc.source_rect));
+        current = out;
+        continue;
       }
       case Stage::GodRays: {
         const GodRays& gr = *post.god_rays;

@@ -13,6 +13,7 @@
 #include <array>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -210,6 +211,7 @@ struct Program {
   std::uint32_t textures = 0;
   std::uint32_t storage_buffers = 0;  // custom materials: read-only buffers after the textures
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
+  bool reads_prepass_depth = false;  // the fragment stage reads the camera's prepass depth
   std::string frag_path;  // for variants without unused lighting features
   bool variant = false;   // shares its layouts with the program it varies
   std::uint32_t base = 0;  // the program a variant varies
@@ -621,6 +623,25 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
   base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
                                             const ViewRect& rect, bool depth_loaded);
+  // The camera's pass begun again over what it drew (after passes between its draws).
+  void resume_camera_pass(VkCommandBuffer cmd, GpuImage& color, GpuImage& depth, const ViewRect& rect);
+  // The HDR render target a camera fills its rectangle from before its
+  // draws, when it is usable this frame; else null.
+  GpuImage* upscale_source(const CameraView& cam, const GpuImage& target);
+  // The two edge-adaptive upscale passes from `low` (all of it) into `color` over `rect`.
+  base::Result<void> upscale_into(VkCommandBuffer cmd, const CameraView& cam, GpuImage& low, GpuImage& color,
+                                  const ViewRect& rect);
+  // Volumetric fog over a camera's opaque draws and sky, before its blended draws.
+  base::Result<void> lay_fog_before_transparents(VkCommandBuffer cmd, const CameraView& cam, GpuImage& color,
+                                                 GpuImage& target, const ViewRect& rect);
+  bool fog_laid_ = false;  // the camera being drawn had its fog laid before its blended draws
+  base::Result<void> fog_volume_pass(VkCommandBuffer cmd, const CameraView& cam, const FogVolumeView& volume,
+                                     GpuImage& lit, GpuImage& depth, GpuImage& out, const ViewRect& area);
+  // Whether any of a camera's visible draws has a material reading its prepass depth.
+  bool draws_read_prepass_depth(const CameraView& cam) const;
+  // Some program was built from a fragment stage reading the prepass depth (never reset).
+  bool any_depth_reading_program_ = false;
+  std::set<std::string> depth_reading_modules_;  // shader paths whose source declares the prepass depth
   void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>* opaque,
                      std::vector<DrawRef>* transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
