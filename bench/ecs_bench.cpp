@@ -2,7 +2,8 @@
 // and spawn/despawn throughput. At the end, each layout's walks against the
 // plain loop doing the same work, in the same run, at frame 1 (the first walk
 // after the change), frame 10 and once the upkeep between frames is done,
-// with what that upkeep cost a frame.
+// with what that upkeep cost a frame; for a walk new to a world already out
+// of step, also what its first run cost (it forms the group and sorts it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -263,6 +264,20 @@ void report_layout(const Layout& l, bool walk_before) {
     }
     return done;
   };
+  if (!walk_before) {
+    // The first walk over these storages forms their group and sorts the
+    // world into step: a one-off, timed alone and beside the plain loop.
+    auto t0 = std::chrono::steady_clock::now();
+    l.each(world);
+    auto t1 = std::chrono::steady_clock::now();
+    const double first = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double plain = best_of(runs, l.plain);
+    const double each = best_of(runs, [&] { l.each(world); });
+    std::printf(
+        "ecs: %-30s first walk (forms and sorts the group) %7.3f ms (%5.2fx plain %7.3f ms); the sort about "
+        "%7.3f ms\n",
+        l.name, first, first / plain, plain, first - each);
+  }
   measure("frame 1");
   bool settled = run_frames_to(10);
   measure("frame 10");
@@ -365,6 +380,8 @@ void report_ratio() {
   // A walk the game has never run before meets a world already out of step.
   const Layout late{"five, mixed, new walk", nothing, mixed5, each5, loop5, each5, plain5};
   report_layout(late, false);
+  const Layout late2{"two, shuffled, new walk", nothing, layouts[2].change, each_pv, loop_pv, each_pv, plain_bodies};
+  report_layout(late2, false);
   benchmark::DoNotOptimize(bodies.data());
   benchmark::DoNotOptimize(soa.p.data());
   benchmark::DoNotOptimize(flagged.data());

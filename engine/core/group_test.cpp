@@ -214,6 +214,159 @@ TEST(GroupedQuery, AStorageBelongsToOneGroupAndGroupsFormOnceEveryStorageExists)
   EXPECT_EQ(storage<A>(w)->aligned_prefix(*storage<C>(w)), 40u);
 }
 
+// Every entity's value of every component is still its own.
+void expect_values_kept(const eng::World& w) {
+  for (eng::Entity e : w.entities()) {
+    if (const A* x = w.get<A>(e)) {
+      EXPECT_EQ(x->v, e.index);
+    }
+    if (const B* x = w.get<B>(e)) {
+      EXPECT_EQ(x->v, e.index);
+    }
+    if (const C* x = w.get<C>(e)) {
+      EXPECT_EQ(x->v, e.index);
+    }
+    if (const D* x = w.get<D>(e)) {
+      EXPECT_EQ(x->v, e.index);
+    }
+    if (const E* x = w.get<E>(e)) {
+      EXPECT_EQ(x->v, e.index);
+    }
+  }
+}
+
+// A walk the systems never ran before meets a world filled out of step: its
+// group is sorted into step when it forms (or, when a walk holds one of the
+// storages then, at the next upkeep, in one call whatever the budget).
+TEST(GroupedQuery, AGroupFormedOnAWorldOutOfStepIsInStepAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(eng::World&)> fill;
+    bool under_a_walk;  // formed while a walk over C alone runs
+  };
+  auto five_shuffled = [](eng::World& w) {
+    std::vector<eng::Entity> es = empties(w, 500);
+    give<A>(w, shuffled(es, 1));
+    give<B>(w, shuffled(es, 2));
+    give<C>(w, shuffled(es, 3));
+    give<D>(w, shuffled(es, 4));
+    give<E>(w, shuffled(es, 5));
+  };
+  auto partial = [](eng::World& w) {
+    std::vector<eng::Entity> es = empties(w, 500);
+    std::vector<eng::Entity> rev(es.rbegin(), es.rend());
+    give<E>(w, rev);
+    give<D>(w, shuffled(es, 6));
+    for (eng::Entity e : shuffled(es, 7))
+      if (e.index % 3) w.insert(e, A{e.index});
+    give<C>(w, shuffled(es, 8));
+    for (eng::Entity e : shuffled(es, 9))
+      if (e.index % 5) w.insert(e, B{e.index});
+    for (std::size_t i = 0; i < es.size(); i += 7) w.despawn(es[i]);
+    give<C>(w, empties(w, 40));  // holders of C alone
+  };
+  const Case cases[] = {
+      {"five components, each given in its own order", five_shuffled, false},
+      {"some missing, some despawned, extra holders of one", partial, false},
+      {"five shuffled, formed under a walk", five_shuffled, true},
+      {"partial, formed under a walk", partial, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::World w;
+    c.fill(w);
+    ASSERT_EQ(storage<A>(w)->group(), nullptr);
+    auto walk5 = [&] {
+      std::multiset<std::uint32_t> seen;
+      w.query<const A, const B, const C, const D, const E>().for_each(
+          [&](eng::Entity e, const A& a, const B& b, const C& cc, const D& d, const E& x) {
+            EXPECT_TRUE(a.v == e.index && b.v == e.index && cc.v == e.index && d.v == e.index && x.v == e.index);
+            seen.insert(e.index);
+          });
+      std::multiset<std::uint32_t> want;
+      for (eng::Entity e : holders<A, B, C, D, E>(w)) want.insert(e.index);
+      EXPECT_EQ(seen, want) << "an entity skipped or repeated";
+    };
+    if (c.under_a_walk) {
+      for (auto [e, cv] : w.query<const C>()) {
+        if (e != storage<C>(w)->entities()[0]) continue;
+        walk5();  // forms the group; C is held: nothing moves yet
+        EXPECT_EQ(&cv, w.get<C>(e)) << "a value moved under the walk";
+      }
+      const eng::Group* g = storage<A>(w)->group();
+      ASSERT_NE(g, nullptr);
+      EXPECT_TRUE(g->needs_sort);
+      EXPECT_EQ(w.realign_storages(1), 0u) << "the sort is one pass, not budgeted work";
+    } else {
+      walk5();
+    }
+    const eng::Group* g = storage<A>(w)->group();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->complete);
+    EXPECT_FALSE(g->needs_sort);
+    EXPECT_EQ(g->len, (holders<A, B, C, D, E>(w).size()));
+    ASSERT_NO_FATAL_FAILURE((expect_in_step<A, B, C, D, E>(w)));
+    EXPECT_EQ(w.realign_storages(1'000'000), 0u) << "nothing left for the upkeep";
+    expect_values_kept(w);
+    walk5();
+    expect_walk<A, B, C, D, E>(w);
+    expect_walk<E, A, D, B, C>(w);
+  }
+}
+
+struct Armed {
+  bool on = false;
+};
+void note_changed_b5(eng::World& w) {
+  if (!w.resource<Armed>().on) return;
+  auto& out = w.resource_mut<Seen>().list;
+  out.clear();
+  for (auto [e, a, b, c, d, x] : w.query<const A, const B, const C, const D, const E>(eng::Changed<B>{}))
+    out.push_back(e);
+  std::sort(out.begin(), out.end());
+}
+void note_added_a5(eng::World& w) {
+  if (!w.resource<Armed>().on) return;
+  auto& out = w.resource_mut<Seen>().list;
+  out.clear();
+  for (auto [e, a, b, c, d, x] : w.query<const A, const B, const C, const D, const E>(eng::Added<A>{}))
+    out.push_back(e);
+  std::sort(out.begin(), out.end());
+}
+
+// The sort at a group's forming carries each value's change marks with it.
+TEST(GroupedQuery, TheSortAtFormingKeepsChangeMarksWithTheirEntities) {
+  eng::World w;
+  w.init_resource<Seen>();
+  w.init_resource<Armed>();
+  std::vector<eng::Entity> es = empties(w, 200);
+  give<A>(w, shuffled(es, 1));
+  give<B>(w, shuffled(es, 2));
+  give<C>(w, shuffled(es, 3));
+  give<D>(w, shuffled(es, 4));
+  give<E>(w, shuffled(es, 5));
+  w.run_system(note_changed_b5);  // not armed: only their last runs are set
+  w.run_system(note_added_a5);
+  for (int i : {4, 21, 150}) w.get_mut<B>(es[i])->v = es[i].index;
+  for (int i : {9, 77}) {
+    w.remove<A>(es[i]);
+    w.insert(es[i], A{es[i].index});
+  }
+  ASSERT_EQ(storage<A>(w)->group(), nullptr);
+  w.resource_mut<Armed>().on = true;
+  w.run_system(note_changed_b5);  // forms the group and sorts it, then walks
+  ASSERT_NE(storage<A>(w)->group(), nullptr);
+  EXPECT_TRUE(storage<A>(w)->group()->complete);
+  std::vector<eng::Entity> want = {es[4], es[21], es[150]};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(w.resource<Seen>().list, want);
+  w.run_system(note_added_a5);
+  want = {es[9], es[77]};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(w.resource<Seen>().list, want);
+  expect_values_kept(w);
+}
+
 // A walk holds some of a group's storages while the loop body adds and
 // removes the others: nothing under the walk moves, the walk sees each
 // entity once, and the upkeep after it brings the group back in step.
@@ -282,7 +435,7 @@ TEST(GroupedQuery, BuiltWhileTheWorldChanges) {
     w.query<const A, const B>().for_each([](eng::Entity, const A&, const B&) {});
     const eng::Group* g = storage<A>(w)->group();
     ASSERT_NE(g, nullptr);
-    EXPECT_FALSE(g->complete);
+    EXPECT_TRUE(g->complete) << "sorted into step when it formed";
     auto pick = [&] { return es[rng() % es.size()]; };
     auto change = [&](eng::World& wr) {
       eng::Entity e = pick();
@@ -335,15 +488,19 @@ TEST(GroupedQuery, BuiltWhileTheWorldChanges) {
 TEST(GroupedQuery, BuildRescansASlotAnEraseFilledBehindIt) {
   eng::World w;
   std::vector<eng::Entity> es = empties(w, 10);
-  give<A>(w, es);
-  std::vector<eng::Entity> with_b(es.begin() + 2, es.end());
   std::vector<eng::Entity> only_b = empties(w, 5);
-  with_b.insert(with_b.end(), only_b.begin(), only_b.end());
-  give<B>(w, shuffled(with_b, 3));
+  give<B>(w, only_b);
+  give<A>(w, std::vector<eng::Entity>(es.begin(), es.begin() + 4));
+  // Formed with no members, A the smaller storage.
   w.query<const A, const B>().for_each([](eng::Entity, const A&, const B&) {});
   const eng::Group* g = storage<A>(w)->group();
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->lead, storage<A>(w));
+  give<A>(w, std::vector<eng::Entity>(es.begin() + 4, es.end()));
+  // B given while a walk holds A: nothing moves, the members wait for the build.
+  for (auto [e, a] : w.query<const A>())
+    if (e == es[0]) give<B>(w, shuffled(std::vector<eng::Entity>(es.begin() + 2, es.end()), 3));
+  ASSERT_FALSE(g->complete);
   EXPECT_EQ(w.realign_storages(2), 2u);  // es[0] and es[1]: no B
   EXPECT_EQ(g->cursor, 2u);
   w.remove<A>(es[0]);  // es[9] moves into slot 0

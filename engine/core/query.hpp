@@ -15,7 +15,9 @@
 // from then on (Group): the structural changes themselves then move each
 // entity that gains or loses one of them, so walks after churn, over
 // components added in different orders, or driven by a subset keep this path
-// from the first frame after the change. Storages that can't be grouped
+// from the first frame after the change; a walk new to a world filled out of
+// step sorts its group into step once, as the group forms (about 0.1 s for
+// a million entities of five components). Storages that can't be grouped
 // (one is in another group already) are reordered between frames instead
 // (World::realign_storages), a bounded amount a frame.
 // Included by world.hpp.

@@ -423,7 +423,12 @@ TEST(Realign, BringsStoragesBackInStep) {
         swaps += n;
         ASSERT_LT(++calls, 100u);
       }
-      EXPECT_GT(swaps, 0u);
+      // A group sorts itself into step as it forms; a follower is reordered by the upkeep.
+      if (grouped) {
+        EXPECT_EQ(swaps, 0u);
+      } else {
+        EXPECT_GT(swaps, 0u);
+      }
       EXPECT_EQ(driver->aligned_prefix(*follower), l.in_step);
       EXPECT_EQ(follower->group() != nullptr, grouped);
       for (eng::Entity e : es) {
@@ -444,12 +449,15 @@ TEST(Realign, LeavesAStorageAWalkHoldsAlone) {
   std::vector<eng::Entity> es;
   for (int i = 0; i < 8; ++i) es.push_back(w.spawn(A{i}));
   for (int i = 7; i >= 0; --i) w.insert(es[i], B{i});
-  walk_ab(w);
   for (auto [e, b] : w.query<const B>()) {
+    // The first walk over A and B forms their group while B is held: it is
+    // sorted only once the walk over B is over.
+    if (e == es[7]) walk_ab(w);
     EXPECT_EQ(w.realign_storages(100), 0u);
     EXPECT_EQ(b.v, int(e.index));
   }
-  EXPECT_GT(w.realign_storages(100), 0u);
+  EXPECT_FALSE(in_step(w));
+  w.realign_storages(100);
   EXPECT_TRUE(in_step(w));
 }
 

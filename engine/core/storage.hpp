@@ -82,8 +82,10 @@ class StorageBase;
 // in. A change made while a walk holds one of the storages may not move
 // values: the group then leaves the entity outside (or cuts the region short
 // before it), and the upkeep between frames (build) pulls the members left
-// outside back in, a bounded number a frame. A storage belongs to one group
-// at most.
+// outside back in, a bounded number a frame. A group formed over storages
+// already filled out of step is sorted into step at once (sort), when no
+// walk holds any of them, else at the next upkeep; either way in one pass.
+// A storage belongs to one group at most.
 struct Group {
   std::vector<StorageBase*> owned;
   // The storage whose slots build() scans for members outside the region.
@@ -93,6 +95,9 @@ struct Group {
   bool complete = true;
   // Lead slots in [len, cursor) hold no member.
   std::uint32_t cursor = 0;
+  // Formed out of step while a walk held one of the storages: the next
+  // upkeep sorts it.
+  bool needs_sort = false;
 
   bool member(std::uint32_t index) const;
   bool held() const;
@@ -103,6 +108,12 @@ struct Group {
   // Up to `budget` units of work (a slot examined, a value swapped) toward
   // completeness; returns the units done, 0 when there is nothing to do.
   std::size_t build(std::size_t budget);
+  // Puts every member inside the region at once: each owned storage is
+  // reordered to the members in entity order (each sparse array is then
+  // read and written front to back), then the others in their present
+  // order. Values stay in their buffers (a walk made before keeps its
+  // addresses) but move between slots: only when none is held.
+  void sort();
   // Links between owned storages: their common prefix covers the region.
   void raise_links() const;
 };
@@ -314,6 +325,7 @@ class StorageBase {
       group_->len = 0;
       group_->cursor = 0;
       group_->complete = true;
+      group_->needs_sort = false;
     }
     for (const auto& l : links_) {
       l->common = 0;
@@ -325,6 +337,23 @@ class StorageBase {
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
   virtual void swap_values(std::uint32_t a, std::uint32_t b) = 0;
   virtual void pop_value() = 0;
+  // Slot i takes the value of slot order[i] (order is a permutation).
+  virtual void permute_values(std::span<const std::uint32_t> order) = 0;
+
+  // Gathers v's elements into the order given, keeping v's buffer.
+  template <class V>
+  static void gather(V& v, std::span<const std::uint32_t> order) {
+    std::vector<typename V::value_type> tmp;
+    const std::size_t n = order.size();
+    tmp.reserve(n);
+    // The reads jump about: ask for them a few ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&v[order[i + kAhead]]);
+      tmp.push_back(std::move(v[order[i]]));
+    }
+    std::move(tmp.begin(), tmp.end(), v.begin());
+  }
 
  private:
   friend struct Group;
@@ -364,6 +393,20 @@ class StorageBase {
     for (const auto& l : links_) {
       l->pending = nullptr;
       l->common = std::min(l->common, low);
+    }
+  }
+  // Reorders every slot at once (slot i takes slot order[i]'s entity, ticks
+  // and value); every prefix shared with another storage starts again from 0.
+  void permute(std::span<const std::uint32_t> order) {
+    gather(dense_, order);
+    gather(added_, order);
+    gather(changed_, order);
+    permute_values(order);
+    const std::uint32_t n = static_cast<std::uint32_t>(dense_.size());
+    for (std::uint32_t i = 0; i < n; ++i) pages_[dense_[i].index >> kPageBits][dense_[i].index & kPageMask] = i;
+    for (const auto& l : links_) {
+      l->pending = nullptr;
+      l->common = 0;
     }
   }
   // e was appended at `slot`: the common prefix grows when the partner
@@ -460,6 +503,7 @@ class Storage final : public StorageBase {
     swap(data_[a], data_[b]);
   }
   void pop_value() override { data_.pop_back(); }
+  void permute_values(std::span<const std::uint32_t> order) override { gather(data_, order); }
 
   detail::StaggeredVector<T> data_;
 };

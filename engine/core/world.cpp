@@ -222,7 +222,7 @@ void Group::leaving(Entity e, std::uint32_t slot) {
 }
 
 std::size_t Group::build(std::size_t budget) {
-  if (complete || held()) return 0;
+  if (complete || needs_sort || held()) return 0;
   cursor = std::max(cursor, len);
   const std::uint32_t n = static_cast<std::uint32_t>(lead->size());
   std::size_t work = 0;
@@ -246,6 +246,55 @@ std::size_t Group::build(std::size_t budget) {
   if (cursor >= n) complete = true;
   raise_links();
   return work;
+}
+
+void Group::sort() {
+  const std::uint32_t n = static_cast<std::uint32_t>(lead->size());
+  std::vector<std::uint32_t> members;  // entity indices, ascending
+  members.reserve(n);
+  const std::size_t pages = lead->pages_.size();
+  if (std::size_t{n} * 8 >= pages * StorageBase::kPageSize) {
+    // The lead holds much of its index range: a scan of it in index order.
+    for (std::size_t p = 0; p < pages; ++p) {
+      const std::uint32_t* page = lead->pages_[p].get();
+      if (!page) continue;
+      for (std::uint32_t k = 0; k < StorageBase::kPageSize; ++k) {
+        const std::uint32_t index = static_cast<std::uint32_t>(p * StorageBase::kPageSize + k);
+        if (page[k] != StorageBase::kNone && member(index)) members.push_back(index);
+      }
+    }
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (member(lead->dense_[i].index)) members.push_back(lead->dense_[i].index);
+    std::sort(members.begin(), members.end());
+  }
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint8_t> taken;
+  for (StorageBase* s : owned) {
+    const std::uint32_t size = static_cast<std::uint32_t>(s->size());
+    order.clear();
+    order.reserve(size);
+    // Slots left to the others (the storage holds more than the members).
+    const bool rest = size > members.size();
+    if (rest) taken.assign(size, 0);
+    bool moved = false;
+    for (std::uint32_t index : members) {
+      const std::uint32_t at = s->find(index);
+      moved |= at != order.size();
+      order.push_back(at);
+      if (rest) taken[at] = 1;
+    }
+    if (!moved) continue;  // the members lead it already, in entity order
+    if (rest)
+      for (std::uint32_t i = 0; i < size; ++i)
+        if (!taken[i]) order.push_back(i);
+    s->permute(order);
+  }
+  len = static_cast<std::uint32_t>(members.size());
+  cursor = len;
+  complete = true;
+  needs_sort = false;
+  raise_links();
 }
 
 void Group::raise_links() const {
@@ -326,10 +375,20 @@ void World::form_group(std::vector<StorageBase*> storages) const {
     s->group_ = made.get();
     s->leader_ = nullptr;
   }
+  // Out of step already (the walk is new to a world filled before): sorted
+  // into step now, once, rather than a little each frame.
+  if (!made->complete) {
+    if (made->held()) made->needs_sort = true;
+    else made->sort();
+  }
   groups_.push_back(std::move(made));
 }
 
 std::size_t World::realign_storages(std::size_t budget) {
+  // Groups formed out of step under a walk: one pass each, outside the budget
+  // (a one-off, as at a group's forming).
+  for (auto& g : groups_)
+    if (g->needs_sort && !g->held()) g->sort();
   std::size_t done = 0;
   for (auto& g : groups_) {
     if (done >= budget) break;

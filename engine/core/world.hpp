@@ -499,6 +499,10 @@ class World {
   // from now on (see Group): adding or removing one of them then moves the
   // values of the others too, so no pointer outlives a structural change. A
   // storage in another group stays there; missing storages: once all exist.
+  // Storages already out of step are sorted into step as the group forms
+  // (or at the next upkeep when a walk holds one of them), so a pointer from
+  // get()/get_mut() does not outlive the first walk over a set of components
+  // either.
   void request_group(const TypeId* types, std::size_t count) const;
 
   // ---- low-level storage access -----------------------------------------

@@ -497,10 +497,11 @@ void killcam_test_script(eng::World& world) {
     run.asked_final = true;
   }
   if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
-    const auto* mine = world.get<combat::Pawn>(*me);
+    // A copy: a walk's first run may reorder the storages it walks.
+    const combat::Pawn mine = *world.get<combat::Pawn>(*me);
     std::optional<eng::Entity> killer;
     for (auto [e, pawn, state] : world.query<combat::Pawn, weapons::WeaponState>()) {
-      if (killer || e == *me || combat::same_side(*mine, pawn, combat::match_mode())) continue;
+      if (killer || e == *me || combat::same_side(mine, pawn, combat::match_mode())) continue;
       if (test->ads && state.ads < 0.99f) continue;
       killer = e;
     }

@@ -68,11 +68,14 @@ void pickup_test_run(eng::World& world) {
   auto holding = [&] { return state->stats ? state->stats->name : std::string(); };
   auto ground = [&](bool long_form) {
     std::vector<std::string> out;
+    // Copies: a walk's first run may reorder the storages it walks.
+    const glm::vec3 at = tf->translation;
+    const float eye_height = mover->eye_height;
     for (auto [e, p, ptf] : world.query<Pickup, eng::Transform>()) {
       const std::string name = p.weapon ? p.weapon->name : std::string();
       if (long_form)
-        out.push_back(combat::pickup_hint_line(tf->translation, mover->eye_height,
-                                               {name, p.entry.spec, p.clip, p.reserve, ptf.translation}));
+        out.push_back(
+            combat::pickup_hint_line(at, eye_height, {name, p.entry.spec, p.clip, p.reserve, ptf.translation}));
       else
         out.push_back(ground_weapon_label(p));
     }

@@ -323,6 +323,8 @@ ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewP
   if (!(weight > 0)) return plain;
   const auto* root_gt = world.get<eng::GlobalTransform>(root);
   if (!root_gt) return plain;
+  // A copy: a walk's first run may reorder the storages it walks.
+  const glm::mat4 root_inverse = glm::inverse(root_gt->matrix);
   for (auto [e, screen, gt] : world.query<const killstreaks::hands::LaptopScreen, const eng::GlobalTransform>()) {
     float half_fov = 0.567232f, aspect = 1.777778f;
     if (const auto* parent = world.get<eng::ChildOf>(root))
@@ -330,7 +332,7 @@ ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewP
         half_fov = proj->fov_y * 0.5f;
         aspect = drawn_aspect(world, world.get<eng::Camera>(parent->parent));
       }
-    const glm::mat4 s = glm::inverse(root_gt->matrix) * gt.matrix;
+    const glm::mat4 s = root_inverse * gt.matrix;
     figures = laptop_hold_figures(s, screen.height, half_fov, aspect, laptop_view_tunables());
     const ViewPose target =
         laptop_hold_target(s, screen.height, half_fov, aspect, laptop_view_tunables(), plain.view);
