@@ -69,7 +69,6 @@ struct GodMatch {
   explicit GodMatch(bool hardcore) {
     combat::set_match_mode(0);
     combat::set_match_hardcore(hardcore);
-    combat::set_match_start_time(std::nullopt);
     set_campaign_active(true);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();

@@ -114,7 +114,7 @@ void apply_damage(eng::World& world) {
   const float now = now_secs(world);
   const std::uint8_t mode = match_mode();
   const bool hardcore = match_hardcore();
-  const bool editor = map_editor_open();
+  const bool editor = map_editor_open(world);
   const LastStandHooks* hooks = world.try_resource<LastStandHooks>();
 
   for (const Damage& d : messages) {
@@ -186,7 +186,7 @@ void respawn_dead(eng::World& world) {
   const float now = now_secs(world);
   auto& state = world.local<RespawnState>();
   std::erase_if(state.recent, [&](const RecentSpawn& r) { return !(now - r.time < kRecentSpawnWindow); });
-  const std::optional<float> start_time = match_start_time();
+  const std::optional<float> start_time = match_start_time(world);
   const bool grace = start_time && last_hostile_damage_time() < *start_time;
 
   std::vector<eng::Entity> due;
@@ -334,7 +334,8 @@ void CombatPlugin::build(eng::App& app) {
                   {falling_damage, apply_damage, regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
       .chain()
       .in_set(CombatSet::Chain)
-      .after(movement::MovementSet::Move);
+      .after(movement::MovementSet::Move)
+      .reads<MapEditorOpen, MatchStart>();
 }
 
 }  // namespace combat

@@ -29,14 +29,11 @@ struct Rules {
   Rules(std::uint8_t mode, bool hardcore) {
     set_match_mode(mode);
     set_match_hardcore(hardcore);
-    set_match_start_time(std::nullopt);
     set_last_hostile_damage_time(std::numeric_limits<float>::lowest());
   }
   ~Rules() {
     set_match_mode(0);
     set_match_hardcore(false);
-    set_match_start_time(std::nullopt);
-    set_map_editor_open(false);
   }
 };
 
@@ -177,16 +174,38 @@ TEST(Combat, ScaleFallsAndTheMapEditor) {
   m.frame();
   EXPECT_NEAR(m.health(bo).hp, 70, 1e-4f);
   EXPECT_EQ(m.health(bo).last_hit, m.now());
-  set_map_editor_open(true);
+  m.world().insert_resource(MapEditorOpen{true});
   m.damage(bo, ada, 20);
   m.frame();
   EXPECT_NEAR(m.health(bo).hp, 70, 1e-4f);
-  set_map_editor_open(false);
+  m.world().insert_resource(MapEditorOpen{false});
   m.world().send(movement::Landed{bo, 400.0f});
   m.frame();
   EXPECT_TRUE(m.world().has<Dead>(bo));
   EXPECT_EQ(m.feed(), std::vector<std::string>{"Bo died"});
   EXPECT_EQ(m.world().get<Pawn>(ada)->kills, 0u);
+}
+
+// The editor spares the local player of its own match only: a second match
+// in the same program (a test's, or a second app) takes its damage.
+TEST(Combat, TheMapEditorSparesOnlyItsOwnMatchsPlayer) {
+  Rules rules(0, false);
+  Match open({pt(50, 0, K::Tdm)}), other({pt(50, 0, K::Tdm)});
+  open.world().insert_resource(MapEditorOpen{true});
+  struct Side {
+    Match* m;
+    float want;
+  };
+  for (Side side : {Side{&open, 100}, Side{&other, 80}}) {
+    Match& m = *side.m;
+    const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+    const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
+    m.world().insert(bo, player::LocalPlayer{});
+    m.frame();
+    m.damage(bo, ada, 20);
+    m.frame();
+    EXPECT_NEAR(m.health(bo).hp, side.want, 1e-4f) << (side.m == &open ? "the editor's match" : "the other match");
+  }
 }
 
 TEST(Combat, DeadPawnsRespawnAtAChosenPoint) {
@@ -259,8 +278,8 @@ TEST(Combat, PawnsDyingTogetherRespawnApart) {
 
 TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
   Rules rules(0, false);
-  set_match_start_time(0.0f);
   Match m({pt(-40, 0, K::Tdm), pt(20, 0, K::AlliesStart, 0.75f)});
+  m.world().insert_resource(MatchStart{0.0f});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
   const eng::Entity ada = m.pawn("Ada", Team::Axis, {40, 0, 0});
   m.frame();

@@ -1,11 +1,17 @@
 #pragma once
 // The running match's rules that combat reads: its mode number, the hardcore
-// flag, search and destroy's attacking side, the match's start time and
-// whether the map editor is open. The match set-up (and the
-// search-and-destroy mode for the side) sets them; they are process-wide so
-// spawning and the damage rules read them without a world.
+// flag and search and destroy's attacking side, set by the match set-up
+// (and the search-and-destroy mode for the side), process-wide so spawning
+// and the damage rules read them without a world; and, as resources of the
+// match's world, its start time, the per-team respawn holds and whether the
+// map editor is open.
+#include <array>
 #include <cstdint>
 #include <optional>
+
+namespace eng {
+class World;
+}
 
 namespace combat {
 
@@ -24,20 +30,37 @@ void set_match_hardcore(bool hardcore);
 std::uint8_t sd_attacking_side();
 void set_sd_attacking_side(std::uint8_t side);
 
-// Start time (match time, seconds) of the running match's state; none
-// while no match state exists. Read for the respawn's grace period.
-std::optional<float> match_start_time();
-void set_match_start_time(std::optional<float> time);
+// Resource: the start time (match time, seconds) of the running match,
+// there while the match's state exists: inserted by the match set-up and a
+// restart in place, removed with the match. Read for the respawn's and the
+// class change's grace periods, the dropped weapons and the supply clock.
+struct MatchStart {
+  float time = 0.0f;
+};
+// None while the world has no match.
+std::optional<float> match_start_time(const eng::World& world);
 
-// The per-team respawn hold (0 Allies, 1 Axis; other teams are never held):
-// while set, choosing a class does not bring a dead pawn of that team back
-// at once. Written by the match rules, the objective modes and the online guest.
-bool respawn_held(std::uint8_t team);
-void set_respawn_held(std::uint8_t team, bool held);
+// Resource: the per-team respawn hold (0 Allies, 1 Axis; other teams are
+// never held): while set, choosing a class does not bring a dead pawn of
+// that team back at once. Written by the match set-up, the objective modes
+// and an online guest's copy of the host's match; read by the class choice
+// and the host's snapshot.
+struct RespawnHolds {
+  std::array<bool, 2> held{false, false};
+};
+// False for other teams and while the world has no holds.
+bool respawn_held(const eng::World& world, std::uint8_t team);
+// Sets one team's hold (other teams are ignored), making the resource if needed.
+void set_respawn_held(eng::World& world, std::uint8_t team, bool held);
 
-// Whether the map editor is open: the local player takes no damage then.
-bool map_editor_open();
-void set_map_editor_open(bool open);
+// Resource: the map editor is open (written by the editor as it opens and
+// closes): the local player takes no damage then, and the editor's zone
+// streaming and the input filter follow it.
+struct MapEditorOpen {
+  bool open = false;
+};
+// False while the world has no editor.
+bool map_editor_open(const eng::World& world);
 
 // Maximum health now: 100, or 30 in a hardcore match.
 float max_health();

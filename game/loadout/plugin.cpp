@@ -147,7 +147,7 @@ void assign_pending_class(eng::World& world) {
   if (!world.has_resource<PendingClasses>()) return;
   const float now = now_secs(world);
   const float full = combat::max_health();
-  const std::optional<float> start = combat::match_start_time();
+  const std::optional<float> start = combat::match_start_time(world);
   struct Todo {
     eng::Entity e;
     PawnClass cls;
@@ -168,7 +168,7 @@ void assign_pending_class(eng::World& world) {
     const combat::Health* health = world.get<combat::Health>(t.e);
     const bool dead = world.has<combat::Dead>(t.e);
     if (health->hp < full || dead) {
-      if (dead && world.has<AwaitingClass>(t.e) && !combat::respawn_held(static_cast<std::uint8_t>(pawn->team)))
+      if (dead && world.has<AwaitingClass>(t.e) && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn->team)))
         if (auto* d = world.get_mut<combat::Dead>(t.e)) d->respawn_at = now;
       if (world.has<AwaitingClass>(t.e)) world.remove<AwaitingClass>(t.e);
       continue;
@@ -249,7 +249,8 @@ void LoadoutPlugin::build(eng::App& app) {
       .in_set(LoadoutSet::Chain)
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
-      .before(weapons::WeaponSet::Fire);
+      .before(weapons::WeaponSet::Fire)
+      .reads<combat::RespawnHolds, combat::MatchStart>();
   app.add_systems(eng::Update, last_stand_sidearm).after(LoadoutSet::Chain).before(weapons::WeaponSet::Fire);
 }
 

@@ -39,8 +39,7 @@ struct World {
     app.add_plugin<LoadoutPlugin>();
     auto zones = std::make_shared<const std::vector<drelk::Zone>>(test_zones());
     app.world().insert_resource(content::new_model_spawn_ctx(zones, nullptr));
-    combat::set_match_start_time(0.0f);
-    combat::set_respawn_held(0, false);
+    app.world().insert_resource(combat::MatchStart{0.0f});
   }
   eng::World& w() { return app.world(); }
   eng::Entity pawn(std::uint64_t slot = 0) {
@@ -92,7 +91,7 @@ TEST(LoadoutPlugin, ClassChangeNowOrAtTheNextSpawn) {
     m.choose(0, make_class("first", {"ak47:"}));
     m.app.update();
     ASSERT_EQ(m.held(e), "ak47_mp");
-    combat::set_match_start_time(m.now() + 0.25f + c.start);
+    m.w().insert_resource(combat::MatchStart{m.now() + 0.25f + c.start});
     m.w().get_mut<combat::Health>(e)->hp = c.hp;
     m.w().get_mut<weapons::WeaponState>(e)->shots = c.shots;
     m.choose(0, make_class("second", {"m16:"}));
@@ -114,13 +113,12 @@ TEST(LoadoutPlugin, DeadPawnAwaitingAClassRespawnsUnlessHeld) {
     World m;
     const eng::Entity e = m.pawn();
     m.w().insert(e, combat::Dead{std::nullopt, 1000.0f, false}, AwaitingClass{});
-    combat::set_respawn_held(0, held);
+    combat::set_respawn_held(m.w(), 0, held);
     m.choose(0, make_class("late", {"ak47:"}));
     m.app.update();
     EXPECT_FALSE(m.w().has<AwaitingClass>(e));
     ASSERT_TRUE(m.w().has<PawnClass>(e));
     EXPECT_EQ(m.w().get<combat::Dead>(e)->respawn_at, held ? 1000.0f : m.now());
-    combat::set_respawn_held(0, false);
   }
 }
 

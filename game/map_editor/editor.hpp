@@ -79,8 +79,9 @@ struct Editor {
 
 Editor editor_state_default();
 
-// Whether the editor is open (process-wide): combat::map_editor_open, in
-// game/combat/match_rules.hpp; combat spares the local player while it is.
+// Whether the editor is open: the resource combat::MapEditorOpen (in
+// game/combat/match_rules.hpp), kept with Editor::open by the toggle and the
+// reset; combat spares the local player while it is.
 // Resource: the last meaningful input in the editor came from a pad (kept
 // from match to match).
 struct EditorPadMode {

@@ -33,6 +33,7 @@
 #include "engine/window/window.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/content/map_entities.hpp"
@@ -275,7 +276,7 @@ void map_editor_key_gate(eng::World& world) {
 
 void map_editor_reset_on_exit(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
-  if (editor.open) combat::set_map_editor_open(false);
+  world.insert_resource(combat::MapEditorOpen{});
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
   world.insert_resource(actors::ActorAssets{});
@@ -1163,7 +1164,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
   auto& editor = world.resource_mut<Editor>();
   if (editor.open == open) return;
   editor.open = open;
-  combat::set_map_editor_open(open);
+  world.insert_resource(combat::MapEditorOpen{open});
   auto* fly = world.try_resource_mut<flycam::Flycam>();
   if (open) {
     if (editor.palette.empty()) {
@@ -1226,8 +1227,9 @@ std::optional<flycam::Pose> overview_pose(glm::vec3 camera, glm::vec3 f, std::sp
 namespace {
 // The editor's part of the local player's input filter: with it open nothing reaches the match.
 void map_editor_input_context(eng::World& world) {
-  splitscreen::update_input_context(
-      world, [](splitscreen::InputContext& context) { context.hub.editor_open = combat::map_editor_open(); });
+  const bool open = combat::map_editor_open(world);
+  splitscreen::update_input_context(world,
+                                    [open](splitscreen::InputContext& context) { context.hub.editor_open = open; });
 }
 }  // namespace
 
@@ -1236,8 +1238,11 @@ void MapEditorPlugin::build(eng::App& app) {
   app.world().init_resource<world::MapLoadHooks>().layout_lights_hash = [](std::string_view key) {
     return layout::layout_read_lights(layout::map_name_normalize(key)).hash;
   };
-  app.add_systems(eng::Update, map_editor_input_context).before(splitscreen::InputGathered::Gather);
+  app.add_systems(eng::Update, map_editor_input_context)
+      .before(splitscreen::InputGathered::Gather)
+      .reads<combat::MapEditorOpen>();
   app.init_resource<Editor>();
+  app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();
@@ -1250,14 +1255,17 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points})
       .chain()
       .in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit);
+  app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit).writes<combat::MapEditorOpen>();
   app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
                                 map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
                                 layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
                                 map_editor_selection, map_editor_guides,
                                 map_editor_thumbnail_models, actors::actor_idle_update})
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .after(map_editor_input_context)
+      .before(combat::CombatSet::Chain)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<combat::MapEditorOpen>();
 }
 
 }  // namespace map_editor

@@ -92,7 +92,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   // the spawn points again without duplicating them.
   bots::layout_changed().store(false);
   map_editor_toggle(w, true, 1.0f);
-  EXPECT_TRUE(combat::map_editor_open());
+  EXPECT_TRUE(combat::map_editor_open(w));
   {
     auto& editor = w.resource_mut<Editor>();
     EXPECT_FALSE(editor.edited);  // opening clears it
@@ -109,7 +109,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   map_editor_toggle(w, true, 3.0f);
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
-  EXPECT_FALSE(combat::map_editor_open());
+  EXPECT_FALSE(combat::map_editor_open(w));
   EXPECT_TRUE(w.resource<layout::Layout>().objects.empty());
   EXPECT_FALSE(w.resource<Editor>().open);
   EXPECT_FALSE(w.resource<Editor>().base_spawn_count);

@@ -172,7 +172,8 @@ void map_editor_stream(eng::World& world) {
       }
     }
   }
-  if (s->loaded && stream::stream_zone_idle(now - s->loaded->last_use, combat::map_editor_open(), !s->queue.empty())) {
+  if (s->loaded &&
+      stream::stream_zone_idle(now - s->loaded->last_use, combat::map_editor_open(world), !s->queue.empty())) {
     eng::log::info_to(kLog, "map editor: zone {} dropped", s->loaded->name);
     s->loaded.reset();
   }

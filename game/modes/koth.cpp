@@ -16,6 +16,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/modes/models.hpp"
+#include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
@@ -182,8 +183,8 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
 void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
   const auto& o = world.resource<Objectives>();
   const std::uint8_t owner = o.hq_state == 2 ? kNone : o.hq_owner;
-  combat::set_respawn_held(0, owner == kAllies);
-  combat::set_respawn_held(1, owner == kAxis);
+  combat::set_respawn_held(world, 0, owner == kAllies);
+  combat::set_respawn_held(world, 1, owner == kAxis);
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> hold;
   for (auto [e, dead, pawn] : world.query<const combat::Dead, const combat::Pawn>())
@@ -320,7 +321,9 @@ void KothPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); });
+      .after(sd::sd_bomb)
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
+      .writes<combat::RespawnHolds>();
   app.add_systems(eng::Update, koth_props).after(koth_respawn_hold).run_if(mode_is_koth);
 }
 

@@ -169,7 +169,7 @@ TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
   m.until(20.0f);
   ASSERT_TRUE(m.world().has<combat::Dead>(m.named("You")));
   EXPECT_TRUE(std::isinf(m.world().get<combat::Dead>(m.named("You"))->respawn_at));
-  EXPECT_TRUE(combat::respawn_held(0)) << "past 15 s a class choice waits too";
+  EXPECT_TRUE(combat::respawn_held(m.world(), 0)) << "past 15 s a class choice waits too";
 }
 
 struct AwardsSeen {

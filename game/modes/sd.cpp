@@ -16,6 +16,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/modes/dom.hpp"
+#include "game/loadout/plugin.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -195,14 +196,14 @@ void sd_spawn_objects(eng::World& world) {
 void sd_hold_respawns(eng::World& world) {
   const auto* s = world.try_resource<SdState>();
   if (!s || s->core.round_over) {
-    combat::set_respawn_held(0, false);
-    combat::set_respawn_held(1, false);
+    combat::set_respawn_held(world, 0, false);
+    combat::set_respawn_held(world, 1, false);
     return;
   }
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool hold = now - s->round_start > 15.0f;
-  combat::set_respawn_held(0, hold);
-  combat::set_respawn_held(1, hold);
+  combat::set_respawn_held(world, 0, hold);
+  combat::set_respawn_held(world, 1, hold);
   std::vector<eng::Entity> late;
   for (auto [e, dead] : world.query<const combat::Dead>(eng::Or<eng::Changed<combat::Dead>, eng::Added<combat::Dead>>{}))
     if (dead.respawn_at > now + 0.01f && std::isfinite(dead.respawn_at)) late.push_back(e);
@@ -301,7 +302,9 @@ void SdPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sd);
+      .after(loadout::LoadoutSet::Chain)
+      .run_if(mode_is_sd)
+      .writes<combat::RespawnHolds>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sd_rounds)
       .after(sd_bomb)

@@ -38,6 +38,7 @@
 #include "game/loadout/stats.hpp"
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/modes/koth.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/chat.hpp"
@@ -158,8 +159,7 @@ void netplay_exit_cleanup(eng::World& world) {
   world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
-    combat::set_respawn_held(0, false);
-    combat::set_respawn_held(1, false);
+    world.insert_resource(combat::RespawnHolds{});
   }
   world.insert_resource(ChatEcho{});
   world.resource_mut<HostInbox>().entries.clear();
@@ -215,7 +215,7 @@ void take_guest_class(eng::World& world, std::optional<eng::Entity> pawn, const 
   combat::Dead* dead = world.get_mut<combat::Dead>(*pawn);
   const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
   if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) return;
-  if (combat::respawn_held(p->team == tdm::Team::Axis ? 1 : 0)) return;
+  if (combat::respawn_held(world, p->team == tdm::Team::Axis ? 1 : 0)) return;
   dead->respawn_at = world.resource<eng::Time>().elapsed_secs();
 }
 }  // namespace
@@ -1048,7 +1048,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<killstreaks::StreakNotice>();
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
+  app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup).writes<combat::RespawnHolds>();
   app.add_systems(eng::Update, publish_net_role).before(player::InputSet::Read);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
@@ -1056,7 +1056,8 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
       .chain()
       .before(player::InputSet::Read)
-      .run_if(host);
+      .run_if(host)
+      .reads<combat::RespawnHolds>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .after(player::InputSet::Read)
       .after(spawn_remote_players)
@@ -1066,7 +1067,9 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {record_pose_history, send_snapshots})
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(host);
+      .after(modes::koth::koth_respawn_hold)
+      .run_if(host)
+      .reads<combat::RespawnHolds>();
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay}).chain().after(send_snapshots).run_if(host);
   app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
                                   relay_charge_explosions, nettest_give_streaks})
@@ -1109,7 +1112,12 @@ void NetplayPlugin::build(eng::App& app) {
       .after(killstreaks::streak_input)
       .after(guest_world_inbox)
       .run_if(guest);
-  app.add_systems(eng::Update, world_state_apply).after(guest_message_loop).run_if(guest);
+  app.add_systems(eng::Update, world_state_apply)
+      .after(guest_message_loop)
+      .after(spawn_remote_players)
+      .before(loadout::LoadoutSet::Chain)
+      .run_if(guest)
+      .writes<combat::RespawnHolds>();
   app.add_systems(eng::Update, streaks::streak_mirror_apply).after(guest_message_loop).run_if(guest);
   // The host's word on pawns overrides this frame's prediction and reaches
   // the bodies in the same frame.

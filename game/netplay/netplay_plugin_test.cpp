@@ -756,11 +756,11 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
 
   // With its team's spawning closed the pawn keeps waiting.
   const std::uint8_t team = host.get<combat::Pawn>(*pawn)->team == tdm::Team::Axis ? 1 : 0;
-  combat::set_respawn_held(team, true);
+  combat::set_respawn_held(host, team, true);
   wait_for_class();
   c.special = "abc";
   send(c);
-  combat::set_respawn_held(team, false);
+  combat::set_respawn_held(host, team, false);
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
   EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->special, std::nullopt) << "an item of an unknown form is cleared";
 }

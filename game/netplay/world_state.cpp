@@ -343,7 +343,7 @@ WorldSource host_world_source(const eng::World& world) {
   WorldSource s;
   s.match = world.try_resource<tdm::MatchState>();
   s.objectives = world.try_resource<modes::Objectives>();
-  s.spawning_closed = {combat::respawn_held(0), combat::respawn_held(1)};
+  s.spawning_closed = {combat::respawn_held(world, 0), combat::respawn_held(world, 1)};
   s.pings = ping_table();
   s.now = engine_now(world);
   s.pawn_id = [&world](eng::Entity e) -> std::int16_t {
@@ -417,8 +417,8 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
   auto* o = world.try_resource_mut<modes::Objectives>();
   if (b.reached >= WorldBlock::kBits) {
     if (o) o->overtime = (b.bits & 1) != 0;
-    combat::set_respawn_held(0, (b.bits & 2) != 0);
-    combat::set_respawn_held(1, (b.bits & 4) != 0);
+    combat::set_respawn_held(world, 0, (b.bits & 2) != 0);
+    combat::set_respawn_held(world, 1, (b.bits & 4) != 0);
   }
   if (o) {
     for (std::size_t i = 0; i < b.flags.size() && i < o->flags.size(); ++i) {

@@ -258,8 +258,11 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_NEAR(m.start_time, -10.0f, 1e-4f);  // the guest's clock is at 0: 290 s left
   EXPECT_EQ(m.allies_score, 3u);
   EXPECT_EQ(m.axis_score, 5u);
-  EXPECT_TRUE(combat::respawn_held(0));
-  EXPECT_FALSE(combat::respawn_held(1));
+  EXPECT_TRUE(combat::respawn_held(g.world, 0));
+  EXPECT_FALSE(combat::respawn_held(g.world, 1));
+  // The holds are the guest's match's: a host in the same program keeps its own.
+  eng::World other;
+  EXPECT_FALSE(combat::respawn_held(other, 0));
   const auto& o = g.world.resource<modes::Objectives>();
   EXPECT_TRUE(o.overtime);
   EXPECT_EQ(o.flags[0].owner, modes::kAxis);
@@ -312,7 +315,6 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_EQ(hud_netplay_entry(4), "80");
   publish_ping_table({});
   EXPECT_FALSE(hud_netplay_flag());
-  combat::set_respawn_held(0, false);
 }
 
 TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
@@ -339,7 +341,6 @@ TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
   EXPECT_EQ(g.world.resource<uav::Radar>().sweeps,
             (std::vector<uav::Sweep>{{uav::TeamOwner{1}, -5.0f, 25.0f}, {uav::PawnOwner{g.puppet}, -1.0f, 29.0f}}));
   publish_ping_table({});
-  combat::set_respawn_held(0, false);
 }
 
 TEST(WorldState, TheHostGathersPingsOnceASecond) {

@@ -40,6 +40,7 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -187,7 +188,7 @@ void drop_weapons(eng::World& world) {
   };
   auto& memory = world.local<Memory>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::optional<float> match_start = combat::match_start_time();
+  const std::optional<float> match_start = combat::match_start_time(world);
 
   struct Drop {
     eng::Entity pawn;
@@ -355,7 +356,9 @@ void PickupsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(tdm::match_end)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchStart>();
   if (base::env_present("TARNWICK_PICKUPTEST"))
     app.add_systems(eng::Update, pickup_test_run)
         .after(pickup_attach_inputs)

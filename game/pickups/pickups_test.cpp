@@ -65,7 +65,6 @@ struct PickupApp {
   eng::App app;
   Kit kit;
   PickupApp() {
-    combat::set_match_start_time(-100.0f);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(10)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -75,10 +74,10 @@ struct PickupApp {
     app.init_resource<audio::Sfx>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const WeaponEntry&) { return true; }});
+    app.world().insert_resource(combat::MatchStart{-100.0f});
     app.world().spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
                       eng::physics::CollisionLayers{0x2, 0});
   }
-  ~PickupApp() { combat::set_match_start_time(std::nullopt); }
   eng::Entity pawn(glm::vec3 at, std::uint32_t clip, std::uint32_t reserve) {
     movement::Mover mover;
     mover.on_ground = true;
@@ -148,7 +147,7 @@ TEST(Drops, DyingOrDownedPawnsDropTheirWeaponOnce) {
     PickupApp f;
     const eng::Entity e = f.pawn({0, 0, 0}, c.clip, c.reserve);
     f.frames(2);  // seen alive with the rifle
-    combat::set_match_start_time(f.now() - c.match_age);
+    f.app.world().insert_resource(combat::MatchStart{f.now() - c.match_age});
     if (c.downed_first) {
       f.app.world().insert(e, perks::Downed{std::nullopt, "m16_mp", std::nullopt, f.now() + 10});
       f.frames(3);
@@ -158,7 +157,7 @@ TEST(Drops, DyingOrDownedPawnsDropTheirWeaponOnce) {
     const float died = f.now();
     f.frames(3);
     // Stays dead a while: still nothing more; an early death drops nothing later either.
-    combat::set_match_start_time(-100.0f);
+    f.app.world().insert_resource(combat::MatchStart{-100.0f});
     f.frames(3);
     const auto ground = f.ground();
     ASSERT_EQ(ground.size(), c.pickups) << c.what;

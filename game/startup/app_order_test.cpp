@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.hpp"
 #include "game/campaign/player_input.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -49,6 +50,8 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::RevealNear", eng::type_id<hq::RevealNear>()},
       {"hq::HubUseHeld", eng::type_id<hq::HubUseHeld>()},
       {"hq::TravelRequest", eng::type_id<hq::TravelRequest>()},
+      {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
+      {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
   };
   const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
   for (const auto& args : starts) {

@@ -22,7 +22,7 @@ MatchRunning g_running = nullptr;
 
 bool match_running(const eng::World& world) {
   if (g_running) return g_running(world);
-  return combat::match_start_time().has_value();
+  return combat::match_start_time(world).has_value();
 }
 
 float interval() {
@@ -108,7 +108,8 @@ void SupplyPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchStart>();
 }
 
 }  // namespace supply

@@ -29,6 +29,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
 #include "game/tdm/fill_in.hpp"
 #include "game/tdm/roster.hpp"
@@ -199,9 +200,8 @@ void match_setup(eng::World& world) {
   // Every match starts with the Allies attacking in search and destroy: the
   // last match's side switch must not place this match's first spawns.
   combat::set_sd_attacking_side(0);
-  combat::set_respawn_held(0, false);
-  combat::set_respawn_held(1, false);
-  combat::set_match_start_time(now);
+  world.insert_resource(combat::RespawnHolds{});
+  world.insert_resource(combat::MatchStart{now});
   combat::set_match_hardcore(config.hardcore);
   if (config.hardcore) eng::log::info("match: hardcore");
   world.insert_resource(MatchMode{config.mode});
@@ -341,7 +341,7 @@ void match_end(eng::World& world) {
   state.allies_score = state.axis_score = 0;
   state.start_time = now;
   state.lobby_raised = false;
-  combat::set_match_start_time(now);
+  world.insert_resource(combat::MatchStart{now});
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) feed->entries.clear();
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
@@ -391,14 +391,20 @@ void TdmPlugin::build(eng::App& app) {
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();
   owned.add<MatchMode>();
-  app.add_systems(eng::OnEnter(GameState::InGame), match_setup).in_set(MatchStartSet::Spawn);
+  owned.add<combat::MatchStart>();
+  app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
+      .in_set(MatchStartSet::Spawn)
+      .writes<combat::RespawnHolds, combat::MatchStart>();
   app.add_systems(eng::Update, tdm_score_kills).run_if(modes::match_authority);
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
       .after(tdm_score_kills)
       .before(killcam::killcam_flow)
+      .after(supply::supply_notice_animate)
+      .before(combat::CombatSet::Chain)
       .run_if(modes::match_authority)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .writes<combat::MatchStart>();
   app.add_systems(eng::Update, leave_on_match_over).after(match_end).run_if(modes::match_authority);
   app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
   // After every input writer (players and bots move their pawns first) and

@@ -18,6 +18,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/session/session.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -404,6 +405,14 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
   EXPECT_EQ(m.state().outcome, kRunning);
   EXPECT_EQ(combat::match_mode(), kWar);
+  // The start time is this match's: another world of the program has none,
+  // and it goes with the match's other resources when the match is left.
+  ASSERT_TRUE(combat::match_start_time(m.world()));
+  EXPECT_EQ(*combat::match_start_time(m.world()), m.state().start_time);
+  EXPECT_FALSE(combat::match_start_time(eng::World{}));
+  for (const auto& remove : m.world().resource<session::MatchResources>().removers) remove(m.world());
+  m.world().apply_commands();
+  EXPECT_FALSE(combat::match_start_time(m.world()));
 }
 
 // The set-up line always gives the configured minute; the match record's

@@ -23,6 +23,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -168,7 +169,7 @@ ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32
   ResponseContext ctx;
   ctx.players = splitscreen::local_player_count();
   ctx.now = match_now(world);
-  ctx.match_start = combat::match_start_time();
+  ctx.match_start = combat::match_start_time(world);
   ctx.hub = hub_on();
   return menu_responses_apply(state, slot, facts, ctx, state_class_resolver());
 }
@@ -300,7 +301,9 @@ void ingame_menus_register(eng::App& app) {
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
       .chain()
       .after(MenuSet::MenuInput)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present));
+      .after(tdm::match_end)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
+      .reads<combat::MatchStart>();
 }
 
 }  // namespace ui::ingame

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/window/window.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/tdm/match.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
@@ -167,7 +169,9 @@ void SplitMenusPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, split_menu_system)
       .in_set(MenuSet::MenuInput)
       .after(splitscreen::InputGathered::Gather)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(tdm::match_end)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchStart>();
 }
 
 }  // namespace ui::split_menus
