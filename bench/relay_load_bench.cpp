@@ -883,7 +883,7 @@ BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(be
 BENCHMARK(relay_load)
     ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-      const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {32, 1},  {32, 4},  {64, 1},
+      const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {16, 4}, {32, 1},  {32, 4},  {64, 1},
                                           {64, 2}, {64, 4}, {96, 4}, {128, 1}, {128, 4}, {128, 6}};
       for (int hold : {0, 30})
         for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0});

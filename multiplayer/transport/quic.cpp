@@ -10,6 +10,7 @@
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <ngtcp2/ngtcp2_crypto_gnutls.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -109,6 +110,90 @@ struct CidHash {
     x *= 0xBF58476D1CE4E5B9ull;
     return static_cast<std::size_t>(x ^ (x >> 32));
   }
+};
+
+// Connection ids and what they name, in one flat array probed linearly
+// (power-of-two size, at most half full): the lookup done for every received
+// packet touches a slot or two and needs no division. Removal shifts the
+// slots after it back, so no markers of removed ids pile up.
+template <class V>
+class CidTable {
+ public:
+  explicit CidTable(CidHash hash) : hash_(hash) { clear(); }
+  CidTable(CidTable&& o) noexcept : hash_(o.hash_), slots_(std::move(o.slots_)), size_(o.size_) { o.clear(); }
+  CidTable& operator=(CidTable&&) = delete;
+
+  bool empty() const { return size_ == 0; }
+  void clear() {
+    slots_.assign(kInitial, Slot{});
+    size_ = 0;
+  }
+  V* find(const CidKey& key) {
+    for (std::size_t i = home(key);; i = next(i)) {
+      Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  void set(const CidKey& key, V value) {
+    if (V* v = find(key)) {
+      *v = std::move(value);
+      return;
+    }
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    place(key, std::move(value));
+  }
+  void erase(const CidKey& key) {
+    std::size_t i = home(key);
+    for (;; i = next(i)) {
+      if (!slots_[i].used) return;
+      if (slots_[i].key == key) break;
+    }
+    // Later slots of the same run move back into the gap where their home allows.
+    for (std::size_t j = next(i);; j = next(j)) {
+      Slot& s = slots_[j];
+      if (!s.used) break;
+      const std::size_t want = home(s.key);
+      const bool stays = i <= j ? (i < want && want <= j) : (i < want || want <= j);
+      if (stays) continue;
+      slots_[i] = std::move(s);
+      i = j;
+    }
+    slots_[i] = Slot{};
+    --size_;
+  }
+  template <class F>
+  void for_each(F&& f) {
+    for (Slot& s : slots_)
+      if (s.used) f(s.key, s.value);
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    CidKey key;
+    V value{};
+  };
+  static constexpr std::size_t kInitial = 64;
+  std::size_t home(const CidKey& key) const { return hash_(key) & (slots_.size() - 1); }
+  std::size_t next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  void place(const CidKey& key, V value) {
+    std::size_t i = home(key);
+    while (slots_[i].used) i = next(i);
+    slots_[i] = Slot{true, key, std::move(value)};
+    ++size_;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    std::swap(old, slots_);
+    size_ = 0;
+    for (Slot& s : old)
+      if (s.used) place(s.key, std::move(s.value));
+  }
+
+  CidHash hash_;
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 std::uint64_t random_salt() {
@@ -280,8 +365,9 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   // Flushes once the handlers already queued have run, so that datagrams and
   // acknowledgements produced in one turn share packets.
   void schedule_flush();
-  void arm_timer();
-  void arm_at(ngtcp2_tstamp expiry);
+  // `now` is the caller's reading of the clock, taken during this turn.
+  void arm_timer(ngtcp2_tstamp now);
+  void arm_at(ngtcp2_tstamp expiry, ngtcp2_tstamp now);
   // When the timer has to run next: the library's expiry, but not before a
   // held acknowledgement is due.
   ngtcp2_tstamp next_wake() const;
@@ -425,6 +511,16 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
         if (sent.value() < 2 * size)
           (void)::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
       }
+      // QUIC packets are never fragmented: they leave with the don't-fragment
+      // bit, sized by the library rather than by the kernel's path MTU guess.
+      // The kernel then also skips picking an IP id for each packet.
+      if (local.address().is_v4()) {
+        const int probe = IP_PMTUDISC_PROBE;
+        (void)::setsockopt(socket.native_handle(), IPPROTO_IP, IP_MTU_DISCOVER, &probe, sizeof probe);
+      } else {
+        const int probe = IPV6_PMTUDISC_PROBE;
+        (void)::setsockopt(socket.native_handle(), IPPROTO_IPV6, IPV6_MTU_DISCOVER, &probe, sizeof probe);
+      }
       socket.non_blocking(true, ignored);
     }
     if (ec) return base::fail(base::Error("couldn't bind the QUIC endpoint", base::Error(ec.message())));
@@ -451,9 +547,9 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     accept_signal.notify();
     if (!server) {
       auto open = std::move(by_cid);
-      by_cid.clear();
-      for (auto& [cid, route] : open)
+      open.for_each([](const CidKey&, Route& route) {
         if (route.conn) route.conn->close(0, "endpoint closed");
+      });
     }
     close_socket_when_idle();
   }
@@ -516,25 +612,25 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     outgoing_bytes.clear();  // keeps its capacity
   }
 
-  void add_cid(const CidKey& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid[key] = Route{c, nullptr}; }
+  void add_cid(const CidKey& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid.set(key, Route{c, nullptr}); }
   void remove_cid(const CidKey& key) {
-    auto it = by_cid.find(key);
-    if (it != by_cid.end() && it->second.conn) by_cid.erase(it);
+    const Route* r = by_cid.find(key);
+    if (r != nullptr && r->conn) by_cid.erase(key);
   }
   void forget(ConnectionImpl& c) {
     for (const auto& k : c.cids()) {
-      auto it = by_cid.find(k);
-      if (it != by_cid.end() && it->second.conn.get() == &c) by_cid.erase(it);
+      const Route* r = by_cid.find(k);
+      if (r != nullptr && r->conn.get() == &c) by_cid.erase(k);
     }
     close_socket_when_idle();
   }
 
   // Ids of a connection handed over to `to`: their packets, which the kernel
   // still delivers to this socket, are passed on. Run on this thread.
-  void add_forward(const CidKey& key, EndpointImpl* to) { by_cid[key] = Route{nullptr, to}; }
+  void add_forward(const CidKey& key, EndpointImpl* to) { by_cid.set(key, Route{nullptr, to}); }
   void remove_forward(const CidKey& key, EndpointImpl* to) {
-    auto it = by_cid.find(key);
-    if (it != by_cid.end() && !it->second.conn && it->second.forward == to) by_cid.erase(it);
+    const Route* r = by_cid.find(key);
+    if (r != nullptr && !r->conn && r->forward == to) by_cid.erase(key);
     close_socket_when_idle();
   }
   // From another thread: packets for this endpoint's connections.
@@ -577,7 +673,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     std::shared_ptr<ConnectionImpl> conn;
     EndpointImpl* forward = nullptr;
   };
-  std::unordered_map<CidKey, Route, CidHash> by_cid{64, CidHash{random_salt()}};
+  CidTable<Route> by_cid{CidHash{random_salt()}};
 
   std::deque<PendingAttempt> attempts;
   // Packets of this turn, one after another in one buffer.
@@ -787,7 +883,7 @@ void ConnectionImpl::attach() {
     endpoint_->forget(*this);
     return;
   }
-  arm_timer();
+  arm_timer(timestamp());
   flush();
 }
 
@@ -861,7 +957,7 @@ void ConnectionImpl::flush() {
     const auto eighth = static_cast<ngtcp2_duration>(rtt_ns_.load(std::memory_order_relaxed) / 8);
     if (ts >= ack_since_ + std::min(max_ack_delay_, eighth) || held_packets_ >= kAckHoldPackets) end_ack_hold();
   }
-  arm_timer();
+  arm_timer(ts);
 }
 
 // Posts one flush behind the handlers already queued (at most one is
@@ -894,9 +990,9 @@ void EndpointImpl::flush_all() {
 // The timer is moved only when the connection needs it earlier than it is
 // set; a timer that fires early re-arms for the real expiry. Re-arming on
 // every packet would cost a cancelled wait per packet.
-void ConnectionImpl::arm_timer() {
+void ConnectionImpl::arm_timer(ngtcp2_tstamp now) {
   if (closed_) return;
-  arm_at(next_wake());
+  arm_at(next_wake(), now);
 }
 
 ngtcp2_tstamp ConnectionImpl::next_wake() const {
@@ -910,10 +1006,10 @@ ngtcp2_tstamp ConnectionImpl::next_wake() const {
 // millisecond then fire in one wake of its thread instead of one each.
 constexpr ngtcp2_tstamp kTimerGrid = 1'000'000;
 
-void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
+void ConnectionImpl::arm_at(ngtcp2_tstamp expiry, ngtcp2_tstamp now) {
   if (expiry == UINT64_MAX || expiry >= armed_at_) return;
   if (const ngtcp2_tstamp off = expiry % kTimerGrid;
-      off != 0 && expiry < UINT64_MAX - kTimerGrid && expiry > timestamp()) {
+      off != 0 && expiry < UINT64_MAX - kTimerGrid && expiry > now) {
     expiry += kTimerGrid - off;
     if (expiry >= armed_at_) return;
   }
@@ -928,7 +1024,7 @@ void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
     // arrives next starts a new one.
     if (self->ack_since_ != UINT64_MAX && now >= self->ack_since_ + self->ack_hold_) self->end_ack_hold();
     if (const ngtcp2_tstamp due = self->next_wake(); due > now) {
-      self->arm_at(due);
+      self->arm_at(due, now);
       return;
     }
     // Whatever acknowledgement is due goes in the flush below.
@@ -1044,7 +1140,7 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
   // flush already due takes it along) or for the hold to end. Any earlier
   // expiry of the library's waits until then as well, so the timer need not
   // be asked for it.
-  if (!flush_posted_) arm_at(ack_since_ + ack_hold_);
+  if (!flush_posted_) arm_at(ack_since_ + ack_hold_, ts);
 }
 
 int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
@@ -1351,7 +1447,6 @@ asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> s
     EndpointImpl& ep;
     ~ReleaseConnections() {
       auto open = std::move(ep.by_cid);
-      ep.by_cid.clear();
     }
   } release{*self};
   // Datagrams are taken in batches, one system call for up to kBatch of
@@ -1405,13 +1500,12 @@ void EndpointImpl::on_datagram(const std::uint8_t* data, std::size_t len, const 
   if (len == 0) return;
   ngtcp2_version_cid vc;
   if (ngtcp2_pkt_decode_version_cid(&vc, data, len, kCidLen) != 0) return;
-  auto it = by_cid.find(cid_key(vc.dcid, vc.dcidlen));
-  if (it != by_cid.end()) {
-    if (it->second.forward != nullptr) {
-      it->second.forward->take_forwarded(data, len, from);
+  if (const Route* route = by_cid.find(cid_key(vc.dcid, vc.dcidlen))) {
+    if (route->forward != nullptr) {
+      route->forward->take_forwarded(data, len, from);
       return;
     }
-    ConnectionImpl* conn = it->second.conn.get();  // on_packet keeps it alive
+    ConnectionImpl* conn = route->conn.get();  // on_packet keeps it alive
     if (conn->remote() == from) conn->on_packet(data, len);
     return;
   }
