@@ -252,6 +252,19 @@ std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol
   return room->second.thread;
 }
 
+std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here) {
+  if (threads <= 1) return 0;
+  std::vector<std::size_t> rooms(threads, 0);
+  {
+    std::lock_guard lock(handle.shared->mutex);
+    for (const auto& [id, room] : handle.shared->state.rooms)
+      if (room.thread < threads) ++rooms[room.thread];
+  }
+  const auto fewest = std::min_element(rooms.begin(), rooms.end());
+  if (here < threads && rooms[here] == *fewest) return here;
+  return static_cast<std::size_t>(fewest - rooms.begin());
+}
+
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer) {
   if (peer == kHostPeer) return {};
   std::lock_guard lock(handle.shared->mutex);

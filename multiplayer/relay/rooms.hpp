@@ -194,6 +194,11 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
                                                    std::size_t thread = 0);
 // The thread of the room a join hello names, if there is such a room.
 std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol::Hello& hello);
+// The thread a new room goes to, of `threads`: `here` (which already serves
+// the host's connection, so none of the host's packets has to be passed on
+// to another thread) when no thread has fewer rooms, else the first of those
+// with the fewest.
+std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here);
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
 void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);
 bool is_member(const RelayHandle& handle, RoomId room, PeerId peer);

@@ -231,6 +231,44 @@ TEST_F(RelayFixture, LeavingAndAnnouncing) {
   EXPECT_EQ(err(join(d, hello::JoinCode{*w.code})), "join rejected");
 }
 
+// A new room stays on the thread that already serves its host while that
+// thread has no more rooms than any other; rooms that ended are not counted.
+TEST_F(RelayFixture, ThreadForNewRoom) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> rooms_on;  // the thread of each room open before
+    std::size_t threads, here, expected;
+  };
+  const std::vector<Case> cases = {
+      {"one thread", {0, 0}, 1, 0, 0},
+      {"nothing open yet", {}, 4, 2, 2},
+      {"here among the fewest", {0, 1}, 3, 2, 2},
+      {"here tied for the fewest", {0, 1, 2}, 3, 1, 1},
+      {"here busier: the first of the fewest", {0, 0, 2}, 3, 0, 1},
+      {"here busier by one", {1}, 2, 1, 0},
+      {"unknown thread: the first of the fewest", {0}, 2, 7, 1},
+  };
+  for (const auto& c : cases) {
+    handle = new_handle();
+    handle.clock = [this] { return now; };
+    std::vector<Client> hosts(c.rooms_on.size());
+    for (std::size_t i = 0; i < c.rooms_on.size(); ++i) {
+      const auto a = AddressKey::ipv4({10, 0, 1, static_cast<std::uint8_t>(i + 1)});
+      ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, hosts[i].member(), a, c.rooms_on[i])) << c.name;
+    }
+    EXPECT_EQ(thread_for_new_room(handle, c.threads, c.here), c.expected) << c.name;
+  }
+  // A room that ended leaves its thread with one fewer.
+  handle = new_handle();
+  handle.clock = [this] { return now; };
+  Client first, second;
+  const auto w = *join_room(handle, hello::Host{"map_01"}, first.member(), kAddr, 0);
+  ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, second.member(), AddressKey::ipv4({10, 0, 0, 2}), 1));
+  EXPECT_EQ(thread_for_new_room(handle, 2, 1), 1u);
+  leave_room(handle, w.room, *first.cell);
+  EXPECT_EQ(thread_for_new_room(handle, 2, 1), 0u);
+}
+
 TEST(PickHost, Choices) {
   struct Case {
     const char* name;

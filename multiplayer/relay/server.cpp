@@ -72,7 +72,6 @@ struct Group {
   std::atomic<std::size_t> open{0};
   std::mutex accept_mutex;
   std::optional<security::TokenBucket> accepts;
-  std::atomic<std::size_t> next_host{0};
   std::size_t threads() const { return endpoints.size(); }
 };
 
@@ -253,11 +252,12 @@ asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group>
   --group->tasks[thread]->running;
 }
 
-// Which thread serves a member: its room's (a new room goes to the threads
-// in turn); none of the others touches the room's members.
+// Which thread serves a member: its room's (a new room stays with its
+// host's thread unless another has fewer rooms); none of the others touches
+// the room's members.
 std::size_t thread_for(const RelayHandle& handle, Group& group, const protocol::Hello& hello, std::size_t here) {
   if (group.threads() == 1) return here;
-  if (std::holds_alternative<protocol::hello::Host>(hello)) return group.next_host++ % group.threads();
+  if (std::holds_alternative<protocol::hello::Host>(hello)) return thread_for_new_room(handle, group.threads(), here);
   return room_thread(handle, hello).value_or(here);  // no such room: the join fails here
 }
 
