@@ -565,9 +565,21 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   // Packets wait for the end of the turn and go out together in one system
   // call. A full socket buffer drops them, as the network may.
   void send_to(const std::uint8_t* data, std::size_t len, const Udp::endpoint& to) {
+    std::memcpy(packet_space(len), data, len);
+    commit_packet(len, to);
+  }
+  // Room for a packet of up to `len` bytes after this turn's others, for the
+  // library to write into in place; commit_packet sends what was written.
+  // The space stays where it is until a packet is committed.
+  std::uint8_t* packet_space(std::size_t len = kMaxPacket) {
+    if (outgoing_bytes.size() < outgoing_used + len)
+      outgoing_bytes.resize(std::max(outgoing_used + len, 2 * outgoing_bytes.size()));
+    return outgoing_bytes.data() + outgoing_used;
+  }
+  void commit_packet(std::size_t len, const Udp::endpoint& to) {
     if (!socket.is_open()) return;
-    outgoing.push_back(Outgoing{outgoing_bytes.size(), len, to});
-    outgoing_bytes.insert(outgoing_bytes.end(), data, data + len);
+    outgoing.push_back(Outgoing{outgoing_used, len, to});
+    outgoing_used += len;
     if (send_posted || flushing_all) return;  // the batched flush sends when it ends
     send_posted = true;
     asio::post(io, [self = shared_from_this()] { self->send_outgoing(); });
@@ -609,7 +621,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
       at += static_cast<std::size_t>(sent);
     }
     outgoing.clear();
-    outgoing_bytes.clear();  // keeps its capacity
+    outgoing_used = 0;  // the bytes stay allocated for the next turn
   }
 
   void add_cid(const CidKey& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid.set(key, Route{c, nullptr}); }
@@ -683,7 +695,8 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     Udp::endpoint to;
   };
   std::vector<Outgoing> outgoing;
-  std::vector<std::uint8_t> outgoing_bytes;
+  std::vector<std::uint8_t> outgoing_bytes;  // only grows; the first outgoing_used bytes are packets
+  std::size_t outgoing_used = 0;
   std::vector<std::shared_ptr<ConnectionImpl>> to_flush, flushing;
   bool flush_posted = false;
   bool flushing_all = false;
@@ -895,11 +908,14 @@ void ConnectionImpl::send_packet(const std::uint8_t* data, std::size_t len) {
 void ConnectionImpl::flush() {
   if (closed_ || in_flush_) return;
   in_flush_ = true;
-  std::uint8_t buf[kMaxPacket];
   const ngtcp2_tstamp ts = timestamp();
   bool stream_blocked = false;
   const std::uint64_t sent_before = sent_packets_;
   for (int guard = 0; guard < 4096; ++guard) {
+    // Packets are written straight into the endpoint's outgoing bytes. A
+    // packet the library is still adding to (WRITE_MORE) stays in the same
+    // space, since nothing is committed in between.
+    std::uint8_t* const buf = endpoint_->packet_space();
     ngtcp2_path_storage ps;
     ngtcp2_path_storage_zero(&ps);
     ngtcp2_pkt_info pi;
@@ -913,7 +929,7 @@ void ConnectionImpl::flush() {
       const std::uint32_t flags =
           dgram_out_.count() > 1 || (stream_id_ >= 0 && unsent > 0 && !stream_blocked) ? NGTCP2_WRITE_DATAGRAM_FLAG_MORE
                                                                                       : NGTCP2_WRITE_DATAGRAM_FLAG_NONE;
-      n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, sizeof buf, &accepted, flags, ++dgram_id_, &v, 1, ts);
+      n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, kMaxPacket, &accepted, flags, ++dgram_id_, &v, 1, ts);
       if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) dgram_out_.pop();
       if (n == NGTCP2_ERR_WRITE_MORE || n == NGTCP2_ERR_INVALID_ARGUMENT) continue;
     } else if (stream_id_ >= 0 && unsent > 0 && !stream_blocked) {
@@ -928,7 +944,7 @@ void ConnectionImpl::flush() {
         vecs[nvec++] = ngtcp2_vec{c.data.data() + skip, c.data.size() - skip};
       }
       ngtcp2_ssize consumed = -1;
-      n = ngtcp2_conn_writev_stream(conn_, &ps.path, &pi, buf, sizeof buf, &consumed, NGTCP2_WRITE_STREAM_FLAG_MORE,
+      n = ngtcp2_conn_writev_stream(conn_, &ps.path, &pi, buf, kMaxPacket, &consumed, NGTCP2_WRITE_STREAM_FLAG_MORE,
                                     stream_id_, vecs, nvec, ts);
       if (consumed > 0) written_ += static_cast<std::uint64_t>(consumed);
       if (n == NGTCP2_ERR_WRITE_MORE) continue;
@@ -938,7 +954,7 @@ void ConnectionImpl::flush() {
         continue;
       }
     } else {
-      n = ngtcp2_conn_write_pkt(conn_, &ps.path, &pi, buf, sizeof buf, ts);
+      n = ngtcp2_conn_write_pkt(conn_, &ps.path, &pi, buf, kMaxPacket, ts);
     }
     if (n < 0) {
       in_flush_ = false;
@@ -946,7 +962,8 @@ void ConnectionImpl::flush() {
       return;
     }
     if (n == 0) break;
-    send_packet(buf, static_cast<std::size_t>(n));
+    endpoint_->commit_packet(static_cast<std::size_t>(n), remote_);
+    ++sent_packets_;
   }
   in_flush_ = false;
   // The library puts the acknowledgement into the packets it writes once its
