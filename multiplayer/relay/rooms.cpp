@@ -34,16 +34,20 @@ std::uint64_t mix(std::uint64_t x) {
 // Publishes the room's members for its datagram path.
 void publish_roster(Room& room) {
   auto next = std::make_shared<Roster>();
-  next->version = room.roster->current.load()->version + 1;
+  const std::uint64_t version = room.roster->current.load()->version + 1;
+  next->version = version;
   next->members.reserve(room.members.size());
   for (const auto& [id, m] : room.members) next->members.emplace_back(id, m.link);
   room.roster->current.store(std::move(next));
+  room.roster->version.store(version, std::memory_order_release);
 }
 
 void dissolve_roster(Room& room) {
   auto next = std::make_shared<Roster>();
-  next->version = room.roster->current.load()->version + 1;
+  const std::uint64_t version = room.roster->current.load()->version + 1;
+  next->version = version;
   room.roster->current.store(std::move(next));
+  room.roster->version.store(version, std::memory_order_release);
 }
 
 void offer_or_close(const Member& m, protocol::RelayControl message) {
@@ -513,6 +517,7 @@ SessionLimits new_session_limits(bool host, Instant now) {
       .control_bytes = security::TokenBucket(16000 * k, 32000 * k, now),
       .host = host,
       .roster = nullptr,
+      .seen = nullptr,
       .pruned_at = 0,
   };
 }
@@ -526,15 +531,18 @@ security::TokenBucket new_browse_bucket(Instant now) {
 namespace {
 
 // The room's published members, looked up under the lock once per session
-// (and role); none when the room is gone.
-std::shared_ptr<const Roster> roster_of(const RelayHandle& handle, RoomId room_id, SessionLimits& limits) {
+// (and role), and read again only when a newer version has been published;
+// none when the room is gone.
+const Roster* roster_of(const RelayHandle& handle, RoomId room_id, SessionLimits& limits) {
   if (!limits.roster) {
     std::lock_guard lock(handle.shared->mutex);
     auto room = handle.shared->state.rooms.find(room_id);
     if (room == handle.shared->state.rooms.end()) return nullptr;
     limits.roster = room->second.roster;
   }
-  return limits.roster->current.load();
+  if (!limits.seen || limits.seen->version != limits.roster->version.load(std::memory_order_acquire))
+    limits.seen = limits.roster->current.load();
+  return limits.seen.get();
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ struct Roster {
 };
 struct RosterCell {
   std::atomic<std::shared_ptr<const Roster>> current{std::make_shared<const Roster>()};
+  // The version of `current`, set after it: a session compares it with the
+  // roster it holds and loads `current` only when they differ.
+  std::atomic<std::uint64_t> version{0};
 };
 
 struct Room {
@@ -255,9 +258,11 @@ struct SessionLimits {
   security::TokenBucket control_messages;
   security::TokenBucket control_bytes;
   bool host = false;
-  // The room's roster, found on the first datagram, and the roster version
-  // the last-tick table was last pruned against.
+  // The room's roster, found on the first datagram, the roster last read
+  // from it, and the roster version the last-tick table was last pruned
+  // against.
   std::shared_ptr<RosterCell> roster;
+  std::shared_ptr<const Roster> seen;
   std::uint64_t pruned_at = 0;
 };
 SessionLimits new_session_limits(bool host, Instant now);
