@@ -18,7 +18,8 @@ asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, Relay
 // A relay on threads of its own, each with a socket on one shared UDP port
 // and the connections it serves. Every room lives on one thread: a member
 // whose connection arrived on another is handed over to the room's thread
-// once its hello names the room, and a new room goes to the threads in turn.
+// once its hello names the room. A new room stays on the thread its host's
+// connection arrived on unless another thread has fewer rooms.
 class RelayServer {
  public:
   static base::Result<std::unique_ptr<RelayServer>> start(const transport::Udp::endpoint& local,
