@@ -124,13 +124,17 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   vkCmdBeginRendering(cmd, &ri);
   if (load_from) TW_TRY_VOID(load_into_msaa(cmd, *load_from, color->format, rect));
 
+  set_camera_viewport(cmd, rect);
+  return color;
+}
+
+void VulkanRenderer::set_camera_viewport(VkCommandBuffer cmd, const ViewRect& rect) {
   // Negative height keeps y up in clip space and counter-clockwise front faces.
   VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
                       -float(rect.size.y), rect.min_depth, rect.max_depth};
   vkCmdSetViewport(cmd, 0, 1, &viewport);
-  VkRect2D scissor = ri.renderArea;
+  VkRect2D scissor{{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
   vkCmdSetScissor(cmd, 0, 1, &scissor);
-  return color;
 }
 
 void VulkanRenderer::resume_camera_pass(VkCommandBuffer cmd, GpuImage& color, GpuImage& depth, const ViewRect& rect) {
@@ -153,12 +157,7 @@ void VulkanRenderer::resume_camera_pass(VkCommandBuffer cmd, GpuImage& color, Gp
   ri.pColorAttachments = &ca;
   ri.pDepthAttachment = &da;
   vkCmdBeginRendering(cmd, &ri);
-  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y),
-                      float(rect.size.x),     -float(rect.size.y),
-                      rect.min_depth,         rect.max_depth};
-  vkCmdSetViewport(cmd, 0, 1, &viewport);
-  VkRect2D scissor = ri.renderArea;
-  vkCmdSetScissor(cmd, 0, 1, &scissor);
+  set_camera_viewport(cmd, rect);
 }
 
 // The low-resolution world a camera upscales: an HDR render target drawn

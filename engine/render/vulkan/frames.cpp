@@ -49,9 +49,10 @@ GpuImage* VulkanRenderer::depth_for(std::uint32_t w, std::uint32_t h, base::Resu
   return &(depth_images_[key] = *img);
 }
 
-GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
+GpuImage* VulkanRenderer::hdr_image_in(HdrImages& images, std::uint32_t w, std::uint32_t h,
+                                       base::Result<void>& err) {
   auto key = std::make_pair(w, h);
-  if (auto it = hdr_images_.find(key); it != hdr_images_.end()) return &it->second;
+  if (auto it = images.find(key); it != images.end()) return &it->second;
   auto img = make_image(kHdrFormat, w, h, 1, 1, false,
                         VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
@@ -60,21 +61,15 @@ GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result
     err = std::unexpected(img.error());
     return nullptr;
   }
-  return &(hdr_images_[key] = *img);
+  return &(images[key] = *img);
+}
+
+GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
+  return hdr_image_in(hdr_images_, w, h, err);
 }
 
 GpuImage* VulkanRenderer::held_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
-  auto key = std::make_pair(w, h);
-  if (auto it = held_images_.find(key); it != held_images_.end()) return &it->second;
-  auto img = make_image(kHdrFormat, w, h, 1, 1, false,
-                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                        VK_IMAGE_ASPECT_COLOR_BIT);
-  if (!img) {
-    err = std::unexpected(img.error());
-    return nullptr;
-  }
-  return &(held_images_[key] = *img);
+  return hdr_image_in(held_images_, w, h, err);
 }
 
 GpuImage* VulkanRenderer::take_held(const GpuImage& target, const ViewRect& rect) {

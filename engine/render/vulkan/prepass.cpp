@@ -89,10 +89,7 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
   ri.pColorAttachments = ca;
   ri.pDepthAttachment = &da;
   vkCmdBeginRendering(cmd, &ri);
-  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
-                      -float(rect.size.y), rect.min_depth, rect.max_depth};
-  vkCmdSetViewport(cmd, 0, 1, &viewport);
-  vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+  set_camera_viewport(cmd, rect);
   BoundState bound;
   TW_TRY_VOID(record_draws(cmd, *opaque_, kHdrFormat, offsets, bound, true, false));
   vkCmdEndRendering(cmd);

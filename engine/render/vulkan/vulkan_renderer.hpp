@@ -551,6 +551,8 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
   void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
   void attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
+  // Viewport and scissor of a camera's rectangle, y flipped (see camera_pass.cpp).
+  static void set_camera_viewport(VkCommandBuffer cmd, const ViewRect& rect);
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
                                           std::uint32_t textures, std::uint32_t storage_buffers = 0);
@@ -914,7 +916,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   ImageId white_, flat_normal_, black_cube_;
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> depth_images_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> hdr_images_;
+  // HDR colour images by size: a camera's own, and the held pictures below.
+  using HdrImages = std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage>;
+  HdrImages hdr_images_;
+  GpuImage* hdr_image_in(HdrImages& images, std::uint32_t w, std::uint32_t h, base::Result<void>& err);
   // Pictures of cameras that skipped writing their output this frame, by
   // their target: where the picture is held and the rectangle it covers.
   struct HeldPicture {
@@ -922,7 +927,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
     ViewRect rect;
   };
   std::map<const GpuImage*, HeldPicture> held_pictures_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> held_images_;
+  HdrImages held_images_;
   GpuImage* held_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
   // The held picture a camera drawing `rect` of `target` without clearing goes on from (null: none).
   GpuImage* take_held(const GpuImage& target, const ViewRect& rect);
