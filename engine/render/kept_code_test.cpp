@@ -1,0 +1,78 @@
+// A lit, fogged scene drawn frame after frame leaves the driver's compiled
+// code as it was after the first frames: a driver that compiled the stages
+// anew with the frame's uniform-block values folded in (and kept every copy)
+// would add executable memory with every frame.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/render/render_test_fixture.hpp"
+
+namespace eng::render::test {
+namespace {
+
+// Bytes of the process's anonymous executable mappings (compiled code).
+std::size_t anonymous_code_bytes() {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t total = 0;
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream in(line);
+    std::string range, perms, offset, dev, inode, path;
+    in >> range >> perms >> offset >> dev >> inode >> path;
+    if (perms.size() < 3 || perms[2] != 'x' || !path.empty()) continue;
+    unsigned long long begin = 0, end = 0;
+    if (std::sscanf(range.c_str(), "%llx-%llx", &begin, &end) == 2) total += end - begin;
+  }
+  return total;
+}
+
+using KeptCodeTest = RendererTest;
+
+TEST_F(KeptCodeTest, FramesWithChangingValuesAddNoCompiledCode) {
+  // Two lit materials share a pipeline and are bound in turn, under a
+  // directional light and exponential fog with its glow, as a match's are.
+  StandardMaterialDesc red, blue;
+  red.params.base_color = {0.8f, 0.2f, 0.2f, 1.0f};
+  blue.params.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
+  blue.params.perceptual_roughness = 0.8f;
+  const MaterialId a = material(red), b = material(blue);
+  const ImageId t = target();
+  Frame f;
+  CameraView cam = camera(t);
+  FogSettings fog;
+  fog.falloff = FogFalloff::Exponential;
+  fog.density = 0.1f;
+  fog.directional_light_color = {1.0f, 0.8f, 0.5f, 1.0f};
+  cam.fog = fog;
+  f.cameras.push_back(cam);
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0.3f, -0.5f, -1.0f));
+  sun.intensity = 3.0f;
+  f.lights.push_back(sun);
+  f.draws.push_back(draw(quad_, a, glm::translate(glm::mat4(1), glm::vec3(-0.5f, 0, 0))));
+  f.draws.push_back(draw(quad_, b, glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, -0.5f))));
+  const auto frame = [&](int i) {
+    // The clock, the light and the fog move every frame.
+    f.elapsed_seconds = i / 60.0;
+    f.lights[0].intensity = 3.0f + 0.01f * i;
+    f.cameras[0].fog->density = 0.1f + 0.001f * i;
+    auto ok = r().render(f);
+    ASSERT_TRUE(ok) << ok.error().to_string();
+  };
+  for (int i = 0; i < 6; ++i) frame(i);
+  ASSERT_TRUE(r().read_target(t));  // every frame so far finished
+  const std::size_t before = anonymous_code_bytes();
+  for (int i = 6; i < 30; ++i) frame(i);
+  const auto img = r().read_target(t);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(anonymous_code_bytes(), before) << "bytes of compiled code after 24 more frames";
+  // Both quads are drawn and lit.
+  const glm::ivec4 left = pixel(*img, kSize / 4, kSize / 2), right = pixel(*img, 3 * kSize / 4, kSize / 2);
+  EXPECT_GT(left.r, left.b);
+  EXPECT_GT(right.b, right.r);
+}
+
+}  // namespace
+}  // namespace eng::render::test
