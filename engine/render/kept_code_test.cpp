@@ -4,6 +4,7 @@
 // would add executable memory with every frame.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,13 +31,19 @@ std::size_t anonymous_code_bytes() {
 using KeptCodeTest = RendererTest;
 
 TEST_F(KeptCodeTest, FramesWithChangingValuesAddNoCompiledCode) {
-  // Two lit materials share a pipeline and are bound in turn, under a
-  // directional light and exponential fog with its glow, as a match's are.
+  // Lit materials bound in turn (two opaque ones sharing a pipeline, a
+  // masked and a blended one), with a depth prepass, under a directional
+  // light and exponential fog with its glow, as a match's are. (The masked
+  // material's prepass alone had a stage compiled anew every frame.)
   StandardMaterialDesc red, blue;
   red.params.base_color = {0.8f, 0.2f, 0.2f, 1.0f};
   blue.params.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
   blue.params.perceptual_roughness = 0.8f;
-  const MaterialId a = material(red), b = material(blue);
+  StandardMaterialDesc cut = red, glass = blue;
+  cut.params.alpha_mode = AlphaMode::mask(0.5f);
+  glass.params.alpha_mode = AlphaMode::blend();
+  glass.params.base_color.a = 0.5f;
+  const MaterialId a = material(red), b = material(blue), c = material(cut), d = material(glass);
   const ImageId t = target();
   Frame f;
   CameraView cam = camera(t);
@@ -45,14 +52,18 @@ TEST_F(KeptCodeTest, FramesWithChangingValuesAddNoCompiledCode) {
   fog.density = 0.1f;
   fog.directional_light_color = {1.0f, 0.8f, 0.5f, 1.0f};
   cam.fog = fog;
+  cam.depth_prepass = true;
   f.cameras.push_back(cam);
   LightData sun;
   sun.kind = LightKind::Directional;
   sun.direction = glm::normalize(glm::vec3(0.3f, -0.5f, -1.0f));
   sun.intensity = 3.0f;
   f.lights.push_back(sun);
-  f.draws.push_back(draw(quad_, a, glm::translate(glm::mat4(1), glm::vec3(-0.5f, 0, 0))));
-  f.draws.push_back(draw(quad_, b, glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, -0.5f))));
+  const glm::mat4 half = glm::scale(glm::mat4(1), glm::vec3(0.5f));
+  f.draws.push_back(draw(quad_, a, glm::translate(glm::mat4(1), glm::vec3(-0.5f, 0, 0)) * half));
+  f.draws.push_back(draw(quad_, b, glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, -0.5f)) * half));
+  f.draws.push_back(draw(quad_, c, glm::translate(glm::mat4(1), glm::vec3(0.0f, 0.6f, -0.2f)) * half));
+  f.draws.push_back(draw(quad_, d, glm::translate(glm::mat4(1), glm::vec3(0.0f, -0.6f, 0.2f)) * half));
   const auto frame = [&](int i) {
     // The clock, the light and the fog move every frame.
     f.elapsed_seconds = i / 60.0;
@@ -64,9 +75,13 @@ TEST_F(KeptCodeTest, FramesWithChangingValuesAddNoCompiledCode) {
   for (int i = 0; i < 6; ++i) frame(i);
   ASSERT_TRUE(r().read_target(t));  // every frame so far finished
   const std::size_t before = anonymous_code_bytes();
-  for (int i = 6; i < 30; ++i) frame(i);
-  const auto img = r().read_target(t);
-  ASSERT_TRUE(img);
+  std::optional<Image> img;
+  for (int i = 6; i < 30; ++i) {
+    frame(i);
+    auto got = r().read_target(t);  // the frame finished
+    ASSERT_TRUE(got) << got.error().to_string();
+    img = std::move(*got);
+  }
   EXPECT_EQ(anonymous_code_bytes(), before) << "bytes of compiled code after 24 more frames";
   // Both quads are drawn and lit.
   const glm::ivec4 left = pixel(*img, kSize / 4, kSize / 2), right = pixel(*img, 3 * kSize / 4, kSize / 2);
