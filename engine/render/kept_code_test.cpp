@@ -1,7 +1,7 @@
-// A lit, fogged scene drawn frame after frame leaves the driver's compiled
-// code as it was after the first frames: a driver that compiled the stages
-// anew with the frame's uniform-block values folded in (and kept every copy)
-// would add executable memory with every frame.
+// A lit, fogged scene drawn frame after frame adds no more compiled code once
+// its pipelines are made: a driver that compiled the stages anew with the
+// frame's uniform-block values folded in (and kept every copy) would add
+// executable memory with every frame.
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -74,16 +74,23 @@ TEST_F(KeptCodeTest, FramesWithChangingValuesAddNoCompiledCode) {
   };
   for (int i = 0; i < 6; ++i) frame(i);
   ASSERT_TRUE(r().read_target(t));  // every frame so far finished
-  const std::size_t before = anonymous_code_bytes();
+  // Pipelines made on worker threads may still add code for a few frames;
+  // a stage compiled anew every frame adds some every frame.
+  std::size_t code = anonymous_code_bytes();
+  int grew = 0;
   std::optional<Image> img;
-  for (int i = 6; i < 30; ++i) {
+  const int frames = 30;
+  for (int i = 6; i < 6 + frames; ++i) {
     frame(i);
     auto got = r().read_target(t);  // the frame finished
     ASSERT_TRUE(got) << got.error().to_string();
     img = std::move(*got);
+    const std::size_t now = anonymous_code_bytes();
+    grew += now > code;
+    code = now;
   }
-  EXPECT_EQ(anonymous_code_bytes(), before) << "bytes of compiled code after 24 more frames";
-  // Both quads are drawn and lit.
+  EXPECT_LT(grew, frames / 4) << "frames that added compiled code";
+  // The opaque quads are drawn and lit.
   const glm::ivec4 left = pixel(*img, kSize / 4, kSize / 2), right = pixel(*img, 3 * kSize / 4, kSize / 2);
   EXPECT_GT(left.r, left.b);
   EXPECT_GT(right.b, right.r);
