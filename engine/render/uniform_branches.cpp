@@ -35,7 +35,6 @@ struct Module {
   std::span<const std::uint32_t> w;
   std::unordered_map<std::uint32_t, std::size_t> def;  // id -> instruction offset (types, constants, values)
   std::unordered_set<std::uint32_t> blocks;           // struct types decorated Block
-  std::unordered_set<std::uint32_t> capabilities;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> stored;  // variable -> values stored through it
   std::vector<std::uint32_t> conditions;
   std::size_t first_function = 0;
@@ -65,8 +64,8 @@ struct Module {
     return 0;
   }
 
-  // The storage class of variable `v` and, for uniform blocks, whether the
-  // pointee (arrays taken off) is a Block-decorated struct.
+  // Whether variable `v` is a uniform block: in the Uniform storage class,
+  // pointing (arrays taken off) at a Block-decorated struct.
   bool is_uniform_block(std::uint32_t v) const {
     const std::size_t p = at(v);
     if (p == static_cast<std::size_t>(-1) || op(p) != Op::OpVariable || count(p) < 4) return false;
@@ -86,7 +85,7 @@ struct Module {
     return false;
   }
 
-  // A scalar or vector of integers or floats: what the broadcast takes.
+  // A scalar or vector of integers or floats.
   bool is_numeric(std::uint32_t type) const {
     std::size_t t = at(type);
     if (t == static_cast<std::size_t>(-1)) return false;
@@ -120,9 +119,6 @@ bool read(std::span<const std::uint32_t> words, Module& m) {
     if (n == 0 || p + n > words.size()) return false;
     const Op op = static_cast<Op>(op_of(words[p]));
     switch (op) {
-      case Op::OpCapability:
-        m.capabilities.insert(words[p + 1]);
-        break;
       case Op::OpEntryPoint:
         if (m.entry_point || n < 3) return false;
         m.entry_point = p;
@@ -158,8 +154,8 @@ bool read(std::span<const std::uint32_t> words, Module& m) {
   return m.first_function != 0 && m.first_type != 0 && m.entry_point != 0;
 }
 
-// The values to pass through the broadcast: the uniform-block loads (and the
-// numeric parts taken from composite ones) that conditions depend on.
+// The values to hide: the uniform-block loads (and the numeric parts taken
+// from composite ones) that conditions depend on.
 std::vector<std::uint32_t> values_to_hide(const Module& m) {
   std::vector<std::uint32_t> hide;
   std::unordered_set<std::uint32_t> seen;

@@ -207,19 +207,9 @@ base::Result<void> VulkanRenderer::pick_device() {
   // A CPU device's driver folds the uniform-block values that branches read
   // into a stage compiled again at each bind, and keeps every copy: its
   // stages get those values hidden (hide_uniform_branch_values), so each is
-  // compiled once; fragment and compute stages only where they can broadcast
-  // from their first invocation.
-  hidden_branch_stages_ = 0;
-  if (cpu) {
-    hidden_branch_stages_ = VK_SHADER_STAGE_VERTEX_BIT;
-    VkPhysicalDeviceSubgroupProperties subgroup{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES};
-    VkPhysicalDeviceProperties2 props2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
-    props2.pNext = &subgroup;
-    vkGetPhysicalDeviceProperties2(physical_, &props2);
-    if (subgroup.supportedOperations & VK_SUBGROUP_FEATURE_BALLOT_BIT)
-      hidden_branch_stages_ |=
-          subgroup.supportedStages & (VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT);
-  }
+  // compiled once.
+  hidden_branch_stages_ =
+      cpu ? VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT : 0;
   return {};
 }
 
