@@ -204,6 +204,12 @@ base::Result<void> VulkanRenderer::pick_device() {
   const bool cpu = props_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
   info_.max_anisotropy = features.samplerAnisotropy && !cpu ? props_.limits.maxSamplerAnisotropy : 1.0f;
   info_.bc_textures = features.textureCompressionBC == VK_TRUE;
+  // A CPU device's driver folds the uniform-block values that branches read
+  // into a stage compiled again at each bind, and keeps every copy: its
+  // stages get those values hidden (hide_uniform_branch_values), so each is
+  // compiled once.
+  hidden_branch_stages_ =
+      cpu ? VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT : 0;
   return {};
 }
 

@@ -1,5 +1,6 @@
 // Shaders, programs, pipelines and materials.
 #include "engine/render/vulkan/vulkan_renderer.hpp"
+#include "engine/render/uniform_branches.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -34,7 +35,7 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
   // Cameras drawing this stage give it their prepass depth (prepass_depth.glsl's declaration).
   if (source.find("uniform texture2D prepass_depth;") != std::string::npos) depth_reading_modules_.insert(path);
-  std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
+  std::vector<std::uint32_t> words = driver_words(TW_TRY(compile_glsl(source, *stage, path)), *stage);
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
   smci.pCode = words.data();
@@ -43,6 +44,14 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   modules_[key] = module;
   module_sources_[key] = {std::hash<std::string>{}(source), generation};
   return module;
+}
+
+std::vector<std::uint32_t> VulkanRenderer::driver_words(std::vector<std::uint32_t> words, ShaderStage stage) const {
+  const VkShaderStageFlags bit = stage == ShaderStage::Fragment  ? VK_SHADER_STAGE_FRAGMENT_BIT
+                                 : stage == ShaderStage::Compute ? VK_SHADER_STAGE_COMPUTE_BIT
+                                                                 : VK_SHADER_STAGE_VERTEX_BIT;
+  if (!(hidden_branch_stages_ & bit)) return words;
+  return hide_uniform_branch_values(words);
 }
 
 bool VulkanRenderer::module_current(const std::string& key, std::string_view path, std::uint32_t features) {
@@ -100,6 +109,7 @@ std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32
         modules_.erase(mkey);
         module_sources_.erase(mkey);
       } else {
+        *words = driver_words(std::move(*words), ShaderStage::Fragment);
         VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
         smci.codeSize = words->size() * 4;
         smci.pCode = words->data();

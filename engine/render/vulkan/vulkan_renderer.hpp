@@ -582,6 +582,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   bool module_current(const std::string& key, std::string_view path, std::uint32_t features);
   // Starts compiling `path`'s variant for `features` on a worker (unless it is compiled or being compiled).
   void start_module(const std::string& key, const std::string& path, std::uint32_t features);
+  // The module words given to the driver: for the stages in
+  // hidden_branch_stages_ (a CPU device's), with the uniform-block values
+  // that branches read hidden from it.
+  std::vector<std::uint32_t> driver_words(std::vector<std::uint32_t> words, ShaderStage stage) const;
+  VkShaderStageFlags hidden_branch_stages_ = 0;
   // Whether `key`'s pipeline is made, starting it on a worker when it is not being made.
   bool pipeline_ready(const PipelineKey& key);
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> variants_;
