@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/env.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/tunables.hpp"
 
@@ -133,11 +134,6 @@ ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const 
   return compose_view_model_pose(with_sprint, ang, t);
 }
 
-std::atomic<int>& gun_position_setting() {
-  static std::atomic<int> setting{0};
-  return setting;
-}
-
 int gun_position_preset(std::optional<std::string_view> env, int setting, float elapsed) {
   if (env) {
     if (*env == "far") return 0;
@@ -154,7 +150,9 @@ int gun_position_preset(std::optional<std::string_view> env, int setting, float 
 glm::vec3 gun_position_offset(float elapsed) {
   auto env = base::env_text("TARNWICK_GUNPOS");
   const int preset = gun_position_preset(env ? std::optional<std::string_view>(*env) : std::nullopt,
-                                         gun_position_setting().load(), elapsed);
+                                         static_cast<int>(std::min<std::uint32_t>(
+                                             settings_apply::applied_settings().gun_position.load(), 3)),
+                                         elapsed);
   if (preset == 0) return glm::vec3(0);
   const bool standard = preset == 1;
   const float back = tune::get(standard ? tunable::kGunposStandardBack : tunable::kGunposCloseBack);

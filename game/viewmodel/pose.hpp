@@ -93,10 +93,11 @@ ViewPose compose_view_model_pose(const PoseInputs& in, const PoseAngles& angles,
                                  glm::vec3 inspect_translation = glm::vec3(0));
 ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const PoseTunables& t);
 
-// The gun-position preset: 0 far, 1 standard, 2 close.
-std::atomic<int>& gun_position_setting();
+// The gun-position preset (0 far, 1 standard, 2 close) from TARNWICK_GUNPOS, else
+// the applied cg_gunposition setting.
 int gun_position_preset(std::optional<std::string_view> env, int setting, float elapsed);
-// (forward, left, up) inches of the preset at this time; reads TARNWICK_GUNPOS and the tunables.
+// (forward, left, up) inches of the preset at this time; reads TARNWICK_GUNPOS, the
+// applied settings and the tunables.
 glm::vec3 gun_position_offset(float elapsed);
 glm::vec3 livehands_pivot();
 // The tunables read now (the laser ones only when the hold is above 0).

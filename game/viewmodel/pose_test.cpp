@@ -4,9 +4,13 @@
 #include "game/viewmodel/pose.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include <gtest/gtest.h>
+
+#include "game/settings/settings.hpp"
+#include "game/settings_apply/applied.hpp"
 
 namespace viewmodel {
 namespace {
@@ -190,6 +194,27 @@ TEST(ViewModelPose, GunPositionPresets) {
   for (const Case& c : cases)
     EXPECT_EQ(gun_position_preset(c.env, c.setting, c.elapsed), c.want)
         << (c.env ? *c.env : "none") << " " << c.elapsed;
+}
+
+// The preset follows the applied cg_gunposition when no TARNWICK_GUNPOS chooses one;
+// the offsets are the tunables' defaults.
+TEST(ViewModelPose, GunPositionOffsetFollowsTheAppliedSetting) {
+  ASSERT_EQ(std::getenv("TARNWICK_GUNPOS"), nullptr);
+  struct Case {
+    const char* value;
+    glm::vec3 want;
+  };
+  const Case cases[] = {
+      {"standard", {-2.0f, 0.7f, 0.4f}}, {"close", {-4.0f, 1.4f, 0.8f}}, {"far", {0, 0, 0}}, {"sideways", {0, 0, 0}}};
+  auto& applied = settings_apply::applied_settings();
+  for (const Case& c : cases) {
+    settings::Settings s;
+    s.values.emplace("cg_gunposition", c.value);
+    settings_apply::fill_applied_settings(s, applied);
+    const glm::vec3 got = gun_position_offset(0.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5f) << c.value << " axis " << i;
+  }
+  applied.gun_position.store(0);
 }
 
 }  // namespace
