@@ -54,9 +54,9 @@ enum class InputGathered : std::uint8_t { Gather };
 
 // local_player_count: game/player/process_wide.hpp.
 // The team chosen for each split-screen slot (0 Allies, 1 Axis), in slot
-// order; the list may be shorter than the number of local players.
-std::vector<std::uint8_t> slot_teams();
-void set_slot_teams(std::vector<std::uint8_t> teams);
+// order, from the world's local players; the list may be shorter than the
+// number of local players, and is empty without them.
+std::vector<std::uint8_t> slot_teams(const eng::World& world);
 
 // Fills every local player's record from its device: the single player
 // from the keyboard, the mouse and the active pad; in split screen each
