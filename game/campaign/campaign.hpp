@@ -13,6 +13,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/campaign/missions.hpp"
+#include "game/session/process_wide.hpp"
 #include "game/state/match_config.hpp"
 
 namespace campaign {
@@ -66,20 +67,8 @@ Campaign campaign_script_runner_new(const Mission& mission);
 // The match a mission runs in: no bots, no time or score limit.
 state::MatchConfig campaign_match_config();
 
-// Process-wide values, written and read by the main schedule.
-bool campaign_active_flag();
-void set_campaign_active(bool on);
-bool campaign_gun_hidden();
-void set_campaign_gun_hidden(bool on);
-bool campaign_player_linked();
-void set_campaign_player_linked(bool on);
-bool campaign_ammo_counter_hidden();
-void set_campaign_ammo_counter_hidden(bool on);
-bool hud_hidden_by_script();
-void set_hud_hidden_by_script(bool on);
-// The current mission's title, read by the front-end screens.
-std::optional<std::string> campaign_title();
-void set_campaign_title(std::optional<std::string> title);
+// The campaign's process-wide flags and the mission title:
+// game/session/process_wide.hpp.
 
 // The vision file the level scripts asked for, with a serial that grows by
 // one with every request (1 after the record was emptied).

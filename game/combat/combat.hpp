@@ -20,6 +20,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/combat/spawn.hpp"
+#include "game/player/process_wide.hpp"
 
 namespace combat {
 
@@ -109,9 +110,7 @@ std::string kill_feed_line(const std::optional<std::string>& killer, std::string
 // The name a kill-streak weapon shows in the kill feed; others unchanged.
 std::string_view killstreak_display_name(std::string_view weapon);
 
-// Match time of the last hostile damage (process-wide; lowest float before any).
-float last_hostile_damage_time();
-void set_last_hostile_damage_time(float time);
+// last_hostile_damage_time: game/player/process_wide.hpp.
 
 // The combat chain's systems, in their order.
 void falling_damage(eng::World& world);

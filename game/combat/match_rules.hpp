@@ -1,13 +1,14 @@
 #pragma once
 // The running match's rules that combat reads: its mode number, the hardcore
-// flag and search and destroy's attacking side, set by the match set-up
-// (and the search-and-destroy mode for the side), process-wide so spawning
-// and the damage rules read them without a world; and, as resources of the
+// flag and search and destroy's attacking side (process-wide, declared with
+// the pawn layer's other process-wide values), and, as resources of the
 // match's world, its start time, the per-team respawn holds and whether the
 // map editor is open.
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "game/player/process_wide.hpp"
 
 namespace eng {
 class World;
@@ -21,14 +22,6 @@ inline constexpr std::uint8_t kModeFreeForAll = 1;
 inline constexpr std::uint8_t kModeDomination = 2;
 inline constexpr std::uint8_t kModeSearchDestroy = 3;
 inline constexpr std::uint8_t kModeSabotage = 5;
-
-std::uint8_t match_mode();
-void set_match_mode(std::uint8_t mode);
-bool match_hardcore();
-void set_match_hardcore(bool hardcore);
-// 1 makes team 1 the attackers, any other value team 0.
-std::uint8_t sd_attacking_side();
-void set_sd_attacking_side(std::uint8_t side);
 
 // Resource: the start time (match time, seconds) of the running match,
 // there while the match's state exists: inserted by the match set-up and a

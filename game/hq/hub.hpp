@@ -28,9 +28,8 @@ struct HubSpawn {
 // The map the hub plays on.
 inline constexpr const char* kHubMap = state::kDefaultMap;
 
-// hub_active and hub_use_pressed: game/session/process_wide.hpp.
-std::atomic<std::int32_t>& hub_station_at();  // -1 none
-std::atomic<float>& hub_exposure_offset();    // EV added to the exposure in the hub
+// hub_active, hub_use_pressed, hub_station_at and hub_exposure_offset:
+// game/session/process_wide.hpp.
 
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);

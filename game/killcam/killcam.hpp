@@ -25,6 +25,7 @@
 #include "engine/core/world.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace killcam {
 
@@ -59,8 +60,7 @@ struct KillcamBusy {
 };
 bool killcam_busy(const eng::World& world);
 float killcam_finish_time(const eng::World& world);
-// Posts the engine time of a round end; the flow takes it on its next update.
-void request_final_killcam(float round_end_time);
+// request_final_killcam: game/session/process_wide.hpp.
 
 // What the killcam reads of the running match.
 struct MatchView {

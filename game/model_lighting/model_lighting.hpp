@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/app.hpp"
+#include "game/player/process_wide.hpp"
 #include "game/model_lighting/light_grid.hpp"
 
 namespace atmos::climate {
@@ -16,9 +17,7 @@ struct Weather;
 
 namespace model_lighting {
 
-// The model-light wetness factor (1 when dry), written each frame before the
-// other model-lighting systems run; read by any feature at any time.
-std::atomic<float>& model_light_wetness();
+// model_light_wetness: game/player/process_wide.hpp.
 
 // A first-person switch: TARNWICK_FP_<name> when set ("0" off, anything else
 // on), else `fallback`.

@@ -28,6 +28,7 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
+#include "game/session/process_wide.hpp"
 #include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -125,8 +126,7 @@ float engine_now(const eng::World& world);
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 
-// Process-wide: this game plays a networked match as a guest.
-bool playing_as_guest();
+// playing_as_guest: game/session/process_wide.hpp.
 
 // A bot that could make way for a joining player.
 struct BotCandidate {

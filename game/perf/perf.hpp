@@ -12,6 +12,7 @@
 
 #include "engine/core/app.hpp"
 #include "game/perf/report.hpp"
+#include "game/player/process_wide.hpp"
 #include "game/taa/taa.hpp"
 
 namespace perf {
@@ -35,8 +36,7 @@ struct Redone {
   std::uint64_t fx_draws = 0, fx_sprites = 0;  // effect batches drawn and their sprites
 };
 
-// "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).
-bool perf_hide_hud();
+// perf_hide_hud: game/player/process_wide.hpp.
 // TARNWICK_PERFOLD as a list of trimmed pieces; empty when unset.
 const std::vector<std::string>& perf_old_paths();
 // TARNWICK_HITCH: the slow-frame threshold in milliseconds (100 by default).

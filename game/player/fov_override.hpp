@@ -1,12 +1,9 @@
 #pragma once
-// A field of view (degrees) that replaces the `cg_fov` setting wherever a
-// field of view is computed while it is a positive finite number; 0 when
-// unset. The campaign and the lean test set and clear it.
-#include <atomic>
+// The player's field of view; the override it takes is declared with the
+// pawn layer's process-wide values.
+#include "game/player/process_wide.hpp"
 
 namespace player {
-
-std::atomic<float>& fov_override();
 
 // The player's field of view in degrees: the override clamped to 10..120
 // when it is positive and finite, else the applied `cg_fov`.

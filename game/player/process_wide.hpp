@@ -3,6 +3,51 @@
 // program by the game's own definition, written by one system and read by
 // systems of other features; the rest of the pawn's state is ECS data.
 #include <atomic>
+#include <cstdint>
+
+namespace combat {
+// The running match's mode number (0 war .. 6 third-person war), its
+// hardcore flag and search and destroy's attacking side (1 makes team 1 the
+// attackers, any other value team 0): written by the match set-up (the side
+// also by search and destroy's rounds) and read without a world by
+// spawning, the damage rules, the HUD and the bots.
+std::uint8_t match_mode();
+void set_match_mode(std::uint8_t mode);
+bool match_hardcore();
+void set_match_hardcore(bool hardcore);
+std::uint8_t sd_attacking_side();
+void set_sd_attacking_side(std::uint8_t side);
+// Match time of the last hostile damage (lowest float before any), written
+// by the damage step and read by the respawn's grace period.
+float last_hostile_damage_time();
+void set_last_hostile_damage_time(float time);
+}  // namespace combat
+
+namespace player {
+// A field of view (degrees) that replaces the `cg_fov` setting wherever a
+// field of view is computed while it is a positive finite number; 0 when
+// unset. The campaign and the lean test set and clear it.
+std::atomic<float>& fov_override();
+}  // namespace player
+
+namespace splitscreen {
+// Local players (split-screen slots), 1 to 4; 1 outside split screen: kept
+// by the split-screen systems, read by the renderer's settings, the cameras
+// and the match set-up.
+std::uint32_t local_player_count();
+void set_local_player_count(std::uint32_t n);
+}  // namespace splitscreen
+
+namespace model_lighting {
+// The model-light wetness factor (1 when dry), written each frame before the
+// other model-lighting systems run; read by any feature at any time.
+std::atomic<float>& model_light_wetness();
+}  // namespace model_lighting
+
+namespace perf {
+// "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).
+bool perf_hide_hud();
+}  // namespace perf
 
 namespace flycam {
 // The fly camera is on: player input, the HUD, the chat and the scope stand aside.

@@ -4,6 +4,8 @@
 // others (several by the UI and the HUD); the rest of their state is ECS data.
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace settle {
 // The gate is closed (the fresh world is held back until it settled); how
@@ -20,7 +22,33 @@ namespace hq {
 std::atomic<bool>& hub_active();
 // One-shot latch of the hub's use key, taken with an exchange.
 std::atomic<bool>& hub_use_pressed();
+// The station the hub's player stands at (-1 none), for the HUD's labels.
+std::atomic<std::int32_t>& hub_station_at();
+// Stops added to the camera exposure while the hub runs, eased by the hub.
+std::atomic<float>& hub_exposure_offset();
 }  // namespace hq
+
+namespace hq::reveal {
+// The supply drop's reveal: its phase (0 none, 1 rising, 2 landed,
+// 3 revealing, 4 revealed, 5 sinking), how far the open key has been held
+// (0 to 1) and its clock, written by the reveal and read by the HUD.
+std::atomic<std::uint32_t>& reveal_phase();
+std::atomic<float>& reveal_hold_progress();
+std::atomic<float>& reveal_time();
+}  // namespace hq::reveal
+
+namespace killcam {
+// The round-end mark: posts the engine time of a round end (search and
+// destroy and sabotage on the host, the host's round-over message on a
+// guest); the final killcam takes it on its next update.
+void request_final_killcam(float round_end_time);
+}  // namespace killcam
+
+namespace netplay {
+// This game plays a networked match as a guest: raised by the networked
+// match's start, lowered by its clean-up.
+bool playing_as_guest();
+}  // namespace netplay
 
 namespace campaign {
 // A campaign level is running, and its script has taken the player's weapons.
@@ -30,6 +58,23 @@ struct CampaignFlags {
 };
 CampaignFlags campaign_flags();
 void set_campaign_flags(CampaignFlags flags);
+// A mission is loaded; the level scripts hid the gun in hand, linked the
+// player to a moving entity, hid the ammo counter or the match HUD. Written
+// by the campaign's systems and script commands, read by the campaign's
+// own systems, the in-match menus and the HUD.
+bool campaign_active_flag();
+void set_campaign_active(bool on);
+bool campaign_gun_hidden();
+void set_campaign_gun_hidden(bool on);
+bool campaign_player_linked();
+void set_campaign_player_linked(bool on);
+bool campaign_ammo_counter_hidden();
+void set_campaign_ammo_counter_hidden(bool on);
+bool hud_hidden_by_script();
+void set_hud_hidden_by_script(bool on);
+// The current mission's title, read by the front-end screens.
+std::optional<std::string> campaign_title();
+void set_campaign_title(std::optional<std::string> title);
 }  // namespace campaign
 
 namespace bots {

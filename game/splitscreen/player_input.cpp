@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <mutex>
 
 #include <glm/geometric.hpp>
 
@@ -19,17 +18,11 @@
 namespace splitscreen {
 namespace {
 std::atomic<std::uint32_t> g_local_players{1};
-std::mutex g_slot_teams_lock;
-std::vector<std::uint8_t> g_slot_teams;
 }  // namespace
 
-std::vector<std::uint8_t> slot_teams() {
-  std::lock_guard guard(g_slot_teams_lock);
-  return g_slot_teams;
-}
-void set_slot_teams(std::vector<std::uint8_t> teams) {
-  std::lock_guard guard(g_slot_teams_lock);
-  g_slot_teams = std::move(teams);
+std::vector<std::uint8_t> slot_teams(const eng::World& world) {
+  const auto* players = world.try_resource<LocalPlayers>();
+  return players ? players->teams : std::vector<std::uint8_t>{};
 }
 
 std::uint32_t local_player_count() { return g_local_players.load(std::memory_order_relaxed); }

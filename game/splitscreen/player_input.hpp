@@ -17,6 +17,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/gamepad/device/frame.hpp"
+#include "game/player/process_wide.hpp"
 #include "game/splitscreen/local_slot.hpp"
 
 namespace splitscreen {
@@ -51,13 +52,11 @@ struct PlayerInput {
 // The set in which each frame's PlayerInput is gathered.
 enum class InputGathered : std::uint8_t { Gather };
 
-// Local players (split-screen slots), 1 to 4; 1 outside split screen.
-std::uint32_t local_player_count();
-void set_local_player_count(std::uint32_t n);
+// local_player_count: game/player/process_wide.hpp.
 // The team chosen for each split-screen slot (0 Allies, 1 Axis), in slot
-// order; the list may be shorter than the number of local players.
-std::vector<std::uint8_t> slot_teams();
-void set_slot_teams(std::vector<std::uint8_t> teams);
+// order, from the world's local players; the list may be shorter than the
+// number of local players, and is empty without them.
+std::vector<std::uint8_t> slot_teams(const eng::World& world);
 
 // Fills every local player's record from its device: the single player
 // from the keyboard, the mouse and the active pad; in split screen each

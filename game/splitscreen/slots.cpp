@@ -58,7 +58,6 @@ void update_local_count(eng::World& world) {
   const bool spectating = world.has_resource<state::SpectateRequest>();
   const std::uint32_t n = local_count_of(players ? players->devices.size() : 0, spectating);
   set_local_player_count(n);
-  if (players && n >= 2) set_slot_teams(players->teams);
 }
 
 void reset_local_count(eng::World&) { set_local_player_count(1); }

@@ -19,6 +19,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
@@ -39,6 +40,8 @@ struct Checked {
 TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  // The HUD log's reader of the HUD's record (it reads whether the frame drew the airstrike map).
+  Env hud_log("TARNWICK_HUDLOG", "1");
   // The state that moved into resources: each is written and read by
   // systems that say so, so the check below has pairs to look at.
   std::vector<Checked> checked = {
@@ -52,6 +55,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::TravelRequest", eng::type_id<hq::TravelRequest>()},
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
+      {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
   };
   const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
   for (const auto& args : starts) {

@@ -28,7 +28,12 @@ constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kInch = 0.0254f;
 
 std::atomic<HeldStreaksAccess> g_streaks{nullptr};
-std::atomic<bool> g_spawned{false};
+
+// The row was placed in this world: it is placed once, never again after
+// the match that placed it.
+struct Placed {
+  bool done = false;
+};
 
 std::vector<float> env_distances() {
   auto text = base::env_text("TARNWICK_TARGETS");
@@ -53,7 +58,8 @@ float free_length(const eng::physics::SpatialQuery* spatial, glm::vec3 from, glm
 }
 
 void spawn_targets(eng::World& world) {
-  if (g_spawned.load() || !world.has_resource<combat::CombatReady>()) return;
+  Placed& placed = world.local<Placed>();
+  if (placed.done || !world.has_resource<combat::CombatReady>()) return;
   const auto player = only_local_player(world);
   if (!player) return;
   for ([[maybe_unused]] auto [e, t] : world.query<const Target>()) return;
@@ -70,7 +76,7 @@ void spawn_targets(eng::World& world) {
   }
   const eng::Entity buddy = combat::spawn_pawn(commands, "Buddy", pawn->team, {at.x, at.y, at.z, 0});
   commands.insert(buddy, Target{std::nullopt, 0.0f, true}, movement::Frozen{});
-  g_spawned.store(true);
+  placed.done = true;
 }
 
 void place_targets(eng::World& world) {

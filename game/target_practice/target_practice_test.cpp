@@ -95,28 +95,43 @@ std::optional<HeldStreaks> held_access(eng::World&, eng::Entity) {
   return HeldStreaks{&held().kinds, &held().ready, false};
 }
 
+// A match on an open floor with the practice targets and one local player, "Me".
+struct Practice {
+  eng::App app;
+  eng::Entity me;
+  Practice() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(15625)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<combat::CombatPlugin>();
+    app.add_plugin<TargetPracticePlugin>();
+    eng::World& world = app.world();
+    world.insert_resource(world::MapInfo{{content::SpawnPoint{{-60, 0, 0}, 0.0f, content::SpawnKind::Tdm}}});
+    world.spawn(eng::Transform::from_xyz(0, -0.5f, 0),
+                eng::physics::Collider{eng::physics::Shape::box({80, 0.5f, 80})}, eng::physics::CollisionLayers{0x2, 0});
+    eng::Commands commands = world.commands();
+    me = combat::spawn_pawn(commands, "Me", combat::Team::Allies, {0, 0, 0, 0});
+    commands.insert(me, player::LocalPlayer{});
+    world.apply_commands();
+  }
+  std::map<std::string, eng::Entity> targets() {
+    std::map<std::string, eng::Entity> by_name;
+    for (auto [e, t, pawn] : app.world().query<const Target, const combat::Pawn>()) by_name[pawn.name] = e;
+    return by_name;
+  }
+};
+
 TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   ::setenv("TARNWICK_TARGETS", "10, 25", 1);
   set_held_streaks_access(held_access);
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(15625)));
-  app.add_plugin<eng::TransformPlugin>();
-  app.add_plugin<eng::physics::PhysicsPlugin>();
-  app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<combat::CombatPlugin>();
-  app.add_plugin<TargetPracticePlugin>();
+  Practice practice;
+  eng::App& app = practice.app;
   eng::World& world = app.world();
-  world.insert_resource(world::MapInfo{{content::SpawnPoint{{-60, 0, 0}, 0.0f, content::SpawnKind::Tdm}}});
-  world.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({80, 0.5f, 80})},
-              eng::physics::CollisionLayers{0x2, 0});
-  eng::Commands commands = world.commands();
-  const eng::Entity me = combat::spawn_pawn(commands, "Me", combat::Team::Allies, {0, 0, 0, 0});
-  commands.insert(me, player::LocalPlayer{});
-  world.apply_commands();
+  const eng::Entity me = practice.me;
   for (int i = 0; i < 4; ++i) app.update();
 
-  std::map<std::string, eng::Entity> by_name;
-  for (auto [e, t, pawn] : world.query<const Target, const combat::Pawn>()) by_name[pawn.name] = e;
+  std::map<std::string, eng::Entity> by_name = practice.targets();
   ASSERT_EQ(by_name.size(), 3u);
   ASSERT_TRUE(by_name.contains("Target 1") && by_name.contains("Target 2") && by_name.contains("Buddy"));
   const eng::Entity near = by_name["Target 1"], buddy = by_name["Buddy"];
@@ -159,6 +174,26 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   EXPECT_EQ(held().kinds.front(), 0);
   EXPECT_TRUE(held().ready);
   set_held_streaks_access(nullptr);
+  ::unsetenv("TARNWICK_TARGETS");
+}
+
+// Two matches in one program (as a host's and a guest's world are) each
+// place their own row: one world having placed its row does not stop the
+// other, and a world places its row once however many frames it runs.
+TEST(TargetPractice, EachWorldPlacesItsOwnRowOnce) {
+  ::setenv("TARNWICK_TARGETS", "10, 25", 1);
+  Practice first, second;
+  for (int i = 0; i < 4; ++i) first.app.update();
+  for (int i = 0; i < 4; ++i) second.app.update();
+  for (Practice* p : {&first, &second}) {
+    const auto by_name = p->targets();
+    EXPECT_EQ(by_name.size(), 3u);
+    EXPECT_TRUE(by_name.contains("Target 1") && by_name.contains("Target 2") && by_name.contains("Buddy"));
+  }
+  // Every target gone: the row is not placed again in that world.
+  for (const auto& [name, e] : first.targets()) first.app.world().despawn(e);
+  for (int i = 0; i < 4; ++i) first.app.update();
+  EXPECT_TRUE(first.targets().empty());
   ::unsetenv("TARNWICK_TARGETS");
 }
 

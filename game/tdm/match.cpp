@@ -27,6 +27,7 @@
 #include "game/session/session.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
@@ -234,7 +235,7 @@ void match_setup(eng::World& world) {
   eng::Commands commands = world.commands();
   if (!world.has_resource<SpectatorMode>() && !world.has_resource<state::SpectateRequest>()) {
     const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
-    const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams();
+    const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
     std::vector<std::string> teams;
     for (std::size_t i = 0; i < players; ++i) {
       const Team team = local_slot_team(i, config.local_team, slot_teams);
@@ -394,6 +395,7 @@ void TdmPlugin::build(eng::App& app) {
   owned.add<combat::MatchStart>();
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
+      .reads<splitscreen::LocalPlayers>()
       .writes<combat::RespawnHolds, combat::MatchStart>();
   app.add_systems(eng::Update, tdm_score_kills).run_if(modes::match_authority);
   // The match end sees the killcam of the frame before.

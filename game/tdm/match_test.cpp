@@ -22,6 +22,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/bot_names.hpp"
@@ -358,7 +359,9 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
 // A match in a small world: 125 ms frames, the match rules over combat.
 struct Match {
   eng::App app;
-  explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr) {
+  // `locals`: the local players of split screen the world starts with.
+  explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr,
+                 const splitscreen::LocalPlayers* locals = nullptr) {
     if (time_limit_env) ::setenv("TARNWICK_TIMELIMIT", time_limit_env, 1);
     else ::unsetenv("TARNWICK_TIMELIMIT");
     ::unsetenv("TARNWICK_DUMMY_AT");
@@ -374,6 +377,7 @@ struct Match {
     config.time_limit = 60;
     config.enemy_bots = {"Dask"};
     app.insert_resource(config);
+    if (locals) app.insert_resource(*locals);
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<TdmPlugin>();
@@ -460,10 +464,10 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
 
   eng::log::Capture log;
   splitscreen::set_local_player_count(3);
-  splitscreen::set_slot_teams({0, 1});
-  Match m(kWar, 75);
+  splitscreen::LocalPlayers locals;
+  locals.teams = {0, 1};
+  Match m(kWar, 75, nullptr, &locals);
   splitscreen::set_local_player_count(1);
-  splitscreen::set_slot_teams({});
   EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);

@@ -380,7 +380,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
   // A settings page opens with its first focus set quietly (no hover sound).
   if (settings_page)
-    if (auto focus = next::settings::settings_initial_focus(*menu, lower)) {
+    if (auto focus = next::settings::settings_initial_focus(*menu, lower, state.settings_page_switched)) {
       state.focus_menu = lower;
       state.focus_item = *focus;
     }

@@ -636,7 +636,8 @@ void UiPlugin::build(eng::App& app) {
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>();
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>()
+      .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .after(hud::hud_update)
       .before(ui_draw_system)

@@ -246,6 +246,8 @@ struct UiState {
   bool start_hub = false, start_campaign = false, quit_requested = false;
   bool in_match = false;
   std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
+  // Set by the settings screen's page switching, taken by the next settings page that opens.
+  bool settings_page_switched = false;
   std::uint32_t menu_player = 0;
   // How deeply menu opens nest inside open scripts, and whether the cap was logged.
   std::uint32_t open_depth = 0;

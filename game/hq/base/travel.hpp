@@ -26,7 +26,11 @@ glm::vec3 travel_start(std::size_t d);
 // below the start, else 17 inches.
 float travel_height(std::optional<float> hit);
 
-std::atomic<std::int64_t>& travel_current_pad();  // -1 none
+// Process-wide (kept beside the pads: a namespace hq::base in the shared
+// header would hide ::base from the rest of hq): the travel pad the hub's
+// player stands on (-1 none) and the destination it offers, written by the
+// pads and read by the hub's use key and the HUD.
+std::atomic<std::int64_t>& travel_current_pad();
 std::atomic<std::uint32_t>& travel_destination();
 
 // One frame of the pads for the player at `game_pos` (none: no position):

@@ -19,6 +19,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/session/process_wide.hpp"
 
 namespace hq::reveal {
 
@@ -55,9 +56,7 @@ struct RevealEntry {
   std::uint8_t tier = 0;  // the reward's rarity, 0 to 3, for its card
 };
 
-std::atomic<std::uint32_t>& reveal_phase();  // 0 none, 1 rising, 2 landed, 3 revealing, 4 revealed, 5 sinking
-std::atomic<float>& reveal_hold_progress();
-std::atomic<float>& reveal_time();
+// reveal_phase, reveal_hold_progress and reveal_time: game/session/process_wide.hpp.
 std::vector<RevealEntry> reveal_entries();
 void set_reveal_entries(std::vector<RevealEntry> entries);
 

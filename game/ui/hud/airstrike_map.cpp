@@ -131,12 +131,7 @@ void hud_airstrike_map(HudPainter& p, const HudInputs& in) {
     break;
   }
   draw_airstrike_map(p, *in.minimap, view);
-  airstrike_map_drawn().store(true);
-}
-
-std::atomic<bool>& airstrike_map_drawn() {
-  static std::atomic<bool> drawn{false};
-  return drawn;
+  if (in.airstrike_map_drawn) *in.airstrike_map_drawn = true;
 }
 
 std::optional<glm::vec2> airstrike_click_fraction(const ScreenMap& map, glm::vec2 cursor) {

@@ -5,7 +5,6 @@
 // size of the strike; a click on it calls the strike in, a right click
 // cancels. Also the map geometry the laptop screen shares: world points to
 // map fractions and back.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,10 +48,8 @@ struct AirstrikeMapView {
 // The overlay itself (the caller checks when it shows).
 void draw_airstrike_map(HudPainter& p, const Minimap& m, const AirstrikeMapView& view);
 
-// Set by the HUD draw whenever it draws the overlay (read by the HUD log of TARNWICK_HUDLOG).
-std::atomic<bool>& airstrike_map_drawn();
-
-// The HUD draw's step: slot 0, a minimap, a player, no laptop screen and a selection open.
+// The HUD draw's step: slot 0, a minimap, a player, no laptop screen and a
+// selection open; marks the inputs' `airstrike_map_drawn` when it draws.
 void hud_airstrike_map(HudPainter& p, const HudInputs& in);
 
 // Where a click in the window (logical pixels) lands on the flat map: none

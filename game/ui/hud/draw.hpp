@@ -117,6 +117,7 @@ struct HudInputs {
   float now = 0;
   HudSwitches switches;
   const eng::World* world = nullptr;  // for the panels' own queries; null in tests
+  bool* airstrike_map_drawn = nullptr;  // set when the draw shows the airstrike map
 };
 
 // Derived once per draw.

@@ -92,6 +92,7 @@ struct HudState {
   float frame_ms = 0;  // smoothed
   float hit_time = kNever, kill_time = kNever, hit_start_time = kNever, headshot_time = kNever;
   bool on_enemy = false;  // the crosshair is on an enemy
+  bool airstrike_map_drawn = false;  // this frame's draw showed the airstrike map (view 0)
   // The event intake's records (view 0).
   std::vector<Notice> notices;  // oldest first
   std::map<eng::Entity, TimedPoint> fire_pings;

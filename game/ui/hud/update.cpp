@@ -188,6 +188,9 @@ HudSwitches hud_read_switches(const eng::World& world) {
 }
 
 void hud_update(eng::World& world) {
+  // The airstrike map counts as drawn only in a frame whose draw shows it.
+  if (const auto* hud = world.try_resource<HudState>(); hud && hud->airstrike_map_drawn)
+    world.resource_mut<HudState>().airstrike_map_drawn = false;
   if (!world.try_resource<UiState>()) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
@@ -231,6 +234,7 @@ void hud_update(eng::World& world) {
       uavs.push_back(u);
     }
   std::vector<draw::DrawCommand> combined;
+  bool airstrike_map = false;
   for (std::uint32_t v = 0; v < players; ++v) {
     const auto share = hud_view_share(players, v);
     if (!share) break;
@@ -260,6 +264,7 @@ void hud_update(eng::World& world) {
     in.switches = switches;
     if (v == 0 && switches.campaign) in.friend_name = campaign::campaign_friend_name_text();
     in.world = &world;
+    in.airstrike_map_drawn = &airstrike_map;
     std::vector<draw::DrawCommand> items;
     HudPainter painter{items, ui, screen_map(vw, vh)};
     auto mm = hud_draw(painter, in);
@@ -277,6 +282,7 @@ void hud_update(eng::World& world) {
   hud_hub_labels(whole, world, now);
   combined.insert(combined.end(), std::make_move_iterator(hub.begin()), std::make_move_iterator(hub.end()));
   world.resource_mut<HudState>().draw_entries = std::move(combined);
+  if (airstrike_map) world.resource_mut<HudState>().airstrike_map_drawn = true;
 }
 
 namespace {
@@ -300,7 +306,7 @@ void hud_shown_log(eng::World& world) {
     for (const NameTag& t : store.tags)
       if (seen.tags.insert(t.text).second) eng::log::info("hud: name tag shown: {}", t.text);
   });
-  const bool map = airstrike_map_drawn().exchange(false);
+  const bool map = world.resource<HudState>().airstrike_map_drawn;
   if (map && !seen.map) eng::log::info("hud: airstrike map shown");
   seen.map = map;
 }
@@ -330,7 +336,10 @@ void hud_register(eng::App& app) {
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::in_state(GameState::InGame));
   if (base::env_present("TARNWICK_HUDLOG"))
-    app.add_systems(eng::Update, hud_shown_log).after(hud_update).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, hud_shown_log)
+        .after(hud_update)
+        .reads<HudState>()
+        .run_if(eng::in_state(GameState::InGame));
   laptop_screen::laptop_screen_register(app);
 }
 

@@ -144,13 +144,8 @@ std::string_view settings_page_step(std::string_view page, int step) {
   return ring[static_cast<std::size_t>(((p + step) % 10 + 10) % 10)];
 }
 
-bool& settings_page_switched() {
-  static bool flag = false;
-  return flag;
-}
-
-std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page) {
-  const bool switched = std::exchange(settings_page_switched(), false);
+std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page, bool& page_switched) {
+  const bool switched = std::exchange(page_switched, false);
   const std::string wanted = switched ? std::string("set_0") : "nav_" + std::string(page);
   for (std::size_t i = 0; i < menu.items.size(); ++i)
     if (menu.items[i].window.name == wanted) return i;
@@ -175,10 +170,11 @@ void settings_page_switch(eng::World& world) {
   const std::string_view page = std::string_view(top.menu->window.name).substr(kMenuPrefix.size());
   const std::string_view next = settings_page_step(page, step);
   if (next.empty()) return;
-  settings_page_switched() = true;
   const std::string script =
       fmt::format("\"play\" \"mouse_click\" ; \"close\" \"{}\" ; \"open\" \"{}\" ; ", top.name, next);
-  menu_run_script(world.resource_mut<UiState>(), script, top.name);
+  UiState& ui = world.resource_mut<UiState>();
+  ui.settings_page_switched = true;
+  menu_run_script(ui, script, top.name);
 }
 
 std::string_view settings_page_help(std::string_view name) {

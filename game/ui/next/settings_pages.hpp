@@ -68,11 +68,10 @@ Menu build_next_settings_menu(const Menu& template_menu, std::string_view name);
 // The page `step` pages away in the ring of ten (Options pages, then Controls pages).
 std::string_view settings_page_step(std::string_view page, int step);
 
-// Set by the page switching, consumed by the next page menu that opens.
-bool& settings_page_switched();
 // The item a freshly opened page menu focuses: "set_0" after a page switch
-// (the flag is cleared), else the page's own sidebar row; none when absent.
-std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page);
+// (`page_switched`, the UI state's flag, which it clears), else the page's
+// own sidebar row; none when absent.
+std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page, bool& page_switched);
 
 // Per frame: Q / left shoulder back a page, E / right shoulder on.
 void settings_page_switch(eng::World& world);

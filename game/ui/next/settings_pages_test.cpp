@@ -131,12 +131,12 @@ TEST(SettingsPages, PagingRingAndFocus) {
 
   Menu base;
   const Menu m = build_next_settings_menu(base, "options_sound", false);
-  settings_page_switched() = true;
-  const auto after_switch = settings_initial_focus(m, "options_sound");
+  bool switched = true;
+  const auto after_switch = settings_initial_focus(m, "options_sound", switched);
   ASSERT_TRUE(after_switch);
   EXPECT_EQ(m.items[*after_switch].window.name, "set_0");
-  EXPECT_FALSE(settings_page_switched());
-  const auto chosen = settings_initial_focus(m, "options_sound");
+  EXPECT_FALSE(switched);
+  const auto chosen = settings_initial_focus(m, "options_sound", switched);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(m.items[*chosen].window.name, "nav_options_sound");
 }
