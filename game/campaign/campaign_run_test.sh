@@ -82,18 +82,20 @@ grep -qx "mis_01=2" "$dir/progress/campaign.txt" || fail "the progress file does
 px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
 awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a driver (x $px)"
 
-# Again with the player placed beyond the guard and the driver following
+# Again with the player placed beyond the guard, on the floor (it ends at
+# 512 inches: a player placed past its edge falls before the driver brings
+# him back, further on a slower machine), and the driver following
 # him (the only axis actor) at 600 inches a second as he walks off toward
 # the gate, and firing twice a second: the player runs after the guard and
 # the scripts hear the fire presses and see the button held; the launcher
 # in his hand fires its two rounds and the scripts hear where they land.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
-  TARNWICK_CAMPAIGN_PLACE="600,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
+  TARNWICK_CAMPAIGN_PLACE="480,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
   TARNWICK_CAMPAIGN_FIRE=1 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" bash "$rt_follow" ./tarnwick >out2.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the following run ended with status $rc"
-grep -qF "campaign: placed the player at [600, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
+grep -qF "campaign: placed the player at [480, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
 grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the following run"
 grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts never saw the fire button held"
 grep -qF "campaign: sample_launcher landed at [" tarnwick.log || fail "the launcher was not fired"
@@ -101,6 +103,8 @@ grep -qF "script: lsc: impact sample_launcher" tarnwick.log || fail "the scripts
 [ "$(grep -c -F "campaign: sample_launcher landed at [" tarnwick.log)" = 2 ] || fail "not exactly two launcher rounds landed"
 px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
 awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
+pz=$(sed -n 's/.*script: lsc: player at ([-0-9.e]*, [-0-9.e]*, \([-0-9.e]*\)).*/\1/p' tarnwick.log | head -n 1)
+awk -v z="$pz" 'BEGIN { exit !(z > -8 && z < 8) }' || fail "the player left the floor while following (z $pz)"
 
 # The mission without level scripts: the map's two enemy soldiers stand at
 # their posts, dressed by the level's character script.

@@ -454,9 +454,9 @@ bool ally_in_line(const lvl::LevelState& level, glm::vec3 eye, glm::vec3 target)
   return false;
 }
 
-void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t) {
+void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt) {
   const auto* tf = world.get<eng::Transform>(player);
-  if (tf && base::env_present("TARNWICK_STAGE_TRACE") && std::floor(2 * t) != std::floor(2 * (t - 0.02))) {
+  if (tf && base::env_present("TARNWICK_STAGE_TRACE") && std::floor(2 * t) != std::floor(2 * (t - dt))) {
     const auto* mover = world.get<movement::Mover>(player);
     std::string camera = "None";
     for (auto [e, cam] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {

@@ -99,8 +99,9 @@ std::optional<glm::vec3> nearest_level_point(std::span<const lsc::level::Vec3> p
 std::optional<lsc::level::Vec3> lookat_point(std::string_view text, double t);
 // Whether an alive ally's chest is within 48 inches of the segment eye -> target.
 bool ally_in_line(const lsc::level::LevelState& level, glm::vec3 eye, glm::vec3 target);
-// One frame of the aiming driver and the stage line of the player.
-void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t);
+// One frame (dt long, ending at level time t) of the aiming driver and the
+// stage line of the player.
+void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
 
 // The flag the player's fire button follows while the aiming driver holds it.
 bool campaign_auto_fire();

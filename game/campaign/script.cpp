@@ -1207,9 +1207,9 @@ void run_script_runtime(eng::World& world) {
     if (auto model = actor_weapon_model(r.level, r.weapon_models, lsc::vm_value_to_text(w)))
       weapon_models.emplace(rec.id, std::move(*model));
   }
-  stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t);
+  stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t, time.delta_secs());
   actor_bodies_sync(world, r.ent_by_id, r.model_ents);
-  if (players == 1) devdrive::aim_driver_step(world, r, *player, t);
+  if (players == 1) devdrive::aim_driver_step(world, r, *player, t, time.delta_secs());
 }
 
 }  // namespace campaign::script

@@ -140,7 +140,7 @@ void campaign_player_scripted_fire(eng::World& world) {
   const bool held = campaign_fire_held(world);
   const auto rounds = r.level.clip_ammo.find(weapon);
   const std::int32_t clip = rounds == r.level.clip_ammo.end() ? 0 : rounds->second;
-  if (base::env_present("TARNWICK_CAMPAIGN_FIRE") && std::floor(now) != std::floor(now - 0.02))
+  if (base::env_present("TARNWICK_CAMPAIGN_FIRE") && std::floor(now) != std::floor(now - world.resource<eng::Time>().delta_secs()))
     eng::log::info("campaign: holding {}, clip {}", weapon, clip);
   const ScriptedShot shot = scripted_shot_step(held, now, r.next_scripted_shot, clip, def->second.fire_time);
   if (!shot.fire) return;

@@ -93,7 +93,8 @@ std::optional<eng::Entity> spawn_staged(eng::World& world, const lvl::LevelEntit
 }
 
 // The record's pose, animation slots and wanted tags on its staged entity.
-void update_staged(eng::World& world, lvl::LevelEntity& rec, eng::Entity e, AnimClipCache& cache, double t) {
+void update_staged(eng::World& world, lvl::LevelEntity& rec, eng::Entity e, AnimClipCache& cache, double t,
+                   double dt) {
   if (auto* tf = world.get_mut<eng::Transform>(e)) {
     tf->translation = models::game_pos_to_engine(rec.origin[0], rec.origin[1], rec.origin[2]);
     tf->rotation = models::angles_to_quat(rec.angles[0], rec.angles[1], rec.angles[2]);
@@ -128,7 +129,7 @@ void update_staged(eng::World& world, lvl::LevelEntity& rec, eng::Entity e, Anim
   };
 
   if (const auto trace = base::env_text("TARNWICK_STAGE_TRACE");
-      trace && !trace->empty() && rec.model.find(*trace) != std::string::npos && stage_trace_due(t)) {
+      trace && !trace->empty() && rec.model.find(*trace) != std::string::npos && stage_trace_due(t, dt)) {
     std::vector<std::string> tags;
     for (const std::string& name : rec.wanted_tags) {
       const auto* g = bone_global(name);
@@ -259,10 +260,10 @@ void stage_prune(StageMap& map, const std::unordered_set<std::uint64_t>& keep, e
   }
 }
 
-bool stage_trace_due(double t) { return std::floor(2.0 * t) != std::floor(2.0 * (t - 0.02)); }
+bool stage_trace_due(double t, double dt) { return std::floor(2.0 * t) != std::floor(2.0 * (t - dt)); }
 
 void stage_sync(eng::World& world, lvl::LevelState& level, StageMap& map, AnimClipCache& cache,
-                const std::unordered_map<std::uint64_t, std::string>& weapon_models, double t) {
+                const std::unordered_map<std::uint64_t, std::string>& weapon_models, double t, double dt) {
   std::unordered_set<std::uint64_t> keep;
   for (const lvl::LevelEntity& rec : level.entities)
     if (stage_wants_entity(rec)) keep.insert(rec.id);
@@ -278,7 +279,7 @@ void stage_sync(eng::World& world, lvl::LevelState& level, StageMap& map, AnimCl
     if (found != map.end() && world.is_alive(found->second)) {
       const auto* staged = world.get<StageEnt>(found->second);
       if (staged && staged->models == list) {
-        update_staged(world, rec, found->second, cache, t);
+        update_staged(world, rec, found->second, cache, t, dt);
         continue;
       }
     }

@@ -82,12 +82,14 @@ std::span<const StageHitboxShape> stage_hitbox_shapes();
 void stage_prune(StageMap& map, const std::unordered_set<std::uint64_t>& keep, eng::Commands& commands);
 
 // One frame of the stage: the level's records, the stage map, the clip
-// cache, the weapon models held (level id -> model name) and the level clock.
+// cache, the weapon models held (level id -> model name), the level clock and
+// the frame's length on it.
 void stage_sync(eng::World& world, lsc::level::LevelState& level, StageMap& map, AnimClipCache& cache,
-                const std::unordered_map<std::uint64_t, std::string>& weapon_models, double t);
+                const std::unordered_map<std::uint64_t, std::string>& weapon_models, double t, double dt);
 
-// Whether the stage's trace line is due at level time t (the clock crossed a
-// multiple of half a second within the last 0.02 s).
-bool stage_trace_due(double t);
+// Whether the stage's trace line is due at level time t: the clock crossed a
+// multiple of half a second within the frame that ended at t, dt long (a
+// slow frame crosses it as surely as a fast one).
+bool stage_trace_due(double t, double dt);
 
 }  // namespace campaign::stage

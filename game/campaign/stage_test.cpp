@@ -94,10 +94,17 @@ TEST(StageHitboxes, FourLocationsWithoutTheNeck) {
   EXPECT_NEAR(shapes[3].height, 15 * 0.0254f, 1e-5f);
 }
 
+// Due in the frame that crosses each half second, however long the frame:
+// a loaded machine's quarter-second frames cross it far past the mark.
 TEST(StageTrace, DueTwiceASecond) {
-  const std::pair<double, bool> cases[] = {{0.0, true}, {0.01, true}, {0.03, false}, {0.49, false},
-                                           {0.505, true}, {1.019, true}, {1.021, false}};
-  for (const auto& [t, due] : cases) EXPECT_EQ(stage_trace_due(t), due) << t;
+  struct Case {
+    double t, dt;
+    bool due;
+  };
+  const Case cases[] = {{0.0, 0.02, true},   {0.01, 0.02, true},  {0.03, 0.02, false}, {0.49, 0.02, false},
+                        {0.505, 0.02, true}, {1.019, 0.02, true}, {1.021, 0.02, false}, {0.74, 0.25, true},
+                        {0.74, 0.2, false},  {1.2, 0.25, true},   {1.45, 0.25, false}};
+  for (const auto& c : cases) EXPECT_EQ(stage_trace_due(c.t, c.dt), c.due) << c.t << " " << c.dt;
 }
 
 // A zone of animations: a one-frame clip at 30 fps, a clip with frame rate
@@ -198,7 +205,7 @@ TEST(StageSync, PrunesWhatIsNoLongerStagedAndRetriesMissingModels) {
   level.entities = {a, b};
   AnimClipCache cache;
   // No content is loaded: the kept record's model cannot be made, so its old entity goes and nothing replaces it.
-  stage_sync(world, level, map, cache, {}, 0.0);
+  stage_sync(world, level, map, cache, {}, 0.0, 0.02);
   world.apply_commands();
   EXPECT_FALSE(world.is_alive(gone));
   EXPECT_FALSE(world.is_alive(child));

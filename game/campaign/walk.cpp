@@ -115,8 +115,10 @@ void campaign_brush_models(eng::World& world) {
   const lvl::LevelState& level = host->runner->level;
   const std::map<std::uint64_t, BrushPose> table = brush_table(level);
 
+  // Once a second of the level's clock, in whichever frame crosses it.
   const double t = level.time;
-  if (const auto v = base::env_text("TARNWICK_BRUSH_TRACE"); v && std::floor(t) != std::floor(t - 0.02))
+  const double dt = world.resource<eng::Time>().delta_secs();
+  if (const auto v = base::env_text("TARNWICK_BRUSH_TRACE"); v && std::floor(t) != std::floor(t - dt))
     if (const auto n = world::brush_model_number("*" + *v)) {
       std::size_t parts = 0;
       for (auto [e, part] : world.query<const world::ScriptBrushPart>())

@@ -142,7 +142,8 @@ void hqrun_drive_system(eng::World& world) {
       view->pitch = pitch;
     }
 
-  if (std::floor(t / 0.5f) != std::floor((t - 0.02f) / 0.5f)) {
+  // Twice a second, in whichever frame crosses the mark.
+  if (std::floor(t / 0.5f) != std::floor((t - time.delta_secs()) / 0.5f)) {
     std::size_t standing = 0;
     for (const auto& target : base.targets)
       if (target.up && target.raise > 0.9f) ++standing;
