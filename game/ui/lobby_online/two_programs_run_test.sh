@@ -201,8 +201,14 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
   # the guest shows snapshots arriving and more commands sent than the last,
   # and every line of the host shows the guest's commands arriving.
   # (The first line, at the match's first frame, comes before any snapshot.)
+  # The graph logs a line every 5 s of the guest's own clock, the clock its
+  # "t=" lines count the match in (a loaded guest's clock can cover less of
+  # the host's 40 s).
   lines=$(grep -cE "netgraph: ping [0-9]" "$guest_log")
-  [ "$lines" -ge 7 ] || fail "the guest's net graph logged $lines lines in a 40-second match"
+  guest_t=$(sed -nE 's/.*nettest: t=([0-9]+)s soldier at .*/\1/p' "$guest_log" | tail -1)
+  want=$(( ${guest_t:-0} / 5 ))
+  [ "$want" -ge 2 ] || want=2
+  [ "$lines" -ge "$want" ] || fail "the guest's net graph logged $lines lines in ${guest_t:-0} s of its match"
   grep -E "netgraph: ping [0-9]" "$guest_log" | awk '
     { snap = $0; sub(/.* snap /, "", snap); sub(/\/s.*/, "", snap)
       cmds = $0; sub(/.* cmds /, "", cmds); sub(/ .*/, "", cmds)
