@@ -16,6 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/target_practice/tunables.hpp"
@@ -27,7 +28,6 @@ namespace {
 constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kInch = 0.0254f;
 
-std::atomic<HeldStreaksAccess> g_streaks{nullptr};
 
 // The row was placed in this world: it is placed once, never again after
 // the match that placed it.
@@ -156,22 +156,31 @@ struct RefillTimer {
   std::optional<float> started;
 };
 
+// The local pawn's chosen kill streaks begin with the UAV, and its UAV is
+// held again a while after each use (never while a call-in's hands run).
 void refill_uav(eng::World& world) {
+  using killstreaks::StreakKind;
   const auto player = only_local_player(world);
-  HeldStreaksAccess access = g_streaks.load();
-  if (!player || !access) return;
-  const auto held = access(world, *player);
-  if (!held || !held->kinds || !held->ready) return;
-  put_uav_first(*held->kinds);
+  if (!player) return;
+  const auto* streaks = world.get<killstreaks::Killstreak>(*player);
+  if (!streaks) return;
+  std::vector<std::uint8_t> kinds;
+  for (StreakKind k : streaks->chosen) kinds.push_back(static_cast<std::uint8_t>(k));
+  put_uav_first(kinds);
+  std::vector<StreakKind> chosen;
+  for (std::uint8_t b : kinds)
+    if (auto k = killstreaks::streak_kind_from_byte(b)) chosen.push_back(*k);
+  if (chosen != streaks->chosen) world.get_mut<killstreaks::Killstreak>(*player)->chosen = chosen;
   auto& timer = world.local<RefillTimer>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  if (*held->ready) {
+  if (streaks->holds(StreakKind::Uav)) {
     timer.started.reset();
     return;
   }
   if (!timer.started) timer.started = now;
-  if (!held->calling_in && now - *timer.started >= tune::get(tunable::kPracticeUavRefill)) {
-    *held->ready = true;
+  const bool calling_in = world.has<killstreaks::hands::HardpointHands>(*player);
+  if (!calling_in && now - *timer.started >= tune::get(tunable::kPracticeUavRefill)) {
+    world.get_mut<killstreaks::Killstreak>(*player)->held |= killstreaks::streak_bit(StreakKind::Uav);
     timer.started.reset();
   }
 }
@@ -200,8 +209,6 @@ glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, st
   const float across = (static_cast<float>(k) - (static_cast<float>(n) - 1.0f) / 2.0f) * 1.016f;
   return feet + movement::yaw_forward(yaw) * d + movement::yaw_right(yaw) * across;
 }
-
-void set_held_streaks_access(HeldStreaksAccess access) { g_streaks.store(access); }
 
 void put_uav_first(std::vector<std::uint8_t>& kinds) {
   if (!kinds.empty() && kinds.front() == 0) return;

@@ -43,16 +43,6 @@ std::pair<float, float> most_open_yaw(float base_yaw, FreeLength&& free_length) 
 // Where the k-th of n targets stands: feet + forward × d + right × offset.
 glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, std::size_t k, std::size_t n);
 
-// The held kill streaks of the local player, as the kill streaks keep them
-// (kinds with the UAV as 0, and the ready mark of the first one).
-struct HeldStreaks {
-  std::vector<std::uint8_t>* kinds = nullptr;
-  bool* ready = nullptr;
-  bool calling_in = false;  // a streak is being called in now
-};
-using HeldStreaksAccess = std::optional<HeldStreaks> (*)(eng::World&, eng::Entity pawn);
-void set_held_streaks_access(HeldStreaksAccess access);
-
 // The UAV first, every other UAV entry gone, at most three entries.
 void put_uav_first(std::vector<std::uint8_t>& kinds);
 

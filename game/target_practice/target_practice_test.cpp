@@ -15,6 +15,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
@@ -83,18 +84,6 @@ TEST(TargetPractice, TheUavComesFirst) {
   }
 }
 
-struct Held {
-  std::vector<std::uint8_t> kinds{2};
-  bool ready = false;
-};
-Held& held() {
-  static Held h;
-  return h;
-}
-std::optional<HeldStreaks> held_access(eng::World&, eng::Entity) {
-  return HeldStreaks{&held().kinds, &held().ready, false};
-}
-
 // A match on an open floor with the practice targets and one local player, "Me".
 struct Practice {
   eng::App app;
@@ -124,11 +113,13 @@ struct Practice {
 
 TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   ::setenv("TARNWICK_TARGETS", "10, 25", 1);
-  set_held_streaks_access(held_access);
   Practice practice;
   eng::App& app = practice.app;
   eng::World& world = app.world();
   const eng::Entity me = practice.me;
+  killstreaks::Killstreak given;
+  given.chosen = {killstreaks::StreakKind::Airstrike};
+  world.insert(me, given);
   for (int i = 0; i < 4; ++i) app.update();
 
   std::map<std::string, eng::Entity> by_name = practice.targets();
@@ -171,9 +162,37 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   EXPECT_LT(glm::distance(world.get<eng::Transform>(near)->translation, spot->first), 0.03f);
 
   // The UAV was put first and refilled after two seconds.
-  EXPECT_EQ(held().kinds.front(), 0);
-  EXPECT_TRUE(held().ready);
-  set_held_streaks_access(nullptr);
+  const auto* streaks = world.get<killstreaks::Killstreak>(me);
+  ASSERT_TRUE(streaks);
+  EXPECT_EQ(streaks->chosen, (std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav,
+                                                                   killstreaks::StreakKind::Airstrike}));
+  EXPECT_TRUE(streaks->holds(killstreaks::StreakKind::Uav));
+  ::unsetenv("TARNWICK_TARGETS");
+}
+
+// The UAV is not refilled while a call-in's hands run, and is refilled the
+// practice delay after they are gone.
+TEST(TargetPractice, TheUavWaitsForTheCallInsHands) {
+  ::setenv("TARNWICK_TARGETS", "10", 1);
+  Practice practice;
+  eng::App& app = practice.app;
+  eng::World& world = app.world();
+  const eng::Entity me = practice.me;
+  world.insert(me, killstreaks::Killstreak{});
+  world.insert(me, killstreaks::hands::HardpointHands{});
+  auto holds_uav = [&] { return world.get<killstreaks::Killstreak>(me)->holds(killstreaks::StreakKind::Uav); };
+  for (int i = 0; i < 256; ++i) app.update();  // 4 s
+  EXPECT_FALSE(holds_uav());
+  EXPECT_EQ(world.get<killstreaks::Killstreak>(me)->chosen,
+            std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav});
+  world.remove<killstreaks::hands::HardpointHands>(me);
+  app.update();
+  EXPECT_TRUE(holds_uav());  // the timer ran since the first frame
+  world.get_mut<killstreaks::Killstreak>(me)->held = 0;  // used
+  for (int i = 0; i < 120; ++i) app.update();          // 1.9 s
+  EXPECT_FALSE(holds_uav());
+  for (int i = 0; i < 10; ++i) app.update();
+  EXPECT_TRUE(holds_uav());
   ::unsetenv("TARNWICK_TARGETS");
 }
 
