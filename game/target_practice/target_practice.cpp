@@ -1,7 +1,6 @@
 #include "game/target_practice/target_practice.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +26,6 @@ namespace {
 
 constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kInch = 0.0254f;
-
 
 // The row was placed in this world: it is placed once, never again after
 // the match that placed it.
