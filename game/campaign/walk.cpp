@@ -117,7 +117,8 @@ void campaign_brush_models(eng::World& world) {
 
   // Once a second of the level's clock, in whichever frame crosses it.
   const double t = level.time;
-  const double dt = world.resource<eng::Time>().delta_secs();
+  const auto* time = world.try_resource<eng::Time>();
+  const double dt = time ? time->delta_secs() : 0.0;
   if (const auto v = base::env_text("TARNWICK_BRUSH_TRACE"); v && std::floor(t) != std::floor(t - dt))
     if (const auto n = world::brush_model_number("*" + *v)) {
       std::size_t parts = 0;
