@@ -31,24 +31,24 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
-// Publishes the room's members for its datagram path.
-void publish_roster(Room& room) {
-  auto next = std::make_shared<Roster>();
+// Stores the next roster under the next version; the version is set after
+// the roster, so a session that sees it loads the new roster.
+void store_roster(Room& room, std::shared_ptr<Roster> next) {
   const std::uint64_t version = room.roster->current.load()->version + 1;
   next->version = version;
-  next->members.reserve(room.members.size());
-  for (const auto& [id, m] : room.members) next->members.emplace_back(id, m.link);
   room.roster->current.store(std::move(next));
   room.roster->version.store(version, std::memory_order_release);
 }
 
-void dissolve_roster(Room& room) {
+// Publishes the room's members for its datagram path.
+void publish_roster(Room& room) {
   auto next = std::make_shared<Roster>();
-  const std::uint64_t version = room.roster->current.load()->version + 1;
-  next->version = version;
-  room.roster->current.store(std::move(next));
-  room.roster->version.store(version, std::memory_order_release);
+  next->members.reserve(room.members.size());
+  for (const auto& [id, m] : room.members) next->members.emplace_back(id, m.link);
+  store_roster(room, std::move(next));
 }
+
+void dissolve_roster(Room& room) { store_roster(room, std::make_shared<Roster>()); }
 
 void offer_or_close(const Member& m, protocol::RelayControl message) {
   if (!m.queue->offer(std::move(message))) m.link->close(kCloseTooSlow, "control consumer too slow");
