@@ -113,6 +113,7 @@ struct TickFilter {
   const StorageBase* s = nullptr;
   bool missing = false;
   void prepare(const World& w) {
+    w.template note_access<C>(false);
     s = w.storage_base(type_id<C>());
     missing = s == nullptr;
   }
@@ -260,6 +261,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   Query& operator=(const Query&) = delete;
 
   explicit Query(WorldRef w, Fs... /*tags*/) : world_(&w), last_run_(w.last_run()), this_run_(w.change_tick()) {
+    (w.template note_access<typename detail::Term<Ts>::C>(detail::Term<Ts>::write), ...);
     std::apply([&](auto&... f) { (f.prepare(w), ...); }, filters_);
     bool missing = false;
     const StorageBase* best = nullptr;

@@ -205,9 +205,15 @@ void Schedule::run(World& world) {
   if (dirty_) build();
   running_ = true;
   world.apply_commands();
+  // While recording, what the system touches (its run conditions, its body,
+  // the commands applied after it and the observers they set off) goes to
+  // its own list; a schedule run from inside a system puts the outer list
+  // back when it ends.
+  const bool recording = world.access_recording();
   for (std::size_t idx : order_) {
     SystemNode& node = *systems_[idx];
     SystemContext* prev = world.enter_system(node.ctx);
+    std::vector<TypeAccess>* outer = recording ? world.set_access_target(&node.used) : nullptr;
     bool run = true;
     for (const Condition* c : effective_conditions_[idx])
       if (!(*c)(world)) {
@@ -216,20 +222,25 @@ void Schedule::run(World& world) {
       }
     if (run) {
       base::PanicScope scope(&describe_running, &node);
+      if (recording) world.set_access_target(nullptr);
       SystemSpans* spans = world.try_resource_mut<SystemSpans>();
+      if (recording) world.set_access_target(&node.used);
       const auto start = spans ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
       if (node.fn)
         node.fn(world);
       else
         node.callable(world);
+      if (recording) world.set_access_target(nullptr);
       // Looked up again: the system may have removed the resource.
       if (spans && (spans = world.try_resource_mut<SystemSpans>()))
         spans->frame.push_back(
             {label_, node.describe(),
              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()});
+      if (recording) world.set_access_target(&node.used);
     }
     world.exit_system(prev, run);
     world.apply_commands();
+    if (recording) world.set_access_target(outer);
   }
   running_ = false;
 }
@@ -245,6 +256,28 @@ std::vector<std::string> Schedule::order_names() {
   if (dirty_) build();
   std::vector<std::string> out;
   for (std::size_t i : order_) out.push_back(systems_[i]->describe());
+  return out;
+}
+
+std::string UndeclaredAccess::describe() const {
+  return fmt::format("{}: {} {} {}{}", schedule.describe(), system, write ? "writes" : "reads", type,
+                     declared_read ? ", declared as a read" : ", not declared");
+}
+
+std::vector<UndeclaredAccess> Schedule::undeclared_access(std::span<const TypeId> types) {
+  std::vector<UndeclaredAccess> out;
+  for (auto& node : systems_)
+    for (const TypeAccess& used : node->used) {
+      if (std::find(types.begin(), types.end(), used.type) == types.end()) continue;
+      bool declared = false, declared_write = false;
+      for (const TypeAccess& d : node->access)
+        if (d.type == used.type) {
+          declared = true;
+          declared_write |= d.write;
+        }
+      if (declared_write || (declared && !used.write)) continue;
+      out.push_back({label_, node->describe(), used.name, used.write, declared});
+    }
   return out;
 }
 
@@ -270,6 +303,15 @@ void Schedules::run(const ScheduleLabel& label, World& world) {
 
 void Schedules::clamp_ticks(Tick now) {
   for (auto& s : list_) s->clamp_ticks(now);
+}
+
+std::vector<UndeclaredAccess> Schedules::undeclared_access(std::span<const TypeId> types) {
+  std::vector<UndeclaredAccess> out;
+  for (auto& s : list_) {
+    std::vector<UndeclaredAccess> found = s->undeclared_access(types);
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+  return out;
 }
 
 SystemConfig& SystemConfig::chain() {

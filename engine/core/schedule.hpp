@@ -6,11 +6,15 @@
 // Systems may declare the data they touch (.reads<T>(), .writes<T>()); a
 // schedule told to treat ambiguity as an error refuses to build while two
 // systems with conflicting declared access have no order between them.
+// With access recording on (World::set_access_recording) each system also
+// keeps what it touched as it ran, and undeclared_access() lists where that
+// went past what it declared.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <source_location>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <type_traits>
@@ -123,6 +127,17 @@ struct SystemItem {
       : callable(std::move(f)), callable_type(&typeid(F)), where(at) {}
 };
 
+// A recorded access that the system's declaration does not cover.
+struct UndeclaredAccess {
+  ScheduleLabel schedule;
+  std::string system;  // name and place, as in schedule messages
+  std::string_view type;
+  bool write = false;          // it wrote the type (else only read it)
+  bool declared_read = false;  // declared, but as a read
+  // "Update: game::hud::draw (game/hud/hud.cpp:40) writes ui::Hud, declared as a read".
+  std::string describe() const;
+};
+
 // What a frame's systems cost, recorded while this resource exists: one
 // span per system run, in run order, cleared as each frame starts.
 struct SystemSpans {
@@ -151,12 +166,10 @@ class Schedule {
     std::vector<std::size_t> after_nodes;
     std::vector<Condition> conditions;
     // Declared access: component or resource types, and whether written.
-    struct Access {
-      TypeId type;
-      std::string_view name;
-      bool write;
-    };
+    using Access = TypeAccess;
     std::vector<Access> access;
+    // What the system touched while recording was on, over all its runs.
+    std::vector<Access> used;
   };
   struct SetNode {
     SetLabel label;
@@ -189,6 +202,11 @@ class Schedule {
   std::vector<SystemFn> order();
   // Their names and places in run order.
   std::vector<std::string> order_names();
+  // Each access to one of `types` recorded for a system that its declared
+  // access does not cover: a read or a write of a type it did not declare,
+  // or a write of one it declared as a read. Declaring more than it touches
+  // is fine. In the order systems were added.
+  std::vector<UndeclaredAccess> undeclared_access(std::span<const TypeId> types);
 
  private:
   void build();
@@ -209,6 +227,8 @@ class Schedules {
   Schedule* find(const ScheduleLabel& label);
   void run(const ScheduleLabel& label, World& world);
   void clamp_ticks(Tick now);
+  // undeclared_access() of every schedule, in the order they were made.
+  std::vector<UndeclaredAccess> undeclared_access(std::span<const TypeId> types);
 
  private:
   std::vector<std::unique_ptr<Schedule>> list_;

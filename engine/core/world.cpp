@@ -428,6 +428,15 @@ void World::run_system(SystemFn fn) {
   apply_commands();
 }
 
+void World::note_access_slow(TypeId type, std::string_view name, bool write) const {
+  for (TypeAccess& a : *access_target_)
+    if (a.type == type) {
+      a.write |= write;
+      return;
+    }
+  access_target_->push_back({type, name, write});
+}
+
 void World::missing_resource(std::string_view name) {
   base::panic(fmt::format("ecs: resource {} does not exist", name));
 }

@@ -81,6 +81,14 @@ struct SystemContext {
   std::unordered_map<TypeId, std::uint64_t> cursors;
 };
 
+// One type a system touches (component or resource), and whether it writes
+// it: what .reads<T>()/.writes<T>() declare, and what recording notes.
+struct TypeAccess {
+  TypeId type;
+  std::string_view name;
+  bool write;
+};
+
 // Engine-internal reactions to a component's lifecycle (hierarchy upkeep).
 struct ComponentHooks {
   void (*on_add)(World&, Entity) = nullptr;
@@ -184,6 +192,7 @@ class World {
   template <class... Cs>
   bool remove(Entity e) {
     if (!is_alive(e)) return false;
+    (note_access<Cs>(true), ...);
     bool any = false;
     ((any |= remove_one(e, type_id<Cs>())), ...);
     return any;
@@ -191,6 +200,7 @@ class World {
   // Removes a component and hands back its value.
   template <class C>
   std::optional<C> take(Entity e) {
+    note_access<C>(true);
     Storage<C>* s = storage_if<C>();
     if (!s || !is_alive(e)) return std::nullopt;
     C* v = s->get(e);
@@ -216,6 +226,7 @@ class World {
   // Pointer to the component for reading, or null. Reading marks nothing.
   template <class C>
   const std::remove_const_t<C>* get(Entity e) const {
+    note_access<C>(false);
     const auto* s = storage_if<std::remove_const_t<C>>();
     return s ? s->get(e) : nullptr;
   }
@@ -223,6 +234,7 @@ class World {
   template <class C>
   C* get_mut(Entity e) {
     static_assert(!std::is_const_v<C>, "get_mut<C> writes: name C without const (read with get<C>)");
+    note_access<C>(true);
     Storage<C>* s = storage_if<C>();
     if (!s) return nullptr;
     std::uint32_t slot = s->find(e.index);
@@ -237,6 +249,7 @@ class World {
   }
   template <class C>
   void mark_changed(Entity e) {
+    note_access<C>(true);
     Storage<C>* s = storage_if<C>();
     if (!s) return;
     std::uint32_t slot = s->find(e.index);
@@ -263,12 +276,14 @@ class World {
   // Was C added to / changed on e since the current system last ran?
   template <class C>
   bool is_added(Entity e) const {
+    note_access<C>(false);
     const StorageBase* s = storage_base(type_id<C>());
     if (!s || !s->contains(e)) return false;
     return s->added_since(s->find(e.index), last_run(), tick_);
   }
   template <class C>
   bool is_changed(Entity e) const {
+    note_access<C>(false);
     const StorageBase* s = storage_base(type_id<C>());
     if (!s || !s->contains(e)) return false;
     return s->changed_since(s->find(e.index), last_run(), tick_);
@@ -289,11 +304,13 @@ class World {
   // Inserts a default R when missing; returns the resource either way.
   template <class R>
   R& init_resource() {
+    note_access<R>(true);
     if (auto* box = resource_box<R>()) return box->value;
     return insert_resource<R>(R{});
   }
   template <class R>
   R& insert_resource(R value) {
+    note_access<R>(true);
     TypeId id = type_id<R>();
     if (id >= resources_.size()) resources_.resize(id + 1);
     if (auto* box = static_cast<detail::ResourceBox<R>*>(resources_[id].get())) {
@@ -318,6 +335,7 @@ class World {
   }
   template <class R>
   bool remove_resource() {
+    note_access<R>(true);
     TypeId id = type_id<R>();
     if (id >= resources_.size() || !resources_[id]) return false;
     auto box = std::move(resources_[id]);
@@ -327,6 +345,7 @@ class World {
   // The resource for reading; missing is fatal. Reading marks nothing.
   template <class R>
   const std::remove_const_t<R>& resource() const {
+    note_access<R>(false);
     auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
     if (!box) missing_resource(type_name<std::remove_const_t<R>>());
     return box->value;
@@ -335,6 +354,7 @@ class World {
   template <class R>
   R& resource_mut() {
     static_assert(!std::is_const_v<R>, "resource_mut<R> writes: name R without const (read with resource<R>)");
+    note_access<R>(true);
     auto* box = resource_box<R>();
     if (!box) missing_resource(type_name<R>());
     box->changed = tick_;
@@ -343,6 +363,7 @@ class World {
   // The resource for reading, or null.
   template <class R>
   const std::remove_const_t<R>* try_resource() const {
+    note_access<R>(false);
     auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
     return box ? &box->value : nullptr;
   }
@@ -350,6 +371,7 @@ class World {
   template <class R>
   R* try_resource_mut() {
     static_assert(!std::is_const_v<R>, "try_resource_mut<R> writes: name R without const");
+    note_access<R>(true);
     auto* box = resource_box<R>();
     if (!box) return nullptr;
     box->changed = tick_;
@@ -363,16 +385,19 @@ class World {
   // Added / changed since the current system last ran.
   template <class R>
   bool resource_added() const {
+    note_access<R>(false);
     auto* box = const_cast<World*>(this)->resource_box<R>();
     return box && tick_is_newer(box->added, last_run(), tick_);
   }
   template <class R>
   bool resource_changed() const {
+    note_access<R>(false);
     auto* box = const_cast<World*>(this)->resource_box<R>();
     return box && tick_is_newer(box->changed, last_run(), tick_);
   }
   template <class R>
   bool set_resource_if_changed(R value) {
+    note_access<R>(true);
     if (auto* box = resource_box<R>()) {
       if (box->value == value) return false;
       box->value = std::move(value);
@@ -475,6 +500,28 @@ class World {
   // then applies its commands.
   void run_system(SystemFn fn);
 
+  // ---- access recording --------------------------------------------------
+  // Off unless turned on: while on, the scheduler hands the world the list
+  // of the system it runs (with its run conditions, and the commands and
+  // observers it sets off), and every resource accessor, component accessor
+  // and query notes there the type it touched and whether it wrote. Tests
+  // compare that with what the system declared. Presence tests
+  // (has_resource, has, count, With/Without) read no value and note nothing;
+  // a system run alone (run_system) counts as part of the system running it.
+  void set_access_recording(bool on) { recording_access_ = on; }
+  bool access_recording() const { return recording_access_; }
+  // Where notes go from now on (null: nowhere); returns the previous list.
+  std::vector<TypeAccess>* set_access_target(std::vector<TypeAccess>* list) {
+    std::vector<TypeAccess>* prev = access_target_;
+    access_target_ = list;
+    return prev;
+  }
+  template <class T>
+  void note_access(bool write) const {
+    if (access_target_) [[unlikely]]
+      note_access_slow(type_id<T>(), type_name<T>(), write);
+  }
+
   // ---- ticks and system context (used by the scheduler) ------------------
   Tick change_tick() const { return tick_; }
   Tick last_run() const { return current_->last_run; }
@@ -556,6 +603,7 @@ class World {
   template <class C>
   void insert_value(Entity e, C&& value, detail::InsertBatch& batch) {
     using T = std::remove_cvref_t<C>;
+    note_access<T>(true);
     detail::ComponentInfo& info = info_for<T>();
     auto* s = static_cast<Storage<T>*>(info.storage);
     std::uint32_t slot = s->find(e.index);
@@ -594,6 +642,7 @@ class World {
     return box->value;
   }
   [[noreturn]] static void missing_resource(std::string_view name);
+  [[gnu::noinline]] void note_access_slow(TypeId type, std::string_view name, bool write) const;
   [[noreturn]] static void missing_message(std::string_view name);
 
   void push_command(std::move_only_function<void(World&)> fn) { command_queue_.push_back(std::move(fn)); }
@@ -616,6 +665,11 @@ class World {
   std::unordered_set<TypeId> message_types_;
   std::vector<std::vector<std::function<void(World&, const void*)>>> observers_;
   std::vector<std::move_only_function<void(World&)>> command_queue_;
+
+  // Non-null only while recording and a system runs: one test on the paths
+  // that note.
+  std::vector<TypeAccess>* access_target_ = nullptr;
+  bool recording_access_ = false;
 
   Tick tick_ = 1;
   Tick last_check_tick_ = 1;
