@@ -385,7 +385,7 @@ void GamepadPlugin::build(eng::App& app) {
       .after(inject_pad_bindings)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
-      .reads<killstreaks::StreakSelectorOpen>();
+      .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, lock_cursor_for_pad).run_if(in_game).run_if(menus_clear);
   app.add_systems(eng::Update, pad_rumble).run_if(in_game);

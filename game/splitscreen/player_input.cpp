@@ -141,7 +141,8 @@ void SplitscreenInputPlugin::build(eng::App& app) {
   app.init_resource<InputContext>();
   app.add_systems(eng::Update, gather_player_input)
       .in_set(InputGathered::Gather)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<LocalPlayers>();
 }
 
 }  // namespace splitscreen

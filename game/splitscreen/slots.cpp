@@ -117,9 +117,11 @@ bool split(const eng::World&) { return local_player_count() > 1; }
 
 void SplitscreenPlugin::build(eng::App& app) {
   app.insert_resource(players_of(app.world().try_resource<state::SplitscreenDevices>()));
-  app.add_systems(eng::OnEnter(GameState::InGame), update_local_count).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnEnter(GameState::InGame), update_local_count)
+      .in_set(MatchStartSet::Content)
+      .reads<LocalPlayers>();
   app.add_systems(eng::OnExit(GameState::InGame), reset_local_count);
-  app.add_systems(eng::PreUpdate, assign_slot_pads).after(gamepad::PadSet::Update);
+  app.add_systems(eng::PreUpdate, assign_slot_pads).after(gamepad::PadSet::Update).writes<LocalPlayers>();
   app.add_systems(eng::Update, shadow_economy).run_if(eng::in_state(GameState::InGame)).run_if(split);
   if (base::env_text("TARNWICK_SPLITTEST")) add_split_test(app);
 }

@@ -160,7 +160,7 @@ void add_split_test(eng::App& app) {
   SplitTest test;
   test.folder = *folder;
   app.insert_resource(std::move(test));
-  app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce);
+  app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce).writes<LocalPlayers>();
 }
 
 }  // namespace splitscreen

@@ -1,7 +1,11 @@
-// The game's app with ambiguity as an error: a match on the sample map and a
-// start into the menus are built with every schedule treating ambiguity as
-// an error (outside the allowed pairs), so two systems that declare access
-// to the same state, one writing, with no order between them stop the build.
+// The game's app with ambiguity as an error: a match on the sample map, a
+// split-screen match under the split-screen harness and a start into the
+// menus are built with every schedule treating ambiguity as an error
+// (outside the allowed pairs), so two systems that declare access to the
+// same state, one writing, with no order between them stop the build. The
+// frames run with access recording on, so a system that touches checked
+// state it did not declare (or writes what it declared as a read) fails too:
+// the declarations the strict build trusts are true of what the systems do.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,12 +21,15 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace startup {
 namespace {
@@ -56,9 +63,23 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
+      {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
   };
-  const std::vector<std::string> starts[] = {{"--map", "mp_drillyard", "--bots", "2"}, {}};
-  for (const auto& args : starts) {
+  std::vector<eng::TypeId> checked_types;
+  for (const Checked& c : checked) checked_types.push_back(c.type);
+  struct Start {
+    std::vector<std::string> args;
+    bool split_harness = false;
+  };
+  const Start starts[] = {{{"--map", "mp_drillyard", "--bots", "2"}},
+                          {{"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"}, true},
+                          {{}}};
+  ::testing::ScratchDir shots("app_order_split");
+  for (const auto& [args, split_harness] : starts) {
+    SCOPED_TRACE(args.empty() ? std::string("menus") : args.back());
+    // The harness writes the local players' devices as its pads appear.
+    std::optional<Env> harness;
+    if (split_harness) harness.emplace("TARNWICK_SPLITTEST", shots.path().string().c_str());
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
     auto in = read_startup_inputs(args);
@@ -78,8 +99,14 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
             for (Checked& c : checked)
               if (a.type == c.type) ++(a.write ? c.writers : c.readers);
     }
-    // The strict schedules run too.
-    for (int frame = 0; frame < 3; ++frame) app.update();
+    // The strict schedules run too, noting what each system touches.
+    app.world().set_access_recording(true);
+    for (int frame = 0; frame < 6; ++frame) app.update();
+    std::string undeclared;
+    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(checked_types))
+      undeclared += "\n  " + u.describe();
+    EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
+    splitscreen::set_local_player_count(1);
   }
   for (const Checked& c : checked) {
     EXPECT_GT(c.writers, 0) << c.name;

@@ -607,9 +607,11 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
   app.add_systems(eng::Update, next_font_atlas_system).before(MenuSet::MenuInput).run_if(ui_exists);
+  // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(MenuSet::MenuInput)
-      .run_if(eng::in_state(GameState::Frontend));
+      .run_if(eng::in_state(GameState::Frontend))
+      .writes<splitscreen::LocalPlayers>();
   app.add_systems(eng::Update, frontend_menu_draw).after(MenuSet::MenuInput).run_if(eng::in_state(GameState::Frontend));
   app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading));
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).run_if(not_in_game);
@@ -622,7 +624,8 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(MenuSet::MenuInput)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .writes<splitscreen::LocalPlayers>();
   hud::hud_register(app);
   match_menu_settings_register(app);
   ingame::ingame_menus_register(app);

@@ -171,7 +171,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart, splitscreen::LocalPlayers>();
 }
 
 }  // namespace ui::split_menus
