@@ -610,6 +610,7 @@ void UiPlugin::build(eng::App& app) {
   // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(MenuSet::MenuInput)
+      .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>();
   app.add_systems(eng::Update, frontend_menu_draw).after(MenuSet::MenuInput).run_if(eng::in_state(GameState::Frontend));
@@ -621,9 +622,14 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .after(match_ui_content_load)
       .before(MenuSet::MenuInput)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .writes<hud::HudState>();
+  // The menus' input (the same function in either state) comes before the
+  // players' input is gathered, which reads the local players it may change.
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(MenuSet::MenuInput)
+      .after(ui_input_frontend)
+      .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .writes<splitscreen::LocalPlayers>();
   hud::hud_register(app);
@@ -644,10 +650,12 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .after(hud::hud_update)
       .before(ui_draw_system)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .writes<hud::HudState>();
   app.add_systems(eng::Update, ui_draw_system)
       .after(MenuSet::MenuInput)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .writes<hud::HudState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
   app.init_resource<sound::UiSounds>();

@@ -41,6 +41,8 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/feedback.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/hud_test_sequence.hpp"
 #include "game/player/input_set.hpp"
 #include "game/weapons/weapons.hpp"
@@ -318,9 +320,18 @@ void hud_register(eng::App& app) {
     assets->add_shader(std::string(kCompassShaderPath), std::string(compass_shader_source()));
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
-  app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update, hud_name_tags})
-      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
+      .in_set(MatchStartSet::Spawn)
+      .writes<HudState>();
+  // The HUD's state is filled in this order: its set-up for the match, the
+  // frame's events, the crosshair's target, then the frame's HUD.
+  app.add_systems(eng::Update, {hud_collect_events, crosshair_target_update})
+      .chain()
+      .after(hud_ingame_ui_setup)
+      .before(hud_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<HudState>();
+  app.add_systems(eng::Update, {hud_extra_view_feedback, hud_name_tags}).run_if(eng::in_state(GameState::InGame));
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .before(laptop_screen::laptop_screen_update)
@@ -338,6 +349,7 @@ void hud_register(eng::App& app) {
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
         .after(hud_update)
+        .before(hud_supply_reveal)
         .reads<HudState>()
         .run_if(eng::in_state(GameState::InGame));
   laptop_screen::laptop_screen_register(app);

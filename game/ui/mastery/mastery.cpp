@@ -11,7 +11,9 @@
 #include "engine/core/world.hpp"
 #include "game/audio/audio.hpp"
 #include "game/ui/challenges/challenges.hpp"
+#include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/update.hpp"
 #include "game/ui/next/summary.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -310,7 +312,11 @@ void mastery_tracking_update(eng::World& world) {
 
 void mastery_register(eng::App& app) {
   app.init_resource<Tracking>();
-  app.add_systems(eng::Update, mastery_tracking_update);
+  // Its notices go into the HUD's list.
+  app.add_systems(eng::Update, mastery_tracking_update)
+      .after(hud::crosshair_target_update)
+      .before(hud::hud_update)
+      .writes<hud::HudState>();
 }
 
 }  // namespace ui::mastery
