@@ -41,7 +41,9 @@ TEST(CidTable, AgreesWithAMap) {
           const int* got = table.find(key_of(probe));
           const auto want = model.find(probe);
           ASSERT_EQ(got != nullptr, want != model.end()) << "id " << probe << " at step " << step;
-          if (got) ASSERT_EQ(*got, want->second) << "id " << probe;
+          if (got) {
+            ASSERT_EQ(*got, want->second) << "id " << probe;
+          }
         }
         ASSERT_EQ(table.empty(), model.empty());
       }
@@ -68,7 +70,9 @@ TEST(CidTable, LengthsGrowthAndMove) {
   for (std::uint32_t i = 100; i < 5100; ++i) {
     const int* v = table.find(key_of(i));
     ASSERT_EQ(v != nullptr, i % 2 == 1) << i;
-    if (v) ASSERT_EQ(*v, static_cast<int>(i));
+    if (v) {
+      ASSERT_EQ(*v, static_cast<int>(i));
+    }
   }
   CidTable<int> moved(std::move(table));
   EXPECT_TRUE(table.empty());
