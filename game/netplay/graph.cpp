@@ -51,6 +51,12 @@ bool netgraph_enabled() {
   return v && !v->empty() && *v != "0";
 }
 
+float next_line_due(float due, float now) {
+  constexpr float kEvery = 5.0f;
+  const float next = due + kEvery;
+  return next > now ? next : now + kEvery;
+}
+
 }  // namespace graph
 
 namespace {
@@ -111,7 +117,7 @@ void net_graph_update(eng::World& world) {
   }
   if (!graph::netgraph_enabled()) return;
   if (now >= t.log) {
-    t.log = now + 5.0f;
+    t.log = graph::next_line_due(t.log, now);
     std::string line = text;
     for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 3))
       line.replace(at, 1, " | ");

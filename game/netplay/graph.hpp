@@ -25,6 +25,12 @@ std::string host_graph_text(const NetStats& stats, const std::map<std::int16_t, 
 // The switch, read at every call.
 bool netgraph_enabled();
 
+// When the next log line is due after one logged at `now` that was due at
+// `due`: 5 s after the last due time, so lines keep to one every 5 s however
+// late the frames that log them come; a clock more than 5 s behind starts
+// again from `now`.
+float next_line_due(float due, float now);
+
 }  // namespace graph
 
 // Systems of networked matches.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/netplay/graph.hpp"
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -83,6 +85,31 @@ TEST(NetGraph, GuestAndHostTexts) {
   EXPECT_EQ(graph::host_graph_text(h, {{1, "Guesty"}}),
             "host: 2 friend(s)\nGuesty: ping 35 ms  cmds 60/s  lost 0.0%  shots 7  hits 3\n"
             "?: ping --  cmds 60/s  lost 50.0%  shots 0  hits 0");
+}
+
+// The graph logs when a refresh (at most every 0.25 s, on a frame) finds a
+// line due: over 60 s that is one line every 5 s whatever the frames' length,
+// not one every 5 s plus the lateness of each frame that logged.
+TEST(NetGraph, LinesKeepToEveryFiveSecondsWhateverTheFrames) {
+  for (const float frame : {0.016f, 0.1f, 0.3f, 0.45f, 0.9f, 2.4f}) {
+    SCOPED_TRACE(frame);
+    float refresh = 0, due = 0;
+    std::vector<float> logged;
+    for (int k = 0; k * frame < 59.99f; ++k) {
+      const float now = static_cast<float>(k) * frame;
+      if (now < refresh) continue;
+      refresh = now + 0.25f;
+      if (now >= due) {
+        due = graph::next_line_due(due, now);
+        logged.push_back(now);
+      }
+    }
+    EXPECT_EQ(logged.size(), 12u);  // due at 0, 5, ... 55
+    for (std::size_t i = 0; i < logged.size(); ++i) EXPECT_LT(logged[i], 5.0f * static_cast<float>(i) + frame + 0.26f);
+  }
+  // A stall longer than the period does not bring a burst of lines after it.
+  EXPECT_FLOAT_EQ(graph::next_line_due(5.0f, 17.0f), 22.0f);
+  EXPECT_FLOAT_EQ(graph::next_line_due(5.0f, 6.5f), 10.0f);
 }
 
 TEST(NetGraph, TheSwitchIsOffWhenEmptyOrZero) {
