@@ -15,10 +15,11 @@
 # aim button held and the stance the test switch gives; the progress goes to the
 # file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
 # the automatic run ends the program after the end. A second run follows
-# the guard from where the driver places the player and fires on its
-# schedule, the scripts' launcher included. A third run plays the mission
-# without scripts, whose placed soldiers the level's character script dresses.
-# A fourth plays the relay, whose script changes the level to the yard: the
+# the guard from where the driver places the player, and a third fires from
+# there on the driver's schedule, the scripts' launcher included. A fourth
+# plays the mission without scripts, whose placed soldiers the level's
+# character script dresses.
+# A fifth plays the relay, whose script changes the level to the yard: the
 # yard's loading movie plays while its zone is read ahead, the run goes on
 # when the movie ends, and the world loader takes the zone read ahead.
 set -u
@@ -86,25 +87,36 @@ awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a 
 # 512 inches: a player placed past its edge falls before the driver brings
 # him back, further on a slower machine), and the driver following
 # him (the only axis actor) at 600 inches a second as he walks off toward
-# the gate, and firing twice a second: the player runs after the guard and
-# the scripts hear the fire presses and see the button held; the launcher
-# in his hand fires its two rounds and the scripts hear where they land.
+# the gate: the player runs after the guard. Nobody fires in this run: the
+# follower stops when his leader dies, and the player's own fire would race
+# the guard's walk.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PLACE="480,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
-  TARNWICK_CAMPAIGN_FIRE=1 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" bash "$rt_follow" ./tarnwick >out2.txt 2>&1
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" bash "$rt_follow" ./tarnwick >out2.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the following run ended with status $rc"
 grep -qF "campaign: placed the player at [480, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
-grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the following run"
-grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts never saw the fire button held"
-grep -qF "campaign: sample_launcher landed at [" tarnwick.log || fail "the launcher was not fired"
-grep -qF "script: lsc: impact sample_launcher" tarnwick.log || fail "the scripts did not hear the launcher's impact"
-[ "$(grep -c -F "campaign: sample_launcher landed at [" tarnwick.log)" = 2 ] || fail "not exactly two launcher rounds landed"
 px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
 awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
 pz=$(sed -n 's/.*script: lsc: player at ([-0-9.e]*, [-0-9.e]*, \([-0-9.e]*\)).*/\1/p' tarnwick.log | head -n 1)
 awk -v z="$pz" 'BEGIN { exit !(z > -8 && z < 8) }' || fail "the player left the floor while following (z $pz)"
+
+# Placed there again, firing twice a second at the guard: the scripts hear
+# the fire presses and see the button held; the launcher in his hand fires
+# its two rounds and the scripts hear where they land.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
+  TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots5" TARNWICK_CAMPAIGN_MAXTIME=60 \
+  TARNWICK_CAMPAIGN_PLACE="480,0,0,180@0" TARNWICK_CAMPAIGN_FIRE=1 \
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress5/campaign.txt" bash "$rt_follow" ./tarnwick >out5.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the firing run ended with status $rc"
+grep -qF "campaign: placed the player at [480, 0, 0, 180]" tarnwick.log || fail "no placement in the firing run"
+grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the firing run"
+grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts never saw the fire button held"
+grep -qF "campaign: sample_launcher landed at [" tarnwick.log || fail "the launcher was not fired"
+grep -qF "script: lsc: impact sample_launcher" tarnwick.log || fail "the scripts did not hear the launcher's impact"
+[ "$(grep -c -F "campaign: sample_launcher landed at [" tarnwick.log)" = 2 ] || fail "not exactly two launcher rounds landed"
 
 # The mission without level scripts: the map's two enemy soldiers stand at
 # their posts, dressed by the level's character script.
