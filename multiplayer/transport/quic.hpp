@@ -105,10 +105,13 @@ class Endpoint {
  public:
   virtual ~Endpoint() = default;
   virtual Udp::endpoint local_endpoint() const = 0;
-  // Client: connects and completes the handshake.
-  virtual asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote,
-                                                                            std::string_view server_name,
-                                                                            Deadline deadline) = 0;
+  // Client: connects and completes the handshake. With a steering tag the
+  // first Initial's destination connection id is that tag (4 bytes, network
+  // order) then 16 random bytes: a relay on N threads serves the connection
+  // on thread tag % N (see server_endpoints). Without one it is all random.
+  virtual asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(
+      Udp::endpoint remote, std::string_view server_name, Deadline deadline,
+      std::optional<std::uint32_t> steering_tag = std::nullopt) = 0;
   // Server: the next validated attempt, or none once the endpoint is closed.
   virtual asio::awaitable<std::unique_ptr<Incoming>> accept() = 0;
   // Stops accepting and receiving.
@@ -155,8 +158,13 @@ base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, co
                                                         ConnectionTimers timers = {});
 
 // Server endpoints sharing one UDP port, one on each io_context (each run
-// by a thread of its own); the kernel spreads peers over their sockets by
-// address. A connection can be handed from one to another.
+// by a thread of its own). Every connection id of theirs starts with a
+// 32-bit tag (network order), and the kernel delivers a packet to endpoint
+// tag % N of the N, reading the tag from the packet's destination id: the
+// ids an endpoint issues carry a tag of its own index, and its Retry keeps
+// the tag of the client's first id, so a client that chose its tag is
+// accepted on that endpoint and stays there. A packet too short to carry a
+// tag goes to the first. A connection can be handed from one to another.
 base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<asio::io_context* const> ios,
                                                                      const Udp::endpoint& local,
                                                                      std::span<const std::uint8_t> certificate_der,
@@ -168,6 +176,11 @@ base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<
 // Packets still arriving at the old socket are passed on to it.
 void hand_over(std::shared_ptr<Connection> connection, Endpoint& to,
                std::function<void(std::shared_ptr<Connection>)> then);
+
+// Datagrams the endpoint's socket took in, and of those the ones passed on
+// to the sibling that a connection was handed over to. Read from any thread.
+std::uint64_t received_datagrams(const Endpoint& endpoint);
+std::uint64_t passed_on_datagrams(const Endpoint& endpoint);
 
 // Asks the peer for a bidirectional stream beside the control stream. Both
 // ends allow only the control stream, so this fails; only tests want it.

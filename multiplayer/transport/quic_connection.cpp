@@ -148,7 +148,9 @@ base::Result<void> ConnectionImpl::init_client(const ngtcp2_cid& dcid, std::stri
 }
 
 base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ngtcp2_cid& odcid) {
-  const ngtcp2_cid scid = random_cid();
+  ngtcp2_cid scid;
+  scid.datalen = kCidLen;
+  endpoint_->own_cid(scid);
   ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
   ngtcp2_settings settings;
   ngtcp2_transport_params params;
@@ -410,7 +412,7 @@ int ConnectionImpl::on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* toke
   auto* self = static_cast<ConnectionImpl*>(user);
   self->urgent_ = true;
   cid->datalen = cidlen;
-  random_bytes(cid->data, cidlen);
+  self->endpoint_->own_cid(*cid);  // tagged for the endpoint that serves the connection now
   random_bytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
   self->cids_.push_back(cid_key(*cid));
   self->endpoint_->add_cid(self->cids_.back(), self->shared_from_this());

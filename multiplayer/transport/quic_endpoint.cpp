@@ -7,6 +7,7 @@
 
 #include <gnutls/x509.h>
 
+#include <linux/filter.h>
 #include <netinet/in.h>
 
 #include <array>
@@ -262,6 +263,7 @@ asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> s
         Udp::endpoint from;
         std::memcpy(from.data(), &names[static_cast<std::size_t>(i)], std::min<std::size_t>(namelen, from.capacity()));
         from.resize(std::min<std::size_t>(namelen, from.capacity()));
+        bump(self->received);
         self->on_datagram(buf.data() + static_cast<std::size_t>(i) * kSlot, m.msg_len, from);
       }
       if (static_cast<std::size_t>(n) < kBatch) break;
@@ -276,6 +278,7 @@ void EndpointImpl::on_datagram(const std::uint8_t* data, std::size_t len, const 
   if (ngtcp2_pkt_decode_version_cid(&vc, data, len, kCidLen) != 0) return;
   if (const Route* route = by_cid.find(cid_key(vc.dcid, vc.dcidlen))) {
     if (route->forward != nullptr) {
+      bump(passed_on);
       route->forward->take_forwarded(data, len, from);
       return;
     }
@@ -294,8 +297,10 @@ void EndpointImpl::on_new_attempt(const std::uint8_t* data, std::size_t len, con
   std::uint8_t out[kMaxPacket];
   if (hd.token.len == 0 || hd.token.base[0] != NGTCP2_CRYPTO_TOKEN_MAGIC_RETRY) {
     // Not validated yet: a stateless retry. A client really at this address
-    // comes back with the token.
-    const ngtcp2_cid scid = random_cid();
+    // comes back with the token, to the id chosen here: it keeps the tag of
+    // the client's id, so the kernel brings it back to this socket.
+    ngtcp2_cid scid = random_cid();
+    if (group_size > 1 && hd.dcid.datalen >= kTagLen) std::memcpy(scid.data, hd.dcid.data, kTagLen);
     std::uint8_t token[NGTCP2_CRYPTO_MAX_RETRY_TOKENLEN];
     const ngtcp2_ssize toklen = ngtcp2_crypto_generate_retry_token(
         token, retry_secret, sizeof retry_secret, hd.version, reinterpret_cast<ngtcp2_sockaddr*>(&remote.storage),
@@ -341,13 +346,18 @@ asio::awaitable<std::unique_ptr<Incoming>> EndpointImpl::accept() {
   co_return make_incoming(std::move(a));
 }
 
-asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect(Udp::endpoint remote,
-                                                                                std::string_view server_name,
-                                                                                Deadline deadline) {
+asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect(
+    Udp::endpoint remote, std::string_view server_name, Deadline deadline, std::optional<std::uint32_t> steering_tag) {
   auto self = shared_from_this();
   if (stopped) co_return base::fail("the endpoint is closed");
   auto conn = std::make_shared<ConnectionImpl>(self, remote, false);
   ngtcp2_cid dcid = random_cid();
+  if (steering_tag) {
+    // The tag, then as many random bytes as an untagged id has and more.
+    dcid.datalen = NGTCP2_MAX_CIDLEN;
+    random_bytes(dcid.data, dcid.datalen);
+    put_tag(dcid.data, *steering_tag);
+  }
   if (auto r = conn->init_client(dcid, server_name); !r) co_return std::unexpected(r.error());
   conn->flush();
   if (auto r = co_await conn->handshake(deadline); !r) {
@@ -393,6 +403,28 @@ base::Result<std::shared_ptr<Endpoint>> make_client_endpoint(asio::io_context& i
 }
 
 // A server endpoint with the relay's certificate and key, not yet bound.
+// Steers each packet of a group's port to socket tag % n, the tag read from
+// its destination connection id: after the first byte in a short header;
+// after the first byte, the version and the id's length in a long one. The
+// program sees the UDP payload. A load past the end ends it with 0, the
+// first socket.
+base::Result<void> steer_by_tag(int fd, std::uint32_t n) {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x80, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 6),
+      BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 1),
+      BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, n),
+      BPF_STMT(BPF_RET | BPF_A, 0),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) != 0)
+    return base::fail(base::Error("couldn't steer the relay's packets by connection id",
+                                  base::Error(std::strerror(errno))));
+  return {};
+}
+
 base::Result<std::shared_ptr<EndpointImpl>> make_server_endpoint(asio::io_context& io,
                                                                  std::span<const std::uint8_t> certificate_der,
                                                                  std::span<const std::uint8_t> private_key_der,
@@ -444,11 +476,17 @@ base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<
   Udp::endpoint at = local;
   for (asio::io_context* io : ios) {
     auto ep = TW_TRY(make_server_endpoint(*io, certificate_der, private_key_der, timers));
+    // The kernel numbers a port's sockets in the order they bind: endpoint i
+    // is socket i.
     TW_TRY_VOID(ep->bind(at, true));
     at = ep->local_endpoint();  // the others take the port the first was given
+    ep->group_index = static_cast<std::uint32_t>(group.size());
+    ep->group_size = static_cast<std::uint32_t>(ios.size());
     if (!group.empty()) std::memcpy(ep->retry_secret, group[0]->retry_secret, sizeof ep->retry_secret);
     group.push_back(ep);
   }
+  if (group.size() > 1)
+    TW_TRY_VOID(steer_by_tag(group[0]->socket.native_handle(), static_cast<std::uint32_t>(group.size())));
   std::vector<std::shared_ptr<Endpoint>> out;
   for (auto& ep : group) {
     ep->start();
@@ -463,6 +501,14 @@ void hand_over(std::shared_ptr<Connection> connection, Endpoint& to,
   auto* target = dynamic_cast<EndpointImpl*>(&to);
   if (quic == nullptr || target == nullptr) base::panic("hand_over: not a QUIC connection and endpoint");
   quic->move_to(target->shared_from_this(), std::move(then));
+}
+
+std::uint64_t received_datagrams(const Endpoint& endpoint) {
+  return dynamic_cast<const EndpointImpl&>(endpoint).received.load(std::memory_order_relaxed);
+}
+
+std::uint64_t passed_on_datagrams(const Endpoint& endpoint) {
+  return dynamic_cast<const EndpointImpl&>(endpoint).passed_on.load(std::memory_order_relaxed);
 }
 
 base::Result<void> open_extra_stream(Connection& connection) {

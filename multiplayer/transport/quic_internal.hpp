@@ -47,6 +47,22 @@ inline ngtcp2_cid random_cid() {
   return cid;
 }
 
+// The steering tag at the front of a connection id (network order).
+inline constexpr std::size_t kTagLen = 4;
+inline void put_tag(std::uint8_t* at, std::uint32_t tag) {
+  at[0] = static_cast<std::uint8_t>(tag >> 24);
+  at[1] = static_cast<std::uint8_t>(tag >> 16);
+  at[2] = static_cast<std::uint8_t>(tag >> 8);
+  at[3] = static_cast<std::uint8_t>(tag);
+}
+// A random tag whose remainder by `of` is `index`.
+inline std::uint32_t random_tag(std::uint32_t index, std::uint32_t of) {
+  std::uint32_t r = 0;
+  random_bytes(reinterpret_cast<std::uint8_t*>(&r), sizeof r);
+  const std::uint64_t count = (std::uint64_t{UINT32_MAX} - index) / of + 1;  // tags in range with that remainder
+  return static_cast<std::uint32_t>((r % count) * of + index);
+}
+
 static_assert(kMaxCidLen == NGTCP2_MAX_CIDLEN);
 using transport::cid_key;
 inline CidKey cid_key(const ngtcp2_cid& cid) { return cid_key(cid.data, cid.datalen); }
@@ -316,8 +332,9 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
 
   Udp::endpoint local_endpoint() const override { return local_ep; }
 
-  asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote, std::string_view server_name,
-                                                                    Deadline deadline) override;
+  asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(
+      Udp::endpoint remote, std::string_view server_name, Deadline deadline,
+      std::optional<std::uint32_t> steering_tag = std::nullopt) override;
   asio::awaitable<std::unique_ptr<Incoming>> accept() override;
   // A server stops accepting; its connections go on until they end, and the
   // socket closes after the last. A client closes its connections at once.
@@ -360,6 +377,17 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
 
   void send_outgoing();
 
+  // Fills `cid` (its length set) with random bytes; in a group of several
+  // endpoints the first four are a tag that steers its packets here.
+  void own_cid(ngtcp2_cid& cid) const {
+    random_bytes(cid.data, cid.datalen);
+    if (group_size > 1 && cid.datalen >= kTagLen) put_tag(cid.data, random_tag(group_index, group_size));
+  }
+  // Counted by the owner, read by others.
+  static void bump(std::atomic<std::uint64_t>& c) {
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+
   void add_cid(const CidKey& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid.set(key, Route{c, nullptr}); }
   void remove_cid(const CidKey& key) {
     const Route* r = by_cid.find(key);
@@ -383,6 +411,10 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   Udp::endpoint local_ep;
   bool server;
   bool stopped = false;
+  // This endpoint's place in its group of siblings on one port (the kernel's
+  // socket index for it), and the group's size.
+  std::uint32_t group_index = 0, group_size = 1;
+  std::atomic<std::uint64_t> received{0}, passed_on{0};
   std::string alpn{kAlpn};
   ConnectionTimers timers;
   gnutls_certificate_credentials_t cred = nullptr;

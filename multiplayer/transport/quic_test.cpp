@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
@@ -569,6 +572,218 @@ TEST(Quic, UnvalidatedAttemptGetsARetry) {
       EXPECT_EQ(reply[0] & 0xF0, 0xF0);
     }
     (*server)->close();
+  });
+}
+
+// A group of server endpoints on one port, each on a thread of its own, as
+// the relay runs them; each accepts connections and echoes their datagrams.
+struct Group {
+  static constexpr std::size_t kSize = 4;
+  RelayIdentity id = *relay_certificate();
+  std::array<asio::io_context, kSize> ios;
+  std::vector<std::shared_ptr<Endpoint>> endpoints;
+  std::array<std::atomic<int>, kSize> accepted{};
+  std::vector<std::thread> threads;
+
+  Group() {
+    std::vector<asio::io_context*> pointers;
+    for (auto& io : ios) pointers.push_back(&io);
+    auto made = server_endpoints(pointers, kLoopback, id.certificate, id.private_key);
+    EXPECT_TRUE(made) << (made ? "" : made.error().to_string());
+    if (!made) return;
+    endpoints = *made;
+    for (std::size_t i = 0; i < kSize; ++i) {
+      asio::co_spawn(ios[i], accept_loop(i), asio::detached);
+      threads.emplace_back([this, i] { ios[i].run(); });
+    }
+  }
+  ~Group() {
+    for (std::size_t i = 0; i < endpoints.size(); ++i) asio::post(ios[i], [ep = endpoints[i]] { ep->close(); });
+    std::this_thread::sleep_for(50ms);
+    for (auto& io : ios) io.stop();
+    for (auto& t : threads) t.join();
+  }
+  asio::awaitable<void> accept_loop(std::size_t i) {
+    for (;;) {
+      auto incoming = co_await endpoints[i]->accept();
+      if (!incoming) co_return;
+      auto conn = incoming->accept();
+      if (!conn) continue;
+      ++accepted[i];
+      asio::co_spawn(ios[i], echo(*conn), asio::detached);
+    }
+  }
+  static asio::awaitable<void> echo(std::shared_ptr<Connection> c) {
+    if (!co_await c->handshake(in(5s))) co_return;
+    while (!c->closed()) {
+      while (auto d = c->recv_datagram()) c->send_datagram(*d);
+      co_await c->wait(in(1s));
+    }
+  }
+  std::array<std::uint64_t, kSize> received() const {
+    std::array<std::uint64_t, kSize> n{};
+    for (std::size_t i = 0; i < endpoints.size(); ++i) n[i] = received_datagrams(*endpoints[i]);
+    return n;
+  }
+  std::uint64_t passed_on() const {
+    std::uint64_t n = 0;
+    for (const auto& ep : endpoints) n += passed_on_datagrams(*ep);
+    return n;
+  }
+};
+
+std::uint64_t total(const std::array<std::uint64_t, Group::kSize>& n) {
+  std::uint64_t t = 0;
+  for (auto v : n) t += v;
+  return t;
+}
+
+// Packets reach the endpoint that the tag at the front of their destination
+// connection id names (tag % 4), read after the first byte of a short header
+// and after the version and id length of a long one; one too short to carry
+// a tag is still taken in. Sent from one client socket, which the kernel's
+// spreading by address alone would send to one endpoint every time.
+TEST(Quic, GroupSteersPacketsByConnectionIdTag) {
+  Group g;
+  ASSERT_EQ(g.endpoints.size(), Group::kSize);
+  struct Case {
+    const char* name;
+    Bytes packet;
+    int expected;  // the endpoint, or -1 for any
+  };
+  auto short_header = [](std::uint32_t tag) {
+    Bytes p = {0x40, std::uint8_t(tag >> 24), std::uint8_t(tag >> 16), std::uint8_t(tag >> 8), std::uint8_t(tag)};
+    p.resize(40, 0x5A);
+    return p;
+  };
+  auto long_header = [](std::uint32_t tag) {
+    Bytes p = {0xC0, 0, 0, 0, 1, 20, std::uint8_t(tag >> 24), std::uint8_t(tag >> 16), std::uint8_t(tag >> 8),
+               std::uint8_t(tag)};
+    p.resize(60, 0x5A);
+    return p;
+  };
+  const std::vector<Case> cases = {
+      {"short, tag 0", short_header(0), 0},
+      {"short, tag 1", short_header(1), 1},
+      {"short, tag 2", short_header(2), 2},
+      {"short, tag 7", short_header(7), 3},
+      {"short, tag 0x01000001", short_header(0x01000001u), 1},
+      {"short, highest tag", short_header(0xFFFFFFFFu), 3},
+      {"long, tag 1", long_header(1), 1},
+      {"long, tag 6", long_header(6), 2},
+      {"long, tag 0x80000003", long_header(0x80000003u), 3},
+      {"short, too short for a tag", Bytes{0x40, 0x01, 0x02}, -1},
+      {"long, too short for a tag", Bytes{0xC0, 0, 0, 0, 1, 20, 0x01}, -1},
+      {"one byte", Bytes{0x41}, -1},
+  };
+  asio::io_context io;
+  Udp::socket sock(io, kLoopback);
+  const Udp::endpoint port = g.endpoints[0]->local_endpoint();
+  for (const auto& c : cases) {
+    const auto before = g.received();
+    sock.send_to(asio::buffer(c.packet), port);
+    auto after = g.received();
+    for (int i = 0; i < 1000 && total(after) == total(before); ++i) {
+      std::this_thread::sleep_for(5ms);
+      after = g.received();
+    }
+    ASSERT_EQ(total(after), total(before) + 1) << c.name << ": not taken in";
+    if (c.expected >= 0) {
+      EXPECT_EQ(after[static_cast<std::size_t>(c.expected)], before[static_cast<std::size_t>(c.expected)] + 1)
+          << c.name;
+    }
+  }
+}
+
+// A client that tags its first connection id is answered with a Retry that
+// keeps the tag, is accepted on the tag's endpoint and stays there: no other
+// endpoint takes in any of its packets and none is passed on. An untagged
+// client is served too.
+TEST(Quic, TaggedClientIsServedByItsTagsEndpoint) {
+  Group g;
+  ASSERT_EQ(g.endpoints.size(), Group::kSize);
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    const Udp::endpoint port = g.endpoints[0]->local_endpoint();
+    {
+      // The Retry's source id starts with the tag of the Initial's destination id.
+      Bytes initial = {0xC0, 0, 0, 0, 1, 20, 0, 0, 0, 6};
+      initial.resize(initial.size() + 16, 0x33);
+      const Bytes rest = {8, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0x44, 0xD0};
+      initial.insert(initial.end(), rest.begin(), rest.end());
+      initial.resize(1200, 0);
+      Udp::socket sock(io, kLoopback);
+      sock.send_to(asio::buffer(initial), port);
+      Bytes reply(1500);
+      asio::steady_timer limit(io, 3s);
+      limit.async_wait([&](const asio::error_code& ec) {
+        if (!ec) sock.close();
+      });
+      Udp::endpoint from;
+      asio::error_code ec;
+      const std::size_t n =
+          co_await sock.async_receive_from(asio::buffer(reply), from, asio::redirect_error(asio::use_awaitable, ec));
+      limit.cancel();
+      EXPECT_FALSE(ec);
+      // Retry: flags, version, the client's id (8 bytes) with its length, then ours.
+      EXPECT_GT(n, 19u);
+      if (n > 19) {
+        EXPECT_EQ(reply[0] & 0xF0, 0xF0);
+        EXPECT_EQ(reply[14], 18u);
+        EXPECT_EQ(Bytes(reply.begin() + 15, reply.begin() + 19), (Bytes{0, 0, 0, 6}));
+      }
+    }
+    for (std::uint32_t tag : {1u, 2u, 7u, 0x01000000u}) {
+      const std::size_t home = tag % Group::kSize;
+      auto client = client_endpoint(io, kLoopback, g.id.certificate);
+      EXPECT_TRUE(client);
+      if (!client) co_return;
+      const auto before = g.received();
+      const int accepted_before = g.accepted[home].load();
+      auto conn = co_await (*client)->connect(port, kServerName, in(5s), tag);
+      EXPECT_TRUE(conn) << tag << ": " << (conn ? "" : conn.error().to_string());
+      if (!conn) co_return;
+      auto c = *conn;
+      int echoed = 0;
+      for (int i = 0; i < 20; ++i) {
+        c->send_datagram(Bytes(200, std::uint8_t(i)));
+        for (int k = 0; k < 50 && !c->recv_datagram(); ++k) co_await c->wait(in(100ms));
+        ++echoed;
+      }
+      EXPECT_EQ(echoed, 20);
+      EXPECT_EQ(g.accepted[home].load(), accepted_before + 1) << tag;
+      const auto after = g.received();
+      for (std::size_t i = 0; i < Group::kSize; ++i) {
+        if (i == home) {
+          EXPECT_GE(after[i], before[i] + 22) << tag << ": the Initials and the datagrams";
+        } else {
+          EXPECT_EQ(after[i], before[i]) << tag << ": endpoint " << i << " took in a packet";
+        }
+      }
+      // The close reaches the same endpoint before the next client starts.
+      c->close(0, "done");
+      (*client)->close();
+      for (int k = 0; k < 100 && g.received()[home] == after[home]; ++k) {
+        asio::steady_timer t(io, 20ms);
+        co_await t.async_wait(asio::use_awaitable);
+      }
+      EXPECT_GE(total(g.received()), total(after) + 1) << tag << ": the close";
+    }
+    EXPECT_EQ(g.passed_on(), 0u);
+    // Untagged: accepted wherever its random id leads, and served.
+    auto client = client_endpoint(io, kLoopback, g.id.certificate);
+    auto conn = co_await (*client)->connect(port, kServerName, in(5s));
+    EXPECT_TRUE(conn);
+    if (conn) {
+      (*conn)->send_datagram(Bytes(10, 1));
+      bool back = false;
+      for (int k = 0; k < 50 && !back; ++k) {
+        back = (*conn)->recv_datagram().has_value();
+        if (!back) co_await (*conn)->wait(in(100ms));
+      }
+      EXPECT_TRUE(back);
+      (*conn)->close(0, "done");
+    }
+    (*client)->close();
   });
 }
 
