@@ -39,7 +39,9 @@ asio::awaitable<base::Result<Opened>> open_connection(asio::io_context& io, cons
   auto endpoint = transport::client_endpoint(io, unspecified_like(*remote), *certificate);
   if (!endpoint) co_return std::unexpected(endpoint.error());
   Opened opened{*endpoint, nullptr};
-  auto connection = co_await opened.endpoint->connect(*remote, transport::kServerName, deadline());
+  // The room the hello names steers the connection to its relay thread.
+  auto connection =
+      co_await opened.endpoint->connect(*remote, transport::kServerName, deadline(), protocol::steering_tag(hello));
   if (!connection) {
     opened.endpoint->close();
     co_return std::unexpected(connection.error());

@@ -76,4 +76,39 @@ base::Result<Hello> decode_hello(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+namespace {
+
+// FNV-1a over the key's bytes, then a finalizer that spreads every bit over
+// the low ones, which the remainder by a small thread count keeps.
+std::uint32_t tag_of(std::span<const std::uint8_t> key) {
+  std::uint32_t h = 2166136261u;
+  for (std::uint8_t b : key) h = (h ^ b) * 16777619u;
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+
+}  // namespace
+
+std::uint32_t steering_tag(RoomId room) {
+  std::array<std::uint8_t, 8> bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(room >> (56 - 8 * i));
+  return tag_of(bytes);
+}
+
+std::uint32_t steering_tag(const LobbyCode& code) { return tag_of(code.bytes); }
+
+std::optional<std::uint32_t> steering_tag(const Hello& hello) {
+  return std::visit(Overload{
+                        [](const hello::JoinCode& h) -> std::optional<std::uint32_t> { return steering_tag(h.code); },
+                        [](const hello::JoinInvite& h) -> std::optional<std::uint32_t> { return steering_tag(h.room); },
+                        [](const hello::JoinListed& h) -> std::optional<std::uint32_t> { return steering_tag(h.room); },
+                        [](const auto&) -> std::optional<std::uint32_t> { return std::nullopt; },
+                    },
+                    hello);
+}
+
 }  // namespace multiplayer::protocol
