@@ -87,8 +87,12 @@ base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, 
       protocol::Overload{
           [&](const protocol::hello::Host& h) -> base::Result<protocol::control::Welcome> {
             if (s.rooms.size() >= kMaxRooms) return base::fail("relay full");
+            // Ids and codes are drawn until their steering tags lead to the
+            // room's thread (about `threads` draws each).
+            const std::size_t threads = handle.threads;
+            auto steers_here = [&](std::uint32_t tag) { return threads <= 1 || tag % threads == thread % threads; };
             RoomId id = 0;
-            while (id == 0 || s.rooms.contains(id)) id = rng()();
+            while (id == 0 || s.rooms.contains(id) || !steers_here(protocol::steering_tag(id))) id = rng()();
             Room room;
             room.id = id;
             room.map = h.map;
@@ -96,7 +100,7 @@ base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, 
             room.secret = new_room_secret();
             do {
               room.code = protocol::new_lobby_code();
-            } while (s.codes.contains(room.code));
+            } while (s.codes.contains(room.code) || !steers_here(protocol::steering_tag(room.code)));
             room.members[kHostPeer] = member;
             member.cell->store(kHostPeer);
             publish_roster(room);
@@ -265,7 +269,7 @@ std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, 
       if (room.thread < threads) ++rooms[room.thread];
   }
   const auto fewest = std::min_element(rooms.begin(), rooms.end());
-  if (here < threads && rooms[here] == *fewest) return here;
+  if (here < threads && rooms[here] <= *fewest + 1 + *fewest / 8) return here;
   return static_cast<std::size_t>(fewest - rooms.begin());
 }
 

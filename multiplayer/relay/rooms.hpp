@@ -184,6 +184,10 @@ struct RelayHandle {
   Duration listing_lifetime = std::chrono::seconds(15);
   Duration host_rtt_bias = Duration::zero();
   std::function<Instant()> clock;  // the steady clock unless a test sets one
+  // The relay's thread count: a new room on thread t gets an id and a code
+  // whose steering tags leave t when divided by it, so that its guests'
+  // connections are accepted on t (protocol::steering_tag).
+  std::size_t threads = 1;
   Instant now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 };
 
@@ -197,10 +201,11 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
                                                    std::size_t thread = 0);
 // The thread of the room a join hello names, if there is such a room.
 std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol::Hello& hello);
-// The thread a new room goes to, of `threads`: `here` (which already serves
-// the host's connection, so none of the host's packets has to be passed on
-// to another thread) when no thread has fewer rooms, else the first of those
-// with the fewest.
+// The thread a new room goes to, of `threads`: `here`, which already serves
+// the host's connection (moved, the host's packets, half of a room's, would
+// all be passed on to another thread for the whole match), unless it has
+// clearly more rooms than the least loaded one: more than one plus an eighth
+// of that one's count beyond it. Then the first of those with the fewest.
 std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here);
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
 void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);

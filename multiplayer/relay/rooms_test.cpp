@@ -231,21 +231,30 @@ TEST_F(RelayFixture, LeavingAndAnnouncing) {
   EXPECT_EQ(err(join(d, hello::JoinCode{*w.code})), "join rejected");
 }
 
-// A new room stays on the thread that already serves its host while that
-// thread has no more rooms than any other; rooms that ended are not counted.
+// A new room stays on the thread that already serves its host unless that
+// thread has more than one plus an eighth more rooms than the least loaded;
+// rooms that ended are not counted.
 TEST_F(RelayFixture, ThreadForNewRoom) {
   struct Case {
     const char* name;
     std::vector<std::size_t> rooms_on;  // the thread of each room open before
     std::size_t threads, here, expected;
   };
+  auto rooms_on = [](std::size_t on_0, std::size_t on_1) {
+    std::vector<std::size_t> v(on_0, 0);
+    v.insert(v.end(), on_1, 1);
+    return v;
+  };
   const std::vector<Case> cases = {
       {"one thread", {0, 0}, 1, 0, 0},
       {"nothing open yet", {}, 4, 2, 2},
       {"here among the fewest", {0, 1}, 3, 2, 2},
       {"here tied for the fewest", {0, 1, 2}, 3, 1, 1},
-      {"here busier: the first of the fewest", {0, 0, 2}, 3, 0, 1},
-      {"here busier by one", {1}, 2, 1, 0},
+      {"here busier by two: the first of the fewest", {0, 0, 2}, 3, 0, 1},
+      {"here busier by one: stays", {1}, 2, 1, 1},
+      {"here busier by two of two", rooms_on(0, 2), 2, 1, 0},
+      {"ten against eight: stays", rooms_on(8, 10), 2, 1, 1},
+      {"eleven against eight: moves", rooms_on(8, 11), 2, 1, 0},
       {"unknown thread: the first of the fewest", {0}, 2, 7, 1},
   };
   for (const auto& c : cases) {
@@ -261,12 +270,34 @@ TEST_F(RelayFixture, ThreadForNewRoom) {
   // A room that ended leaves its thread with one fewer.
   handle = new_handle();
   handle.clock = [this] { return now; };
-  Client first, second;
+  Client first, second, third;
   const auto w = *join_room(handle, hello::Host{"map_01"}, first.member(), kAddr, 0);
   ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, second.member(), AddressKey::ipv4({10, 0, 0, 2}), 1));
+  ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, third.member(), AddressKey::ipv4({10, 0, 0, 3}), 1));
   EXPECT_EQ(thread_for_new_room(handle, 2, 1), 1u);
   leave_room(handle, w.room, *first.cell);
   EXPECT_EQ(thread_for_new_room(handle, 2, 1), 0u);
+}
+
+// On a relay of several threads a new room's id and code both steer to the
+// room's thread, so every kind of join hello names it; with one thread
+// anything goes.
+TEST_F(RelayFixture, NewRoomsSteerToTheirThread) {
+  handle.threads = 4;
+  std::vector<Client> hosts(4 * 8);
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    const std::size_t thread = i % 4;
+    const auto a = AddressKey::ipv4({10, 0, 2, static_cast<std::uint8_t>(i + 1)});
+    const auto w = join_room(handle, hello::Host{"map_01"}, hosts[i].member(), a, thread);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(steering_tag(w->room) % 4, thread);
+    EXPECT_EQ(steering_tag(*w->code) % 4, thread);
+    for (const Hello& h : {Hello(hello::JoinCode{*w->code}), Hello(hello::JoinInvite{w->room, *w->invite}),
+                           Hello(hello::JoinListed{w->room})})
+      EXPECT_EQ(steering_tag(h).value_or(99) % 4, thread);
+  }
+  EXPECT_FALSE(steering_tag(Hello(hello::Host{"map_01"})));
+  EXPECT_FALSE(steering_tag(Hello(hello::Browse{})));
 }
 
 TEST(PickHost, Choices) {

@@ -70,6 +70,7 @@ struct Group {
   std::vector<asio::io_context*> ios;
   std::vector<std::shared_ptr<TaskSet>> tasks;  // each used only on its thread
   std::atomic<std::size_t> open{0};
+  std::atomic<std::uint64_t> handed_over{0};
   std::mutex accept_mutex;
   std::optional<security::TokenBucket> accepts;
   std::size_t threads() const { return endpoints.size(); }
@@ -253,8 +254,8 @@ asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group>
 }
 
 // Which thread serves a member: its room's (a new room stays with its
-// host's thread unless another has fewer rooms); none of the others touches
-// the room's members.
+// host's thread unless that one has clearly more rooms than another); none
+// of the others touches the room's members.
 std::size_t thread_for(const RelayHandle& handle, Group& group, const protocol::Hello& hello, std::size_t here) {
   if (group.threads() == 1) return here;
   if (std::holds_alternative<protocol::hello::Host>(hello)) return thread_for_new_room(handle, group.threads(), here);
@@ -280,6 +281,7 @@ asio::awaitable<void> handle_connection(RelayHandle handle, std::shared_ptr<Grou
         if (!result) c->close(kCloseRefused, "session rejected or closed");
       } else {
         tasks->forget(c);
+        ++group->handed_over;
         transport::hand_over(c, *group->endpoints[target],
                              [handle, group, target, hello = std::move(*hello), permit, slot](
                                  std::shared_ptr<Connection> moved) {
@@ -390,6 +392,7 @@ base::Result<std::unique_ptr<RelayServer>> RelayServer::start(const transport::U
     ios.push_back(impl.ios.back().get());
   }
   auto endpoints = TW_TRY(transport::server_endpoints(ios, local, certificate_der, private_key_der, timers));
+  handle.threads = ios.size();  // new rooms' ids and codes steer to their thread
   impl.group = make_group(std::move(endpoints), ios, handle);
   impl.serving = ios.size();
   for (std::size_t i = 0; i < ios.size(); ++i) {
@@ -428,6 +431,14 @@ transport::Udp::endpoint RelayServer::local_endpoint() const { return impl_->gro
 std::size_t RelayServer::threads() const { return impl_->threads.size(); }
 
 std::thread::native_handle_type RelayServer::native_thread(std::size_t i) { return impl_->threads.at(i).native_handle(); }
+
+std::uint64_t RelayServer::handed_over() const { return impl_->group->handed_over.load(); }
+
+std::uint64_t RelayServer::passed_on_datagrams() const {
+  std::uint64_t n = 0;
+  for (const auto& ep : impl_->group->endpoints) n += transport::passed_on_datagrams(*ep);
+  return n;
+}
 
 void RelayServer::stop() {
   if (impl_->stopped) return;

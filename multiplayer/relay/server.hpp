@@ -16,10 +16,15 @@ namespace multiplayer::relay {
 asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, RelayHandle handle);
 
 // A relay on threads of its own, each with a socket on one shared UDP port
-// and the connections it serves. Every room lives on one thread: a member
-// whose connection arrived on another is handed over to the room's thread
-// once its hello names the room. A new room stays on the thread its host's
-// connection arrived on unless another thread has fewer rooms.
+// and the connections it serves. Every room lives on one thread. The kernel
+// delivers each packet to the thread its connection id's steering tag names
+// (transport::server_endpoints), and a room's id and code steer to its
+// thread, so a guest's connection is accepted where its room lives. A member
+// whose connection arrived on another thread all the same (an older client,
+// a key that names no room here) is handed over to the room's thread once
+// its hello names the room. A new room stays on the thread its host's
+// connection arrived on unless that thread has clearly more rooms than
+// another (thread_for_new_room).
 class RelayServer {
  public:
   static base::Result<std::unique_ptr<RelayServer>> start(const transport::Udp::endpoint& local,
@@ -33,6 +38,10 @@ class RelayServer {
   transport::Udp::endpoint local_endpoint() const;
   std::size_t threads() const;
   std::thread::native_handle_type native_thread(std::size_t i);
+  // Connections handed over to another thread so far, and datagrams passed
+  // on by a thread's socket to the thread that serves their connection.
+  std::uint64_t handed_over() const;
+  std::uint64_t passed_on_datagrams() const;
   // Asks the system to run the serving threads ahead of ordinary work: in
   // the round-robin real-time class at its lowest priority where the
   // process may (CAP_SYS_NICE), else at the given nice value (below 0). On a

@@ -217,8 +217,10 @@ struct ThreadedFixture {
   }
 };
 
-asio::awaitable<std::shared_ptr<Connection>> join(transport::Endpoint& from, Udp::endpoint relay, const Hello& hello) {
-  auto c = co_await from.connect(relay, transport::kServerName, in(5s));
+// A member whose first connection id carries `tag` (none: all random).
+asio::awaitable<std::shared_ptr<Connection>> join(transport::Endpoint& from, Udp::endpoint relay, const Hello& hello,
+                                                  std::optional<std::uint32_t> tag = std::nullopt) {
+  auto c = co_await from.connect(relay, transport::kServerName, in(5s), tag);
   EXPECT_TRUE(c) << (c ? "" : c.error().to_string());
   if (!c) co_return nullptr;
   (*c)->open_stream();
@@ -227,12 +229,13 @@ asio::awaitable<std::shared_ptr<Connection>> join(transport::Endpoint& from, Udp
   co_return *c;
 }
 
-// Three rooms, one on each relay thread, whose players all connect from one
-// client socket: the kernel delivers that socket's packets to one relay
-// socket, so at least two of the rooms get members whose packets arrive on
-// another thread's socket. Each room still works as a room: inputs, snapshots
-// and messages, an election that makes a player the host, a player leaving
-// and the host leaving.
+// Three rooms, one on each relay thread (their hosts' connection ids steer
+// them to threads 0, 1 and 2), whose players' ids steer them to the next
+// thread, as an older client's random id may: every player is handed over to
+// its room's thread, and its packets keep arriving on another thread's
+// socket. Each room still works as a room: inputs, snapshots and messages,
+// an election that makes a player the host, a player leaving and the host
+// leaving.
 TEST(RelayServer, RoomsLiveOnOneThreadEach) {
   ThreadedFixture f;
   f.run([&]() -> asio::awaitable<void> {
@@ -246,9 +249,10 @@ TEST(RelayServer, RoomsLiveOnOneThreadEach) {
     };
     std::vector<TestRoom> rooms(3);
     std::set<std::size_t> threads;
-    for (auto& r : rooms) {
+    for (std::uint32_t k = 0; k < rooms.size(); ++k) {
+      auto& r = rooms[k];
       const Hello open_room = hello::Host{"map_01"};
-      r.host = co_await join(*hosts_from, relay, open_room);
+      r.host = co_await join(*hosts_from, relay, open_room, k);
       if (!r.host) co_return;
       auto w = co_await next_control(*r.host);
       EXPECT_TRUE(w && std::holds_alternative<control::Welcome>(*w));
@@ -259,10 +263,12 @@ TEST(RelayServer, RoomsLiveOnOneThreadEach) {
       if (t) threads.insert(*t);
     }
     EXPECT_EQ(threads.size(), 3u) << "each room on a thread of its own";
+    EXPECT_EQ(f.relay->handed_over(), 0u) << "hosts stay where they arrived";
     for (auto& r : rooms) {
+      const auto room_thread = std::uint32_t(f.thread_of(r.welcome.room).value_or(0));
       for (std::size_t i = 0; i < r.players.size(); ++i) {
         const Hello by_code = hello::JoinCode{*r.welcome.code};
-        r.players[i] = co_await join(*players_from, relay, by_code);
+        r.players[i] = co_await join(*players_from, relay, by_code, room_thread + 1);
         if (!r.players[i]) co_return;
         auto w = co_await next_control(*r.players[i]);
         EXPECT_TRUE(w && std::get<control::Welcome>(*w).peer == i + 1);
@@ -270,6 +276,7 @@ TEST(RelayServer, RoomsLiveOnOneThreadEach) {
         EXPECT_TRUE(joined && *joined == RelayControl(control::PeerJoined{PeerId(i + 1)}));
       }
     }
+    EXPECT_EQ(f.relay->handed_over(), 6u);
     for (auto& r : rooms) {
       // Inputs reach the room's host under the sender's id, snapshots their target.
       for (std::size_t i = 0; i < r.players.size(); ++i) {
@@ -335,6 +342,88 @@ TEST(RelayServer, RoomsLiveOnOneThreadEach) {
   });
   f.relay->stop();
   EXPECT_TRUE(f.handle.shared->state.open_connections.empty());
+}
+
+// Guests whose connection ids carry their hello's steering tag, as the
+// game's client sends them, are accepted on their room's thread and never
+// handed over, whether they join by code, by invite or from the listing. A
+// guest whose id leads elsewhere (an older client's random id does so two
+// times in three) still joins, through the hand-over, and so does an
+// untagged one.
+TEST(RelayServer, GuestsArriveOnTheirRoomsThread) {
+  ThreadedFixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Udp::endpoint relay = f.relay->local_endpoint();
+    auto hosts_from = f.client_endpoint("127.0.0.1");
+    std::vector<std::shared_ptr<Connection>> keep;
+    std::vector<std::shared_ptr<transport::Endpoint>> guest_endpoints;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      // Each room's guests from an address of their own, under the per-address cap.
+      const std::string address = "127.0.0." + std::to_string(10 + k);
+      auto guests_from = f.client_endpoint(address.c_str());
+      guest_endpoints.push_back(guests_from);
+      const Hello open_room = hello::Host{"map_01"};
+      auto host = co_await join(*hosts_from, relay, open_room, k);
+      if (!host) co_return;
+      keep.push_back(host);
+      auto w = co_await next_control(*host);
+      EXPECT_TRUE(w && std::holds_alternative<control::Welcome>(*w));
+      if (!w || !std::holds_alternative<control::Welcome>(*w)) co_return;
+      const auto welcome = std::get<control::Welcome>(*w);
+      const auto room_thread = f.thread_of(welcome.room);
+      EXPECT_EQ(room_thread, std::optional<std::size_t>(k));
+      const RelayControl listed = control::Listing{Listing{"tdm", "map_01", 1, 8, 0, 30, 1, ""}};
+      co_await send_control(*host, listed);
+      for (int i = 0; i < 50 && collect_listings(f.handle, {}, {}).size() <= k; ++i) co_await host->wait(in(20ms));
+      const std::uint64_t before = f.relay->handed_over();
+      struct Guest {
+        const char* how;
+        Hello hello;
+      };
+      const std::vector<Guest> guests = {
+          {"by code", hello::JoinCode{*welcome.code}},
+          {"by invite", hello::JoinInvite{welcome.room, *welcome.invite}},
+          {"from the listing", hello::JoinListed{welcome.room}},
+      };
+      PeerId next = 1;
+      for (const auto& g : guests) {
+        EXPECT_EQ(steering_tag(g.hello).value_or(99) % 3, k) << g.how;
+        auto c = co_await join(*guests_from, relay, g.hello, steering_tag(g.hello));
+        if (!c) co_return;
+        keep.push_back(c);
+        auto gw = co_await next_control(*c);
+        EXPECT_TRUE(gw && std::holds_alternative<control::Welcome>(*gw) &&
+                    std::get<control::Welcome>(*gw).peer == next)
+            << g.how;
+        ++next;
+        EXPECT_EQ(f.relay->handed_over(), before) << g.how << ": handed over";
+      }
+      // Led to another thread: handed over, and served all the same.
+      const Hello by_code = hello::JoinCode{*welcome.code};
+      auto elsewhere = co_await join(*guests_from, relay, by_code, k + 1);
+      if (!elsewhere) co_return;
+      keep.push_back(elsewhere);
+      auto ew = co_await next_control(*elsewhere);
+      EXPECT_TRUE(ew && std::holds_alternative<control::Welcome>(*ew) && std::get<control::Welcome>(*ew).peer == next);
+      ++next;
+      EXPECT_EQ(f.relay->handed_over(), before + 1);
+      auto untagged = co_await join(*guests_from, relay, by_code);
+      if (!untagged) co_return;
+      keep.push_back(untagged);
+      auto uw = co_await next_control(*untagged);
+      EXPECT_TRUE(uw && std::holds_alternative<control::Welcome>(*uw) && std::get<control::Welcome>(*uw).peer == next);
+      // Each of them reaches its host.
+      for (auto* g : {keep[keep.size() - 5].get(), elsewhere.get(), untagged.get()}) {
+        g->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
+        auto delivered = co_await next_datagram(*host);
+        EXPECT_TRUE(delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered));
+      }
+    }
+    for (auto& c : keep) c->close(0, "bye");
+    hosts_from->close();
+    for (auto& e : guest_endpoints) e->close();
+  });
+  f.relay->stop();
 }
 
 // Datagrams are forwarded as they arrive: a malformed one among a member's
