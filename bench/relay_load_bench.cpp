@@ -210,7 +210,8 @@ asio::awaitable<void> sleep_for(Clock::duration d) {
 asio::awaitable<std::shared_ptr<Connection>> connect(transport::Endpoint& ep, Udp::endpoint relay,
                                                      const protocol::Hello& hello) {
   for (int attempt = 0; attempt < 600; ++attempt) {
-    auto c = co_await ep.connect(relay, transport::kServerName, Clock::now() + 5s);
+    // As the game's client does: the room the hello names steers the connection.
+    auto c = co_await ep.connect(relay, transport::kServerName, Clock::now() + 5s, protocol::steering_tag(hello));
     if (c) {
       (*c)->open_stream();
       const auto bytes = *protocol::encode_hello(hello);
@@ -477,6 +478,9 @@ struct LoadRow {
   int rooms = 0, threads = 0, hold_ms = 0, busy = 0;
   double loss_pct = 0, per_second = 0, relay_us = 0, generator_us = 0;
   double packets_in = 0, packets_out = 0;  // the relay's, per forwarded datagram
+  // Packets a relay thread's socket passed on to the thread serving their
+  // connection, per forwarded datagram, and connections handed over.
+  double passed_on = 0, handed_over = 0;
 };
 
 // Printed when the program ends: every relay_load run, with two references
@@ -495,9 +499,9 @@ struct LoadSummary {
   ~LoadSummary() {
     if (rows.empty()) return;
     std::printf("\nrelay_load: rooms of 18, CPU in microseconds and the relay's packets per forwarded datagram\n");
-    std::printf("%6s %8s %8s %8s %12s %10s %8s %8s %18s %16s %14s\n", "rooms", "threads", "hold_ms", "loss_%",
-                "datagrams/s", "relay_us", "pkts_in", "pkts_out", "1-thread relay_us", "no-hold relay_us",
-                "generators_us");
+    std::printf("%6s %8s %8s %8s %12s %10s %8s %8s %18s %16s %14s %10s %11s\n", "rooms", "threads", "hold_ms",
+                "loss_%", "datagrams/s", "relay_us", "pkts_in", "pkts_out", "1-thread relay_us", "no-hold relay_us",
+                "generators_us", "passed_on", "handed_over");
     auto cell = [](const LoadRow* r, char (&out)[32]) {
       if (r) std::snprintf(out, sizeof out, "%.1f", r->relay_us);
       else std::snprintf(out, sizeof out, "-");
@@ -507,8 +511,9 @@ struct LoadSummary {
       char single[32], unheld[32];
       cell(find(r.rooms, 1, r.hold_ms), single);
       cell(r.hold_ms != 0 ? find(r.rooms, r.threads, 0) : nullptr, unheld);
-      std::printf("%6d %8d %8d %8.2f %12.0f %10.1f %8.2f %8.2f %18s %16s %14.1f\n", r.rooms, r.threads, r.hold_ms,
-                  r.loss_pct, r.per_second, r.relay_us, r.packets_in, r.packets_out, single, unheld, r.generator_us);
+      std::printf("%6d %8d %8d %8.2f %12.0f %10.1f %8.2f %8.2f %18s %16s %14.1f %10.3f %11.0f\n", r.rooms, r.threads,
+                  r.hold_ms, r.loss_pct, r.per_second, r.relay_us, r.packets_in, r.packets_out, single, unheld,
+                  r.generator_us, r.passed_on, r.handed_over);
     }
     std::printf("\nmost rooms with under 0.1%% loss\n%8s %8s %6s %12s %10s\n", "threads", "hold_ms", "rooms",
                 "datagrams/s", "relay_us");
@@ -617,12 +622,14 @@ void relay_load(benchmark::State& state) {
       const auto connect_deadline = Clock::now() + std::chrono::seconds(20 + members / 15);
       while (n.connected.load() < members && Clock::now() < connect_deadline) std::this_thread::sleep_for(50ms);
       const double cpu0 = relay.cpu_now();
+      const std::uint64_t passed0 = relay.server->passed_on_datagrams();
       const auto t0 = Clock::now();
       n.phase = 1;
       std::this_thread::sleep_for(seconds);
       n.phase = 2;
       const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
       const double cpu = relay.cpu_now() - cpu0;
+      const double passed = double(relay.server->passed_on_datagrams() - passed0);
       std::this_thread::sleep_for(500ms);  // what is in flight arrives
       n.phase = 3;
       double generator_cpu = 0;
@@ -644,6 +651,8 @@ void relay_load(benchmark::State& state) {
           n.snapshots_sent ? 100.0 * double(n.snapshots_sent - n.snapshots_received) / double(n.snapshots_sent) : 0;
       state.counters["relay_cpu_us_per_dgram"] = got > 0 ? cpu * 1e6 / got : 0;
       state.counters["relay_cores_busy"] = cpu / elapsed;
+      state.counters["relay_passed_on_per_dgram"] = got > 0 ? passed / got : 0;
+      state.counters["relay_handed_over"] = static_cast<double>(relay.server->handed_over());
       state.counters["lost_connections"] = n.lost_connections.load();
       state.counters["generators"] = processes;
       state.counters["relay_threads_raised"] = static_cast<double>(relay.raised);
@@ -664,7 +673,8 @@ void relay_load(benchmark::State& state) {
       summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)),
                             state.counters["loss_pct"], got / elapsed, got > 0 ? cpu * 1e6 / got : 0,
                             got > 0 ? generator_cpu * 1e6 / got : 0, got > 0 ? relay_in / got : 0,
-                            got > 0 ? relay_out / got : 0});
+                            got > 0 ? relay_out / got : 0, got > 0 ? passed / got : 0,
+                            static_cast<double>(relay.server->handed_over())});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));
