@@ -260,16 +260,18 @@ std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol
   return room->second.thread;
 }
 
-std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here) {
+std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here,
+                                std::span<const std::size_t> arriving) {
   if (threads <= 1) return 0;
   std::vector<std::size_t> rooms(threads, 0);
+  for (std::size_t i = 0; i < std::min(threads, arriving.size()); ++i) rooms[i] = arriving[i];
   {
     std::lock_guard lock(handle.shared->mutex);
     for (const auto& [id, room] : handle.shared->state.rooms)
       if (room.thread < threads) ++rooms[room.thread];
   }
   const auto fewest = std::min_element(rooms.begin(), rooms.end());
-  if (here < threads && rooms[here] <= *fewest + 1 + *fewest / 8) return here;
+  if (here < threads && rooms[here] <= *fewest + 2 + *fewest / 2) return here;
   return static_cast<std::size_t>(fewest - rooms.begin());
 }
 

@@ -204,9 +204,12 @@ std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol
 // The thread a new room goes to, of `threads`: `here`, which already serves
 // the host's connection (moved, the host's packets, half of a room's, would
 // all be passed on to another thread for the whole match), unless it has
-// clearly more rooms than the least loaded one: more than one plus an eighth
-// of that one's count beyond it. Then the first of those with the fewest.
-std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here);
+// clearly more rooms than the least loaded one: more than two plus half of
+// that one's count beyond it. Then the first of those with the fewest.
+// `arriving` counts, for each thread, the rooms whose hosts are on their way
+// there.
+std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here,
+                                std::span<const std::size_t> arriving = {});
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
 void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);
 bool is_member(const RelayHandle& handle, RoomId room, PeerId peer);

@@ -232,13 +232,14 @@ TEST_F(RelayFixture, LeavingAndAnnouncing) {
 }
 
 // A new room stays on the thread that already serves its host unless that
-// thread has more than one plus an eighth more rooms than the least loaded;
-// rooms that ended are not counted.
+// thread has more than two plus a half more rooms than the least loaded;
+// rooms that ended are not counted, rooms whose hosts are on their way are.
 TEST_F(RelayFixture, ThreadForNewRoom) {
   struct Case {
     const char* name;
     std::vector<std::size_t> rooms_on;  // the thread of each room open before
     std::size_t threads, here, expected;
+    std::vector<std::size_t> arriving = {};
   };
   auto rooms_on = [](std::size_t on_0, std::size_t on_1) {
     std::vector<std::size_t> v(on_0, 0);
@@ -250,12 +251,15 @@ TEST_F(RelayFixture, ThreadForNewRoom) {
       {"nothing open yet", {}, 4, 2, 2},
       {"here among the fewest", {0, 1}, 3, 2, 2},
       {"here tied for the fewest", {0, 1, 2}, 3, 1, 1},
-      {"here busier by two: the first of the fewest", {0, 0, 2}, 3, 0, 1},
-      {"here busier by one: stays", {1}, 2, 1, 1},
-      {"here busier by two of two", rooms_on(0, 2), 2, 1, 0},
-      {"ten against eight: stays", rooms_on(8, 10), 2, 1, 1},
-      {"eleven against eight: moves", rooms_on(8, 11), 2, 1, 0},
+      {"here busier by three: the first of the fewest", {0, 0, 0, 2}, 3, 0, 1},
+      {"here busier by two: stays", rooms_on(0, 2), 2, 1, 1},
+      {"here busier by three of two", rooms_on(0, 3), 2, 1, 0},
+      {"fourteen against eight: stays", rooms_on(8, 14), 2, 1, 1},
+      {"fifteen against eight: moves", rooms_on(8, 15), 2, 1, 0},
       {"unknown thread: the first of the fewest", {0}, 2, 7, 1},
+      {"hosts on their way count: here is the fewest", {}, 2, 1, 1, {3, 0}},
+      {"hosts on their way count: here is busier", {}, 2, 0, 1, {3, 0}},
+      {"hosts on their way add to rooms", rooms_on(1, 0), 2, 0, 1, {2, 0}},
   };
   for (const auto& c : cases) {
     handle = new_handle();
@@ -265,17 +269,17 @@ TEST_F(RelayFixture, ThreadForNewRoom) {
       const auto a = AddressKey::ipv4({10, 0, 1, static_cast<std::uint8_t>(i + 1)});
       ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, hosts[i].member(), a, c.rooms_on[i])) << c.name;
     }
-    EXPECT_EQ(thread_for_new_room(handle, c.threads, c.here), c.expected) << c.name;
+    EXPECT_EQ(thread_for_new_room(handle, c.threads, c.here, c.arriving), c.expected) << c.name;
   }
   // A room that ended leaves its thread with one fewer.
   handle = new_handle();
   handle.clock = [this] { return now; };
-  Client first, second, third;
-  const auto w = *join_room(handle, hello::Host{"map_01"}, first.member(), kAddr, 0);
-  ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, second.member(), AddressKey::ipv4({10, 0, 0, 2}), 1));
-  ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, third.member(), AddressKey::ipv4({10, 0, 0, 3}), 1));
+  std::array<Client, 4> clients;
+  const auto w = *join_room(handle, hello::Host{"map_01"}, clients[0].member(), kAddr, 0);
+  for (std::uint8_t i = 1; i < 4; ++i)
+    ASSERT_TRUE(join_room(handle, hello::Host{"map_01"}, clients[i].member(), AddressKey::ipv4({10, 0, 0, i}), 1));
   EXPECT_EQ(thread_for_new_room(handle, 2, 1), 1u);
-  leave_room(handle, w.room, *first.cell);
+  leave_room(handle, w.room, *clients[0].cell);
   EXPECT_EQ(thread_for_new_room(handle, 2, 1), 0u);
 }
 

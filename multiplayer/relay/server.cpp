@@ -71,6 +71,10 @@ struct Group {
   std::vector<std::shared_ptr<TaskSet>> tasks;  // each used only on its thread
   std::atomic<std::size_t> open{0};
   std::atomic<std::uint64_t> handed_over{0};
+  // Hosts on their way to a thread whose room does not exist yet, for each
+  // thread: counted as its rooms, so that hosts deciding at once do not all
+  // go to the same least loaded thread.
+  std::unique_ptr<std::atomic<std::size_t>[]> arriving;
   std::mutex accept_mutex;
   std::optional<security::TokenBucket> accepts;
   std::size_t threads() const { return endpoints.size(); }
@@ -246,6 +250,8 @@ asio::awaitable<base::Result<void>> run_member(RelayHandle handle, std::shared_p
 asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group> group, std::size_t thread,
                                       std::shared_ptr<Connection> c, protocol::Hello hello,
                                       std::shared_ptr<Permit> permit, std::shared_ptr<AddressSlot> slot) {
+  // The room opens as run_member starts, before its first wait.
+  if (std::holds_alternative<protocol::hello::Host>(hello)) --group->arriving[thread];
   auto result = co_await run_member(handle, c, std::move(hello), thread);
   if (!result) c->close(kCloseRefused, "session rejected or closed");
   slot.reset();
@@ -258,7 +264,11 @@ asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group>
 // of the others touches the room's members.
 std::size_t thread_for(const RelayHandle& handle, Group& group, const protocol::Hello& hello, std::size_t here) {
   if (group.threads() == 1) return here;
-  if (std::holds_alternative<protocol::hello::Host>(hello)) return thread_for_new_room(handle, group.threads(), here);
+  if (std::holds_alternative<protocol::hello::Host>(hello)) {
+    std::vector<std::size_t> arriving(group.threads());
+    for (std::size_t i = 0; i < arriving.size(); ++i) arriving[i] = group.arriving[i].load();
+    return thread_for_new_room(handle, group.threads(), here, arriving);
+  }
   return room_thread(handle, hello).value_or(here);  // no such room: the join fails here
 }
 
@@ -282,11 +292,13 @@ asio::awaitable<void> handle_connection(RelayHandle handle, std::shared_ptr<Grou
       } else {
         tasks->forget(c);
         ++group->handed_over;
+        if (std::holds_alternative<protocol::hello::Host>(*hello)) ++group->arriving[target];
         transport::hand_over(c, *group->endpoints[target],
                              [handle, group, target, hello = std::move(*hello), permit, slot](
                                  std::shared_ptr<Connection> moved) {
                                auto there = group->tasks[target];
                                if (there->stopping) {
+                                 if (std::holds_alternative<protocol::hello::Host>(hello)) --group->arriving[target];
                                  moved->close(kCloseOrderly, "relay shutdown");
                                  return;
                                }
@@ -350,6 +362,7 @@ std::shared_ptr<Group> make_group(std::vector<std::shared_ptr<transport::Endpoin
   group->endpoints = std::move(endpoints);
   group->ios = std::move(ios);
   for (std::size_t i = 0; i < group->endpoints.size(); ++i) group->tasks.push_back(std::make_shared<TaskSet>());
+  group->arriving = std::make_unique<std::atomic<std::size_t>[]>(group->endpoints.size());
   group->accepts.emplace(new_accept_bucket(handle.now()));
   return group;
 }
