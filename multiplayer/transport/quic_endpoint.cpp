@@ -407,8 +407,8 @@ base::Result<std::shared_ptr<Endpoint>> make_client_endpoint(asio::io_context& i
 // its destination connection id: after the first byte in a short header;
 // after the first byte, the version and the id's length in a long one. The
 // program sees the UDP payload. A load past the end ends it with 0, the
-// first socket.
-base::Result<void> steer_by_tag(int fd, std::uint32_t n) {
+// first socket. False when the kernel refuses it.
+bool steer_by_tag(int fd, std::uint32_t n) {
   sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x80, 0, 2),
@@ -419,10 +419,7 @@ base::Result<void> steer_by_tag(int fd, std::uint32_t n) {
       BPF_STMT(BPF_RET | BPF_A, 0),
   };
   sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-  if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) != 0)
-    return base::fail(base::Error("couldn't steer the relay's packets by connection id",
-                                  base::Error(std::strerror(errno))));
-  return {};
+  return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0;
 }
 
 base::Result<std::shared_ptr<EndpointImpl>> make_server_endpoint(asio::io_context& io,
@@ -485,8 +482,9 @@ base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<
     if (!group.empty()) std::memcpy(ep->retry_secret, group[0]->retry_secret, sizeof ep->retry_secret);
     group.push_back(ep);
   }
-  if (group.size() > 1)
-    TW_TRY_VOID(steer_by_tag(group[0]->socket.native_handle(), static_cast<std::uint32_t>(group.size())));
+  // Best effort: without it the kernel spreads peers by address, and the
+  // hand-over still brings each connection to the endpoint that serves it.
+  if (group.size() > 1) (void)steer_by_tag(group[0]->socket.native_handle(), static_cast<std::uint32_t>(group.size()));
   std::vector<std::shared_ptr<Endpoint>> out;
   for (auto& ep : group) {
     ep->start();
