@@ -1,5 +1,8 @@
 #include "multiplayer/protocol/hello.hpp"
 
+#include "base/hash.hpp"
+#include "base/random.hpp"
+
 namespace multiplayer::protocol {
 
 base::Result<Bytes> encode_hello(const Hello& hello) {
@@ -78,18 +81,9 @@ base::Result<Hello> decode_hello(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// FNV-1a over the key's bytes, then a finalizer that spreads every bit over
-// the low ones, which the remainder by a small thread count keeps.
-std::uint32_t tag_of(std::span<const std::uint8_t> key) {
-  std::uint32_t h = 2166136261u;
-  for (std::uint8_t b : key) h = (h ^ b) * 16777619u;
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
-}
+// FNV-1a over the key's bytes, then a mix that spreads every bit over the
+// low ones, which the remainder by a small thread count keeps.
+std::uint32_t tag_of(std::span<const std::uint8_t> key) { return base::lowbias32(base::fnv1a32(key)); }
 
 }  // namespace
 

@@ -478,6 +478,25 @@ TEST(Quic, KeepAliveMustComeBeforeTheIdleTimeout) {
   if (good) (*good)->close();
 }
 
+// Sends `packet` from `sock` to `to` and waits up to 3 s for one reply:
+// empty when none came (the wait's error is a test failure).
+asio::awaitable<Bytes> exchange(Udp::socket& sock, const Bytes& packet, Udp::endpoint to) {
+  sock.send_to(asio::buffer(packet), to);
+  Bytes reply(1500);
+  asio::steady_timer limit(sock.get_executor(), 3s);
+  limit.async_wait([&](const asio::error_code& ec) {
+    if (!ec) sock.close();
+  });
+  Udp::endpoint from;
+  asio::error_code ec;
+  const std::size_t n =
+      co_await sock.async_receive_from(asio::buffer(reply), from, asio::redirect_error(asio::use_awaitable, ec));
+  limit.cancel();
+  EXPECT_FALSE(ec);
+  reply.resize(ec ? 0 : n);
+  co_return reply;
+}
+
 asio::awaitable<void> accept_any(std::shared_ptr<Endpoint> server) {
   for (int i = 0; i < 6; ++i) {
     auto incoming = co_await server->accept();
@@ -554,18 +573,8 @@ TEST(Quic, UnvalidatedAttemptGetsARetry) {
     Bytes initial = {0xC0, 0, 0, 0, 1, 8, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0x44, 0xD0};
     initial.resize(1200, 0);
     Udp::socket sock(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    sock.send_to(asio::buffer(initial), (*server)->local_endpoint());
-    Bytes reply(1500);
-    asio::steady_timer limit(io, 3s);
-    limit.async_wait([&](const asio::error_code& ec) {
-      if (!ec) sock.close();
-    });
-    Udp::endpoint from;
-    asio::error_code ec;
-    std::size_t n = co_await sock.async_receive_from(asio::buffer(reply), from,
-                                                     asio::redirect_error(asio::use_awaitable, ec));
-    limit.cancel();
-    EXPECT_FALSE(ec);
+    const Bytes reply = co_await exchange(sock, initial, (*server)->local_endpoint());
+    const std::size_t n = reply.size();
     // A Retry packet: long header, type bits 11.
     EXPECT_GT(n, 7u);
     if (n > 0) {
@@ -712,18 +721,8 @@ TEST(Quic, TaggedClientIsServedByItsTagsEndpoint) {
       initial.insert(initial.end(), rest.begin(), rest.end());
       initial.resize(1200, 0);
       Udp::socket sock(io, kLoopback);
-      sock.send_to(asio::buffer(initial), port);
-      Bytes reply(1500);
-      asio::steady_timer limit(io, 3s);
-      limit.async_wait([&](const asio::error_code& ec) {
-        if (!ec) sock.close();
-      });
-      Udp::endpoint from;
-      asio::error_code ec;
-      const std::size_t n =
-          co_await sock.async_receive_from(asio::buffer(reply), from, asio::redirect_error(asio::use_awaitable, ec));
-      limit.cancel();
-      EXPECT_FALSE(ec);
+      const Bytes reply = co_await exchange(sock, initial, port);
+      const std::size_t n = reply.size();
       // Retry: flags, version, the client's id (8 bytes) with its length, then ours.
       EXPECT_GT(n, 19u);
       if (n > 19) {
