@@ -25,7 +25,21 @@ field() {
       else if (what == "yaw") { match($0, /yaw -?[0-9]+/); print substr($0, RSTART + 4, RLENGTH - 4) }
       else if (what == "clip") { match($0, /clip [0-9]+/); print substr($0, RSTART + 5, RLENGTH - 5) }
       else if (what == "ads") { match($0, /ads [0-9.]+/); print substr($0, RSTART + 4, RLENGTH - 4) }
-      else if (what == "menu") { if (match($0, / menu [a-z_]+/)) print substr($0, RSTART + 6, RLENGTH - 6); else print "none" }
+    }' tarnwick.log
+}
+
+# A player's menus in the order the status lines show them, each once where
+# it changes ("none class none"). The menus answer a press after the line of
+# its frame is written, so a long frame moves a change to a later line: the
+# order of the lines is checked, not the time of any one line.
+menus() {
+  awk -v player="$1" '
+    match($0, /split test [0-9.]+: player [0-9]+ /) {
+      split(substr($0, RSTART, RLENGTH), w, /[ :]+/)
+      if (w[5] + 0 != player) next
+      m = match($0, / menu [a-z_]+/) ? substr($0, RSTART + 6, RLENGTH - 6) : "none"
+      if (m != last) printf "%s%s", (last == "" ? "" : " "), m
+      last = m
     }' tarnwick.log
 }
 
@@ -44,10 +58,11 @@ before=$(field 2 8 pos) after=$(field 2 12.5 pos)
 grep -qF "splitscreen: player 1 plays with" tarnwick.log && fail "the keyboard player was given a pad"
 # Player 2's Start opens the pause menu in player 2's own menus only; the
 # pad's bottom face button then picks its first item, which closes it.
-[ "$(field 2 13 menu)" = none ] || fail "player 2 had a menu open before pressing Start"
-[ "$(field 2 14 menu)" = class ] || fail "player 2's Start did not open player 2's pause menu"
-[ "$(field 1 14 menu)" = none ] || fail "player 2's Start opened a menu for player 1"
-[ "$(field 2 14.6 menu)" = none ] || fail "player 2's pad did not work player 2's menu"
+read -r -a p2 <<<"$(menus 2)"
+[ "${p2[0]:-}" = none ] || fail "player 2 had a menu open before pressing Start"
+[ "${p2[1]:-}" = class ] || fail "player 2's Start did not open player 2's pause menu"
+[ "$(menus 1)" = none ] || fail "player 2's Start opened a menu for player 1"
+[ "${p2[2]:-}" = none ] && [ ${#p2[@]} -eq 3 ] || fail "player 2's pad did not work player 2's menu"
 
 export TARNWICK_SPLITSCREEN=kbm,pad,pad
 run
