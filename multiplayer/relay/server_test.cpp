@@ -188,7 +188,10 @@ struct ThreadedFixture {
   std::unique_ptr<RelayServer> relay;
 
   ThreadedFixture() {
-    handle.host_rtt_bias = 1s;  // any player is the better host
+    // Any player is the better host: counting the host a minute slower
+    // outweighs any spread of round trips a loaded machine gives (a second
+    // did not; see ElectionSwapsRoles).
+    handle.host_rtt_bias = 60s;
     relay = *RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
                                 id.private_key, 3, handle);
   }
@@ -502,6 +505,11 @@ TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
 
 TEST(RelayServer, RoomLifecycle) {
   Fixture f;
+  // The election below must keep the host. Round trips on loopback are alike
+  // only on a quiet machine: under load the host's could measure more than
+  // the margin above a player's and hand the role over. Counting the host a
+  // minute quicker keeps it whatever the load.
+  f.handle.host_rtt_bias = -60s;
   f.run([&]() -> asio::awaitable<void> {
     const Hello hello_1 = hello::Host{"map_01"};
     auto host = co_await f.member(hello_1);
@@ -564,7 +572,7 @@ TEST(RelayServer, RoomLifecycle) {
     auto from_b = co_await next_control(*host);
     EXPECT_TRUE(from_b && *from_b == RelayControl(control::Message{2, hi}));
 
-    // An election on loopback keeps the host; everyone hears about it.
+    // An election keeps the host; everyone hears about it.
     const RelayControl sent_3 = control::CallElection{};
     co_await send_control(*host, sent_3);
     const std::array<Connection*, 3> everyone = {host.get(), a.get(), b.get()};
