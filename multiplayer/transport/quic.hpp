@@ -186,6 +186,10 @@ std::uint64_t passed_on_datagrams(const Endpoint& endpoint);
 // ends allow only the control stream, so this fails; only tests want it.
 base::Result<void> open_extra_stream(Connection& connection);
 
+// The cipher that protects the connection's packets ("AES-128-GCM"), empty
+// before the handshake has agreed one.
+std::string cipher_name(const Connection& connection);
+
 // One control frame: a u16 length (1 to 1,400), then that many bytes.
 asio::awaitable<base::Result<Bytes>> read_control_frame(Connection& stream, Deadline deadline);
 asio::awaitable<base::Result<void>> write_control_frame(Connection& stream, std::span<const std::uint8_t> packet,

@@ -17,7 +17,12 @@ constexpr std::chrono::milliseconds kAckHoldMargin{10};
 // Packets whose acknowledgement may be held at once: beyond that the sender
 // would soon wait on its congestion window.
 constexpr std::uint32_t kAckHoldPackets = 20;
-const char* const kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+// AES-128-GCM first: every packet is sealed and its header masked with the
+// agreed cipher, and AES-128 takes fewer rounds than AES-256 for both. The
+// relay's order decides, whatever order a client offers.
+const char* const kPriority =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
+    "%DISABLE_TLS13_COMPAT_MODE:%SERVER_PRECEDENCE";
 
 void rand_cb(std::uint8_t* dest, std::size_t destlen, const ngtcp2_rand_ctx*) { random_bytes(dest, destlen); }
 

@@ -515,4 +515,8 @@ base::Result<void> open_extra_stream(Connection& connection) {
   return quic->open_extra_stream();
 }
 
+std::string cipher_name(const Connection& connection) {
+  return dynamic_cast<const ConnectionImpl&>(connection).cipher_name();
+}
+
 }  // namespace multiplayer::transport

@@ -203,6 +203,11 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   // owner's thread); `then` runs on the new owner's thread once it has it.
   void move_to(std::shared_ptr<EndpointImpl> to, std::function<void(std::shared_ptr<Connection>)> then);
   const std::vector<CidKey>& cids() const { return cids_; }
+  std::string cipher_name() const {
+    if (!handshake_done_) return {};
+    const char* name = gnutls_cipher_get_name(gnutls_cipher_get(session_));
+    return name != nullptr ? name : "";
+  }
 
  private:
   friend class EndpointImpl;

@@ -136,6 +136,41 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
   });
 }
 
+// Both ends seal their packets with AES-128-GCM, the cheaper of the ciphers
+// they offer; before the handshake there is none to name.
+TEST(Quic, PacketsAreProtectedWithAes128Gcm) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+    EXPECT_TRUE(server);
+    if (!server) co_return;
+    std::shared_ptr<Connection> served;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto incoming = co_await (*server)->accept();
+          if (!incoming) co_return;
+          auto conn = incoming->accept();
+          if (!conn) co_return;
+          EXPECT_EQ(cipher_name(**conn), "");
+          if (co_await (*conn)->handshake(in(5s))) served = *conn;
+        },
+        asio::detached);
+    auto client = client_endpoint(io, kLoopback, id->certificate);
+    auto c = co_await connect_and_greet(**client, **server);
+    if (!c) co_return;
+    for (int i = 0; i < 50 && !served; ++i) co_await c->wait(in(20ms));
+    EXPECT_EQ(cipher_name(*c), "AES-128-GCM");
+    EXPECT_TRUE(served);
+    if (served) {
+      EXPECT_EQ(cipher_name(*served), "AES-128-GCM");
+    }
+    (*server)->close();
+    (*client)->close();
+  });
+}
+
 // Datagrams are read in batches: junk of every kind arriving among a
 // connection's packets (empty, one byte, a short header naming no
 // connection, a long header that parses to nothing, one larger than a read
