@@ -455,8 +455,18 @@ TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
       auto a = co_await join(*players_from, relay, by_code);
       auto b = co_await join(*players_from, relay, by_code);
       if (!a || !b) co_return;
-      co_await next_control(*a);
-      co_await next_control(*b);
+      // Both hellos are in flight at once, and on a loaded machine either
+      // may reach the room first: each player's id is the one it is welcomed
+      // with.
+      auto wa = co_await next_control(*a);
+      auto wb = co_await next_control(*b);
+      const bool welcomed = wa && std::holds_alternative<control::Welcome>(*wa) && wb &&
+                            std::holds_alternative<control::Welcome>(*wb);
+      EXPECT_TRUE(welcomed);
+      if (!welcomed) co_return;
+      const PeerId pa = std::get<control::Welcome>(*wa).peer;
+      const PeerId pb = std::get<control::Welcome>(*wb).peer;
+      EXPECT_NE(pa, pb);
       co_await next_control(*host);
       co_await next_control(*host);
 
@@ -471,12 +481,12 @@ TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
       auto info = a->close_info();
       EXPECT_TRUE(info && info->application && info->code == kCloseRefused);
       auto left = co_await next_control(*host);
-      EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{1}));
+      EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{pa}));
 
       // b goes on both ways.
       b->send_datagram(*encode_gameplay(gameplay::Inputs{{command(11)}}));
       Snapshot s;
-      s.target = 2;
+      s.target = pb;
       s.tick = 9;
       host->send_datagram(*encode_gameplay(s));
       auto snap = co_await next_datagram(*b);
@@ -490,7 +500,8 @@ TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
           delivered.emplace_back(std::get<gameplay::InputDelivery>(*d).sender, c.sequence);
       }
       std::sort(delivered.begin(), delivered.end());
-      const std::vector<std::pair<PeerId, std::uint32_t>> want = {{1, 1}, {1, 2}, {2, 10}, {2, 11}};
+      std::vector<std::pair<PeerId, std::uint32_t>> want = {{pa, 1}, {pa, 2}, {pb, 10}, {pb, 11}};
+      std::sort(want.begin(), want.end());
       EXPECT_EQ(delivered, want) << "room " << room;
       EXPECT_FALSE(host->recv_datagram()) << "nothing of a's after the cut one";
       host->close(0, "bye");
