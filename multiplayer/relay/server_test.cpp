@@ -460,8 +460,8 @@ TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
       // with.
       auto wa = co_await next_control(*a);
       auto wb = co_await next_control(*b);
-      const bool welcomed = wa && std::holds_alternative<control::Welcome>(*wa) && wb &&
-                            std::holds_alternative<control::Welcome>(*wb);
+      const bool welcomed =
+          wa && std::holds_alternative<control::Welcome>(*wa) && wb && std::holds_alternative<control::Welcome>(*wb);
       EXPECT_TRUE(welcomed);
       if (!welcomed) co_return;
       const PeerId pa = std::get<control::Welcome>(*wa).peer;

@@ -30,18 +30,25 @@ constexpr std::size_t kMaxPendingAttempts = 256;
 
 }  // namespace
 
-base::Result<void> EndpointImpl::bind(const Udp::endpoint& local, bool share_port) {
+base::Result<void> EndpointImpl::bind(const Udp::endpoint& local, PortSharing sharing) {
   asio::error_code ec;
   socket.open(local.protocol(), ec);
   if (!ec && local.address().is_v6()) socket.set_option(asio::ip::v6_only(true), ec);
-  if (!ec && share_port) {
-    // Sockets of one user on one port: the kernel spreads peers over them
-    // by address.
-    const int one = 1;
+  // Sockets of one user on one port: the kernel spreads peers over them.
+  // The first of a group binds alone, so that its port is one nobody holds:
+  // asked for port 0 with sharing already on, the kernel may hand out a port
+  // another process of the same user shares, whose sockets then take part of
+  // this group's packets (and a port given by number that another group
+  // serves would be joined without a word). The rest join it by number.
+  const int one = 1;
+  auto share = [&] {
     if (::setsockopt(socket.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0)
       ec = asio::error_code(errno, asio::system_category());
-  }
+  };
+  if (!ec && sharing == PortSharing::join_group) share();
   if (!ec) socket.bind(local, ec);
+  if (!ec && sharing == PortSharing::first_of_group) share();
+  const bool share_port = sharing != PortSharing::none;
   if (!ec) {
     // A busy relay takes bursts from many peers; a larger socket buffer
     // keeps the kernel from dropping them before we read (best effort).
@@ -475,7 +482,7 @@ base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<
     auto ep = TW_TRY(make_server_endpoint(*io, certificate_der, private_key_der, timers));
     // The kernel numbers a port's sockets in the order they bind: endpoint i
     // is socket i.
-    TW_TRY_VOID(ep->bind(at, true));
+    TW_TRY_VOID(ep->bind(at, group.empty() ? detail::PortSharing::first_of_group : detail::PortSharing::join_group));
     at = ep->local_endpoint();  // the others take the port the first was given
     ep->group_index = static_cast<std::uint32_t>(group.size());
     ep->group_size = static_cast<std::uint32_t>(ios.size());

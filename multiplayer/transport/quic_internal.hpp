@@ -325,6 +325,9 @@ struct PendingAttempt {
   Udp::endpoint remote;
 };
 
+// How an endpoint's socket shares its port with sibling endpoints (see bind).
+enum class PortSharing { none, first_of_group, join_group };
+
 class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<EndpointImpl> {
  public:
   EndpointImpl(asio::io_context& io, bool server) : io(io), socket(io), server(server) {}
@@ -332,7 +335,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     if (cred) gnutls_certificate_free_credentials(cred);
   }
 
-  base::Result<void> bind(const Udp::endpoint& local, bool share_port = false);
+  base::Result<void> bind(const Udp::endpoint& local, PortSharing sharing = PortSharing::none);
   void start();
 
   Udp::endpoint local_endpoint() const override { return local_ep; }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <optional>
@@ -680,6 +684,47 @@ std::uint64_t total(const std::array<std::uint64_t, Group::kSize>& n) {
   std::uint64_t t = 0;
   for (auto v : n) t += v;
   return t;
+}
+
+// A group's port is its own: asked for a port that another process's
+// sharing sockets hold (as a relay already running, or one that came to
+// port 0 before it), the group refuses it rather than joining them and
+// handing them part of its packets.
+TEST(Quic, GroupRefusesAPortOthersShare) {
+  const int foreign = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(foreign, 0);
+  const int one = 1;
+  ASSERT_EQ(::setsockopt(foreign, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one), 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(foreign, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::getsockname(foreign, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const Udp::endpoint taken(asio::ip::make_address("127.0.0.1"), ntohs(at.sin_port));
+
+  const RelayIdentity id = *relay_certificate();
+  for (std::size_t threads : {1u, 3u}) {
+    std::vector<asio::io_context> ios(threads);
+    std::vector<asio::io_context*> pointers;
+    for (auto& io : ios) pointers.push_back(&io);
+    auto made = server_endpoints(pointers, taken, id.certificate, id.private_key);
+    EXPECT_FALSE(made) << threads << " threads joined the port's other sockets";
+    if (made)
+      for (auto& ep : *made) ep->close();
+  }
+  // A group asked for port 0 gets a port of its own and still shares it
+  // among its sockets.
+  std::vector<asio::io_context> ios(3);
+  std::vector<asio::io_context*> pointers;
+  for (auto& io : ios) pointers.push_back(&io);
+  auto made = server_endpoints(pointers, kLoopback, id.certificate, id.private_key);
+  ASSERT_TRUE(made) << made.error().to_string();
+  ASSERT_EQ(made->size(), 3u);
+  for (const auto& ep : *made) EXPECT_EQ(ep->local_endpoint(), (*made)[0]->local_endpoint());
+  EXPECT_NE((*made)[0]->local_endpoint().port(), taken.port());
+  for (auto& ep : *made) ep->close();
+  ::close(foreign);
 }
 
 // Packets reach the endpoint that the tag at the front of their destination
