@@ -49,7 +49,7 @@ FakePad split_test_pad(std::size_t k) {
   return {"Xbox Controller", 0x045E, 0x0B12};
 }
 
-std::vector<PadChange> split_test_input(std::size_t pad, float since, float t) {
+std::vector<PadChange> split_test_input(std::size_t pad, float since, float t, float menu_seen) {
   // Sticks take their value at t. A button is down in a frame whose span
   // (since, t] meets its window [a, b): a long frame over a short press
   // still presses it, and the next lets it go.
@@ -64,9 +64,13 @@ std::vector<PadChange> split_test_input(std::size_t pad, float since, float t) {
       // happened to end. The look stick turns for two seconds.
       const bool back = during(10.0f, 10.3f), turn = held(10.0f, 12.0f);
       // Late on, Start opens the pause menu of this player's own and the
-      // bottom face button picks its first item, which closes it.
+      // bottom face button picks its first item, which closes it: not before
+      // 14.2 s, and not before a status line has shown the menu (in frames
+      // as long as the time between the presses, both could fall between
+      // two lines).
+      const float pick = std::max(14.2f, menu_seen);
       return {axis(A::LeftStickY, back ? -1.0f : 0.0f), axis(A::RightStickX, turn ? 0.7f : 0.0f),
-              button(B::Start, during(13.6f, 13.7f)), button(B::South, during(14.2f, 14.3f))};
+              button(B::Start, during(13.6f, 13.7f)), button(B::South, during(pick, pick + 0.1f))};
     }
     case 1:
       return {button(B::RightTrigger2, during(10.0f, 11.0f)), button(B::LeftTrigger2, during(12.0f, 13.5f))};
@@ -119,7 +123,11 @@ void run_split_test(eng::World& world) {
   }
   for (std::size_t k = 0; k < test.pads.size(); ++k)
     if (auto* pad = world.get_mut<eng::Gamepad>(test.pads[k]))
-      for (const PadChange& c : split_test_input(k, test.last_input, t)) gamepad::apply_pad_change(*pad, c);
+      for (const PadChange& c : split_test_input(k, test.last_input, t, test.menu_seen)) {
+        gamepad::apply_pad_change(*pad, c);
+        if (k == 0 && !c.axis && c.which_button == B::South && c.value > 0.0f && test.picked == kSplitNever)
+          world.resource_mut<SplitTest>().picked = t;
+      }
   world.resource_mut<SplitTest>().last_input = t;
 
   auto& st = world.resource_mut<SplitTest>();
@@ -150,8 +158,13 @@ void run_split_test(eng::World& world) {
     }
     std::sort(lines.begin(), lines.end());
     for (const auto& [slot, line] : lines) eng::log::info("{}", line);
+    auto& seen = world.resource_mut<SplitTest>();
+    if (seen.menu_seen == kSplitNever && !slot_menu(context, 1).empty()) seen.menu_seen = t;
+    if (t > seen.picked) seen.line_after_pick = true;
   }
-  if (t > 15.0f) world.send(eng::AppExit::success());
+  // The end, once a line has shown player 2's menu closed by its pick.
+  const auto& done = world.resource<SplitTest>();
+  if (t > 15.0f && (done.menu_seen == kSplitNever || done.line_after_pick)) world.send(eng::AppExit::success());
 }
 
 void add_split_test(eng::App& app) {

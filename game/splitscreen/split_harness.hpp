@@ -2,9 +2,11 @@
 // The split-screen test (TARNWICK_SPLITTEST = the screenshot folder): a
 // made-up pad for every local player after the first, driven on a fixed
 // timeline, five screenshots, each player's state logged twice a second and
-// the program ended after 15 seconds.
+// the program ended after 15 seconds (once player 2's pause menu has been
+// shown open and then closed).
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,19 @@
 
 namespace splitscreen {
 
+inline constexpr float kSplitNever = std::numeric_limits<float>::infinity();
+
 struct SplitTest {
   std::string folder;
   std::vector<eng::Entity> pads;
   std::size_t next_shot = 0;
   float next_log = 8.0f;      // status lines at 8 s and every half second after
   float last_input = -1.0f;  // the time of the frame that last fed the pads
+  // Player 2's pause menu: the time of the first status line that showed it,
+  // of the first frame that pressed its pick, and whether a line came after.
+  float menu_seen = kSplitNever;
+  float picked = kSplitNever;
+  bool line_after_pick = false;
 };
 
 struct FakePad {
@@ -31,8 +40,12 @@ struct FakePad {
 FakePad split_test_pad(std::size_t k);
 
 // The raw values of fake pad `pad` in the frame from `since` (the last
-// frame's time) to t (sticks, triggers, buttons), as changes.
-std::vector<gamepad::playstation::PadChange> split_test_input(std::size_t pad, float since, float t);
+// frame's time) to t (sticks, triggers, buttons), as changes. `menu_seen`:
+// the time of the first status line that showed the pad's player's pause
+// menu; its pick waits for it, so that the menu is shown open before it
+// closes however long the frames.
+std::vector<gamepad::playstation::PadChange> split_test_input(std::size_t pad, float since, float t,
+                                                              float menu_seen = kSplitNever);
 
 // The screenshot due at time t after `taken` shots, if any: its file name.
 std::optional<std::string> split_test_shot(std::size_t taken, float t);

@@ -209,10 +209,14 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
   want=$(( ${guest_t:-0} / 5 ))
   [ "$want" -ge 2 ] || want=2
   [ "$lines" -ge "$want" ] || fail "the guest's net graph logged $lines lines in ${guest_t:-0} s of its match"
-  grep -E "netgraph: ping [0-9]" "$guest_log" | awk '
+  # Snapshots stop when the host goes back to its lobby, which a loaded
+  # guest may learn seconds later: its lines from then on are not looked at
+  # for snapshots (the logs' times are of one clock, and compare as text).
+  host_left=$(grep -F "match: over, back to the lobby" "$host_log" | head -1 | cut -d' ' -f1)
+  grep -E "netgraph: ping [0-9]" "$guest_log" | awk -v host_left="$host_left" '
     { snap = $0; sub(/.* snap /, "", snap); sub(/\/s.*/, "", snap)
       cmds = $0; sub(/.* cmds /, "", cmds); sub(/ .*/, "", cmds)
-      if (snap + 0 <= 0) { print "no snapshots in: " $0; bad = 1 }
+      if (snap + 0 <= 0 && (host_left == "" || $1 < host_left)) { print "no snapshots in: " $0; bad = 1 }
       if (NR > 1 && cmds + 0 <= last) { print "no inputs sent: " $0; bad = 1 }
       last = cmds + 0 }
     END { exit bad }' || fail "the guest's net graph shows a stop"
