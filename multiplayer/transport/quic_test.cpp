@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -693,6 +694,7 @@ std::uint64_t total(const std::array<std::uint64_t, Group::kSize>& n) {
 TEST(Quic, GroupRefusesAPortOthersShare) {
   const int foreign = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(foreign, 0);
+  const std::unique_ptr<const int, void (*)(const int*)> closing(&foreign, [](const int* fd) { ::close(*fd); });
   const int one = 1;
   ASSERT_EQ(::setsockopt(foreign, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one), 0);
   sockaddr_in at{};
@@ -704,11 +706,14 @@ TEST(Quic, GroupRefusesAPortOthersShare) {
   const Udp::endpoint taken(asio::ip::make_address("127.0.0.1"), ntohs(at.sin_port));
 
   const RelayIdentity id = *relay_certificate();
-  for (std::size_t threads : {1u, 3u}) {
-    std::vector<asio::io_context> ios(threads);
+  auto group_on = [&](const Udp::endpoint& at, std::vector<asio::io_context>& ios) {
     std::vector<asio::io_context*> pointers;
     for (auto& io : ios) pointers.push_back(&io);
-    auto made = server_endpoints(pointers, taken, id.certificate, id.private_key);
+    return server_endpoints(pointers, at, id.certificate, id.private_key);
+  };
+  for (std::size_t threads : {1u, 3u}) {
+    std::vector<asio::io_context> ios(threads);
+    auto made = group_on(taken, ios);
     EXPECT_FALSE(made) << threads << " threads joined the port's other sockets";
     if (made)
       for (auto& ep : *made) ep->close();
@@ -716,15 +721,12 @@ TEST(Quic, GroupRefusesAPortOthersShare) {
   // A group asked for port 0 gets a port of its own and still shares it
   // among its sockets.
   std::vector<asio::io_context> ios(3);
-  std::vector<asio::io_context*> pointers;
-  for (auto& io : ios) pointers.push_back(&io);
-  auto made = server_endpoints(pointers, kLoopback, id.certificate, id.private_key);
+  auto made = group_on(kLoopback, ios);
   ASSERT_TRUE(made) << made.error().to_string();
   ASSERT_EQ(made->size(), 3u);
   for (const auto& ep : *made) EXPECT_EQ(ep->local_endpoint(), (*made)[0]->local_endpoint());
   EXPECT_NE((*made)[0]->local_endpoint().port(), taken.port());
   for (auto& ep : *made) ep->close();
-  ::close(foreign);
 }
 
 // Packets reach the endpoint that the tag at the front of their destination
