@@ -79,10 +79,21 @@ glm::quat view_rotation(float yaw, float pitch) {
 
 }  // namespace
 
+// Sets a local pawn's prompt, adding it the first time.
+void write_prompt(eng::World& world, eng::Entity pawn, CoverPrompt* prompt, bool available, bool engaged) {
+  if (prompt) {
+    prompt->available = available;
+    prompt->engaged = engaged;
+  } else if (available || engaged) {
+    world.commands().entity(pawn).insert(CoverPrompt{available, engaged, false});
+  }
+}
+
 void cover_take_local(eng::World& world) {
   if (!cover_enabled()) {
-    set_cover_hint_available(false);
-    set_cover_hint_engaged(false);
+    std::vector<eng::Entity> prompted;
+    for (auto [e, prompt] : world.query<const CoverPrompt>(eng::With<player::LocalPlayer>{})) prompted.push_back(e);
+    for (eng::Entity e : prompted) world.set_if_changed(e, CoverPrompt{});
     return;
   }
   const Space* space = space_of(world);
@@ -91,19 +102,18 @@ void cover_take_local(eng::World& world) {
   const std::optional<DashView> view = slot_camera_view(world);
   const bool guest = netplay::is_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
-  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash, keys] :
+  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
        world.query<eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
-                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*, const splitscreen::PlayerInput*>(
-           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*, const splitscreen::PlayerInput*,
+                   eng::Mut<CoverPrompt>*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
     const bool tapped = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
     if (!in_cover) {
-      set_cover_hint_engaged(dash != nullptr);
       const bool probe = !dash && !mover.sprinting;
-      set_cover_hint_available(
-          probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value());
+      write_prompt(world, e, prompt,
+                   probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
+                   dash != nullptr);
     } else {
-      set_cover_hint_engaged(true);
-      set_cover_hint_available(false);
+      write_prompt(world, e, prompt, false, true);
     }
     if (guest) continue;
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
@@ -235,10 +245,7 @@ void cover_aim_fov(eng::World& world) {
 }
 
 void cover_third_person_aim(eng::World& world) {
-  if (!cover_enabled()) {
-    set_cover_shot_blocked(false);
-    return;
-  }
+  if (!cover_enabled()) return;
   const Space* space = space_of(world);
   if (!space) return;
   std::optional<std::pair<glm::vec3, glm::quat>> camera;
@@ -262,7 +269,7 @@ void cover_third_person_aim(eng::World& world) {
       return it != owner.end() && it->second == e;
     });
     world.resource_mut<CoverView>().blocked[0] = r.held;
-    set_cover_shot_blocked(r.held);
+    if (auto* prompt = world.get_mut<CoverPrompt>(e)) prompt->shot_blocked = r.held;
     float spread = state ? weapons::weapon_spread_now(*state, mover.stance) : 0.0f;
     if (r.from_cover) spread = 3.0f * spread + 5.0f;
     const weapons::FreeAim value{r.rotation, r.origin, spread, 1.0f, r.held};

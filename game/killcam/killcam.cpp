@@ -32,7 +32,7 @@
 #include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/sorrelguns/plugin.hpp"
+#include "game/sorrel/plugin.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/viewmodel/anim.hpp"

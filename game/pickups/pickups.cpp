@@ -40,7 +40,7 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "game/killstreaks/carepackage.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/tunables.hpp"

@@ -19,7 +19,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/plugin.hpp"
-#include "game/ui/scope3d/aim.hpp"
+#include "game/scope3d/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 

@@ -1,0 +1,88 @@
+#include "game/ui/hud/hint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+
+namespace hud {
+namespace {
+
+TEST(HintHud, ControlsHintOnlyWhileTheMouseIsFree) {
+  struct Case {
+    const char* name;
+    void (*change)(ControlsHintFacts&);
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"mouse free", [](ControlsHintFacts&) {}, true},
+      {"clicked into the game", [](ControlsHintFacts& f) { f.cursor_grabbed = true; }, false},
+      {"a menu open", [](ControlsHintFacts& f) { f.menu_open = true; }, false},
+      {"a pad in use", [](ControlsHintFacts& f) { f.pad_active = true; }, false},
+      {"choosing an airstrike", [](ControlsHintFacts& f) { f.selecting_airstrike = true; }, false},
+      {"split screen", [](ControlsHintFacts& f) { f.local_players = 2; }, false},
+      {"the hub", [](ControlsHintFacts& f) { f.hub = true; }, false},
+      {"a campaign mission", [](ControlsHintFacts& f) { f.campaign = true; }, false},
+      {"a screenshot run", [](ControlsHintFacts& f) { f.shot_run = true; }, false},
+  };
+  for (const auto& c : cases) {
+    ControlsHintFacts f;
+    c.change(f);
+    EXPECT_EQ(controls_hint_shown(f), c.shown) << c.name;
+  }
+}
+
+TEST(HintHud, CoverHintRules) {
+  struct Case {
+    const char* name;
+    CoverHintFacts f;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a spot to take", {true, true, false, false, 1}, true},
+      {"cover play off", {false, true, false, false, 1}, false},
+      {"no spot", {true, false, false, false, 1}, false},
+      {"already in cover", {true, true, true, false, 1}, false},
+      {"a pad in use (the pad prompt shows instead)", {true, true, false, true, 1}, false},
+      {"split screen", {true, true, false, false, 2}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cover_hint_shown(c.f), c.shown) << c.name;
+}
+
+// The hint follows the cover flags frame by frame: shown while a spot is
+// there, gone in cover, back once out, gone when the player dies.
+TEST(HintHud, CoverHintFollowsTheCoverFlags) {
+  const std::uint8_t mode = combat::match_mode();
+  combat::set_match_mode(6);  // third-person team deathmatch: cover play
+  eng::World world;
+  const eng::Entity hint = world.spawn(CoverHint{}, eng::Visibility::Hidden);
+  const eng::Entity me = world.spawn(player::LocalPlayer{});
+  struct Step {
+    bool available, engaged, dead;
+    bool shown;
+  };
+  const Step steps[] = {
+      {false, false, false, false}, {true, false, false, true}, {false, true, false, false},
+      {true, false, false, true},   {true, false, true, false}, {false, false, false, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    world.insert(me, cover::CoverPrompt{s.available, s.engaged, false});
+    if (s.dead) world.insert(me, combat::Dead{});
+    else if (world.has<combat::Dead>(me)) world.remove<combat::Dead>(me);
+    hud_hint_cover_update(world);
+    EXPECT_EQ(*world.get<eng::Visibility>(hint), s.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
+        << "step " << i++;
+  }
+  combat::set_match_mode(mode);
+}
+
+}  // namespace
+}  // namespace hud
