@@ -26,7 +26,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace killstreaks {
 namespace {

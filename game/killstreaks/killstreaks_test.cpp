@@ -21,7 +21,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace killstreaks {
 namespace {

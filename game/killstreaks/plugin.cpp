@@ -27,7 +27,7 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace killstreaks {
 

@@ -19,7 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/map_editor/layout.hpp"
+#include "game/layout/layout.hpp"
 #include "game/match_exit/process_wide.hpp"
 
 namespace map_editor {

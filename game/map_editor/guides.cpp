@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/draw.hpp"
-#include "game/map_editor/layout.hpp"
+#include "game/layout/layout.hpp"
 
 namespace map_editor {
 namespace {

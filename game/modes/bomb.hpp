@@ -15,7 +15,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace modes {
 

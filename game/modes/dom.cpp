@@ -19,7 +19,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace modes::dom {
 namespace {

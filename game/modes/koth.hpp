@@ -18,7 +18,7 @@
 #include "engine/core/entity.hpp"
 #include "game/content/map_entities.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace tdm {
 struct MatchState;

@@ -13,7 +13,7 @@
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace modes {
 namespace {

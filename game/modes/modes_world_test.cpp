@@ -22,7 +22,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/records.hpp"
 

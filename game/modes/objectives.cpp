@@ -21,7 +21,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/brush_models.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace modes {
 

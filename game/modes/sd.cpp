@@ -26,7 +26,7 @@
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace modes::sd {
 namespace {

@@ -58,7 +58,7 @@
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"

@@ -43,7 +43,7 @@
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
 #include "game/thirdperson/body.hpp"

@@ -8,7 +8,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/player/local_player.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 
 namespace netplay {
 namespace {

@@ -21,7 +21,7 @@
 #include "game/netplay/world_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
 namespace netplay {

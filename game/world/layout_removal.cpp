@@ -6,7 +6,7 @@
 
 #include "base/guarded.hpp"
 #include "game/state/current_map.hpp"
-#include "game/layout_text/layout_text.hpp"
+#include "game/layout/layout_text.hpp"
 
 namespace world {
 

@@ -10,7 +10,7 @@
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/world_camos.hpp"
-#include "game/map_editor/figures.hpp"
+#include "game/actor_idle/idle.hpp"
 #include "game/world/brush_models.hpp"
 
 namespace hq::ambient {

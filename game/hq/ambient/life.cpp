@@ -19,7 +19,7 @@
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/ambient/vehicles.hpp"
 #include "game/hq/hub.hpp"
-#include "game/map_editor/figures.hpp"
+#include "game/actor_idle/idle.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"

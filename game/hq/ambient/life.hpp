@@ -19,7 +19,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/world.hpp"
 #include "game/content/zone_loaders.hpp"
-#include "game/map_editor/figures.hpp"
+#include "game/actor_idle/idle.hpp"
 #include "game/models/anim_clip.hpp"
 
 namespace hq::life {

@@ -8,7 +8,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/dev/dev.hpp"
-#include "game/netplay/layout_sync.hpp"
+#include "game/layout/sync.hpp"
 #include "game/netplay/lobby_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"

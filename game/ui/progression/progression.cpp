@@ -31,7 +31,7 @@
 #include "game/match/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/frontend/summary.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"

@@ -27,7 +27,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/progression/award.hpp"
+#include "game/state/award.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
 #include "engine/core/log.hpp"

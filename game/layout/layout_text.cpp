@@ -1,4 +1,4 @@
-#include "game/layout_text/layout_text.hpp"
+#include "game/layout/layout_text.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "game/map_editor/layout.hpp"
+#include "game/layout/layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Objective play reported to the progression, which turns each kind into XP.
+// Objective play reported to the progression (ui/progression), which turns
+// each kind into XP; the modes, kill streaks and the networked match send it.
 #include <cstdint>
 
 #include "engine/core/entity.hpp"

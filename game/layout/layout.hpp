@@ -2,7 +2,7 @@
 // A map's layout in a match: the record list, the kinds of names, lamp
 // values, saving, the lighting reader's view of the file and the spawn
 // points the layout adds. The line reader and the file lookup are
-// layout_text/layout_text.hpp; the text writer is netplay's layout_to_text.
+// layout_text/layout_text.hpp; the text writer is layout_to_text (sync.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/content/map_entities.hpp"
-#include "game/layout_text/layout_text.hpp"
+#include "game/layout/layout_text.hpp"
 
 namespace map_editor::layout {
 

@@ -1,4 +1,4 @@
-#include "game/map_editor/layout.hpp"
+#include "game/layout/layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "base/hash.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
-#include "game/netplay/layout_sync.hpp"
+#include "game/layout/sync.hpp"
 
 namespace map_editor::layout {
 

@@ -1,4 +1,4 @@
-#include "game/netplay/layout_sync.hpp"
+#include "game/layout/sync.hpp"
 
 #include <algorithm>
 #include <random>
