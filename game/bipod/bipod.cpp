@@ -29,7 +29,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/pad/pad.hpp"
+#include "game/gamepad/menu_device.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bipod {

@@ -1,5 +1,4 @@
 #include "game/bots/chat.hpp"
-#include "game/ui/chat/chat.hpp"
 
 #include <algorithm>
 #include <array>
@@ -446,3 +445,12 @@ void chat_register(eng::App& app) {
 }
 
 }  // namespace bots::chat
+
+namespace ui::chat {
+
+bool chat_enabled() {
+  static const bool on = base::env_text("TARNWICK_CHAT") != std::optional<std::string>("0");
+  return on;
+}
+
+}  // namespace ui::chat

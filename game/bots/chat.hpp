@@ -131,3 +131,8 @@ void chat_log_record(eng::World& world);
 void chat_register(eng::App& app);
 
 }  // namespace bots::chat
+
+namespace ui::chat {
+// TARNWICK_CHAT, read once: false only for exactly "0". Switches the bots' chatter.
+bool chat_enabled();
+}  // namespace ui::chat

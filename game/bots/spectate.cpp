@@ -22,7 +22,6 @@
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/ui/hud/hint.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/match_config.hpp"
@@ -205,7 +204,6 @@ void set_text(eng::World& world, const std::string& text) {
 }
 
 void spectate_overlay_text(eng::World& world) {
-  for (auto [e] : world.query<>(eng::With<hud::HintText, eng::Visibility>{})) set_visibility(world, e, eng::Visibility::Hidden);
   if (photo_mode()) {
     set_text<MatchOverlay>(world, "");
     set_text<Overlay>(world, "");

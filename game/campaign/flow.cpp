@@ -33,7 +33,7 @@
 #include "game/state/match_config.hpp"
 #include "game/match/match.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/records.hpp"
 #include "lsc/level/level.hpp"
@@ -222,7 +222,7 @@ void campaign_mission_end(eng::World& world) {
   if (now_secs(world) - world.resource<Campaign>().end_time < 2.5f) return;
   if (latch) return;
   latch = true;
-  if (!world.has_resource<ui::UiState>()) {
+  if (!state::ui_focus_of(world).ui_present) {
     latch = false;
     return;
   }
@@ -250,10 +250,7 @@ void campaign_mission_exit(eng::World& world) {
 
 void campaign_advance_to_loading(eng::World& world) {
   world.remove_resource<Advancing>();
-  if (auto* ui = world.try_resource_mut<ui::UiState>()) {
-    ui->open.clear();
-    ui->pending_map.reset();
-  }
+  world.send(state::CloseMenus{});
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
 }
 

@@ -1,3 +1,4 @@
+#include "game/state/ui_focus.hpp"
 #include "game/campaign/plugin.hpp"
 
 #include <limits>
@@ -75,6 +76,7 @@ void campaign_auto_fire_input(eng::World& world) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  app.add_message<state::CloseMenus>();
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   hooks.campaign_running = campaign_active_flag;
   hooks.take_read_ahead_level = loading::take_read_ahead_level;

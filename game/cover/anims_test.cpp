@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/cover/runs.hpp"
+#include "game/harness/cover_runs.hpp"
 
 namespace cover {
 namespace {

@@ -21,7 +21,6 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
-#include "game/cover/runs.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -293,8 +292,7 @@ void CoverPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // read by the bots' cover
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {bots::cover_map_build, cover_botshot_test, cover_leaving_expire, cover_end_at_death})
-      .run_if(in_game);
+  app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side}).run_if(in_game);
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
@@ -316,12 +314,6 @@ void CoverPlugin::build(eng::App& app) {
       .run_if(in_game);
   app.add_systems(eng::Update, cover_guest_hold)
       .after(netplay::send_guest_inputs)
-      .before(movement::MovementSet::Move)
-      .run_if(in_game);
-  // The scripted run writes the inputs that the cover step then reads.
-  app.add_systems(eng::Update, {cover_test, cover_bugs_test})
-      .after(player::InputSet::Read)
-      .before(cover_take_local)
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})

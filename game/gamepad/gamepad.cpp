@@ -19,7 +19,6 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/gamepad/assist/assist.hpp"
 #include "game/pads/device/names.hpp"
-#include "game/gamepad/pad_harness.hpp"
 #include "game/gamepad/prompts/panels.hpp"
 #include "game/pads/playstation/hid.hpp"
 #include "game/gamepad/rumble.hpp"
@@ -29,7 +28,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace gamepad {
 
@@ -82,8 +81,7 @@ BindingFlags binding_flags(const eng::World& world) {
 }
 
 bool text_entry(const eng::World& world) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  return ui && ui->edit_menu.has_value();
+  return state::ui_focus_of(world).text_entry;
 }
 
 // The pad still exists with a gamepad, unless split-screen play takes the pads per slot.
@@ -154,8 +152,7 @@ std::uint8_t pad_context(const eng::World& world) {
     case GameState::Frontend: return kContextFrontend;
     case GameState::Loading: return kContextNone;
     case GameState::InGame: {
-      const auto* ui = world.try_resource<ui::UiState>();
-      return ui && !ui->open.empty() ? kContextMenu : kContextPlay;
+      return state::ui_focus_of(world).menu_open ? kContextMenu : kContextPlay;
     }
   }
   return kContextNone;
@@ -295,7 +292,7 @@ void update_slot_pads(eng::World& world) {
     for (std::size_t i = 0; i < players->devices.size(); ++i)
       if (auto pad = splitscreen::slot_pad(*players, i)) slots.emplace_back(i, *pad);
   const std::uint8_t global = pad_context(world);
-  const auto* ui = world.try_resource<ui::UiState>();
+  const state::UiFocus focus = state::ui_focus_of(world);
   const auto& time = world.resource<eng::Time>();
   const PadSettings settings = world.resource<PadSettings>();
   const BindingFlags flags = binding_flags(world);
@@ -309,8 +306,8 @@ void update_slot_pads(eng::World& world) {
     rec.mouse.clear();
     rec.scroll = 0.0f;
     std::uint8_t context = global;
-    if (global == kContextPlay && ui) {
-      const bool own = slot < ui->local_player_uis.size() && !ui->local_player_uis[slot].open.empty();
+    if (global == kContextPlay && focus.ui_present) {
+      const bool own = slot < focus.slot_menu_open.size() && focus.slot_menu_open[slot];
       context = own ? kContextMenu : kContextPlay;
     }
     const eng::Gamepad* pad = world.is_alive(entity) ? world.get<eng::Gamepad>(entity) : nullptr;
@@ -393,7 +390,6 @@ void GamepadPlugin::build(eng::App& app) {
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   playstation::start_playstation_pads(app);
-  test::start_pad_test(app);
 }
 
 }  // namespace gamepad

@@ -42,9 +42,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/hud/update.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -188,26 +186,16 @@ void hub_stations(eng::World& world) {
   const glm::vec2 at(pos->x / models::kInchesToMetres, -pos->z / models::kInchesToMetres);
   const auto station = station_in_reach(at);
   g_station.store(station.value_or(-1));
-  const bool menus_closed = !world.has_resource<ui::UiState>() || world.resource<ui::UiState>().open.empty();
+  const state::UiFocus focus = state::ui_focus_of(world);
+  const bool menus_closed = !focus.menu_open;
   if (!station) {
     // A use press away from every station goes to the travel pad the player stands on.
     if (pressed && menus_closed && base::travel_current_pad().load() != -1)
       world.init_resource<TravelRequest>().raised = true;
     return;
   }
-  if (!pressed || !world.has_resource<ui::UiState>() || !menus_closed) return;
-  ui::menu_run_script(world.resource_mut<ui::UiState>(), hub_stations_table()[*station].script, "hq_pause");
-}
-
-// "exec disconnect" (the pause menu's "Leave Headquarters") leaves the match.
-void hub_leave_request(eng::World& world) {
-  auto* state = world.try_resource_mut<ui::UiState>();
-  if (!state || !state->leave_match_requested) return;
-  state->leave_match_requested = false;
-  for (std::size_t n = state->open.size() * 2; n > 0 && !state->open.empty(); --n)
-    ui::menu_close(*state, state->open.back().name);
-  eng::log::info("headquarters: leaving");
-  world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+  if (!pressed || !focus.ui_present || !menus_closed) return;
+  world.send(StationUsed{hub_stations_table()[*station].script});
 }
 
 // ---- the training base ----
@@ -241,16 +229,9 @@ void base_frame(eng::World& world) {
   if (auto e = single_local_player(world))
     if (const auto* tf = world.get<eng::Transform>(*e)) pos = base::engine_to_game(tf->translation);
   world.init_resource<HubArmed>().on = pos && base::in_live_fire_zone(*pos);
-  const bool want_best = !world.resource<base::Base>().best_loaded && world.has_resource<ui::UiState>();
   auto& b = world.resource_mut<base::Base>();
   b.now = now;
   b.player_pos = pos;
-  if (want_best) {
-    const auto& stats = world.resource<ui::UiState>().stats;
-    b.house_best = base::best_times_load(stats, 0);
-    b.course_best = base::best_times_load(stats, 1);
-    b.best_loaded = true;
-  }
 }
 
 void base_shot_flag(eng::World& world) {
@@ -282,8 +263,7 @@ void range_stall(eng::World& world) {
 void house_run(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
   auto& b = world.resource_mut<base::Base>();
-  if (base::house_step(b, hub_armed(world)) && world.has_resource<ui::UiState>())
-    base::best_times_store(world.resource_mut<ui::UiState>().stats, 0, world.resource<base::Base>().house_best);
+  if (base::house_step(b, hub_armed(world))) world.send(BestTimesChanged{0});
 }
 
 void position_pops(eng::World& world) {
@@ -292,8 +272,7 @@ void position_pops(eng::World& world) {
 
 void course_timer(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
-  if (base::course_step(world.resource_mut<base::Base>()) && world.has_resource<ui::UiState>())
-    base::best_times_store(world.resource_mut<ui::UiState>().stats, 1, world.resource<base::Base>().course_best);
+  if (base::course_step(world.resource_mut<base::Base>())) world.send(BestTimesChanged{1});
 }
 
 void targets_animate(eng::World& world) {
@@ -429,6 +408,8 @@ static void life_leave(eng::World& world) {
 }
 
 void HqPlugin::build(eng::App& app) {
+  app.add_message<StationUsed>();
+  app.add_message<BestTimesChanged>();
   start_from_switch(app);
   // In the hub the colour grading's exposure follows open sky or cover.
   if (!app.world().has_resource<settings_apply::SettingsHooks>()) app.init_resource<settings_apply::SettingsHooks>();
@@ -456,7 +437,6 @@ void HqPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life}).chain().run_if(hub_running);
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
-  app.add_systems(eng::Update, hub_leave_request).run_if(hub_running);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
@@ -487,8 +467,8 @@ void HqPlugin::build(eng::App& app) {
       .reads<RevealNear>()
       .writes<TravelRequest>();
   app.add_systems(eng::Update, reveal::supply_reveal)
+      .in_set(HubSet::Frame)
       .after(hub_stations)
-      .before(ui::hud::hud_update)
       .after(splitscreen::InputGathered::Gather)
       .run_if(hub_running)
       .reads<HubUseHeld>()
@@ -496,8 +476,8 @@ void HqPlugin::build(eng::App& app) {
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)
+      .in_set(HubSet::Frame)
       .after(weapons::WeaponSet::Fire)
-      .before(ui::hud::hud_update)
       .run_if(hub_running)
       .writes<HubArmed>();
   app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,

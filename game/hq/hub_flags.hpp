@@ -3,6 +3,8 @@
 // runs is process-wide (hq::hub_active, in game/match_exit/process_wide.hpp);
 // the player's place and the hub's use and travel requests are resources,
 // written and read by systems that declare them.
+#include <cstdint>
+
 #include "game/match_exit/process_wide.hpp"
 
 namespace eng {
@@ -30,6 +32,21 @@ struct HubUseHeld {
 // Raised by the stations, taken by the travel pads.
 struct TravelRequest {
   bool raised = false;
+};
+
+// The hub's frame that the HUD shows (the training base's frame, the supply
+// reveal): the HUD runs after it.
+enum class HubSet : std::uint8_t { Frame };
+
+// Message: the player used a station with the menus closed; the menus run
+// its script (ui/hub_menus.hpp).
+struct StationUsed {
+  const char* script = "";
+};
+// Message: a run of the training base set a new best time; the menus keep
+// the course's list in the player's stats (0 the shoot house, 1 the course).
+struct BestTimesChanged {
+  std::uint32_t course = 0;
 };
 
 // The flags as the world holds them (false without their resources).

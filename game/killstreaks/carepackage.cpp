@@ -44,7 +44,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/settings_hooks.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killstreaks::carepackage {

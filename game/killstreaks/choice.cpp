@@ -14,8 +14,6 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/streaks.hpp"
 
 namespace killstreaks {
 namespace {
@@ -112,11 +110,12 @@ std::uint8_t parse_streak_give(std::string_view value) {
 
 std::vector<StreakKind> default_streaks() { return {StreakKind::Uav, StreakKind::Airstrike, StreakKind::Helicopter}; }
 
-std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value, const ui::UiState* state) {
+std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value,
+                                           const StatsStreakChoice* from_stats) {
   if (env_value) return parse_streak_list(*env_value);
-  if (!state) return default_streaks();
+  if (!from_stats) return default_streaks();
   std::vector<StreakKind> out;
-  for (std::uint8_t v : ui::streak_choices_from_stats(*state))
+  for (std::uint8_t v : from_stats->kinds)
     if (auto k = streak_kind_from_byte(v)) out.push_back(*k);
   return out;
 }
@@ -147,7 +146,8 @@ void streak_choice(eng::World& world) {
   const std::optional<std::string> give = base::env_text("TARNWICK_STREAKS_GIVE");
   const std::optional<std::string> env = base::env_text("TARNWICK_STREAKS");
   const std::vector<StreakKind> configured =
-      configured_streaks(env ? std::optional<std::string_view>(*env) : std::nullopt, world.try_resource<ui::UiState>());
+      configured_streaks(env ? std::optional<std::string_view>(*env) : std::nullopt,
+                         world.try_resource<StatsStreakChoice>());
   const std::uint8_t held = give ? parse_streak_give(*give) : 0;
 
   auto commands = world.commands();

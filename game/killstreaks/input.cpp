@@ -24,8 +24,8 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/state.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/state/award.hpp"
 
 namespace killstreaks {
@@ -321,8 +321,7 @@ void call_in_streaks(eng::World& world) {
 
 void airstrike_cursor(eng::World& world) {
   bool& was_selecting = world.local<bool>();
-  const auto* ui = world.try_resource<ui::UiState>();
-  const bool menu_open = ui && !ui->open.empty();
+  const bool menu_open = state::ui_focus_of(world).menu_open;
   eng::Window* win = nullptr;
   for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
     win = &w;

@@ -30,9 +30,6 @@
 namespace audio::bank {
 struct SoundBank;
 }
-namespace ui {
-struct UiState;
-}
 
 namespace killstreaks {
 
@@ -103,9 +100,17 @@ std::vector<StreakKind> parse_streak_list(std::string_view value);
 std::uint8_t parse_streak_give(std::string_view value);
 // UAV, airstrike, helicopter.
 std::vector<StreakKind> default_streaks();
-// The configured list for local players: the environment, else the stats,
-// else the default.
-std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value, const ui::UiState* state);
+// The local player's chosen kill streaks as the menus keep them in the stats
+// (the bytes of ui::streak_choices_from_stats), written by the UI while its
+// state exists.
+struct StatsStreakChoice {
+  std::vector<std::uint8_t> kinds;
+  friend bool operator==(const StatsStreakChoice&, const StatsStreakChoice&) = default;
+};
+// The configured list for local players: the environment, else the stats'
+// choice, else the default.
+std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value,
+                                           const StatsStreakChoice* from_stats);
 // The five lists bots draw from, uniformly.
 std::span<const std::array<StreakKind, 3>> bot_streak_lists();
 

@@ -21,6 +21,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/streaks.hpp"
 #include "game/state/award.hpp"
 
 namespace killstreaks {
@@ -61,22 +62,28 @@ TEST(StreakChoice, EnvironmentListsAndGrants) {
 
 TEST(StreakChoice, ProfileStatsAndDefault) {
   ui::UiState state;
+  auto from = [&] { return StatsStreakChoice{ui::streak_choices_from_stats(state)}; };
   EXPECT_EQ(configured_streaks(std::nullopt, nullptr), default_streaks());
-  EXPECT_EQ(configured_streaks(std::nullopt, &state), default_streaks());
+  StatsStreakChoice choice = from();
+  EXPECT_EQ(configured_streaks(std::nullopt, &choice), default_streaks());
   state.stats.stats[6953] = 1;
   state.stats.stats[6950] = 5;
   state.stats.stats[6951] = 5;
   state.stats.stats[6952] = 1;
-  EXPECT_EQ(configured_streaks(std::nullopt, &state), (std::vector<K>{K::Uav, K::Helicopter}));
+  choice = from();
+  EXPECT_EQ(configured_streaks(std::nullopt, &choice), (std::vector<K>{K::Uav, K::Helicopter}));
   state.stats.stats[6950] = 0;
   state.stats.stats[6951] = 9;
   state.stats.stats[6952] = 0;
-  EXPECT_EQ(configured_streaks(std::nullopt, &state), std::vector<K>{});
+  choice = from();
+  EXPECT_EQ(configured_streaks(std::nullopt, &choice), std::vector<K>{});
   state.stats.stats[6953] = 0;
-  EXPECT_EQ(configured_streaks(std::nullopt, &state), default_streaks());
+  choice = from();
+  EXPECT_EQ(configured_streaks(std::nullopt, &choice), default_streaks());
   // The environment wins over the stats.
   state.stats.stats[6953] = 1;
-  EXPECT_EQ(configured_streaks("sentry_gun", &state), std::vector<K>{K::Sentry});
+  choice = from();
+  EXPECT_EQ(configured_streaks("sentry_gun", &choice), std::vector<K>{K::Sentry});
 }
 
 TEST(Earning, ThresholdsOnTheExactKill) {

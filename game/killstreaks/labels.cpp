@@ -7,8 +7,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/ui/keys.hpp"
-#include "game/ui/settings_hooks.hpp"
+#include "game/bindings/keys.hpp"
 
 namespace killstreaks {
 namespace {

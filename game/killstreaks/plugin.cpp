@@ -23,7 +23,7 @@
 #include "game/camera_shake/quake.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
@@ -83,7 +83,6 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
-      .before(ui::laptop_screen::laptop_screen_update)
       .reads<ui::laptop_screen::LaptopScreenOn>();
   app.add_systems(eng::Update, airstrike::airstrike_update)
       .after(airstrike_cursor)

@@ -34,7 +34,7 @@
 #include "game/target_practice/target_practice.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/roster.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
@@ -63,8 +63,7 @@ bool targets_configured() {
 
 // The menus exist and are real ones (not the HUD's stand-in).
 bool real_menus(const eng::World& world) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  return ui && ui->content != nullptr;
+  return state::ui_focus_of(world).menus_loaded;
 }
 
 }  // namespace
@@ -374,7 +373,7 @@ void hold_fire_after_match_end(eng::World& world) {
 void leave_on_match_over(eng::World& world) {
   if (!world.has_resource<MatchOver>()) return;
   world.remove_resource<MatchOver>();
-  if (auto* ui = world.try_resource_mut<ui::UiState>()) ui->reopen_private_match = true;
+  world.init_resource<state::ReopenPrivateMatch>();
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 

@@ -89,15 +89,3 @@ namespace killstreaks::prewarm {
 std::atomic<bool>& prewarm_running();
 }  // namespace killstreaks::prewarm
 
-namespace ui::chat {
-// Set while the chat's input line is open; the input suspension follows it.
-std::atomic<bool>& chat_open();
-}  // namespace ui::chat
-
-namespace look_editor {
-// The flags the look editor drives. The hold flag is the tuning store's
-// stock-look flag: while set, tune_get skips the look layer.
-std::atomic<bool>& look_hold();
-std::atomic<bool>& look_hold_button();
-std::atomic<bool>& look_water_found();
-}  // namespace look_editor

@@ -19,6 +19,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/online/join_in_progress.hpp"
 #include "game/online/online.hpp"
 #include "game/online/pipe.hpp"
 
@@ -121,16 +122,6 @@ struct Matchmaker {
   void retry_or_stop(bool automatic, Skip skip, const std::string& message);
 };
 
-// A player has joined a match that is already running.
-struct JoinInProgress {
-  std::string name;
-  std::uint32_t value = 0;  // carried with the player into the roster
-  std::int16_t player = -1;
-  std::uint8_t team = 0;  // 0 Allies, otherwise Axis
-  std::optional<std::string> replaces;  // the bot this player takes over from
-};
-// Present while the running networked match takes players who join late.
-struct AcceptsJoinInProgress {};
 
 // The search's ping budget after `elapsed` seconds: 80 ms for 5 s, rising to 150 ms at 20 s.
 std::uint16_t ping_budget(float elapsed);

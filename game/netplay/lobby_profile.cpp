@@ -5,8 +5,6 @@
 
 #include "base/number.hpp"
 #include "game/netplay/mixed_content.hpp"
-#include "game/ui/camos/custom_class.hpp"
-#include "game/ui/state.hpp"
 
 namespace netplay {
 
@@ -27,12 +25,6 @@ mp::Profile lobby_profile_from(std::string_view name, std::int64_t rank, std::in
   p.games = games;
   p.uses = static_cast<std::uint8_t>(games_used_by(class_weapons) & games);
   return p;
-}
-
-mp::Profile lobby_local_profile(const ui::UiState& state) {
-  const auto weapons = ui::camos::custom_class_weapon_names(state, ui::camos::installed_optional_gun_names());
-  return lobby_profile_from(ui::dvar_get(state, "tarnwick_player_name"), ui::player_stat_value(state, "rank"),
-                            ui::player_stat_value(state, "plevel"), installed_games_mask(), weapons);
 }
 
 }  // namespace netplay

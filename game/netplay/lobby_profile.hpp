@@ -9,10 +9,6 @@
 
 #include "multiplayer/protocol/lobby.hpp"
 
-namespace ui {
-struct UiState;
-}
-
 namespace netplay {
 
 // The games mask of weapon names by their prefixes (a base-game name sets
@@ -23,8 +19,6 @@ std::uint8_t games_used_by(std::span<const std::string> weapon_names);
 // rank limited to 0..54, prestige to 0..10, uses limited to `games`.
 multiplayer::protocol::Profile lobby_profile_from(std::string_view name, std::int64_t rank, std::int64_t prestige,
                                                   std::uint8_t games, std::span<const std::string> class_weapons);
-
-// The local player's profile from the menu state's settings and stats.
-multiplayer::protocol::Profile lobby_local_profile(const ui::UiState& state);
+// The local player's profile from the menus: ui/lobby_online/local_profile.hpp.
 
 }  // namespace netplay

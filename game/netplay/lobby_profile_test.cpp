@@ -4,6 +4,7 @@
 
 #include "game/netplay/mixed_content.hpp"
 #include "game/ui/camos/custom_class.hpp"
+#include "game/ui/lobby_online/local_profile.hpp"
 #include "game/ui/state.hpp"
 
 namespace netplay {

@@ -359,11 +359,6 @@ void PickupsPlugin::build(eng::App& app) {
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart>();
-  if (base::env_present("TARNWICK_PICKUPTEST"))
-    app.add_systems(eng::Update, pickup_test_run)
-        .after(pickup_attach_inputs)
-        .before(pickup_swap)
-        .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace pickups

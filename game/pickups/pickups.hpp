@@ -63,8 +63,10 @@ void drop_weapons(eng::World& world);
 void pickup_scavenge_ammo(eng::World& world);
 void pickup_swap(eng::World& world);
 void expire_pickups(eng::World& world);
-// The scripted drop-and-swap run of TARNWICK_PICKUPTEST.
-void pickup_test_run(eng::World& world);
+// The systems a harness places its input between: the pickups take their
+// inputs, then swap.
+void pickup_attach_inputs(eng::World& world);
+void pickup_swap(eng::World& world);
 
 struct PickupsPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -17,7 +17,7 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace settle {
 
@@ -84,11 +84,11 @@ void settle_check(eng::World& world) {
   if (!settling().load()) return;
   const bool perf_settle = perf::perf_option_set_env("all") || perf::perf_option_set_env("settle");
   // The menus count as loaded once the menu state holds their content.
-  const auto* menus = world.try_resource<ui::UiState>();
+  const state::UiFocus focus = state::ui_focus_of(world);
   FrameInputs in;
   in.frame_seconds = world.resource<eng::RealTime>().delta_secs();
   in.perf_settle = perf_settle;
-  in.calm_rule = (menus && menus->content) || perf_settle;
+  in.calm_rule = focus.menus_loaded || perf_settle;
   in.compiling = pipelines_compiling().load();
   in.quiet_frames = pipeline_quiet_frames().load(std::memory_order_acquire);
   in.prewarm_running = killstreaks::prewarm::prewarm_running().load();

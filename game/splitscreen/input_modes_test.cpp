@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/splitscreen/input_modes.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/splitscreen_link.hpp"
 
 namespace splitscreen {

@@ -27,6 +27,9 @@
 #include "game/wet/wet.hpp"
 #include "game/harness/autoshot.hpp"
 #include "game/harness/pawn_wait.hpp"
+#include "game/harness/cover_runs.hpp"
+#include "game/harness/pad_harness.hpp"
+#include "game/harness/pickup_run.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "engine/render/lines.hpp"
@@ -341,6 +344,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // Test harnesses: each registers nothing unless its switch is set.
   app.add_plugin<autoshot::AutoShotPlugin>();
   app.add_plugin<autoshot::FramesPlugin>();
+  app.add_plugin<pickups::PickupRunPlugin>();
+  app.add_plugin<cover::CoverRunsPlugin>();
+  app.add_plugin<gamepad::test::PadTestPlugin>();
   app.add_plugin<perf::PerfPlugin>();
   app.add_plugin<wet::WetPlugin>();
   app.add_plugin<ragdoll::RagdollPlugin>();

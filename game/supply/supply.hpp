@@ -15,7 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/loadout/variants.hpp"
-#include "game/ui/supply/commands.hpp"
+#include "game/supply/record.hpp"
 
 namespace supply {
 

@@ -15,7 +15,7 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/script.hpp"
 
@@ -63,7 +63,7 @@ std::size_t code_point_count(std::string_view s) {
 
 void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
   const auto actions = binding_actions();
-  auto working = binding_texts_map(input_actions(), state);
+  auto working = binding_texts_map(input_actions(), state.settings);
   for (std::size_t a : input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
     std::string out;

@@ -2,7 +2,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/script.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"

@@ -1,3 +1,6 @@
+#include "game/ui/hub_menus.hpp"
+#include "game/ui/streaks.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "base/env.hpp"
@@ -20,6 +23,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -45,7 +49,7 @@
 #include "game/scope3d/scope3d.hpp"
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/font.hpp"
@@ -108,8 +112,8 @@ void ui_start(eng::World& world) {
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
-    if (state->reopen_private_match) {
-      state->reopen_private_match = false;
+    if (world.has_resource<state::ReopenPrivateMatch>()) {
+      world.remove_resource<state::ReopenPrivateMatch>();
       menu_open(*state, "private_match");
     }
     if (notice) show_front_end_message(*state, *notice);
@@ -364,6 +368,40 @@ bool not_in_game(const eng::World& world) {
 }
 bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
 
+// What the menus hold this frame, for the gameplay below the UI.
+void ui_publish_focus(eng::World& world) {
+  state::UiFocus focus;
+  if (const auto* ui = world.try_resource<UiState>()) {
+    focus.ui_present = true;
+    focus.menus_loaded = ui->content != nullptr;
+    focus.menu_open = !ui->open.empty();
+    focus.text_entry = ui->edit_menu.has_value();
+    for (std::size_t i = 0; i < ui->local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
+      focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
+  }
+  if (const auto* old = world.try_resource<state::UiFocus>(); !old || !(*old == focus)) world.insert_resource(focus);
+  // The kill streaks the player chose, for the local players' next pawns.
+  if (const auto* ui = world.try_resource<UiState>()) {
+    killstreaks::StatsStreakChoice choice{streak_choices_from_stats(*ui)};
+    if (const auto* old = world.try_resource<killstreaks::StatsStreakChoice>(); !old || !(*old == choice))
+      world.insert_resource(std::move(choice));
+  }
+}
+
+// A campaign mission moving on: every menu closes and no menu starts a map.
+void ui_close_menus_on_request(eng::World& world) {
+  bool close = false;
+  for (const state::CloseMenus& m : world.read<state::CloseMenus>()) {
+    (void)m;
+    close = true;
+  }
+  if (!close) return;
+  if (auto* ui = world.try_resource_mut<UiState>()) {
+    ui->open.clear();
+    ui->pending_map.reset();
+  }
+}
+
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) { next::next_font_atlas_frame(world.resource_mut<UiState>()); }
 
@@ -603,6 +641,15 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<WeaponPreviews>();
   app.init_resource<PreviewSlots>();
   app.init_resource<WeaponPreviewContent>();
+  app.init_resource<state::UiFocus>();
+  app.add_message<state::CloseMenus>();
+  // The gameplay that stands aside for the menus reads what they hold once
+  // they have taken this frame's input.
+  app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
+      .chain()
+      .after(MenuSet::MenuInput)
+      .before(splitscreen::InputGathered::Gather)
+      .writes<state::UiFocus, killstreaks::StatsStreakChoice>();
   // The pictures of last frame's preview requests.
   app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
@@ -637,11 +684,14 @@ void UiPlugin::build(eng::App& app) {
   ingame::ingame_menus_register(app);
   chat::ui_chat_register(app);
   progression::progression_register(app);
+  hub_menus_register(app);
   next::summary_register(app);
   app.add_systems(eng::Update, next::settings::settings_page_switch).before(MenuSet::MenuInput).run_if(ui_exists);
   if (base::env_present("TARNWICK_UIDUMP")) app.add_systems(eng::Update, next::ui_dump_menus).after(MenuSet::MenuInput);
+  // The HUD shows this frame's hub (the training base, the supply reveal).
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
+      .after(hq::HubSet::Frame)
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))

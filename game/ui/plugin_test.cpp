@@ -2,6 +2,7 @@
 // front end, a second entry keeps the UI state and reopens "main", a failed
 // start's message shows in the message pop-up, and unloadable menus start a
 // match instead.
+#include "game/state/ui_focus.hpp"
 #include "game/ui/plugin.hpp"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,11 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "m_invert"), "1");
   // A match that ended reopens the private match over "main".
-  app.world().resource_mut<UiState>().reopen_private_match = true;
+  app.world().init_resource<state::ReopenPrivateMatch>();
   go(GameState::InGame);
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "private_match"}));
-  EXPECT_FALSE(app.world().resource<UiState>().reopen_private_match);
+  EXPECT_FALSE(app.world().has_resource<state::ReopenPrivateMatch>());
 }
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {

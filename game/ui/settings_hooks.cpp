@@ -2,16 +2,10 @@
 
 #include "engine/core/world.hpp"
 #include "game/settings_apply/hooks.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
-
-std::optional<std::string> first_binding_display_name(std::string_view binding_text) {
-  const auto bindings = binding_text_parse(binding_text);
-  if (bindings.empty()) return std::nullopt;
-  return key_binding_display_name(bindings.front());
-}
 
 void lend_menu_settings(eng::World& world) {
   if (!world.has_resource<settings_apply::SettingsHooks>()) world.insert_resource(settings_apply::SettingsHooks{});

@@ -11,9 +11,6 @@ class World;
 
 namespace ui {
 
-// The display name of the first key a binding text names; none when it names none.
-std::optional<std::string> first_binding_display_name(std::string_view binding_text);
-
 // Fills the menus' part of the world's SettingsHooks (made when missing).
 void lend_menu_settings(eng::World& world);
 

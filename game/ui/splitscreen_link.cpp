@@ -5,7 +5,7 @@
 
 #include "game/player/player.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {

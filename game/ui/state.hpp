@@ -232,8 +232,6 @@ struct UiState {
   bool click_by_mouse = false;
   float click_x = 0;
   std::int64_t browser_scroll = 0;
-  // A match ended: the next front-end entry opens "private_match" over "main".
-  bool reopen_private_match = false;
   bool leave_match_requested = false;
   // Shown once by the front end after a failed start (for example a map that did not load).
   std::optional<std::string> front_end_message;

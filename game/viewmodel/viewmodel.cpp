@@ -45,7 +45,7 @@
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/scope3d/scope3d.hpp"
 #include "engine/core/log.hpp"
 #include <bit>

@@ -15,7 +15,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace gamepad::prompts {
 namespace {
@@ -107,7 +107,7 @@ void pad_hint_visibility(eng::World& world) {
   }
   f.local_player = locals == 1;
   if (!f.local_player) f.can_mantle = false;
-  if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
+  f.menu_open = state::ui_focus_of(world).menu_open;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
   f.hub = hq::hub_active().load();

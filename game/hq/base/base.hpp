@@ -23,10 +23,6 @@
 #include "base/random.hpp"
 #include "drelk/entity/entity.hpp"
 
-namespace ui {
-struct StatsStore;
-}
-
 namespace hq::base {
 
 enum class TargetKind : std::uint8_t { Deck = 0, Position = 1, Rifle = 2, Bullseye = 3 };
@@ -154,9 +150,10 @@ std::string run_time_text(float seconds);
 // Inserted after every entry not greater than it; at most five kept; the
 // index (0: a new best).
 std::size_t best_times_insert(std::vector<float>& list, float time);
-// Stats 7800 + 10 course + k (k 0..4) in whole milliseconds, 0 past the end.
-void best_times_store(ui::StatsStore& stats, std::uint32_t course, std::span<const float> list);
-std::vector<float> best_times_load(const ui::StatsStore& stats, std::uint32_t course);
+// The best times' place in the player's stats (stats 7800 + 10 course + k,
+// k 0..4, in whole milliseconds): best_times_store and best_times_load in
+// ui/hub_menus.hpp.
+
 std::vector<std::string> best_time_lines(std::span<const float> list);
 // The shoot house's bonus for a shot count: 0.2 s for each of the 15 shots beyond 20, none from 35.
 float house_accuracy_bonus(std::uint32_t shots);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/hq/base/drive.hpp"
+#include "game/ui/hub_menus.hpp"
 #include "game/ui/stats.hpp"
 
 namespace hq::base {

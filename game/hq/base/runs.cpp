@@ -9,7 +9,6 @@
 #include "base/guarded.hpp"
 #include "engine/core/log.hpp"
 #include "game/hq/base/base.hpp"
-#include "game/ui/stats.hpp"
 
 namespace hq::base {
 namespace {
@@ -71,28 +70,6 @@ std::size_t best_times_insert(std::vector<float>& list, float time) {
   list.insert(at, time);
   if (list.size() > 5) list.resize(5);
   return index;
-}
-
-void best_times_store(ui::StatsStore& stats, std::uint32_t course, std::span<const float> list) {
-  for (std::size_t k = 0; k < 5; ++k) {
-    const auto index = static_cast<std::int32_t>(7800 + 10 * course + k);
-    const auto ms = k < list.size() ? static_cast<std::int32_t>(std::lround(list[k] * 1000.0)) : 0;
-    auto [it, added] = stats.stats.try_emplace(index, ms);
-    if (added || it->second != ms) {
-      it->second = ms;
-      stats.changed = true;
-    }
-    (void)ui::stats_save_if_dirty(stats);
-  }
-}
-
-std::vector<float> best_times_load(const ui::StatsStore& stats, std::uint32_t course) {
-  std::vector<float> out;
-  for (std::int32_t k = 0; k < 5; ++k) {
-    const std::int32_t ms = ui::stat_get(stats, static_cast<std::int32_t>(7800 + 10 * course) + k);
-    if (ms > 0) out.push_back(static_cast<float>(ms) / 1000.0f);
-  }
-  return out;
 }
 
 std::vector<std::string> best_time_lines(std::span<const float> list) {

@@ -27,7 +27,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/supply/supply.hpp"
-#include "game/ui/state.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace hq::reveal {
 namespace {
@@ -228,7 +228,7 @@ void supply_reveal(eng::World& world) {
   if (!world.has_resource<Drop>()) {
     if (!world.has_resource<HoldTime>()) world.insert_resource(HoldTime{});
     const std::uint32_t unopened = supply::with_supply_state([](supply::SupplyState& s) { return s.unopened_drops; });
-    const bool blocked = world.has_resource<ui::UiState>() && !world.resource<ui::UiState>().open.empty();
+    const bool blocked = state::ui_focus_of(world).menu_open;
     float& hold = world.resource_mut<HoldTime>().seconds;
     const bool fire = hold_step(hold, dt, unopened, use_held(world), blocked);
     g_hold_progress.store(std::min(hold / 0.6f, 1.0f));

@@ -94,10 +94,6 @@ std::atomic<bool>& chat_open() {
   return open;
 }
 
-bool chat_enabled() {
-  static const bool on = base::env_text("TARNWICK_CHAT") != std::optional<std::string>("0");
-  return on;
-}
 
 bool take_pending_echo(EchoList& list, std::string_view name, std::string_view text) {
   const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == name && p.second == text; });

@@ -21,6 +21,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "game/match_exit/process_wide.hpp"
+#include "game/ui/process_wide.hpp"
 
 namespace eng {
 class World;
@@ -73,9 +74,8 @@ struct InputText {};
 // Lines the local player sent whose copy on the bots' stream has not come by yet.
 using EchoList = std::vector<std::pair<std::string, std::string>>;
 base::Guarded<EchoList>& pending_chat_echoes();
-// chat_open (set while the input line is open): game/match_exit/process_wide.hpp.
-// TARNWICK_CHAT, read once: false only for exactly "0". Switches the bots' chatter.
-bool chat_enabled();
+// chat_open (set while the input line is open): game/ui/process_wide.hpp.
+// chat_enabled (TARNWICK_CHAT, the bots' chatter switch): game/bots/chat.hpp.
 
 // Drops the first pending entry equal to (name, text) and answers false (the
 // message is the player's own echo); true when there is none.

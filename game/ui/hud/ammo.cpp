@@ -8,7 +8,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 
 namespace ui::hud {
 namespace {

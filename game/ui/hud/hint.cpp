@@ -78,7 +78,11 @@ void hud_controls_hint(eng::World& world) {
 void hud_hint_update(eng::World& world) {
   bool local = false;
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) local = true;
-  if (!local) return;
+  // Without a local player (a bots-only match the player watches) nobody plays to be hinted.
+  if (!local) {
+    set_visible<HintText>(world, false);
+    return;
+  }
   ControlsHintFacts f;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;

@@ -232,21 +232,6 @@ void laptop_screen_off(eng::World& world) { set_laptop_screen_on(world, false); 
 
 }  // namespace
 
-std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world) {
-  if (const auto* img = world.try_resource<LaptopImage>()) return img->image;
-  return std::nullopt;
-}
-
-bool laptop_screen_on(const eng::World& world) {
-  const auto* on = world.try_resource<LaptopScreenOn>();
-  return on && on->on;
-}
-
-void set_laptop_screen_on(eng::World& world, bool on) {
-  world.init_resource<LaptopScreenOn>().on = on;
-  scope3d::laptop_up().store(on);
-}
-
 bool laptop_held(std::string_view item, std::uint8_t phase) {
   return (item == "airstrike_mp" || item == "briefcase_bomb_mp") && phase <= 4;
 }
@@ -427,8 +412,10 @@ void laptop_screen_register(eng::App& app) {
       .before(hud::hud_update)
       .run_if(in_match)
       .reads<LaptopScreenOn>();
+  // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
       .after(laptop_cursor_update)
+      .after(killstreaks::airstrike_cursor)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
       .run_if(in_match)

@@ -18,6 +18,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/frame.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 
 namespace eng {
@@ -38,24 +39,7 @@ struct LaptopCursor {
   friend bool operator==(const LaptopCursor&, const LaptopCursor&) = default;
 };
 
-// The screen image, made once when the app has a renderer; the laptop prop
-// and the screen's UI tree take it from here.
-struct LaptopImage {
-  eng::render::ImageId image;
-  eng::render::ImageId placeholder;  // fully transparent, for images not set yet
-};
-std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world);
-
-// Resource: the laptop screen is on: the local player holds the laptop with
-// a selection open and the screen can show the map. The laptop cursor and
-// click, the flat map's click, the HUD and the kill streaks read it; the
-// process-wide scope3d::laptop_up that the look and the aim assist read
-// follows it.
-struct LaptopScreenOn {
-  bool on = false;
-};
-bool laptop_screen_on(const eng::World& world);
-void set_laptop_screen_on(eng::World& world, bool on);
+// The screen image and whether the screen is on: killstreaks/laptop_screen_state.hpp.
 
 // ---- rules ----------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "game/dev/dev.hpp"
 #include "game/layout/sync.hpp"
 #include "game/netplay/lobby_profile.hpp"
+#include "game/ui/lobby_online/local_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"

@@ -15,6 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/gamepad/menu_device.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
@@ -35,11 +36,7 @@ struct PadFrame {
   float right_x = 0, right_y = 0;
 };
 
-// Which kind of device drives the menus: a pad, or keyboard and mouse.
-struct ActiveDevice {
-  bool pad = false;
-  gamepad::PadFamily family = gamepad::PadFamily::Xbox;  // of the pad used last
-};
+// Which kind of device drives the menus (ActiveDevice): gamepad/menu_device.hpp.
 
 // The pad footer: its root node, and the prompts shown only for figure
 // previews (rotate) and on the custom camo editor (change).

@@ -3,9 +3,7 @@
 #include "game/ui/supply/classic_menus.hpp"
 
 #include <charconv>
-#include <atomic>
 #include <chrono>
-#include <mutex>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
@@ -44,56 +42,6 @@ void supply_label_update(UiState& state) {
   const std::uint32_t drops = supply_state().with([](SupplyState& s) { return s.unopened_drops; });
   dvar_set(state, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
   dvar_set(state, "ui_supply_can_open", drops > 0 ? "1" : "0");
-}
-
-base::Guarded<SupplyState>& supply_state() {
-  static base::Guarded<SupplyState> state;
-  static std::atomic<bool> loaded{false};
-  static std::mutex loading;
-  if (!loaded.load(std::memory_order_acquire)) {
-    std::lock_guard lock(loading);
-    if (!loaded.load(std::memory_order_relaxed))
-      if (auto& load = supply_hooks().load) {
-        state.with(load);
-        loaded.store(true, std::memory_order_release);
-      }
-  }
-  return state;
-}
-SupplyHooks& supply_hooks() {
-  static SupplyHooks hooks;
-  return hooks;
-}
-
-void supply_equip_set(SupplyState& s, std::int32_t slot, const std::optional<std::string>& variant) {
-  auto it = s.equip.find(slot);
-  if (variant && s.owned_variants.contains(*variant)) {
-    if (it == s.equip.end() || it->second != *variant) {
-      s.equip[slot] = *variant;
-      s.changed = true;
-    }
-    return;
-  }
-  // "none", or a variant the player does not own: the slot is cleared; the
-  // record changed only when there was an entry to remove.
-  if (it != s.equip.end()) {
-    s.equip.erase(it);
-    s.changed = true;
-  }
-}
-
-void supply_wear_set(SupplyState& s, std::string_view character) {
-  if (character != kDefaultCharacter && !s.owned_characters.contains(std::string(character))) return;
-  if (s.worn_character && *s.worn_character == character) return;
-  s.worn_character = std::string(character);
-  s.changed = true;
-}
-
-std::vector<std::string> character_roster(const SupplyState& s) {
-  std::vector<std::string> out{kDefaultCharacter};
-  for (const auto& c : s.owned_characters)
-    if (c != kDefaultCharacter) out.push_back(c);
-  return out;
 }
 
 std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t column,

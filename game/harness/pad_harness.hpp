@@ -62,4 +62,9 @@ Step parse_pad_step(std::string_view step);
 void start_pad_test(eng::App& app);
 void run_pad_test(eng::World& world);
 
+// The pad test as a plugin: nothing without TARNWICK_PADTEST.
+struct PadTestPlugin : eng::Plugin {
+  void build(eng::App& app) override { start_pad_test(app); }
+};
+
 }  // namespace gamepad::test

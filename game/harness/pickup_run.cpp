@@ -1,6 +1,8 @@
 // The scripted drop-and-swap run (TARNWICK_PICKUPTEST): a pawn killed in
 // front of the local player, the ground and the hint reported, use pressed,
 // the result reported, two screenshots, then the program ends.
+#include "game/harness/pickup_run.hpp"
+
 #include <filesystem>
 #include <limits>
 
@@ -18,6 +20,7 @@
 #include "game/combat/pose_history.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/state/game_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/state.hpp"
 
@@ -125,6 +128,14 @@ void pickup_test_run(eng::World& world) {
   }
   ++run.phase;
   run.phase_time = now;
+}
+
+void PickupRunPlugin::build(eng::App& app) {
+  if (!base::env_present("TARNWICK_PICKUPTEST")) return;
+  app.add_systems(eng::Update, pickup_test_run)
+      .after(pickup_attach_inputs)
+      .before(pickup_swap)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace pickups

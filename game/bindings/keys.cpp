@@ -1,10 +1,9 @@
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 
 #include <array>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui {
 namespace {
@@ -48,9 +47,9 @@ const std::array<KeyCode, 82> kBindable = {
     KeyCode::Period, KeyCode::Slash, KeyCode::Backquote, KeyCode::Numpad0, KeyCode::Numpad1, KeyCode::Numpad2,
 };
 
-const std::string* setting_of(const UiState& state, std::string_view setting) {
-  auto it = state.settings.find(std::string(setting));
-  return it == state.settings.end() ? nullptr : &it->second;
+const std::string* setting_of(const SettingTexts& settings, std::string_view setting) {
+  auto it = settings.find(std::string(setting));
+  return it == settings.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -121,11 +120,11 @@ std::string key_binding_display_name(const KeyBinding& binding) {
 }
 
 std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> key_binding_names(std::span<const std::size_t> actions,
-                                                                              const UiState& state) {
+                                                                              const SettingTexts& settings) {
   std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> out;
   for (std::size_t a : actions) {
     if (a >= kActions.size()) continue;
-    const std::string* text = setting_of(state, kActions[a].setting);
+    const std::string* text = setting_of(settings, kActions[a].setting);
     out.emplace_back(a, text ? binding_text_parse(*text) : std::vector<KeyBinding>{kActions[a].default_binding});
   }
   return out;
@@ -146,14 +145,20 @@ std::vector<std::pair<std::size_t, std::string>> key_binding_names_unbound(
   return out;
 }
 
-std::map<std::string, std::string> binding_texts_map(std::span<const std::size_t> actions, const UiState& state) {
+std::map<std::string, std::string> binding_texts_map(std::span<const std::size_t> actions, const SettingTexts& settings) {
   std::map<std::string, std::string> out;
   for (std::size_t a : actions) {
     if (a >= kActions.size()) continue;
-    const std::string* text = setting_of(state, kActions[a].setting);
+    const std::string* text = setting_of(settings, kActions[a].setting);
     out[std::string(kActions[a].setting)] = text ? *text : key_binding_name(kActions[a].default_binding);
   }
   return out;
+}
+
+std::optional<std::string> first_binding_display_name(std::string_view binding_text) {
+  const auto bindings = binding_text_parse(binding_text);
+  if (bindings.empty()) return std::nullopt;
+  return key_binding_display_name(bindings.front());
 }
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-#include "game/ui/keys.hpp"
+#include "game/bindings/keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +39,12 @@ TEST(KeyBindings, ActionsFromSettings) {
   state.settings["bind_forward"] = "";
   state.settings["bind_back"] = "ArrowDown KeyS";
   std::vector<std::size_t> actions = {0, 1, 19, 26, 6, 10};
-  auto names = key_binding_names(actions, state);
+  auto names = key_binding_names(actions, state.settings);
   auto shown = key_binding_names_unbound(actions, names);
   const std::vector<std::pair<std::size_t, std::string>> expected = {
       {0, "UNBOUND"}, {1, "DOWNARROW"}, {19, "5"}, {26, "F5"}, {6, "LCTRL"}, {10, "MOUSE1"}};
   EXPECT_EQ(shown, expected);
-  auto texts = binding_texts_map(actions, state);
+  auto texts = binding_texts_map(actions, state.settings);
   EXPECT_EQ(texts.at("bind_forward"), "");
   EXPECT_EQ(texts.at("bind_back"), "ArrowDown KeyS");
   EXPECT_EQ(texts.at("bind_attack"), "Mouse1");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/cover/cover.hpp"
 #include "game/cover/probes.hpp"
@@ -34,5 +35,10 @@ void cover_test(eng::World& world);
 void cover_bugs_test(eng::World& world);
 // TARNWICK_COVER_BOTSHOT: photographs bots holding cover from just behind them.
 void cover_botshot_test(eng::World& world);
+
+// The runs above, each doing nothing without its switch.
+struct CoverRunsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace cover

@@ -1,4 +1,4 @@
-#include "game/cover/runs.hpp"
+#include "game/harness/cover_runs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +17,17 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/harness/pawn_wait.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
+#include "game/cover/cover_plugin.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 
 namespace cover {
@@ -353,6 +357,17 @@ void cover_botshot_test(eng::World& world) {
     }
     run.pending = t + 0.5f;
   }
+}
+
+void CoverRunsPlugin::build(eng::App& app) {
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, cover_botshot_test).after(bots::cover_map_build).run_if(in_game);
+  // The scripted run writes the inputs that the cover step then reads.
+  app.add_systems(eng::Update, {cover_test, cover_bugs_test})
+      .after(player::InputSet::Read)
+      .before(cover_take_local)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
 }
 
 }  // namespace cover

@@ -1,4 +1,4 @@
-#include "game/gamepad/pad_harness.hpp"
+#include "game/harness/pad_harness.hpp"
 
 #include <array>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/window/window.hpp"
-#include "game/cover/runs.hpp"
+#include "game/harness/cover_runs.hpp"
 #include "game/gamepad/gamepad.hpp"
 
 namespace gamepad::test {

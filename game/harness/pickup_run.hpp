@@ -1,0 +1,16 @@
+#pragma once
+// The scripted drop-and-swap run (TARNWICK_PICKUPTEST): a pawn killed in
+// front of the local player, the ground and the hint reported, use pressed,
+// the result reported, two screenshots, then the program ends. Without the
+// switch the plugin adds nothing.
+#include "engine/core/app.hpp"
+
+namespace pickups {
+
+void pickup_test_run(eng::World& world);
+
+struct PickupRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace pickups

@@ -1,0 +1,32 @@
+#pragma once
+// The laptop screen's state that the match reads: the screen's image (the
+// laptop prop in the hands shows it) and whether it is on. The screen itself,
+// its cursor, picking and UI tree are the UI's (ui/laptop_screen/), which
+// makes the image and switches the screen on and off.
+#include <optional>
+
+#include "engine/core/world.hpp"
+#include "engine/render/frame.hpp"
+
+namespace ui::laptop_screen {
+
+// The screen image, made once when the app has a renderer; the laptop prop
+// and the screen's UI tree take it from here.
+struct LaptopImage {
+  eng::render::ImageId image;
+  eng::render::ImageId placeholder;  // fully transparent, for images not set yet
+};
+std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world);
+
+// Resource: the laptop screen is on: the local player holds the laptop with
+// a selection open and the screen can show the map. The laptop cursor and
+// click, the flat map's click, the HUD and the kill streaks read it; the
+// process-wide scope3d::laptop_up that the look and the aim assist read
+// follows it.
+struct LaptopScreenOn {
+  bool on = false;
+};
+bool laptop_screen_on(const eng::World& world);
+void set_laptop_screen_on(eng::World& world, bool on);
+
+}  // namespace ui::laptop_screen

@@ -1,0 +1,15 @@
+#pragma once
+// The local player as the other members of an online lobby see it, from the
+// menus' settings and stats (the record's rules: netplay/lobby_profile.hpp).
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace ui {
+struct UiState;
+}
+
+namespace netplay {
+
+// The local player's profile from the menu state's settings and stats.
+multiplayer::protocol::Profile lobby_local_profile(const ui::UiState& state);
+
+}  // namespace netplay
