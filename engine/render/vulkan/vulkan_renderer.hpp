@@ -401,6 +401,31 @@ struct PipelineKey {
   auto operator<=>(const PipelineKey&) const = default;
 };
 
+// What a graphics pipeline is made of (pipeline_builder.cpp); the rest is
+// the same for every pipeline: triangle lists, filled, counter-clockwise
+// fronts, culling and one viewport and scissor set while drawing.
+enum class PipelineVertices : std::uint8_t { None, Mesh, Overlay };
+constexpr std::size_t kMaxPipelineColors = 2;
+struct GraphicsPipelineDesc {
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  VkShaderModule vert = VK_NULL_HANDLE;
+  VkShaderModule frag = VK_NULL_HANDLE;  // none: the vertex stage alone (depth only)
+  PipelineVertices vertices = PipelineVertices::None;
+  std::uint32_t samples = 1;
+  bool depth_test = false, depth_write = false;
+  VkCompareOp depth_compare = VK_COMPARE_OP_LESS;
+  bool dynamic_cull = false;  // the cull mode is set while drawing
+  bool depth_bias = false;    // depth bias on, its values set while drawing
+  VkPipelineColorBlendAttachmentState blend{};  // of every colour attachment
+  std::span<const VkFormat> color_formats;      // at most kMaxPipelineColors
+  VkFormat depth_format = VK_FORMAT_UNDEFINED;
+};
+VkResult make_graphics_pipeline(VkDevice device, const GraphicsPipelineDesc& desc, VkPipeline& pipeline);
+// Colour written as it comes, or added to what is there as factor times each side.
+VkPipelineColorBlendAttachmentState blend_off();
+VkPipelineColorBlendAttachmentState blend_added(VkBlendFactor src, VkBlendFactor dst, VkBlendFactor src_alpha,
+                                                VkBlendFactor dst_alpha);
+
 class VulkanRenderer final : public Renderer, public CellCulling {
  public:
   ~VulkanRenderer() override { shutdown(); }
