@@ -520,10 +520,15 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
                                                 BoundState& bound, bool prepass, bool depth_loaded) {
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
   PendingDraws pending;
+  // The program of the material before, looked up once a run of materials.
+  const GpuMaterial* looked_up = nullptr;
+  std::uint32_t program = 0;
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
-    const std::uint32_t program =
-        prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+    if (it.material != looked_up) {
+      program = prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+      looked_up = it.material;
+    }
     if (program == ~0u) {  // not in the prepass
       ++i;
       continue;

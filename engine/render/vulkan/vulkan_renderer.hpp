@@ -369,6 +369,19 @@ struct CasterCache {
   bool uses_eye = false;      // a caster with a visibility range was looked at
   glm::vec3 eye{0.0f};
   std::vector<DrawRef> casters;
+  // What drawing these casters wrote and called in the previous frame: the
+  // record indices and draw commands from its cursors on, and one
+  // multi-draw a mesh block. While the casters, the buffers and the cursors
+  // are as then, what was written stands and the calls are made again.
+  struct Recorded {
+    bool valid = false;
+    std::uint64_t call = 0, buffers = 0;  // recording_call_ and recording_buffers_ then
+    std::uint32_t first_instance = 0, first_command = 0, instances = 0, commands = 0, drawn = 0;
+    struct Block {
+      std::uint32_t block, first, count;
+    };
+    std::vector<Block> blocks;
+  } recorded;
 };
 
 // What one camera slot (a camera's place in the frame's order of drawing)
@@ -786,6 +799,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   Buffer indirect_;
   std::uint32_t indirect_cursor_ = 0;
   bool multi_draw_ = false;
+  // Counts of the frames recorded and of the record-index and command
+  // buffers made: what a frame wrote into them lasts until either changes.
+  std::uint64_t recording_call_ = 0, recording_buffers_ = 0;
   struct PendingDraws {
     std::uint32_t first = 0, count = 0;
   };
