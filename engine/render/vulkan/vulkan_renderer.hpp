@@ -384,6 +384,29 @@ struct CasterCache {
   } recorded;
 };
 
+// The calls record_draws made for a kept list of draws, made again while
+// the list, what it was drawn with and the record-index and command buffers
+// are as then (the indices and commands it wrote there still stand). Only
+// lists whose calls are settled are kept this way: every program and
+// pipeline looked up was the one to stay, and no draw pushed constants.
+struct DrawTape {
+  enum class Op : std::uint8_t { Pipeline, View, Material, Block, Draws };
+  struct Step {
+    Op op;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    const GpuMaterial* material = nullptr;
+    std::uint32_t first = 0, count = 0;  // a mesh block; or commands of a multi-draw
+  };
+  bool valid = false;
+  std::uint64_t call = 0, buffers = 0;  // recording_call_ and recording_buffers_ then
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  bool prepass = false, depth_loaded = false;
+  std::uint32_t samples = 1, features = 0;
+  std::uint32_t first_instance = 0, first_command = 0, instances = 0, commands = 0, drawn = 0;
+  std::vector<Step> steps;
+};
+
 // What one camera slot (a camera's place in the frame's order of drawing)
 // worked out last frame: its lights, shadow views and cluster region (valid
 // for `key`), and its culled draws (also for the kept orders' versions).
@@ -399,6 +422,7 @@ struct ViewCache {
   std::uint64_t opaque_epoch = 0, transparent_epoch = 0;  // the orders' epochs then
   std::size_t opaque_seen = 0, transparent_seen = 0;      // and the entries of their logs
   std::vector<DrawRef> opaque, transparent;
+  DrawTape opaque_tape;  // the main pass's opaque draws as recorded last
   std::vector<CasterCache> casters;  // one per shadow view
 };
 
@@ -691,7 +715,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                      std::vector<DrawRef>* transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
                                   const ViewOffsets& offsets, BoundState& bound, bool prepass = false,
-                                  bool depth_loaded = false);
+                                  bool depth_loaded = false, DrawTape* tape = nullptr);
+  // Whether `tape` may stand for recording its list again now (see DrawTape).
+  bool tape_replays(const DrawTape& tape, VkFormat color_format, bool prepass, bool depth_loaded) const;
+  void replay_draws(VkCommandBuffer cmd, DrawTape& tape, const ViewOffsets& offsets, BoundState& bound);
   base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
                                  const ViewOffsets& offsets, BoundState& bound);
   base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format, bool additive = false);
