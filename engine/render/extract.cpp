@@ -293,6 +293,24 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
   out.all_draws_changed = all;
 }
 
+// What point and spot lights share.
+template <class Light>
+render::LightData local_light(render::LightKind kind, const Light& light, const GlobalTransform& gt,
+                              const RenderLayers* layers) {
+  render::LightData l;
+  l.kind = kind;
+  l.color = light.color;
+  l.intensity = light.intensity / kFourPi;  // lumens to candela
+  l.position = gt.translation();
+  l.range = light.range;
+  l.shadows = light.shadows_enabled;
+  l.shadow_depth_bias = light.shadow_depth_bias;
+  l.shadow_normal_bias = light.shadow_normal_bias;
+  l.shadow_near = light.shadow_map_near_z;
+  if (layers) l.render_layers = layers->mask;
+  return l;
+}
+
 }  // namespace
 
 void track_draw_changes(App& app) {
@@ -433,35 +451,13 @@ void extract_render_world(World& world) {
     l.contact_shadows = light.contact_shadows;
     f.lights.push_back(l);
   }
-  for (auto [e, light, gt, layers] : world.query<const PointLight, const GlobalTransform, const RenderLayers*>()) {
-    render::LightData l;
-    l.kind = render::LightKind::Point;
-    l.color = light.color;
-    l.intensity = light.intensity / kFourPi;  // lumens to candela
-    l.position = gt.translation();
-    l.range = light.range;
-    l.shadows = light.shadows_enabled;
-    l.shadow_depth_bias = light.shadow_depth_bias;
-    l.shadow_normal_bias = light.shadow_normal_bias;
-    l.shadow_near = light.shadow_map_near_z;
-    if (layers) l.render_layers = layers->mask;
-    f.lights.push_back(l);
-  }
+  for (auto [e, light, gt, layers] : world.query<const PointLight, const GlobalTransform, const RenderLayers*>())
+    f.lights.push_back(local_light(render::LightKind::Point, light, gt, layers));
   for (auto [e, light, gt, layers] : world.query<const SpotLight, const GlobalTransform, const RenderLayers*>()) {
-    render::LightData l;
-    l.kind = render::LightKind::Spot;
-    l.color = light.color;
-    l.intensity = light.intensity / kFourPi;
-    l.position = gt.translation();
+    render::LightData l = local_light(render::LightKind::Spot, light, gt, layers);
     l.direction = gt.forward();
-    l.range = light.range;
     l.inner_angle = light.inner_angle;
     l.outer_angle = light.outer_angle;
-    l.shadows = light.shadows_enabled;
-    l.shadow_depth_bias = light.shadow_depth_bias;
-    l.shadow_normal_bias = light.shadow_normal_bias;
-    l.shadow_near = light.shadow_map_near_z;
-    if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
   f.directional_shadow_map_size = world.resource<const DirectionalLightShadowMap>().size;

@@ -53,20 +53,12 @@ VkResult make_graphics_pipeline(VkDevice device, const GraphicsPipelineDesc& des
       {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(OverlayVertex, color)},
   };
   VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-  switch (desc.vertices) {
-    case PipelineVertices::None: break;
-    case PipelineVertices::Mesh:
-      vi.vertexBindingDescriptionCount = 1;
-      vi.pVertexBindingDescriptions = &mesh_binding;
-      vi.vertexAttributeDescriptionCount = 8;
-      vi.pVertexAttributeDescriptions = mesh_attributes;
-      break;
-    case PipelineVertices::Overlay:
-      vi.vertexBindingDescriptionCount = 1;
-      vi.pVertexBindingDescriptions = &overlay_binding;
-      vi.vertexAttributeDescriptionCount = 3;
-      vi.pVertexAttributeDescriptions = overlay_attributes;
-      break;
+  if (desc.vertices != PipelineVertices::None) {
+    const bool mesh = desc.vertices == PipelineVertices::Mesh;
+    vi.vertexBindingDescriptionCount = 1;
+    vi.pVertexBindingDescriptions = mesh ? &mesh_binding : &overlay_binding;
+    vi.vertexAttributeDescriptionCount = mesh ? 8 : 3;
+    vi.pVertexAttributeDescriptions = mesh ? mesh_attributes : overlay_attributes;
   }
   VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
   ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
