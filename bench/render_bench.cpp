@@ -43,6 +43,7 @@ double median_ms(std::vector<double> seconds) {
 // ratios printed at the end.
 struct MapResult {
   double cpu_median_ms = 0, cpu_mean_ms = 0, cpu_max_ms = 0, asset_median_ms = 0;
+  double cpu_min_ms = 0;  // the fastest frame: what the work costs when no other program takes the processor
   double draws = 0, draw_commands = 0;
 };
 std::map<std::vector<std::int64_t>, MapResult>& map_results(bool plugin) {
@@ -269,8 +270,13 @@ void BM_MapScene(benchmark::State& state) {
   state.counters["draw_commands"] = r->stats().draw_commands;
   state.counters["meshes_drawn"] = r->stats().instances;
   map_results(false)[{state.range(0), state.range(1), state.range(2)}] = {
-      median_ms(records), 1000.0 * record / iters, records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()),
-      median_ms(assets), double(r->stats().draws), double(r->stats().draw_commands)};
+      median_ms(records),
+      1000.0 * record / iters,
+      records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()),
+      median_ms(assets),
+      records.empty() ? 0.0 : 1000.0 * *std::min_element(records.begin(), records.end()),
+      double(r->stats().draws),
+      double(r->stats().draw_commands)};
   r->wait_idle();
   if (effect) r->destroy_mesh(*effect);
   for (MaterialId m : s.materials) r->destroy_material(m);
@@ -768,7 +774,12 @@ void BM_MapScenePlugin(benchmark::State& state) {
     w.spawn(eng::Mesh3d{meshes[kind]}, eng::MeshMaterial3d{materials[(kind * 8 + (i / 40) % 8) % 300]},
             eng::Transform::from_xyz(x, 0.5f, z).with_rotation(glm::angleAxis(0.7f * float(i % 13), glm::vec3(0, 1, 0))));
   }
-  app.update();  // uploads
+  // The first frame uploads the scene, makes the pipelines and resolves
+  // every draw. On the render thread its figures reach RenderStats one
+  // update later, so without more updates the first measured frame would
+  // be that one there and not within the frame: both measure from frame 3.
+  app.update();
+  while (w.resource<eng::RenderStats>().frames < 2) app.update();
   std::vector<eng::Entity> boxes;
   for (auto [e, mesh] : w.query<const eng::Mesh3d>()) boxes.push_back(e);
   boxes.resize(std::min<std::size_t>(boxes.size(), static_cast<std::size_t>(state.range(0))));
@@ -807,9 +818,13 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
   map_results(true)[{state.range(0), state.range(1), state.range(2)}] = {
-      median_ms(records), 1000.0 * record / iters,
-      records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()), 0.0,
-      double(w.resource<eng::RenderStats>().draws), 0.0};
+      median_ms(records),
+      1000.0 * record / iters,
+      records.empty() ? 0.0 : 1000.0 * *std::max_element(records.begin(), records.end()),
+      0.0,
+      records.empty() ? 0.0 : 1000.0 * *std::min_element(records.begin(), records.end()),
+      double(w.resource<eng::RenderStats>().draws),
+      0.0};
 }
 
 BENCHMARK(BM_MapScenePlugin)
@@ -918,10 +933,13 @@ void report_ratios() {
   const auto& scene = map_results(false);
   const auto& entities = map_results(true);
   const auto cpu = [](const char* what, const MapResult& general, const MapResult& reference) {
-    std::printf("render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx), driver draws %.0f against %.0f\n", what,
-                general.cpu_median_ms, reference.cpu_median_ms,
-                reference.cpu_median_ms > 0 ? general.cpu_median_ms / reference.cpu_median_ms : 0.0, general.draws,
-                reference.draws);
+    std::printf(
+        "render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx; fastest frames %.3f against %.3f ms, %.2fx), "
+        "driver draws %.0f against %.0f\n",
+        what, general.cpu_median_ms, reference.cpu_median_ms,
+        reference.cpu_median_ms > 0 ? general.cpu_median_ms / reference.cpu_median_ms : 0.0, general.cpu_min_ms,
+        reference.cpu_min_ms, reference.cpu_min_ms > 0 ? general.cpu_min_ms / reference.cpu_min_ms : 0.0, general.draws,
+        reference.draws);
   };
   const auto pair = [](const auto& results, std::vector<std::int64_t> a, std::vector<std::int64_t> b) {
     const auto x = results.find(a), y = results.find(b);

@@ -221,6 +221,8 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
       {"the green box back in the closed cell", {2}, [](Frame& f) { f.draws[2].world_from_local = at(2, 0.5f, -2); },
        none, true},
       {"the cells taken away", {}, [](Frame&) {}, [](Renderer& r, Scene&) { give_cells(r, nullptr); }, true},
+      {"the same frame again", {}, [](Frame&) {}, none, false},
+      {"and again", {}, [](Frame&) {}, none, false},
       {"a point light moved", {}, [](Frame& f) { f.lights[1].position = {-1, 1.5f, -1}; }, none, true},
       {"a point light added", {},
        [](Frame& f) {
@@ -320,11 +322,16 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
     frame.draws_listed = true;
     frame.changed_draws = step.changed;
     const Image kept = draw_frame(*kept_, frame, s.target);
+    // Calls made again from last frame's count as the calls they stand for.
+    const FrameStats kept_stats = kept_->stats();
     draw_frame(*fresh_, unrelated_frame(fresh_assets), fresh_assets.other_target);
     Frame whole = frame;
     whole.draws_listed = false;
     const Image fresh = draw_frame(*fresh_, whole, s.target);
     EXPECT_EQ(first_difference(kept, fresh), "") << step.what;
+    EXPECT_EQ(kept_stats.draws, fresh_->stats().draws) << step.what;
+    EXPECT_EQ(kept_stats.draw_commands, fresh_->stats().draw_commands) << step.what;
+    EXPECT_EQ(kept_stats.instances, fresh_->stats().instances) << step.what;
     EXPECT_EQ(first_difference(kept, previous) != "", step.picture_changes) << step.what;
     previous = kept;
   }

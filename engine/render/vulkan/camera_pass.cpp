@@ -420,6 +420,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   // depth, are culled afresh when any of them changed.
   const bool same_cull = cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0;
   const culling::CameraSees sees = culling::camera_sees(frame, infos_, cam, vb, camera_cells_, draw_cells_);
+  // Untouched: the opaque draws are last frame's as they stand.
+  const bool opaque_untouched =
+      same_cull && cache.opaque_epoch == order_epochs_[0] && cache.opaque_seen == order_logs_[0].size();
+  if (!opaque_untouched) cache.opaque_tape.valid = false;
   const bool opaque_kept = same_cull && patch_culled(cache.opaque, 0, cache.opaque_epoch, cache.opaque_seen, sees);
   const bool transparent_kept = same_cull && cache.transparent_epoch == order_epochs_[1] &&
                                 cache.transparent_seen == order_logs_[1].size();
@@ -466,7 +470,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
   counting_ = Counting::Main;
-  TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass));
+  if (tape_replays(cache.opaque_tape, color->format, false, prepass))
+    replay_draws(cmd, cache.opaque_tape, offsets, bound);
+  else
+    TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass, &cache.opaque_tape));
   counting_ = Counting::None;
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
   // The sun shafts go in before the blended draws, which then stay clear of them.

@@ -517,13 +517,37 @@ void VulkanRenderer::flush_draws(VkCommandBuffer cmd, PendingDraws& pending) {
 // per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const ViewOffsets& offsets,
-                                                BoundState& bound, bool prepass, bool depth_loaded) {
+                                                BoundState& bound, bool prepass, bool depth_loaded, DrawTape* tape) {
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
   PendingDraws pending;
+  // The calls as they are made, for `tape`; settled while every lookup gives what it will give next frame.
+  bool settled = tape != nullptr && multi_draw_ && !view_stats_;
+  const std::uint32_t first_instance = instance_cursor_, first_command = indirect_cursor_;
+  const std::uint32_t drawn_before = stats_.instances;
+  if (tape) {
+    tape->valid = false;
+    tape->steps.clear();
+  }
+  const auto note = [&](DrawTape::Step step) {
+    if (settled) tape->steps.push_back(step);
+  };
+  const auto flush = [&] {
+    if (pending.count > 0) note({DrawTape::Op::Draws, VK_NULL_HANDLE, VK_NULL_HANDLE, nullptr, pending.first, pending.count});
+    flush_draws(cmd, pending);
+  };
+  // The program of the material before, looked up once a run of materials.
+  const GpuMaterial* looked_up = nullptr;
+  std::uint32_t program = 0;
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
-    const std::uint32_t program =
-        prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+    if (it.material != looked_up) {
+      program = prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+      looked_up = it.material;
+      // A variant still being compiled (its program stands in) is not the program to stay.
+      if (!prepass && camera_features_ != kAllLighting && !programs_[it.material->program].frag_path.empty() &&
+          !variants_.contains({it.material->program, camera_features_}))
+        settled = false;
+    }
     if (program == ~0u) {  // not in the prepass
       ++i;
       continue;
@@ -537,7 +561,8 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     // Anything bound anew ends the multi-draw gathered so far.
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE || it.mesh->block != bound.block ||
         !prog.standard_vertex)
-      flush_draws(cmd, pending);
+      flush();
+    if (!prog.standard_vertex) settled = false;
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
       PipelineKey key{program,      it.material->alpha.kind, color_format, false, false, prepass,
                       depth_loaded, camera_samples_};
@@ -545,19 +570,26 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       // meanwhile while it was compiled from the sources as they stand.
       if (!prepass && program != it.material->program && !pipeline_ready(key) &&
           module_current(programs_[it.material->program].frag_path, programs_[it.material->program].frag_path,
-                         kAllLighting))
+                         kAllLighting)) {
         key.program = it.material->program;
+        settled = false;
+      }
       VkPipeline pipeline = TW_TRY(pipeline_for(key));
       if (pipeline != bound.pipeline) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound.pipeline = pipeline;
+        note({DrawTape::Op::Pipeline, pipeline});
       }
     }
     if (!bound.view) {
       vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
       bound.view = true;
+      note({DrawTape::Op::View, VK_NULL_HANDLE, prog.layout});
     }
     if (it.material != bound.material) {
+      // `count` 1: the extension's set was bound too.
+      note({DrawTape::Op::Material, VK_NULL_HANDLE, prog.layout, it.material, 0,
+            it.material->ext_set != VK_NULL_HANDLE && prog.ext_layout != VK_NULL_HANDLE ? 1u : 0u});
       vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &it.material->set, 0, nullptr);
       if (it.material->ext_set != VK_NULL_HANDLE && prog.ext_layout != VK_NULL_HANDLE)
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 2, 1, &it.material->ext_set, 0,
@@ -566,6 +598,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
       bound.material = it.material;
     }
+    if (it.mesh->block != bound.block) note({DrawTape::Op::Block, VK_NULL_HANDLE, VK_NULL_HANDLE, nullptr, it.mesh->block});
     bind_mesh_block(cmd, it.mesh->block, bound);
     if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
     const std::uint32_t first = instance_cursor_;
@@ -586,8 +619,68 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     }
     i += run;
   }
-  flush_draws(cmd, pending);
+  flush();
+  if (settled) {
+    tape->valid = true;
+    tape->call = recording_call_;
+    tape->buffers = recording_buffers_;
+    tape->format = color_format;
+    tape->prepass = prepass;
+    tape->depth_loaded = depth_loaded;
+    tape->samples = camera_samples_;
+    tape->features = camera_features_;
+    tape->first_instance = first_instance;
+    tape->first_command = first_command;
+    tape->instances = instance_cursor_ - first_instance;
+    tape->commands = indirect_cursor_ - first_command;
+    tape->drawn = stats_.instances - drawn_before;
+  }
   return {};
+}
+
+bool VulkanRenderer::tape_replays(const DrawTape& tape, VkFormat color_format, bool prepass, bool depth_loaded) const {
+  return tape.valid && tape.call + 1 == recording_call_ && tape.buffers == recording_buffers_ &&
+         tape.first_instance == instance_cursor_ && tape.first_command == indirect_cursor_ &&
+         tape.format == color_format && tape.prepass == prepass && tape.depth_loaded == depth_loaded &&
+         tape.samples == camera_samples_ && tape.features == camera_features_ && multi_draw_ && !view_stats_;
+}
+
+// The calls of `tape` made again, binding what record_draws bound; the
+// record indices and commands they read were written when it was recorded.
+void VulkanRenderer::replay_draws(VkCommandBuffer cmd, DrawTape& tape, const ViewOffsets& offsets, BoundState& bound) {
+  std::uint32_t draws = 0;
+  for (const DrawTape::Step& step : tape.steps) switch (step.op) {
+      case DrawTape::Op::Pipeline:
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, step.pipeline);
+        bound.pipeline = step.pipeline;
+        break;
+      case DrawTape::Op::View:
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, step.layout, 0, 1, &view_set_, 3, offsets.data());
+        bound.view = true;
+        break;
+      case DrawTape::Op::Material: {
+        const GpuMaterial& m = *step.material;
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, step.layout, 1, 1, &m.set, 0, nullptr);
+        if (step.count == 1)
+          vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, step.layout, 2, 1, &m.ext_set, 0, nullptr);
+        vkCmdSetCullMode(cmd, to_vk(m.cull));
+        vkCmdSetDepthBias(cmd, m.depth_bias, 0.0f, 0.0f);
+        bound.material = &m;
+        break;
+      }
+      case DrawTape::Op::Block: bind_mesh_block(cmd, step.first, bound); break;
+      case DrawTape::Op::Draws:
+        vkCmdDrawIndexedIndirect(cmd, indirect_.buffer, VkDeviceSize(step.first) * sizeof(VkDrawIndexedIndirectCommand),
+                                 step.count, sizeof(VkDrawIndexedIndirectCommand));
+        ++draws;
+        break;
+    }
+  instance_cursor_ += tape.instances;
+  indirect_cursor_ += tape.commands;
+  stats_.draws += draws;
+  stats_.draw_commands += tape.commands;
+  stats_.instances += tape.drawn;
+  tape.call = recording_call_;
 }
 
 }  // namespace eng::render::vulkan

@@ -261,6 +261,7 @@ void VulkanRenderer::write_records_binding() {
 base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
   instance_cursor_ = 0;
   indirect_cursor_ = 0;
+  ++recording_call_;
   // At most one draw command a record index.
   const VkDeviceSize commands = std::max<std::size_t>(count, 1) * sizeof(VkDrawIndexedIndirectCommand);
   if (commands > indirect_.size) {
@@ -268,12 +269,14 @@ base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
         TW_TRY(make_buffer(std::max(commands, 2 * indirect_.size), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, true));
     free_buffer(indirect_);
     indirect_ = grown;
+    ++recording_buffers_;
   }
   const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
   if (bytes <= instances_.size) return {};
   Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * instances_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   free_buffer(instances_);
   instances_ = grown;
+  ++recording_buffers_;
   write_instances_binding();
   return {};
 }

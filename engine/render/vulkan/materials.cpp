@@ -193,112 +193,44 @@ namespace {
 // Makes the pipeline of `key` for program `p`; reads nothing else, so it
 // also runs on a worker thread.
 VkResult build_pipeline(VkDevice device, const Program& p, const PipelineKey& key, VkPipeline& pipeline) {
-  VkPipelineShaderStageCreateInfo stages[2]{};
-  stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = p.vert;
-  stages[0].pName = "main";
-  stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = p.frag;
-  stages[1].pName = "main";
-
-  VkVertexInputBindingDescription binding{0, sizeof(Vertex), VK_VERTEX_INPUT_RATE_VERTEX};
-  const VkVertexInputAttributeDescription attributes[] = {
-      {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, position)},
-      {1, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, normal)},
-      {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, tangent)},
-      {3, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, uv0)},
-      {4, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, uv1)},
-      {5, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, color)},
-      {6, 0, VK_FORMAT_R16G16B16A16_UINT, offsetof(Vertex, joints)},
-      {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, weights)},
-  };
-  VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-  if (!key.skybox) {
-    vi.vertexBindingDescriptionCount = 1;
-    vi.pVertexBindingDescriptions = &binding;
-    vi.vertexAttributeDescriptionCount = 8;
-    vi.pVertexAttributeDescriptions = attributes;
-  }
-  VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-  VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-  vp.viewportCount = 1;
-  vp.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-  rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = VK_CULL_MODE_NONE;
-  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-  rs.depthBiasEnable = key.skybox ? VK_FALSE : VK_TRUE;
-  rs.lineWidth = 1.0f;
-  VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  ms.rasterizationSamples = static_cast<VkSampleCountFlagBits>(key.samples);
-  VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-  ds.depthTestEnable = VK_TRUE;
+  GraphicsPipelineDesc desc;
+  desc.layout = p.layout;
+  desc.vert = p.vert;
+  desc.frag = key.depth_only ? VK_NULL_HANDLE : p.frag;
+  desc.vertices = key.skybox ? PipelineVertices::None : PipelineVertices::Mesh;
+  desc.samples = key.samples;
+  desc.depth_test = true;
   const bool transparent = AlphaMode{key.blend}.transparent();
-  ds.depthWriteEnable = (key.skybox || transparent) ? VK_FALSE : VK_TRUE;
-  ds.depthCompareOp = (key.skybox || key.depth_loaded) ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
-  VkPipelineColorBlendAttachmentState blend{};
-  blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                         VK_COLOR_COMPONENT_A_BIT;
-  auto set_blend = [&](VkBlendFactor src, VkBlendFactor dst, VkBlendFactor src_a, VkBlendFactor dst_a) {
-    blend.blendEnable = VK_TRUE;
-    blend.srcColorBlendFactor = src;
-    blend.dstColorBlendFactor = dst;
-    blend.colorBlendOp = VK_BLEND_OP_ADD;
-    blend.srcAlphaBlendFactor = src_a;
-    blend.dstAlphaBlendFactor = dst_a;
-    blend.alphaBlendOp = VK_BLEND_OP_ADD;
-  };
+  desc.depth_write = !(key.skybox || transparent);
+  desc.depth_compare = (key.skybox || key.depth_loaded) ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
+  desc.dynamic_cull = true;
+  desc.depth_bias = !key.skybox;
   switch (key.blend) {
     case AlphaModeKind::Opaque:
     case AlphaModeKind::Mask:
-    case AlphaModeKind::AlphaToCoverage:
-      break;
+    case AlphaModeKind::AlphaToCoverage: desc.blend = blend_off(); break;
     case AlphaModeKind::Blend:
-      set_blend(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
-                VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
+      desc.blend = blend_added(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+                               VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
       break;
     case AlphaModeKind::Premultiplied:
-      set_blend(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
-                VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
+      desc.blend = blend_added(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+                               VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
       break;
     case AlphaModeKind::Add:
-      set_blend(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
+      desc.blend = blend_added(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
       break;
     case AlphaModeKind::Multiply:
-      set_blend(VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
+      desc.blend = blend_added(VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
       break;
   }
-  VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  const VkPipelineColorBlendAttachmentState blends[2] = {blend, blend};
   const VkFormat prepass_formats[2] = {kHdrFormat, kHdrFormat};
-  cb.attachmentCount = key.depth_only ? 0 : key.prepass ? 2 : 1;
-  cb.pAttachments = blends;
-  const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_CULL_MODE,
-                                    VK_DYNAMIC_STATE_DEPTH_BIAS};
-  VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-  dyn.dynamicStateCount = key.skybox ? 3 : 4;
-  dyn.pDynamicStates = dynamic;
-  VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-  rci.colorAttachmentCount = cb.attachmentCount;
-  rci.pColorAttachmentFormats = key.prepass ? prepass_formats : &key.color_format;
-  rci.depthAttachmentFormat = kDepthFormat;
-  VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-  gpci.pNext = &rci;
-  gpci.stageCount = key.depth_only ? 1 : 2;
-  gpci.pStages = stages;
-  gpci.pVertexInputState = &vi;
-  gpci.pInputAssemblyState = &ia;
-  gpci.pViewportState = &vp;
-  gpci.pRasterizationState = &rs;
-  gpci.pMultisampleState = &ms;
-  gpci.pDepthStencilState = &ds;
-  gpci.pColorBlendState = &cb;
-  gpci.pDynamicState = &dyn;
-  gpci.layout = p.layout;
-  return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline);
+  if (key.prepass)
+    desc.color_formats = prepass_formats;
+  else if (!key.depth_only)
+    desc.color_formats = {&key.color_format, 1};
+  desc.depth_format = kDepthFormat;
+  return make_graphics_pipeline(device, desc, pipeline);
 }
 
 }  // namespace

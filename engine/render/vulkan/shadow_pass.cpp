@@ -40,6 +40,9 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
                           (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
     const culling::MapTakes takes{frame,       infos_,         frustum_planes(v.clip_from_world),
                                   shadow_eye_, v.light_layers, &kept.uses_eye};
+    // Untouched: the casters are last frame's as they stand.
+    const bool untouched = same_map && kept.epoch == order_epochs_[2] && kept.seen == order_logs_[2].size();
+    if (!untouched) kept.recorded.valid = false;
     if (!(same_map && patch_culled(kept.casters, 2, kept.epoch, kept.seen, takes))) afresh.push_back(sv_index);
   }
   const auto cull_afresh = [&](std::size_t sv_index) {
@@ -114,7 +117,32 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
     // Casters come grouped by mesh block, then mesh: one multi-draw a block.
     BoundState bound;
+    CasterCache::Recorded& rec = kept.recorded;
+    if (rec.valid && rec.call + 1 == recording_call_ && rec.buffers == recording_buffers_ &&
+        rec.first_instance == instance_cursor_ && rec.first_command == indirect_cursor_ && multi_draw_ && !counted) {
+      for (const CasterCache::Recorded::Block& b : rec.blocks) {
+        bind_mesh_block(cmd, b.block, bound);
+        vkCmdDrawIndexedIndirect(cmd, indirect_.buffer, VkDeviceSize(b.first) * sizeof(VkDrawIndexedIndirectCommand),
+                                 b.count, sizeof(VkDrawIndexedIndirectCommand));
+      }
+      instance_cursor_ += rec.instances;
+      indirect_cursor_ += rec.commands;
+      stats_.draws += static_cast<std::uint32_t>(rec.blocks.size());
+      stats_.draw_commands += rec.commands;
+      stats_.instances += rec.drawn;
+      rec.call = recording_call_;
+      vkCmdEndRendering(cmd);
+      continue;
+    }
+    rec = {};
+    rec.first_instance = instance_cursor_;
+    rec.first_command = indirect_cursor_;
+    const auto drawn_before = stats_.instances;
     PendingDraws pending;
+    const auto flush = [&] {
+      if (pending.count > 0) rec.blocks.push_back({bound.block, pending.first, pending.count});
+      flush_draws(cmd, pending);
+    };
     for (std::size_t i = 0; i < casters.size();) {
       const GpuMesh* mesh = casters[i].mesh;
       std::size_t run = 1;
@@ -123,14 +151,20 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
         ++counted->sets;
         counted->bins += static_cast<std::uint32_t>(run);
       }
-      if (mesh->block != bound.block) flush_draws(cmd, pending);
+      if (mesh->block != bound.block) flush();
       bind_mesh_block(cmd, mesh->block, bound);
       const std::uint32_t first = instance_cursor_;
       for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters[i + k].index;
       queue_draw(pending, *mesh, static_cast<std::uint32_t>(run), first);
       i += run;
     }
-    flush_draws(cmd, pending);
+    flush();
+    rec.instances = instance_cursor_ - rec.first_instance;
+    rec.commands = indirect_cursor_ - rec.first_command;
+    rec.drawn = static_cast<std::uint32_t>(stats_.instances - drawn_before);
+    rec.call = recording_call_;
+    rec.buffers = recording_buffers_;
+    rec.valid = multi_draw_;
     vkCmdEndRendering(cmd);
   }
   if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

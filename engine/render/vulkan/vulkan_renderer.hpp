@@ -369,6 +369,42 @@ struct CasterCache {
   bool uses_eye = false;      // a caster with a visibility range was looked at
   glm::vec3 eye{0.0f};
   std::vector<DrawRef> casters;
+  // What drawing these casters wrote and called in the previous frame: the
+  // record indices and draw commands from its cursors on, and one
+  // multi-draw a mesh block. While the casters, the buffers and the cursors
+  // are as then, what was written stands and the calls are made again.
+  struct Recorded {
+    bool valid = false;
+    std::uint64_t call = 0, buffers = 0;  // recording_call_ and recording_buffers_ then
+    std::uint32_t first_instance = 0, first_command = 0, instances = 0, commands = 0, drawn = 0;
+    struct Block {
+      std::uint32_t block, first, count;
+    };
+    std::vector<Block> blocks;
+  } recorded;
+};
+
+// The calls record_draws made for a kept list of draws, made again while
+// the list, what it was drawn with and the record-index and command buffers
+// are as then (the indices and commands it wrote there still stand). Only
+// lists whose calls are settled are kept this way: every program and
+// pipeline looked up was the one to stay, and no draw pushed constants.
+struct DrawTape {
+  enum class Op : std::uint8_t { Pipeline, View, Material, Block, Draws };
+  struct Step {
+    Op op;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    const GpuMaterial* material = nullptr;
+    std::uint32_t first = 0, count = 0;  // a mesh block; or commands of a multi-draw
+  };
+  bool valid = false;
+  std::uint64_t call = 0, buffers = 0;  // recording_call_ and recording_buffers_ then
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  bool prepass = false, depth_loaded = false;
+  std::uint32_t samples = 1, features = 0;
+  std::uint32_t first_instance = 0, first_command = 0, instances = 0, commands = 0, drawn = 0;
+  std::vector<Step> steps;
 };
 
 // What one camera slot (a camera's place in the frame's order of drawing)
@@ -386,6 +422,7 @@ struct ViewCache {
   std::uint64_t opaque_epoch = 0, transparent_epoch = 0;  // the orders' epochs then
   std::size_t opaque_seen = 0, transparent_seen = 0;      // and the entries of their logs
   std::vector<DrawRef> opaque, transparent;
+  DrawTape opaque_tape;  // the main pass's opaque draws as recorded last
   std::vector<CasterCache> casters;  // one per shadow view
 };
 
@@ -400,6 +437,31 @@ struct PipelineKey {
   std::uint32_t samples = 1;  // the camera's multisampling
   auto operator<=>(const PipelineKey&) const = default;
 };
+
+// What a graphics pipeline is made of (pipeline_builder.cpp); the rest is
+// the same for every pipeline: triangle lists, filled, counter-clockwise
+// fronts, culling and one viewport and scissor set while drawing.
+enum class PipelineVertices : std::uint8_t { None, Mesh, Overlay };
+constexpr std::size_t kMaxPipelineColors = 2;
+struct GraphicsPipelineDesc {
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  VkShaderModule vert = VK_NULL_HANDLE;
+  VkShaderModule frag = VK_NULL_HANDLE;  // none: the vertex stage alone (depth only)
+  PipelineVertices vertices = PipelineVertices::None;
+  std::uint32_t samples = 1;
+  bool depth_test = false, depth_write = false;
+  VkCompareOp depth_compare = VK_COMPARE_OP_LESS;
+  bool dynamic_cull = false;  // the cull mode is set while drawing
+  bool depth_bias = false;    // depth bias on, its values set while drawing
+  VkPipelineColorBlendAttachmentState blend{};  // of every colour attachment
+  std::span<const VkFormat> color_formats;      // at most kMaxPipelineColors
+  VkFormat depth_format = VK_FORMAT_UNDEFINED;
+};
+VkResult make_graphics_pipeline(VkDevice device, const GraphicsPipelineDesc& desc, VkPipeline& pipeline);
+// Colour written as it comes, or added to what is there as factor times each side.
+VkPipelineColorBlendAttachmentState blend_off();
+VkPipelineColorBlendAttachmentState blend_added(VkBlendFactor src, VkBlendFactor dst, VkBlendFactor src_alpha,
+                                                VkBlendFactor dst_alpha);
 
 class VulkanRenderer final : public Renderer, public CellCulling {
  public:
@@ -653,7 +715,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                      std::vector<DrawRef>* transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
                                   const ViewOffsets& offsets, BoundState& bound, bool prepass = false,
-                                  bool depth_loaded = false);
+                                  bool depth_loaded = false, DrawTape* tape = nullptr);
+  // Whether `tape` may stand for recording its list again now (see DrawTape).
+  bool tape_replays(const DrawTape& tape, VkFormat color_format, bool prepass, bool depth_loaded) const;
+  void replay_draws(VkCommandBuffer cmd, DrawTape& tape, const ViewOffsets& offsets, BoundState& bound);
   base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
                                  const ViewOffsets& offsets, BoundState& bound);
   base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format, bool additive = false);
@@ -761,6 +826,9 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   Buffer indirect_;
   std::uint32_t indirect_cursor_ = 0;
   bool multi_draw_ = false;
+  // Counts of the frames recorded and of the record-index and command
+  // buffers made: what a frame wrote into them lasts until either changes.
+  std::uint64_t recording_call_ = 0, recording_buffers_ = 0;
   struct PendingDraws {
     std::uint32_t first = 0, count = 0;
   };
