@@ -82,6 +82,9 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       static const void* const kDispatch[] = {LSC_OPS(LSC_LABEL) LSC_BINARY_RUNS(LSC_LABEL_BINARY)
                                                   LSC_OTHER_RUNS(LSC_LABEL_OTHER)};
       static_assert(std::size(kDispatch) == static_cast<std::size_t>(Entry::Count), "one dispatch entry per entry");
+      // The entity and field of an entity field read (see entity_field_read).
+      ObjId entity_obj;
+      FieldId entity_field;
 #undef LSC_LABEL_OTHER
 #undef LSC_LABEL_BINARY
 #undef LSC_LABEL
@@ -221,12 +224,12 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         // from a local, self or level, without pushing the object. (No value
         // is made for the level: a goto out of its scope would skip its
         // destructor, which clang refuses.)
-#define LSC_OBJECT_FIELD_READ(ID, ALONE)                                               \
+#define LSC_OBJECT_FIELD_READ(ID, ENTITY)                                              \
   {                                                                                    \
     const ObjId id = ID;                                                               \
-    if (id >= vm.objects.size()) goto ALONE;                                           \
+    if (id >= vm.objects.size()) goto ENTITY;                                          \
     const ScriptObject& o = vm.objects[id];                                            \
-    if (o.kind == ObjKind::Entity) goto ALONE;                                         \
+    if (o.kind == ObjKind::Entity) goto ENTITY;                                        \
     const ScriptValue* got = o.fields.find(r.ip[0].n.u);                               \
     room(r, stack);                                                                    \
     if (got)                                                                           \
@@ -237,7 +240,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     ++count;                                                                           \
   }                                                                                    \
   LSC_NEXT();
-#define LSC_FIELD_RUN(NAME, OBJ, ALONE)                                                \
+#define LSC_FIELD_RUN(NAME, OBJ, ALONE, ENTITY)                                        \
   run_##NAME : {                                                                       \
     const ScriptValue& holder = OBJ;                                                   \
     if (holder.is(ValueTag::Array) && r.ip[0].n.u == vm.size_field) {                  \
@@ -248,10 +251,19 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       LSC_NEXT();                                                                      \
     }                                                                                  \
     if (!holder.is(ValueTag::Object)) goto ALONE;                                      \
-    LSC_OBJECT_FIELD_READ(holder.obj(), ALONE)                                         \
+    LSC_OBJECT_FIELD_READ(holder.obj(), ENTITY)                                        \
   }
-        LSC_FIELD_RUN(LocalField, r.locals[in->slot], plain_load)
-        LSC_FIELD_RUN(SelfField, f->self, op_PushSelf)
+        LSC_FIELD_RUN(LocalField, r.locals[in->slot], plain_load, plain_load)
+        LSC_FIELD_RUN(SelfField, f->self, op_PushSelf, self_entity_field)
+        self_entity_field:
+          // self.field on an entity: both instructions in one step, the
+          // PushSelf counted here and the GetField by the read.
+          if (f->self.obj() >= vm.objects.size()) goto op_PushSelf;
+          entity_obj = f->self.obj();
+          entity_field = r.ip[0].n.u;
+          ++r.ip;
+          ++count;
+          goto entity_field_read;
         run_LevelField:
           LSC_OBJECT_FIELD_READ(vm.level_obj, op_PushLevel)
 #undef LSC_FIELD_RUN
@@ -360,26 +372,10 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             if (id >= vm.objects.size()) goto slow;
             const ScriptObject& o = vm.objects[id];
             if (o.kind == ObjKind::Entity) {
-              // What the host runs may change this thread, so the loop takes it afresh.
-              f->pc = r.pc();
               --r.sp;  // an Object needs no destructor
-              LSC_SYNC();
-              {
-                const std::size_t depth = t->frames.size();
-                auto got = value_field_get_id(vm, host, ScriptValue::of_object(id), in->n.u);
-                if (!got) {
-                  report_error(vm, n, got.error().to_string());
-                  return count;
-                }
-                if (t->state == ThreadState::Done) return count;
-                // An unwound frame's caller already holds Undefined.
-                if (t->frames.size() >= depth) t->stack.push_back(std::move(*got));
-              }
-              if (++count >= kInstructionBudget) [[unlikely]] {
-                report_error(vm, n, kBudgetReport);
-                return count;
-              }
-              goto reload;
+              entity_obj = id;
+              entity_field = in->n.u;
+              goto entity_field_read;
             }
             const ScriptValue* got = o.fields.find(in->n.u);
             if (got)
@@ -400,6 +396,36 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             }
           }
           goto slow;
+        entity_field_read: {
+          // Field `entity_field` of entity object `entity_obj`, the object
+          // off the stack and the place past the GetField (not yet counted):
+          // the host's value, or else the object's own, as value_field_get_id
+          // gives it. What the host runs may change this thread, so the loop
+          // takes it afresh.
+          f->pc = r.pc();
+          LSC_SYNC();
+          {
+            const std::size_t depth = t->frames.size();
+            std::optional<ScriptValue> got =
+                host.get_field(vm, vm.objects[entity_obj].entity, vm_field_name(vm, entity_field));
+            if (t->state == ThreadState::Done) return count;
+            // An unwound frame's caller already holds Undefined.
+            if (t->frames.size() >= depth) {
+              if (got) {
+                t->stack.push_back(std::move(*got));
+              } else {
+                const ScriptValue* own =
+                    entity_obj < vm.objects.size() ? vm.objects[entity_obj].fields.find(entity_field) : nullptr;
+                t->stack.push_back(own ? *own : ScriptValue());
+              }
+            }
+          }
+          if (++count >= kInstructionBudget) [[unlikely]] {
+            report_error(vm, n, kBudgetReport);
+            return count;
+          }
+          goto reload;
+        }
         run_AssignField: {
           // One field step into an object: value on top, the field's name below it.
           // (A field named in the code adds no more than its one slot.)
@@ -652,7 +678,11 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #undef LSC_DISPATCH
 #undef LSC_SYNC
 #undef LSC_ENTER
-    if (!run_general_one(vm, host, n, *in, count)) return count;
+    {
+      const GeneralStep step = run_general_one(vm, host, n, *in, count);
+      count = step.count;
+      if (!step.go_on) return count;
+    }
   reload:;
   }
 }

@@ -580,9 +580,10 @@ std::uint32_t run_general(Vm& vm, ScriptHost& host, ThreadId n, std::uint32_t co
   }
 }
 
-bool run_general_one(Vm& vm, ScriptHost& host, ThreadId n, const Instr& in, std::uint32_t& count) {
+GeneralStep run_general_one(Vm& vm, ScriptHost& host, ThreadId n, const Instr& in, std::uint32_t count) {
   Interp ip{vm, host, n, vm.threads[n].get(), {}};
-  return go_on(vm, ip, ip.exec(in), count);
+  const bool more = go_on(vm, ip, ip.exec(in), count);
+  return {more, count};
 }
 
 }  // namespace lsc::vm

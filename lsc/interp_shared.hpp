@@ -18,8 +18,14 @@ void trace_call(const Vm& vm, const CompiledFunction& fn, const ScriptValue& sel
 // `count` already counted, until it yields, ends or fails; answers the count.
 std::uint32_t run_general(Vm& vm, ScriptHost& host, ThreadId n, std::uint32_t count);
 // Runs the one instruction `in` (the current frame's place already past it)
-// through the general switch and counts it; false when the slice is over.
-bool run_general_one(Vm& vm, ScriptHost& host, ThreadId n, const Instr& in, std::uint32_t& count);
+// through the general switch and counts it: the count, and false when the
+// slice is over. (The count goes by value, so that the loop may keep its own
+// in a register.)
+struct GeneralStep {
+  bool go_on;
+  std::uint32_t count;
+};
+GeneralStep run_general_one(Vm& vm, ScriptHost& host, ThreadId n, const Instr& in, std::uint32_t count);
 
 // The registers of the threaded loop: the top of the operand stack and the
 // current frame's locals and place. The general switch loads them from the
