@@ -463,7 +463,13 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
               (--r.sp)->~ScriptValue();
               if (stack_root) (--r.sp)->~ScriptValue();
               LSC_SYNC();
-              object_field_set(vm, host, id, in->n.u, std::move(v));
+              // object_field_set's rules, without its call: the object's own
+              // table when the host does not take it (and the host did not
+              // remove the object meanwhile).
+              if (!host.set_field(vm, o.entity, vm_field_name(vm, in->n.u), v) && id < vm.objects.size()) {
+                ScriptObject& own = vm.objects[id];
+                if (own.kind != ObjKind::Removed) store_field(own, in->n.u, v);
+              }
             }
             if (t->state == ThreadState::Done) return count;
             if (++count >= kInstructionBudget) [[unlikely]] {
@@ -487,7 +493,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           ScriptValue& slot = r.locals[in->slot];
           // A shared array is copied first: the general path does that and counts it.
           if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
-          Array& arr = slot.array_mut();
+          Array& arr = const_cast<Array&>(slot.array());  // not shared (checked above)
           const std::int32_t k = r.sp[-3].as_int();
           const ScriptValue* elem = array_direct(arr, k);
           if (!elem) {
@@ -508,7 +514,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
           ScriptValue& slot = r.locals[in->slot];
           if (!slot.is(ValueTag::Array) || slot.array().refs > 1) goto slow;
-          Array& arr = slot.array_mut();
+          Array& arr = const_cast<Array&>(slot.array());  // not shared (checked above)
           const std::int32_t k = r.sp[-2].as_int();
           if (r.sp[-1].is_undefined()) {
             array_remove(arr, ArrayKey::of_int(k));
