@@ -2,6 +2,7 @@
 // notifications, new threads and immediate calls, and the error reports
 // made against a thread.
 #include <algorithm>
+#include <iterator>
 
 #include "base/env.hpp"
 #include "lsc/machine.hpp"
@@ -122,8 +123,13 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
     // The ones listed since the last notify go into their places.
     const auto mid = listening.begin() + static_cast<std::ptrdiff_t>(l.sorted);
     std::sort(mid, listening.end());
-    std::inplace_merge(listening.begin(), mid, listening.end());
-    listening.erase(std::unique(listening.begin(), listening.end()), listening.end());
+    // Merged into a new list (std::inplace_merge would take a buffer of the
+    // same size through a call newer compilers mark deprecated).
+    std::vector<ThreadId> merged;
+    merged.reserve(listening.size());
+    std::merge(listening.begin(), mid, mid, listening.end(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    listening.swap(merged);
     l.sorted = listening.size();
   }
   vm.run_notify_work += listening.size();
@@ -292,13 +298,19 @@ void sweep(Vm& vm) {
     ThreadId next = 0;
     for (std::size_t i = 0; i < vm.threads.size(); ++i)
       if (vm.threads[i]->state != ThreadState::Done) moved[i] = next++;
-    std::vector<ThreadId> left;
+    // By serial, ties in queue order (std::stable_sort would take its
+    // buffer through a call newer compilers mark deprecated).
+    struct Left {
+      std::uint64_t serial;
+      std::size_t at;
+      ThreadId n;
+    };
+    std::vector<Left> left;
     for (ThreadId n : vm.ready_queue)
-      if (is_ready(vm, n)) left.push_back(n);
-    std::stable_sort(left.begin(), left.end(), [&](ThreadId a, ThreadId b) {
-      return vm.threads[a]->ready_serial < vm.threads[b]->ready_serial;
-    });
-    for (ThreadId n : left) vm.deferred.push_back(moved[n]);
+      if (is_ready(vm, n)) left.push_back({vm.threads[n]->ready_serial, left.size(), n});
+    std::sort(left.begin(), left.end(),
+              [](const Left& a, const Left& b) { return a.serial != b.serial ? a.serial < b.serial : a.at < b.at; });
+    for (const Left& l : left) vm.deferred.push_back(moved[l.n]);
     vm.ready_queue.clear();
   }
   const std::size_t before = vm.threads.size();

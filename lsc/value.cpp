@@ -16,6 +16,27 @@ namespace lsc {
 namespace value_memory {
 std::atomic<std::int64_t> left{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
 std::atomic<std::int64_t> budget{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
+thread_local Pending pending{0, false};
+
+namespace {
+// Hands in what is left of a thread's tally when the thread ends.
+struct HandInAtEnd {
+  ~HandInAtEnd() {
+    left.fetch_sub(pending.bytes, std::memory_order_relaxed);
+    pending.bytes = 0;
+  }
+};
+}  // namespace
+
+void hand_in(Pending& p) {
+  if (!p.ending_hands_in) {
+    static thread_local HandInAtEnd at_end;
+    (void)at_end;
+    p.ending_hands_in = true;
+  }
+  left.fetch_sub(p.bytes, std::memory_order_relaxed);
+  p.bytes = 0;
+}
 }  // namespace value_memory
 
 std::size_t set_value_memory_budget(std::size_t bytes) {

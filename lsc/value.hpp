@@ -26,12 +26,30 @@ using ThreadId = std::uint64_t;
 // budget fail with value_memory_error(), so that scripts cannot exhaust the
 // memory and no size can grow past what its counters hold.
 namespace value_memory {
-// What the budget leaves (the budget less what the values hold): one number,
-// so that a check is one load.
+// What the budget leaves (the budget less what the values hold), but for
+// what each thread has made or freed since it last handed its own tally in.
 extern std::atomic<std::int64_t> left;
 extern std::atomic<std::int64_t> budget;
-inline void add(std::int64_t bytes) { left.fetch_sub(bytes, std::memory_order_relaxed); }
-inline void sub(std::int64_t bytes) { left.fetch_add(bytes, std::memory_order_relaxed); }
+// This thread's bytes made less bytes freed, not yet in `left`: a thread
+// hands them in once they pass kHandInBytes either way (and when it ends),
+// so that making and freeing values costs no atomic operation each. What
+// another thread has not handed in is at most kHandInBytes.
+struct Pending {
+  std::int64_t bytes;
+  bool ending_hands_in;  // the thread's end hands the rest in
+};
+[[gnu::tls_model("initial-exec")]] extern thread_local Pending pending;
+inline constexpr std::int64_t kHandInBytes = 64 << 10;
+void hand_in(Pending& p);
+[[gnu::always_inline]] inline void add(std::int64_t bytes) {
+  Pending& p = pending;
+  p.bytes += bytes;
+  if (p.bytes > kHandInBytes || p.bytes < -kHandInBytes || !p.ending_hands_in) [[unlikely]]
+    hand_in(p);
+}
+[[gnu::always_inline]] inline void sub(std::int64_t bytes) { add(-bytes); }
+// What the budget leaves as this thread sees it.
+inline std::int64_t left_here() { return left.load(std::memory_order_relaxed) - pending.bytes; }
 // Estimates of one allocation: a text's header and the allocator's own, an
 // array element with its share of the index and of the spare capacity.
 inline constexpr std::int64_t kTextOverhead = 32;
@@ -49,15 +67,15 @@ inline std::size_t value_memory_budget() {
   return static_cast<std::size_t>(value_memory::budget.load(std::memory_order_relaxed));
 }
 inline std::int64_t value_memory_used() {
-  return value_memory::budget.load(std::memory_order_relaxed) - value_memory::left.load(std::memory_order_relaxed);
+  return value_memory::budget.load(std::memory_order_relaxed) - value_memory::left_here();
 }
 // Sets the budget (limited to kMaxValueMemoryBudget); answers the one before.
 std::size_t set_value_memory_budget(std::size_t bytes);
 // True when the values hold more than the budget.
-inline bool value_memory_over() { return value_memory::left.load(std::memory_order_relaxed) < 0; }
+inline bool value_memory_over() { return value_memory::left_here() < 0; }
 // True when `more` bytes of new values still fit in the budget.
 inline bool value_memory_room(std::size_t more) {
-  const std::int64_t left = value_memory::left.load(std::memory_order_relaxed);
+  const std::int64_t left = value_memory::left_here();
   return left >= 0 && more <= static_cast<std::size_t>(left);
 }
 // The runtime error of an operation that found no room.

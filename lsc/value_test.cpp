@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,31 @@ TEST(Value, DeeplyNestedArraysAreFreedWithoutRecursion) {
   }
   outer = V();  // would overflow the stack if freed recursively
   SUCCEED();
+}
+
+// Each thread tallies the memory its values take on its own and hands the
+// tally in from time to time: what a thread made and kept counts for every
+// thread once that thread ends, whether it passed the hand-in size or not,
+// and freeing it elsewhere gives it back.
+TEST(Value, MemoryTallyOfOtherThreads) {
+  const std::int64_t before = value_memory_used();
+  struct Case {
+    std::size_t texts;
+    std::size_t bytes;
+  } cases[] = {{1, 100}, {10, 1000}, {4, std::size_t(value_memory::kHandInBytes)}};
+  for (const Case& c : cases) {
+    std::vector<Text> kept;
+    std::thread maker([&] {
+      for (std::size_t i = 0; i < c.texts; ++i) kept.emplace_back(std::string(c.bytes, 'x'));
+      // Made and freed on this thread: no trace once it ends.
+      for (int i = 0; i < 1000; ++i) Text passing(std::string(c.bytes, 'y'));
+    });
+    maker.join();
+    const std::int64_t want = static_cast<std::int64_t>(c.texts * (c.bytes + value_memory::kTextOverhead));
+    EXPECT_EQ(value_memory_used() - before, want) << c.texts << " texts of " << c.bytes;
+    kept.clear();
+    EXPECT_EQ(value_memory_used(), before);
+  }
 }
 
 }  // namespace
