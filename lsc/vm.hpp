@@ -333,6 +333,10 @@ class ValueStack {
 };
 
 struct Thread {
+  Thread() = default;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread() { value_memory::sub(counted_bytes); }
   FrameStack frames;
   ValueStack stack;
   ValueStack locals;
@@ -357,6 +361,9 @@ struct Thread {
   // When the thread last became ready (the machine's ready serial): the
   // threads a run leaves over go on in this order.
   std::uint64_t ready_serial = 0;
+  // What the record, its frames and stacks held after its last resume,
+  // counted in value_memory (a thread that grows them past the budget fails).
+  std::int64_t counted_bytes = 0;
 };
 
 struct ScriptFile {
