@@ -119,7 +119,15 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   // (threads are only destroyed by a run's sweep, so `t` stays).
   Thread& t = *vm.threads[n];
   const std::uint64_t before = vm.run_instructions + vm.run_notify_work;
+  // What the resume makes is bounded too; a resume inside another (an
+  // immediate call) takes from the outer one's allowance.
+  const std::int64_t outer = value_memory::made_left;
+  const std::int64_t allowed = std::min(outer, kResumeMadeBytes);
+  value_memory::made_left = allowed;
   vm.run_instructions += run_slice(vm, host, n);
+  const std::int64_t made = std::max<std::int64_t>(0, allowed - value_memory::made_left);
+  value_memory::made_left = outer - made;
+  vm.run_instructions += static_cast<std::uint64_t>(made / kMadeBytesPerOperation);
   count_thread(vm, n);
   bound_errors(vm);
   const std::uint64_t work = vm.run_instructions + vm.run_notify_work - before + kResumeWork;

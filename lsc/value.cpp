@@ -16,6 +16,7 @@ namespace lsc {
 namespace value_memory {
 std::atomic<std::int64_t> left{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
 std::atomic<std::int64_t> budget{static_cast<std::int64_t>(kDefaultValueMemoryBudget)};
+thread_local std::int64_t made_left = kUnboundedMaking;
 }  // namespace value_memory
 
 std::size_t set_value_memory_budget(std::size_t bytes) {
@@ -26,6 +27,8 @@ std::size_t set_value_memory_budget(std::size_t bytes) {
 }
 
 std::string value_memory_error() {
+  if (value_memory::made_left < value_memory::left.load(std::memory_order_relaxed))
+    return "too many operations without a wait (infinite loop?)";
   return "script values need more than their memory budget (" + std::to_string(value_memory_budget() >> 20) + " MiB)";
 }
 

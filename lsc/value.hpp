@@ -30,7 +30,17 @@ namespace value_memory {
 // so that a check is one load.
 extern std::atomic<std::int64_t> left;
 extern std::atomic<std::int64_t> budget;
-inline void add(std::int64_t bytes) { left.fetch_sub(bytes, std::memory_order_relaxed); }
+// What the running thread's resume may still make, in bytes (see
+// kResumeMadeBytes in lsc/vm.hpp); far more than any budget outside a resume.
+// Making a value copies its bytes, so a resume whose operations each make a
+// long text or a large array would otherwise run its operation budget for
+// minutes: its making counts as operations too.
+extern thread_local std::int64_t made_left;
+inline constexpr std::int64_t kUnboundedMaking = std::int64_t{1} << 60;
+inline void add(std::int64_t bytes) {
+  left.fetch_sub(bytes, std::memory_order_relaxed);
+  if (bytes > 0) made_left -= bytes;
+}
 inline void sub(std::int64_t bytes) { left.fetch_add(bytes, std::memory_order_relaxed); }
 // Estimates of one allocation: a text's header and the allocator's own, an
 // array element with its share of the index and of the spare capacity.
@@ -53,14 +63,21 @@ inline std::int64_t value_memory_used() {
 }
 // Sets the budget (limited to kMaxValueMemoryBudget); answers the one before.
 std::size_t set_value_memory_budget(std::size_t bytes);
-// True when the values hold more than the budget.
-inline bool value_memory_over() { return value_memory::left.load(std::memory_order_relaxed) < 0; }
-// True when `more` bytes of new values still fit in the budget.
+// True when the values hold more than the budget, or the running resume
+// made more than it may.
+inline bool value_memory_over() {
+  return value_memory::left.load(std::memory_order_relaxed) < 0 || value_memory::made_left < 0;
+}
+// True when `more` bytes of new values still fit in the budget and in what
+// the running resume may make.
 inline bool value_memory_room(std::size_t more) {
   const std::int64_t left = value_memory::left.load(std::memory_order_relaxed);
-  return left >= 0 && more <= static_cast<std::size_t>(left);
+  return left >= 0 && more <= static_cast<std::size_t>(left) && value_memory::made_left >= 0 &&
+         more <= static_cast<std::size_t>(value_memory::made_left);
 }
-// The runtime error of an operation that found no room.
+// The runtime error of an operation that found no room: the memory budget's,
+// or the operation budget's when it is the making of the resume that is
+// bounded first.
 std::string value_memory_error();
 
 // Shared immutable text. Copying shares the block.

@@ -411,6 +411,12 @@ inline constexpr std::uint32_t kBoundedRunsToEnd = 20;
 inline constexpr double kGameRunTimeBudget = 0.1;
 // What one resume of a thread counts as work, for finding the busiest.
 inline constexpr std::uint64_t kResumeWork = 16;
+// Bytes of values made that count as one operation: a resume may make
+// kInstructionBudget times as many (512 MiB) before it fails with the
+// operation budget's report, and what it made counts against the run's
+// bound on instructions in the same measure.
+inline constexpr std::int64_t kMadeBytesPerOperation = 128;
+inline constexpr std::int64_t kResumeMadeBytes = kMadeBytesPerOperation * kInstructionBudget;
 
 struct Vm {
   Vm();
