@@ -121,15 +121,15 @@ TEST(ValueMemory, BudgetIsBoundedSoThatSizesCannotWrap) {
 TEST(ValueMemory, MakingCountsAgainstTheOperationBudget) {
   const char* const kSixteenK = "sixteen_k() {\n  s = \"x\";\n  for (i = 0; i < 14; i++)\n    s = s + s;\n  return s;\n}\n";
   const MemoryCase cases[] = {
-      {"a long text joined", "main() {\n  s = sixteen_k();\n  for (;;) {\n    t = s + \"a\";\n    level.n++;\n  }\n}\n",
-       "t::main line 4: "},
+      {"a long text joined", "main() {\n  level.n = 0;\n  s = sixteen_k();\n  for (;;) {\n    t = s + \"a\";\n    level.n++;\n  }\n}\n",
+       "t::main line 5: "},
       {"a long text mapped to lower case",
-       "main() {\n  s = sixteen_k();\n  for (;;) {\n    t = tolower(s);\n    level.n++;\n  }\n}\n",
-       "t::main line 4: "},
+       "main() {\n  level.n = 0;\n  s = sixteen_k();\n  for (;;) {\n    t = tolower(s);\n    level.n++;\n  }\n}\n",
+       "t::main line 5: "},
       {"an array copied on write",
-       "main() {\n  a = [];\n  for (i = 0; i < 256; i++)\n    a[i] = i;\n  for (;;) {\n    b = a;\n    b[0] = 1;\n"
+       "main() {\n  level.n = 0;\n  a = [];\n  for (i = 0; i < 256; i++)\n    a[i] = i;\n  for (;;) {\n    b = a;\n    b[0] = 1;\n"
        "    level.n++;\n  }\n}\n",
-       "t::main line 7: "},
+       "t::main line 8: "},
   };
   for (bool fast : {true, false}) {
     for (const MemoryCase& c : cases) {
