@@ -457,7 +457,6 @@ void level_spawn_map_objects(LevelState& s, Vm& vm, const std::vector<EntityPair
 // ---- Geometry.
 
 namespace {
-constexpr float kDeg = 0.017453292f;
 constexpr float kRad = 57.29578f;
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 scale(const Vec3& a, float k) { return {a[0] * k, a[1] * k, a[2] * k}; }
