@@ -136,6 +136,9 @@ function(tw_fuzz)
     target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
     set_property(GLOBAL APPEND PROPERTY TW_FUZZ_TARGETS ${A_NAME})
+    if(NOT "game" IN_LIST A_DEPS)
+      set_property(GLOBAL APPEND PROPERTY TW_FUZZ_TARGETS_OUTSIDE_GAME ${A_NAME})
+    endif()
   else()
     tw_use_mimalloc(${A_NAME})
     tw_strip_test_program(${A_NAME})
@@ -147,16 +150,29 @@ endfunction()
 
 # The clang build lists its libFuzzer entry points in fuzz_targets.txt and
 # builds them all with the `fuzz_targets` target; scripts/fuzz.sh reads both.
+# Those that do not link the game are also fuzz_targets_outside_game, which
+# the test suite builds with clang (scripts/fuzz-clang-check.sh).
 function(tw_write_fuzz_targets)
-  get_property(targets GLOBAL PROPERTY TW_FUZZ_TARGETS)
-  list(SORT targets)
-  list(JOIN targets "\n" text)
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${text}\n")
-  add_custom_target(fuzz_targets)
-  if(targets)
-    add_dependencies(fuzz_targets ${targets})
-  endif()
+  foreach(kind "" _outside_game)
+    string(TOUPPER "${kind}" suffix)
+    get_property(targets GLOBAL PROPERTY TW_FUZZ_TARGETS${suffix})
+    list(SORT targets)
+    list(JOIN targets "\n" text)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets${kind}.txt "${text}\n")
+    add_custom_target(fuzz_targets${kind})
+    if(targets)
+      add_dependencies(fuzz_targets${kind} ${targets})
+    endif()
+  endforeach()
 endfunction()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The g++ build's suite builds the entry points and their libraries with
+  # clang too, in a tree of its own, so that a change clang refuses fails
+  # the suite and not only the next fuzzing run.
+  add_test(NAME fuzz.clang_build
+    COMMAND bash ${TW_ROOT}/scripts/fuzz-clang-check.sh ${CMAKE_BINARY_DIR}/clang-check)
+  set_tests_properties(fuzz.clang_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 4)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tw_write_fuzz_targets)
 endif()

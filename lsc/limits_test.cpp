@@ -115,6 +115,40 @@ TEST(ValueMemory, BudgetIsBoundedSoThatSizesCannotWrap) {
   EXPECT_LT(kMaxValueMemoryBudget, kMaxTextBytes);
 }
 
+// Operations that each make a long text or copy a large array count what
+// they make as operations: a loop of them ends with the operation budget's
+// report after making kResumeMadeBytes, not after millions of copies.
+TEST(ValueMemory, MakingCountsAgainstTheOperationBudget) {
+  const char* const kSixteenK = "sixteen_k() {\n  s = \"x\";\n  for (i = 0; i < 14; i++)\n    s = s + s;\n  return s;\n}\n";
+  const MemoryCase cases[] = {
+      {"a long text joined", "main() {\n  level.n = 0;\n  s = sixteen_k();\n  for (;;) {\n    t = s + \"a\";\n    level.n++;\n  }\n}\n",
+       "t::main line 5: "},
+      {"a long text mapped to lower case",
+       "main() {\n  level.n = 0;\n  s = sixteen_k();\n  for (;;) {\n    t = tolower(s);\n    level.n++;\n  }\n}\n",
+       "t::main line 5: "},
+      {"an array copied on write",
+       "main() {\n  level.n = 0;\n  a = [];\n  for (i = 0; i < 256; i++)\n    a[i] = i;\n  for (;;) {\n    b = a;\n    b[0] = 1;\n"
+       "    level.n++;\n  }\n}\n",
+       "t::main line 8: "},
+  };
+  for (bool fast : {true, false}) {
+    for (const MemoryCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (fast ? "" : ", general path"));
+      Machine m(std::string(c.src) + kSixteenK, fast);
+      m.start("main");
+      vm_run_frame(m.vm, m.host, 0);
+      EXPECT_EQ(vm_live_thread_count(m.vm), 0u);
+      EXPECT_EQ(m.vm.errors, std::vector<std::string>{std::string(c.line) + "too many operations without a wait (infinite loop?)"});
+      // Each copy makes 16 KiB: far fewer rounds than the operation budget alone allows.
+      const std::int32_t rounds = m.level_int("n");
+      EXPECT_GT(rounds, 0);
+      EXPECT_LE(rounds, static_cast<std::int32_t>(kResumeMadeBytes / (std::int64_t{16} << 10)));
+    }
+  }
+  // Outside a resume nothing bounds the making.
+  EXPECT_TRUE(value_memory_room(std::size_t{1} << 20));
+}
+
 // getsubstr counts characters and reads only the part it answers; damaged
 // bytes read as U+FFFD.
 TEST(ValueMemory, SubstringsOfTexts) {

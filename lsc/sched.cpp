@@ -81,6 +81,37 @@ void report_error(Vm& vm, ThreadId n, const std::string& msg) {
   t.state = ThreadState::Done;
 }
 
+namespace {
+// The estimate of what a thread holds: its record, frames and stacks.
+std::int64_t thread_bytes(const Thread& t) {
+  return static_cast<std::int64_t>(sizeof(Thread) + t.frames.size() * sizeof(Frame) +
+                                   (t.stack.size() + t.locals.size()) * sizeof(ScriptValue) +
+                                   t.endons.size() * sizeof(EndOn));
+}
+
+// Counts what thread n holds after a resume; a live thread whose frames and
+// stacks grew past the budget fails with the budget's report.
+void count_thread(Vm& vm, ThreadId n) {
+  Thread& t = *vm.threads[n];
+  const std::int64_t now = thread_bytes(t);
+  const std::int64_t grew = now - t.counted_bytes;
+  if (grew == 0) [[likely]]
+    return;
+  value_memory::add(grew);
+  t.counted_bytes = now;
+  if (grew > 0 && t.state != ThreadState::Done && value_memory_over()) [[unlikely]]
+    report_error(vm, n, value_memory_error());
+}
+
+// The error list holds kMaxErrors reports; the call-depth failure, which is
+// appended even to a full list, takes one place more at most, so that
+// threads failing without end cannot grow it.
+void bound_errors(Vm& vm) {
+  if (vm.errors.size() > kMaxErrors + 1) [[unlikely]]
+    vm.errors.resize(kMaxErrors + 1);
+}
+}  // namespace
+
 void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   if (n >= vm.threads.size()) return;
   vm.running = n;
@@ -89,7 +120,17 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   // (threads are only destroyed by a run's sweep, so `t` stays).
   Thread& t = *vm.threads[n];
   const std::uint64_t before = vm.run_instructions + vm.run_notify_work;
+  // What the resume makes is bounded too; a resume inside another (an
+  // immediate call) takes from the outer one's allowance.
+  const std::int64_t outer = value_memory::made_left;
+  const std::int64_t allowed = std::min(outer, kResumeMadeBytes);
+  value_memory::made_left = allowed;
   vm.run_instructions += run_slice(vm, host, n);
+  const std::int64_t made = std::max<std::int64_t>(0, allowed - value_memory::made_left);
+  value_memory::made_left = outer - made;
+  vm.run_instructions += static_cast<std::uint64_t>(made / kMadeBytesPerOperation);
+  count_thread(vm, n);
+  bound_errors(vm);
   const std::uint64_t work = vm.run_instructions + vm.run_notify_work - before + kResumeWork;
   const std::uint64_t sum = (t.work_run == vm.run_serial ? t.run_work : 0) + work;
   t.run_work = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));

@@ -37,6 +37,7 @@ void hand_in(Pending& p) {
   left.fetch_sub(p.bytes, std::memory_order_relaxed);
   p.bytes = 0;
 }
+thread_local std::int64_t made_left = kUnboundedMaking;
 }  // namespace value_memory
 
 std::size_t set_value_memory_budget(std::size_t bytes) {
@@ -47,6 +48,8 @@ std::size_t set_value_memory_budget(std::size_t bytes) {
 }
 
 std::string value_memory_error() {
+  if (value_memory::made_left < value_memory::left.load(std::memory_order_relaxed))
+    return "too many operations without a wait (infinite loop?)";
   return "script values need more than their memory budget (" + std::to_string(value_memory_budget() >> 20) + " MiB)";
 }
 

@@ -41,9 +41,17 @@ struct Pending {
 [[gnu::tls_model("initial-exec")]] extern thread_local Pending pending;
 inline constexpr std::int64_t kHandInBytes = 64 << 10;
 void hand_in(Pending& p);
+// What the running thread's resume may still make, in bytes (see
+// kResumeMadeBytes in lsc/vm.hpp); far more than any budget outside a resume.
+// Making a value copies its bytes, so a resume whose operations each make a
+// long text or a large array would otherwise run its operation budget for
+// minutes: its making counts as operations too.
+extern thread_local std::int64_t made_left;
+inline constexpr std::int64_t kUnboundedMaking = std::int64_t{1} << 60;
 [[gnu::always_inline]] inline void add(std::int64_t bytes) {
   Pending& p = pending;
   p.bytes += bytes;
+  if (bytes > 0) made_left -= bytes;
   if (p.bytes > kHandInBytes || p.bytes < -kHandInBytes || !p.ending_hands_in) [[unlikely]]
     hand_in(p);
 }
@@ -71,14 +79,19 @@ inline std::int64_t value_memory_used() {
 }
 // Sets the budget (limited to kMaxValueMemoryBudget); answers the one before.
 std::size_t set_value_memory_budget(std::size_t bytes);
-// True when the values hold more than the budget.
-inline bool value_memory_over() { return value_memory::left_here() < 0; }
-// True when `more` bytes of new values still fit in the budget.
+// True when the values hold more than the budget, or the running resume
+// made more than it may.
+inline bool value_memory_over() { return value_memory::left_here() < 0 || value_memory::made_left < 0; }
+// True when `more` bytes of new values still fit in the budget and in what
+// the running resume may make.
 inline bool value_memory_room(std::size_t more) {
   const std::int64_t left = value_memory::left_here();
-  return left >= 0 && more <= static_cast<std::size_t>(left);
+  return left >= 0 && more <= static_cast<std::size_t>(left) && value_memory::made_left >= 0 &&
+         more <= static_cast<std::size_t>(value_memory::made_left);
 }
-// The runtime error of an operation that found no room.
+// The runtime error of an operation that found no room: the memory budget's,
+// or the operation budget's when it is the making of the resume that is
+// bounded first.
 std::string value_memory_error();
 
 // Shared immutable text. Copying shares the block.

@@ -333,6 +333,10 @@ class ValueStack {
 };
 
 struct Thread {
+  Thread() = default;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread() { value_memory::sub(counted_bytes); }
   FrameStack frames;
   ValueStack stack;
   ValueStack locals;
@@ -357,6 +361,9 @@ struct Thread {
   // When the thread last became ready (the machine's ready serial): the
   // threads a run leaves over go on in this order.
   std::uint64_t ready_serial = 0;
+  // What the record, its frames and stacks held after its last resume,
+  // counted in value_memory (a thread that grows them past the budget fails).
+  std::int64_t counted_bytes = 0;
 };
 
 struct ScriptFile {
@@ -404,6 +411,12 @@ inline constexpr std::uint32_t kBoundedRunsToEnd = 20;
 inline constexpr double kGameRunTimeBudget = 0.1;
 // What one resume of a thread counts as work, for finding the busiest.
 inline constexpr std::uint64_t kResumeWork = 16;
+// Bytes of values made that count as one operation: a resume may make
+// kInstructionBudget times as many (512 MiB) before it fails with the
+// operation budget's report, and what it made counts against the run's
+// bound on instructions in the same measure.
+inline constexpr std::int64_t kMadeBytesPerOperation = 128;
+inline constexpr std::int64_t kResumeMadeBytes = kMadeBytesPerOperation * kInstructionBudget;
 
 struct Vm {
   Vm();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks use.
 # Idempotent: runs apt-get update only when something is missing.
-# With --fuzz it also installs clang, its sanitizer and libFuzzer runtime and
-# the symbolizer, which scripts/fuzz.sh needs (the normal build does not).
+# clang with its sanitizer and libFuzzer runtime is among them: the suite
+# builds the fuzz entry points with it (scripts/fuzz-clang-check.sh). With
+# --fuzz it also installs the symbolizer, which scripts/fuzz.sh needs.
 set -euo pipefail
 
 packages=(
@@ -34,9 +35,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the script benchmark's reference interpreter
   liblua5.4-dev
+  # the fuzz entry points' clang build
+  clang-19 libclang-rt-19-dev
 )
 
-fuzz_packages=(clang-19 libclang-rt-19-dev llvm-19)
+fuzz_packages=(llvm-19)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=("${fuzz_packages[@]}")
 fi

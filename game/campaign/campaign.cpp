@@ -1,5 +1,6 @@
 #include "game/campaign/campaign.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -74,5 +75,15 @@ void script_vision_clear() {
 }
 
 bool campaign_active(const eng::World&) { return campaign_active_flag(); }
+
+void campaign_add_message(Campaign& c, std::string_view text, float now) {
+  std::size_t cut = std::min(text.size(), kMaxScriptMessageBytes);
+  if (cut < text.size())
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::erase_if(c.messages, [&](const auto& m) { return !(now - m.second < kScriptMessageSeconds); });
+  if (c.messages.size() >= kMaxScriptMessages)
+    c.messages.erase(c.messages.begin(), c.messages.begin() + static_cast<std::ptrdiff_t>(c.messages.size() - kMaxScriptMessages + 1));
+  c.messages.emplace_back(std::string(text.substr(0, cut)), now);
+}
 
 }  // namespace campaign

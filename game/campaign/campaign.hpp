@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,11 +43,20 @@ struct Campaign {
   bool level_actors = true;  // the level scripts run the mission
   // Written by the level scripts' runner.
   std::optional<std::string> use_hint;
-  std::vector<std::pair<std::string, float>> messages;  // printed lines and engine time
+  std::vector<std::pair<std::string, float>> messages;  // printed lines and engine time (campaign_add_message)
   std::optional<std::string> dead_quote;
   std::map<std::int32_t, ScriptObjective> objectives;
   std::int32_t current_objective = -1;
 };
+
+// Script messages show for kScriptMessageSeconds. The list keeps only those
+// still shown, at most kMaxScriptMessages of the newest, each cut to at most
+// kMaxScriptMessageBytes (at a character boundary), so that scripts printing
+// without end hold a bounded list.
+inline constexpr float kScriptMessageSeconds = 5.0f;
+inline constexpr std::size_t kMaxScriptMessages = 32;
+inline constexpr std::size_t kMaxScriptMessageBytes = 1024;
+void campaign_add_message(Campaign& c, std::string_view text, float now);
 
 // The mission to start once the current match has been left.
 struct NextMission {

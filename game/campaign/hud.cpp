@@ -104,7 +104,7 @@ std::string objective_text(const Campaign& c, float now, const Localize& localiz
   if (c.state == MissionState::Playing)
     if (auto o = current_objective(c)) text = "OBJECTIVE\n" + localize(o->key, o->text);
   for (const auto& [line, at] : c.messages)
-    if (now - at < 5.0f) text += "\n\n" + localize(line, line);
+    if (now - at < kScriptMessageSeconds) text += "\n\n" + localize(line, line);
   if (c.use_hint) text += "\n\nPress F: " + localize(*c.use_hint, *c.use_hint);
   return text;
 }

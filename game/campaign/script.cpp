@@ -772,7 +772,7 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
 bool apply_mission_request(Campaign& c, const lvl::LevelRequest& request, const lvl::LevelState& level, float now) {
   using namespace lvl::req;
   if (const auto* p = std::get_if<Print>(&request)) {
-    c.messages.emplace_back(p->text, now);
+    campaign_add_message(c, p->text, now);
   } else if (const auto* o = std::get_if<lvl::req::Objective>(&request)) {
     c.objectives[o->index] = ScriptObjective{o->state, o->text, o->at};
   } else if (const auto* cur = std::get_if<ObjectiveCurrent>(&request)) {
@@ -1104,8 +1104,7 @@ void run_level_scripts(eng::World& world) {
   }
 
   devdrive::drive_before_drain(r, t);
-  std::vector<lvl::LevelRequest> requests = std::move(r.level.requests);
-  r.level.requests.clear();
+  const std::vector<lvl::LevelRequest> requests = r.level.requests.take();
   if (drain_level_requests(world, r, *player, campaign, requests, now)) campaign_progress_save(r.level.dvars);
   if (r.guns_changed) {
     r.guns_changed = false;

@@ -89,6 +89,30 @@ TEST(MissionRequests, MessagesAndObjectives) {
   EXPECT_EQ(m.current_objective, 5);
 }
 
+// A print storm keeps a bounded list: only the lines still shown, at most
+// the newest kMaxScriptMessages, each cut at a character boundary.
+TEST(MissionRequests, MessagesKeepOnlyWhatIsShown) {
+  Campaign m = playing();
+  lvl::LevelState level;
+  apply_mission_request(m, lvl::req::Print{"early", false}, level, 1);
+  for (int i = 0; i < 100000; ++i) apply_mission_request(m, lvl::req::Print{std::to_string(i), false}, level, 10);
+  ASSERT_EQ(m.messages.size(), kMaxScriptMessages);
+  EXPECT_EQ(m.messages.front().first, std::to_string(100000 - kMaxScriptMessages));
+  EXPECT_EQ(m.messages.back().first, "99999");
+  // Lines older than the time they show are gone once another comes.
+  apply_mission_request(m, lvl::req::Print{"later", true}, level, 10 + kScriptMessageSeconds);
+  EXPECT_EQ(m.messages, (std::vector<std::pair<std::string, float>>{{"later", 10 + kScriptMessageSeconds}}));
+  // A long line is cut, never inside a character ("\xc3\xa9" is two bytes).
+  std::string wide;
+  while (wide.size() < 4 * kMaxScriptMessageBytes) wide += "a\xc3\xa9";
+  apply_mission_request(m, lvl::req::Print{wide, false}, level, 20);
+  const std::string& cut = m.messages.back().first;
+  EXPECT_LE(cut.size(), kMaxScriptMessageBytes);
+  EXPECT_GE(cut.size(), kMaxScriptMessageBytes - 2);
+  EXPECT_EQ(cut, wide.substr(0, cut.size()));
+  EXPECT_NE(static_cast<unsigned char>(wide[cut.size()]) & 0xC0, 0x80);
+}
+
 TEST(LevelScripts, RawFilesOfLevelScriptsOnly) {
   drelk::ZoneAsset lsc_file, other, bad_text;
   lsc_file.value = drelk::RawFileAsset{"maps/a.lsc", {'m', 'a', 'i', 'n'}};

@@ -13,8 +13,6 @@ using vm::Vm;
 
 namespace {
 
-constexpr float kRad = 57.29578f;
-
 struct ActorCall {
   std::uint64_t id;
   vm::ObjId obj;

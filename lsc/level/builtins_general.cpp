@@ -16,7 +16,6 @@ using vm::Vm;
 namespace {
 
 constexpr float kRad = 57.29578f;
-constexpr float kDeg = 0.017453292f;
 
 ScriptValue ent_obj(Call& c, std::uint64_t id) { return vm::vm_entity_object_or_new(c.vm, id); }
 
@@ -691,7 +690,8 @@ Out b_missile_settarget(Call& c) {
 // ---- Settings, messages, mission end, tables, weapon data.
 
 Out b_setdvar(Call& c) {
-  c.s.dvars[base::to_ascii_lower(c.text(0))] = c.as_text(1);
+  if (!level_set_dvar(c.s, base::to_ascii_lower(c.text(0)), c.as_text(1)))
+    return base::Result<ScriptValue>(base::fail(value_memory_error()));
   return undef();
 }
 const std::string* dvar(Call& c) {

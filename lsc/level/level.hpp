@@ -99,6 +99,46 @@ struct Box {
   Vec3 mins{}, maxs{};
 };
 
+// Bytes the level holds for its scripts, counted in the script values'
+// memory (lsc/value.hpp) so that one budget bounds all a script makes: a
+// builtin whose work takes the total past the budget fails with the budget's
+// error. Given back when the holder goes.
+class ScriptBytes {
+ public:
+  ScriptBytes() = default;
+  ScriptBytes(const ScriptBytes& o) : bytes_(o.bytes_) { value_memory::add(bytes_); }
+  ScriptBytes(ScriptBytes&& o) noexcept : bytes_(std::exchange(o.bytes_, 0)) {}
+  ScriptBytes& operator=(const ScriptBytes& o) {
+    if (this != &o) {
+      value_memory::add(o.bytes_ - bytes_);
+      bytes_ = o.bytes_;
+    }
+    return *this;
+  }
+  ScriptBytes& operator=(ScriptBytes&& o) noexcept {
+    if (this != &o) {
+      value_memory::sub(bytes_);
+      bytes_ = std::exchange(o.bytes_, 0);
+    }
+    return *this;
+  }
+  ~ScriptBytes() { value_memory::sub(bytes_); }
+  void add(std::int64_t n) {
+    bytes_ += n;
+    value_memory::add(n);
+  }
+  // Gives back at most what was counted.
+  void sub(std::int64_t n) {
+    n = n < bytes_ ? n : bytes_;
+    bytes_ -= n;
+    value_memory::sub(n);
+  }
+  std::int64_t bytes() const { return bytes_; }
+
+ private:
+  std::int64_t bytes_ = 0;
+};
+
 struct LevelEntity {
   std::uint64_t id = 0;
   std::string classname;
@@ -133,6 +173,8 @@ struct LevelEntity {
   std::optional<std::string> link_tag;
   std::vector<std::pair<std::string, std::string>> attachments;
   EntityKind kind = EntityKind::Scripted;
+  // What storing the record counted in LevelState::entity_bytes.
+  std::int64_t counted_bytes = 0;
 };
 
 struct PathNode {
@@ -182,6 +224,35 @@ using LevelRequest =
 
 // The debug text of a request: variant and field names, as trace lines print them.
 std::string level_request_debug(const LevelRequest& r);
+// Estimate of the memory one queued request holds.
+std::int64_t level_request_bytes(const LevelRequest& r);
+
+// The requests of a frame, in order, until the game takes them. What they
+// hold counts against the script values' budget while they wait, so that a
+// script queueing without end fails instead of taking all memory.
+class RequestQueue {
+ public:
+  void push_back(LevelRequest r) {
+    bytes_.add(level_request_bytes(r));
+    items_.push_back(std::move(r));
+  }
+  // The requests, leaving the queue empty.
+  std::vector<LevelRequest> take() {
+    bytes_.sub(bytes_.bytes());
+    return std::exchange(items_, {});
+  }
+  void clear() { take(); }
+  bool empty() const { return items_.empty(); }
+  std::size_t size() const { return items_.size(); }
+  const LevelRequest* data() const { return items_.data(); }
+  const LevelRequest& operator[](std::size_t i) const { return items_[i]; }
+  std::vector<LevelRequest>::const_iterator begin() const { return items_.begin(); }
+  std::vector<LevelRequest>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<LevelRequest> items_;
+  ScriptBytes bytes_;
+};
 
 // ---- Feature tables.
 struct SoundWait {
@@ -393,8 +464,12 @@ struct LevelState : public ScriptHost {
   std::uint64_t next_id = 1;
   double time = 0;
   std::vector<PathNode> path_nodes;
-  std::vector<LevelRequest> requests;
+  RequestQueue requests;
+  // Settings; scripts write them through level_set_dvar, which counts them.
   std::unordered_map<std::string, std::string> dvars;
+  ScriptBytes dvar_bytes;
+  // The stored entity records (level_store_entity, level_delete_entity).
+  ScriptBytes entity_bytes;
   std::vector<std::string> effect_names;
   std::unordered_map<std::uint64_t, SpawnedEffect> spawned_effects;
   std::vector<SoundWait> sound_notifies;
@@ -447,6 +522,9 @@ LevelEntity level_entity_new(std::string classname, Vec3 origin);
 std::uint64_t level_store_entity(LevelState& s, LevelEntity e);
 void level_store_entity_as(LevelState& s, LevelEntity e, std::uint64_t id);
 void level_delete_entity(LevelState& s, vm::Vm& vm, std::uint64_t id);
+// Sets a setting as setdvar does, counting what it adds against the script
+// values' budget; false (nothing changed) when that does not fit.
+bool level_set_dvar(LevelState& s, std::string name, std::string value);
 void level_set_entity_origin(LevelState& s, std::uint64_t id, Vec3 origin);
 void level_set_entity_pose(LevelState& s, std::uint64_t id, Vec3 origin, Vec3 angles);
 std::optional<std::string> level_spawn_key_value(const LevelEntity& e, std::string_view key);

@@ -81,8 +81,25 @@ LevelEntity level_entity_new(std::string classname, Vec3 origin) {
   return e;
 }
 
+namespace {
+// Estimates of what a record and a setting take besides their texts: the
+// record or the map node, the index entry, the allocators' own.
+constexpr std::int64_t kEntityIndexBytes = 64;
+constexpr std::int64_t kSpawnKeyBytes = 2 * sizeof(std::string) + 16;
+constexpr std::int64_t kDvarEntryBytes = 2 * sizeof(std::string) + 32;
+
+std::int64_t entity_bytes(const LevelEntity& e) {
+  std::int64_t n = sizeof(LevelEntity) + kEntityIndexBytes;
+  n += static_cast<std::int64_t>(e.classname.size() + e.model.size() + e.team.size());
+  for (const auto& [k, v] : e.spawn_keys) n += kSpawnKeyBytes + static_cast<std::int64_t>(k.size() + v.size());
+  return n;
+}
+}  // namespace
+
 void level_store_entity_as(LevelState& s, LevelEntity e, std::uint64_t id) {
   e.id = id;
+  e.counted_bytes = entity_bytes(e);
+  s.entity_bytes.add(e.counted_bytes);
   s.index_by_id[id] = s.entities.size();
   s.entities.push_back(std::move(e));
 }
@@ -91,6 +108,23 @@ std::uint64_t level_store_entity(LevelState& s, LevelEntity e) {
   const std::uint64_t id = s.next_id++;
   level_store_entity_as(s, std::move(e), id);
   return id;
+}
+
+bool level_set_dvar(LevelState& s, std::string name, std::string value) {
+  const auto it = s.dvars.find(name);
+  const std::int64_t before =
+      it == s.dvars.end() ? 0 : kDvarEntryBytes + static_cast<std::int64_t>(it->first.size() + it->second.size());
+  const std::int64_t after = kDvarEntryBytes + static_cast<std::int64_t>(name.size() + value.size());
+  if (after > before && !value_memory_room(static_cast<std::size_t>(after - before))) return false;
+  if (after > before)
+    s.dvar_bytes.add(after - before);
+  else
+    s.dvar_bytes.sub(before - after);
+  if (it == s.dvars.end())
+    s.dvars.emplace(std::move(name), std::move(value));
+  else
+    it->second = std::move(value);
+  return true;
 }
 
 std::optional<std::string> level_spawn_key_value(const LevelEntity& e, std::string_view key) {
@@ -115,6 +149,7 @@ void level_delete_entity(LevelState& s, Vm& vm, std::uint64_t id) {
   if (auto it = s.index_by_id.find(id); it != s.index_by_id.end()) {
     const std::size_t p = it->second;
     s.index_by_id.erase(it);
+    s.entity_bytes.sub(s.entities[p].counted_bytes);
     if (p + 1 != s.entities.size()) s.entities[p] = std::move(s.entities.back());
     s.entities.pop_back();
     if (p < s.entities.size()) s.index_by_id[s.entities[p].id] = p;
@@ -422,7 +457,6 @@ void level_spawn_map_objects(LevelState& s, Vm& vm, const std::vector<EntityPair
 // ---- Geometry.
 
 namespace {
-constexpr float kDeg = 0.017453292f;
 constexpr float kRad = 57.29578f;
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 scale(const Vec3& a, float k) { return {a[0] * k, a[1] * k, a[2] * k}; }
@@ -520,6 +554,31 @@ std::string b(bool v) { return v ? "true" : "false"; }
 std::string opt_id(const std::optional<std::uint64_t>& v) { return v ? "Some(" + std::to_string(*v) + ")" : "None"; }
 std::string opt_text(const std::optional<std::string>& v) { return v ? "Some(" + q(*v) + ")" : "None"; }
 }  // namespace
+
+std::int64_t level_request_bytes(const LevelRequest& r) {
+  const auto texts = [](const auto&... t) { return static_cast<std::int64_t>((std::size_t{0} + ... + t.size())); };
+  const std::int64_t extra = std::visit(
+      [&](const auto& x) -> std::int64_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, req::Shellshock> || std::is_same_v<T, req::Vision>) return texts(x.name);
+        else if constexpr (std::is_same_v<T, req::Shoot>) return texts(x.weapon);
+        else if constexpr (std::is_same_v<T, req::SpawnAi>) return texts(x.team, x.classname, x.model);
+        else if constexpr (std::is_same_v<T, req::SetModel>) return texts(x.model);
+        else if constexpr (std::is_same_v<T, req::PlaySound>) return texts(x.alias) + (x.notify ? texts(*x.notify) : 0);
+        else if constexpr (std::is_same_v<T, req::PlayFx> || std::is_same_v<T, req::LoopFx>) return texts(x.fx);
+        else if constexpr (std::is_same_v<T, req::PlayFxOnTag>) return texts(x.fx, x.tag);
+        else if constexpr (std::is_same_v<T, req::Print>) return texts(x.text);
+        else if constexpr (std::is_same_v<T, req::Objective>) return texts(x.state, x.text);
+        else if constexpr (std::is_same_v<T, req::ChangeLevel>) return texts(x.level);
+        else if constexpr (std::is_same_v<T, req::Music>) return x.alias ? texts(*x.alias) : 0;
+        else if constexpr (std::is_same_v<T, req::Call>)
+          return texts(x.name) + static_cast<std::int64_t>(x.args.size() * sizeof(ScriptValue));
+        else return 0;
+      },
+      r);
+  // The slot in the queue and the allocators' share of the texts.
+  return static_cast<std::int64_t>(sizeof(LevelRequest)) + 16 + extra;
+}
 
 std::string level_request_debug(const LevelRequest& r) {
   return std::visit(

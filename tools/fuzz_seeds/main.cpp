@@ -229,6 +229,9 @@ constexpr std::string_view kScripts[] = {
     "f(a, b) { return a + b; }\n",
     "#include scripts\\helper;\n#using_animtree(\"generic\");\nmain() { x = %idle; y = #animtree; "
     "while (true) { wait 0.05; } }\n",
+    // Each operation copies a megabyte: the operation budget alone let one
+    // frame copy for hours; what values make now counts as operations.
+    "main() {\n  s = \"x\";\n  for (i = 0; i < 20; i++)\n    s = s + s;\n  for (;;)\n    t = s + \"a\";\n}\n",
 };
 
 void scripts(Corpus& c) {

@@ -2,7 +2,7 @@
 # frame, and checks that the run ends, that its transcript holds the expected
 # lines and that its peak resident memory stays below a bound.
 # -DRUNNER=... -DINSTALL=... -DMAP=... -DSCRIPT=... -DEXPECT=<regex%%regex...>
-# [-DFRAMES=N] [-DMAX_RSS_MB=N] [-DTIME=/usr/bin/time]
+# [-DFRAMES=N] [-DMAX_RSS_MB=N] [-DMAX_ERRORS=N] [-DTIME=/usr/bin/time]
 set(args ${INSTALL} ${MAP} ${SCRIPT})
 if(DEFINED FRAMES)
   list(APPEND args --frames ${FRAMES})
@@ -25,6 +25,14 @@ foreach(line IN LISTS expect)
     message(FATAL_ERROR "no line matching '${line}' in the transcript:\n${head}")
   endif()
 endforeach()
+if(DEFINED MAX_ERRORS)
+  string(REGEX MATCHALL "(^|\n)error: " errors "${out}")
+  list(LENGTH errors count)
+  message(STATUS "${count} error lines")
+  if(count GREATER MAX_ERRORS)
+    message(FATAL_ERROR "${count} error lines, above ${MAX_ERRORS}")
+  endif()
+endif()
 if(TIME AND EXISTS ${TIME})
   if(NOT err MATCHES "Maximum resident set size \\(kbytes\\): ([0-9]+)")
     message(FATAL_ERROR "no peak memory from ${TIME}:\n${err}")
