@@ -22,6 +22,7 @@
 #include "engine/render/cells.hpp"
 #include "engine/render/compute_world.hpp"
 #include "engine/render/extract.hpp"
+#include "engine/render/gpu_span_times.hpp"
 #include "engine/window/window.hpp"
 
 namespace eng {
@@ -698,7 +699,13 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
     // Spans sharing a name (cameras named alike) add up to one value a frame.
     std::map<std::string, double> frame_spans;
     for (const render::GpuSpan& span : r.stats().gpu_spans) frame_spans[span.name] += span.milliseconds;
-    for (const auto& [name, ms] : frame_spans) diagnostics.series["render/" + name + "/elapsed_gpu"].add(ms);
+    auto& times = world.resource_mut<GpuSpanTimes>();
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [name, ms] : frame_spans) {
+      std::string path = "render/" + name + "/elapsed_gpu";
+      diagnostics.series[path].add(ms);
+      times.newest[std::move(path)] = now;
+    }
   }
   // Material shaders that failed: each reported once; their materials draw as standard ones.
   for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});
@@ -1095,6 +1102,7 @@ void RenderPlugin::build(App& app) {
   track_draw_changes(app);
   app.init_resource<RenderStats>();
   app.init_resource<RenderDiagnostics>();
+  app.init_resource<GpuSpanTimes>();
   app.init_resource<LightClustering>();
   RendererState state;
   state.validation = validation;

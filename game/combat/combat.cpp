@@ -92,6 +92,13 @@ std::string_view killstreak_display_name(std::string_view weapon) {
   return weapon;
 }
 
+void kill_feed_add(KillFeed& feed, KillFeedEntry entry) {
+  if (feed.entries.size() >= kKillFeedKept)
+    feed.entries.erase(feed.entries.begin(), feed.entries.end() - static_cast<std::ptrdiff_t>(kKillFeedKept - 1));
+  feed.entries.push_back(std::move(entry));
+  feed.added += 1;
+}
+
 std::string kill_feed_line(const std::optional<std::string>& killer, std::string_view weapon, HitLocation location,
                            std::string_view victim) {
   if (!killer) return fmt::format("{} died", victim);
@@ -160,7 +167,7 @@ void apply_damage(eng::World& world) {
     if (Pawn* victim = world.get_mut<Pawn>(d.victim)) {
       victim->deaths += 1;
       std::string line = kill_feed_line(killer, d.weapon, d.location, victim->name);
-      world.resource_mut<KillFeed>().entries.push_back({std::move(line), now});
+      kill_feed_add(world.resource_mut<KillFeed>(), {std::move(line), now});
       world.insert(d.victim, Dead{killer, now + respawn_delay(hardcore), false}, movement::Frozen{});
       world.send(Killed{d.victim, d.weapon, attacker, d.location});
     }

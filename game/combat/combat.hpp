@@ -52,10 +52,16 @@ struct KillFeedEntry {
   float time = 0.0f;  // match time it was added
   friend bool operator==(const KillFeedEntry&, const KillFeedEntry&) = default;
 };
-// Resource; combat only appends.
+// Resource: the newest lines of the kill feed, and how many lines the
+// match has added in all. Lines are added through `kill_feed_add` only,
+// which keeps the newest `kKillFeedKept`: what shows the feed shows its last
+// few lines (the spectator's match box five, the simulation log's end eight).
 struct KillFeed {
   std::vector<KillFeedEntry> entries;
+  std::uint64_t added = 0;
 };
+inline constexpr std::size_t kKillFeedKept = 64;
+void kill_feed_add(KillFeed& feed, KillFeedEntry entry);
 
 // Where and when the pawn last entered play.
 struct Spawned {

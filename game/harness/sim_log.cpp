@@ -24,11 +24,14 @@ namespace {
 struct SimLogState {
   float next_report = 0.0f;
   SimTally tally;
-  // The last match's score and kill feed: a match that ends on the run's last
-  // frame still has its result in the closing lines.
+  // The last match's score and kill feed (its count of lines and the newest
+  // of them): a match that ends on the run's last frame still has its result
+  // in the closing lines.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> last_score;
-  std::vector<std::string> last_feed;
+  std::uint64_t feed_added = 0;
+  std::vector<std::string> last_feed;  // newest first
 };
+constexpr std::size_t kClosingFeedLines = 8;
 
 void count(eng::World& world, SimTally& tally, eng::Entity who, bool hit) {
   const combat::Pawn* pawn = world.get<combat::Pawn>(who);
@@ -52,7 +55,7 @@ std::string sim_tally_line(const SimTally& tally) {
 }
 
 std::string sim_summary_line(float t, std::optional<std::pair<std::uint32_t, std::uint32_t>> score,
-                             std::size_t feed) {
+                             std::uint64_t feed) {
   const std::string text = score ? fmt::format("allies {} axis {}", score->first, score->second) : std::string();
   return fmt::format("t={:.0f}s {} feed={}", t, text, feed);
 }
@@ -73,11 +76,11 @@ void sim_log(eng::World& world) {
 
   if (const auto* match = world.try_resource<tdm::MatchState>()) {
     state.last_score = std::pair(match->allies_score, match->axis_score);
-    if (const auto* feed = world.try_resource<combat::KillFeed>();
-        feed && (feed->entries.size() != state.last_feed.size() ||
-                 (!feed->entries.empty() && feed->entries.back().text != state.last_feed.back()))) {
+    if (const auto* feed = world.try_resource<combat::KillFeed>(); feed && feed->added != state.feed_added) {
+      state.feed_added = feed->added;
       state.last_feed.clear();
-      for (const combat::KillFeedEntry& entry : feed->entries) state.last_feed.push_back(entry.text);
+      for (auto it = feed->entries.rbegin(); it != feed->entries.rend() && state.last_feed.size() < kClosingFeedLines; ++it)
+        state.last_feed.push_back(it->text);
     }
   }
 
@@ -85,8 +88,7 @@ void sim_log(eng::World& world) {
   if (t < state.next_report) return;
   eng::log::info_to("autoshot", "{}", sim_tally_line(state.tally));
   state.next_report = t + 5.0f;
-  const std::size_t entries = state.last_feed.size();
-  eng::log::info_to("autoshot", "{}", sim_summary_line(t, state.last_score, entries));
+  eng::log::info_to("autoshot", "{}", sim_summary_line(t, state.last_score, state.feed_added));
   for (auto [e, pawn, tf, mover, weapon] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const weapons::WeaponState>()) {
     SimPawn p;
@@ -103,8 +105,7 @@ void sim_log(eng::World& world) {
     eng::log::info_to("autoshot", "{}", sim_pawn_line(p));
   }
   if (!(t > world.resource<SimLimit>().seconds)) return;
-  for (std::size_t i = 0; i < entries && i < 8; ++i)
-    eng::log::info_to("autoshot", "  feed: {}", state.last_feed[entries - 1 - i]);
+  for (const std::string& line : state.last_feed) eng::log::info_to("autoshot", "  feed: {}", line);
   world.send(eng::AppExit::success());
 }
 

@@ -28,7 +28,7 @@ using SimTally = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
 std::string sim_tally_line(const SimTally& tally);
 // "t=35s allies 2 axis 1 feed=3"; no scores when no match has been seen.
 std::string sim_summary_line(float t, std::optional<std::pair<std::uint32_t, std::uint32_t>> score,
-                             std::size_t feed);
+                             std::uint64_t feed);
 struct SimPawn {
   std::string name;
   std::string team;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/combat.hpp"
@@ -57,7 +62,7 @@ TEST(SimLog, TheLastLinesKeepTheScoreOfAMatchThatJustEnded) {
   match.axis_score = 1;
   app.insert_resource(match);
   combat::KillFeed feed;
-  feed.entries.push_back({"Dask killed You", 1.0f});
+  combat::kill_feed_add(feed, {"Dask killed You", 1.0f});
   app.insert_resource(feed);
   const auto now = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
   while (now() < 4.5f) app.update();
@@ -66,6 +71,39 @@ TEST(SimLog, TheLastLinesKeepTheScoreOfAMatchThatJustEnded) {
   while (now() < 5.5f) app.update();
   EXPECT_TRUE(log.contains("t=5s allies 3 axis 1 feed=1"));
   EXPECT_TRUE(log.contains("  feed: Dask killed You"));
+}
+
+// A long match's feed keeps only its newest lines; the summary still counts
+// every line of the match and the closing lines are the newest, newest first.
+TEST(SimLog, ALongFeedIsTrimmedAndStillCounted) {
+  eng::log::Capture log;
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+  app.insert_resource(SimLimit{5.0f});
+  app.add_message<weapons::ShotFired>();
+  app.add_message<weapons::HitConfirmed>();
+  app.add_systems(eng::Update, sim_log);
+  app.insert_resource(tdm::MatchState{});
+  app.init_resource<combat::KillFeed>();
+  const auto now = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
+  int kills = 0;
+  while (now() < 10.0f && !log.contains("  feed: ")) {
+    for (int i = 0; i < 100; ++i, ++kills)
+      combat::kill_feed_add(app.world().resource_mut<combat::KillFeed>(), {fmt::format("kill {}", kills), now()});
+    app.update();
+    EXPECT_LE(app.world().resource<combat::KillFeed>().entries.size(), combat::kKillFeedKept);
+  }
+  const auto& feed = app.world().resource<combat::KillFeed>();
+  EXPECT_EQ(feed.added, std::uint64_t(kills));
+  ASSERT_EQ(feed.entries.size(), combat::kKillFeedKept);
+  EXPECT_EQ(feed.entries.front().text, fmt::format("kill {}", kills - int(combat::kKillFeedKept)));
+  EXPECT_EQ(feed.entries.back().text, fmt::format("kill {}", kills - 1));
+  EXPECT_TRUE(log.contains(fmt::format(" feed={}", kills)));
+  std::vector<std::string> closing;
+  for (const std::string& line : log.lines())
+    if (line.find("  feed: ") != std::string::npos) closing.push_back(line.substr(line.find("  feed: ") + 8));
+  ASSERT_EQ(closing.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(closing[i], fmt::format("kill {}", kills - 1 - i));
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ void match_end(eng::World& world) {
   state.start_time = now;
   state.lobby_raised = false;
   world.insert_resource(combat::MatchStart{now});
-  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) feed->entries.clear();
+  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
     pawns.emplace_back(e, world.has<PracticeDummy>(e) || world.has<target_practice::Target>(e));

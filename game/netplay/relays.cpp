@@ -194,7 +194,7 @@ void guest_kill(eng::World& world, const mp::lobby::Kill& k, float now) {
   else
     line = fmt::format("{} died", victim_name);
   eng::log::info("netplay: kill: {}", line);
-  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) feed->entries.push_back({line, now});
+  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) combat::kill_feed_add(*feed, {line, now});
 }
 
 void guest_throw(eng::World& world, const mp::lobby::Throw& t, float now) {

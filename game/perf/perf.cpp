@@ -17,6 +17,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/gpu_span_times.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
@@ -66,7 +67,7 @@ void render_phase_from_stats(eng::World& world) {
   local.frames = stats->frames;
   const double seconds = stats->extract_seconds + stats->render_seconds;
   phase_timer_add(render_phase_timer(), static_cast<std::uint64_t>(seconds * 1e6),
-                  static_cast<std::uint64_t>(stats->record_seconds * 1e9));
+                  cycles_from_ns(static_cast<std::uint64_t>(stats->record_seconds * 1e9), cycles_per_ns()));
 }
 
 // ---- the report -------------------------------------------------------------
@@ -108,19 +109,11 @@ void perf_count_changes(eng::World& world) {
   r.meshes += meshes;
 }
 
-// Each camera's and shadow pass's GPU time the renderer published (ms).
 std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::World& world) {
-  std::vector<std::pair<std::string, double>> out;
   const auto* diag = world.try_resource<eng::RenderDiagnostics>();
-  if (!diag) return out;
-  for (const auto& [path, series] : diag->series) {
-    if (!path.starts_with("render/") || !path.ends_with("/elapsed_gpu") || series.history.empty()) continue;
-    const std::string name = path.substr(7, path.size() - 7 - 12);
-    double sum = 0;
-    for (double v : series.history) sum += v;
-    out.emplace_back(name, sum / static_cast<double>(series.history.size()));
-  }
-  return out;
+  const auto* times = world.try_resource<eng::GpuSpanTimes>();
+  if (!diag || !times) return {};
+  return perf::gpu_pass_timings(*diag, *times, std::chrono::steady_clock::now());
 }
 
 void perf_report(eng::World& world) {
@@ -535,8 +528,9 @@ bool perf_ads_enabled(const eng::World& world) {
 
 // ---- the collider trees -----------------------------------------------------
 
-// How much the broad phase has to keep up with: per step, trees with many of
-// their colliders moved, and every 300 steps the average moved per tree.
+// How much the broad phase has to keep up with: every report period the
+// rebuilds of trees with many of their colliders moved, and every 300 steps
+// the average moved per tree.
 void report_collider_trees(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return;
@@ -546,7 +540,9 @@ void report_collider_trees(eng::World& world) {
     step.total[i] = counts.total[i];
     step.moved[i] = counts.moved[i];
   }
-  for (const std::string& line : collider_tree_lines(world.local<ColliderTreeSums>(), step)) spdlog::info("{}", line);
+  const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
+  for (const std::string& line : collider_tree_lines(world.local<ColliderTreeSums>(), step, now))
+    spdlog::info("{}", line);
 }
 
 // ---- the shadow cascade test -------------------------------------------------
@@ -637,6 +633,26 @@ std::vector<float> leading_numbers(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDiagnostics& diagnostics,
+                                                             const eng::GpuSpanTimes& times,
+                                                             std::chrono::steady_clock::time_point now) {
+  std::vector<std::pair<std::string, double>> out;
+  for (const auto& [path, series] : diagnostics.series) {
+    if (!path.starts_with("render/") || !path.ends_with("/elapsed_gpu") || series.history.empty()) continue;
+    const auto newest = times.newest.find(path);
+    if (newest == times.newest.end()) continue;
+    const auto age = std::chrono::duration_cast<std::chrono::nanoseconds>(now - newest->second).count();
+    const float age_secs = static_cast<float>(static_cast<double>(age / 1'000'000'000) +
+                                              static_cast<double>(age % 1'000'000'000) / 1e9);
+    if (!(age_secs < 3.0f)) continue;
+    const std::string name = path.substr(7, path.size() - 7 - 12);
+    double sum = 0;
+    for (double v : series.history) sum += v;
+    out.emplace_back(name, sum / static_cast<double>(series.history.size()));
+  }
+  return out;
+}
 
 bool perf_hide_hud() { return g_hide_hud.load(std::memory_order_relaxed); }
 const std::vector<std::string>& perf_old_paths() { return dev::perfold_entries(); }

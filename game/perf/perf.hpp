@@ -2,6 +2,7 @@
 // The performance switches and reports (TARNWICK_PERF), the timed setting
 // changes (TARNWICK_SETAT) and the held view for timed runs
 // (TARNWICK_HOLDVIEW). Without those variables the plugin adds nothing.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@
 #include "game/perf/report.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/taa/taa.hpp"
+
+namespace eng {
+struct RenderDiagnostics;
+struct GpuSpanTimes;
+}  // namespace eng
 
 namespace perf {
 
@@ -35,6 +41,14 @@ struct Redone {
   std::uint32_t frames = 0, ui_nodes = 0, images = 0, materials = 0, meshes = 0;
   std::uint64_t fx_draws = 0, fx_sprites = 0;  // effect batches drawn and their sprites
 };
+
+// The GPU time spans the renderer published, as (name, ms): the average of
+// each "render/<name>/elapsed_gpu" series whose newest measurement is less
+// than 3 seconds older than `now`. A camera that stopped drawing keeps its
+// series but drops out here.
+std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDiagnostics& diagnostics,
+                                                             const eng::GpuSpanTimes& times,
+                                                             std::chrono::steady_clock::time_point now);
 
 // perf_hide_hud: game/player/process_wide.hpp.
 // TARNWICK_PERFOLD as a list of trimmed pieces; empty when unset.

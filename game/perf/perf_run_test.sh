@@ -29,4 +29,6 @@ for line in \
   "perf: collider trees moved per step: dynamic [0-9]+\.[0-9]/[0-9]+, kinematic [0-9]+\.[0-9]/[0-9]+, static [0-9]+\.[0-9]/[1-9][0-9]*, standalone [0-9]+\.[0-9]/[0-9]+"; do
   grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
 done
+# Rebuilds are summed up once a report period, never a line a step.
+grep -q "proxies moved (rebuild)" tarnwick.log && fail "a collider tree rebuild line for a single step"
 echo "perf run: ok"

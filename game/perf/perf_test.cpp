@@ -16,6 +16,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/gpu_span_times.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/fx_request/request.hpp"
@@ -174,33 +175,108 @@ TEST(PerfReport, GpuTotalsCountTopLevelSpans) {
   EXPECT_EQ(c2, "perf: gpu ms: ");
 }
 
-TEST(ColliderTrees, RebuildLineAboveFiftyProxiesAndFifteenPercent) {
+// A camera that stopped drawing (the 3-D scope's, once the scope is down)
+// keeps its series; the report leaves it out 3 seconds after its last
+// measurement, and the total is that of the cameras still drawing.
+TEST(PerfReport, GpuSpansNoLongerMeasuredDropOut) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  eng::RenderDiagnostics diag;
+  eng::GpuSpanTimes times;
+  auto measure = [&](const std::string& span, double ms, std::chrono::steady_clock::time_point at) {
+    const std::string path = "render/" + span + "/elapsed_gpu";
+    diag.series[path].add(ms);
+    times.newest[path] = at;
+  };
+  for (int frame = 0; frame < 10; ++frame) {
+    const auto at = t0 + frame * 16ms;
+    measure("cam0", 4.0, at);
+    measure("cam0/shadows", 1.0, at);
+    measure("cam1", 446.0, at);  // the scope camera, until frame 9
+  }
+  diag.series["render/never_stamped/elapsed_gpu"].add(2.0);
+  diag.series["render/empty/elapsed_gpu"];
+  const auto last = t0 + 9 * 16ms;
+  for (int frame = 10; frame < 400; ++frame) {
+    const auto at = t0 + frame * 16ms;
+    measure("cam0", 4.0, at);
+    measure("cam0/shadows", 1.0, at);
+  }
+  const auto newest = t0 + 399 * 16ms;
+  struct Case {
+    std::chrono::steady_clock::time_point now;
+    const char* total;
+  };
+  // The scope's last measurement is 2.9 s old at the first report and 3 s old at the second.
+  for (const Case& c : {Case{last + 2900ms, "perf: gpu 450.00 ms in timed passes (3 timed)"},
+                        Case{last + 3000ms, "perf: gpu 4.00 ms in timed passes (2 timed)"},
+                        Case{newest + 1s, "perf: gpu 4.00 ms in timed passes (2 timed)"},
+                        Case{newest + 3s, "perf: gpu 0.00 ms in timed passes (0 timed)"}}) {
+    auto [total, list] = gpu_lines(gpu_pass_timings(diag, times, c.now));
+    EXPECT_EQ(total, c.total);
+  }
+  auto [total, list] = gpu_lines(gpu_pass_timings(diag, times, newest + 1s));
+  EXPECT_EQ(list, "perf: gpu ms: cam0 4.00, cam0/shadows 1.00");
+}
+
+// A step rebuilds a tree of more than 50 proxies with more than 15% of them
+// moved; no line is written for the step itself, and the report period's one
+// line counts the rebuilds.
+TEST(ColliderTrees, RebuildAboveFiftyProxiesAndFifteenPercent) {
   struct Case {
     std::uint64_t total, moved;
-    bool line;
+    bool rebuild;
   };
   const Case cases[] = {
       {50, 50, false}, {51, 7, false}, {51, 8, true},   {100, 15, false},
       {100, 16, true}, {100000, 0, false}, {20, 0, false}, {200, 200, true},
   };
+  static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
   for (const Case& c : cases) {
     for (std::size_t tree = 0; tree < 4; ++tree) {
       ColliderTreeSums sums;
       ColliderTreeStep step;
       step.total[tree] = c.total;
       step.moved[tree] = c.moved;
-      const auto lines = collider_tree_lines(sums, step);
-      static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
-      if (c.line) {
+      EXPECT_TRUE(collider_tree_lines(sums, step, 10.0).empty()) << c.moved << " of " << c.total;
+      EXPECT_EQ(sums.moved[tree], c.moved);
+      const auto lines = collider_tree_lines(sums, step, 15.0);
+      if (c.rebuild) {
         ASSERT_EQ(lines.size(), 1u) << c.moved << " of " << c.total;
-        EXPECT_EQ(lines[0], fmt::format("perf: collider tree {}: {} of {} proxies moved (rebuild)", kLabels[tree],
-                                        c.moved, c.total));
+        EXPECT_EQ(lines[0], fmt::format("perf: collider tree rebuilds in 2 steps over 5.0 s: {} 2 (up to {} of {} proxies moved)",
+                                        kLabels[tree], c.moved, c.total));
       } else {
         EXPECT_TRUE(lines.empty()) << c.moved << " of " << c.total << ": " << lines.front();
       }
-      EXPECT_EQ(sums.moved[tree], c.moved);
     }
   }
+}
+
+// A headless match rebuilds the standalone tree nearly every step: one line
+// per report period sums up the period, however many steps it had.
+TEST(ColliderTrees, OneRebuildLinePerReportPeriod) {
+  ColliderTreeSums sums;
+  ColliderTreeStep step;
+  step.total = {0, 0, 900, 170};
+  std::vector<std::string> lines;
+  const int steps = 4000;  // 256 steps a second
+  for (int i = 0; i < steps; ++i) {
+    step.moved = {0, 0, i % 100 == 0 ? 200u : 0u, std::uint64_t(120 + i % 51)};
+    for (auto& line : collider_tree_lines(sums, step, 3.0 + i / 256.0))
+      if (line.starts_with("perf: collider tree rebuilds")) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "perf: collider tree rebuilds in 1281 steps over 5.0 s: static 13 (up to 200 of 900 proxies moved), "
+                      "standalone 1281 (up to 170 of 170 proxies moved)");
+  EXPECT_EQ(lines[1], "perf: collider tree rebuilds in 1280 steps over 5.0 s: static 13 (up to 200 of 900 proxies moved), "
+                      "standalone 1280 (up to 170 of 170 proxies moved)");
+  // Nothing rebuilt: no line.
+  ColliderTreeSums quiet;
+  step.moved = {0, 0, 1, 2};
+  std::size_t written = 0;
+  for (int i = 0; i < steps; ++i)
+    for (auto& line : collider_tree_lines(quiet, step, i / 256.0)) written += line.starts_with("perf: collider tree rebuilds");
+  EXPECT_EQ(written, 0u);
 }
 
 TEST(ColliderTrees, SummaryEveryThreeHundredSteps) {
@@ -214,7 +290,7 @@ TEST(ColliderTrees, SummaryEveryThreeHundredSteps) {
     step.moved = i <= 300 ? std::array<std::uint64_t, 4>{3, 0, std::uint64_t(i % 2), 0}
                           : std::array<std::uint64_t, 4>{0, 1, 0, 0};
     if (i == 600) step.total[3] = 31;
-    for (auto& line : collider_tree_lines(sums, step))
+    for (auto& line : collider_tree_lines(sums, step, i / 60.0))
       if (line.starts_with("perf: collider trees moved per step")) summaries.push_back(line + " @" + std::to_string(i));
   }
   ASSERT_EQ(summaries.size(), 2u);
@@ -380,6 +456,22 @@ TEST(PhaseTimers, PhasesSumAndAnEndWithoutBeginCountsNothing) {
   t.count_us.exchange(0);
   phase_timer_end_at(t, 45000, 0);
   EXPECT_EQ(t.total_us.load(), 5000u);
+}
+
+// "Mcycles" are cycles: CPU time at the time-stamp counter's rate, which on
+// these processors runs at a fixed rate in the gigahertz (a millisecond of
+// CPU time is not a million cycles at any such rate).
+TEST(PhaseTimers, CyclesAreCpuTimeAtTheCountersRate) {
+  EXPECT_EQ(cycles_from_ns(2'000'000, 3.0), 6'000'000u);
+  EXPECT_EQ(cycles_from_ns(5, 2.5), 13u);
+  EXPECT_EQ(cycles_from_ns(7, 0.0), 0u);
+#if defined(__x86_64__) || defined(__i386__)
+  const double rate = cycles_per_ns();
+  EXPECT_GT(rate, 0.2);
+  EXPECT_LT(rate, 10.0);
+  EXPECT_EQ(cycles_per_ns(), rate) << "measured once";
+  EXPECT_GT(process_cycles(), 0u);
+#endif
 }
 
 // Collects the log lines written while it lives.

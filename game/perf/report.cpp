@@ -165,14 +165,34 @@ std::vector<std::string> mesh_owner_lines(std::span<const MeshSighting> meshes) 
   return lines;
 }
 
-std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step) {
+std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step, double now) {
   static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
   std::vector<std::string> lines;
+  if (!sums.rebuilds_since) sums.rebuilds_since = now;
+  sums.rebuild_period_steps += 1;
   for (std::size_t i = 0; i < 4; ++i) {
     const std::uint64_t moved = step.moved[i], total = step.total[i];
     sums.moved[i] += moved;
-    if (moved > 0 && total >= 51 && static_cast<float>(moved) > 0.15f * static_cast<float>(total))
-      lines.push_back(fmt::format("perf: collider tree {}: {} of {} proxies moved (rebuild)", kLabels[i], moved, total));
+    if (moved > 0 && total >= 51 && static_cast<float>(moved) > 0.15f * static_cast<float>(total)) {
+      sums.rebuilds[i] += 1;
+      if (moved > sums.most_moved[i]) {
+        sums.most_moved[i] = moved;
+        sums.most_moved_of[i] = total;
+      }
+    }
+  }
+  if (now - *sums.rebuilds_since >= kColliderRebuildPeriod) {
+    std::vector<std::string> trees;
+    for (std::size_t i = 0; i < 4; ++i)
+      if (sums.rebuilds[i] > 0)
+        trees.push_back(fmt::format("{} {} (up to {} of {} proxies moved)", kLabels[i], sums.rebuilds[i],
+                                    sums.most_moved[i], sums.most_moved_of[i]));
+    if (!trees.empty())
+      lines.push_back(fmt::format("perf: collider tree rebuilds in {} steps over {:.1f} s: {}", sums.rebuild_period_steps,
+                                  now - *sums.rebuilds_since, fmt::join(trees, ", ")));
+    sums.rebuilds_since = now;
+    sums.rebuild_period_steps = 0;
+    sums.rebuilds = sums.most_moved = sums.most_moved_of = {};
   }
   sums.steps += 1;
   if (sums.steps > 299) {
@@ -182,7 +202,8 @@ std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const Colli
         "perf: collider trees moved per step: dynamic {:.1f}/{}, kinematic {:.1f}/{}, static {:.1f}/{}, standalone "
         "{:.1f}/{}",
         avg(0), step.total[0], avg(1), step.total[1], avg(2), step.total[2], avg(3), step.total[3]));
-    sums = ColliderTreeSums{};
+    sums.moved = {};
+    sums.steps = 0;
   }
   return lines;
 }

@@ -3,6 +3,7 @@
 // is a whole line, "perf: " included).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -66,10 +67,20 @@ struct ColliderTreeStep {
 struct ColliderTreeSums {
   std::array<std::uint64_t, 4> moved{};
   std::uint32_t steps = 0;
+  // The rebuilds of the report period begun at `rebuilds_since` (seconds;
+  // none before the first step): per tree the steps that rebuilt it and the
+  // most proxies moved in one of them, with that step's total.
+  std::optional<double> rebuilds_since;
+  std::uint64_t rebuild_period_steps = 0;
+  std::array<std::uint64_t, 4> rebuilds{}, most_moved{}, most_moved_of{};
 };
-// Adds one step to the sums and gives its lines: a rebuild line for each
-// tree of more than 50 proxies with more than 15% of them moved, and every
-// 300th step the summary of the averages (the sums then start again).
-std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step);
+// The report period of the rebuild summary, as the report's (seconds).
+inline constexpr double kColliderRebuildPeriod = 5.0;
+// Adds one step, made `now` seconds into the run, to the sums and gives its
+// lines. A tree of more than 50 proxies with more than 15% of them moved
+// rebuilds; once a report period has passed, one line sums up its rebuilds
+// (none when nothing rebuilt). Every 300th step the summary of the averages
+// (the sums then start again).
+std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step, double now);
 
 }  // namespace perf

@@ -1,11 +1,15 @@
 #include "game/perf/spans.hpp"
 
+#include <cmath>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include <spdlog/spdlog.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "base/env.hpp"
 
@@ -31,6 +35,21 @@ std::uint64_t clock_ns(clockid_t id) {
   if (clock_gettime(id, &ts) != 0) return 0;
   return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+std::uint64_t tsc_now() { return __rdtsc(); }
+constexpr bool kHasTsc = true;
+#else
+std::uint64_t tsc_now() { return 0; }
+constexpr bool kHasTsc = false;
+#endif
+
+// The counter and the monotonic clock read together as the program starts.
+struct TscAnchor {
+  std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+  std::uint64_t tsc = tsc_now();
+};
+const TscAnchor g_tsc_anchor;
 
 std::uint64_t now_us() {
   static const auto epoch = std::chrono::steady_clock::now();
@@ -107,8 +126,31 @@ void phase_timer_add(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
   t.count_cycles.fetch_add(1);
 }
 
-void phase_timer_begin(PhaseTimer& t) { phase_timer_begin_at(t, now_us(), clock_ns(CLOCK_THREAD_CPUTIME_ID)); }
-void phase_timer_end(PhaseTimer& t) { phase_timer_end_at(t, now_us(), clock_ns(CLOCK_THREAD_CPUTIME_ID)); }
-std::uint64_t process_cycles() { return clock_ns(CLOCK_PROCESS_CPUTIME_ID); }
+double cycles_per_ns() {
+  if (!kHasTsc) return 0.0;
+  // Measured once, over the time since start-up (at least 5 ms of it).
+  static const double rate = [] {
+    const auto least = g_tsc_anchor.clock + std::chrono::milliseconds(5);
+    while (std::chrono::steady_clock::now() < least) {
+    }
+    const std::uint64_t tsc = tsc_now();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_tsc_anchor.clock).count();
+    if (ns <= 0 || tsc <= g_tsc_anchor.tsc) return 0.0;
+    return static_cast<double>(tsc - g_tsc_anchor.tsc) / static_cast<double>(ns);
+  }();
+  return rate;
+}
+
+std::uint64_t cycles_from_ns(std::uint64_t ns, double per_ns) {
+  return static_cast<std::uint64_t>(std::llround(static_cast<double>(ns) * per_ns));
+}
+
+void phase_timer_begin(PhaseTimer& t) {
+  phase_timer_begin_at(t, now_us(), cycles_from_ns(clock_ns(CLOCK_THREAD_CPUTIME_ID), cycles_per_ns()));
+}
+void phase_timer_end(PhaseTimer& t) {
+  phase_timer_end_at(t, now_us(), cycles_from_ns(clock_ns(CLOCK_THREAD_CPUTIME_ID), cycles_per_ns()));
+}
+std::uint64_t process_cycles() { return cycles_from_ns(clock_ns(CLOCK_PROCESS_CPUTIME_ID), cycles_per_ns()); }
 
 }  // namespace perf

@@ -35,9 +35,9 @@ class ScopedSpan {
   PerfSpan span_;
 };
 
-// Wall time and thread CPU time of one phase a frame. The thread's CPU time
-// in nanoseconds stands for its cycle count (Linux has no per-thread cycle
-// counter), so "Mcycles" reads as milliseconds of CPU time times a thousand.
+// Wall time and CPU cycles of one phase a frame. A thread's cycles are those
+// of the processor's time-stamp counter while the thread ran: its CPU time
+// times the counter's rate (Linux keeps CPU time per thread, not cycles).
 struct PhaseTimer {
   std::atomic<std::uint64_t> begin_us{0}, total_us{0}, count_us{0};
   std::atomic<std::uint64_t> begin_cycles{0}, total_cycles{0}, count_cycles{0};
@@ -51,7 +51,13 @@ void phase_timer_begin_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles)
 void phase_timer_end_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles);
 // Adds one whole phase (for phases measured elsewhere, such as the renderer's).
 void phase_timer_add(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles);
-// The CPU time of the whole process, in nanoseconds.
+// The cycles of the whole process (all its threads), as above.
 std::uint64_t process_cycles();
+// The time-stamp counter's ticks per nanosecond, measured against the
+// monotonic clock over the time since start-up; 0 where the processor has
+// no such counter (then every cycle count reads 0).
+double cycles_per_ns();
+// CPU time in nanoseconds as cycles at `per_ns` ticks a nanosecond.
+std::uint64_t cycles_from_ns(std::uint64_t ns, double per_ns);
 
 }  // namespace perf

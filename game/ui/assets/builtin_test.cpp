@@ -1,7 +1,8 @@
 // The pictures carried under fixed names: every name of the front-end table
 // decodes as a PNG picture, the cursors have the sizes their hot spots are
-// given in, lookups go through the image cache, and bytes that do not decode
-// give nothing.
+// given in, lookups go through the image cache (each picture decoded once,
+// also where the image store takes none), and bytes that do not decode give
+// nothing.
 #include "game/ui/assets/builtin.hpp"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,39 @@ TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
   EXPECT_EQ(added, 1);
 }
 
-// Custom camo swatches are drawn on every request from the shared designs.
+// Without a renderer the image store takes no picture; the menus still ask
+// for their pictures every frame, and each is decoded only the first time.
+TEST(BuiltinPictures, DecodedOnceWhenTheStoreTakesNone) {
+  UiContent content;
+  ImageCache cache;
+  int decoded = 0, offered = 0;
+  cache.decode_picture = [&](std::span<const std::uint8_t> png) {
+    ++decoded;
+    return decode_builtin_picture(png);
+  };
+  ImageAdder headless = [&](textures::CpuImage) -> std::optional<eng::render::ImageId> {
+    ++offered;
+    return std::nullopt;
+  };
+  for (int frame = 0; frame < 4; ++frame) {
+    EXPECT_FALSE(ui_assets_load(content, cache, "next:cursors/arrow", headless));
+    EXPECT_FALSE(ui_assets_load(content, cache, ",NEXT:Cursors/Arrow", headless));
+    EXPECT_FALSE(ui_assets_load(content, cache, "modern:emblem", headless));
+  }
+  EXPECT_EQ(decoded, 2);
+  EXPECT_EQ(offered, 2);
+  // Bytes that do not decode are tried once too.
+  cache.decode_picture = [&](std::span<const std::uint8_t>) {
+    ++decoded;
+    return std::optional<textures::CpuImage>{};
+  };
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(ui_assets_load(content, cache, "next:cursors/hand", headless));
+  EXPECT_EQ(decoded, 3);
+  EXPECT_EQ(offered, 2);
+}
+
+// Custom camo swatches are drawn from the shared designs: again when the
+// design under a name is replaced, never for an unchanged one.
 TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   struct Restore {
     camos::CamoTable kept = *camos::custom_camo_table().read();
@@ -101,8 +134,26 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   camo.count = 2;
   camos::custom_camo_table_store(305, camo);
   EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_+305", add));
-  EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_305", add));
-  EXPECT_EQ(added, 3);  // not cached
+  auto saved = ui_assets_load(content, cache, "tarnwick_ccamo_305", add);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(added, 3);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_icon", add), icon);
+    EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), saved);
+  }
+  EXPECT_EQ(added, 3) << "unchanged designs are not drawn again";
+  camos::custom_camo_table_store(305, camo);  // the same design stored again
+  EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), saved);
+  EXPECT_EQ(added, 3);
+  camo.count = 3;
+  camos::custom_camo_table_store(305, camo);
+  auto changed = ui_assets_load(content, cache, "tarnwick_ccamo_305", add);
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed, saved);
+  EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), changed);
+  EXPECT_EQ(added, 4);
+  camos::custom_camo_table_store(305, std::nullopt);
+  EXPECT_FALSE(ui_assets_load(content, cache, "tarnwick_ccamo_305", add)) << "a removed design has no swatch";
 }
 
 }  // namespace

@@ -22,21 +22,32 @@ std::optional<UiImage> add_picture(textures::CpuImage image, const ImageAdder& a
   return UiImage{*id, w, h};
 }
 
+// The built-in sample design of "tarnwick_ccamo_icon".
+std::shared_ptr<const camos::CustomCamo> sample_custom_camo() {
+  static const std::shared_ptr<const camos::CustomCamo> sample = [] {
+    camos::CustomCamo c;
+    c.name = "Custom Camo";
+    c.pattern = 6;
+    c.count = 3;
+    c.scale = 4;
+    c.finish = 0;
+    c.colours = {camos::Rgb8{96, 104, 58}, {132, 102, 66}, {24, 24, 22}, {186, 160, 116}};
+    c.rotation = 0;
+    return std::make_shared<const camos::CustomCamo>(std::move(c));
+  }();
+  return sample;
+}
+
 // "tarnwick_ccamo_icon" (the built-in sample design) or "tarnwick_ccamo_" and a
-// camo id 300 to 308 (a saved design, or the editor's live one); drawn anew
-// on every request, since designs change.
-std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_view rest, const ImageAdder& add) {
+// camo id 300 to 308 (a saved design, or the editor's live one). Designs
+// change: a swatch is drawn again when the table holds another design under
+// its id than the one it was drawn from (the table keeps an unchanged design's
+// record), and only then.
+std::optional<UiImage> custom_camo_swatch(const UiContent& content, ImageCache& cache, const std::string& key,
+                                          std::string_view rest, const ImageAdder& add) {
   std::shared_ptr<const camos::CustomCamo> camo;
   if (rest == "icon") {
-    camos::CustomCamo sample;
-    sample.name = "Custom Camo";
-    sample.pattern = 6;
-    sample.count = 3;
-    sample.scale = 4;
-    sample.finish = 0;
-    sample.colours = {camos::Rgb8{96, 104, 58}, {132, 102, 66}, {24, 24, 22}, {186, 160, 116}};
-    sample.rotation = 0;
-    camo = std::make_shared<const camos::CustomCamo>(std::move(sample));
+    camo = sample_custom_camo();
   } else {
     if (rest.starts_with('+')) rest.remove_prefix(1);
     if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -44,6 +55,8 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_
     camo = camos::custom_camo_table_get(std::stoi(std::string(rest)));
   }
   if (!camo) return std::nullopt;
+  if (auto it = cache.camo_swatches.find(key); it != cache.camo_swatches.end() && it->second.first == camo)
+    return it->second.second;
   eng::Image full = gunmodel::custom_camo_image(*camo, content.archives.get());
   textures::CpuImage image;
   image.width = full.width;
@@ -52,7 +65,9 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_
   full.data.resize(std::size_t(full.width) * full.height * 4);  // the first level
   image.data = std::move(full.data);
   image.sampler.engine_default = true;
-  return add_picture(std::move(image), add);
+  auto found = add_picture(std::move(image), add);
+  cache.camo_swatches[key] = {std::move(camo), found};
+  return found;
 }
 
 }  // namespace
@@ -93,7 +108,8 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
   const std::string key = ui_image_key(name);
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
 
-  if (key.starts_with("tarnwick_ccamo_")) return custom_camo_swatch(content, std::string_view(key).substr(15), add);
+  if (key.starts_with("tarnwick_ccamo_"))
+    return custom_camo_swatch(content, cache, key, std::string_view(key).substr(15), add);
 
   // The front end's font atlases, handed over once when built (only the GPU keeps them).
   if (key.starts_with("next:font_")) {
@@ -115,22 +131,19 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
 
   // Pictures the program draws itself.
   if (auto generated = generated_ui_image(key)) {
-    if (generated->cacheable) {
-      auto found = add_picture(std::move(generated->image), add);
-      if (found) cache.by_key[key] = found;
-      return found;
-    }
-    return add_picture(std::move(generated->image), add);
+    auto found = add_picture(std::move(generated->image), add);
+    if (generated->cacheable) cache.by_key[key] = found;
+    return found;
   }
   if (is_generated_name(key)) return std::nullopt;  // a generator name whose numbers do not read
 
-  // Pictures the program carries as PNG files; one that does not decode stays missing.
+  // Pictures the program carries as PNG files, decoded once; one that does
+  // not decode stays missing.
   if (auto png = builtin_picture_png(key)) {
-    auto image = decode_builtin_picture(*png);
-    if (!image) return cache.by_key[key] = std::nullopt;
-    auto found = add_picture(std::move(*image), add);
-    if (found) cache.by_key[key] = found;
-    return found;
+    auto image = cache.decode_picture ? cache.decode_picture(*png) : decode_builtin_picture(*png);
+    std::optional<UiImage> found;
+    if (image) found = add_picture(std::move(*image), add);
+    return cache.by_key[key] = found;
   }
 
   // The base game's images: the material's image, an alias, or the key itself.

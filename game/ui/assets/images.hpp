@@ -1,18 +1,27 @@
 #pragma once
 // Pictures the menus ask for by name: the base game's materials and images
 // (read from the install's archives), and the pictures the program draws
-// itself. Each name is looked up once per content; misses of the base
-// game's images are remembered (and logged once).
+// itself. Each name is looked up once per content, whether or not the image
+// store took the picture (without a renderer it takes none, and the menus
+// must not decode the picture again every frame); misses of the base game's
+// images are remembered (and logged once).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/render/frame.hpp"
 #include "game/textures/textures.hpp"
 #include "game/ui/state.hpp"
+
+namespace gunmodel {
+struct CustomCamo;
+}
 
 namespace ui::assets {
 
@@ -25,10 +34,18 @@ struct UiImage {
 // Takes a decoded picture into the engine's image store; none when it cannot.
 using ImageAdder = std::function<std::optional<eng::render::ImageId>(textures::CpuImage)>;
 
+// Decodes a built-in picture's PNG bytes (decode_builtin_picture).
+using PictureDecoder = std::function<std::optional<textures::CpuImage>(std::span<const std::uint8_t>)>;
+
 // The lookup's caches, one per content.
 struct ImageCache {
   std::unordered_map<std::string, std::optional<UiImage>> by_key;
   textures::TextureCache<UiImage> harnak_textures;
+  // Custom camo swatches by key, with the design each was drawn from: drawn
+  // again only when the design stored under the key is another one.
+  std::unordered_map<std::string, std::pair<std::shared_ptr<const gunmodel::CustomCamo>, std::optional<UiImage>>>
+      camo_swatches;
+  PictureDecoder decode_picture;  // none: decode_builtin_picture
 };
 
 // The lookup key: leading commas removed, ASCII lower-cased.
