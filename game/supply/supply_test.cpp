@@ -75,6 +75,36 @@ TEST(SupplyFile, ReadingRules) {
   EXPECT_EQ(s.owned_characters, (std::set<std::string>{"Scout", "scout"}));
 }
 
+// A repeated single-valued line is not dropped silently: the later line
+// still wins, and each repeat is told with both line numbers.
+TEST(SupplyFile, RepeatedSingleLinesAreToldAndTheLaterOneWins) {
+  struct Case {
+    const char* text;
+    std::uint32_t unopened;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"unopened 2\nprogress 4\nunopened 5\n", 5,
+       {"supply drops: line 3 repeats \"unopened\" of line 1; the later line is used"}},
+      {"unopened 2\n\nunopened 5\nunopened 7\n", 7,
+       {"supply drops: line 3 repeats \"unopened\" of line 1; the later line is used",
+        "supply drops: line 4 repeats \"unopened\" of line 3; the later line is used"}},
+      {"progress 1\nwear ranger\nprogress 2\nwear scout\n", 0,
+       {"supply drops: line 3 repeats \"progress\" of line 1; the later line is used",
+        "supply drops: line 4 repeats \"wear\" of line 2; the later line is used"}},
+      {"unopened 2\nown m16/longbow 1\nown m16/longbow 2\ncharacter scout\ncharacter scout\n", 2, {}},
+  };
+  for (const Case& c : cases) {
+    eng::log::Capture capture;
+    const SupplyState s = parse(c.text);
+    EXPECT_EQ(s.unopened_drops, c.unopened) << c.text;
+    std::vector<std::string> warnings;
+    for (const std::string& line : capture.lines())
+      if (line.find("repeats") != std::string::npos) warnings.push_back(line);
+    EXPECT_EQ(warnings, c.warnings) << c.text;
+  }
+}
+
 TEST(SupplyFile, WriterAndRoundTrip) {
   SupplyState s;
   s.unopened_drops = 2;

@@ -10,6 +10,7 @@
 #include "base/number.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/supply/commands.hpp"
@@ -94,6 +95,14 @@ bool dvar_is_stat_backed(const UiState& state, std::string_view name) {
 
 void dvar_set(UiState& state, std::string_view name, std::string_view value) {
   std::string lower = base::to_ascii_lower(name);
+  // The player name and clan tag reach the profile's file from any setter (a
+  // menu script, an edit field, the console): cleaned and capped here as the
+  // identity editor cleans them, so no setter saves a name of any length.
+  std::string cleaned;
+  if (lower == "tarnwick_player_name" || lower == "tarnwick_clan_tag") {
+    cleaned = combat_record::sanitize_name_text(value, lower == "tarnwick_clan_tag" ? 4 : 16);
+    value = cleaned;
+  }
   if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
   state.settings[std::move(lower)] = std::string(value);
 }
