@@ -163,7 +163,7 @@ SupplyState supply_state_create(const std::function<std::optional<std::string>(c
     s.file_path = *base_dir / "supply.txt";
     // A file that cannot be read or is only partly understood is kept aside
     // by the first save rather than replaced (base::keep_file_aside).
-    auto text = base::read_text_file_if_present(*s.file_path);
+    auto text = base::read_user_file(*s.file_path);
     if (!text) {
       eng::log::warn("supply drops: {}; starting with no drops, the file is kept aside at the next save",
                      text.error().to_string());
@@ -178,7 +178,8 @@ SupplyState supply_state_create(const std::function<std::optional<std::string>(c
     return s;
   }
   if (auto file = env("TARNWICK_SUPPLYFILE"))
-    if (auto text = base::read_text_file(*file)) supply_state_parse(s, *text, variants(), character_catalogue(), check);
+    if (auto text = base::read_user_file(*file); text && *text)
+      supply_state_parse(s, **text, variants(), character_catalogue(), check);
   if (auto drops = env("TARNWICK_SUPPLYDROPS"))
     if (auto n = base::parse_u32(*drops)) s.unopened_drops = *n;
   return s;

@@ -187,7 +187,7 @@ bool load_tuning_file() {
     s.file_stamp = stamp;
     s.file_values.clear();
     loaded = true;
-    auto text = base::read_text_file_if_present(path);
+    auto text = base::read_user_file(path);
     if (!text) eng::log::warn("tuning: {}; the defaults stand", text.error().to_string());
     if (!text || !*text) return;
     const auto lines = split_lines(**text);
@@ -219,7 +219,7 @@ void write_check() {
   with_write([&](TuneStore& s) {
     if (!s.dirty) return;
     s.dirty = false;
-    auto t = base::read_text_file_if_present(path);
+    auto t = base::read_user_file(path);
     if (t && *t) current = std::move(**t);
     unreadable = !t;
     needing = keys_needing_lines(s.known_defaults, current);

@@ -1,0 +1,41 @@
+#include "game/startup/user_folder.hpp"
+
+#include <cstdio>
+
+#include "base/fs.hpp"
+#include "base/paths.hpp"
+#include "game/dev/program_env.hpp"
+
+namespace startup {
+
+std::string user_folder_in_use_text(const std::filesystem::path& folder) {
+  return "Tarnwick is already running with the player files in " + folder.string() +
+         "; close it before starting another, or the two would overwrite each other's progress.";
+}
+
+UserFolderClaim claim_user_folder(const std::optional<std::filesystem::path>& folder) {
+  if (!folder) return std::optional<base::FolderLock>();
+  // Start-up runs before the log exists: the warnings go to standard error.
+  if (auto made = base::create_folders(*folder); !made) {
+    std::fprintf(stderr, "tarnwick: %s; another program on the same player files is not prevented\n",
+                 made.error().to_string().c_str());
+    return std::optional<base::FolderLock>();
+  }
+  auto lock = base::lock_folder(*folder);
+  if (!lock) {
+    std::fprintf(stderr, "tarnwick: %s; another program on the same player files is not prevented\n",
+                 lock.error().to_string().c_str());
+    return std::optional<base::FolderLock>();
+  }
+  if (!lock->has_value()) return UserFolderRefused{user_folder_in_use_text(*folder)};
+  return std::move(*lock);
+}
+
+UserFolderClaim claim_user_folder_for_run() {
+  // A test run (a program variable set) writes none of the player's files,
+  // so test runs side by side on one account stay allowed.
+  if (dev::program_env_vars()) return std::optional<base::FolderLock>();
+  return claim_user_folder(base::user_data_dir());
+}
+
+}  // namespace startup
