@@ -65,7 +65,7 @@ class LayerSink final : public spdlog::sinks::base_sink<std::mutex> {
   }
 
  private:
-  static constexpr std::size_t kEarlyLines = 20000;
+  static constexpr std::size_t kEarlyLines = 4096;
   bool keeping_ = true;
   std::deque<spdlog::details::log_msg_buffer> early_;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> layers_;
@@ -119,11 +119,6 @@ State& state() {
   }();
   return *s;
 }
-
-// The engine's loggers stand from the program's start, before any thread:
-// a line written through spdlog directly before the first eng::log call
-// would otherwise go to spdlog's own logger and never reach the log file.
-[[maybe_unused]] const bool kLoggersAtStart = (state(), true);
 
 spdlog::level::level_enum to_spd_level(Level l) {
   switch (l) {

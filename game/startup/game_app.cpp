@@ -364,7 +364,9 @@ int run_program(int argc, char** argv) {
   // 2. Character gallery.
   if (auto gallery = base::env_text("TARNWICK_GALLERY")) return gallery::run(*gallery);
 
-  // 3. The game.
+  // 3. The game. The loggers stand before any thread logs; the lines written
+  // before the log file opens reach it when it does.
+  eng::log::init();
   const auto log_path = log_file_path();
   // Claimed before the log is touched: a refused second program must not
   // move the running one's log aside. Held until the program returns.
