@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,13 @@
 
 #include "base/panic.hpp"
 #include "game/device_lost/device_lost.hpp"
+
+// The allocator's error hook, when the program runs on mimalloc (every
+// program of the tree but sanitizer builds): weak, so nothing needs to link
+// it. mimalloc's own operator new does not reach std::get_new_handler from
+// its shared library, and aborts when it finds none; its error hook is told
+// of every refused allocation first.
+extern "C" void mi_register_error(void (*fun)(int err, void* arg), void* arg) __attribute__((weak));
 
 namespace device_lost {
 namespace {
@@ -205,6 +213,12 @@ void install_crash_log(std::filesystem::path log_path) {
   s.previous_hook = base::set_panic_hook(on_panic);
   s.previous_terminate = std::set_terminate(on_terminate);
   std::set_new_handler([] { end_out_of_memory(); });
+  if (mi_register_error)
+    mi_register_error(
+        [](int err, void*) {
+          if (err == ENOMEM) end_out_of_memory();
+        },
+        nullptr);
   for (int sig : kFatalSignals) {
     struct sigaction sa {};
     sa.sa_sigaction = on_signal;

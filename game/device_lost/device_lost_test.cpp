@@ -137,7 +137,7 @@ TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
   } cases[] = {
       {"a refused operator new",
        [] {
-         volatile std::size_t huge = std::size_t{1} << 46;
+         volatile std::size_t huge = std::size_t{1} << 62;
          auto* p = new char[huge];
          p[0] = 1;
        }},
