@@ -137,9 +137,10 @@ TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
   } cases[] = {
       {"a refused operator new",
        [] {
+         // Kept where the compiler must store it, so the request is made.
+         static char* volatile kept = nullptr;
          volatile std::size_t huge = std::size_t{1} << 62;
-         auto* p = new char[huge];
-         p[0] = 1;
+         kept = new char[huge];
        }},
       {"a refused operator new on another thread",
        [] {
