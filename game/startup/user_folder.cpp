@@ -1,9 +1,8 @@
 #include "game/startup/user_folder.hpp"
 
-#include <cstdio>
-
 #include "base/fs.hpp"
 #include "base/paths.hpp"
+#include "engine/core/log.hpp"
 #include "game/dev/program_env.hpp"
 
 namespace startup {
@@ -15,16 +14,14 @@ std::string user_folder_in_use_text(const std::filesystem::path& folder) {
 
 UserFolderClaim claim_user_folder(const std::optional<std::filesystem::path>& folder) {
   if (!folder) return std::optional<base::FolderLock>();
-  // Start-up runs before the log exists: the warnings go to standard error.
+  // Logged before the log file opens: the file gets these lines when it does.
   if (auto made = base::create_folders(*folder); !made) {
-    std::fprintf(stderr, "tarnwick: %s; another program on the same player files is not prevented\n",
-                 made.error().to_string().c_str());
+    eng::log::warn("startup: {}; another program on the same player files is not prevented", made.error().to_string());
     return std::optional<base::FolderLock>();
   }
   auto lock = base::lock_folder(*folder);
   if (!lock) {
-    std::fprintf(stderr, "tarnwick: %s; another program on the same player files is not prevented\n",
-                 lock.error().to_string().c_str());
+    eng::log::warn("startup: {}; another program on the same player files is not prevented", lock.error().to_string());
     return std::optional<base::FolderLock>();
   }
   if (!lock->has_value()) return UserFolderRefused{user_folder_in_use_text(*folder)};
