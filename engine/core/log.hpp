@@ -34,10 +34,7 @@ struct Filter {
   bool allows(Level level, std::string_view target) const;
 };
 
-// Sets up the console layer (idempotent) with the filter. A program calls it
-// before it starts threads that log: a line written through spdlog directly
-// before the engine's loggers exist goes to spdlog's own logger and never
-// reaches the log file.
+// Sets up the console layer (idempotent) with the filter.
 void init(const Filter& filter = Filter{}, bool console = true);
 void set_filter(const Filter& filter);
 const Filter& filter();
