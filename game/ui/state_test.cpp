@@ -79,8 +79,9 @@ TEST(UiSettings, PersistenceRule) {
 }
 
 // Any setter of the player name or clan tag (a menu script, an edit field)
-// stores it cleaned and capped, as the identity editor does: an 8 MiB name is
-// not saved whole into the profile's file.
+// stores it capped at the identity editor's lengths, in characters: an 8 MiB
+// name is not saved whole into the profile's file. Blanks typed in an edit
+// field stay (the identity form cleans the name where it is shown).
 TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
   struct Case {
     const char* name;
@@ -89,8 +90,10 @@ TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
   };
   const Case cases[] = {
       {"tarnwick_player_name", std::string(8u << 20, 'a'), std::string(16, 'a')},
-      {"TARNWICK_PLAYER_NAME", "  Alder <b>Vance</b> the third  ", "Alder bVanceb"},
-      {"tarnwick_player_name", "Ann", "Ann"},
+      {"TARNWICK_PLAYER_NAME", "Alder Vance the third", "Alder Vance the "},
+      {"tarnwick_player_name", "Big ", "Big "},
+      {"tarnwick_player_name", "\u00c5sa \u00d6berg-Lindstr\u00f6m", "\u00c5sa \u00d6berg-Lindst"},  // characters, not bytes
+      {"tarnwick_player_name", "", ""},
       {"tarnwick_clan_tag", std::string(1000, 'Z'), "ZZZZ"},
       {"tarnwick_emblem", std::string(40, 'e'), std::string(40, 'e')},  // not a name: stored as given
   };
