@@ -4,8 +4,10 @@
 // library's).
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,99 @@ TEST(ReadFile, TellsAMissingFileFromOneThatCannotBeRead) {
               return !r && r.error().to_string() == "reading " + locked.string() + ": " + std::strerror(EACCES) ? 0 : 1;
             }),
             0);
+  std::filesystem::remove_all(dir);
+}
+
+// Every per-user store reads through one helper: only a regular file within
+// the size limit is read; a named pipe, a device, a folder or a file too large
+// is refused at once (none of them may hold the program or its memory), and
+// a missing file is no error.
+TEST(ReadUserFile, ReadsOnlyRegularFilesWithinTheLimit) {
+  const auto dir = fresh_dir("tw_fs_user");
+  constexpr std::uint64_t kLimit = 1000;
+  ASSERT_TRUE(base::atomic_write_file(dir / "stats.txt", std::string_view("2301 5\n")));
+  ASSERT_TRUE(base::atomic_write_file(dir / "full.txt", std::string(kLimit, 'x')));
+  ASSERT_TRUE(base::atomic_write_file(dir / "over.txt", std::string(kLimit + 1, 'x')));
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  std::filesystem::create_symlink(dir / "stats.txt", dir / "link.txt");
+  std::filesystem::create_directory(dir / "folder.txt");
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // what reads, when it reads
+    const char* reason;               // the cause of the refusal, else null
+  } cases[] = {
+      {"stats.txt", "2301 5\n", nullptr},
+      {"link.txt", "2301 5\n", nullptr},  // a link to a regular file is followed
+      {"full.txt", std::string(kLimit, 'x'), nullptr},
+      {"missing.txt", std::nullopt, nullptr},
+      {"over.txt", {}, "larger than 1000 bytes"},
+      {"pipe.txt", {}, "a named pipe, not a regular file"},
+      {"zero.txt", {}, "a device, not a regular file"},
+      {"folder.txt", {}, "a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / c.name;
+    auto r = base::read_user_file(path, kLimit);
+    if (c.reason) {
+      ASSERT_FALSE(r) << c.name;
+      EXPECT_EQ(r.error().to_string(), "reading " + path.string() + ": " + c.reason) << c.name;
+    } else {
+      ASSERT_TRUE(r) << c.name << ": " << r.error().to_string();
+      EXPECT_EQ(*r, c.text) << c.name;
+    }
+  }
+  // The program's own limit, in the words of its warning.
+  ASSERT_TRUE(base::atomic_write_file(dir / "big.txt", std::string(base::kUserFileMaxBytes + 1, '1')));
+  auto big = base::read_user_file(dir / "big.txt");
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().to_string(), "reading " + (dir / "big.txt").string() + ": larger than 4 MiB");
+  // A refused file can be kept aside like any unreadable one.
+  auto kept = base::keep_file_aside(dir / "pipe.txt");
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "pipe.txt")));
+  std::filesystem::remove_all(dir);
+}
+
+// One holder of a folder at a time; the lock goes with its holder, also
+// when the holder is a process that ends without a word.
+TEST(FolderLock, OneHolderAtATimeAndNoneAfterItsEnd) {
+  const auto dir = fresh_dir("tw_fs_lock");
+  {
+    auto first = base::lock_folder(dir);
+    ASSERT_TRUE(first) << first.error().to_string();
+    ASSERT_TRUE(first->has_value());
+    auto second = base::lock_folder(dir);
+    ASSERT_TRUE(second) << second.error().to_string();
+    EXPECT_FALSE(second->has_value()) << "a second holder while the first lives";
+    base::FolderLock moved = std::move(**first);
+    EXPECT_FALSE(base::lock_folder(dir)->has_value()) << "a moved lock is still held";
+  }
+  auto again = base::lock_folder(dir);
+  ASSERT_TRUE(again && again->has_value()) << "released with its holder";
+  again->reset();
+  // A child process takes it and is killed: the lock does not outlive it.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto held = base::lock_folder(dir);
+    const char c = held && held->has_value() ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  EXPECT_FALSE(base::lock_folder(dir)->has_value()) << "held by the child";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(base::lock_folder(dir)->has_value()) << "the killed child's lock is gone";
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_FALSE(base::lock_folder(dir / "missing"));
   std::filesystem::remove_all(dir);
 }
 

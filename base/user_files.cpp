@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <expected>
+#include <utility>
 
 namespace base {
 namespace {
@@ -37,7 +40,57 @@ std::expected<std::vector<std::uint8_t>, int> read_all(const std::filesystem::pa
   return out;
 }
 
+const char* file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+  if (S_ISDIR(mode)) return "a folder, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
+
+Result<std::optional<std::string>> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  // Opened without blocking, so a named pipe with no writer cannot hold the
+  // caller, then refused by what it is before a byte is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return fail(os_error("reading", path, errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(os_error("reading", path, errno));
+  if (!S_ISREG(st.st_mode)) return fail(Error("reading " + path.string(), Error(file_kind(st.st_mode))));
+  const auto too_large = [&] {
+    return fail(Error("reading " + path.string(), Error("larger than " + size_text(max_bytes))));
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
+  // The file may grow while it is read: at most one byte past the limit is read.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const std::uint64_t room = max_bytes + 1 - out.size();
+    ssize_t n = ::read(fd, buf, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, room)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error("reading", path, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) return too_large();
+  }
+  return std::optional<std::string>(std::move(out));
+}
 
 Result<std::optional<std::vector<std::uint8_t>>> read_file_if_present(const std::filesystem::path& path) {
   auto bytes = read_all(path);
@@ -64,6 +117,32 @@ Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& path)
   if (::rename(path.c_str(), aside.c_str()) != 0)
     return fail(Error("keeping " + path.string() + " aside as " + aside.string(), Error(std::strerror(errno))));
   return aside;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::optional<FolderLock>> lock_folder(const std::filesystem::path& folder) {
+  // The folder itself carries the lock: no lock file to leave behind.
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error("locking", folder, errno));
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return std::optional<FolderLock>();
+    return fail(os_error("locking", folder, err));
+  }
+  return std::optional<FolderLock>(FolderLock(fd));
 }
 
 std::optional<long> temp_file_writer(const std::filesystem::path& path) {

@@ -20,6 +20,22 @@ namespace base {
 Result<std::optional<std::vector<std::uint8_t>>> read_file_if_present(const std::filesystem::path& path);
 Result<std::optional<std::string>> read_text_file_if_present(const std::filesystem::path& path);
 
+// Per-user files (stats, supply drops, campaign progress, tuning, the
+// balancing rating, the install folders, the chosen profile) hold a few
+// thousand lines at most; one larger than this was not written by the program.
+inline constexpr std::uint64_t kUserFileMaxBytes = 4u << 20;
+
+// How every per-user file is read: the whole file as text, none when it is
+// not there, or the error of one that cannot be used, which the store treats
+// as it treats any file it cannot read (a warning, and the file kept aside
+// before the first save). Only a regular file is read (a link to one is
+// followed): a named pipe, a device (a link to /dev/zero), a socket or a
+// folder in its place is refused without waiting on it, and so is a file
+// larger than `max_bytes`. Errors read "reading <path>" with the reason
+// ("a named pipe, not a regular file", "larger than 4 MiB") as cause.
+Result<std::optional<std::string>> read_user_file(const std::filesystem::path& path,
+                                                  std::uint64_t max_bytes = kUserFileMaxBytes);
+
 // The rule every per-user store (stats, supply drops, campaign progress,
 // tuning, the balancing rating) follows for its file: a file that is there
 // but cannot be read, or that holds lines the store did not understand, is
@@ -30,6 +46,28 @@ Result<std::optional<std::string>> read_text_file_if_present(const std::filesyst
 // "<name>.unreadable.1", ... and returns that name; errors read "keeping
 // <path> aside as <name>" with the system's reason.
 Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& path);
+
+// An exclusive lock on a folder, held for as long as the value lives. The
+// kernel drops it when the process ends, however it ends (a crash, SIGKILL),
+// so no stale lock is ever left for the next start to judge.
+class FolderLock {
+ public:
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  friend Result<std::optional<FolderLock>> lock_folder(const std::filesystem::path& folder);
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Takes the lock on `folder` without waiting: none when another holder (a
+// program, or another lock value of this one) has it; an error when the
+// folder cannot be opened or its file system cannot lock.
+Result<std::optional<FolderLock>> lock_folder(const std::filesystem::path& folder);
 
 // Removes the temporary files of writes ("<name>.<pid>-<n>.tmp", as
 // base::atomic_write_file and the match recordings name them) in `folder`

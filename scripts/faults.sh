@@ -6,7 +6,12 @@
 #     belongs to, a damaged video played over it);
 #  2. matches in ordinary play stopped at random moments by SIGKILL, SIGTERM
 #     and SIGINT, with the per-user files checked after each, and a last
-#     start that must clear what the killed runs left.
+#     start that must clear what the killed runs left;
+#  3. a named pipe, a file far above the size limit and a link to /dev/zero
+#     in place of each per-user file: the start neither waits on it nor reads
+#     it whole (under an address-space limit), and the file is kept aside;
+#  4. a second program started on the per-user folder of one in play: it is
+#     refused with a message, and the first one's progress is all saved.
 # It reports crashes (an end by a signal, an abort), hangs (no end within
 # the time a run needs) and lost files (a per-user file gone or shrunk, a
 # match's recording lost although the stop was handled, temporary files
@@ -258,6 +263,100 @@ if [ ${#left[@]} -gt 0 ]; then
 fi
 check_files "the last start"
 say "stops: $stops at random moments, then a clean start"
+
+# ---- 3. hostile per-user files ----
+
+# ordinary DIR: a match in ordinary play in DIR (its per-user folder
+# DIR/data/tarnwick), under an address-space limit that a whole read of a
+# file of gigabytes would break; it is stopped with SIGTERM once it plays.
+# Its status in DIR/rc; DIR/played says it reached the match.
+ordinary() {
+  local d=$1 p t
+  ( cd "$d" && ulimit -v $((3 * 1024 * 1024)) && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA \
+      XDG_DATA_HOME="$d/data" HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1 ) &
+  p=$!
+  for ((t = 0; t < limit * 10; t++)); do
+    grep -q "recording You to " "$d/tarnwick.log" 2>/dev/null && { touch "$d/played"; break; }
+    kill -0 "$p" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -s TERM "$p" 2>/dev/null
+  for ((t = 0; t < 300; t++)); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$p" 2>/dev/null && { wait "$p"; echo 124 >"$d/rc"; return; }
+  wait "$p"
+  echo $? >"$d/rc"
+}
+
+user_files=(stats.txt supply.txt profile.txt human_rating.txt game_paths.txt campaign.txt)
+hostile_kinds=(pipe oversize zero)
+[ $short = 1 ] && hostile_kinds=(pipe oversize)
+n=0
+for f in "${user_files[@]}"; do
+  for kind in "${hostile_kinds[@]}"; do
+    d=$work/hostile_$n
+    n=$((n + 1))
+    program "$d"
+    mkdir -p "$d/data/tarnwick"
+    case $kind in
+      pipe) mkfifo "$d/data/tarnwick/$f" ;;
+      oversize) truncate -s 5G "$d/data/tarnwick/$f" ;;  # sparse: no room taken
+      zero) ln -s /dev/zero "$d/data/tarnwick/$f" ;;
+    esac
+    echo "$f as a $kind" >"$d/what"
+    throttle
+    ordinary "$d" &
+  done
+done
+wait
+for ((j = 0; j < n; j++)); do
+  d=$work/hostile_$j
+  what=$(cat "$d/what")
+  rc=$(cat "$d/rc" 2>/dev/null || echo 137)
+  verdict "$what" "$rc" "$d/tarnwick.log"
+  if [ "$rc" != 124 ] && [ "$rc" != 137 ] && [ ! -e "$d/played" ]; then
+    crashes=$((crashes + 1)); say "FAILED START: $what (status $rc before the match)"
+    tail -5 "$d/out.txt" 2>/dev/null | sed 's/^/    /'
+  fi
+  rm -rf "$d"
+done
+say "hostile per-user files: $n runs"
+
+# ---- 4. two programs on one per-user folder ----
+
+shared=$work/shared
+program "$shared/first"
+program "$shared/second"
+data=$shared/data/tarnwick
+mkdir -p "$data"
+printf 'unopened 7\nprogress 12\n' >"$data/supply.txt"
+printf '9999 4242\ndvar tarnwick_unlocks all\n' >"$data/stats.txt"
+( cd "$shared/first" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$shared/data" \
+    HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1 ) &
+first=$!
+for ((t = 0; t < limit * 10; t++)); do
+  grep -q "recording You to " "$shared/first/tarnwick.log" 2>/dev/null && break
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.1
+done
+(cd "$shared/second" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$shared/data" \
+  HARNAK_PATH="$install" timeout -k 10 $limit ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1)
+second_rc=$?
+runs=$((runs + 2))
+if [ "$second_rc" != 1 ] || ! grep -q "already running with the player files in" "$shared/second/out.txt"; then
+  lost=$((lost + 1)); say "LOST: a second program on one per-user folder was not refused (status $second_rc)"
+  tail -5 "$shared/second/out.txt" | sed 's/^/    /'
+fi
+kill -s TERM "$first" 2>/dev/null
+wait "$first"
+first_rc=$?
+[ "$first_rc" = 143 ] || { crashes=$((crashes + 1)); say "CRASH: the first program on the shared folder ended with status $first_rc"; }
+drops=$(sed -n 's/^unopened \([0-9]*\)$/\1/p' "$data/supply.txt" 2>/dev/null)
+progress=$(sed -n 's/^progress \([0-9]*\)$/\1/p' "$data/supply.txt" 2>/dev/null)
+if [ -z "$drops" ] || [ "$drops" -lt 7 ] || [ -z "$progress" ] || [ "$progress" -lt 12 ]; then
+  lost=$((lost + 1)); say "LOST: two programs on one folder left supply drops '${drops:-?}', progress '${progress:-?}'"
+fi
+grep -qx '9999 4242' "$data/stats.txt" || { lost=$((lost + 1)); say "LOST: two programs on one folder lost a stat"; }
+say "shared per-user folder: the second program was refused, the first saved"
 
 say "$runs runs (seed $seed): $crashes crashes, $hangs hangs, $lost lost files"
 [ $((crashes + hangs + lost)) = 0 ]

@@ -148,9 +148,11 @@ std::size_t game_paths_lines_not_understood(std::string_view text) {
 std::vector<GamePathEntry> read_game_paths() {
   auto file = game_paths_file();
   if (!file) return {};
-  auto text = base::read_text_file(*file);
-  if (!text || !base::is_valid_utf8(*text)) return {};
-  return parse_game_paths(*text);
+  // A file that cannot be used (a named pipe, one too large) gives no entries;
+  // save_game_paths keeps it aside before it writes.
+  auto text = base::read_user_file(*file);
+  if (!text || !*text || !base::is_valid_utf8(**text)) return {};
+  return parse_game_paths(**text);
 }
 
 std::optional<fs::path> remembered_game_folder(OutsideGame game) {
@@ -294,7 +296,7 @@ std::expected<std::string, std::string> save_game_paths(OutsideGame game, const 
   // A file that cannot be read, or has lines that are no entries, is kept
   // aside before it is replaced, as every per-user file is (base::keep_file_aside).
   std::string note;
-  auto present = base::read_text_file_if_present(*file);
+  auto present = base::read_user_file(*file);
   std::vector<GamePathEntry> entries;
   if (present && *present && base::is_valid_utf8(**present)) entries = parse_game_paths(**present);
   if (!present || (*present && (!base::is_valid_utf8(**present) || game_paths_lines_not_understood(**present) > 0))) {

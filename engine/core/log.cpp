@@ -1,11 +1,14 @@
 #include "engine/core/log.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/logger.h>
 #include <spdlog/spdlog.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -24,13 +27,60 @@ spdlog::level::level_enum to_spd_level(Level l);
 
 constexpr const char* kPattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v";
 
+// The extra layers (the log file) hang below this one sink, which every
+// logger holds from the first line on. Until the first layer is added it also
+// keeps the lines written so far, and hands them to that layer before any
+// later line: the lines of start-up written before the log file opens, from
+// any thread, reach the file as they reached the console. Adding a layer and
+// writing a line take the same lock, so no line falls between the two.
+class LayerSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  void add(std::shared_ptr<spdlog::sinks::sink> layer) {
+    std::lock_guard lock(mutex_);
+    if (keeping_) {
+      for (const auto& m : early_) layer->log(m);
+      layer->flush();
+      early_ = {};
+      keeping_ = false;
+    }
+    layers_.push_back(std::move(layer));
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    for (auto& l : layers_) l->flush();
+    layers_.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    if (keeping_) {
+      // A program that never opens a log file keeps only the latest lines.
+      if (early_.size() >= kEarlyLines) early_.pop_front();
+      early_.emplace_back(msg);
+    }
+    for (auto& l : layers_) l->log(msg);
+  }
+  void flush_() override {
+    for (auto& l : layers_) l->flush();
+  }
+
+ private:
+  static constexpr std::size_t kEarlyLines = 4096;
+  bool keeping_ = true;
+  std::deque<spdlog::details::log_msg_buffer> early_;
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> layers_;
+};
+
 struct State {
   std::mutex m;
   Filter filter;
   bool console = true;
   std::shared_ptr<spdlog::sinks::sink> console_sink;
-  std::vector<std::shared_ptr<spdlog::sinks::sink>> extra;
+  std::shared_ptr<LayerSink> layers = std::make_shared<LayerSink>();
   std::shared_ptr<spdlog::logger> logger;
+  // Loggers replaced by a later init: code logging through spdlog directly
+  // may still hold the raw pointer of the default one on another thread.
+  std::vector<std::shared_ptr<spdlog::logger>> retired;
   std::vector<Capture::Impl*> captures;
   LineSink line_sink;
 
@@ -40,7 +90,8 @@ struct State {
       if (!console_sink) console_sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
       sinks.push_back(console_sink);
     }
-    for (auto& s : extra) sinks.push_back(s);
+    sinks.push_back(layers);
+    if (logger) retired.push_back(std::move(logger));
     logger = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     logger->set_level(spdlog::level::trace);
@@ -55,6 +106,7 @@ struct State {
     direct->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     direct->set_level(to_spd_level(filter.default_level));
     direct->flush_on(spdlog::level::info);
+    if (auto old = spdlog::default_logger()) retired.push_back(std::move(old));
     spdlog::set_default_logger(std::move(direct));
   }
 };
@@ -162,10 +214,10 @@ base::Result<void> add_file_layer(const std::filesystem::path& path, bool trunca
   } catch (const std::exception& e) {
     return base::fail(base::Error("opening log file " + path.string(), base::Error(e.what())));
   }
+  sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
   State& s = state();
   std::lock_guard lock(s.m);
-  s.extra.push_back(std::move(sink));
-  s.rebuild();
+  s.layers->add(std::move(sink));
   return {};
 }
 
@@ -173,8 +225,7 @@ void remove_extra_layers() {
   State& s = state();
   std::lock_guard lock(s.m);
   if (s.logger) s.logger->flush();
-  s.extra.clear();
-  s.rebuild();
+  s.layers->clear();
 }
 
 bool install_line_sink(LineSink sink) {

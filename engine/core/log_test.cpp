@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <filesystem>
 
 #include <spdlog/spdlog.h>
@@ -73,6 +77,57 @@ TEST(Log, ProgressLinesReachTheFileAsTheyAreWritten) {
   eng::log::remove_extra_layers();
   std::filesystem::remove_all(dir);
   eng::log::init();
+}
+
+// Lines written before the log file opens, from any thread and through
+// either entry, reach the file as they reached the console, in their order
+// per thread. Run in a fresh process, where no file layer has been added yet;
+// the child ends with status 0 when no line is missing.
+[[noreturn]] void write_early_lines_and_open(const std::filesystem::path& path) {
+  eng::log::init(eng::log::Filter{}, false);
+  eng::log::info("start-up: first line");
+  spdlog::info("start-up: direct line");
+  constexpr int kThreads = 4, kLines = 400;
+  std::atomic<int> started{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&started, t] {
+      ++started;
+      for (int i = 0; i < kLines; ++i) {
+        if (i % 2) eng::log::info("worker {} line {}", t, i);
+        else spdlog::info("worker {} line {}", t, i);
+      }
+    });
+  while (started < kThreads) std::this_thread::yield();
+  const bool opened = eng::log::add_file_layer(path).has_value();
+  for (auto& th : threads) th.join();
+  eng::log::flush();
+  const std::string text = base::read_text_file(path).value_or("");
+  int missing = 0;
+  for (const char* line : {" info start-up: first line\n", " info start-up: direct line\n"})
+    if (text.find(line) == std::string::npos) ++missing;
+  for (int t = 0; t < kThreads; ++t) {
+    std::size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+      at = text.find(fmt::format(" info worker {} line {}\n", t, i), at);
+      if (at == std::string::npos) {
+        ++missing;
+        at = 0;
+      }
+    }
+  }
+  std::fprintf(stderr, "%d lines missing\n", missing);
+  std::error_code ec;
+  std::filesystem::remove_all(path.parent_path(), ec);  // the child's own folder (its own process id)
+  std::exit(opened && missing == 0 ? 0 : 1);
+}
+
+TEST(Log, EveryLineBeforeAndWhileTheFileOpensReachesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_early_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  EXPECT_EXIT(write_early_lines_and_open(dir / "tarnwick.log"), ::testing::ExitedWithCode(0), "(^|\n)0 lines missing");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Log, FileLayerThatCannotBeCreatedIsAnError) {

@@ -43,6 +43,14 @@ void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::file
         eng::log::warn_to(kTarget, "demos: skipping {}: {}", path.string(), parsed.error().to_string());
         continue;
       }
+      // A demo with no snapshots (an empty file among them) teaches nothing:
+      // it is left out, and said so as an error, since a demo in the folder
+      // is there to be learned from.
+      if (parsed->snapshots.empty()) {
+        eng::log::log_to(eng::log::Level::Error, kTarget, "demos: skipping {}: {}", path.string(),
+                         parsed->file_size == 0 ? "the file is empty" : "it holds no snapshots");
+        continue;
+      }
       // A damaged demo still teaches what it holds, but says so: a cut
       // file as fewer players, flipped bits as players who never were.
       for (const std::string& damage : drelk::demo::demo_damage(*parsed))

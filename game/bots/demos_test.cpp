@@ -55,6 +55,9 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
   broken.resize(broken.size() / 3);
   put("cut.dm_1", broken);  // a cut demo still parses to its start
   put("junk.dm_1", std::vector<std::uint8_t>(300, 0xEE));
+  put("empty.dm_1", {});
+  // The protocol record alone: a demo that parses and holds no snapshot.
+  put("header.dm_1", std::vector<std::uint8_t>(broken.begin(), broken.begin() + 5));
   eng::log::Capture log;
   auto slot = std::make_shared<demos::HandOver>();
   demos::demos_reader(slot, dir);
@@ -62,6 +65,9 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
   const auto& result = *slot->result;
   EXPECT_TRUE(log.contains("demos: skipping " + (dir / "main" / "demos" / "junk.dm_1").string() + ": "));
   EXPECT_FALSE(log.contains("other.dm_2"));
+  EXPECT_TRUE(log.contains("demos: skipping " + (dir / "main" / "demos" / "empty.dm_1").string() + ": the file is empty"));
+  EXPECT_TRUE(
+      log.contains("demos: skipping " + (dir / "main" / "demos" / "header.dm_1").string() + ": it holds no snapshots"));
   // The cut demo is used, and the log says it is cut; the whole one says nothing.
   EXPECT_TRUE(log.contains("demos: " + (dir / "main" / "demos" / "cut.dm_1").string() + ": the records end early"));
   EXPECT_FALSE(log.contains("demos: " + (dir / "main" / "demos" / "good.DM_1").string() + ": "));

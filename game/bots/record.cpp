@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <signal.h>
 #include <unistd.h>
 
 #include "base/ascii.hpp"
@@ -18,6 +20,7 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -181,6 +184,27 @@ std::string default_file_name(std::optional<std::string_view> map, std::int64_t 
   // when it is one safe file-name part.
   const std::string_view name = map && base::is_safe_path_component(*map) ? *map : std::string_view("map");
   return fmt::format("{}-{}.csv", name, std::max<std::int64_t>(unix_seconds, 0));
+}
+
+std::filesystem::path unused_recording_path(const std::filesystem::path& folder, std::string_view name) {
+  const std::filesystem::path first(name);
+  const std::string stem = first.stem().string(), ext = first.extension().string();
+  // The names that other running programs' temporary files stand for.
+  std::set<std::string> writing;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto writer = base::temp_file_writer(it->path());
+    if (!writer || *writer == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH) continue;
+    const std::string file = it->path().filename().string();
+    writing.insert(file.substr(0, file.rfind('.', file.rfind('-'))));
+  }
+  for (int n = 1;; ++n) {
+    const std::string candidate = n == 1 ? std::string(name) : fmt::format("{}-{}{}", stem, n, ext);
+    std::error_code exists_ec;
+    if (!writing.contains(candidate) && !std::filesystem::exists(std::filesystem::symlink_status(folder / candidate, exists_ec)))
+      return folder / candidate;
+  }
 }
 
 std::string main_stem(const std::filesystem::path& main) {
@@ -524,8 +548,8 @@ void start_recording(Recorder& rec, std::span<const PawnView> pawns) {
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-    main = rec.base_folder /
-           default_file_name(map.empty() ? std::nullopt : std::optional<std::string_view>(map), secs);
+    main = unused_recording_path(
+        rec.base_folder, default_file_name(map.empty() ? std::nullopt : std::optional<std::string_view>(map), secs));
   }
   if (all) {
     std::string text(kPersonasHeader);

@@ -124,6 +124,11 @@ bool who_means_all(const std::optional<std::string>& who);
 // "<map>-<seconds>.csv"; "map" when there is no map or its name cannot be
 // one file name.
 std::string default_file_name(std::optional<std::string_view> map, std::int64_t unix_seconds);
+// `name` in `folder`, or, when a recording there has it already or another
+// running program is writing one under it (its temporary file), the first of
+// "<stem>-2.csv", "<stem>-3.csv", ... that is free: two programs started in
+// one second in one folder never put one recording in place of the other.
+std::filesystem::path unused_recording_path(const std::filesystem::path& folder, std::string_view name);
 // The main path's stem (the file name without its last extension), "bots"
 // when it has none.
 std::string main_stem(const std::filesystem::path& main);

@@ -58,6 +58,31 @@ std::size_t temp_files(const fs::path& folder) {
   return n;
 }
 
+// Two programs that start a match in the same second in one folder: the
+// second does not take the name the first is writing under.
+TEST(MatchRecordNames, ANameTakenOnDiskOrByARunningWriterIsNotReused) {
+  const auto dir = fs::temp_directory_path() / ("tw_record_names_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto touch = [&](const std::string& name) { std::ofstream(dir / name) << "t\n"; };
+  const std::string name = "mp_yard-1700000000.csv";
+  EXPECT_EQ(unused_recording_path(dir, name), dir / name) << "a free name";
+  // Another running program's temporary file (process 1 always runs).
+  touch(name + ".1-0.tmp");
+  EXPECT_EQ(unused_recording_path(dir, name), dir / "mp_yard-1700000000-2.csv");
+  touch("mp_yard-1700000000-2.csv");
+  EXPECT_EQ(unused_recording_path(dir, name), dir / "mp_yard-1700000000-3.csv");
+  // This program's own temporary file and one of an ended program do not take it.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  touch(name + "." + std::to_string(::getpid()) + "-4.tmp");
+  touch(name + ".999999999-0.tmp");
+  EXPECT_EQ(unused_recording_path(dir, name), dir / name);
+  touch(name);
+  EXPECT_EQ(unused_recording_path(dir, name), dir / "mp_yard-1700000000-2.csv") << "a finished recording";
+  fs::remove_all(dir);
+}
+
 TEST(MatchRecordNames, FilesAreNamedFromTheMainPath) {
   EXPECT_EQ(default_file_name("mp_drillyard", 1700000000), "mp_drillyard-1700000000.csv");
   EXPECT_EQ(default_file_name(std::nullopt, 5), "map-5.csv");

@@ -1,6 +1,8 @@
 #include "game/campaign/missions.hpp"
 
 #include <mutex>
+#include <string>
+#include <unordered_set>
 #include <variant>
 
 #include <fmt/format.h>
@@ -116,6 +118,9 @@ std::vector<Mission> read_install_table() {
 
 MissionTableRead parse_mission_table(std::string_view text) {
   MissionTableRead out;
+  // Levels already taken, in ASCII lower case as mission_lookup compares them:
+  // one hash look-up per row keeps a long table linear.
+  std::unordered_set<std::string> levels;
   std::size_t number = 0;
   for (std::string_view line : base::split(text, '\n')) {
     ++number;
@@ -127,7 +132,7 @@ MissionTableRead parse_mission_table(std::string_view text) {
       continue;
     }
     auto& m = std::get<Mission>(row);
-    if (mission_lookup(out.missions, m.level)) {
+    if (!levels.insert(base::to_ascii_lower(m.level)).second) {
       out.errors.push_back(fmt::format("line {}: level {} is already in the table", number, m.level));
       continue;
     }

@@ -73,6 +73,33 @@ TEST(MissionTable, ASecondRowOfALevelIsLeftOut) {
   EXPECT_EQ(read.errors, (std::vector<std::string>{"line 2: level SP_A is already in the table"}));
 }
 
+TEST(MissionTable, ALongTableKeepsItsOrderAndLeavesOutEveryRepeat) {
+  // Every third row repeats an earlier level in another case; the table keeps
+  // the first row of each level in file order and names every repeat's line.
+  std::string text;
+  std::vector<std::string> kept, errors;
+  int line = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string level = "sp_" + std::to_string(i);
+    text += level + "\tT" + std::to_string(i) + "\t1\t\t\t\t\t\n";
+    kept.push_back(level);
+    ++line;
+    if (i % 3 == 2) {
+      const std::string again = "SP_" + std::to_string(i / 2);
+      text += again + "\tAgain\t1\t\t\t\t\t\n";
+      ++line;
+      errors.push_back("line " + std::to_string(line) + ": level " + again + " is already in the table");
+    }
+  }
+  const auto read = parse_mission_table(text);
+  ASSERT_EQ(read.missions.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(read.missions[i].level, kept[i]);
+    EXPECT_EQ(read.missions[i].title, "T" + std::to_string(i));
+  }
+  EXPECT_EQ(read.errors, errors);
+}
+
 TEST(MissionTable, LookupFoldsAsciiCaseAndComparesWholeNames) {
   const auto table = parse_mission_table("sp_a\tA\t1\t\t\t\t\t\nsp_ab\tAB\t1\t\t\t\t\t\n").missions;
   EXPECT_EQ(mission_lookup(table, "SP_A")->title, "A");

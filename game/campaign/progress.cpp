@@ -54,12 +54,11 @@ Settings campaign_progress_parse(std::string_view text, std::size_t* not_underst
 }
 
 base::Result<Settings> campaign_progress_read(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return campaign_progress_defaults();
-  auto text = base::read_text_file(path);
+  auto text = base::read_user_file(path);
   if (!text) return base::fail(base::Error("the campaign progress " + path.string() + " cannot be read", text.error()));
-  if (!base::is_valid_utf8(*text)) return base::fail("the campaign progress " + path.string() + " is not UTF-8 text");
-  return campaign_progress_parse(*text);
+  if (!*text) return campaign_progress_defaults();
+  if (!base::is_valid_utf8(**text)) return base::fail("the campaign progress " + path.string() + " is not UTF-8 text");
+  return campaign_progress_parse(**text);
 }
 
 Settings campaign_progress_dvars() {
@@ -85,7 +84,7 @@ std::string campaign_progress_text(const Settings& settings) {
 
 base::Result<void> campaign_progress_write(const std::filesystem::path& path, const Settings& settings) {
   // Whatever a bad or partly understood file holds stays on disk beside the new one.
-  auto text = base::read_text_file_if_present(path);
+  auto text = base::read_user_file(path);
   std::size_t not_understood = 0;
   if (text && *text && base::is_valid_utf8(**text)) (void)campaign_progress_parse(**text, &not_understood);
   if (!text || (*text && (!base::is_valid_utf8(**text) || not_understood > 0))) {

@@ -6,16 +6,28 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <ctime>
 #include <exception>
+#include <new>
+#include <system_error>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/panic.hpp"
 #include "game/device_lost/device_lost.hpp"
+
+// The allocator's error hook, when the program runs on mimalloc (every
+// program of the tree but sanitizer builds): weak, so nothing needs to link
+// it. mimalloc's own operator new does not reach std::get_new_handler from
+// its shared library, and aborts when it finds none; its error hook is told
+// of every refused allocation first.
+extern "C" void mi_register_error(void (*fun)(int err, void* arg), void* arg) __attribute__((weak));
 
 namespace device_lost {
 namespace {
@@ -90,6 +102,12 @@ void on_terminate() {
   if (auto e = std::current_exception()) {
     try {
       std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      end_out_of_memory();
+    } catch (const std::system_error& ex) {
+      // A thread the system could not start for lack of memory.
+      if (ex.code() == std::errc::resource_unavailable_try_again) end_out_of_memory();
+      text = std::string("uncaught exception: ") + ex.what();
     } catch (const std::exception& ex) {
       text = std::string("uncaught exception: ") + ex.what();
     } catch (...) {
@@ -128,7 +146,40 @@ void on_signal(int sig, siginfo_t* info, void* ctx) {
   ::raise(sig);
 }
 
+std::atomic<bool> g_out_of_memory{false};
+
 }  // namespace
+
+void end_out_of_memory() {
+  if (g_out_of_memory.exchange(true)) {
+    // One thread reports and ends the process; this one waits for that.
+    for (;;) ::pause();
+  }
+  // The log's own layout ("<time> error <text>"), built on the stack: nothing
+  // here may ask for memory, nor wait on the log's locks, which the thread
+  // that ran out may hold.
+  char line[512];
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm utc{};
+  ::gmtime_r(&now.tv_sec, &utc);
+  const int n = std::snprintf(line, sizeof line, "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ error %.*s\n",
+                              utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                              static_cast<long>(now.tv_nsec / 1000), static_cast<int>(kOutOfMemoryLine.size()),
+                              kOutOfMemoryLine.data());
+  const std::size_t len = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1);
+  write_all(2, line, len);
+  const std::string& path = state().log_path;
+  if (!path.empty()) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      write_all(fd, line, len);
+      ::close(fd);
+    }
+  }
+  g_entry_written = true;
+  ::_exit(1);
+}
 
 bool is_readback_failure(std::string_view message) {
   return message.find("get_mapped_range") != std::string_view::npos &&
@@ -161,6 +212,13 @@ void install_crash_log(std::filesystem::path log_path) {
   ::backtrace(warm, 1);
   s.previous_hook = base::set_panic_hook(on_panic);
   s.previous_terminate = std::set_terminate(on_terminate);
+  std::set_new_handler([] { end_out_of_memory(); });
+  if (mi_register_error)
+    mi_register_error(
+        [](int err, void*) {
+          if (err == ENOMEM) end_out_of_memory();
+        },
+        nullptr);
   for (int sig : kFatalSignals) {
     struct sigaction sa {};
     sa.sa_sigaction = on_signal;

@@ -1,10 +1,14 @@
 #include "game/device_lost/device_lost.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <new>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
@@ -119,6 +123,50 @@ TEST_F(CrashChild, UncaughtExceptionIsLogged) {
   int status = in_child(log_, [] { std::thread([] { throw std::runtime_error("thrown far"); }).join(); });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_NE(log_text().find("CRASH: uncaught exception: thrown far"), std::string::npos);
+}
+
+// Running out of memory, in every form it reaches the program, ends it with
+// one out-of-memory line and status 1: no abort, no crash entry.
+TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
+#ifdef TW_SANITIZE
+  GTEST_SKIP() << "the address sanitizer's allocator owns failed allocations in this build";
+#endif
+  const struct {
+    const char* what;
+    std::function<void()> body;
+  } cases[] = {
+      {"a refused operator new",
+       [] {
+         // Kept where the compiler must store it, so the request is made.
+         static char* volatile kept = nullptr;
+         volatile std::size_t huge = std::size_t{1} << 62;
+         kept = new char[huge];
+       }},
+      {"a refused operator new on another thread",
+       [] {
+         std::thread([] {
+           std::vector<std::uint64_t> v;
+           v.resize(std::size_t{1} << 44);
+         }).join();
+       }},
+      {"a bad_alloc thrown outright", [] { std::thread([] { throw std::bad_alloc(); }).join(); }},
+      {"under an address-space limit",
+       [] {
+         rlimit limit{256u << 20, 256u << 20};
+         ::setrlimit(RLIMIT_AS, &limit);
+         std::vector<std::vector<char>> held;
+         for (int i = 0; i < 1024; ++i) held.emplace_back(std::size_t{1} << 20, 'x');
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(log_);
+    int status = in_child(log_, c.body);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+    const std::string text = log_text();
+    EXPECT_NE(text.find(" error " + std::string(kOutOfMemoryLine) + "\n"), std::string::npos) << c.what << ": " << text;
+    EXPECT_EQ(text.find("CRASH"), std::string::npos) << c.what << ": " << text;
+  }
 }
 
 TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {

@@ -181,10 +181,19 @@ void online_call_election(OnlineState& state);
 // Body of the "online" thread: runs the session and sends the final Ended.
 void run_online_thread(StartRecord record);
 
-// What a session that lost its relay connection reports, by the role it
-// holds then (a host election can hand the lobby's opener's role to a
-// player who joined): the host lost the relay; a player lost the host.
-const char* lost_connection_text(PeerId current_peer);
+// How the relay closed a session's connection: its close code (0 an orderly
+// close, others a refusal) and its reason text.
+struct RelayClose {
+  std::uint64_t code = 0;
+  std::string reason;
+};
+
+// What a session that lost its relay connection reports. A relay that closed
+// the connection with a refusal removed this player, whatever its role, and
+// its reason is shown. Otherwise it goes by the role held then (a host
+// election can hand the lobby's opener's role to a player who joined): the
+// host lost the relay; a player lost the host.
+std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay = std::nullopt);
 
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -298,7 +298,26 @@ TEST(OnlineSession, ALostConnectionIsReportedByTheRoleHeldThen) {
       {1, "The host closed the lobby."},
       {5, "The host closed the lobby."},          // the opener after handing the role over
   };
-  for (const auto& c : cases) EXPECT_STREQ(lost_connection_text(c.peer), c.text) << c.peer;
+  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer), c.text) << c.peer;
+}
+
+// A relay that refuses a member (too slow to read its control messages, a
+// session it rejected) closes with a code of its own and a reason: the
+// player is told the relay removed it, not that the host closed the lobby.
+TEST(OnlineSession, APlayerTheRelayRemovedIsToldSoWithTheRelaysReason) {
+  const struct {
+    PeerId peer;
+    std::optional<RelayClose> close;
+    const char* text;
+  } cases[] = {
+      {1, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
+      {1, RelayClose{1, "session rejected or closed"}, "The relay removed you from the lobby (session rejected or closed)."},
+      {0, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
+      {1, RelayClose{1, ""}, "The relay removed you from the lobby."},
+      {1, RelayClose{0, "host left; room closed"}, "The host closed the lobby."},  // an orderly close
+      {0, RelayClose{0, "relay shutdown"}, "Lost the connection to the relay."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.close->reason;
 }
 
 TEST(OnlineSession, GuestLeavingTellsTheHost) {

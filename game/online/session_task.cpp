@@ -91,7 +91,12 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
     Wake& w;
     ~Unwake() { w.session = nullptr; }
   } unwake{*wake};
-  const auto lost = [&session] { return lost_connection_text(session.peer_id()); };
+  const auto lost = [&session] {
+    std::optional<RelayClose> by_relay;
+    if (const auto info = session.close_info(); info && info->by_peer && info->application)
+      by_relay = RelayClose{info->code, info->reason};
+    return lost_connection_text(session.peer_id(), by_relay);
+  };
   record.events.send(event::Joined{session.room(), session.peer_id(), session.code()});
 
   std::minstd_rand random{std::random_device{}()};
@@ -171,7 +176,11 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
 
 }  // namespace
 
-const char* lost_connection_text(PeerId current_peer) {
+std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay) {
+  if (by_relay && by_relay->code != 0) {
+    if (by_relay->reason.empty()) return "The relay removed you from the lobby.";
+    return "The relay removed you from the lobby (" + by_relay->reason + ").";
+  }
   return current_peer == 0 ? "Lost the connection to the relay." : "The host closed the lobby.";
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/env.hpp"
 #include "game/startup/stop_signal.hpp"
+#include "game/startup/user_folder.hpp"
 #include "game/atmos/atmos.hpp"
 #include "game/atmos_water/atmos_water.hpp"
 #include "game/fog/fog.hpp"
@@ -369,8 +370,18 @@ int run_program(int argc, char** argv) {
   // 2. Character gallery.
   if (auto gallery = base::env_text("TARNWICK_GALLERY")) return gallery::run(*gallery);
 
-  // 3. The game.
+  // 3. The game. The loggers stand before any thread logs; the lines written
+  // before the log file opens reach it when it does.
+  eng::log::init();
   const auto log_path = log_file_path();
+  // Claimed before the log is touched: a refused second program must not
+  // move the running one's log aside. Held until the program returns.
+  auto user_folder = claim_user_folder_for_run();
+  if (const auto* refused = std::get_if<UserFolderRefused>(&user_folder)) {
+    std::fprintf(stderr, "%s\n", refused->message.c_str());
+    log_refused_start(log_path, /*append=*/true, refused->message);
+    return 1;
+  }
   const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
   // Owned here until the app exists, then by the app: joined when it goes.

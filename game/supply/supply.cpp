@@ -84,7 +84,17 @@ bool character_catalogue_registered() { return g_catalogue_registered.load(); }
 std::size_t supply_state_parse(SupplyState& s, std::string_view text, std::span<const loadout::WeaponVariant> variants,
                                std::span<const CharacterRow> characters, bool check_characters) {
   std::size_t not_understood = 0;
+  // The line of each single-valued keyword seen so far: a later line wins, and
+  // a repeat is told, since a file holding two counts of drops was not written
+  // by this program and one of the two is being dropped.
+  std::size_t number = 0, unopened_line = 0, progress_line = 0, wear_line = 0;
+  const auto repeat = [&](std::size_t& seen, std::string_view key) {
+    if (seen != 0)
+      eng::log::warn("supply drops: line {} repeats \"{}\" of line {}; the later line is used", number, key, seen);
+    seen = number;
+  };
   while (!text.empty()) {
+    ++number;
     const auto nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
@@ -94,17 +104,22 @@ std::size_t supply_state_parse(SupplyState& s, std::string_view text, std::span<
     const std::string_view key = f[0];
     bool understood = true;
     if (key == "unopened" && f.size() == 2) {
+      repeat(unopened_line, key);
       const auto n = count(f[1]);
       understood = n.has_value();
       s.unopened_drops = n.value_or(0);
     } else if (key == "progress" && f.size() == 2) {
+      repeat(progress_line, key);
       // A value that is not finite would stop the clock for good.
       const auto v = base::parse_f32(f[1]);
       understood = v && std::isfinite(*v);
       s.progress = understood ? *v : 0.0f;
     } else if ((key == "wear" || key == "character") && f.size() == 2) {
       if (check_characters && !known_character(f[1], characters)) understood = false;
-      else if (key == "wear") s.worn_character = std::string(f[1]);
+      else if (key == "wear") {
+        repeat(wear_line, key);
+        s.worn_character = std::string(f[1]);
+      }
       else s.owned_characters.insert(std::string(f[1]));
     } else if (key == "own" && f.size() == 3) {
       const auto n = count(f[2]);
@@ -148,7 +163,7 @@ SupplyState supply_state_create(const std::function<std::optional<std::string>(c
     s.file_path = *base_dir / "supply.txt";
     // A file that cannot be read or is only partly understood is kept aside
     // by the first save rather than replaced (base::keep_file_aside).
-    auto text = base::read_text_file_if_present(*s.file_path);
+    auto text = base::read_user_file(*s.file_path);
     if (!text) {
       eng::log::warn("supply drops: {}; starting with no drops, the file is kept aside at the next save",
                      text.error().to_string());
@@ -163,7 +178,8 @@ SupplyState supply_state_create(const std::function<std::optional<std::string>(c
     return s;
   }
   if (auto file = env("TARNWICK_SUPPLYFILE"))
-    if (auto text = base::read_text_file(*file)) supply_state_parse(s, *text, variants(), character_catalogue(), check);
+    if (auto text = base::read_user_file(*file); text && *text)
+      supply_state_parse(s, **text, variants(), character_catalogue(), check);
   if (auto drops = env("TARNWICK_SUPPLYDROPS"))
     if (auto n = base::parse_u32(*drops)) s.unopened_drops = *n;
   return s;

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "base/fs.hpp"
@@ -75,6 +77,36 @@ TEST(SupplyFile, ReadingRules) {
   EXPECT_EQ(s.owned_characters, (std::set<std::string>{"Scout", "scout"}));
 }
 
+// A repeated single-valued line is not dropped silently: the later line
+// still wins, and each repeat is told with both line numbers.
+TEST(SupplyFile, RepeatedSingleLinesAreToldAndTheLaterOneWins) {
+  struct Case {
+    const char* text;
+    std::uint32_t unopened;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"unopened 2\nprogress 4\nunopened 5\n", 5,
+       {"supply drops: line 3 repeats \"unopened\" of line 1; the later line is used"}},
+      {"unopened 2\n\nunopened 5\nunopened 7\n", 7,
+       {"supply drops: line 3 repeats \"unopened\" of line 1; the later line is used",
+        "supply drops: line 4 repeats \"unopened\" of line 3; the later line is used"}},
+      {"progress 1\nwear ranger\nprogress 2\nwear scout\n", 0,
+       {"supply drops: line 3 repeats \"progress\" of line 1; the later line is used",
+        "supply drops: line 4 repeats \"wear\" of line 2; the later line is used"}},
+      {"unopened 2\nown m16/longbow 1\nown m16/longbow 2\ncharacter scout\ncharacter scout\n", 2, {}},
+  };
+  for (const Case& c : cases) {
+    eng::log::Capture capture;
+    const SupplyState s = parse(c.text);
+    EXPECT_EQ(s.unopened_drops, c.unopened) << c.text;
+    std::vector<std::string> warnings;
+    for (const std::string& line : capture.lines())
+      if (line.find("repeats") != std::string::npos) warnings.push_back(line);
+    EXPECT_EQ(warnings, c.warnings) << c.text;
+  }
+}
+
 TEST(SupplyFile, WriterAndRoundTrip) {
   SupplyState s;
   s.unopened_drops = 2;
@@ -137,28 +169,49 @@ TEST(SupplyFile, SavedThroughATemporaryNameAndReadBack) {
 
 TEST(SupplyFile, AFileNotReadWholeIsKeptAsideBeforeTheFirstSave) {
   const auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  // What stands where the file should be, when not the text.
+  enum class Other { None, Folder, Pipe, Oversize, DevZero };
   struct Case {
     const char* what;
-    const char* text;  // null: a folder stands where the file should be
+    const char* text;
+    Other other;
     std::uint32_t unopened;
     const char* warning;  // empty: read whole, so nothing is kept
   };
   const Case cases[] = {
-      {"read whole", "unopened 7\n\nown m16/longbow 2\n", 7, ""},
-      {"cannot be read", nullptr, 0, "supply drops: reading "},
-      {"an unknown keyword", "unopened 7\nbonus 3\n", 7, "supply drops: 1 lines of "},
-      {"a variant no catalogue has", "unopened 7\nown nosuch/thing 2\n", 7, "supply drops: 1 lines of "},
-      {"values that do not read", "unopened 7\nprogress 1e999\nown m16/longbow x\n", 7, "supply drops: 2 lines of "},
+      {"read whole", "unopened 7\n\nown m16/longbow 2\n", Other::None, 7, ""},
+      {"cannot be read", nullptr, Other::Folder, 0, "supply drops: reading "},
+      // None of these may hold the start (a pipe nobody writes) or its memory.
+      {"a named pipe", nullptr, Other::Pipe, 0, ": a named pipe, not a regular file; starting with no drops"},
+      {"far past the size limit", nullptr, Other::Oversize, 0, ": larger than 4 MiB; starting with no drops"},
+      {"a link to /dev/zero", nullptr, Other::DevZero, 0, ": a device, not a regular file; starting with no drops"},
+      {"an unknown keyword", "unopened 7\nbonus 3\n", Other::None, 7, "supply drops: 1 lines of "},
+      {"a variant no catalogue has", "unopened 7\nown nosuch/thing 2\n", Other::None, 7, "supply drops: 1 lines of "},
+      {"values that do not read", "unopened 7\nprogress 1e999\nown m16/longbow x\n", Other::None, 7,
+       "supply drops: 2 lines of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchDir dir;
     const auto file = dir.path() / "supply.txt";
-    if (c.text) {
-      ASSERT_TRUE(base::atomic_write_file(file, std::string_view(c.text)));
-    } else {
-      std::filesystem::create_directories(file);
-      ASSERT_TRUE(base::atomic_write_file(file / "inside", std::string_view("x")));
+    switch (c.other) {
+      case Other::None:
+        ASSERT_TRUE(base::atomic_write_file(file, std::string_view(c.text)));
+        break;
+      case Other::Folder:
+        std::filesystem::create_directories(file);
+        ASSERT_TRUE(base::atomic_write_file(file / "inside", std::string_view("x")));
+        break;
+      case Other::Pipe:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        break;
+      case Other::Oversize:
+        std::ofstream(file).close();
+        std::filesystem::resize_file(file, std::uintmax_t{3} << 30);  // sparse: no room taken
+        break;
+      case Other::DevZero:
+        std::filesystem::create_symlink("/dev/zero", file);
+        break;
     }
     eng::log::Capture log;
     SupplyState s = supply_state_create(no_env, false, dir.path());
@@ -171,9 +224,12 @@ TEST(SupplyFile, AFileNotReadWholeIsKeptAsideBeforeTheFirstSave) {
     s.changed = true;
     ASSERT_TRUE(save_supply_file(s));
     const auto aside = dir.path() / "supply.txt.unreadable";
-    EXPECT_EQ(std::filesystem::exists(aside), kept);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), kept);
     if (kept && c.text) EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
-    if (kept && !c.text) EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
+    if (c.other == Other::Folder) EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
+    if (c.other == Other::Pipe) EXPECT_TRUE(std::filesystem::is_fifo(aside));
+    if (c.other == Other::Oversize) EXPECT_EQ(std::filesystem::file_size(aside), std::uintmax_t{3} << 30);
+    if (c.other == Other::DevZero) EXPECT_TRUE(std::filesystem::is_symlink(aside));
     if (kept) EXPECT_TRUE(log.contains("supply drops: the old " + file.string() + " was kept as " + aside.string()));
     EXPECT_EQ(supply_state_create(no_env, false, dir.path()).unopened_drops, c.unopened + 1) << "the new file";
     // Only the first save moves a file aside.

@@ -187,11 +187,22 @@ bool load_tuning_file() {
     s.file_stamp = stamp;
     s.file_values.clear();
     loaded = true;
-    auto text = base::read_text_file_if_present(path);
+    auto text = base::read_user_file(path);
     if (!text) eng::log::warn("tuning: {}; the defaults stand", text.error().to_string());
     if (!text || !*text) return;
-    for (auto line : split_lines(**text))
-      if (auto l = parse_tune_line(line); l && !l->shows_default) s.file_values.insert_or_assign(l->key, l->value);
+    const auto lines = split_lines(**text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      auto l = parse_tune_line(lines[i]);
+      if (!l) {
+        // Blank lines and comments are the file's own; anything else is a
+        // typo the player would otherwise never learn of.
+        const std::string_view rest = base::trim_unicode(lines[i]);
+        if (!rest.empty() && !rest.starts_with('#'))
+          eng::log::warn("tuning: line {} of {} is not \"key = number\"; it is ignored", i + 1, path.string());
+        continue;
+      }
+      if (!l->shows_default) s.file_values.insert_or_assign(l->key, l->value);
+    }
     count = s.file_values.size();
     spdlog::info("tuning: {} values from {}", count, path.string());
   });
@@ -208,7 +219,7 @@ void write_check() {
   with_write([&](TuneStore& s) {
     if (!s.dirty) return;
     s.dirty = false;
-    auto t = base::read_text_file_if_present(path);
+    auto t = base::read_user_file(path);
     if (t && *t) current = std::move(**t);
     unreadable = !t;
     needing = keys_needing_lines(s.known_defaults, current);

@@ -121,6 +121,21 @@ TEST_F(TuneStoreTest, TwoDefaultsAnswerEachCallerAndLaterOverrideWins) {
   EXPECT_EQ(tune_get("k", 1), 1) << "a deleted file drops every override";
 }
 
+TEST_F(TuneStoreTest, LinesThatAreNotSettingsAreWarnedOfByNumber) {
+  write("# my notes\n\nk = 5\nk 6\n  \t\nfog = far   # default 2\n=\nj = 1e3x\n   # indented note\nm = 2");
+  eng::log::Capture log;
+  EXPECT_TRUE(load_tuning_file());
+  EXPECT_EQ(tune_get("k", 1), 5);
+  EXPECT_EQ(tune_get("m", 1), 2);
+  std::vector<std::string> warned;
+  for (const std::string& line : log.lines())
+    if (line.find(" is not \"key = number\"") != std::string::npos) warned.push_back(line);
+  std::vector<std::string> want;
+  for (int n : {4, 6, 7, 8})
+    want.push_back("tuning: line " + std::to_string(n) + " of " + path_.string() + " is not \"key = number\"; it is ignored");
+  EXPECT_EQ(warned, want);
+}
+
 TEST_F(TuneStoreTest, OverlayAndStockLook) {
   write("fog.reach = 3\n");
   load_tuning_file();

@@ -94,6 +94,20 @@ bool dvar_is_stat_backed(const UiState& state, std::string_view name) {
 
 void dvar_set(UiState& state, std::string_view name, std::string_view value) {
   std::string lower = base::to_ascii_lower(name);
+  // The player name and clan tag reach the profile's file from any setter (a
+  // menu script, an edit field, the console): capped here at the identity
+  // editor's lengths, so no setter saves a name of any length. Only capped:
+  // an edit field sets the text on every key, blanks being typed included;
+  // the identity form cleans it where it is shown.
+  if (lower == "tarnwick_player_name" || lower == "tarnwick_clan_tag") {
+    const std::size_t max = lower == "tarnwick_clan_tag" ? 4 : 16;
+    std::size_t chars = 0, end = 0;
+    for (; end < value.size(); ++end) {
+      const bool starts_char = (static_cast<unsigned char>(value[end]) & 0xC0) != 0x80;
+      if (starts_char && ++chars > max) break;
+    }
+    value = value.substr(0, end);
+  }
   if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
   state.settings[std::move(lower)] = std::string(value);
 }

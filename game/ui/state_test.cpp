@@ -78,6 +78,35 @@ TEST(UiSettings, PersistenceRule) {
   for (const auto& [name, backed] : cases) EXPECT_EQ(dvar_is_stat_backed(s, name), backed) << name;
 }
 
+// Any setter of the player name or clan tag (a menu script, an edit field)
+// stores it capped at the identity editor's lengths, in characters: an 8 MiB
+// name is not saved whole into the profile's file. Blanks typed in an edit
+// field stay (the identity form cleans the name where it is shown).
+TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"tarnwick_player_name", std::string(8u << 20, 'a'), std::string(16, 'a')},
+      {"TARNWICK_PLAYER_NAME", "Alder Vance the third", "Alder Vance the "},
+      {"tarnwick_player_name", "Big ", "Big "},
+      {"tarnwick_player_name", "\u00c5sa \u00d6berg-Lindstr\u00f6m", "\u00c5sa \u00d6berg-Lindst"},  // characters, not bytes
+      {"tarnwick_player_name", "", ""},
+      {"tarnwick_clan_tag", std::string(1000, 'Z'), "ZZZZ"},
+      {"tarnwick_emblem", std::string(40, 'e'), std::string(40, 'e')},  // not a name: stored as given
+  };
+  for (const Case& c : cases) {
+    UiState s = fresh();
+    dvar_set(s, c.name, c.value);
+    const std::string lower = base::to_ascii_lower(c.name);
+    EXPECT_EQ(dvar_get(s, c.name), c.stored) << c.name;
+    ASSERT_TRUE(s.stats.dvars.contains(lower)) << c.name;
+    EXPECT_EQ(s.stats.dvars.at(lower), c.stored) << c.name;
+  }
+}
+
 TEST(UiTables, Lookup) {
   UiState s = fresh();
   struct Case {

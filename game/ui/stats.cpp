@@ -164,7 +164,7 @@ StatsStore stats_store_load(const UiContent* content, std::optional<std::filesys
     // A file that cannot be read, or that holds lines this store does not
     // understand, is kept aside by the first save (base::keep_file_aside).
     const bool own_file = save_path && *save_path == *read_path;
-    auto text = base::read_text_file_if_present(*read_path);
+    auto text = base::read_user_file(*read_path);
     if (text && *text && base::is_valid_utf8(**text)) {
       const std::size_t not_understood = stats_file_parse(store, **text);
       read = true;
@@ -247,9 +247,11 @@ std::optional<std::filesystem::path> stats_data_dir() {
 }
 
 std::string profile_file_path(const std::filesystem::path& data_dir) {
-  auto text = base::read_text_file(data_dir / "profile.txt");
-  if (!text) return {};
-  std::string name(base::trim_ascii(*text));
+  const auto path = data_dir / "profile.txt";
+  auto text = base::read_user_file(path);
+  if (!text) spdlog::warn("ui: {}; the default profile is used", text.error().to_string());
+  if (!text || !*text) return {};
+  std::string name(base::trim_ascii(**text));
   // A name from the file becomes a folder: refuse separators and dot names.
   if (name.empty() || !base::is_safe_path_component(name)) return {};
   std::error_code ec;

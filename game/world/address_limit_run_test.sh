@@ -2,6 +2,7 @@
 # The sample map loads and a short match runs under an address-space limit
 # of 1.5 GB (ulimit -v), as in capped shells and containers: the zones'
 # inflations reserve by what their files can hold, not by the inflation cap.
+# Under a limit too small for the game, it ends with its out-of-memory line.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
@@ -16,4 +17,20 @@ rc=$?
 [ "$rc" = 0 ] || fail "the run under the limit ended with status $rc"
 grep -q "load: zones ready" out.txt tarnwick.log || fail "the map's zones did not load"
 if grep -q "could not reserve memory\|could not get memory" out.txt tarnwick.log; then fail "an inflation ran out of address space"; fi
+
+# Under 500 MB the map loads, or the program ends with its out-of-memory
+# line and status 1: never an abort, a crash entry or another signal.
+(
+  ulimit -v 512000 || exit 2
+  rt_headless -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" TARNWICK_SIM=8 --map mp_drillyard --bots 2
+  exit "$rc"
+)
+rc=$?
+if grep -q "CRASH" tarnwick.log; then fail "the run under 500 MB crashed (status $rc)"; fi
+case $rc in
+  0) grep -q "load: zones ready" out.txt tarnwick.log || fail "the run under 500 MB ended well without its zones" ;;
+  1) grep -q "startup: out of memory: a memory request was refused" tarnwick.log ||
+       fail "the run under 500 MB ended with status 1 and no out-of-memory line" ;;
+  *) fail "the run under 500 MB ended with status $rc" ;;
+esac
 echo "address limit run: ok"

@@ -309,6 +309,7 @@ asio::awaitable<std::optional<RelayControl>> Session::recv_control() {
 asio::awaitable<bool> Session::wait(transport::Deadline until) { co_return co_await connection_->wait(until); }
 void Session::notify() { connection_->notify(); }
 bool Session::is_closed() const { return connection_->closed(); }
+std::optional<transport::CloseInfo> Session::close_info() const { return connection_->close_info(); }
 std::chrono::nanoseconds Session::rtt() const { return connection_->rtt(); }
 
 asio::awaitable<base::Result<std::unique_ptr<Browser>>> Browser::connect(asio::io_context& io,

@@ -96,6 +96,8 @@ class Session {
   asio::awaitable<bool> wait(transport::Deadline deadline);
   void notify();
   bool is_closed() const;
+  // How the connection ended, once it has: by whom, the close code and reason.
+  std::optional<transport::CloseInfo> close_info() const;
   std::chrono::nanoseconds rtt() const;
 
  private:

@@ -211,7 +211,7 @@ std::optional<std::filesystem::path> human_rating_path() {
 }
 
 std::optional<float> read_rating_file(const std::filesystem::path& path) {
-  const auto read = base::read_text_file_if_present(path);
+  const auto read = base::read_user_file(path);
   if (!read) eng::log::warn("lobby: {}; it is not used", read.error().to_string());
   if (!read || !*read) return std::nullopt;
   const std::string& text = **read;

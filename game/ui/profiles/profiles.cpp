@@ -11,6 +11,7 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "base/user_files.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/menu.hpp"
@@ -36,9 +37,9 @@ bool unsafe_folder_name(std::string_view name) {
 
 std::optional<std::string> read_text(const fs::path& path) {
   // A stats file that is not UTF-8 text does not read.
-  auto text = base::read_text_file(path);
-  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-  return std::move(*text);
+  auto text = base::read_user_file(path);
+  if (!text || !*text || !base::is_valid_utf8(**text)) return std::nullopt;
+  return std::move(**text);
 }
 
 std::vector<ProfileEntry> build_list() {
