@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/campaign/trace_filter.hpp"
 #include "game/audio/audio.hpp"
 #include "game/campaign/script.hpp"
 #include "game/collision/layers.hpp"
@@ -109,10 +110,7 @@ std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::ve
   std::optional<eng::Entity> player;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
   eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
-  filter.predicate = [&](eng::Entity e) {
-    const auto* hb = world.get<combat::Hitbox>(e);
-    return !(hb && player && hb->pawn == *player);
-  };
+  filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
   const auto hit = spatial->cast_ray({origin, dir, range, true}, filter);
   if (!hit) return std::nullopt;
   CameraRayHit out{hit->distance, hit->point, std::nullopt};
