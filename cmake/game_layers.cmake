@@ -1,13 +1,21 @@
 # The game's layered libraries, from game/layers.txt.
 #
-# tw_game_layers(TABLE <file> DEPS ... TEST_DEPS ... EXCLUDE files...)
-#   Reads the table (a layer a line: its name, then the folders it groups),
-#   and builds one static library game_<layer> a layer from the .cpp files of
-#   its folders (the longest listed folder holding a file decides; files
-#   directly in game/ go to the last layer). Each library links the one
-#   before it, so nothing links a later layer. A test source goes to the test
-#   program of the highest layer among its own and those of the game headers
-#   it includes, game_<layer>_test, which links that layer and those below.
+# tw_game_layers(TABLE <file>
+#                LAYER <name> <deps...> [LAYER <name> <deps...> ...]
+#                TEST_DEPS ... EXCLUDE files...)
+#   Reads the table (a layer a line: its name, then the top-level folders it
+#   groups) and builds one static library game_<layer> a layer from the .cpp
+#   files of its folders (files directly in game/ go to the last layer). Each
+#   library links the one before it and the dependencies its LAYER entry
+#   names, so nothing links a later layer and a layer links only what it
+#   uses. A test source goes to the test program of the highest layer among
+#   its own and those of the game headers it includes, game_<layer>_test,
+#   which links that layer and those below.
+#   For each layer, game_<layer>_links is a program that holds every object of
+#   that layer and links only the layers before it: a call into a later layer
+#   leaves an undefined symbol there, whatever the linker (the final program
+#   links all layers, and a linker may resolve such a call in it). The target
+#   game_layer_links builds them all; the test game.layer_links runs it.
 #   The target `game` stands for the whole game.
 
 function(tw_game_unit_layer rel out)
@@ -23,7 +31,28 @@ function(tw_game_unit_layer rel out)
 endfunction()
 
 function(tw_game_layers)
-  cmake_parse_arguments(A "" "TABLE" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  # LAYER groups: "LAYER name deps..." repeated; the rest as keywords.
+  set(rest "")
+  set(current "")
+  set(layer_names "")
+  foreach(arg IN LISTS ARGN)
+    if(arg STREQUAL "LAYER")
+      set(current "__name__")
+    elseif(arg MATCHES "^(TABLE|TEST_DEPS|EXCLUDE)$")
+      set(current "")
+      list(APPEND rest ${arg})
+    elseif(current STREQUAL "__name__")
+      set(current ${arg})
+      list(APPEND layer_names ${arg})
+      set(deps_${arg} "")
+    elseif(current)
+      list(APPEND deps_${current} ${arg})
+    else()
+      list(APPEND rest ${arg})
+    endif()
+  endforeach()
+  cmake_parse_arguments(A "" "TABLE" "TEST_DEPS;EXCLUDE" ${rest})
+
   set(game_dir ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A_TABLE})
   file(STRINGS ${A_TABLE} lines)
@@ -38,6 +67,9 @@ function(tw_game_layers)
     list(POP_FRONT parts layer)
     list(APPEND layers ${layer})
     foreach(folder IN LISTS parts)
+      if(folder MATCHES "/")
+        message(FATAL_ERROR "game/layers.txt lists ${folder}: a layer holds whole top-level folders")
+      endif()
       if(DEFINED TW_GAME_UNIT_${folder})
         message(FATAL_ERROR "game/layers.txt lists ${folder} twice")
       endif()
@@ -48,6 +80,9 @@ function(tw_game_layers)
     endforeach()
     math(EXPR index "${index} + 1")
   endforeach()
+  if(NOT layers STREQUAL layer_names)
+    message(FATAL_ERROR "tw_game_layers: the LAYER entries (${layer_names}) differ from the layers of game/layers.txt (${layers})")
+  endif()
   list(LENGTH layers count)
   math(EXPR TW_GAME_LAST_LAYER "${count} - 1")
 
@@ -78,12 +113,13 @@ function(tw_game_layers)
   endforeach()
 
   set(below "")
+  set(link_checks "")
   foreach(i RANGE ${TW_GAME_LAST_LAYER})
     list(GET layers ${i} name)
     set(target game_${name})
     add_library(${target} STATIC ${lib_${i}})
     target_include_directories(${target} PUBLIC ${TW_ROOT})
-    target_link_libraries(${target} PUBLIC ${below} ${A_DEPS})
+    target_link_libraries(${target} PUBLIC ${below} ${deps_${name}})
     tw_precompile(${target} ${TW_ROOT}/cmake/game_pch.hpp)
     if(test_${i})
       add_executable(${target}_test ${test_${i}})
@@ -96,8 +132,13 @@ function(tw_game_layers)
         DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endif()
+    # Every object of this layer, linked with only what is below it.
+    add_executable(${target}_links EXCLUDE_FROM_ALL ${TW_ROOT}/cmake/layer_links_main.cpp)
+    target_link_libraries(${target}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+    list(APPEND link_checks ${target}_links)
     set(below ${target})
   endforeach()
+  add_custom_target(game_layer_links DEPENDS ${link_checks})
   add_library(game INTERFACE)
   target_link_libraries(game INTERFACE ${below})
 endfunction()

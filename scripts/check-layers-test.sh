@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check itself: on a copy of the game's sources it passes or fails
 # with the tree, and it fails, naming the file, once a vocabulary header
-# includes a start-up header.
+# includes a start-up header, once a pawn header declares a function of the
+# match layer by hand, and once a folder is left out of the table.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
@@ -9,6 +10,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts"
 cp "$here/scripts/check-layers.sh" "$work/scripts/"
 (cd "$here" && tar cf - game) | (cd "$work" && tar xf -)
+fresh=$(mktemp -d)
+trap 'rm -rf "$work" "$fresh"' EXIT
+cp -r "$work/." "$fresh"
 before=0
 bash "$work/scripts/check-layers.sh" "$work" >/dev/null || before=$?
 expected=$(bash "$here/scripts/check-layers.sh" "$here" >/dev/null; echo $?) || true
@@ -24,3 +28,27 @@ if ! grep -q "^check-layers: $victim:[0-9]* (layer vocab) includes game/startup/
   echo "check-layers-test: the report does not name the upward include:"; echo "$out"; exit 1
 fi
 echo "check-layers-test: an upward include is refused"
+
+# A hand-written declaration of a later layer's function.
+victim=game/combat/pawn.hpp
+printf '\nnamespace killstreaks {\nbool streak_selector_open();\n}\n' >> "$fresh/$victim"
+if out=$(bash "$work/scripts/check-layers.sh" "$fresh"); then
+  echo "check-layers-test: an upward declaration in $victim passed"; exit 1
+fi
+if ! grep -q "^check-layers: $victim:[0-9]* (layer pawn) declares in namespace killstreaks (game/killstreaks, layer " <<<"$out"; then
+  echo "check-layers-test: the report does not name the upward declaration:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: an upward declaration is refused"
+
+# A folder the table does not list.
+git_free=$(mktemp -d)
+trap 'rm -rf "$work" "$fresh" "$git_free"' EXIT
+(cd "$here" && tar cf - game) | (cd "$git_free" && tar xf -)
+mkdir -p "$git_free/game/stray" && echo '#pragma once' > "$git_free/game/stray/stray.hpp"
+if out=$(bash "$work/scripts/check-layers.sh" "$git_free"); then
+  echo "check-layers-test: a folder in no layer passed"; exit 1
+fi
+if ! grep -q "^check-layers: game/stray is in no layer of game/layers.txt$" <<<"$out"; then
+  echo "check-layers-test: the report does not name the folder:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: a folder in no layer is refused"

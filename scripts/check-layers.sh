@@ -1,24 +1,56 @@
 #!/usr/bin/env bash
-# Checks that the game's includes keep to its layers (game/layers.txt): a
-# file may include headers of its own layer and the layers before it, never a
-# later one. Test sources are left out (each goes to the test program of the
-# highest layer it includes), and so are the headers only tests include
-# (*_test_support.hpp). The libraries below the game include nothing of
-# game/ or tools/, and the game includes no tools/ header outside its tests.
+# Checks that the game keeps to its layers (game/layers.txt): a file may use
+# its own layer and the layers before it, never a later one. Refused:
+# - an include of a later layer's header;
+# - a declaration in a later layer's namespace (a function, type or variable
+#   declared by hand so that a call reaches up without an include). A
+#   namespace belongs to the folder of its name; game/namespaces.txt lists the
+#   folders that also open other namespaces and the folders whose names differ
+#   from their namespace's.
+# Also: layers.txt lists every top-level folder of game/ once and nothing
+# deeper (a folder and all it holds sit in one layer). Test sources are left
+# out (each goes to the test program of the highest layer it includes), and
+# so are the headers only tests include (*_test_support.hpp). The libraries
+# below the game include nothing of game/ or tools/, and the game includes no
+# tools/ header outside its tests.
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 table=game/layers.txt
+owners=game/namespaces.txt
 [ -f "$table" ] || { echo "check-layers: no $table in $root" >&2; exit 2; }
+[ -f "$owners" ] || { echo "check-layers: no $owners in $root" >&2; exit 2; }
 
 lower=(base engine drelk tosvik ulkor peskar lsc multiplayer net reel nimbra testing)
 status=0
 
-# Lines "file:line:#include "game/...""; then the table decides.
-found=$( (grep -rn --include='*.cpp' --include='*.hpp' --include='*.h' '^#include "game/' game || true) |
-  grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp):' || true)
-report=$(awk -v table="$table" '
+# The table's own shape: every top-level folder once, no subfolder.
+listed=$(grep -v -E '^[[:space:]]*(#|$)' "$table" | awk '{for (i = 2; i <= NF; i++) print $i}')
+for entry in $listed; do
+  case $entry in
+    */*) echo "check-layers: $table lists $entry: a layer holds whole top-level folders"; status=1 ;;
+  esac
+done
+if dups=$(sort <<<"$listed" | uniq -d) && [ -n "$dups" ]; then
+  sed "s/^/check-layers: $table lists twice: /" <<<"$dups"; status=1
+fi
+for dir in game/*/; do
+  dir=${dir#game/}; dir=${dir%/}
+  if ! grep -qx "$dir" <<<"$listed"; then
+    echo "check-layers: game/$dir is in no layer of $table"; status=1
+  fi
+done
+
+sources() {
+  find game -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) |
+    grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp)$' | sort
+}
+
+# Lines "file:line:text" of includes and of namespace openings at the start of
+# a line; the table decides.
+found=$(sources | xargs grep -n -E '^(#include "game/|namespace [a-z_][a-z0-9_:]* *\{)' || true)
+report=$(awk -v table="$table" -v owners="$owners" '
   BEGIN {
     n = 0
     while ((getline line < table) > 0) {
@@ -30,23 +62,70 @@ report=$(awk -v table="$table" '
       n++
     }
     last = n - 1
+    # namespaces.txt: "folder: namespace ..." (the folder opens these too)
+    # and "= folder namespace ..." (these namespaces belong to the folder).
+    while ((getline line < owners) > 0) {
+      sub(/^[ \t]+/, "", line)
+      if (line == "" || line ~ /^#/) continue
+      k = split(line, f, /[ \t]+/)
+      if (f[1] == "=") {
+        for (i = 3; i <= k; i++) home[f[i]] = f[2]
+      } else {
+        folder = f[1]; sub(/:$/, "", folder)
+        for (i = 2; i <= k; i++) also[folder, f[i]] = 1
+      }
+    }
     bad = 0
   }
-  function layer_of(path,   d) {
-    d = path
-    while (sub(/\/[^\/]*$/, "", d)) {
-      if (d in unit) return unit[d]
+  function layer_of(path,   top) {
+    if (path !~ /\//) return last
+    top = path; sub(/\/.*$/, "", top)
+    return (top in unit) ? unit[top] : last
+  }
+  # The folder a namespace belongs to: the longest of its prefixes named in
+  # namespaces.txt, else the folder of its first name.
+  function home_of(ns,   p, first) {
+    p = ns
+    while (1) {
+      if (p in home) return home[p]
+      if (p !~ /::/) break
+      sub(/::[^:]*$/, "", p)
     }
-    return last
+    first = ns; sub(/::.*$/, "", first)
+    return first
+  }
+  function opened_by(folder, ns,   p) {
+    p = ns
+    while (1) {
+      if ((folder, p) in also) return 1
+      if (p !~ /::/) return 0
+      sub(/::[^:]*$/, "", p)
+    }
   }
   {
-    split($0, p, ":")
-    file = p[1]; lineno = p[2]
-    inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
-    from = layer_of(substr(file, 6)); to = layer_of(substr(inc, 6))
-    if (to > from) {
-      printf "check-layers: %s:%s (layer %s) includes %s (layer %s)\n", file, lineno, name[from], inc, name[to]
-      bad++
+    file = $0; sub(/:.*$/, "", file)
+    rest = substr($0, length(file) + 2)
+    lineno = rest; sub(/:.*$/, "", lineno)
+    text = substr(rest, length(lineno) + 2)
+    path = substr(file, 6)
+    from = layer_of(path)
+    if (text ~ /^#include/) {
+      inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+      to = layer_of(substr(inc, 6))
+      if (to > from) {
+        printf "check-layers: %s:%s (layer %s) includes %s (layer %s)\n", file, lineno, name[from], inc, name[to]
+        bad++
+      }
+    } else {
+      ns = text; sub(/^namespace +/, "", ns); sub(/ *\{.*$/, "", ns)
+      folder = path; sub(/\/.*$/, "", folder)
+      owner = home_of(ns)
+      if (!(owner in unit) || opened_by(folder, ns)) next
+      to = unit[owner]
+      if (to > from) {
+        printf "check-layers: %s:%s (layer %s) declares in namespace %s (game/%s, layer %s)\n", file, lineno, name[from], ns, owner, name[to]
+        bad++
+      }
     }
   }
   END { print "BAD " bad }
@@ -70,8 +149,8 @@ if out=$( (grep -rn --include='*.cpp' --include='*.hpp' '^#include "tools/' game
 fi
 
 if [ $status -eq 0 ]; then
-  echo "check-layers: every include keeps to the layers of $table"
+  echo "check-layers: every include and declaration keeps to the layers of $table"
 else
-  echo "check-layers: $upward upward includes in the game"
+  echo "check-layers: $upward upward includes or declarations in the game"
 fi
 exit $status

@@ -4,8 +4,8 @@
 #include "game/grenmark/sounds.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
-#include "game/sorrelguns/gun_sounds.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/gun_sounds.hpp"
+#include "game/sorrel/tables.hpp"
 
 #include <algorithm>
 #include <cmath>

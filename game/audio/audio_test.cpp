@@ -9,7 +9,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/audio/events/matchflow.hpp"
+#include "game/sound_events/matchflow.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"

@@ -18,7 +18,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/task.hpp"
-#include "game/bake/light_bin/cache.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/bake/calibrate.hpp"
 #include "game/bake/denoise.hpp"
 #include "game/bake/diag.hpp"

@@ -1,7 +1,7 @@
 #include "game/bake/layout.hpp"
 
 #include "game/map_editor/layout.hpp"
-#include "game/map_editor/layout_text/layout_text.hpp"
+#include "game/layout_text/layout_text.hpp"
 
 namespace bake {
 namespace {

@@ -17,7 +17,7 @@
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
-#include "game/ui/scope3d/aim.hpp"
+#include "game/scope3d/aim.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 

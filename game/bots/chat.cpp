@@ -26,7 +26,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace bots::chat {
 

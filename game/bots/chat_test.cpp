@@ -13,7 +13,7 @@
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace bots::chat {
 namespace {

@@ -5,12 +5,12 @@
 #include <atomic>
 
 #include "engine/core/world.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace bots {
 
 // layout_changed, raised by the map editor and taken here:
-// game/session/process_wide.hpp.
+// game/match_exit/process_wide.hpp.
 
 void nav_reset_after_edit(eng::World& world);
 

@@ -38,7 +38,7 @@
 #include "game/state/match_config.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"

@@ -20,7 +20,7 @@
 #include "game/state/current_map.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/weapons/shot.hpp"
 #include "testing/scratch_dir.hpp"
 

@@ -35,8 +35,8 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/match.hpp"
+#include "game/match/roster.hpp"
 #include "game/state/match_config.hpp"
 
 namespace bugreport {

@@ -26,8 +26,8 @@
 #include "game/player/main_camera.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
-#include "game/tdm/match.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/match.hpp"
+#include "game/match/roster.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 

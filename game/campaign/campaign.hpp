@@ -13,7 +13,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/campaign/missions.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 #include "game/state/match_config.hpp"
 
 namespace campaign {
@@ -68,7 +68,7 @@ Campaign campaign_script_runner_new(const Mission& mission);
 state::MatchConfig campaign_match_config();
 
 // The campaign's process-wide flags and the mission title:
-// game/session/process_wide.hpp.
+// game/match_exit/process_wide.hpp.
 
 // The vision file the level scripts asked for, with a serial that grows by
 // one with every request (1 after the record was emptied).

@@ -31,7 +31,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/state.hpp"
 #include "game/viewmodel/viewmodel.hpp"

@@ -26,7 +26,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/brain.hpp"
+#include "game/match/brain.hpp"
 #include "game/thirdperson/spawn.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/state.hpp"

@@ -1,7 +1,5 @@
 #include "game/cover/cover.hpp"
 
-#include <atomic>
-
 #include <fmt/format.h>
 
 #include "base/env.hpp"
@@ -13,9 +11,6 @@
 namespace cover {
 namespace {
 
-std::atomic<bool> g_available{false};
-std::atomic<bool> g_engaged{false};
-std::atomic<bool> g_blocked{false};
 
 constexpr std::uint8_t kThirdPersonMode = 6;
 
@@ -35,21 +30,13 @@ std::string cover_point_text(const CoverPoint& p) {
   return fmt::format("CoverPoint {{ pos: {}, normal: {}, high: {} }}", vec_text(p.pos), vec_text(p.normal), p.high);
 }
 
-bool cover_hint_available() { return g_available.load(std::memory_order_relaxed); }
-bool cover_hint_engaged() { return g_engaged.load(std::memory_order_relaxed); }
-bool cover_shot_blocked() { return g_blocked.load(std::memory_order_relaxed); }
-void set_cover_hint_available(bool v) { g_available.store(v, std::memory_order_relaxed); }
-void set_cover_hint_engaged(bool v) { g_engaged.store(v, std::memory_order_relaxed); }
-void set_cover_shot_blocked(bool v) { g_blocked.store(v, std::memory_order_relaxed); }
-
 bool cover_enabled() {
   static const bool forced = base::env_present("TARNWICK_COVER");
   return forced || combat::match_mode() == kThirdPersonMode;
 }
 
-bool cover_autokey_due(double now, std::optional<double>& last) {
-  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !cover_enabled() || !cover_hint_available() ||
-      cover_hint_engaged())
+bool cover_autokey_due(double now, const CoverPrompt& prompt, std::optional<double>& last) {
+  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !cover_enabled() || !prompt.available || prompt.engaged)
     return false;
   if (last && now - *last < 3.0) return false;
   last = now;

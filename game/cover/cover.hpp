@@ -73,16 +73,24 @@ struct CoverPoint {
 // Debug form: CoverPoint { pos: Vec3(x, y, z), normal: Vec3(..), high: b }.
 std::string cover_point_text(const CoverPoint& p);
 
-// The cover prompt and crosshair flags (cover_hint_available,
-// cover_hint_engaged, cover_shot_blocked): game/player/process_wide.hpp.
+// A local pawn's cover prompt, written each frame by the cover step: a spot
+// can be taken here, the pawn is in cover (or dashing to it), the shot from
+// cover is blocked. The HUD's hint, the pad's prompts and bindings and a
+// guest's automatic cover key read it; a pawn without one has no prompt.
+struct CoverPrompt {
+  bool available = false;
+  bool engaged = false;
+  bool shot_blocked = false;
+  friend bool operator==(const CoverPrompt&, const CoverPrompt&) = default;
+};
 
 // Cover runs in the third-person mode (mode 6) or with TARNWICK_COVER present.
 bool cover_enabled();
 // A networked guest's automatic cover key: true at most once every 3 s while
-// TARNWICK_COVER_AUTOKEY is present, cover is enabled and available, and the
-// pawn is not engaged. `now` is a monotonic time in seconds; `last` is the
-// guest's time of the last key, kept by the caller and set here.
-bool cover_autokey_due(double now, std::optional<double>& last);
+// TARNWICK_COVER_AUTOKEY is present, cover is enabled and available to the
+// pawn, and the pawn is not engaged. `now` is a monotonic time in seconds;
+// `last` is the guest's time of the last key, kept by the caller and set here.
+bool cover_autokey_due(double now, const CoverPrompt& prompt, std::optional<double>& last);
 
 // The tunables, read on every use (inches and degrees as the file keeps them).
 struct Tunables {

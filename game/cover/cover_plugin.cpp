@@ -80,10 +80,21 @@ glm::quat view_rotation(float yaw, float pitch) {
 
 }  // namespace
 
+// Sets a local pawn's prompt, adding it the first time.
+void write_prompt(eng::World& world, eng::Entity pawn, CoverPrompt* prompt, bool available, bool engaged) {
+  if (prompt) {
+    prompt->available = available;
+    prompt->engaged = engaged;
+  } else if (available || engaged) {
+    world.commands().entity(pawn).insert(CoverPrompt{available, engaged, false});
+  }
+}
+
 void cover_take_local(eng::World& world) {
   if (!cover_enabled()) {
-    set_cover_hint_available(false);
-    set_cover_hint_engaged(false);
+    std::vector<eng::Entity> prompted;
+    for (auto [e, prompt] : world.query<const CoverPrompt>(eng::With<player::LocalPlayer>{})) prompted.push_back(e);
+    for (eng::Entity e : prompted) world.set_if_changed(e, CoverPrompt{});
     return;
   }
   const Space* space = space_of(world);
@@ -99,22 +110,21 @@ void cover_take_local(eng::World& world) {
   };
   const bool guest = netplay::is_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
-  // Every local slot's pawn takes cover by its own X; slot 0's shows the hints.
-  for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys] :
+  // Every local slot's pawn takes cover by its own X; slot 0's shows the prompt.
+  for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
        world.query<const splitscreen::LocalSlot, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>,
                    const ViewAngles, const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*,
-                   const splitscreen::PlayerInput*>(eng::Without<combat::Dead>{})) {
+                   const splitscreen::PlayerInput*, eng::Mut<CoverPrompt>*>(eng::Without<combat::Dead>{})) {
     const bool tapped = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
     const std::optional<DashView> view = view_of(slot.slot);
     if (slot.slot == 0) {
       if (!in_cover) {
-        set_cover_hint_engaged(dash != nullptr);
         const bool probe = !dash && !mover.sprinting;
-        set_cover_hint_available(
-            probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value());
+        write_prompt(world, e, prompt,
+                     probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
+                     dash != nullptr);
       } else {
-        set_cover_hint_engaged(true);
-        set_cover_hint_available(false);
+        write_prompt(world, e, prompt, false, true);
       }
     }
     if (guest) continue;
@@ -248,10 +258,7 @@ void cover_aim_fov(eng::World& world) {
 }
 
 void cover_third_person_aim(eng::World& world) {
-  if (!cover_enabled()) {
-    set_cover_shot_blocked(false);
-    return;
-  }
+  if (!cover_enabled()) return;
   const Space* space = space_of(world);
   if (!space) return;
   std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
@@ -281,7 +288,8 @@ void cover_third_person_aim(eng::World& world) {
       return it != owner.end() && it->second == e;
     });
     world.resource_mut<CoverView>().blocked[slot_index(slot.slot)] = r.held;
-    if (slot.slot == 0) set_cover_shot_blocked(r.held);
+    if (slot.slot == 0)
+      if (auto* prompt = world.get_mut<CoverPrompt>(e)) prompt->shot_blocked = r.held;
     float spread = state ? weapons::weapon_spread_now(*state, mover.stance) : 0.0f;
     if (r.from_cover) spread = 3.0f * spread + 5.0f;
     const weapons::FreeAim value{r.rotation, r.origin, spread, 1.0f, r.held};

@@ -58,6 +58,10 @@ struct CoverApp {
   void frames(int n) {
     for (int i = 0; i < n; ++i) app.update();
   }
+  CoverPrompt prompt() const {
+    const auto* p = app.world().get<CoverPrompt>(pawn);
+    return p ? *p : CoverPrompt{};
+  }
   std::array<bool, 4> third_person() const { return app.world().resource<wardrobe::camera::ThirdPersonView>().flags; }
   void tap() { tap(pawn); }
   void tap(eng::Entity who) {
@@ -72,13 +76,13 @@ struct CoverApp {
 TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
   CoverMode mode;
   CoverApp c;
-  EXPECT_TRUE(cover_hint_available());
+  EXPECT_TRUE(c.prompt().available);
   EXPECT_EQ(c.third_person(), (std::array<bool, 4>{true, true, true, true}));  // cover plays in third person
   c.tap();
   ASSERT_TRUE(c.app.world().has<InCover>(c.pawn));
   c.frames(2);
-  EXPECT_TRUE(cover_hint_engaged());
-  EXPECT_FALSE(cover_hint_available());
+  EXPECT_TRUE(c.prompt().engaged);
+  EXPECT_FALSE(c.prompt().available);
   EXPECT_TRUE(c.app.world().get<InCover>(c.pawn)->high);
 
   c.app.world().insert(c.pawn, combat::Dead{});
@@ -104,8 +108,9 @@ TEST(CoverPlugin, EachSlotTakesCoverByItsOwnKey) {
   c.frames(2);
   EXPECT_TRUE(w.has<InCover>(second));
   EXPECT_FALSE(w.has<InCover>(c.pawn));
-  EXPECT_TRUE(cover_hint_available());
-  EXPECT_FALSE(cover_hint_engaged());
+  EXPECT_TRUE(c.prompt().available);
+  EXPECT_FALSE(c.prompt().engaged);
+  EXPECT_FALSE(w.has<CoverPrompt>(second));  // the prompt is slot 0's
 }
 
 TEST(CoverPlugin, LeavingMarkExpires) {
@@ -125,8 +130,7 @@ TEST(CoverPlugin, NothingOutsideTheCoverMode) {
   CoverApp c;
   c.tap();
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
-  EXPECT_FALSE(cover_hint_available());
-  EXPECT_FALSE(cover_hint_engaged());
+  EXPECT_EQ(c.prompt(), CoverPrompt{});
   EXPECT_EQ(c.third_person(), (std::array<bool, 4>{}));  // another mode keeps the switches
 }
 

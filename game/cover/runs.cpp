@@ -17,7 +17,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/autoshot/pawn_wait.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/anims.hpp"

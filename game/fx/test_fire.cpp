@@ -27,7 +27,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 

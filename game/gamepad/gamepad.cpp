@@ -20,17 +20,17 @@
 #include "game/cover/cover.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/gamepad/assist/assist.hpp"
-#include "game/gamepad/device/names.hpp"
+#include "game/pads/device/names.hpp"
 #include "game/gamepad/pad_harness.hpp"
 #include "game/gamepad/prompts/panels.hpp"
-#include "game/gamepad/playstation/hid.hpp"
+#include "game/pads/playstation/hid.hpp"
 #include "game/gamepad/rumble.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/state.hpp"
 
 namespace gamepad {
@@ -74,8 +74,9 @@ BindingFlags binding_flags(const eng::World& world) {
   f.killstreak = killstreaks::streak_selector_open(world);
   f.cover_play = cover_play();
   // Either cover flag: a spot to take, or already in cover.
-  f.cover = cover::cover_hint_available() || cover::cover_hint_engaged();
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<cover::InCover>{})) f.cover = true;
+  for (auto [e, prompt, in_cover] :
+       world.query<const cover::CoverPrompt*, const cover::InCover*>(eng::With<player::LocalPlayer>{}))
+    if (in_cover || (prompt && (prompt->available || prompt->engaged))) f.cover = true;
   return f;
 }
 

@@ -15,10 +15,10 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/device/bindings.hpp"
-#include "game/gamepad/device/devices.hpp"
-#include "game/gamepad/device/frame.hpp"
-#include "game/gamepad/playstation/report.hpp"
+#include "game/pads/device/bindings.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/pads/device/frame.hpp"
+#include "game/pads/playstation/report.hpp"
 
 namespace gamepad {
 

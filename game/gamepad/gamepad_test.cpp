@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.hpp"
-#include "game/gamepad/device/bindings.hpp"
-#include "game/gamepad/device/devices.hpp"
-#include "game/gamepad/device/frame.hpp"
+#include "game/pads/device/bindings.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/device/names.hpp"
+#include "game/pads/device/names.hpp"
 #include "game/gamepad/rumble.hpp"
 
 namespace gamepad {

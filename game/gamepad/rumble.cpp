@@ -7,7 +7,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/playstation/hid.hpp"
+#include "game/pads/playstation/hid.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/weapons/shot.hpp"
 

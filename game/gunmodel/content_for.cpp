@@ -3,7 +3,7 @@
 #include "game/grenmark/plugin.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/ostvald/plugin.hpp"
-#include "game/sorrelguns/plugin.hpp"
+#include "game/sorrel/plugin.hpp"
 
 namespace gunmodel {
 

@@ -9,7 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/hash.hpp"
 #include "drelk/generic/access.hpp"
-#include "game/sorrelguns/weapon_record.hpp"
+#include "game/sorrel/weapon_record.hpp"
 #include "tosvik/guns/tables.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/models/model_mesh.hpp"

@@ -9,7 +9,7 @@
 #include "game/dev/list_filters.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/tables.hpp"
 
 namespace gunmodel {
 

@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 #include "game/state/match_config.hpp"
 
 namespace hq {
@@ -29,7 +29,7 @@ struct HubSpawn {
 inline constexpr const char* kHubMap = state::kDefaultMap;
 
 // hub_active, hub_use_pressed, hub_station_at and hub_exposure_offset:
-// game/session/process_wide.hpp.
+// game/match_exit/process_wide.hpp.
 
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);

@@ -1,9 +1,9 @@
 #pragma once
 // The headquarters hub's flags that other features read. Whether the hub
-// runs is process-wide (hq::hub_active, in game/session/process_wide.hpp);
+// runs is process-wide (hq::hub_active, in game/match_exit/process_wide.hpp);
 // the player's place and the hub's use and travel requests are resources,
 // written and read by systems that declare them.
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace eng {
 class World;

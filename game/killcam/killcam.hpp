@@ -25,7 +25,7 @@
 #include "engine/core/world.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace killcam {
 
@@ -60,7 +60,7 @@ struct KillcamBusy {
 };
 bool killcam_busy(const eng::World& world);
 float killcam_finish_time(const eng::World& world);
-// request_final_killcam: game/session/process_wide.hpp.
+// request_final_killcam: game/match_exit/process_wide.hpp.
 
 // What the killcam reads of the running match.
 struct MatchView {

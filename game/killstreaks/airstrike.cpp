@@ -22,7 +22,7 @@
 #include "game/killstreaks/heli_vehicle.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/quake/quake.hpp"
+#include "game/camera_shake/quake.hpp"
 
 namespace killstreaks::airstrike {
 namespace {

@@ -21,7 +21,7 @@
 #include "game/combat/combat.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/quake/quake.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/state/state.hpp"
 
 namespace killstreaks::airstrike {

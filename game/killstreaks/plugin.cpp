@@ -20,7 +20,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
-#include "game/quake/quake.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"

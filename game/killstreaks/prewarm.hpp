@@ -14,11 +14,11 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace killstreaks::prewarm {
 
-// prewarm_running, raised while the prewarm works: game/session/process_wide.hpp.
+// prewarm_running, raised while the prewarm works: game/match_exit/process_wide.hpp.
 
 struct Prewarm {
   std::vector<eng::Entity> spawned;

@@ -12,8 +12,8 @@
 #include "game/loadout/variants.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/weapon_record.hpp"
-#include "game/sorrelguns/tables.hpp"
-#include "game/sorrelguns/weapon_record.hpp"
+#include "game/sorrel/tables.hpp"
+#include "game/sorrel/weapon_record.hpp"
 #include "game/weapons/record.hpp"
 
 namespace loadout {

@@ -14,7 +14,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 #include "game/tune/store.hpp"
 
 namespace eng {
@@ -54,7 +54,7 @@ struct LookLive {
 };
 
 // The flags the look editor drives (look_hold, look_hold_button,
-// look_water_found): game/session/process_wide.hpp.
+// look_water_found): game/match_exit/process_wide.hpp.
 
 // `key` with every "{m}" replaced by `map`.
 std::string look_key_for_map(std::string_view key, std::string_view map);

@@ -20,7 +20,7 @@
 
 #include "engine/core/entity.hpp"
 #include "game/map_editor/layout.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace map_editor {
 

@@ -16,7 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/content/map_entities.hpp"
-#include "game/map_editor/layout_text/layout_text.hpp"
+#include "game/layout_text/layout_text.hpp"
 
 namespace map_editor::layout {
 

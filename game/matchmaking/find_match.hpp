@@ -10,7 +10,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/matchmaking/matchmaking.hpp"
-#include "game/ui/next/join.hpp"
+#include "game/ui/frontend/join.hpp"
 #include "game/ui/state.hpp"
 
 namespace matchmaking {

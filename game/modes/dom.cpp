@@ -16,9 +16,9 @@
 #include "game/content/factions.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/session/session.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 
 namespace modes::dom {

@@ -18,9 +18,9 @@
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/session/session.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace modes::koth {
 namespace {

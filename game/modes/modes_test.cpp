@@ -12,7 +12,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 
 namespace modes {

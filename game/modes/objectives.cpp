@@ -18,7 +18,7 @@
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/local_player.hpp"
-#include "game/session/session.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/ui/progression/award.hpp"

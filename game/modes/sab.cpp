@@ -20,9 +20,9 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/match_config.hpp"
-#include "game/session/session.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 
 namespace modes::sab {

@@ -22,10 +22,10 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/match_config.hpp"
-#include "game/session/session.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 
 namespace modes::sd {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/map_editor/layout_text/layout_text.hpp"
+#include "game/layout_text/layout_text.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
 namespace netplay {

@@ -16,7 +16,7 @@
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/weapons/state.hpp"
 
 namespace netplay {

@@ -56,7 +56,7 @@
 #include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/weapons/fire.hpp"
@@ -653,11 +653,14 @@ void send_guest_inputs(eng::World& world) {
   std::optional<LocalSample> local;
   std::optional<std::uint64_t> slot_now;
   bool has_loadout = false;
+  cover::CoverPrompt prompt;
   int count = 0;
-  for (auto [e, input, view, trigger, nades, kit] :
+  for (auto [e, input, view, trigger, nades, kit, cover_prompt] :
        world.query<const movement::MoveInput, const movement::ViewAngles, const weapons::WeaponInput*,
-                   const grenades::GrenadeInput*, const loadout::Loadout*>(eng::With<player::LocalPlayer>{})) {
+                   const grenades::GrenadeInput*, const loadout::Loadout*, const cover::CoverPrompt*>(
+           eng::With<player::LocalPlayer>{})) {
     ++count;
+    prompt = cover_prompt ? *cover_prompt : cover::CoverPrompt{};
     const auto* keys = world.get<splitscreen::PlayerInput>(e);
     const bool keyboard = keys && keys->active && keys->device == splitscreen::kKeyboardMouse;
     const bool cover_key = keyboard && keys->key_pressed(eng::KeyCode::KeyX);
@@ -684,7 +687,7 @@ void send_guest_inputs(eng::World& world) {
     prediction.weapon_slot_seen = slot_now;
   }
   if (!(local->buttons & button::kCoverTap) &&
-      cover::cover_autokey_due(now, world.resource_mut<GuestState>().last_cover_autokey))
+      cover::cover_autokey_due(now, prompt, world.resource_mut<GuestState>().last_cover_autokey))
     local->buttons |= button::kCoverTap;
   local->render_tick = world.resource<GuestState>().clock.render_tick;
   auto packet = sample_guest_input(prediction, *local, now, dt);

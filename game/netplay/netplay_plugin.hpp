@@ -28,7 +28,7 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 #include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -126,7 +126,7 @@ float engine_now(const eng::World& world);
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 
-// playing_as_guest: game/session/process_wide.hpp.
+// playing_as_guest: game/match_exit/process_wide.hpp.
 
 // A bot that could make way for a joining player.
 struct BotCandidate {

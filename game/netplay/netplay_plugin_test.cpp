@@ -28,7 +28,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/bots/chat.hpp"
@@ -985,10 +985,7 @@ namespace {
 struct CoverMode {
   std::uint8_t before = combat::match_mode();
   CoverMode() { combat::set_match_mode(6); }
-  ~CoverMode() {
-    combat::set_match_mode(before);
-    cover::set_cover_hint_available(false);
-  }
+  ~CoverMode() { combat::set_match_mode(before); }
 };
 
 TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
@@ -1023,14 +1020,13 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
   };
   for (const Case c : {Case{"the X key", true, false}, Case{"the automatic key", false, true}}) {
     CoverMode mode;
-    cover::set_cover_hint_engaged(false);
     NetMatch m;
     Game& guest = *m.guests[0];
     guest.world().insert(guest.me, splitscreen::PlayerInput{});
     m.frames(3);
     auto remote = m.remote_pawn(1);
     ASSERT_TRUE(remote) << c.name;
-    cover::set_cover_hint_available(c.autokey);
+    guest.world().insert(guest.me, cover::CoverPrompt{c.autokey, false, false});
     if (c.press_x) guest.world().get_mut<splitscreen::PlayerInput>(guest.me)->keys.press(eng::KeyCode::KeyX);
     int taps = 0;
     for (int i = 0; i < 20; ++i) {
@@ -1039,7 +1035,7 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
         in->keys.release_all();
         in->keys.clear();
       }
-      cover::set_cover_hint_available(false);  // the automatic key fires once while a spot is there
+      guest.world().insert(guest.me, cover::CoverPrompt{});  // the automatic key fires once while a spot is there
       const auto* tap = m.host->world().get<cover::CoverTap>(*remote);
       taps += tap && tap->tapped;
     }

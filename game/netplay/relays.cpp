@@ -19,7 +19,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace netplay {
 

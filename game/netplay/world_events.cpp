@@ -20,7 +20,7 @@
 #include "game/netplay/session.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 

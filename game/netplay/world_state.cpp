@@ -19,7 +19,7 @@
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace netplay {
 

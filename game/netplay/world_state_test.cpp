@@ -11,7 +11,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/local_player.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 
 namespace netplay {
 namespace {

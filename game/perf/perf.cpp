@@ -34,7 +34,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/fx/request/request.hpp"
+#include "game/fx_request/request.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"

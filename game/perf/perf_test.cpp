@@ -18,7 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/fx/request/request.hpp"
+#include "game/fx_request/request.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"

@@ -13,7 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/autoshot/pawn_wait.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pose_history.hpp"
 #include "game/movement/mover.hpp"

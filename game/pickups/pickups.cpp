@@ -42,7 +42,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"

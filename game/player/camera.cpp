@@ -21,7 +21,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/scope3d/aim.hpp"
+#include "game/scope3d/aim.hpp"
 #include "game/weapons/state.hpp"
 
 namespace player {

@@ -18,7 +18,7 @@
 #include "game/player/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/scope3d/aim.hpp"
+#include "game/scope3d/aim.hpp"
 #include "game/weapons/spread.hpp"
 
 namespace player {

@@ -54,19 +54,6 @@ namespace flycam {
 std::atomic<bool>& flycam_active();
 }  // namespace flycam
 
-namespace cover {
-// The cover prompt's flags (a spot can be taken here; the player is in
-// cover) and the crosshair's (the shot is blocked), written by the cover
-// systems each frame for the local player; the HUD, the pad hints and
-// bindings and a guest's automatic cover key read them.
-bool cover_hint_available();
-bool cover_hint_engaged();
-bool cover_shot_blocked();
-void set_cover_hint_available(bool v);
-void set_cover_hint_engaged(bool v);
-void set_cover_shot_blocked(bool v);
-}  // namespace cover
-
 namespace ui::scope3d {
 // The scope style flags (`cg_scopestyle` "lens" and "3d"), both off by
 // default: written each frame by the scope overlay, read by the aiming

@@ -20,7 +20,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/world/records.hpp"
-#include "game/props/model_material/model_material.hpp"
+#include "game/model_material/model_material.hpp"
 #include "game/world/world_material.hpp"
 
 namespace content {

@@ -9,7 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/ui/scope/scope_camera.hpp"
-#include "game/ui/scope3d/scope_camera.hpp"
+#include "game/scope3d/scope_camera.hpp"
 
 namespace scope_shadows {
 

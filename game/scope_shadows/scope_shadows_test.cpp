@@ -8,7 +8,7 @@
 #include "engine/render/blocks.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/ui/scope/scope_camera.hpp"
-#include "game/ui/scope3d/scope_camera.hpp"
+#include "game/scope3d/scope_camera.hpp"
 
 namespace scope_shadows {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace settle {
 
@@ -22,7 +22,7 @@ struct Settle {
 };
 
 // The gate's process-wide values (settling, settle_progress and the
-// pipeline counts): game/session/process_wide.hpp.
+// pipeline counts): game/match_exit/process_wide.hpp.
 
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do. Returns the log line when

@@ -16,7 +16,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "engine/core/app.hpp"
-#include "game/showcase_shadows/shader/shadows_shader.hpp"
+#include "game/showcase_shadow_shader/shadows_shader.hpp"
 
 namespace showcase_shadows {
 

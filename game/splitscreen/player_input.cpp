@@ -8,7 +8,7 @@
 
 #include "engine/window/window.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/gamepad/device/devices.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/input_filters.hpp"
 #include "game/splitscreen/input_modes.hpp"

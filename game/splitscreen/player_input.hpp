@@ -16,7 +16,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/device/frame.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/splitscreen/local_slot.hpp"
 

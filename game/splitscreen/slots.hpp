@@ -8,7 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/gamepad/device/devices.hpp"
+#include "game/pads/device/devices.hpp"
 
 namespace splitscreen {
 

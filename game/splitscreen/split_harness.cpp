@@ -15,7 +15,7 @@
 #include "game/combat/pawn.hpp"
 #include "engine/core/message.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/gamepad/device/devices.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/input_context.hpp"

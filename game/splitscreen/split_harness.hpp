@@ -13,7 +13,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/gamepad/playstation/report.hpp"
+#include "game/pads/playstation/report.hpp"
 
 namespace splitscreen {
 

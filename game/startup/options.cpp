@@ -8,7 +8,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/tdm/bot_names.hpp"
+#include "game/match/bot_names.hpp"
 
 namespace startup {
 GameState scan_environment(const std::vector<std::pair<std::string, std::string>>& env) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/tdm/bot_names.hpp"
+#include "game/match/bot_names.hpp"
 
 namespace startup {
 namespace {

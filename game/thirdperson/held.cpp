@@ -18,7 +18,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/ostvald/plugin.hpp"
-#include "game/sorrelguns/plugin.hpp"
+#include "game/sorrel/plugin.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"

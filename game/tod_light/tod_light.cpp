@@ -13,7 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/bake/light_bin/cache.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/bake/layout.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/current_map.hpp"

@@ -12,7 +12,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/bake/light_bin/cache.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/world/blend.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"

@@ -8,7 +8,7 @@
 #include "base/number.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/tables.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 
 namespace ui::cac {

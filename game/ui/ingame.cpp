@@ -23,7 +23,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"

@@ -21,7 +21,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/state.hpp"
 

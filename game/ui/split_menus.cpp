@@ -10,7 +10,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"

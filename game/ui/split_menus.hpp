@@ -10,7 +10,7 @@
 #include <span>
 
 #include "engine/core/app.hpp"
-#include "game/gamepad/device/frame.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/state.hpp"

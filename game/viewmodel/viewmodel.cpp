@@ -46,7 +46,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/scope3d/scope3d.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "engine/core/log.hpp"
 #include <bit>
 

@@ -19,7 +19,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/match_config.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/roster.hpp"
 
 namespace wardrobe::camera {
 namespace {

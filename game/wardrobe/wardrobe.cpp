@@ -22,7 +22,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/roster.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"

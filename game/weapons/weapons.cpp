@@ -20,7 +20,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/scope3d/scope3d.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/weapons/combat_link.hpp"
 #include "game/weapons/box_ray.hpp"
 #include "game/weapons/penetration.hpp"

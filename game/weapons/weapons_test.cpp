@@ -18,7 +18,7 @@
 #include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
-#include "game/ui/scope3d/scope3d.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/weapons/penetration.hpp"
 
 namespace weapons {

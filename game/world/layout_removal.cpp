@@ -6,7 +6,7 @@
 
 #include "base/guarded.hpp"
 #include "game/state/current_map.hpp"
-#include "game/map_editor/layout_text/layout_text.hpp"
+#include "game/layout_text/layout_text.hpp"
 
 namespace world {
 

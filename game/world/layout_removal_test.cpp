@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/state/current_map.hpp"
-#include "game/map_editor/layout_text/layout_text.hpp"
+#include "game/layout_text/layout_text.hpp"
 
 namespace world {
 namespace {

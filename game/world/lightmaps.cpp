@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
-#include "game/bake/light_bin/cache.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/content/zone_routines.hpp"
 
 namespace world {

@@ -18,7 +18,7 @@
 #include "game/models/model_mesh.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/props/model_material/model_material.hpp"
+#include "game/model_material/model_material.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"

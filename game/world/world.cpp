@@ -25,7 +25,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/showcase_shadows/shader/shadows_shader.hpp"
+#include "game/showcase_shadow_shader/shadows_shader.hpp"
 #include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"

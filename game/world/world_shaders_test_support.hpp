@@ -6,7 +6,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/material_class/material_class.hpp"
-#include "game/showcase_shadows/shader/shadows_shader.hpp"
+#include "game/showcase_shadow_shader/shadows_shader.hpp"
 #include "game/world/world_material.hpp"
 
 namespace world::test {

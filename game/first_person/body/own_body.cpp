@@ -30,7 +30,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/roster.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 

@@ -32,7 +32,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/tdm/roster.hpp"
+#include "game/match/roster.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 

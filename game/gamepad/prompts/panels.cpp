@@ -14,7 +14,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/state.hpp"
 
 namespace gamepad::prompts {
@@ -113,7 +113,8 @@ void pad_hint_visibility(eng::World& world) {
   f.hub = hq::hub_active().load();
   f.cover_play = cover_play();
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
-  f.cover_available = f.local_player && !world.has<combat::Dead>(local) && cover::cover_hint_available();
+  const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
+  f.cover_available = f.local_player && !world.has<combat::Dead>(local) && prompt && prompt->available;
   const HintsShown s = pad_hints_shown(f);
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<PadHint>{})) changes.emplace_back(e, s.overview);

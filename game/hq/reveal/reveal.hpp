@@ -19,7 +19,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace hq::reveal {
 
@@ -56,7 +56,7 @@ struct RevealEntry {
   std::uint8_t tier = 0;  // the reward's rarity, 0 to 3, for its card
 };
 
-// reveal_phase, reveal_hold_progress and reveal_time: game/session/process_wide.hpp.
+// reveal_phase, reveal_hold_progress and reveal_time: game/match_exit/process_wide.hpp.
 std::vector<RevealEntry> reveal_entries();
 void set_reveal_entries(std::vector<RevealEntry> entries);
 

@@ -20,7 +20,7 @@
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/tables.hpp"
 #include "game/ui/camos/camo_popups.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
 #include "game/ui/state.hpp"

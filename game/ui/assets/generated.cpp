@@ -1,5 +1,5 @@
 #include "game/ui/assets/generated.hpp"
-#include "game/ui/next/kit_textures.hpp"
+#include "game/ui/frontend/kit_textures.hpp"
 
 #include "game/ui/hud/crosshair.hpp"
 

@@ -10,7 +10,7 @@
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/ui/assets/generated.hpp"
 #include "game/ui/camos/custom_camo.hpp"
-#include "game/ui/next/font.hpp"
+#include "game/ui/frontend/font.hpp"
 
 namespace ui::assets {
 namespace {

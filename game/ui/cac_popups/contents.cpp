@@ -4,7 +4,7 @@
 
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/tables.hpp"
 
 namespace ui::cac_popups {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/ascii.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/sorrelguns/tables.hpp"
+#include "game/sorrel/tables.hpp"
 #include "tosvik/guns/tables.hpp"
 
 namespace ui::camos {

@@ -15,7 +15,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/next/summary.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/progression/unlock_catalogue.hpp"
 #include "game/ui/state.hpp"

@@ -25,7 +25,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"

@@ -20,7 +20,7 @@
 #include "base/guarded.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
-#include "game/session/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 namespace eng {
 class World;
@@ -73,7 +73,7 @@ struct InputText {};
 // Lines the local player sent whose copy on the bots' stream has not come by yet.
 using EchoList = std::vector<std::pair<std::string, std::string>>;
 base::Guarded<EchoList>& pending_chat_echoes();
-// chat_open (set while the input line is open): game/session/process_wide.hpp.
+// chat_open (set while the input line is open): game/match_exit/process_wide.hpp.
 // TARNWICK_CHAT, read once: false only for exactly "0". Switches the bots' chatter.
 bool chat_enabled();
 

@@ -12,7 +12,7 @@
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/mastery/mastery.hpp"
-#include "game/ui/next/tables.hpp"
+#include "game/ui/frontend/tables.hpp"
 
 namespace ui::combat_record {
 namespace {

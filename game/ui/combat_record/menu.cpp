@@ -11,7 +11,7 @@
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/next/record_restyle.hpp"
+#include "game/ui/frontend/record_restyle.hpp"
 
 namespace ui::combat_record {
 namespace {

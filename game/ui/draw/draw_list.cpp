@@ -9,7 +9,7 @@
 #include "game/ui/draw/panels.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/next/screens.hpp"
+#include "game/ui/frontend/screens.hpp"
 
 namespace ui::draw {
 namespace {

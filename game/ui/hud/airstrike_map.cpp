@@ -12,7 +12,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/notices.hpp"

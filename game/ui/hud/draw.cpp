@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "game/loadout/loadout.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/weapons/offhand_icons.hpp"

@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/weapons/state.hpp"

@@ -11,7 +11,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 

@@ -12,7 +12,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/settle/settle.hpp"
 #include "game/startup/game_app.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/input.hpp"

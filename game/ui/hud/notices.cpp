@@ -7,7 +7,7 @@
 
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/sentry.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/tunables.hpp"

@@ -1,6 +1,6 @@
 #include "game/ui/hud/painter.hpp"
 
-#include "game/ui/next/font.hpp"
+#include "game/ui/frontend/font.hpp"
 
 #include <algorithm>
 #include <charconv>

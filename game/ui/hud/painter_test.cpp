@@ -1,7 +1,7 @@
 #include "game/ui/hud/painter.hpp"
 
 #include "game/ui/draw/text.hpp"
-#include "game/ui/next/font.hpp"
+#include "game/ui/frontend/font.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/hq/reveal/reveal.hpp"
-#include "game/ui/next/supply_reveal.hpp"
+#include "game/ui/frontend/supply_reveal.hpp"
 
 namespace ui::hud {
 

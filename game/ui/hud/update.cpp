@@ -33,7 +33,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"

@@ -10,7 +10,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
-#include "game/tdm/bot_names.hpp"
+#include "game/match/bot_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/state/match_config.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/dev/dev.hpp"
-#include "game/tdm/bot_names.hpp"
+#include "game/match/bot_names.hpp"
 #include "game/ui/plugin.hpp"
 
 namespace ui::lobby {

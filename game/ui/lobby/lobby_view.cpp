@@ -9,7 +9,7 @@
 #include "game/ui/draw/panels.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
-#include "game/ui/next/cac.hpp"
+#include "game/ui/frontend/cac.hpp"
 #include "game/ui/profiles/profiles.hpp"
 
 namespace ui::lobby {

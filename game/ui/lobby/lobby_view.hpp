@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "game/ui/next/kit.hpp"
-#include "game/ui/next/lists.hpp"
+#include "game/ui/frontend/kit.hpp"
+#include "game/ui/frontend/lists.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::lobby {

@@ -12,7 +12,7 @@
 #include "game/netplay/lobby_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/nettest_driver.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"

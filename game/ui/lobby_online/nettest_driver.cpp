@@ -21,7 +21,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/plugin.hpp"

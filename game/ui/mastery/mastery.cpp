@@ -14,7 +14,7 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
-#include "game/ui/next/summary.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 

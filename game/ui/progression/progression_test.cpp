@@ -26,7 +26,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tdm/match.hpp"
+#include "game/match/match.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"

@@ -11,7 +11,7 @@
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/next/cac.hpp"
+#include "game/ui/frontend/cac.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"

@@ -1,0 +1,178 @@
+#include "game/harness/autoshot.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/diagnostics.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/world/world_params.hpp"
+
+namespace autoshot {
+namespace {
+
+constexpr TourShot kDay[4] = {{6, 0, 0}, {7, 90, -10}, {8, 180, 10}, {9, 270, 0}};
+constexpr TourShot kNight[4] = {{6, 0, 0}, {7, 0, 0}, {8, 120, 0}, {9, 120, 0}};
+
+float shot_late() {
+  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
+    if (auto f = base::parse_f32(*v)) return *f;
+  return 0.0f;
+}
+
+void capture(eng::World& world, const std::string& folder, const std::string& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  world.send(eng::ScreenshotRequest{std::filesystem::path(folder) / file, {}});
+}
+
+void auto_shot(eng::World& world) {
+  TourState& state = world.local<TourState>();
+  const float e = world.resource<const eng::Time>().elapsed_secs() - shot_late();
+  std::optional<std::vector<Viewpoint>> views;
+  if (auto v = base::env_text("TARNWICK_SHOT_VIEWS")) views = parse_viewpoints(*v);
+  const auto pitch_text = base::env_text("TARNWICK_SHOT_PITCH");
+  const TourStep step = tour_step(state, e, views, shot_pitch(pitch_text));
+  // The fixed tour turns the local pawn's view (only with exactly one such
+  // pawn); the viewpoint mode does not steer it. Shots are taken on time either way.
+  if (step.aim) {
+    std::optional<eng::Entity> pawn;
+    std::size_t pawns = 0;
+    for (auto [p, view, tf] : world.query<movement::ViewAngles, eng::Transform>(eng::With<player::LocalPlayer>{})) {
+      pawn = p;
+      ++pawns;
+    }
+    if (pawns == 1) {
+      auto& base_yaw = world.local<std::optional<float>>();
+      if (!base_yaw) base_yaw = world.get<movement::ViewAngles>(*pawn)->yaw;
+      constexpr float kDegToRad = 0.017453292f;
+      world.set_if_changed(*pawn, movement::ViewAngles{*base_yaw + step.aim->yaw_offset * kDegToRad,
+                                                       step.aim->pitch * kDegToRad});
+    }
+  }
+  if (step.capture) capture(world, world.resource<const ShotDir>().folder, *step.capture);
+  if (step.exit) {
+    if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
+      if (diag->fps.smoothed) eng::log::info_to("tarnwick::autoshot", "fps {:.0f}", *diag->fps.smoothed);
+    world.send(eng::AppExit::success());
+  }
+}
+
+void frame_capture(eng::World& world) {
+  struct State {
+    std::uint64_t captured = 0;
+    std::optional<float> done_at;
+  };
+  State& st = world.local<State>();
+  const auto text = base::env_text("TARNWICK_FRAMES_COUNT");
+  const std::uint64_t count = frames_count(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  const float now = world.resource<const eng::Time>().elapsed_secs();
+  if (now < 10.0f) return;
+  if (st.captured < count) {
+    capture(world, world.resource<const FramesDir>().folder, frame_file_name(st.captured));
+    ++st.captured;
+    return;
+  }
+  if (!st.done_at) st.done_at = now;
+  if (now - *st.done_at > 3.0f) world.send(eng::AppExit::success());
+}
+
+}  // namespace
+
+std::vector<Viewpoint> parse_viewpoints(std::string_view text) {
+  std::vector<Viewpoint> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    const std::string_view piece = text.substr(start, end - start);
+    std::vector<float> nums;
+    std::size_t s = 0;
+    while (s <= piece.size()) {
+      const std::size_t c = std::min(piece.find(',', s), piece.size());
+      if (auto f = base::parse_f32(base::trim_ascii(piece.substr(s, c - s)))) nums.push_back(*f);
+      s = c + 1;
+    }
+    if (nums.size() == 5) out.push_back({nums[0], nums[1], nums[2], nums[3], nums[4]});
+    start = end + 1;
+  }
+  return out;
+}
+
+std::optional<float> shot_pitch(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const auto f = base::parse_f32(*text);
+  if (!f || !std::isfinite(*f)) return std::nullopt;
+  return f;
+}
+
+const TourShot& tour_shot(bool night, std::size_t index) { return (night ? kNight : kDay)[index & 3]; }
+
+std::uint64_t frames_count(std::optional<std::string_view> text) {
+  if (!text) return 30;
+  std::string_view t = *text;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty() || t[0] < '0' || t[0] > '9') return 30;
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || end != t.data() + t.size()) return 30;
+  return n;
+}
+
+std::string frame_file_name(std::uint64_t index) { return fmt::format("frame{:03}.png", index); }
+
+TourStep tour_step(TourState& st, float e, const std::optional<std::vector<Viewpoint>>& views,
+                   std::optional<float> pitch) {
+  TourStep step;
+  if (views) {
+    const std::size_t n = views->size();
+    if (n > 0) {
+      const float k = std::floor((e - 5.0f) / 1.5f);
+      step.view = static_cast<std::size_t>(std::clamp(k, 0.0f, static_cast<float>(n - 1)));
+    }
+    if (st.shots < n && e >= 6.0f + 1.5f * static_cast<float>(st.shots)) {
+      step.capture = fmt::format("view{}.png", st.shots);
+      ++st.shots;
+    } else if (st.shots >= n && e > 1.5f * static_cast<float>(n) + 6.5f) {
+      step.exit = true;
+    }
+    return step;
+  }
+  if (st.shots < 4) {
+    const TourShot& shot = tour_shot(world::world_lights_enabled(), st.shots);
+    if (e >= shot.time - 0.5f) step.aim = TourAim{shot.yaw_offset, pitch.value_or(shot.pitch)};
+    if (e >= shot.time) {
+      step.capture = fmt::format("shot{}.png", st.shots);
+      ++st.shots;
+    }
+  } else if (e > 10.5f) {
+    step.exit = true;
+  }
+  return step;
+}
+
+void AutoShotPlugin::build(eng::App& app) {
+  const auto folder = base::env_text("TARNWICK_SHOT");
+  if (!folder) return;
+  app.insert_resource(ShotDir{*folder});
+  app.add_systems(eng::Update, auto_shot);
+}
+
+void FramesPlugin::build(eng::App& app) {
+  const auto folder = base::env_text("TARNWICK_FRAMES");
+  if (!folder) return;
+  app.insert_resource(FramesDir{*folder});
+  app.add_systems(eng::Update, frame_capture);
+}
+
+}  // namespace autoshot

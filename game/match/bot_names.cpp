@@ -1,0 +1,22 @@
+#include "game/match/bot_names.hpp"
+
+#include <array>
+
+#include "game/bots/persona/lobby.hpp"
+#include "game/bots/persona/persona.hpp"
+
+namespace tdm {
+namespace {
+constexpr std::array<const char*, 16> kBuiltinNames = {
+    "Harlan", "Dask",  "Moreau", "Tibbs", "Kovac", "Renner", "Ashby",  "Vance",
+    "Oakes",  "Lund",  "Brody",  "Fenn",  "Corwin", "Maddox", "Quill", "Torvald",
+};
+}
+
+std::string bot_default_name(std::uint32_t i) {
+  if (bots::persona::personas_enabled()) return bots::lobby::bot_names_generate(i);
+  if (i < kBuiltinNames.size()) return kBuiltinNames[i];
+  return "Bot " + std::to_string(static_cast<std::uint64_t>(i) + 1);
+}
+
+}  // namespace tdm

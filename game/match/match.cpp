@@ -1,0 +1,421 @@
+#include "game/match/match.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/split.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/bots/persona/profile.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/match_exit/session.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/game_state.hpp"
+#include "game/supply/supply.hpp"
+#include "game/target_practice/target_practice.hpp"
+#include "game/match/fill_in.hpp"
+#include "game/match/roster.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+#include "game/world/records.hpp"
+
+namespace tdm {
+namespace {
+
+constexpr float kInch = 0.0254f;
+constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
+
+
+float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+std::string minutes_text(float seconds) {
+  if (!std::isfinite(seconds)) return seconds > 0 ? "inf" : "-inf";
+  return base::format_shortest(seconds / 60.0f);
+}
+
+// Inches and outside-game axes of an engine position.
+glm::vec3 to_game(glm::vec3 p) { return {p.x / kInch, -p.z / kInch, p.y / kInch}; }
+
+bool targets_configured() {
+  auto text = base::env_text("TARNWICK_TARGETS");
+  return text && !target_practice::parse_distances(*text).empty();
+}
+
+// The menus exist and are real ones (not the HUD's stand-in).
+bool real_menus(const eng::World& world) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  return ui && ui->content != nullptr;
+}
+
+}  // namespace
+
+std::string_view mode_display_name(std::uint8_t mode) {
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "Team Deathmatch", "Free-for-all", "Domination", "Search and Destroy", "Headquarters", "Sabotage",
+      "3rd Person TDM"};
+  return mode < kNames.size() ? kNames[mode] : "Unknown";
+}
+
+std::string_view team_name(Team team) { return team == Team::Axis ? "Axis" : "Allies"; }
+
+std::uint32_t& team_score(MatchState& state, Team team) {
+  return team == Team::Axis ? state.axis_score : state.allies_score;
+}
+
+EndDecision check_match_end(const MatchState& state, float now,
+                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets) {
+  EndDecision d;
+  if (state.outcome != kRunning) return d;
+  const bool time_up = !(state.time_limit - (now - state.start_time) > 0.0f);
+  if (state.mode == kFreeForAll) {
+    std::vector<std::pair<std::string, std::uint32_t>> ranked(kills.begin(), kills.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    d.best = ranked.empty() ? 0 : ranked[0].second;
+    if (!score_reached(d.best, state.score_limit) && !time_up) return d;
+    if (targets) return d;
+    if (!ranked.empty() && (ranked.size() < 2 || ranked[1].second != ranked[0].second)) d.winner = ranked[0].first;
+    d.over = true;
+    d.outcome = kNoTeam;
+    return d;
+  }
+  const bool score = score_reached(state.allies_score, state.score_limit) ||
+                     score_reached(state.axis_score, state.score_limit);
+  if ((!score && !time_up) || targets) return d;
+  d.over = true;
+  d.outcome = state.allies_score > state.axis_score ? 0 : state.axis_score > state.allies_score ? 1 : kNoTeam;
+  return d;
+}
+
+bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy) {
+  if (state.outcome == kRunning || killcam_busy) return false;
+  const float t = std::isnan(killcam_finish) ? state.end_time : std::max(state.end_time, killcam_finish);
+  return now - t > 10.0f;
+}
+
+std::optional<float> parse_time_limit(std::string_view text) { return base::parse_f32(text); }
+
+namespace {
+
+// The comma-separated items of a text, each without its leading and trailing spaces.
+std::vector<std::string_view> comma_items(std::string_view text) {
+  std::vector<std::string_view> out = base::split(text, ',');
+  for (std::string_view& item : out) {
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<float> parse_number_list(std::string_view text) {
+  std::vector<float> out;
+  for (std::string_view item : comma_items(text))
+    if (auto v = base::parse_f32(item)) out.push_back(*v);
+  return out;
+}
+
+std::optional<std::array<float, 4>> parse_spawn_override(std::string_view text) {
+  std::vector<float> values;
+  for (std::string_view item : comma_items(text)) {
+    auto v = base::parse_f32(item);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+  }
+  if (values.size() != 4) return std::nullopt;
+  return std::array<float, 4>{values[0] * kInch, values[2] * kInch, -values[1] * kInch, (values[3] - 90.0f) * kDeg};
+}
+
+std::vector<DummyPlan> dummies_at(glm::vec3 at, float yaw, std::span<const float> distances, float turn_degrees) {
+  const glm::vec3 forward = movement::yaw_forward(yaw);
+  const glm::vec3 right = movement::yaw_right(yaw);
+  std::vector<DummyPlan> out;
+  for (std::size_t k = 0; k < distances.size(); ++k) {
+    const float d = distances[k];
+    DummyPlan p;
+    p.name = fmt::format("dummy {} m", base::format_shortest(d));
+    p.team = Team::Axis;
+    p.position = at + forward * d + right * ((static_cast<float>(k) - 1.0f) * 1.5f);
+    p.yaw = yaw + std::numbers::pi_v<float> + turn_degrees * kDeg;
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw) {
+  const glm::vec3 f = movement::yaw_forward(yaw);
+  const glm::vec3 left = -movement::yaw_right(yaw);
+  const float facing = yaw + std::numbers::pi_v<float>;
+  std::vector<DummyPlan> out;
+  out.push_back({"dummy axis", Team::Axis, at + 3.0f * f + 1.4f * left, facing, {}, 0, false});
+  out.push_back({"dummy allies", Team::Allies, at + 3.0f * f + 0.2f * left, facing, {}, 0, true});
+  out.push_back({"dummy runner", Team::Axis, at + 5.5f * f + 2.0f * left, yaw - 90.0f * kDeg, left * 4.826f, 0, false});
+  out.push_back({"dummy crouch", Team::Allies, at + 5.5f * f + 0.2f * left, facing, {}, 1, false});
+  return out;
+}
+
+void match_setup(eng::World& world) {
+  const state::MatchConfig config = world.try_resource<state::MatchConfig>()
+                                          ? world.resource<state::MatchConfig>()
+                                          : state::MatchConfig{};
+  const float now = now_secs(world);
+  const auto bot_list = [](const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + base::debug_quote(names[i]);
+    return out + "]";
+  };
+  const std::optional<float> env_limit = [] {
+    auto text = base::env_text("TARNWICK_TIMELIMIT");
+    return text ? parse_time_limit(*text) : std::nullopt;
+  }();
+  // The set-up line gives the configured limit; the developer override and
+  // the round modes' missing clock apply to the match record only.
+  eng::log::info("match: {}, you on {}; bots {} vs {}; {} min, first to {}", mode_display_name(config.mode),
+                 team_name(config.local_team), bot_list(config.friendly_bots), bot_list(config.enemy_bots),
+                 minutes_text(config.time_limit), config.score_limit);
+  float time_limit = config.time_limit;
+  if (env_limit) time_limit = *env_limit;
+  else if (config.mode == kSearchDestroy || config.mode == kSabotage)
+    time_limit = std::numeric_limits<float>::infinity();
+  combat::set_match_mode(config.mode);
+  // Every match starts with the Allies attacking in search and destroy: the
+  // last match's side switch must not place this match's first spawns.
+  combat::set_sd_attacking_side(0);
+  world.insert_resource(combat::RespawnHolds{});
+  world.insert_resource(combat::MatchStart{now});
+  combat::set_match_hardcore(config.hardcore);
+  if (config.hardcore) eng::log::info("match: hardcore");
+  world.insert_resource(MatchMode{config.mode});
+
+  MatchState state;
+  state.start_time = now;
+  state.time_limit = time_limit;
+  state.score_limit = config.score_limit;
+  state.mode = config.mode;
+  world.insert_resource(std::move(state));
+
+  const world::MapInfo* map = world.try_resource<world::MapInfo>();
+  const std::vector<content::SpawnPoint> no_points;
+  const std::vector<content::SpawnPoint>& points = map ? map->spawn_points : no_points;
+  std::vector<glm::vec3> taken;
+  combat::SpawnPlace spawn =
+      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, taken)));
+  if (auto text = base::env_text("TARNWICK_SPAWN"))
+    if (auto place = parse_spawn_override(*text)) spawn = *place;
+  const glm::vec3 spawn_at(spawn[0], spawn[1], spawn[2]);
+  taken.push_back(spawn_at);
+  {
+    const glm::vec3 g = to_game(spawn_at);
+    eng::log::debug("player spawn at Wrenfall {}, yaw {}",
+                    fmt::format("({}, {}, {})", base::format_shortest(g.x), base::format_shortest(g.y),
+                                base::format_shortest(g.z)),
+                    base::format_shortest(spawn[3] / kDeg + 90.0f));
+  }
+
+  eng::Commands commands = world.commands();
+  if (!world.has_resource<SpectatorMode>() && !world.has_resource<state::SpectateRequest>()) {
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
+    std::vector<std::string> teams;
+    for (std::size_t i = 0; i < players; ++i) {
+      const Team team = local_slot_team(i, config.local_team, slot_teams);
+      combat::SpawnPlace place = spawn;
+      if (i > 0) {
+        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, taken)));
+        taken.emplace_back(place[0], place[1], place[2]);
+      }
+      const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
+      const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
+      commands.insert(pawn, splitscreen::LocalSlot{i}, splitscreen::PlayerInput{}, weapons::WeaponInput{});
+      if (i == 0) commands.insert(pawn, player::LocalPlayer{});
+      teams.emplace_back(team_name(team));
+    }
+    if (players >= 2) {
+      std::string list = "[";
+      for (std::size_t i = 0; i < teams.size(); ++i) list += (i ? ", " : "") + teams[i];
+      eng::log::info("match: splitscreen, {} players: {}", players, list + "]");
+    }
+  }
+
+  std::vector<DummyPlan> dummies;
+  if (auto text = base::env_text("TARNWICK_DUMMY_AT")) {
+    float turn = 0.0f;
+    if (auto t = base::env_text("TARNWICK_DUMMY_TURN"))
+      if (auto v = base::parse_f32(*t)) turn = *v;
+    const std::vector<float> distances = parse_number_list(*text);
+    dummies = dummies_at(spawn_at, spawn[3], distances, turn);
+  }
+  if (base::env_present("TARNWICK_DUMMY"))
+    for (DummyPlan& p : fixed_dummies(spawn_at, spawn[3])) dummies.push_back(std::move(p));
+  for (const DummyPlan& p : dummies) {
+    const eng::Entity e = combat::spawn_pawn(commands, p.name, p.team, {p.position.x, p.position.y, p.position.z, p.yaw});
+    movement::Mover mover;
+    mover.velocity = p.velocity;
+    mover.stance = p.stance;
+    mover.prev_stance = p.stance;
+    commands.insert(e, std::move(mover), movement::Frozen{}, PracticeDummy{});
+    if (p.second_input) commands.insert(e, weapons::WeaponInput{false, true, false, false});
+  }
+
+  spawn_bots(world, commands, config, points, taken);
+}
+
+Team local_slot_team(std::size_t slot, Team config_team, std::span<const std::uint8_t> slot_teams) {
+  if (slot == 0 || slot >= slot_teams.size()) return config_team;
+  if (slot_teams[slot] == 0) return Team::Allies;
+  if (slot_teams[slot] == 1) return Team::Axis;
+  return config_team;
+}
+
+void tdm_score_kills(eng::World& world) {
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  auto* state = world.try_resource_mut<MatchState>();
+  if (!state || state->outcome != kRunning) return;
+  for (const combat::Killed& k : kills) {
+    if (!k.attacker || *k.attacker == k.victim) continue;
+    const combat::Pawn* victim = world.get<combat::Pawn>(k.victim);
+    const combat::Pawn* killer = world.get<combat::Pawn>(*k.attacker);
+    if (!victim || !killer) continue;
+    if (state->mode != kWar && state->mode != kWar3p) continue;
+    if (killer->team == victim->team) continue;
+    ++team_score(*state, killer->team);
+  }
+}
+
+void match_end(eng::World& world) {
+  if (!world.try_resource<MatchState>()) return;
+  const float now = now_secs(world);
+  if (world.resource<MatchState>().outcome == kRunning) {
+    std::vector<std::pair<std::string, std::uint32_t>> kills;
+    if (world.resource<MatchState>().mode == kFreeForAll)
+      for (auto [e, pawn] : world.query<const combat::Pawn>()) kills.emplace_back(pawn.name, pawn.kills);
+    const EndDecision d = check_match_end(world.resource<MatchState>(), now, kills, targets_configured());
+    if (!d.over) return;
+    MatchState& state = world.resource_mut<MatchState>();
+    if (state.mode == kFreeForAll) {
+      eng::log::info("match: {} wins with {}", d.winner ? *d.winner : std::string("nobody (a tie)"), d.best);
+      state.winner = d.winner;
+    }
+    state.outcome = d.outcome;
+    state.end_time = now;
+    std::vector<eng::Entity> pawns;
+    for (auto [e, pawn] : world.query<const combat::Pawn>()) pawns.push_back(e);
+    for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
+    return;
+  }
+  if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
+    return;
+  if (real_menus(world)) {
+    if (world.has_resource<MatchOver>()) return;
+    MatchState& state = world.resource_mut<MatchState>();
+    if (!state.lobby_raised) eng::log::info("match: over, back to the lobby");
+    state.lobby_raised = true;
+    world.insert_resource(MatchOver{});
+    return;
+  }
+  // No menus to go back to: the same match again.
+  MatchState& state = world.resource_mut<MatchState>();
+  state.winner.reset();
+  state.outcome = kRunning;
+  state.end_time = 0.0f;
+  state.allies_score = state.axis_score = 0;
+  state.start_time = now;
+  state.lobby_raised = false;
+  world.insert_resource(combat::MatchStart{now});
+  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) feed->entries.clear();
+  std::vector<std::pair<eng::Entity, bool>> pawns;
+  for (auto [e, pawn] : world.query<const combat::Pawn>())
+    pawns.emplace_back(e, world.has<PracticeDummy>(e) || world.has<target_practice::Target>(e));
+  for (auto [e, fixed] : pawns) {
+    combat::Pawn* pawn = world.get_mut<combat::Pawn>(e);
+    pawn->kills = pawn->deaths = pawn->spare = 0;
+    // Practice dummies and targets stay where they stand, frozen; everybody
+    // else comes back at once at a fresh spawn point.
+    if (fixed) continue;
+    world.commands().remove<movement::Frozen>(e);
+    world.commands().insert(e, combat::Dead{std::nullopt, now, false});
+  }
+}
+
+void hold_fire_after_match_end(eng::World& world) {
+  const auto* state = world.try_resource<MatchState>();
+  if (!state || state->outcome == kRunning) return;
+  std::vector<std::pair<eng::Entity, weapons::WeaponInput>> triggers;
+  for (auto [e, input] : world.query<const weapons::WeaponInput>())
+    if (input.fire || input.reload) triggers.emplace_back(e, weapons::WeaponInput{false, input.aim, false, input.inspect});
+  std::vector<eng::Entity> throwers;
+  for (auto [e, input] : world.query<const grenades::GrenadeInput>())
+    if (input != grenades::GrenadeInput{}) throwers.push_back(e);
+  for (const auto& [e, input] : triggers) *world.get_mut<weapons::WeaponInput>(e) = input;
+  for (eng::Entity e : throwers) world.set_if_changed(e, grenades::GrenadeInput{});
+}
+
+void leave_on_match_over(eng::World& world) {
+  if (!world.has_resource<MatchOver>()) return;
+  world.remove_resource<MatchOver>();
+  if (auto* ui = world.try_resource_mut<ui::UiState>()) ui->reopen_private_match = true;
+  world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+}
+
+// What the killcam reads of the running match: its end starts the final killcam.
+std::optional<killcam::MatchView> match_view(const eng::World& world) {
+  const auto* state = world.try_resource<MatchState>();
+  if (!state) return std::nullopt;
+  return killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore()};
+}
+
+void TdmPlugin::build(eng::App& app) {
+  // The bot player profile of --bot-profile, read once for the whole run.
+  bots::player_profile_load(app);
+  killcam::set_match_reader(match_view);
+  auto& owned = app.world().init_resource<session::MatchResources>();
+  owned.add<MatchState>();
+  owned.add<MatchMode>();
+  owned.add<combat::MatchStart>();
+  app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
+      .in_set(MatchStartSet::Spawn)
+      .reads<splitscreen::LocalPlayers>()
+      .writes<combat::RespawnHolds, combat::MatchStart>();
+  app.add_systems(eng::Update, tdm_score_kills).run_if(modes::match_authority);
+  // The match end sees the killcam of the frame before.
+  app.add_systems(eng::Update, match_end)
+      .after(tdm_score_kills)
+      .before(killcam::killcam_flow)
+      .after(supply::supply_notice_animate)
+      .before(combat::CombatSet::Chain)
+      .run_if(modes::match_authority)
+      .reads<killcam::KillcamBusy>()
+      .writes<combat::MatchStart>();
+  app.add_systems(eng::Update, leave_on_match_over).after(match_end).run_if(modes::match_authority);
+  app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
+  // After every input writer (players and bots move their pawns first) and
+  // before the weapons and grenades act on the inputs.
+  app.add_systems(eng::Update, hold_fire_after_match_end)
+      .after(movement::MovementSet::Move)
+      .before(weapons::WeaponSet::Fire)
+      .before(grenades::GrenadeSet::Throw)
+      .run_if(modes::in_match);
+}
+
+}  // namespace tdm

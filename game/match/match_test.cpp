@@ -1,0 +1,596 @@
+#include "game/match/match.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/match_exit/session.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/state.hpp"
+#include "game/match/bot_names.hpp"
+#include "game/match/brain.hpp"
+#include "game/match/fill_in.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/bots/bot.hpp"
+#include <fmt/format.h>
+#include "game/match/roster.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/records.hpp"
+
+namespace tdm {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
+                   std::uint32_t axis) {
+  MatchState s;
+  s.mode = mode;
+  s.score_limit = limit;
+  s.time_limit = time_limit;
+  s.allies_score = allies;
+  s.axis_score = axis;
+  s.start_time = 10.0f;
+  return s;
+}
+
+TEST(MatchEnd, ScoreAndTimeLimitsAndTiesInEveryMode) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    std::uint32_t limit;
+    float time_limit;
+    std::uint32_t allies, axis;
+    float now;
+    bool over;
+    std::uint8_t outcome;
+  };
+  const Case cases[] = {
+      {"war: Allies reach the limit", kWar, 75, 600, 75, 10, 20, true, 0},
+      {"war: Axis past the limit", kWar, 75, 600, 3, 80, 20, true, 1},
+      {"war: below the limit, time left", kWar, 75, 600, 74, 74, 20, false, kRunning},
+      {"war: clock out with equal scores is a tie", kWar, 75, 600, 5, 5, 610, true, kNoTeam},
+      {"war: clock out exactly at the limit", kWar, 75, 600, 2, 1, 610, true, 0},
+      {"war3p: the same rules", kWar3p, 25, 600, 0, 25, 11, true, 1},
+      {"dom: score limit", kDomination, 200, 1800, 200, 150, 100, true, 0},
+      {"dom: no limit set (0) never ends by score", kDomination, 0, 1800, 500, 0, 100, false, kRunning},
+      {"koth: limit 0 at a score of 0 keeps running", kHeadquarters, 0, 1800, 0, 0, 11, false, kRunning},
+      {"koth: time up, Axis ahead", kHeadquarters, 250, 30, 5, 10, 40, true, 1},
+      {"sd: rounds won reach the limit", kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
+      {"sd: no clock of its own", kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, kRunning},
+      {"sd: limit 0 is no limit", kSearchDestroy, 0, kInf, 9, 1, 500, false, kRunning},
+      {"sab: one round won with limit 1", kSabotage, 1, kInf, 0, 1, 100, true, 1},
+  };
+  for (const Case& c : cases) {
+    const MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
+    const EndDecision d = check_match_end(s, c.now, {}, false);
+    EXPECT_EQ(d.over, c.over) << c.what;
+    if (c.over) {
+      EXPECT_EQ(d.outcome, c.outcome) << c.what;
+    }
+    EXPECT_FALSE(d.winner) << c.what;
+    // Practice targets keep every match running.
+    EXPECT_FALSE(check_match_end(s, c.now, {}, true).over) << c.what;
+  }
+}
+
+TEST(MatchEnd, FreeForAllRanksKillsAndNamesTheWinnerUnlessTied) {
+  using Kills = std::vector<std::pair<std::string, std::uint32_t>>;
+  struct Case {
+    const char* what;
+    std::uint32_t limit;
+    float now;
+    Kills kills;
+    bool over;
+    std::optional<std::string> winner;
+    std::uint32_t best;
+  };
+  const Case cases[] = {
+      {"the best reaches the limit", 3, 20, {{"a", 1}, {"b", 3}, {"c", 2}}, true, "b", 3},
+      {"nobody there yet", 3, 20, {{"a", 1}, {"b", 2}}, false, std::nullopt, 2},
+      {"time up, the best two tied", 30, 700, {{"a", 4}, {"b", 4}, {"c", 1}}, true, std::nullopt, 4},
+      {"time up, one alone", 30, 700, {{"a", 0}}, true, "a", 0},
+      {"no pawns: only the clock ends it", 30, 20, {}, false, std::nullopt, 0},
+      {"no pawns at the time limit", 30, 700, {}, true, std::nullopt, 0},
+      {"limit 0 is none: a kill does not end it", 0, 20, {{"a", 1}}, false, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    const MatchState s = running(kFreeForAll, c.limit, 600, 0, 0);
+    const EndDecision d = check_match_end(s, c.now, c.kills, false);
+    EXPECT_EQ(d.over, c.over) << c.what;
+    EXPECT_EQ(d.best, c.best) << c.what;
+    if (!c.over) continue;
+    EXPECT_EQ(d.outcome, kNoTeam) << c.what;
+    EXPECT_EQ(d.winner, c.winner) << c.what;
+  }
+}
+
+TEST(MatchEnd, TheLeaveWaitsTenSecondsAfterTheEndAndTheKillcam) {
+  MatchState s = running(kWar, 75, 600, 0, 0);
+  const float none = -kInf;
+  EXPECT_FALSE(leave_due(s, 1000, none, false)) << "a running match never leaves";
+  s.outcome = 0;
+  s.end_time = 100;
+  EXPECT_FALSE(leave_due(s, 110, none, false));
+  EXPECT_TRUE(leave_due(s, 110.5f, none, false));
+  EXPECT_FALSE(leave_due(s, 200, none, true)) << "never while a killcam plays";
+  EXPECT_FALSE(leave_due(s, 125, 120, false)) << "ten seconds after a final killcam that ended 20 s late";
+  EXPECT_TRUE(leave_due(s, 130.5f, 120, false));
+  EXPECT_TRUE(leave_due(s, 110.5f, std::nanf(""), false)) << "a finish time that is not a number counts as none";
+}
+
+TEST(MatchSwitches, TimeLimitSpawnAndDummyLists) {
+  EXPECT_EQ(parse_time_limit("60"), 60.0f);
+  EXPECT_EQ(parse_time_limit("12.5"), 12.5f);
+  EXPECT_FALSE(parse_time_limit("soon"));
+  EXPECT_FALSE(parse_time_limit(""));
+
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"0,0,0,90", true}, Case{"1, 2, 3, 4", true}, Case{"1,2,3", false},
+                        Case{"1,2,3,4,5", false}, Case{"1,x,3,4", false}, Case{"", false}})
+    EXPECT_EQ(parse_spawn_override(c.text).has_value(), c.ok) << c.text;
+  const auto at = parse_spawn_override("100,200,10,90");
+  ASSERT_TRUE(at);
+  EXPECT_FLOAT_EQ((*at)[0], 2.54f);
+  EXPECT_FLOAT_EQ((*at)[1], 0.254f);
+  EXPECT_FLOAT_EQ((*at)[2], -5.08f);
+  EXPECT_FLOAT_EQ((*at)[3], 0.0f) << "the outside game's 90 degrees is engine yaw 0";
+
+  EXPECT_EQ(parse_number_list("5, x,10,,2.5"), (std::vector<float>{5, 10, 2.5f}));
+}
+
+TEST(MatchSwitches, DummiesStandAroundTheSpawnFacingIt) {
+  const glm::vec3 spawn(1, 0, 2);
+  const float three[] = {5, 10, 20};
+  const auto row = dummies_at(spawn, 0.0f, three, 0.0f);
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0].name, "dummy 5 m");
+  EXPECT_EQ(row[2].name, "dummy 20 m");
+  // Yaw 0 looks down -z, right is +x; the row steps 1.5 m to the right from -1.5.
+  EXPECT_NEAR(row[0].position.x, -0.5f, 1e-5f);
+  EXPECT_NEAR(row[0].position.z, -3.0f, 1e-5f);
+  EXPECT_NEAR(row[1].position.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(row[2].position.x, 2.5f, 1e-5f);
+  EXPECT_NEAR(row[2].position.z, -18.0f, 1e-5f);
+  EXPECT_EQ(row[0].team, Team::Axis);
+  EXPECT_NEAR(row[0].yaw, 3.14159265f, 1e-5f);
+
+  const auto four = fixed_dummies(spawn, 0.0f);
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[1].name, "dummy allies");
+  EXPECT_TRUE(four[1].second_input);
+  EXPECT_NEAR(four[2].velocity.x, -4.826f, 1e-5f) << "the runner moves to the spawn's left";
+  EXPECT_EQ(four[3].stance, 1);
+  EXPECT_NEAR(four[0].position.x, 1.0f - 1.4f, 1e-5f);
+}
+
+TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
+  std::mt19937 rng(7);
+  EXPECT_EQ(spread_values(0, rng).size(), 0u);
+  EXPECT_EQ(spread_values(1, rng), std::vector<float>{0.0f});
+  auto two = spread_values(2, rng);
+  std::sort(two.begin(), two.end());
+  EXPECT_EQ(two, (std::vector<float>{-0.8f, 0.8f}));
+  auto five = spread_values(5, rng);
+  std::sort(five.begin(), five.end());
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(five[k], -0.8f + 0.4f * static_cast<float>(k), 1e-6f);
+
+  EXPECT_EQ(side_skill("0.2,0.9", Team::Allies), 0.2f);
+  EXPECT_EQ(side_skill("0.2,0.9", Team::Axis), 0.9f);
+  EXPECT_EQ(side_skill("0.3", Team::Allies), 0.3f);
+  EXPECT_FALSE(side_skill("0.3", Team::Axis)) << "one number: only the Allies take it";
+  EXPECT_FALSE(side_skill("high,0.4", Team::Allies));
+  EXPECT_EQ(side_skill("high,0.4", Team::Axis), 0.4f);
+
+  EXPECT_FLOAT_EQ(route_spread(0.8f, true, false), 1.2f);
+  EXPECT_FLOAT_EQ(route_spread(0.8f, true, true), 0.8f);
+  EXPECT_FLOAT_EQ(route_spread(-2.0f, false, false), -1.0f);
+
+  state::MatchConfig config;
+  config.local_team = Team::Axis;
+  config.friendly_bots = {bot_default_name(0)};  // the Allies list
+  const Rosters plain = team_rosters(config, false, false);
+  EXPECT_TRUE(plain.axis.empty());
+  const Rosters seat = team_rosters(config, true, false);
+  EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(1)}) << "the first default name not taken";
+  EXPECT_TRUE(team_rosters(config, true, true).axis.empty()) << "photo mode leaves the seat empty";
+}
+
+TEST(BotBrain, RolesRangesAndTheDrawnBrain) {
+  struct RoleCase {
+    float aggression, patience;
+    bots::Role role;
+  };
+  for (const RoleCase& c : {RoleCase{0.8f, 0.9f, bots::Role::Rusher}, RoleCase{0.55f, 0.6f, bots::Role::Anchor},
+                            RoleCase{0.65f, 0.6f, bots::Role::Flanker}, RoleCase{0.3f, 0.4f, bots::Role::Flanker},
+                            RoleCase{0.72f, 0.51f, bots::Role::Flanker}})
+    EXPECT_EQ(play_role(c.aggression, c.patience), c.role) << c.aggression << " " << c.patience;
+  EXPECT_EQ(ads_range_for(4, 4.318f), 0.0f);
+  EXPECT_EQ(ads_range_for(3, 4.318f), 22.86f);
+  EXPECT_EQ(ads_range_for(1, 4.318f), 4.318f);
+
+  bots::BotRng rng(11);
+  const float bands[5][2] = {{350, 800}, {700, 1400}, {800, 1500}, {200, 450}, {1500, 2500}};
+  for (std::uint8_t g = 0; g < 5; ++g)
+    for (int i = 0; i < 20; ++i) {
+      const float r = preferred_range_for(g, rng) / 0.0254f;
+      EXPECT_GE(r, bands[g][0] - 0.01f);
+      EXPECT_LT(r, bands[g][1] + 0.01f);
+    }
+
+  for (float skill : {0.0f, 0.5f, 1.0f}) {
+    for (int i = 0; i < 20; ++i) {
+      const bots::Bot b = bot_brain_new(skill, rng);
+      EXPECT_LE(std::abs(b.skill - skill), 0.0501f);
+      EXPECT_GE(b.skill, 0.0f);
+      EXPECT_LE(b.skill, 1.0f);
+      EXPECT_LE(b.personality.head_bias, 0.8f);
+      EXPECT_EQ(b.personality, b.base_personality);
+      EXPECT_GE(b.reaction_time, (0.42f - 0.28f * b.skill) * 0.9f - 1e-5f);
+      EXPECT_LE(b.reaction_time, (0.42f - 0.28f * b.skill) * 1.1f + 1e-5f);
+      EXPECT_EQ(b.role, play_role(b.personality.aggression, b.personality.patience));
+      EXPECT_FALSE(b.class_record.guns.empty());
+      if (b.skill >= 0.6f) {
+        EXPECT_TRUE(b.hold_reload) << "always for a skill of 0.6 and more";
+      }
+    }
+  }
+
+}
+
+TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
+  struct Reaction {
+    float first_shot, skill;
+    std::int32_t rank, prestige;
+    BrainSwitches switches;
+    float reaction;
+  };
+  for (const Reaction& r : {Reaction{0.1f, 0.5f, 0, 0, {}, 0.26f}, Reaction{0.1f, 0.5f, 0, 0, {false, false, true}, 0.12f},
+                            Reaction{0.5f, 0.5f, 10, 1, {}, 0.38f}, Reaction{0.5f, 0.5f, 27, 0, {true, false, false}, 0.48f},
+                            Reaction{1.2f, 0.5f, 54, 0, {}, 0.6f}}) {
+    bots::persona::Persona p;
+    p.first_shot_p50 = r.first_shot;
+    p.skill = r.skill;
+    p.rank = r.rank;
+    p.prestige = r.prestige;
+    EXPECT_NEAR(persona_reaction(p, r.switches), r.reaction, 1e-5f) << r.first_shot << " " << r.rank;
+  }
+
+  struct Shape {
+    bots::persona::GunClass gun_class;
+    const char* gun;
+    float kill_dist, camp, still;
+    float range;  // metres
+    bool anchor;
+  };
+  bots::BotRng rng(17);
+  for (const Shape& c : {Shape{bots::persona::GunClass::Shotgun, "m1014", 3000, 0.0f, 0.1f, 8.89f, false},
+                         Shape{bots::persona::GunClass::Sniper, "m40a3", 5000, 0.1f, 0.1f, 76.2f, true},
+                         Shape{bots::persona::GunClass::Rifle, "m16", 100, 0.0f, 0.5f, 5.08f, true}}) {
+    bots::persona::Persona p;
+    p.gun_class = c.gun_class;
+    p.gun = c.gun;
+    p.rank = 30;
+    p.skill = 1.0f;
+    p.kill_dist_p50 = c.kill_dist;
+    p.camp_share = c.camp;
+    p.still_share = c.still;
+    p.aggression = 0.95f;  // a rusher by temperament, unless camping makes it an anchor
+    p.ads_fight_share = 0.5f;
+    p.first_shot_p50 = 0.3f;
+    p.crouch_share = 0.3f;
+    p.jumps_pm = 30.0f;
+    const bots::Bot bot = bot_brain_build(0.5f, nullptr, [&](float) { return std::optional(p); }, {}, rng);
+    ASSERT_TRUE(bot.persona);
+    EXPECT_EQ(bot.persona->gun_class, static_cast<std::int32_t>(c.gun_class));
+    EXPECT_EQ(bot.persona->rank, 30);
+    EXPECT_NEAR(bot.personality.preferred_range, c.range, 1e-4f) << c.gun;
+    EXPECT_EQ(bot.role == bots::Role::Anchor, c.anchor) << c.gun;
+    if (!c.anchor) EXPECT_EQ(bot.role, bots::Role::Rusher) << c.gun;
+    if (c.gun_class == bots::persona::GunClass::Sniper) EXPECT_EQ(bot.move_style.ads_range, 0.0f);
+    if (c.gun_class == bots::persona::GunClass::Shotgun) EXPECT_GE(bot.move_style.ads_range, 22.86f);
+    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_EQ(bot.move_style.jumps, 12.0f);
+    // A strong persona lifts the jittered skill by about a third.
+    EXPECT_GT(bot.skill, 0.5f + 0.325f - 0.0501f);
+    EXPECT_LT(bot.skill, 0.5f + 0.325f + 0.0501f);
+    EXPECT_EQ(bot.class_record.guns.front().label, c.gun);
+  }
+  // Without a persona found the bot keeps the plain brain.
+  EXPECT_FALSE(bot_brain_build(0.5f, nullptr, [](float) { return std::optional<bots::persona::Persona>(); }, {}, rng).persona);
+}
+
+TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
+  bots::PlayerProfile profile;
+  profile.reaction = 0.3f;
+  profile.strafe_press = {0.01f, 0.5f, std::nullopt};
+  profile.ads_range = 5000.0f;
+  profile.fight_crouch = 0.2f;
+  profile.fight_jumps = 100.0f;
+  profile.push = 2.0f;
+  profile.crouch_taps = 0.5f;
+  profile.gain_bias = 2.0f;
+  bots::BotRng rng(23);
+  bool asked = false;
+  for (int i = 0; i < 10; ++i) {
+    const bots::Bot bot = bot_brain_build(0.5f, &profile, [&](float) {
+      asked = true;
+      return std::optional<bots::persona::Persona>(bots::persona::Persona{});
+    }, {}, rng);
+    EXPECT_FALSE(bot.persona);
+    const float f = 1.0f + 0.8f * (0.5f - bot.skill);
+    EXPECT_GE(bot.reaction_time, f * 0.2f * 0.9f - 1e-5f);
+    EXPECT_LE(bot.reaction_time, f * 0.2f * 1.1f + 1e-5f);
+    EXPECT_EQ(bot.move_style.press, (std::array<float, 3>{0.06f, 0.5f, 0.33f}));
+    EXPECT_LE(bot.move_style.ads_range, std::max(3000.0f * 0.0254f, 22.86f));
+    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_TRUE(bot.move_style.crouch_any_range);
+    EXPECT_EQ(bot.move_style.jumps, 60.0f);
+    EXPECT_EQ(bot.move_style.push, 1.0f);
+    EXPECT_EQ(bot.move_style.crouch_taps, 0.0f);
+    EXPECT_EQ(bot.aim_profile.gain_bias, 1.3f);
+    EXPECT_GE(bot.personality.aggression, 0.05f);
+    EXPECT_LE(bot.personality.aggression, 0.95f);
+  }
+  EXPECT_FALSE(asked) << "a profile's bots draw no persona";
+}
+
+// A match in a small world: 125 ms frames, the match rules over combat.
+struct Match {
+  eng::App app;
+  // `locals`: the local players of split screen the world starts with.
+  explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr,
+                 const splitscreen::LocalPlayers* locals = nullptr) {
+    if (time_limit_env) ::setenv("TARNWICK_TIMELIMIT", time_limit_env, 1);
+    else ::unsetenv("TARNWICK_TIMELIMIT");
+    ::unsetenv("TARNWICK_DUMMY_AT");
+    ::unsetenv("TARNWICK_SPAWN");
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.insert_resource(world::MapInfo{{{glm::vec3(0, 0, 0), 0.0f, combat::SpawnKind::Tdm},
+                                        {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}}});
+    state::MatchConfig config;
+    config.mode = mode;
+    config.score_limit = score_limit;
+    config.time_limit = 60;
+    config.enemy_bots = {"Dask"};
+    app.insert_resource(config);
+    if (locals) app.insert_resource(*locals);
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<combat::CombatPlugin>();
+    app.add_plugin<TdmPlugin>();
+    app.update();
+    ::unsetenv("TARNWICK_TIMELIMIT");
+  }
+  ~Match() { combat::set_match_mode(0); }
+  eng::World& world() { return app.world(); }
+  eng::Entity named(std::string_view name) {
+    for (auto [e, p] : world().query<const combat::Pawn>())
+      if (p.name == name) return e;
+    return {};
+  }
+  float now() { return world().resource<eng::Time>().elapsed_secs(); }
+  void until(float t) {
+    while (now() + 1e-4f < t) app.update();
+  }
+  const MatchState& state() { return world().resource<MatchState>(); }
+};
+
+TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
+  eng::log::Capture log;
+  Match m(kWar, 75);
+  EXPECT_TRUE(log.contains("match: Team Deathmatch, you on Allies; bots [] vs [\"Dask\"]; 1 min, first to 75"));
+  const eng::Entity you = m.named("You");
+  ASSERT_TRUE(m.world().is_alive(you));
+  EXPECT_TRUE(m.world().has<player::LocalPlayer>(you));
+  ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
+  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(combat::match_mode(), kWar);
+  // The start time is this match's: another world of the program has none,
+  // and it goes with the match's other resources when the match is left.
+  ASSERT_TRUE(combat::match_start_time(m.world()));
+  EXPECT_EQ(*combat::match_start_time(m.world()), m.state().start_time);
+  EXPECT_FALSE(combat::match_start_time(eng::World{}));
+  for (const auto& remove : m.world().resource<session::MatchResources>().removers) remove(m.world());
+  m.world().apply_commands();
+  EXPECT_FALSE(combat::match_start_time(m.world()));
+}
+
+// The set-up line always gives the configured minute; the match record's
+// clock takes the developer override, and the round modes have none without it.
+TEST(MatchRules, TheSetUpLineGivesTheConfiguredTimeLimit) {
+  struct Case {
+    std::uint8_t mode;
+    const char* env;
+    std::string_view line;
+    float limit;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : {
+           Case{kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
+           Case{kWar, "20", "match: Team Deathmatch, you on Allies", 20},
+           Case{kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
+           Case{kDomination, "20", "match: Domination, you on Allies", 20},
+           Case{kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
+           Case{kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
+           Case{kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
+           Case{kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
+       }) {
+    eng::log::Capture log;
+    Match m(c.mode, 75, c.env);
+    bool found = false;
+    for (const std::string& line : log.lines())
+      if (line.find(c.line) != std::string::npos) {
+        found = true;
+        EXPECT_NE(line.find("; 1 min, first to 75"), std::string::npos) << line;
+      }
+    EXPECT_TRUE(found) << c.line;
+    EXPECT_EQ(m.state().time_limit, c.limit) << c.line << " " << (c.env ? c.env : "-");
+  }
+}
+
+TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
+  struct Case {
+    std::size_t slot;
+    std::vector<std::uint8_t> teams;
+    Team team;
+  };
+  for (const Case& c : {Case{0, {1, 1}, Team::Allies}, Case{1, {0, 1}, Team::Axis}, Case{2, {0, 1}, Team::Allies},
+                        Case{1, {0, 0}, Team::Allies}, Case{1, {0, 7}, Team::Allies}})
+    EXPECT_EQ(local_slot_team(c.slot, Team::Allies, c.teams), c.team) << c.slot;
+
+  eng::log::Capture log;
+  splitscreen::set_local_player_count(3);
+  splitscreen::LocalPlayers locals;
+  locals.teams = {0, 1};
+  Match m(kWar, 75, nullptr, &locals);
+  splitscreen::set_local_player_count(1);
+  EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 3"))->team, Team::Allies);
+  EXPECT_TRUE(m.world().has<player::LocalPlayer>(m.named("Player 1")));
+}
+
+TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
+  Match m(kWar, 1);
+  const eng::Entity you = m.named("You"), dask = m.named("Dask");
+  // A suicide, a kill without a killer and a team kill score nothing.
+  m.world().send(combat::Killed{you, "m16_mp", you, combat::HitLocation::Torso});
+  m.world().send(combat::Killed{you, "falling", std::nullopt, combat::HitLocation::Torso});
+  const eng::Entity mate = [&] {
+    eng::Commands c = m.world().commands();
+    const eng::Entity e = combat::spawn_pawn(c, "Mate", Team::Allies, {0, 0, 5, 0});
+    m.world().apply_commands();
+    return e;
+  }();
+  m.world().send(combat::Killed{mate, "m16_mp", you, combat::HitLocation::Torso});
+  m.app.update();
+  m.app.update();
+  EXPECT_EQ(m.state().allies_score, 0u);
+  EXPECT_EQ(m.state().outcome, kRunning);
+
+  m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Head});
+  m.app.update();
+  m.app.update();
+  EXPECT_EQ(m.state().allies_score, 1u);
+  EXPECT_EQ(m.state().outcome, 0);
+  EXPECT_TRUE(m.world().has<movement::Frozen>(you)) << "everybody freezes at the end";
+}
+
+TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
+  Match m(kWar, 1);
+  const eng::Entity you = m.named("You"), dask = m.named("Dask");
+  const auto pull = [&] {
+    m.world().insert(dask, weapons::WeaponInput{true, true, true, false}, grenades::GrenadeInput{true, false});
+    m.app.update();
+  };
+  pull();
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire) << "a running match lets everybody shoot";
+  EXPECT_TRUE(m.world().get<grenades::GrenadeInput>(dask)->frag);
+
+  m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
+  m.app.update();
+  ASSERT_NE(m.state().outcome, kRunning);
+  pull();
+  EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->fire);
+  EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->reload);
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->aim) << "only the trigger is let go";
+  EXPECT_EQ(*m.world().get<grenades::GrenadeInput>(dask), grenades::GrenadeInput{});
+
+  m.until(m.state().end_time + 10.25f);
+  ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
+  pull();
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
+}
+
+TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
+  ::setenv("TARNWICK_DUMMY", "1", 1);
+  Match m(kWar, 1);
+  ::unsetenv("TARNWICK_DUMMY");
+  const eng::Entity dummy = m.named("dummy axis");
+  ASSERT_TRUE(m.world().is_alive(dummy));
+  const glm::vec3 dummy_at = m.world().get<eng::Transform>(dummy)->translation;
+  m.world().get_mut<combat::Pawn>(m.named("You"))->kills = 3;
+  m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+  m.app.update();
+  const float end = m.state().end_time;
+  ASSERT_EQ(m.state().outcome, 0);
+  m.until(end + 10.0f);
+  EXPECT_EQ(m.state().outcome, 0) << "ten seconds are not yet past";
+  m.until(end + 10.25f);
+  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(m.state().allies_score, 0u);
+  EXPECT_EQ(m.state().score_limit, 1u);
+  EXPECT_EQ(m.state().mode, kWar);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("You"))->kills, 0u);
+  m.until(m.now() + 0.5f);
+  EXPECT_FALSE(m.world().has<movement::Frozen>(m.named("You"))) << "the player is back in play";
+  EXPECT_TRUE(m.world().has<movement::Frozen>(dummy));
+  EXPECT_FALSE(m.world().has<combat::Dead>(dummy));
+  EXPECT_EQ(m.world().get<eng::Transform>(dummy)->translation, dummy_at) << "a dummy is not respawned elsewhere";
+}
+
+TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
+  eng::log::Capture log;
+  Match m(kWar, 75);
+  {
+    eng::Commands c = m.world().commands();
+    combat::spawn_pawn(c, bot_default_name(0), Team::Allies, {0, 0, 0, 0});
+    combat::spawn_pawn(c, bot_default_name(1), Team::Allies, {0, 0, 3, 0});
+    m.world().apply_commands();
+  }
+  netplay::HostState host;
+  host.fill_ins = {1, 1};
+  m.world().insert_resource(std::move(host));
+  m.app.update();
+  m.app.update();
+  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  const eng::Entity third = m.named(bot_default_name(2)), fourth = m.named(bot_default_name(3));
+  ASSERT_TRUE(m.world().is_alive(third));
+  ASSERT_TRUE(m.world().is_alive(fourth)) << "two leaving at once get different names";
+  EXPECT_EQ(m.world().get<combat::Pawn>(third)->team, Team::Axis);
+  EXPECT_TRUE(m.world().has<bots::Bot>(third));
+  EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(2))));
+
+  // A guest who leaves a match that is over gets no bot, then or later.
+  m.world().resource_mut<MatchState>().outcome = 0;
+  m.world().resource_mut<netplay::HostState>().fill_ins = {0};
+  m.app.update();
+  m.world().resource_mut<MatchState>().outcome = kRunning;
+  m.app.update();
+  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(4))));
+
+  std::vector<std::string> all;
+  for (std::uint32_t i = 0; i < 64; ++i) all.push_back(bot_default_name(i));
+  EXPECT_FALSE(fill_in_name(all)) << "all 64 names taken: no bot";
+  all.erase(all.begin() + 5);
+  EXPECT_EQ(fill_in_name(all), bot_default_name(5));
+}
+
+}  // namespace
+}  // namespace tdm

@@ -1,0 +1,50 @@
+#pragma once
+// Which bots a match gets, on which team, under which name and skill, and
+// where they enter: the two team rosters, the route spread values, the
+// per-side skill switch and the bots' spawn at the match set-up.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/world.hpp"
+#include "game/content/map_entities.hpp"
+#include "game/state/team.hpp"
+#include "game/state/match_config.hpp"
+
+namespace tdm {
+
+// A bots-only spectator match (the player watches; present while it lasts).
+struct SpectatorMode {};
+
+struct Rosters {
+  std::vector<std::string> allies;
+  std::vector<std::string> axis;
+};
+// The configuration's two lists; in a spectator match outside photo mode the
+// player's team also gets a bot in the human's seat, named by the first
+// default name that neither list holds.
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo);
+
+// Route spread values of a team of n bots: k * 1.6 / (n - 1) - 0.8, 0 for a
+// single bot, shuffled when there are two or more.
+std::vector<float> spread_values(std::size_t n, std::mt19937& rng);
+
+// The TARNWICK_SIDE_SKILLS entry of a team (first Allies, second Axis); none
+// when missing or not a number.
+std::optional<float> side_skill(std::string_view text, Team team);
+
+// The route spread value a bot keeps, from its spread value.
+float route_spread(float s, bool has_persona, bool old_routes);
+
+// Spawns every bot of both rosters at the set-up, each at a spawn point
+// taken in turn (added to `taken`).
+void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
+                std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken);
+
+}  // namespace tdm

@@ -1,0 +1,178 @@
+#include "game/match_exit/session.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/game_state.hpp"
+
+namespace session {
+namespace {
+
+std::unordered_set<eng::Entity> all_entities(const eng::World& world) {
+  auto list = world.entities();
+  return {list.begin(), list.end()};
+}
+
+void record_before_match(eng::World& world) {
+  auto& before = world.resource_mut<BeforeMatch>();
+  before.entities = all_entities(world);
+  spdlog::debug("session: {} entities before the match", before.entities.size());
+}
+
+void clear_match(eng::World& world) {
+  const auto& before = world.resource<const BeforeMatch>();
+  auto cmds = world.commands();
+  std::size_t level = 0, cleared = 0;
+  for (eng::Entity e : world.entities()) {
+    if (!is_match_level(world, e)) continue;
+    ++level;
+    if (before.entities.contains(e)) continue;
+    cmds.despawn(e);
+    ++cleared;
+  }
+  if (const auto* res = world.try_resource<const MatchResources>())
+    for (const auto& remove : res->removers) remove(world);
+  if (auto* time = world.try_resource_mut<eng::Time>()) time->unpause();
+  spdlog::info("left the match: cleared {} of {} top-level entities", cleared, level);
+}
+
+struct LeaveTest {
+  std::uint32_t step = 0;
+  float last = 0;
+};
+
+void leave_test_next_map(eng::World& world, int index) {
+  auto maps = base::env_text("TARNWICK_LEAVETEST_MAPS");
+  if (!maps) return;
+  auto item = leave_test_map_item(*maps, index);
+  if (!item) return;
+  spdlog::info("leave test: next map {}", *item);
+  std::string name = state::set_current_map(*item);
+  world.commands().insert_resource(state::SelectedMap{name});
+}
+
+void leave_test_screenshot(eng::World& world, const std::string& file) {
+  const auto& folder = world.resource<const LeaveTestFolder>().folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const auto* hooks = world.try_resource<const LeaveTestHooks>();
+  if (hooks && hooks->screenshot) hooks->screenshot(world, (std::filesystem::path(folder) / file).string());
+}
+
+void close_menus(eng::World& world) {
+  const auto* hooks = world.try_resource<const LeaveTestHooks>();
+  if (hooks && hooks->close_all_menus) hooks->close_all_menus(world);
+}
+
+void leave_test(eng::World& world) {
+  LeaveTest& t = world.local<LeaveTest>();
+  const float now = world.resource<const eng::Time>().elapsed_secs();
+  const GameState state = world.resource<const eng::State<GameState>>().get();
+  auto request = [&](GameState s) { world.resource_mut<eng::NextState<GameState>>().set(s); };
+  const std::size_t count = world.entity_count();
+  const float since = now - t.last;
+  bool acted = false;
+  switch (t.step) {
+    case 0:
+      if (now > 8 && state == GameState::InGame) {
+        spdlog::info("leave test: {} entities in the match; leaving", count);
+        request(GameState::Frontend);
+        acted = true;
+      }
+      break;
+    case 1:
+      if (state == GameState::Frontend && since > 3) {
+        spdlog::info("leave test: {} entities in the menu", count);
+        leave_test_screenshot(world, "menu.png");
+        acted = true;
+      }
+      break;
+    case 2:
+    case 6:
+      if (state == GameState::Frontend && since > 1) {
+        leave_test_next_map(world, t.step == 2 ? 0 : 1);
+        close_menus(world);
+        request(GameState::Loading);
+        acted = true;
+      }
+      break;
+    case 3:
+    case 7:
+      if (state == GameState::InGame && since > 8) {
+        spdlog::info("leave test: {} entities in the {} match", count, t.step == 3 ? "second" : "third");
+        leave_test_screenshot(world, t.step == 3 ? "second_match.png" : "third_match.png");
+        acted = true;
+      }
+      break;
+    case 4:
+      if (state == GameState::InGame && since > 2) {
+        spdlog::info("leave test: leaving again");
+        request(GameState::Frontend);
+        acted = true;
+      }
+      break;
+    case 5:
+      if (state == GameState::Frontend && since > 3) {
+        leave_test_screenshot(world, "second_menu.png");
+        acted = true;
+      }
+      break;
+    default:
+      if (since > 2) world.send(eng::AppExit::success());
+      return;  // step 8 stays
+  }
+  if (acted) {
+    ++t.step;
+    t.last = now;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> leave_test_map_item(std::string_view maps, int index) {
+  auto comma = maps.find(',');
+  std::string_view item;
+  if (index == 0) {
+    item = maps.substr(0, comma);
+  } else {
+    if (comma == std::string_view::npos) return std::nullopt;
+    auto rest = maps.substr(comma + 1);
+    item = rest.substr(0, rest.find(','));
+  }
+  return std::string(base::trim_unicode(item));
+}
+
+bool is_match_level(const eng::World& world, eng::Entity e) {
+  if (world.has<eng::ChildOf>(e) || world.has<KeepAcrossMatches>(e)) return false;
+  return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e) || world.has<eng::Node>(e);
+}
+
+void SessionPlugin::build(eng::App& app) {
+  app.init_resource<MatchResources>();
+  app.init_resource<BeforeMatch>();
+  app.add_systems(eng::OnEnter(GameState::Loading), record_before_match);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_match);
+  if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
+    app.insert_resource(LeaveTestFolder{*folder});
+    app.add_systems(eng::Update, leave_test);
+  }
+}
+
+void SessionPlugin::finish(eng::App& app) {
+  app.world().resource_mut<BeforeMatch>().entities = all_entities(app.world());
+}
+
+}  // namespace session

@@ -1,0 +1,138 @@
+#include "game/scope3d/aim.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "game/player/fov_override.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/tune/store.hpp"
+#include "game/scope3d/tunables.hpp"
+
+namespace player {
+
+std::atomic<float>& fov_override() {
+  static std::atomic<float> v{0.0f};
+  return v;
+}
+
+float player_fov() {
+  const float o = fov_override().load(std::memory_order_relaxed);
+  if (std::isfinite(o) && o > 0.0f) return std::min(std::max(o, 10.0f), 120.0f);
+  return settings_apply::applied_settings().fov.load(std::memory_order_relaxed);
+}
+
+}  // namespace player
+
+namespace ui::scope3d {
+
+std::atomic<bool>& scope_lens_on() {
+  static std::atomic<bool> v{false};
+  return v;
+}
+std::atomic<bool>& scope_3d_on() {
+  static std::atomic<bool> v{false};
+  return v;
+}
+std::atomic<bool>& laptop_up() {
+  static std::atomic<bool> v{false};
+  return v;
+}
+
+float scaled_aim_fov(float z, float f) {
+  const float r = 2.0f * std::atan(std::tan(z * 0.017453292f / 2.0f) / 0.6370703f * std::tan(f * 0.017453292f / 2.0f));
+  return r * 57.29578f;
+}
+
+std::pair<float, float> ads_fov_target(bool body_camera, const weapons::WeaponStats* record) {
+  if (body_camera) return {80.0f, 75.0f};
+  const float f = player::player_fov();
+  const bool scaling = settings_apply::applied_settings().ads_fov_scaled.load(std::memory_order_relaxed);
+  const bool single = splitscreen::local_player_count() < 2;
+  const bool lens = scope_lens_on().load(), three_d = scope_3d_on().load();
+  const bool overlay = record && record->overlay.has_value();
+  if (overlay && (lens || three_d) && single) return {f, 55.0f};
+  const float zoom = record ? record->ads_zoom_fov : 0.0f;
+  if (three_d && single && record && record->name.find("acog") != std::string::npos) {
+    const float z = std::max(zoom, 55.0f);
+    return {f, scaling ? scaled_aim_fov(z, f) : z};
+  }
+  if (!(zoom > 0.0f)) return {f, zoom};
+  return {f, scaling ? scaled_aim_fov(zoom, f) : zoom};
+}
+
+float laser_tune_zoom() {
+  const float z = tune::get(tunable::kLasergunZoom);
+  return std::isnan(z) ? 0.0f : std::min(std::max(z, 0.0f), 1.0f);
+}
+
+float blended_fov(float hip, float aim, const weapons::WeaponState& state, float laser_zoom) {
+  const float l = state.laser * laser_zoom;
+  const float m = std::isnan(l) ? state.ads : std::max(state.ads, l);
+  return hip + m * (aim - hip);
+}
+
+namespace {
+std::optional<float> env_number(const char* name) {
+  const auto text = base::env_text(name);
+  if (!text) return std::nullopt;
+  return base::parse_f32(*text);
+}
+}  // namespace
+
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t, float default_value) {
+  const std::string_view kind = record.overlay ? "sniper" : "acog";
+  std::string_view base = record.name;
+  while (base.ends_with("_mp")) base.remove_suffix(3);
+  const float k1 = tune::get_live(t, kind, default_value);
+  return tune::get_live(t, base, k1);
+}
+
+float scope_tune(const weapons::WeaponStats& record, const tune::Tunable& t) {
+  return scope_tune(record, t, t.default_value);
+}
+
+Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
+  const bool sniper = record.overlay.has_value();
+  float relief = sniper ? 1.5f : 2.0f;
+  const std::string_view name = record.name;
+  if (name.substr(0, 8) == "dragunov") relief += 2.5f;
+  if (name.substr(0, 7) == "barrett" && name.find("acog") != std::string_view::npos) relief -= 2.0f;
+  const auto re = env_number("TARNWICK_SCOPE_RELIEF");
+  const float rv = re ? *re : scope_tune(record, tunable::kScopeRelief, relief);
+  const auto ee = env_number("TARNWICK_SCOPE_EYEPIECE");
+  const float e = ee ? *ee : scope_tune(record, tunable::kScopeEyepiece, sniper ? 4.5f : 6.0f);
+  const float x = std::clamp(ads, 0.0f, 1.0f);
+  Relief out;
+  out.relief_now = rv * x * x * (3.0f - 2.0f * x);
+  const float floor = 0.4f * e;
+  const float divisor = std::isnan(floor) ? out.relief_now + e : std::max(out.relief_now + e, floor);
+  out.eyepiece_scale = e / divisor;
+  return out;
+}
+
+std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state) {
+  const weapons::WeaponStats* record = state.active();
+  const auto& applied = settings_apply::applied_settings();
+  const float sensitivity = applied.mouse_sensitivity.load(std::memory_order_relaxed);
+  const float ads_mult = applied.ads_sensitivity.load(std::memory_order_relaxed);
+  const bool overlay = record && record->overlay.has_value();
+  const bool styled = scope_lens_on().load() || scope_3d_on().load();
+  const auto [b0, z0] = ads_fov_target(body_camera, record);
+  float current;
+  if (!overlay || !styled || body_camera || splitscreen::local_player_count() > 1) {
+    current = blended_fov(b0, z0, state, laser_tune_zoom());
+  } else {
+    const float f = player::player_fov();
+    current = f + (record->ads_zoom_fov - f) * state.ads;
+  }
+  const float ads = std::min(std::max(state.ads, 0.0f), 1.0f);
+  const float scale = (1.0f + ads * (ads_mult - 1.0f)) * sensitivity * current * 0.0022f / b0;
+  return {scale, sensitivity};
+}
+
+}  // namespace ui::scope3d

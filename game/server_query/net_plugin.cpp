@@ -1,0 +1,67 @@
+#include "game/server_query/net_plugin.hpp"
+
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
+#include "game/dev/program_env.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/browser/browser.hpp"
+
+namespace net {
+namespace {
+
+MatchInfo match_info(const eng::World& world) {
+  MatchInfo info;
+  for ([[maybe_unused]] auto [e, pawn] : world.query<combat::Pawn>()) ++info.clients;
+  if (const auto* config = world.try_resource<state::MatchConfig>()) {
+    info.mode = config->mode;
+    info.hardcore = config->hardcore;
+  }
+  info.map_key = state::current_map_name();
+  return info;  // no profile record yet: the host name reads "Player's game"
+}
+
+void query_responder(eng::World& world) {
+  const MatchInfo info = match_info(world);
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  const auto* override_config = world.try_resource<ResponderConfigOverride>();
+  auto& host = world.resource_mut<Host>();
+  // The environment is read at set-up only, once per match.
+  ResponderConfig config;
+  if (!host.set_up) config = override_config ? override_config->config : responder_config_from_env();
+  query_responder_step(host, config, now, info);
+}
+
+void query_responder_reset_system(eng::World& world) { query_responder_reset(world.resource_mut<Host>()); }
+
+void browser_poll_system(eng::World& world) {
+  if (!world.resource<Browser>().socket) return;
+  browser_poll(world.resource_mut<Browser>());
+}
+
+// The browser menus' requests, and the rows they show.
+void browser_menu_requests(eng::World& world) {
+  if (!world.try_resource<ui::UiState>()) return;
+  const auto& state = world.resource<ui::UiState>();
+  const auto& browser = world.resource<Browser>();
+  if (state.browser_requests.empty() && state.browser_list.size() == browser.rows.size() &&
+      state.browser_rows == browser.rows.size())
+    return;
+  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>(), world.resource_mut<Browser>());
+}
+
+}  // namespace
+
+void NetPlugin::build(eng::App& app) {
+  app.insert_resource(Host{});
+  // Under a developer test switch the favourites file is neither read nor written.
+  app.insert_resource(browser_new(dev::program_env_vars() ? std::nullopt : default_favourites_file()));
+  app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system}).chain();
+  app.add_systems(eng::Update, query_responder).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system);
+}
+
+}  // namespace net

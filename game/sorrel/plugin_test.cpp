@@ -1,0 +1,79 @@
+// The Sorrel gun content: the start switch, the take-once slot's polling,
+// and the content loaded from a small written install.
+#include "game/sorrel/plugin.hpp"
+
+#include <chrono>
+#include <latch>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "testing/scratch_dir.hpp"
+#include "testing/tosvik/gun_install.hpp"
+
+namespace sorrelguns {
+namespace {
+
+TEST(SorrelGunContent, EarlyStartOnlyForExactlyOne) {
+  struct Case {
+    const char* value;
+    bool early;
+  };
+  for (Case c : {Case{"1", true}, Case{"true", false}, Case{"1 ", false}, Case{"", false}, Case{nullptr, false}}) {
+    if (c.value) ::setenv("TARNWICK_SORRELEARLY", c.value, 1);
+    else ::unsetenv("TARNWICK_SORRELEARLY");
+    EXPECT_EQ(sorrel_early_start(), c.early) << (c.value ? c.value : "unset");
+  }
+  ::unsetenv("TARNWICK_SORRELEARLY");
+}
+
+TEST(SorrelGunContent, PollsNeverBlockAndFailuresStay) {
+  MatchContent slot;
+  std::latch release(1);
+  int runs = 0;
+  auto slow = [&]() -> base::Result<content::Content> {
+    ++runs;
+    release.wait();
+    return base::fail("zone gone");
+  };
+  EXPECT_EQ(sorrel_gun_content(slot, slow), nullptr);
+  EXPECT_EQ(slot.state, MatchContent::State::Running);
+  EXPECT_EQ(sorrel_gun_content(slot, slow), nullptr);  // still running: no wait, no second thread
+  release.count_down();
+  while (slot.state == MatchContent::State::Running) {
+    EXPECT_EQ(sorrel_gun_content(slot, slow), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(slot.state, MatchContent::State::Failed);
+  EXPECT_EQ(sorrel_gun_content(slot, slow), nullptr);
+  EXPECT_EQ(runs, 1);
+
+  MatchContent throwing;
+  auto bad = []() -> base::Result<content::Content> { throw std::runtime_error("boom"); };
+  while (throwing.state != MatchContent::State::Failed) {
+    EXPECT_EQ(sorrel_gun_content(throwing, bad), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(SorrelGunContent, LoadedFromAnInstall) {
+  testing::ScratchDir dir("sorrel_gun_content");
+  ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
+  auto tables = tosvik::build_sorrel_tables(dir.path());
+  ASSERT_TRUE(tables) << tables.error().message();
+  MatchContent slot;
+  const content::Content* c = nullptr;
+  for (int i = 0; i < 10000 && !c && slot.state != MatchContent::State::Failed; ++i) {
+    c = sorrel_gun_content(slot, [&] { return load_sorrel_gun_content_from(*tables); });
+    if (!c) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->zone_count(), 2u);
+  EXPECT_TRUE(drelk::zone_find_asset(c->zone(0), "viewmodel_kv9"));
+  EXPECT_EQ(c->archives, tables->archives);
+  EXPECT_EQ(sorrel_gun_content(slot), c);  // the same record every time
+}
+
+}  // namespace
+}  // namespace sorrelguns

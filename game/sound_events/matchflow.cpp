@@ -1,0 +1,394 @@
+#include "game/sound_events/matchflow.hpp"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "base/number.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/factions.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/player/local_player.hpp"
+#include "game/match/match.hpp"
+#include "game/content/content.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+
+namespace audio::matchflow {
+
+namespace {
+bool iequals(std::string_view a, std::string_view b) { return bank::lower_ascii(a) == bank::lower_ascii(b); }
+
+std::string lossy_utf8(const std::vector<std::uint8_t>& bytes) {
+  // Invalid sequences become U+FFFD.
+  std::string out;
+  std::size_t i = 0, n = bytes.size();
+  while (i < n) {
+    std::uint8_t c = bytes[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (bytes[i + k] & 0xC0) == 0x80;
+    if (ok && len == 2) ok = c >= 0xC2;
+    if (ok && len == 3) {
+      std::uint32_t cp = ((c & 0xF) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+      ok = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+    }
+    if (ok && len == 4) {
+      std::uint32_t cp = ((c & 7) << 18) | ((bytes[i + 1] & 0x3F) << 12) | ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+      ok = cp >= 0x10000 && cp <= 0x10FFFF;
+    }
+    if (ok) {
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view after_until(std::string_view text, std::string_view marker, char end) {
+  auto at = text.find(marker);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = text.substr(at + marker.size());
+  auto stop = rest.find(end);
+  return stop == std::string_view::npos ? rest : rest.substr(0, stop);
+}
+}  // namespace
+
+std::optional<std::string> raw_file_text(const drelk::ZoneAsset& asset, std::string_view wanted) {
+  const auto* raw = std::get_if<drelk::RawFileAsset>(&asset.value);
+  if (!raw || !iequals(raw->name, wanted)) return std::nullopt;
+  return lossy_utf8(raw->bytes);
+}
+
+std::optional<std::string> ambient_alias_in(std::string_view text) {
+  auto at = text.find("ambientPlay(");
+  if (at == std::string_view::npos) return std::nullopt;
+  auto q = text.find('"', at);
+  if (q == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(q + 1);
+  auto end = rest.find('"');
+  return std::string(end == std::string_view::npos ? rest : rest.substr(0, end));
+}
+
+std::optional<std::string> level_script_ambient_alias(const drelk::ZoneAsset& asset, std::string_view wanted) {
+  auto text = raw_file_text(asset, wanted);
+  return text ? ambient_alias_in(*text) : std::nullopt;
+}
+
+std::optional<AmbientEmitter> parse_ambient_emitter(std::string_view block) {
+  constexpr std::string_view kOrigin = "\"origin\" ] = (";
+  constexpr std::string_view kAlias = "\"soundalias\" ] = \"";
+  if (block.find(kOrigin) == std::string_view::npos || block.find(kAlias) == std::string_view::npos) return std::nullopt;
+  std::string_view nums = after_until(block, kOrigin, ')');
+  std::vector<float> values;
+  while (true) {
+    auto comma = nums.find(',');
+    std::string_view piece = trim(nums.substr(0, comma));
+    auto v = base::parse_f32(piece);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+    if (comma == std::string_view::npos) break;
+    nums.remove_prefix(comma + 1);
+  }
+  if (values.size() != 3) return std::nullopt;
+  std::string_view alias = after_until(block, kAlias, '"');
+  if (alias.empty()) return std::nullopt;
+  return AmbientEmitter{{values[0], values[1], values[2]}, std::string(alias)};
+}
+
+std::vector<AmbientEmitter> parse_ambient_emitters(std::string_view text) {
+  std::vector<AmbientEmitter> out;
+  constexpr std::string_view kEnt = "ent = ";
+  auto at = text.find(kEnt);
+  while (at != std::string_view::npos) {
+    std::size_t start = at + kEnt.size();
+    auto next = text.find(kEnt, start);
+    if (auto e = parse_ambient_emitter(text.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start)))
+      out.push_back(std::move(*e));
+    at = next;
+  }
+  return out;
+}
+
+std::optional<std::string_view> lead_call(LeadState& state, int own, int other, bool decided, float now) {
+  Lead lead = own > other ? Lead::Ahead : own == other ? Lead::Level : Lead::Behind;
+  std::optional<std::string_view> call;
+  if (!decided && state.remembered && *state.remembered != lead && now - state.last_call > 8.0f) {
+    if (lead == Lead::Ahead) call = "lead_taken";
+    else if (*state.remembered == Lead::Ahead) call = lead == Lead::Level ? "tied" : "lead_lost";
+    if (call) state.last_call = now;
+  }
+  state.remembered = lead;
+  return call;
+}
+
+TimeCalls time_calls(TimeState& state, float time_limit, float elapsed, bool winning, bool hardcore, bool decided) {
+  float remaining = std::max(0.0f, time_limit - elapsed);
+  TimeCalls out;
+  if (!decided && remaining < state.previous) {
+    if (state.previous > 60.0f && remaining <= 60.0f && winning && !hardcore) out.running_out_winning = true;
+    if (remaining <= 10.0f && std::ceil(remaining) < std::ceil(state.previous)) out.countdown = true;
+  }
+  state.previous = remaining;
+  return out;
+}
+
+
+std::string_view mode_word(std::uint8_t mode) {
+  static constexpr std::string_view kWords[7] = {"team_deathmtch", "freeforall",   "domination",    "searchdestroy",
+                                                 "headquarters",   "sabotage",     "team_deathmtch"};
+  return mode < 7 ? kWords[mode] : kWords[0];
+}
+
+std::vector<std::string> match_end_lines(std::string_view prefix, std::string_view name, bool tie, bool won) {
+  const std::string p(prefix);
+  if (tie) return {p + "_1mc_draw"};
+  if (won) return {"mp_victory_" + std::string(name), p + "_1mc_mission_success"};
+  return {"mp_defeat", p + "_1mc_mission_fail"};
+}
+
+namespace {
+
+// The team record of a team: the first for Allies, the second for any other.
+struct TeamVoice {
+  std::string_view prefix, name;
+};
+TeamVoice team_voice(const content::TeamFactions& f, tdm::Team team) {
+  return team == tdm::Team::Allies ? TeamVoice{f.allies_prefix, f.allies_key} : TeamVoice{f.axis_prefix, f.axis_key};
+}
+
+// The one local player pawn, when there is exactly one.
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
+struct Inputs {
+  const content::TeamFactions* factions = nullptr;
+  const tdm::MatchState* match = nullptr;
+  eng::Entity pawn{};
+  const combat::Pawn* own = nullptr;
+};
+std::optional<Inputs> inputs(const eng::World& world, bool need_factions = true) {
+  Inputs in;
+  in.factions = world.try_resource<const content::TeamFactions>();
+  in.match = world.try_resource<const tdm::MatchState>();
+  if ((need_factions && !in.factions) || !in.match) return std::nullopt;
+  auto pawn = local_pawn(world);
+  if (!pawn) return std::nullopt;
+  in.pawn = *pawn;
+  in.own = world.get<const combat::Pawn>(*pawn);
+  return in;
+}
+
+std::pair<std::uint32_t, std::uint32_t> own_and_other(const tdm::MatchState& m, tdm::Team team) {
+  return team == tdm::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
+}
+
+float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
+
+struct SpawnMusicState {
+  std::optional<float> announced_start;
+};
+struct MatchEndState {
+  bool announced = false;
+};
+struct CalloutState {
+  float last_call = 0.0f;
+};
+
+}  // namespace
+
+void spawn_music(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  if (world.has<combat::Dead>(in->pawn) || world.has<loadout::AwaitingClass>(in->pawn)) return;
+  auto& st = world.local<SpawnMusicState>();
+  if (st.announced_start == in->match->start_time) return;
+  st.announced_start = in->match->start_time;
+  const TeamVoice v = team_voice(*in->factions, in->own->team);
+  auto& sfx = world.resource_mut<Sfx>();
+  sfx.play("mp_spawn_" + std::string(v.name));
+  sfx.play_after(std::string(v.prefix) + "_1mc_" + std::string(mode_word(in->match->mode)), std::nullopt,
+                 now_of(world), 1.5f);
+}
+
+void lead_announcer(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  auto& st = world.local<LeadState>();
+  const auto [own, other] = own_and_other(*in->match, in->own->team);
+  const bool decided = in->match->outcome != tdm::kRunning;
+  auto call = lead_call(st, static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
+  if (call)
+    world.resource_mut<Sfx>().play(std::string(team_voice(*in->factions, in->own->team).prefix) + "_1mc_" +
+                                   std::string(*call));
+}
+
+void time_announcer(eng::World& world) {
+  auto in = inputs(world, false);
+  if (!in) return;
+  auto& st = world.local<TimeState>();
+  const auto [own, other] = own_and_other(*in->match, in->own->team);
+  const tdm::MatchState& m = *in->match;
+  // A match without a time limit counts as 0 seconds left.
+  const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
+  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, own > other, combat::match_hardcore(),
+                                     m.outcome != tdm::kRunning);
+  auto& sfx = world.resource_mut<Sfx>();
+  if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
+  if (calls.countdown) sfx.play("ui_mp_timer_countdown");
+}
+
+void match_end_sounds(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  auto& st = world.local<MatchEndState>();
+  const tdm::MatchState& m = *in->match;
+  if (m.outcome == tdm::kRunning) {
+    st.announced = false;
+    return;
+  }
+  if (st.announced) return;
+  bool tie = false, won = false;
+  if (m.mode == tdm::kFreeForAll) {
+    tie = !m.winner;
+    won = m.winner && *m.winner == in->own->name;
+  } else {
+    tie = m.outcome == tdm::kNoTeam;
+    won = m.outcome == static_cast<std::uint8_t>(in->own->team);
+  }
+  const TeamVoice v = team_voice(*in->factions, in->own->team);
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const std::string& line : match_end_lines(v.prefix, v.name, tie, won)) sfx.play(line);
+  st.announced = true;
+}
+
+void enemy_down_callouts(eng::World& world) {
+  auto killed_range = world.read<combat::Killed>();
+  std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
+  const auto* factions = world.try_resource<const content::TeamFactions>();
+  auto pawn = local_pawn(world);
+  if (!factions || !pawn) return;
+  const auto* own = world.get<const combat::Pawn>(*pawn);
+  const auto* own_tf = world.get<const eng::Transform>(*pawn);
+  if (!own || !own_tf) return;
+  auto& st = world.local<CalloutState>();
+  const float now = now_of(world);
+  for (const combat::Killed& k : killed) {
+    if (!k.attacker || *k.attacker == k.victim || *k.attacker == *pawn || !world.is_alive(*k.attacker)) continue;
+    const auto* killer = world.get<const combat::Pawn>(*k.attacker);
+    const auto* tf = world.get<const eng::Transform>(*k.attacker);
+    if (!killer || !tf || killer->team != own->team) continue;
+    if (glm::distance(tf->translation, own_tf->translation) >= 38.1f || now - st.last_call <= 6.0f) continue;
+    if (thread_rng().uniform_float() >= 0.35f) continue;
+    st.last_call = now;
+    world.resource_mut<Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
+                                         tf->translation, now, 0.6f);
+  }
+}
+
+void reset_ambience(eng::World& world) { world.resource_mut<Ambience>() = Ambience{}; }
+
+void despawn_ambient_sounds(eng::World& world) {
+  auto cmd = world.commands();
+  for (auto [e] : world.query<>(eng::With<AmbientTrack>{})) cmd.despawn(e);
+  for (auto [e] : world.query<>(eng::With<AmbientEmitterSound>{})) cmd.despawn(e);
+}
+
+void start_ambient_track(eng::World& world) {
+  const auto* loaded = world.try_resource<const content::Content>();
+  if (!loaded || world.resource<const Ambience>().started) return;
+  std::string wanted = "maps/mp/" + state::current_map_name() + ".lsc";
+  std::optional<std::string> alias;
+  for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
+    for (const auto& asset : loaded->zone(z).assets)
+      if ((alias = level_script_ambient_alias(asset, wanted))) break;
+    if (alias) break;
+  }
+  if (!alias) {
+    world.resource_mut<Ambience>().started = true;
+    return;
+  }
+  const auto* b = world.try_resource<const bank::SoundBank>();
+  if (!b || !bank::sound_bank_lookup(*b, *alias)) return;  // tried again next frame
+  auto cmd = world.commands();
+  eng::Entity track = cmd.spawn(eng::Name{"ambient track"}, AmbientTrack{}, eng::Transform{}).id();
+  world.resource_mut<Sfx>().requests.push_back({*alias, std::nullopt, track, 1.0f, 1.0f, true});
+  world.resource_mut<Ambience>().started = true;
+}
+
+void spawn_ambient_emitters(eng::World& world) {
+  const auto* loaded = world.try_resource<const content::Content>();
+  if (!loaded) return;
+  if (!world.resource<const Ambience>().emitters) {
+    std::string wanted = "maps/createfx/" + state::current_map_name() + "_fx.lsc";
+    std::optional<std::string> text;
+    for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
+      for (const auto& asset : loaded->zone(z).assets)
+        if ((text = raw_file_text(asset, wanted))) break;
+      if (text) break;
+    }
+    auto list = text ? parse_ambient_emitters(*text) : std::vector<AmbientEmitter>{};
+    if (!list.empty()) eng::log::info("audio: {} ambient emitters", list.size());
+    world.resource_mut<Ambience>().emitters = std::move(list);
+  }
+  const auto* b = world.try_resource<const bank::SoundBank>();
+  if (!b) return;
+  auto& emitters = *world.resource_mut<Ambience>().emitters;
+  bool showcase = state::showcase_preset() != 0;
+  auto cmd = world.commands();
+  std::vector<AmbientEmitter> keep;
+  for (AmbientEmitter& em : emitters) {
+    if (!bank::sound_bank_lookup(*b, em.alias)) {
+      keep.push_back(std::move(em));
+      continue;
+    }
+    if (showcase && bank::lower_ascii(em.alias).starts_with("emt_rain_")) continue;
+    constexpr float kInch = 0.0254f;
+    glm::vec3 at{em.origin[0] * kInch, em.origin[2] * kInch, -em.origin[1] * kInch};
+    eng::Entity e =
+        cmd.spawn(eng::Name{"emitter " + em.alias}, AmbientEmitterSound{}, eng::Transform::from_translation(at)).id();
+    world.resource_mut<Sfx>().requests.push_back({em.alias, std::nullopt, e, 1.0f, 1.0f, false});
+  }
+  emitters = std::move(keep);
+}
+
+}  // namespace audio::matchflow
+
+namespace audio {
+void register_matchflow(eng::App& app) {
+  using namespace matchflow;
+  app.init_resource<Ambience>();
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience);
+  app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
+  app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters}).run_if(eng::in_state(GameState::InGame));
+  app.add_message<combat::Killed>();
+  app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
+      .run_if(eng::in_state(GameState::InGame));
+}
+}  // namespace audio

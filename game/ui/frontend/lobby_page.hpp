@@ -1,0 +1,38 @@
+#pragma once
+// The lobby page: paints the menu "next_lobby" every frame, the match
+// settings and the lobby's own buttons on the left, the map banner and both
+// teams' member slots on the right. The controls are the menu's items (the
+// menu runtime handles focus, clicks and text entry); everything else is
+// drawn from the lobby view.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/ui/lobby/lobby_view.hpp"
+#include "game/ui/frontend/kit.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next {
+
+// The opacity of a page (the lobby, the character page, the camo editor)
+// opened at `opened_ms`: a cubic ease-out over 180 ms; 1 when never recorded.
+float next_page_fade(std::int64_t now_ms, std::int64_t opened_ms);
+
+// The value parts ("Team Deathmatch") of the visible settings rows first..last, in order.
+std::vector<std::string> lobby_settings_summary(const UiState& ui, const OpenMenu& entry, std::uint32_t first,
+                                                std::uint32_t last);
+// The slot of a team that shows "Add Bot": the number of the first item named
+// "lobby_add_{team}_{n}" (n unsigned decimal, an optional "+"), none without one.
+std::optional<std::uint32_t> lobby_add_slot(const Menu& menu, std::uint8_t team);
+
+// The rank cell of a member row: icon and number; returns the x where the name begins.
+float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t rank, std::int32_t prestige);
+
+// Paints `entry` when its menu is "next_lobby" from `view` at the UI clock's
+// `now_ms` (the fade, the caret); nothing otherwise.
+void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width, float height,
+                          std::vector<DrawCommand>& list, const lobby::LobbyView& view, std::int64_t now_ms);
+void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, float height,
+                     std::vector<DrawCommand>& list);
+
+}  // namespace ui::next

@@ -1,0 +1,145 @@
+// The side panels of the in-match menus: the item texts and team emblems
+// they read from the open menu, a weapon's chips and how they wrap, and the
+// match panel's campaign form.
+#include "game/ui/frontend/match_panels.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/frontend/next_test_support.hpp"
+
+namespace ui::next {
+namespace {
+
+using drelk::zone::generic::ExprInt;
+using drelk::zone::generic::ExprOp;
+using drelk::zone::generic::ExprString;
+using testing_support::drew_letters;
+using testing_support::fixed_font_state;
+using testing_support::joined_letters;
+using testing_support::image_count;
+
+Item text_item(std::string name, std::string text, bool shown = true) {
+  Item i;
+  i.window.name = std::move(name);
+  i.text = std::move(text);
+  i.window.dynamic_flags = shown ? 4 : 0;
+  return i;
+}
+OpenMenu entry_of(std::vector<Item> items) {
+  auto menu = std::make_shared<Menu>();
+  menu->window.name = "next_match|class";
+  menu->items = std::move(items);
+  OpenMenu e;
+  e.name = "class";
+  for (const Item& i : menu->items) e.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
+  e.menu = std::move(menu);
+  return e;
+}
+
+TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
+  const UiState ui = fixed_font_state();
+  Item hidden_by_exp = text_item("m_gamedesc", "By expression");
+  hidden_by_exp.visible_exp = {ExprInt{0}};
+  struct Case {
+    std::vector<Item> items;
+    std::optional<std::string> text;
+  } cases[] = {
+      {{text_item("m_gamedesc", "First", false), text_item("m_gamedesc", "Second")}, "Second"},
+      {{hidden_by_exp, text_item("m_gamedesc", "Second")}, "Second"},
+      // The first shown one is empty: nothing, even though a later one has text.
+      {{text_item("m_gamedesc", "  "), text_item("m_gamedesc", "Later")}, std::nullopt},
+      {{text_item("M_gamedesc", "Case")}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(next_item_text(ui, entry_of(k.items), "m_gamedesc"), k.text);
+  Item expr = text_item("m_gametype", "literal");
+  expr.text_exp = {ExprOp{16}, ExprString{"Evaluated"}, ExprOp{1}};
+  EXPECT_EQ(next_item_text(ui, entry_of({expr}), "m_gametype"), "Evaluated");
+}
+
+TEST(MatchPanels, TeamEmblems) {
+  const UiState ui = fixed_font_state();
+  auto faction = [](std::string text, std::optional<std::string> background) {
+    Item i = text_item("m_faction", std::move(text));
+    i.window.background = std::move(background);
+    return i;
+  };
+  Item by_material = faction("Rangers", "ignored_background");
+  by_material.material_exp = {ExprOp{16}, ExprString{"faction_128_rangers"}, ExprOp{1}};
+  const std::vector<Item> items = {faction("Marines", "menu_background"), faction("Militia", "faction_militia"),
+                                   faction("Nobody", std::nullopt), by_material, text_item("other", "Opfor")};
+  struct Case {
+    const char* team;
+    std::optional<std::string> emblem;
+  } cases[] = {
+      {"marines", "faction_128_usmc"},  // the built-in emblem wins over the item's image
+      {"MILITIA", "faction_militia"},
+      {"Rangers", "faction_128_rangers"},
+      {"Nobody", std::nullopt},
+      {"Opfor", std::nullopt},  // no "m_faction" item of that name
+  };
+  for (const Case& k : cases) EXPECT_EQ(team_emblem_for_name(ui, items, k.team), k.emblem) << k.team;
+}
+
+TEST(MatchPanels, WeaponChips) {
+  const UiState ui = fixed_font_state();
+  struct Case {
+    std::string spec;
+    std::uint32_t camo;
+    std::vector<Chip> chips;
+  } cases[] = {
+      {"m4:gl+irlaser", 0, {{"gl", false}, {"IR Laser", false}}},
+      {"m4:gl+irlaser", 2, {{"gl", false}, {"IR Laser", false}, {"Woodland", true}}},
+      {"m4:acog+", 303, {{"acog", false}, {"Custom Camo", true}}},
+      {"m4", 150, {{"Camo", true}}},
+      {"m4:", 0, {}},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(next_weapon_attachment_chips(ui, {k.spec, "M4", k.camo}), k.chips) << k.spec << " " << k.camo;
+  for (auto [camo, label] : {std::pair<std::uint32_t, const char*>{1, "Desert"}, {6, "Gold"}, {200, "Platinum"},
+                             {201, "Diamond"}, {299, "Camo"}, {300, "Custom Camo"}})
+    EXPECT_EQ(camo_chip_label(camo), std::optional<std::string_view>(label)) << camo;
+  EXPECT_EQ(camo_chip_label(0), std::nullopt);
+}
+
+TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
+  UiState ui = fixed_font_state();
+  std::vector<draw::DrawCommand> list;
+  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  const std::vector<Chip> three = {{"aaaa", false}, {"bbbb", false}, {"cccc", true}};
+  const float w = next_text_size(c, {18, 0.02f, 0, false}, "aaaa") + 24;
+  EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 1000, {}), 0);
+  EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 3 * w + 16 + 1, three), 32);
+  EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 2 * w + 8 + 1, three), 72);
+  // A first chip wider than the whole limit stays on the first row.
+  EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 1, {{"wide", false}}), 32);
+}
+
+TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
+  UiState ui = fixed_font_state();
+  dvar_set(ui, "mapname", "mp_drillyard");
+  const OpenMenu e = entry_of({text_item("m_gamedesc", "Kill the other team."), text_item("m_faction", "Marines")});
+  struct Case {
+    bool campaign;
+    std::optional<std::string_view> team;
+    std::vector<std::string> drawn, absent;
+    std::size_t map_images, emblems;
+  } cases[] = {
+      {false, "Marines", {"GAMETYPE", "Killtheotherteam.", "YOURTEAM", "DRILLYARD"}, {"MISSION"}, 1, 1},
+      {false, std::nullopt, {"GAMETYPE"}, {"YOURTEAM"}, 1, 0},
+      {true, std::nullopt, {"MISSION"}, {"Killtheotherteam.", "GAMETYPE"}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    std::vector<draw::DrawCommand> list;
+    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    next_draw_match_panel(c, ui, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
+    const std::string letters = joined_letters(list);
+    for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << t;
+    for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
+    EXPECT_EQ(image_count(list, "compass_map_mp_drillyard"), k.map_images) << k.campaign;
+    EXPECT_EQ(image_count(list, "faction_128_usmc"), k.emblems);
+  }
+}
+
+}  // namespace
+}  // namespace ui::next

@@ -1,0 +1,178 @@
+// The choice screens' detail panel: reticle names and codes, the custom camo
+// slot's summary, the reticle panel's note, the camo screen without a
+// swatch picture, the weapon preview spec of a class slot, and the
+// attribute bars with their comparison.
+#include <gtest/gtest.h>
+
+#include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/picker.hpp"
+#include "game/ui/frontend/weapon_bars.hpp"
+
+namespace ui::custom_camo {
+namespace {
+
+namespace gen = drelk::zone::generic;
+using namespace ui::next::testing_support;
+using ui::next::NextRect;
+
+// A table of `columns` columns whose rows are given cell by cell (missing cells empty).
+StringTable table(std::string name, std::uint64_t columns, std::vector<std::vector<std::string>> rows) {
+  StringTable t;
+  t.name = name;
+  t.column_count = columns;
+  t.row_count = rows.size();
+  for (auto& row : rows) {
+    row.resize(columns);
+    for (auto& cell : row) t.values.push_back(cell);
+  }
+  return t;
+}
+
+// Weapon "m16" (stats row 500, picture "hud_m16"), its ACOG and reflex rows,
+// and a camo "camo_plain" without a picture.
+UiState tables_state() {
+  auto content = std::make_shared<UiContent>();
+  content->string_tables["mp/statstable.csv"] =
+      table("mp/statstable.csv", 11, {{"500", "", "", "M16", "m16", "", "hud_m16"}});
+  content->string_tables["mp/attributestable.csv"] = table(
+      "mp/attributestable.csv", 7,
+      {{"", "m16", "50", "40", "60", "80", "70"}, {"", "m16_acog", "75", "0", "90", "", "50"}});
+  content->string_tables["mp/attachmenttable.csv"] = table(
+      "mp/attachmenttable.csv", 12, {{"", "", "", "Plain", "camo_plain", "", "", "", "", "", "", "12"}});
+  UiState ui = fixed_font_state(content);
+  return ui;
+}
+
+OpenMenu screen_entry(std::string entry_name, std::string menu_name) {
+  OpenMenu e;
+  e.name = std::move(entry_name);
+  auto m = std::make_shared<Menu>();
+  m->window.name = std::move(menu_name);
+  e.menu = m;
+  return e;
+}
+
+TEST(ReticlePanel, NamesAndCodes) {
+  struct Case {
+    ReticleChoice r;
+    const char* label;
+    std::uint32_t code;
+  } cases[] = {
+      {{1, 0, 0}, "Red Dot - Small", 513},
+      {{9, 0, 1}, "Red T - Medium", 6},          // shape held to the last name and code part
+      {{0, 3, 7}, "Yellow Classic - Medium", 48},  // an unknown size adds nothing
+      {{2, 12, 2}, "Orange Cross - Large", 2 + 16 * 7 + 256},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reticle_label(c.r), c.label);
+    EXPECT_EQ(reticle_code(c.r), c.code) << c.label;
+  }
+}
+
+TEST(ReticlePanel, NoteSaysWhetherTheWeaponHasARedDot) {
+  for (bool reflex : {false, true}) {
+    UiState ui = tables_state();
+    dvar_set(ui, "ccamo_ret_stat", "201");
+    dvar_set(ui, "ccamo_ret_shape", "1");
+    dvar_set(ui, "ccamo_ret_size", "0");
+    ui.stats.stats[201] = 500;
+    if (reflex) ui.stats.stats[4201] = *assets::attachment_bit("reflex");
+    const OpenMenu e = screen_entry("tarnwick_reticle", "next_pick|-|tarnwick_reticle");
+    ui.open.push_back(e);
+    std::vector<draw::DrawCommand> list;
+    draw_next_cac_editor(ui, e, 1920, 1080, list);
+    const std::string letters = joined_letters(list);
+    EXPECT_TRUE(drew_letters(letters, "REDDOT-SMALL"));
+    EXPECT_EQ(drew_letters(letters, "Shown in this weapon's Red Dot Sight."), reflex);
+    EXPECT_EQ(drew_letters(letters, "Shown when this weapon has a Red Dot Sight."), !reflex);
+    std::size_t pictures = 0;
+    for (const auto& image : entries_of<draw::Image>(list)) pictures += image.image == "next:reticle_513";
+    EXPECT_EQ(pictures, 3u);  // its glow and the picture twice
+  }
+}
+
+TEST(CustomCamoPanel, SlotSummaries) {
+  auto camo = [](std::uint32_t pattern, std::uint32_t count, std::uint32_t scale, std::uint16_t rotation) {
+    camos::CustomCamo c;
+    c.name = "Mine";
+    c.pattern = pattern;
+    c.count = count;
+    c.scale = scale;
+    c.rotation = rotation;
+    c.finish = 2;
+    return c;
+  };
+  const camos::CustomCamo solid = camo(8, 4, 4, 0), woodland = camo(0, 1, 1, 30), odd = camo(40, 9, 40, 15);
+  EXPECT_EQ(custom_camo_summary(&solid, 0).summary, "1 colours, scale 100%, 0 deg");
+  EXPECT_EQ(custom_camo_summary(&woodland, 0).summary, "2 colours, scale 55%, 30 deg");
+  EXPECT_EQ(custom_camo_summary(&woodland, 0).label, "Woodland - Gloss");
+  EXPECT_EQ(custom_camo_summary(&woodland, 0).title, "Mine");
+  // Values outside the tables are held to their ends rather than read past them.
+  EXPECT_EQ(custom_camo_summary(&odd, 0).label, "Solid - Gloss");
+  EXPECT_EQ(custom_camo_summary(&odd, 0).summary, "1 colours, scale 250%, 15 deg");
+  EXPECT_EQ(custom_camo_summary(nullptr, 3).title, "Slot 4 - Empty");
+}
+
+TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
+  UiState ui = tables_state();
+  OpenMenu editor = screen_entry("menu_cac_assault", "next_cac_edit");
+  ui.open.push_back(editor);
+  ui.stats.stats[201] = 500;
+  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
+  ui.open.push_back(e);
+  std::vector<draw::DrawCommand> list;
+  draw_next_cac_editor(ui, e, 1920, 1080, list);
+  // The weapon's preview and name, but no camo picture or camo name.
+  const auto previews = entries_of<draw::Preview>(list);
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(previews[0].spec, "m16:");
+  EXPECT_EQ(previews[0].camo, 12u);  // the highlighted camo is previewed
+  const std::string letters = joined_letters(list);
+  EXPECT_TRUE(drew_letters(letters, "M16"));
+  EXPECT_FALSE(drew_letters(letters, "Plain"));
+}
+
+TEST(WeaponPanel, SlotSpecFromTheClassStats) {
+  UiState ui = tables_state();
+  EXPECT_FALSE(next::cac_popup_ownerdraw(ui, 0));
+  EXPECT_FALSE(next::cac_popup_ownerdraw(ui, 201));  // an empty slot
+  ui.stats.stats[201] = 500;
+  ui.stats.stats[4201] = *assets::attachment_bit("acog") | *assets::attachment_bit("reflex");
+  const auto slot = next::cac_popup_ownerdraw(ui, 201);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->first, "m16:reflex+acog");  // in the class editor's order
+}
+
+TEST(WeaponBars, AttachmentsAndComparison) {
+  UiState ui = tables_state();
+  const auto plain = next::weapon_bar_stats(ui, "m16:");
+  const auto acog = next::weapon_bar_stats(ui, "m16:acog+irlaser+");
+  const std::array<float, 5> want_plain{0.5f, 0.4f, 0.6f, 0.8f, 0.7f};
+  // ACOG: its own values where above 0, the base where empty or 0.
+  const std::array<float, 5> want_acog{0.75f, 0.4f, 0.9f, 0.8f, 0.5f};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(plain[i], want_plain[i]) << i;
+    EXPECT_FLOAT_EQ(acog[i], want_acog[i]) << i;
+  }
+  auto coloured = [&](std::optional<std::string_view> compare, const draw::Colour& colour) {
+    std::vector<draw::DrawCommand> list;
+    next::NextCanvas c = next::next_canvas(ui, list, 1920, 1080);
+    next::next_draw_weapon_bars(c, 100, 100, 630, "m16:acog", compare);
+    std::vector<float> widths;
+    for (const auto& q : quads_of(list, "next:solid"))
+      if (q.colour == colour) widths.push_back(q.w);
+    return widths;
+  };
+  EXPECT_TRUE(coloured("m16:acog", next::kAccent).empty());  // compared with itself
+  EXPECT_TRUE(coloured("m16:acog", next::kRed).empty());
+  EXPECT_EQ(coloured(std::nullopt, next::kAccent).size(), 0u);
+  // Against the plain gun: accuracy and range better (green), mobility worse (red).
+  EXPECT_EQ(coloured("m16:", next::kAccent), (std::vector<float>{125, 150}));
+  EXPECT_EQ(coloured("m16:", next::kRed), (std::vector<float>{100}));
+}
+
+}  // namespace
+}  // namespace ui::custom_camo

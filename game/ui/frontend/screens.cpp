@@ -1,0 +1,77 @@
+#include "game/ui/frontend/screens.hpp"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/env.hpp"
+#include "game/ui/frontend/color.hpp"
+#include "game/ui/frontend/home.hpp"
+#include "game/ui/frontend/join.hpp"
+#include "game/ui/frontend/camo_editor.hpp"
+#include "game/ui/frontend/campaign.hpp"
+#include "game/ui/frontend/character_page.hpp"
+#include "game/ui/frontend/choice_pages.hpp"
+#include "game/ui/frontend/drops_page.hpp"
+#include "game/ui/frontend/cac_screens.hpp"
+#include "game/ui/frontend/lobby_page.hpp"
+#include "game/ui/frontend/maps.hpp"
+#include "game/ui/frontend/modes_page.hpp"
+#include "game/ui/frontend/match_menus.hpp"
+#include "game/ui/frontend/picker.hpp"
+#include "game/ui/frontend/popup.hpp"
+#include "game/ui/frontend/record_painter.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/frontend/variants_page.hpp"
+
+namespace ui::next {
+namespace {
+
+// TARNWICK_UINEXT, read once for the run.
+const std::optional<std::string>& uinext() {
+  static const std::optional<std::string> value = base::env_text("TARNWICK_UINEXT");
+  return value;
+}
+
+HomeMemory& home_memory() {
+  static HomeMemory memory;
+  return memory;
+}
+
+}  // namespace
+
+void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, float height,
+                       std::vector<draw::DrawCommand>& list) {
+  if (!entry.menu) return;
+  const std::string& name = entry.menu->window.name;
+  const std::optional<std::string_view> forced = uinext() ? std::optional<std::string_view>(*uinext()) : std::nullopt;
+  if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, home_memory(), forced);
+  draw_next_color_picker(ui, entry, width, height, list);
+  draw_next_popup(ui, entry, width, height, list);
+  draw_next_match_summary(ui, entry, width, height, list);
+  settings::draw_next_settings(ui, entry, width, height, list);
+  custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
+  draw_next_cac_select(ui, entry, width, height, list, forced);
+  draw_next_cac_edit(ui, entry, width, height, list);
+  draw_next_modes(ui, entry, width, height, list);
+  draw_next_campaign(ui, entry, width, height, list, forced);
+  draw_next_streaks(ui, entry, width, height, list);
+  draw_next_profiles(ui, entry, width, height, list);
+  draw_next_variants(ui, entry, width, height, list);
+  draw_next_lobby(ui, entry, width, height, list);
+  draw_next_character(ui, entry, width, height, list);
+  draw_next_drops(ui, entry, width, height, list);
+  draw_next_camo_editor(ui, entry, width, height, list);
+  if (name.starts_with("next_maps|")) {
+    const auto& maps = dev::multiplayer_maps();
+    const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)
+                                                                          : std::string_view();
+    draw_next_maps(ui, entry, width, height, list, maps, selected);
+  }
+  draw_next_combat_record(ui, entry, width, height, list);
+  draw_next_match_menus(ui, entry, width, height, list);
+  if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
+}
+
+}  // namespace ui::next

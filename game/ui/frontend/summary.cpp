@@ -1,0 +1,349 @@
+#include "game/ui/frontend/summary.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "engine/core/app.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/state/match_config.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/frontend/kit.hpp"
+#include "game/ui/frontend/lists.hpp"
+#include "game/ui/frontend/widgets.hpp"
+#include "game/ui/progression/progression.hpp"
+
+namespace ui::next {
+namespace {
+
+constexpr double kDismissAfter = 0.4, kShotAfter = 3.0, kExitAfter = 4.5, kCloseAfter = 20.0;
+
+// The UI clock in milliseconds when the summary was opened.
+std::atomic<std::int64_t>& shown_ms() {
+  static std::atomic<std::int64_t> value{0};
+  return value;
+}
+
+// Runs `f` on a recording record; nothing without one or after a failed writer.
+template <class F>
+void while_recording(F&& f) {
+  auto& guarded = match_summary();
+  if (guarded.poisoned()) return;
+  guarded.with([&](std::optional<MatchSummary>& s) {
+    if (s && s->recording) f(*s);
+  });
+}
+
+std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) {
+  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+}
+
+std::string_view top_menu_name(const UiState& ui) {
+  return ui.open.empty() ? std::string_view() : std::string_view(ui.open.back().name);
+}
+
+void match_summary_system(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  const UiState& view = world.resource<UiState>();
+  if (view.open.empty()) return;
+  const std::string_view top = top_menu_name(view);
+  const std::int64_t now = next_now_ms(view);
+  if (top == "main_text" && base::env_present("TARNWICK_SUMMARYTEST")) {
+    const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
+    auto& guarded = match_summary();
+    if (!guarded.poisoned())
+      guarded.with([&](std::optional<MatchSummary>& s) {
+        if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
+      });
+  }
+  if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
+    bool open = false;
+    auto& guarded = match_summary();
+    if (!guarded.poisoned())
+      guarded.with([&](std::optional<MatchSummary>& s) {
+        if (s && s->recording && s->pending) {
+          s->recording = s->pending = false;
+          open = true;
+        }
+      });
+    if (open) {
+      shown_ms() = now;
+      spdlog::info("ui: match summary shown");
+      menu_open(world.resource_mut<UiState>(), "next_summary");
+    }
+    return;
+  }
+  if (top != "next_summary") return;
+  auto& shot_state = world.local<std::uint8_t>();
+  static const std::optional<std::string> shot_path = base::env_text("TARNWICK_SUMMARYSHOT");
+  SummaryInput in;
+  in.elapsed = std::max<double>(static_cast<double>(now - shown_ms().load()), 0.0) / 1000.0;
+  if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
+    in.confirm_pressed =
+        keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
+  in.screenshot_test = shot_path && !shot_path->empty();
+  in.shot_state = shot_state;
+  switch (summary_step(in)) {
+    case SummaryStep::None: break;
+    case SummaryStep::Close:
+      spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
+      menu_close(world.resource_mut<UiState>(), "next_summary");
+      break;
+    case SummaryStep::Screenshot:
+      shot_state = 1;
+      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
+        spdlog::info("ui: match summary screenshot {}", *shot_path);
+        world.send(eng::ScreenshotRequest{std::filesystem::path(*shot_path), {}});
+      }
+      break;
+    case SummaryStep::Exit:
+      shot_state = 2;
+      world.send(eng::AppExit::success());
+      break;
+  }
+}
+
+}  // namespace
+
+base::Guarded<std::optional<MatchSummary>>& match_summary() {
+  static base::Guarded<std::optional<MatchSummary>> record;
+  return record;
+}
+
+void summary_begin_match(std::string_view map, std::uint32_t xp_before, bool suppressed) {
+  auto& guarded = match_summary();
+  if (guarded.poisoned()) return;
+  guarded.with([&](std::optional<MatchSummary>& s) {
+    s = MatchSummary{};
+    if (suppressed) return;
+    s->map = std::string(map);
+    s->xp_before = xp_before;
+    s->recording = true;
+  });
+}
+
+void summary_add_challenge(std::string_view name, std::uint32_t xp) {
+  while_recording([&](MatchSummary& s) {
+    s.challenges.push_back({std::string(name), xp});
+    s.challenge_xp = add_saturating(s.challenge_xp, xp);
+  });
+}
+
+void summary_add_xp(SummaryXp kind, std::uint32_t xp) {
+  while_recording([&](MatchSummary& s) {
+    std::uint32_t& slot = kind == SummaryXp::Combat ? s.combat_xp : kind == SummaryXp::Bonus ? s.bonus_xp : s.other_xp;
+    slot = add_saturating(slot, xp);
+  });
+}
+
+void summary_end_match(std::uint8_t result, std::uint32_t kills, std::uint32_t deaths, std::uint32_t assists,
+                       std::string_view mode) {
+  while_recording([&](MatchSummary& s) {
+    if (s.pending) return;
+    s.result = result;
+    s.kills = kills;
+    s.deaths = deaths;
+    s.assists = assists;
+    s.mode = std::string(mode);
+    s.pending = true;
+  });
+}
+
+MatchSummary summary_test_record(std::int32_t current_xp) {
+  MatchSummary s;
+  s.challenges = {{"Marksman", 100}, {"Headshots: M16A4", 150}, {"Hat Trick", 50}};
+  s.mode = "Team Deathmatch";
+  s.map = state::kDefaultMap;
+  s.xp_before = current_xp >= 1451 ? static_cast<std::uint32_t>(current_xp - 1450) : 0;
+  s.combat_xp = 900;
+  s.challenge_xp = 300;
+  s.bonus_xp = 250;
+  s.kills = 18;
+  s.deaths = 7;
+  s.assists = 4;
+  s.recording = s.pending = true;
+  s.result = 1;
+  return s;
+}
+
+float summary_ease(float t) {
+  const float c = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
+  return 1 - (1 - c) * (1 - c) * (1 - c);
+}
+
+std::string summary_kd_text(std::uint32_t kills, std::uint32_t deaths) {
+  return fmt::format("{:.2f}", static_cast<double>(kills) / static_cast<double>(std::max<std::uint32_t>(deaths, 1)));
+}
+
+std::vector<SummarySourceRow> summary_source_rows(const MatchSummary& s) {
+  std::string_view bonus = "For the draw and the time played";
+  if (s.result == 1) bonus = "For the win and the time played";
+  if (s.result == 0) bonus = "For the time played";
+  std::vector<SummarySourceRow> rows = {{"Combat", "Kills, headshots, assists and awards", s.combat_xp},
+                                        {"Challenges", "Challenges completed this match", s.challenge_xp},
+                                        {"Match bonus", bonus, s.bonus_xp}};
+  if (s.other_xp >= 1) rows.push_back({"Other", "Weapon mastery", s.other_xp});
+  return rows;
+}
+
+std::uint64_t summary_total_xp(const MatchSummary& s) {
+  return std::uint64_t{s.combat_xp} + s.challenge_xp + s.bonus_xp + s.other_xp;
+}
+
+SummaryRankBar summary_rank_bar(const RankRecord& before, const RankRecord& now, std::uint32_t xp_before,
+                                std::int32_t xp_now) {
+  SummaryRankBar bar;
+  bar.promoted = before.level < now.level;
+  double span = 1;
+  if (now.next_first_xp) {
+    const double d = static_cast<double>(*now.next_first_xp) - static_cast<double>(now.first_xp);
+    if (d >= 2) span = d;
+  }
+  bar.start = bar.promoted ? 0.0 : (static_cast<double>(xp_before) - now.first_xp) / span;
+  bar.end = (static_cast<double>(xp_now) - now.first_xp) / span;
+  if (now.next_first_xp) {
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t{*now.next_first_xp} - xp_now, 0);
+    bar.below = fmt::format("{} XP to Level {}", left, std::int64_t{now.level} + 1);
+  } else {
+    bar.below = "Top rank";
+  }
+  return bar;
+}
+
+SummaryStep summary_step(const SummaryInput& in) {
+  if (in.elapsed > kDismissAfter && in.confirm_pressed) return SummaryStep::Close;
+  if (in.screenshot_test) {
+    if (in.shot_state == 0 && in.elapsed > kShotAfter) return SummaryStep::Screenshot;
+    if (in.shot_state == 1 && in.elapsed > kExitAfter) return SummaryStep::Exit;
+  }
+  if (in.elapsed > kCloseAfter) return SummaryStep::Close;
+  return SummaryStep::None;
+}
+
+Menu build_next_summary_menu() {
+  Menu menu;
+  menu.window.name = "next_summary";
+  menu.full_screen = true;
+  menu.on_esc = "\"play\" \"mouse_click\" ; \"close\" \"self\" ; ";
+  menu.items.push_back(next_list_button_item({1464, 984, 360, 44}, "summary_continue", "Continue",
+                                             "\"play\" \"mouse_click\" ; \"close\" \"self\" ; "));
+  return menu;
+}
+
+void summary_register(eng::App& app) { app.add_systems(eng::Update, match_summary_system); }
+
+void draw_next_match_summary(const UiState& ui, const OpenMenu& entry, float width, float height,
+                             std::vector<draw::DrawCommand>& list) {
+  if (!entry.menu || entry.menu->window.name != "next_summary") return;
+  auto& guarded = match_summary();
+  if (guarded.poisoned()) return;
+  const std::optional<MatchSummary> copy = guarded.with([](const std::optional<MatchSummary>& s) { return s; });
+  if (!copy) return;
+  const MatchSummary& s = *copy;
+  const float p =
+      static_cast<float>(std::max<std::int64_t>(next_now_ms(ui) - shown_ms().load(), 0)) / 1000.0f;
+  NextCanvas c = next_canvas(ui, list, width, height);
+  next_draw_loadout_backdrop(c);
+
+  // Header.
+  const NextTextStyle caption{16, 0.2f, 1, true};
+  next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
+  next_draw_line(c, 98, 64, 106, 72, 2, kMuted);
+  std::string crumb = s.mode;
+  if (!s.map.empty()) {
+    const std::size_t at = s.map.find("mp_");
+    const std::string key = at == std::string::npos ? s.map : s.map.substr(at + 3);
+    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*ui.content, "@MPUI_" + base::to_ascii_upper(key)));
+  }
+  next_draw_text(c, 118, 56, caption, crumb, kMuted, Align::Left);
+  next_draw_text(c, 96, 78, {64, 0.02f, 2, true}, "Match Summary", kText, Align::Left);
+  next_draw_player_card(c);
+  next_draw_supply_counter(c, 1164);
+  next_draw_line(c, 96, 160, 1824, 160, 1, kRule);
+
+  // Left column: result, stat boxes, challenges.
+  const float left_e = summary_ease(p / 0.4f);
+  c.alpha = left_e;
+  c.dx = -30 * (1 - left_e);
+  next_draw_text(c, 96, 196, caption, "Result", kMuted, Align::Left);
+  const char* word = s.result == 1 ? "VICTORY" : s.result == 0 ? "DEFEAT" : "DRAW";
+  const Colour& word_colour = s.result == 1 ? kAccent : s.result == 0 ? kRed : kAmber;
+  next_draw_text(c, 96, 220, {120, 0.02f, 2, true}, word, word_colour, Align::Left);
+  const std::string values[] = {std::to_string(s.kills), std::to_string(s.deaths), std::to_string(s.assists),
+                                summary_kd_text(s.kills, s.deaths)};
+  const char* labels[] = {"Kills", "Deaths", "Assists", "K/D"};
+  for (int i = 0; i < 4; ++i) {
+    const float x = 96 + 180.5f * static_cast<float>(i);
+    next_draw_nine_slice(c, {x, 390, 164.5f, 130}, "next:panels/box_square", 130, 126, 30, 1, kWhite);
+    next_draw_text(c, x + 20, 412, {13, 0.16f, 1, true}, labels[i], kMuted, Align::Left);
+    next_draw_text(c, x + 20, 440, {56, 0.02f, 2, true}, values[i], kText, Align::Left);
+  }
+  const float heading_w = next_draw_text(c, 96, 568, caption, "Challenges completed", kMuted, Align::Left);
+  const float div_x = 96 + heading_w + 14;
+  if (div_x < 802) next_draw_divider(c, {div_x, 569, 802 - div_x, 14}, 120.0f * 14 / 28);
+  const NextTextStyle row_style{22, 0, 0, false};
+  if (s.challenges.empty()) next_draw_text(c, 96, 612, row_style, "None this match.", kDim, Align::Left);
+  for (std::size_t n = 0; n < std::min<std::size_t>(s.challenges.size(), 7); ++n) {
+    const float y = 604 + 48 * static_cast<float>(n);
+    c.alpha = left_e * summary_ease((p - (0.6f + 0.15f * static_cast<float>(n))) / 0.3f);
+    next_draw_solid(c, {96, y, 706, 44}, {0, 0, 0, 0.35f});
+    next_draw_atlas_icon(c, "next:icons_menu", 8, 120, y + 22, 19.2f * 4, 19.2f, kAccent);
+    next_draw_text(c, 144, y + 11, row_style, s.challenges[n].name, kText, Align::Left);
+    next_draw_text(c, 786, y + 11, {22, 0, 1, false}, "+" + std::to_string(s.challenges[n].xp), kAmber, Align::Right);
+  }
+
+  // Right column: XP earned, its sources, the rank.
+  c.alpha = 1;
+  const float slide = 1 - std::clamp((p - 0.15f) / 0.4f, 0.0f, 1.0f);
+  c.dx = 30 * slide * slide * slide;
+  next_draw_frame_panel(c, {972, 192, 852, 780}, 84, 1);
+  next_draw_text(c, 1016, 228, caption, "XP earned", kAccent, Align::Left);
+  const double total = static_cast<double>(summary_total_xp(s));
+  next_draw_text(c, 1016, 252, {96, 0.02f, 2, true},
+                 fmt::format("+{}", std::llround(total * summary_ease((p - 0.4f) / 1.2f))), kText, Align::Left);
+  const std::vector<SummarySourceRow> rows = summary_source_rows(s);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const float y = 388 + 64 * static_cast<float>(n);
+    c.alpha = summary_ease((p - (0.3f + 0.12f * static_cast<float>(n))) / 0.3f);
+    next_draw_line(c, 1016, y + 56, 1780, y + 56, 1, kRule);
+    next_draw_text(c, 1016, y + 4, {26, 0, 1, false}, rows[n].name, kText, Align::Left);
+    next_draw_text(c, 1016, y + 34, {13, 0.16f, 1, true}, rows[n].description, kDim, Align::Left);
+    next_draw_text(c, 1780, y + 13, {30, 0.02f, 2, true}, "+" + std::to_string(rows[n].xp),
+                   rows[n].xp >= 1 ? kAmber : kDim, Align::Right);
+  }
+  c.alpha = 1;
+  const std::int32_t xp_now = stat_get(ui.stats, progression::kXpStat);
+  const RankRecord now_rank = rank_for_xp(ui, xp_now);
+  const RankRecord before_rank =
+      rank_for_xp(ui, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
+  const SummaryRankBar bar = summary_rank_bar(before_rank, now_rank, s.xp_before, xp_now);
+  next_draw_text(c, 1016, 752, caption, bar.promoted ? "Promoted" : "Rank", bar.promoted ? kAmber : kMuted,
+                 Align::Left);
+  if (!now_rank.icon.empty()) next_draw_image(c, {1016, 782, 64, 64}, now_rank.icon, kWhite);
+  next_draw_text(c, 1096, 786, {34, 0.02f, 2, true}, now_rank.name, kText, Align::Left);
+  next_draw_text(c, 1096, 828, {13, 0.16f, 1, true}, fmt::format("Level {}", now_rank.level), kMuted, Align::Left);
+  next_draw_solid(c, {1016, 872, 764, 14}, {1, 1, 1, 0.12f});
+  const float start = static_cast<float>(bar.start);
+  next_draw_solid(c, {1016, 872, 764 * std::clamp(start, 0.0f, 1.0f), 14}, kMuted);
+  const float g = start + static_cast<float>(bar.end - bar.start) * summary_ease((p - 0.9f) / 1.4f);
+  if (g > start) next_draw_solid(c, {1016 + 764 * start, 872, 764 * std::clamp(g - start, 0.0f, 1.0f), 14}, kAccent);
+  next_draw_text(c, 1016, 902, {13, 0.16f, 1, true}, bar.below, kMuted, Align::Left);
+
+  // Footer.
+  c.dx = 0;
+  const double left = std::max(std::ceil(kCloseAfter - static_cast<double>(p)), 0.0);
+  next_draw_text(c, 96, 997.5f, {17, 0.02f, 0, false}, fmt::format("Continuing in {}", static_cast<int>(left)), kDim,
+                 Align::Left);
+  next_draw_divider(c, {96, 964, 1728, 16}, 120.0f * 16 / 28);
+  const Prompt prompts[] = {{0, "Continue"}};
+  next_draw_button_prompt(c, 1824, 1006, prompts);
+}
+
+}  // namespace ui::next

@@ -1,0 +1,172 @@
+#include "game/ui/hud/hint.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/ui/fonts.hpp"
+#include "engine/ui/plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/combat/dead.hpp"
+#include "game/cover/cover.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/pad/pad.hpp"
+#include "game/ui/state.hpp"
+
+namespace hud {
+namespace {
+
+eng::Node hint_node(eng::Val bottom) {
+  eng::Node n;
+  n.position_type = eng::PositionType::Absolute;
+  n.left = eng::Val::px(0);
+  n.width = eng::Val::percent(100);
+  n.bottom = bottom;
+  n.justify_content = eng::JustifyContent::Center;
+  return n;
+}
+
+eng::Visibility shown(bool on) { return on ? eng::Visibility::Inherited : eng::Visibility::Hidden; }
+
+template <class Marker>
+void set_visible(eng::World& world, bool on) {
+  std::vector<eng::Entity> hints;
+  for (auto [e] : world.query<>(eng::With<Marker, eng::Visibility>{})) hints.push_back(e);
+  for (eng::Entity e : hints) world.set_if_changed(e, shown(on));
+}
+
+bool pad_active(const eng::World& world) {
+  const auto* device = world.try_resource<ui::pad::ActiveDevice>();
+  return device && device->pad;
+}
+
+}  // namespace
+
+namespace {
+// The slot: the font's id plus one, 0 while empty.
+std::atomic<std::uint64_t>& hint_font_slot() {
+  static std::atomic<std::uint64_t> slot{0};
+  return slot;
+}
+}  // namespace
+
+std::optional<eng::FontId> hint_font() {
+  const std::uint64_t v = hint_font_slot().load();
+  if (v == 0) return std::nullopt;
+  return eng::FontId{static_cast<std::uint32_t>(v - 1)};
+}
+
+void set_hint_font(std::optional<eng::FontId> font) { hint_font_slot().store(font ? std::uint64_t{font->value} + 1 : 0); }
+
+eng::TextFont hint_text_font(float size) { return eng::TextFont{hint_font().value_or(eng::FontId{}), size}; }
+
+std::optional<std::filesystem::path> hint_font_path(const std::optional<std::string>& windir) {
+  if (!windir || windir->empty()) return std::nullopt;
+  return std::filesystem::path(*windir) / "Fonts" / "bahnschrift.ttf";
+}
+
+void hud_hint_font_load(eng::World& world) {
+  if (hint_font()) return;
+  auto* fonts = world.try_resource_mut<eng::UiFonts>();
+  const auto path = hint_font_path(base::env_text("WINDIR"));
+  if (!fonts || !path) return;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto added = fonts->add_bytes(std::move(bytes));
+  if (!added) return;
+  set_hint_font(*added);
+  spdlog::debug("hud: hints in Bahnschrift");
+}
+
+bool controls_hint_shown(const ControlsHintFacts& f) {
+  return !f.cursor_grabbed && !f.menu_open && !f.pad_active && !f.selecting_airstrike && f.local_players <= 1 &&
+         !f.hub && !f.campaign && !f.shot_run;
+}
+
+bool cover_hint_shown(const CoverHintFacts& f) {
+  return f.cover_play && f.available && !f.in_cover && !f.pad_active && f.local_players <= 1;
+}
+
+void hud_controls_hint(eng::World& world) {
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.width = eng::Val::percent(100);
+  root.height = eng::Val::percent(100);
+  const eng::Entity r = world.spawn(std::move(root), eng::GlobalZIndex{1100}, eng::Name{"hint hud"},
+                                    eng::DespawnOnExit{GameState::InGame});
+  auto text = [&](std::string_view s, float size, eng::Val bottom, bool visible, auto marker) {
+    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_text_font(size), eng::TextColor{{1, 1, 1, 1}},
+                eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
+                shown(visible), marker, eng::ChildOf{r});
+  };
+  text(kControlsText, 16, eng::Val::px(60), true, HintText{});
+  text("Press SPACE to mantle", 20, eng::Val::percent(58), false, MantleHint{});
+  text("Press X to take cover", 20, eng::Val::percent(63), false, CoverHint{});
+}
+
+void hud_hint_update(eng::World& world) {
+  bool local = false;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) local = true;
+  if (!local) return;
+  ControlsHintFacts f;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
+    f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
+  f.pad_active = pad_active(world);
+  f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
+  f.local_players = splitscreen::local_player_count();
+  f.campaign = campaign::campaign_flags().level_running;
+  static const bool shot_run = base::env_text("TARNWICK_SHOT").has_value();
+  f.shot_run = shot_run;
+  set_visible<HintText>(world, controls_hint_shown(f));
+}
+
+void hud_hint_mantle_update(eng::World& world) {
+  std::size_t pawns = 0;
+  bool can_mantle = false;
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+    ++pawns;
+    can_mantle = mover.can_mantle;
+  }
+  set_visible<MantleHint>(world, pawns == 1 && can_mantle && !pad_active(world) &&
+                                     splitscreen::local_player_count() <= 1);
+}
+
+void hud_hint_cover_update(eng::World& world) {
+  // The flags belong to the living local player; without one there is no cover to offer.
+  std::size_t alive = 0;
+  cover::CoverPrompt prompt;
+  for (auto [e, p] : world.query<const cover::CoverPrompt*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    ++alive;
+    if (p) prompt = *p;
+  }
+  CoverHintFacts f;
+  f.cover_play = cover::cover_enabled();
+  f.available = alive == 1 && prompt.available;
+  f.in_cover = alive == 1 && prompt.engaged;
+  f.pad_active = pad_active(world);
+  f.local_players = splitscreen::local_player_count();
+  set_visible<CoverHint>(world, cover_hint_shown(f));
+}
+
+void HudPlugin::build(eng::App& app) {
+  app.add_systems(eng::Startup, hud_hint_font_load);
+  app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace hud

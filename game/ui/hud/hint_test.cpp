@@ -1,0 +1,123 @@
+#include "game/ui/hud/hint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+
+namespace hud {
+namespace {
+
+TEST(HintHud, ControlsHintOnlyWhileTheMouseIsFree) {
+  struct Case {
+    const char* name;
+    void (*change)(ControlsHintFacts&);
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"mouse free", [](ControlsHintFacts&) {}, true},
+      {"clicked into the game", [](ControlsHintFacts& f) { f.cursor_grabbed = true; }, false},
+      {"a menu open", [](ControlsHintFacts& f) { f.menu_open = true; }, false},
+      {"a pad in use", [](ControlsHintFacts& f) { f.pad_active = true; }, false},
+      {"choosing an airstrike", [](ControlsHintFacts& f) { f.selecting_airstrike = true; }, false},
+      {"split screen", [](ControlsHintFacts& f) { f.local_players = 2; }, false},
+      {"the hub", [](ControlsHintFacts& f) { f.hub = true; }, false},
+      {"a campaign mission", [](ControlsHintFacts& f) { f.campaign = true; }, false},
+      {"a screenshot run", [](ControlsHintFacts& f) { f.shot_run = true; }, false},
+  };
+  for (const auto& c : cases) {
+    ControlsHintFacts f;
+    c.change(f);
+    EXPECT_EQ(controls_hint_shown(f), c.shown) << c.name;
+  }
+}
+
+TEST(HintHud, CoverHintRules) {
+  struct Case {
+    const char* name;
+    CoverHintFacts f;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a spot to take", {true, true, false, false, 1}, true},
+      {"cover play off", {false, true, false, false, 1}, false},
+      {"no spot", {true, false, false, false, 1}, false},
+      {"already in cover", {true, true, true, false, 1}, false},
+      {"a pad in use (the pad prompt shows instead)", {true, true, false, true, 1}, false},
+      {"split screen", {true, true, false, false, 2}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cover_hint_shown(c.f), c.shown) << c.name;
+}
+
+// The hint follows the cover flags frame by frame: shown while a spot is
+// there, gone in cover, back once out, gone when the player dies.
+TEST(HintHud, CoverHintFollowsTheCoverFlags) {
+  const std::uint8_t mode = combat::match_mode();
+  combat::set_match_mode(6);  // third-person team deathmatch: cover play
+  eng::World world;
+  const eng::Entity hint = world.spawn(CoverHint{}, eng::Visibility::Hidden);
+  const eng::Entity me = world.spawn(player::LocalPlayer{});
+  struct Step {
+    bool available, engaged, dead;
+    bool shown;
+  };
+  const Step steps[] = {
+      {false, false, false, false}, {true, false, false, true}, {false, true, false, false},
+      {true, false, false, true},   {true, false, true, false}, {false, false, false, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    world.insert(me, cover::CoverPrompt{s.available, s.engaged, false});
+    if (s.dead) world.insert(me, combat::Dead{});
+    else if (world.has<combat::Dead>(me)) world.remove<combat::Dead>(me);
+    hud_hint_cover_update(world);
+    EXPECT_EQ(*world.get<eng::Visibility>(hint), s.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
+        << "step " << i++;
+  }
+  combat::set_match_mode(mode);
+}
+
+// The hint font: read from the Windows folder's fonts when there is one; once
+// loaded, the hint lines (and the spectator's boxes) take it, else the
+// engine's default font.
+TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
+  struct Case {
+    std::optional<std::string> windir;
+    std::optional<std::filesystem::path> path;
+  };
+  const Case cases[] = {
+      {std::string("C:/Windows"), std::filesystem::path("C:/Windows") / "Fonts" / "bahnschrift.ttf"},
+      {std::string(""), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hint_font_path(c.windir), c.path) << c.windir.value_or("(unset)");
+
+  const auto before = hint_font();
+  set_hint_font(std::nullopt);
+  EXPECT_EQ(hint_text_font(16).font, eng::FontId{});
+  set_hint_font(eng::FontId{3});
+  EXPECT_EQ(hint_text_font(20).font, eng::FontId{3});
+  EXPECT_EQ(hint_text_font(20).size, 20.0f);
+  eng::World world;
+  hud_controls_hint(world);
+  std::size_t lines = 0;
+  for (auto [node, font] : world.query<const eng::Text, const eng::TextFont>()) {
+    ++lines;
+    EXPECT_EQ(font.font, eng::FontId{3});
+  }
+  EXPECT_EQ(lines, 3u);
+  set_hint_font(before);
+}
+
+}  // namespace
+}  // namespace hud
