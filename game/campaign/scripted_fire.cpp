@@ -145,18 +145,18 @@ void campaign_player_scripted_fire(eng::World& world) {
   r.next_scripted_shot = shot.next;
   rounds->second = shot.clip;  // a shot needs a round, so the entry exists
   // The player's own fire sound, and the projectile's blast whatever its radius.
-  lvl::WeaponDef shot = def->second;
+  lvl::WeaponDef shot_def = def->second;
   if (const auto use = r.weapon_player_use.find(weapon); use != r.weapon_player_use.end()) {
     if (!use->second.fire_sound.empty())
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(use->second.fire_sound);
-    shot.explosion = use->second.blast;
+    shot_def.explosion = use->second.blast;
   }
   notify_player(r.vm, "weapon_fired", {});
   const auto camera = campaign_camera(world);
   if (!camera) return;
   const glm::vec3 origin = camera->translation(), dir = camera->forward();
   const auto hit = campaign_camera_ray(world, origin, dir, kScriptedRange);
-  r.pending_impacts.push_back(launched_impact(weapon, shot, origin, dir, hit ? hit->distance : kScriptedRange, now));
+  r.pending_impacts.push_back(launched_impact(weapon, shot_def, origin, dir, hit ? hit->distance : kScriptedRange, now));
 }
 
 }  // namespace campaign::script

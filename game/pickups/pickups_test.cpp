@@ -334,7 +334,9 @@ TEST(Swaps, EachLocalPawnUsesItsOwnSlotsInput) {
     }
     f.frames(1);
     EXPECT_EQ(world.get<weapons::WeaponState>(me)->stats == ak, c.swaps) << c.what;
-    if (c.swaps) EXPECT_EQ(f.sounds(), std::vector<std::string>{"weap_pickup"}) << c.what;
+    if (c.swaps) {
+      EXPECT_EQ(f.sounds(), std::vector<std::string>{"weap_pickup"}) << c.what;
+    }
   }
 }
 

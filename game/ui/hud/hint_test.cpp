@@ -111,7 +111,7 @@ TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
   eng::World world;
   hud_controls_hint(world);
   std::size_t lines = 0;
-  for (auto [node, font] : world.query<const eng::Text, const eng::TextFont>()) {
+  for (auto [e, text, font] : world.query<const eng::Text, const eng::TextFont>()) {
     ++lines;
     EXPECT_EQ(font.font, eng::FontId{3});
   }
