@@ -28,6 +28,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/weapons/state.hpp"
@@ -199,12 +200,15 @@ void bipod_update(eng::World& world) {
     bool has_loadout = false;
     bool switching = false;
     std::string spec;  // the live slot's weapon spec
+    bool first = false;  // the first local player's pawn: its hint is shown
   };
+  // Every local slot's living pawn deploys its own bipod.
   std::vector<Pawn> pawns;
   for (auto [e, m, kit] : world.query<const movement::Mover, const loadout::Loadout*>(
-           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{})) {
     Pawn p;
     p.e = e;
+    p.first = world.has<player::LocalPlayer>(e);
     if (kit) {
       p.has_loadout = true;
       p.switching = kit->switch_phase != loadout::kPhaseIdle;
@@ -213,7 +217,7 @@ void bipod_update(eng::World& world) {
     pawns.push_back(std::move(p));
   }
   std::optional<bool> show;
-  if (pawns.empty()) show = false;
+  if (std::none_of(pawns.begin(), pawns.end(), [](const Pawn& p) { return p.first; })) show = false;
 
   std::vector<std::pair<eng::Entity, Deployed>> deploy;
   std::vector<eng::Entity> take_down;
@@ -277,7 +281,7 @@ void bipod_update(eng::World& world) {
       if (k.latched) weapon_in->aim = false;
       wanted = m.has_value();
     }
-    show = wanted;
+    if (p.first) show = wanted;
   }
   for (eng::Entity e : take_down) world.commands().remove<Deployed>(e);
   for (auto& [e, d] : deploy) world.commands().insert(e, std::move(d));

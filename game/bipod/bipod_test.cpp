@@ -281,5 +281,35 @@ TEST(BipodHint, ClearedWhenNothingCanBeDeployed) {
   }
 }
 
+// A deployed bipod holds the pawn of every local slot, not only the first
+// player's: its walk, sprint and jump are cancelled and the arcs hold its view.
+TEST(BipodDeployed, HoldsThePawnOfEverySlot) {
+  for (std::uint64_t slot : {0u, 1u, 3u}) {
+    eng::App app;
+    app.init_resource<BipodHint>();
+    app.add_systems(eng::Update, bipod_update);
+    movement::Mover m;
+    m.stance = 2;
+    m.on_ground = true;
+    movement::MoveInput in;
+    in.stance = 2;
+    in.sprint = true;
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = "mg";
+    weapons::WeaponState ws;
+    ws.stats = gun;
+    loadout::Loadout kit;
+    kit.weapons.push_back({});
+    kit.weapons[0].spec = "mg";
+    Deployed d{gun, gun, 10, 10, 10, 10, 0.0f, 2};
+    const eng::Entity e = app.world().spawn(splitscreen::LocalSlot{slot}, eng::Transform{}, m, in,
+                                            movement::ViewAngles{1.0f, 0.0f}, ws, weapons::WeaponInput{}, kit, d);
+    if (slot == 0) app.world().insert(e, player::LocalPlayer{});
+    app.update();
+    EXPECT_FALSE(app.world().get<movement::MoveInput>(e)->sprint) << slot;
+    EXPECT_NEAR(app.world().get<movement::ViewAngles>(e)->yaw, 10.0f * 3.14159265f / 180.0f, 1e-4f) << slot;
+  }
+}
+
 }  // namespace
 }  // namespace bipod

@@ -80,6 +80,7 @@ struct Shared {
   float rank_factor = 0.5f;
   std::optional<eng::Entity> focus;
   bool quiet = true;
+  bool cover_running = false;  // a Cover bot still running to its cover (no fight yet)
 };
 
 const ThreatMemory* entry(const Bot& bot, std::optional<eng::Entity> e) {
@@ -850,7 +851,8 @@ void peek_step(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
 // A bot standing with nothing to look at and its face near a wall turns to
 // the most open of eight directions.
 void open_look_step(BotCommand& cmd, Bot& bot, const BotView& v) {
-  if (cmd.look_mode != LookMode::Keep || std::string_view(bot.look_source) != "none" || bots_lab_has("oldlook")) return;
+  // No look chosen: no look point and no motion turn (a motion-idle bot has neither).
+  if (cmd.look_mode != LookMode::Keep || cmd.turn_rate || bots_lab_has("oldlook")) return;
   if (!(std::hypot(v.vel.x, v.vel.z) < 0.508f)) return;
   if (!bot.open_look || !(glm::distance(bot.open_look->from, v.feet) <= 1.2192f)) {
     glm::vec3 best_dir(0.0f, 0.0f, 1.0f);
@@ -941,12 +943,19 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
     if (it != bot.threats.end() && !(it->second.spotted && it->second.visible)) {
       if (now >= r.next_update) {
         r.next_update = now + 0.3f;
+        const bool old = bots_lab_has("oldlook");
         glm::vec3 p = it->second.predicted(now);
         glm::vec3 h = try_normalize(horiz(p - v.eye)).value_or(glm::vec3(0.0f));
-        glm::vec3 point = v.eye + h * 15.24f;
-        if (!r.far) {
-          glm::vec3 up = p + glm::vec3(0.0f, 1.524f, 0.0f);
+        const glm::vec3 up = p + glm::vec3(0.0f, 1.524f, 0.0f);
+        // The far turn looks 15.24 m towards the noise at eye height; a near
+        // one looks at the head when it is in sight, else at the route's
+        // corner towards it.
+        const glm::vec3 base = old ? up : v.eye + h * 15.24f;
+        glm::vec3 point = base;
+        if (!(r.far && !old)) {
           if (line_of_sight(*v.physics, v.eye, up)) point = up;
+          else if (v.graph)
+            if (auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, p)) point = *corner;
         }
         r.kind = ReactionKind::Looking;
         r.point = point;
@@ -964,7 +973,10 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
     HoldPlan& plan = *bot.hold_plan;
     if (!plan.watch.empty()) {
       if (now >= plan.watch_until) {
-        plan.watch_until = now + rng.range(2.0f, 6.0f);
+        plan.watch_until = now + (bot.persona ? std::clamp(bot.persona->angle_hold_p50 *
+                                                                 std::exp(0.4f * bot_rng_normal(rng)),
+                                                             0.5f, 10.0f)
+                                              : rng.range(2.0f, 6.0f));
         plan.watch_index = rng.unit() < 0.55f ? 0 : std::uint64_t(rng.unit() * float(plan.watch.size()));
       }
       glm::vec3 q = plan.watch[std::min<std::size_t>(plan.watch_index, plan.watch.size() - 1)] +
@@ -978,7 +990,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
     }
   }
   // Pre-aim at a remembered enemy.
-  if (const ThreatMemory* e = entry(bot, sh.focus); e && now >= bot.preaim_pause_until) {
+  if (const ThreatMemory* e = entry(bot, sh.focus); e && !sh.cover_running && now >= bot.preaim_pause_until) {
     float rr = glm::distance(v.feet, e->pos);
     bool walking = bot.move_target.has_value();
     bool ok;
@@ -1069,6 +1081,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
     for (const auto& [e, t] : bot.threats)
       if (t.hit_me && now - t.hit_me_at < 0.4f) shot_at = true;
     fight = !(running && !shot_at) && !bot.threats.empty();
+    sh.cover_running = !fight;
   }
   if (fight) {
     const ThreatMemory* e = bot.engagement != Engagement::None ? entry(bot, bot.target) : nullptr;
@@ -1104,10 +1117,6 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
   free_look(cmd, bot, v, sh, rng);
   peek_step(cmd, bot, v, sh, rng);
-  if (bot.mantle_look) {
-    look_at(cmd, v.eye, *bot.mantle_look + glm::vec3(0.0f, 1.1684f, 0.0f), 0.05f, LookMode::Look);
-    bot.look_source = "mantle";
-  }
 
   // Finishing rules: reload, straighten, sprint, stance.
   if (v.weapon && v.weapon->stats) {
@@ -1166,6 +1175,16 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
       float h = float((bits * 0x9E3779B97F4A7C15ull) >> 40) * (1.0f / 16777216.0f);
       if (h < 0.15f + 0.35f * bot.personality.patience) cmd.stance = 1;
     }
+  }
+  // The mantle look comes last: the ledge's node level with the eye, standing, not sprinting.
+  if (bot.mantle_look) {
+    look_at(cmd, v.eye, *bot.mantle_look, 0.05f, LookMode::Look);
+    cmd.pitch = 0.0f;
+    cmd.turn_rate.reset();
+    cmd.motion_pitch.reset();
+    cmd.sprint = false;
+    cmd.stance = 0;
+    bot.look_source = "mantle";
   }
 }
 

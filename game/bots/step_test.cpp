@@ -4,6 +4,7 @@
 
 #include "game/bots/behaviour.hpp"
 #include "game/bots/brain.hpp"
+#include "game/bots/motion.hpp"
 #include "game/bots/probes.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
@@ -354,5 +355,194 @@ TEST(FreeLook, APrefireBurstAtTheCornerOncePerSighting) {
   }
   EXPECT_LE(firing, 15);  // the first burst only: at most 0.5 s of frames
 }
+
+// The alarm look: a far reaction looks 15.24 m towards the noise at eye
+// height; a near one at the head when it is in sight, and at the route's
+// corner towards it (never through the wall) when it is not.
+TEST(FreeLookRules, TheAlarmLooksAtTheNoiseTheHeadOrTheRoutesCorner) {
+  enum Where { Open, BehindTheCorridorsBend };
+  struct Case {
+    const char* what;
+    Where where;
+    bool far;
+    LookMode mode;
+  };
+  const Case cases[] = {
+      {"far, in the open", Open, true, LookMode::Look},
+      {"near, in sight", Open, false, LookMode::Aim},
+      {"near, behind the corridor's bend", BehindTheCorridorsBend, false, LookMode::Aim},
+  };
+  for (const Case& c : cases) {
+    testing::nav::BoxMap open;
+    open.box({-40, -1, -40}, {40, 0, 40});
+    Corridor corridor;
+    const bool bend = c.where == BehindTheCorridorsBend;
+    const eng::physics::CollisionWorld& physics = bend ? corridor.map.world() : open.world();
+    const nav::NavGraph* graph = bend ? &corridor.graph : nullptr;
+    const glm::vec3 enemy = bend ? glm::vec3(18, 0, -20) : glm::vec3(0, 0, -10);
+    Walker w;
+    ThreatMemory t;
+    t.pos = enemy;
+    t.known_at = w.now;
+    w.bot.threats[eng::Entity{7, 0}] = t;
+    w.bot.reaction = Reaction{ReactionKind::Noticed, {}, eng::Entity{7, 0}, w.now - 0.1f, w.now + 2.0f, 0.0f, c.far};
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    const BotCommand cmd = w.frame(physics, graph, true);
+    EXPECT_STREQ(w.bot.look_source, "alarm") << c.what;
+    EXPECT_EQ(cmd.look_mode, c.mode) << c.what;
+    const glm::vec3 eye(0, 1.524f, 0), point = w.bot.reaction.point;
+    switch (c.where) {
+      case Open:
+        if (c.far) {
+          EXPECT_NEAR(glm::distance(point, eye + glm::vec3(0, 0, -15.24f)), 0.0f, 1e-3f) << c.what;
+        } else {
+          EXPECT_NEAR(glm::distance(point, enemy + glm::vec3(0, 1.524f, 0)), 0.0f, 1e-3f) << c.what;
+        }
+        break;
+      case BehindTheCorridorsBend: {
+        bool on_node = false;
+        for (const nav::NavNode& n : corridor.graph.nodes)
+          on_node = on_node || glm::distance(point, n.pos + glm::vec3(0, 1.524f, 0)) < 1e-3f;
+        EXPECT_TRUE(on_node) << c.what;
+        EXPECT_FALSE(corridor.inside_wall(point)) << c.what;
+        EXPECT_GT(glm::distance(point, eye), 7.62f) << c.what;
+        break;
+      }
+    }
+  }
+}
+
+// The hold's watch period: a persona's clamp(angle_hold_p50 e^(0.4 z), 0.5, 10),
+// U(2, 6) without a persona.
+TEST(FreeLookRules, AHoldingBotHoldsEachAngleForItsPersonasTime) {
+  struct Case {
+    const char* what;
+    std::optional<float> angle_hold_p50;
+    float lo, hi;
+  };
+  const Case cases[] = {
+      {"a persona holding angles briefly: the 0.5 s floor", 0.01f, 0.5f, 0.5f},
+      {"a persona holding angles long: the 10 s ceiling", 1000.0f, 10.0f, 10.0f},
+      {"no persona", std::nullopt, 2.0f, 6.0f},
+  };
+  for (const Case& c : cases) {
+    testing::nav::BoxMap map;
+    map.box({-40, -1, -40}, {40, 0, 40});
+    Walker w;
+    w.bot.behaviour = Behaviour::Hold;
+    if (c.angle_hold_p50) {
+      w.bot.persona = Persona{};
+      w.bot.persona->angle_hold_p50 = *c.angle_hold_p50;
+    }
+    w.bot.hold_plan = HoldPlan{std::nullopt, {{0, 0, -10}, {10, 0, 0}}, 0, 0.0f, false, 0};
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    const float at = w.now;
+    w.frame(map.world(), nullptr, true);
+    EXPECT_STREQ(w.bot.look_source, "hold") << c.what;
+    const float period = w.bot.hold_plan->watch_until - at;
+    EXPECT_GE(period, c.lo - 1e-4f) << c.what;
+    EXPECT_LE(period, c.hi + 1e-4f) << c.what;
+  }
+}
+
+// Pre-aim waits while a Cover bot is still running to its cover.
+TEST(FreeLookRules, NoPreAimWhileRunningToCover) {
+  struct Case {
+    const char* what;
+    Behaviour behaviour;
+    bool preaims;
+  };
+  const Case cases[] = {
+      {"investigating", Behaviour::Investigate, true},
+      {"running to its cover", Behaviour::Cover, false},
+  };
+  for (const Case& c : cases) {
+    testing::nav::BoxMap map;
+    map.box({-40, -1, -40}, {40, 0, 40});
+    Walker w;
+    w.bot.behaviour = c.behaviour;
+    w.bot.skill = 1.0f;
+    w.bot.destination = glm::vec3(0, 0, -20);
+    ThreatMemory t;
+    t.pos = {10, 0, -10};
+    t.known_at = w.now - 0.5f;
+    t.spotted = 1;
+    w.bot.threats[eng::Entity{7, 0}] = t;
+    w.bot.look_target = eng::Entity{7, 0};
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    w.frame(map.world(), nullptr, true);
+    EXPECT_EQ(std::string_view(w.bot.look_source) == "preaim", c.preaims) << c.what << ": " << w.bot.look_source;
+  }
+}
+
+// A bot on a hand-made route: two nodes and a link.
+struct HandRoute {
+  nav::NavGraph graph;
+  HandRoute(glm::vec3 a, glm::vec3 b, bool mantle, bool crouch_only = false) {
+    graph.nodes.resize(2);
+    graph.nodes[0].pos = a;
+    graph.nodes[1].pos = b;
+    graph.nodes[1].crouch_only = crouch_only;
+    graph.nodes[0].links.push_back({1, glm::distance(a, b), false, mantle});
+  }
+  void put_on(Walker& w) const {
+    w.bot.route = {0, 1};
+    w.bot.route_cursor = 0;
+    w.bot.replan_at = w.now + 100.0f;
+    w.bot.next_shortcut_at = w.now + 100.0f;
+    w.bot.destination = graph.nodes[1].pos + glm::vec3(0, 0, -10);
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+  }
+};
+
+// The mantle look comes last: at the ledge's node level with the eye,
+// standing even on a crouch-only node, not sprinting, with no motion turn.
+TEST(FreeLookRules, TheMantleLookIsLastAndLevel) {
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  HandRoute route({0, 0, 0}, {1.5f, 1.0f, 0}, true, true);
+  Walker w;
+  route.put_on(w);
+  const BotCommand cmd = w.frame(map.world(), &route.graph, true);
+  EXPECT_STREQ(w.bot.look_source, "mantle");
+  EXPECT_EQ(cmd.look_mode, LookMode::Look);
+  EXPECT_NEAR(cmd.yaw, -3.14159265f / 2, 1e-4f);
+  EXPECT_EQ(cmd.pitch, 0.0f);
+  EXPECT_EQ(cmd.stance, 0);
+  EXPECT_FALSE(cmd.sprint);
+  EXPECT_FALSE(cmd.turn_rate);
+}
+
+// A motion-idle bot (its clip barely moves, the pawn stands) facing a wall
+// turns to the open look; one with open ground ahead keeps its view.
+TEST(FreeLookRules, TheOpenLookTurnsAMotionIdleBot) {
+  drelk::demo::PlayerTrack still;
+  still.name = "p";
+  for (int i = 0; i < 23; ++i) still.samples.push_back({float(i) / 20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  const std::vector<std::vector<drelk::demo::PlayerTrack>> demos = {{still}};
+  const MotionDatabase db = motion_database_from_tracks(demos);
+  ASSERT_FALSE(db.clips.empty());
+  struct Case {
+    const char* what;
+    bool wall;
+    const char* source;
+  };
+  for (const Case& c : {Case{"facing a wall 3 m away", true, "open"}, Case{"facing open ground", false, "motion-idle"}}) {
+    testing::nav::BoxMap map;
+    map.box({-60, -1, -60}, {60, 0, 60});
+    if (c.wall) map.box({-5, 0, -3.2f}, {5, 3, -3});
+    HandRoute route({8, 0, 0}, {16, 0, 0}, false);
+    Walker w;
+    w.team.motion = &db;
+    route.put_on(w);
+    w.frame(map.world(), &route.graph, true);
+    EXPECT_STREQ(w.bot.look_source, c.source) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace bots

@@ -8,6 +8,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/campaign/trace_filter.hpp"
 #include "game/campaign/script.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/hitbox.hpp"
@@ -105,10 +106,7 @@ void campaign_friend_name(eng::World& world) {
     std::optional<eng::Entity> player;
     for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
     eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(kFriendMask);
-    filter.predicate = [&](eng::Entity e) {
-      const auto* hb = world.get<combat::Hitbox>(e);
-      return !(hb && player && hb->pawn == *player);
-    };
+    filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
     if (const auto hit = spatial->cast_ray({camera->translation(), camera->forward(), kFriendRange, true}, filter)) {
       std::optional<std::uint64_t> id;
       const auto staged_id = [&](eng::Entity e) -> std::optional<std::uint64_t> {

@@ -557,6 +557,12 @@ float distance_or(float v, float fallback) { return std::isfinite(v) && v > 0 ? 
 
 }  // namespace
 
+TurretSounds turret_sounds(const WeaponPlayerUse& use) {
+  return {use.fire_sound, !use.blast.sound.empty() ? use.blast.sound : use.player_sound};
+}
+
+float turret_bullet_damage(const WeaponPlayerUse& use) { return std::max(use.damage, 20.0f); }
+
 ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
   ActorWeapons out;
   for (std::size_t z = 0; z < zones.size(); ++z) {
@@ -570,6 +576,15 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
       const weapons::WeaponStats stats = weapons::weapon_stats_from_def(zone, g->value);
       const drelk::GenericStruct& d = g->value;
       out.fire_sounds[key] = stats.sounds[0];
+      WeaponPlayerUse use;
+      use.player_sound = stats.sounds[1];
+      use.fire_sound = !stats.sounds[1].empty() ? stats.sounds[1] : stats.sounds[0];
+      use.blast = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), first_ref(zone, d, "projExplosionSound"),
+                                 static_cast<float>(drelk::generic_get_int(d, "iExplosionRadius")),
+                                 drelk::generic_get_float(d, "iExplosionInnerDamage"),
+                                 drelk::generic_get_float(d, "iExplosionOuterDamage")};
+      use.damage = stats.damage;
+      out.player_use[key] = std::move(use);
       if (std::string fx = trimmed_ref(zone, d, "worldFlashEffect"); !fx.empty()) out.flash_fx[key] = fx;
       lvl::WeaponDef w;
       w.weapon_class = lvl::weapon_class_name(drelk::generic_get_int(d, "weapClass"));
@@ -754,6 +769,7 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
     ActorWeapons weapons = actor_weapons_from_zones(in.zones);
     runner->level.weapon_defs = std::move(weapons.defs);
     runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
+    runner->weapon_player_use = std::move(weapons.player_use);
     runner->weapon_flash_fx = std::move(weapons.flash_fx);
   }
   if (in.level_zone)
@@ -1019,8 +1035,10 @@ void campaign_player_turret_fire(eng::World& world) {
   const auto def = r.level.weapon_defs.find(base::to_ascii_lower(weapon));
   if (def == r.level.weapon_defs.end()) return;
   auto* sfx = world.try_resource_mut<audio::Sfx>();
-  if (const auto snd = r.weapon_fire_sounds.find(def->first); sfx && snd != r.weapon_fire_sounds.end() && !snd->second.empty())
-    sfx->play(snd->second);
+  const auto use_it = r.weapon_player_use.find(def->first);
+  const WeaponPlayerUse use = use_it != r.weapon_player_use.end() ? use_it->second : WeaponPlayerUse{};
+  const TurretSounds sounds = turret_sounds(use);
+  if (sfx && !sounds.fire.empty()) sfx->play(sounds.fire);
   const std::optional<lvl::Explosion>& boom = def->second.explosion;
   if (!boom || boom->radius < 1) {
     if (!struck) return;
@@ -1030,12 +1048,12 @@ void campaign_player_turret_fire(eng::World& world) {
                      id == r.script_ents.end() ? std::string("None") : fmt::format("Some({})", id->second),
                      kLocationNames[static_cast<std::size_t>(struck->location) % 5]);
     }
-    world.send(combat::Damage{struck->pawn, "saw_mp", player, 20.0f, struck->location});
+    world.send(combat::Damage{struck->pawn, "saw_mp", player, turret_bullet_damage(use), struck->location});
     return;
   }
   const std::string effect = boom->fx.empty() ? std::string("explosions/grenadeexp_default") : boom->fx;
   fx::fx_queue_play(world, effect, fx::effect_transform(impact, -dir, 0.0f));
-  const std::string& blast = !boom->sound.empty() ? boom->sound : r.weapon_fire_sounds[def->first];
+  const std::string blast = !boom->sound.empty() ? boom->sound : sounds.blast;
   if (sfx && !blast.empty()) sfx->play(blast, impact);
   lvl::level_radius_damage_player(r.level, r.vm, game_to_level(impact), boom->radius,
                                   std::max(boom->inner, boom->outer), std::min(boom->inner, boom->outer));

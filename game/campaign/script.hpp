@@ -65,6 +65,25 @@ std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset);
 base::Result<CommonZoneScripts> campaign_common_zone_load();
 
 // One running level.
+// What the player's firing of a level weapon reads from its definition: the
+// fire sound ("fireSoundPlayer", else "fireSound"), the player's own sound
+// alone, the projectile's blast at any radius (a radius of 0 still bursts
+// and sounds) and the bullet damage.
+struct WeaponPlayerUse {
+  std::string fire_sound, player_sound;
+  lsc::level::Explosion blast;
+  float damage = 0.0f;
+};
+
+// The turret's sounds: the fire sound, and the blast's own sound or else the
+// player's fire sound.
+struct TurretSounds {
+  std::string fire, blast;
+};
+TurretSounds turret_sounds(const WeaponPlayerUse& use);
+// A turret bullet's damage: the weapon's "damage", at least 20.
+float turret_bullet_damage(const WeaponPlayerUse& use);
+
 struct LevelRunner {
   LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {
     // The game's frame keeps its pace whatever the scripts do.
@@ -76,6 +95,8 @@ struct LevelRunner {
   bool level_actors = true;
   std::map<std::string, std::string> shellshocks;
   std::map<std::string, std::string> weapon_fire_sounds, weapon_flash_fx;
+  // The player's own use of the level's weapons (scripted guns and turrets).
+  std::map<std::string, WeaponPlayerUse> weapon_player_use;
   std::map<std::uint64_t, eng::Entity> ent_by_id;
   std::map<eng::Entity, std::uint64_t> script_ents;
   std::map<eng::Entity, float> last_health;
@@ -120,6 +141,7 @@ struct ScriptRunnerState {
 struct ActorWeapons {
   std::map<std::string, lsc::level::WeaponDef> defs;
   std::map<std::string, std::string> fire_sounds, flash_fx;
+  std::map<std::string, WeaponPlayerUse> player_use;
 };
 ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones);
 

@@ -15,6 +15,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/thirdperson/body.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace campaign::script {
@@ -270,6 +271,70 @@ TEST(ActorWeapons, FromEveryZoneButTheSharedOne) {
 
   std::vector<drelk::Zone> as_shared{drelk::Zone{}, *shared};
   EXPECT_TRUE(actor_weapons_from_zones(as_shared).defs.empty());
+}
+
+// What the player's firing of a level weapon reads: the player's fire sound
+// before the other one, the projectile's blast even at radius 0, the
+// turret's blast sound falling back to the player's fire sound only, and
+// the turret bullet's damage from "damage" (at least 20).
+TEST(ActorWeapons, WhatThePlayersFiringReads) {
+  namespace tw = testing::drelk;
+  tw::ZoneWriter w;
+  w.script_strings({""});
+  std::vector<tw::AssetEntry> entries{{7}, {7}, {7}, {23}, {23}, {23}};
+  const auto slots = w.asset_list(entries);
+  for (const char* name : {"weap_fire_npc", "weap_fire_plr", "flare_pop"}) {
+    tw::GenStruct alias("snd_alias_list_t");
+    alias.text("aliasName", name).i32("count", 0);
+    tw::write_generic_asset(w, {7, alias});
+  }
+  tw::GunNumbers n;
+  n.damage = 45;
+  tw::GenStruct both = tw::weapon_def("flare_gun", n, 0, 0);
+  both.u32("fireSound", tw::ref(slots[0])).u32("fireSoundPlayer", tw::ref(slots[1]));
+  both.u32("projExplosionSound", tw::ref(slots[2])).i32("iExplosionRadius", 0);
+  tw::write_generic_asset(w, {23, both});
+  n.damage = 10;
+  tw::GenStruct npc_only = tw::weapon_def("npc_gun", n, 0, 0);
+  npc_only.u32("fireSound", tw::ref(slots[0]));
+  tw::write_generic_asset(w, {23, npc_only});
+  n.damage = 10;
+  tw::GenStruct player_only = tw::weapon_def("mortar_gun", n, 0, 0);
+  player_only.u32("fireSoundPlayer", tw::ref(slots[1])).i32("iExplosionRadius", 120);
+  player_only.i32("iExplosionInnerDamage", 50).i32("iExplosionOuterDamage", 200);
+  tw::write_generic_asset(w, {23, player_only});
+  auto image = w.image();
+  auto zone = drelk::drelk_read_zone(image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  const std::vector<drelk::Zone> zones{*zone};
+  const ActorWeapons read = actor_weapons_from_zones(zones);
+
+  struct Case {
+    const char* weapon;
+    const char* fire;          // the scripted gun's and the turret's fire sound
+    const char* turret_blast;  // the turret's blast sound
+    float damage;              // a turret bullet's
+    const char* blast_sound;   // the projectile's
+    float radius;
+  };
+  const Case cases[] = {
+      {"flare_gun", "weap_fire_plr", "flare_pop", 45, "flare_pop", 0},
+      {"npc_gun", "weap_fire_npc", "", 20, "", 0},
+      {"mortar_gun", "weap_fire_plr", "weap_fire_plr", 20, "", 120},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(read.player_use.contains(c.weapon)) << c.weapon;
+    const WeaponPlayerUse& use = read.player_use.at(c.weapon);
+    EXPECT_EQ(use.fire_sound, c.fire) << c.weapon;
+    const TurretSounds sounds = turret_sounds(use);
+    EXPECT_EQ(sounds.fire, c.fire) << c.weapon;
+    EXPECT_EQ(sounds.blast, c.turret_blast) << c.weapon;
+    EXPECT_EQ(turret_bullet_damage(use), c.damage) << c.weapon;
+    EXPECT_EQ(use.blast.sound, c.blast_sound) << c.weapon;
+    EXPECT_EQ(use.blast.radius, c.radius) << c.weapon;
+  }
+  EXPECT_EQ(read.player_use.at("mortar_gun").blast.inner, 50.0f);
+  EXPECT_EQ(read.player_use.at("mortar_gun").blast.outer, 200.0f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/campaign/trace_filter.hpp"
 #include "game/audio/audio.hpp"
 #include "game/campaign/script.hpp"
 #include "game/collision/layers.hpp"
@@ -109,10 +110,7 @@ std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::ve
   std::optional<eng::Entity> player;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
   eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
-  filter.predicate = [&](eng::Entity e) {
-    const auto* hb = world.get<combat::Hitbox>(e);
-    return !(hb && player && hb->pawn == *player);
-  };
+  filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
   const auto hit = spatial->cast_ray({origin, dir, range, true}, filter);
   if (!hit) return std::nullopt;
   CameraRayHit out{hit->distance, hit->point, std::nullopt};
@@ -146,14 +144,19 @@ void campaign_player_scripted_fire(eng::World& world) {
   if (!shot.fire) return;
   r.next_scripted_shot = shot.next;
   rounds->second = shot.clip;  // a shot needs a round, so the entry exists
-  if (const auto snd = r.weapon_fire_sounds.find(weapon); snd != r.weapon_fire_sounds.end() && !snd->second.empty())
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->second);
+  // The player's own fire sound, and the projectile's blast whatever its radius.
+  lvl::WeaponDef shot_def = def->second;
+  if (const auto use = r.weapon_player_use.find(weapon); use != r.weapon_player_use.end()) {
+    if (!use->second.fire_sound.empty())
+      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(use->second.fire_sound);
+    shot_def.explosion = use->second.blast;
+  }
   notify_player(r.vm, "weapon_fired", {});
   const auto camera = campaign_camera(world);
   if (!camera) return;
   const glm::vec3 origin = camera->translation(), dir = camera->forward();
   const auto hit = campaign_camera_ray(world, origin, dir, kScriptedRange);
-  r.pending_impacts.push_back(launched_impact(weapon, def->second, origin, dir, hit ? hit->distance : kScriptedRange, now));
+  r.pending_impacts.push_back(launched_impact(weapon, shot_def, origin, dir, hit ? hit->distance : kScriptedRange, now));
 }
 
 }  // namespace campaign::script

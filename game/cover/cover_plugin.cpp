@@ -66,9 +66,10 @@ float frame_dt(const eng::World& world) { return std::min(world.resource<eng::Ti
 float game_now(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
 // The world camera of slot 0, the local player's.
-std::optional<DashView> slot_camera_view(eng::World& world) {
+// The world camera of a local slot (the first one holding the slot's number).
+std::optional<DashView> slot_camera_view(eng::World& world, std::uint64_t slot) {
   for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>())
-    if (cam.slot == 0) return DashView{tf.rotation, tf.translation};
+    if (cam.slot == slot) return DashView{tf.rotation, tf.translation};
   return std::nullopt;
 }
 
@@ -98,21 +99,32 @@ void cover_take_local(eng::World& world) {
   const Space* space = space_of(world);
   if (!space) return;
   const float dt = frame_dt(world), now = game_now(world);
-  const std::optional<DashView> view = slot_camera_view(world);
+  std::vector<std::pair<std::uint64_t, std::optional<DashView>>> views;
+  for (auto [e, slot] : world.query<const splitscreen::LocalSlot>())
+    views.emplace_back(slot.slot, slot_camera_view(world, slot.slot));
+  const auto view_of = [&](std::uint64_t slot) {
+    for (const auto& [s, v] : views)
+      if (s == slot) return v;
+    return std::optional<DashView>();
+  };
   const bool guest = netplay::is_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
-  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
-       world.query<eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
-                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*, const splitscreen::PlayerInput*,
-                   eng::Mut<CoverPrompt>*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+  // Every local slot's pawn takes cover by its own X; slot 0's shows the prompt.
+  for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
+       world.query<const splitscreen::LocalSlot, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>,
+                   const ViewAngles, const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*,
+                   const splitscreen::PlayerInput*, eng::Mut<CoverPrompt>*>(eng::Without<combat::Dead>{})) {
     const bool tapped = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
-    if (!in_cover) {
-      const bool probe = !dash && !mover.sprinting;
-      write_prompt(world, e, prompt,
-                   probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
-                   dash != nullptr);
-    } else {
-      write_prompt(world, e, prompt, false, true);
+    const std::optional<DashView> view = view_of(slot.slot);
+    if (slot.slot == 0) {
+      if (!in_cover) {
+        const bool probe = !dash && !mover.sprinting;
+        write_prompt(world, e, prompt,
+                     probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
+                     dash != nullptr);
+      } else {
+        write_prompt(world, e, prompt, false, true);
+      }
     }
     if (guest) continue;
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
@@ -172,7 +184,7 @@ void cover_prone_room(eng::World& world) {
   const Space* space = space_of(world);
   if (!space) return;
   for (auto [e, tf, input, angles] : world.query<const eng::Transform, eng::Mut<MoveInput>, const ViewAngles>(
-           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+           eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{}))
     input.stance = prone_room_stance(*space, tf.translation, angles.yaw, angles.pitch, input.stance);
 }
 
@@ -180,7 +192,7 @@ void cover_pitch_clamp(eng::World& world) {
   if (!cover_enabled()) return;
   const Tunables t = tunables();
   for (auto [e, angles] :
-       world.query<eng::Mut<ViewAngles>>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+       world.query<eng::Mut<ViewAngles>>(eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{}))
     angles.pitch = clamp_cover_pitch(angles.pitch, t.pitch_up_deg, t.pitch_down_deg);
 }
 
@@ -212,10 +224,11 @@ void cover_shoulder_side(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   auto& view = world.resource_mut<CoverView>();
   const Tunables t = tunables();
-  for (auto [e, tf, mover, angles, state, in_cover, keys] :
-       world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponState*, const InCover*,
-                   const splitscreen::PlayerInput*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
-    const std::size_t i = 0;
+  for (auto [e, slot, tf, mover, angles, state, in_cover, keys] :
+       world.query<const splitscreen::LocalSlot, const eng::Transform, const Mover, const ViewAngles,
+                   const weapons::WeaponState*, const InCover*, const splitscreen::PlayerInput*>(
+           eng::Without<combat::Dead>{})) {
+    const std::size_t i = slot_index(slot.slot);
     const bool swap = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyZ);
     if (swap) view.flip[i] = !view.flip[i];
     view.aim[i] = state ? state->ads : 0.0f;
@@ -247,28 +260,35 @@ void cover_third_person_aim(eng::World& world) {
   if (!cover_enabled()) return;
   const Space* space = space_of(world);
   if (!space) return;
-  std::optional<std::pair<glm::vec3, glm::quat>> camera;
-  for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>())
-    if (cam.slot == 0) {
-      camera = std::make_pair(tf.translation, tf.rotation);
-      break;
-    }
-  if (!camera) return;
+  std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
+  for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>()) {
+    bool known = false;
+    for (const auto& c : cameras) known = known || c.first == cam.slot;
+    if (!known) cameras.push_back({cam.slot, {tf.translation, tf.rotation}});
+  }
+  if (cameras.empty()) return;
   std::unordered_map<eng::Entity, eng::Entity> owner;
   for (auto [e, box] : world.query<const combat::Hitbox>()) owner.emplace(e, box.pawn);
   std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
-  for (auto [e, tf, mover, weapon, state, in_cover, aim] :
-       world.query<const eng::Transform, const Mover, const weapons::WeaponInput*, const weapons::WeaponState*,
-                   const InCover*, eng::Mut<weapons::FreeAim>*>(eng::With<player::LocalPlayer>{},
-                                                                eng::Without<combat::Dead>{})) {
+  // Every local slot's pawn aims through its own slot's camera; a pawn whose
+  // slot has no camera is skipped.
+  for (auto [e, slot, tf, mover, weapon, state, in_cover, aim] :
+       world.query<const splitscreen::LocalSlot, const eng::Transform, const Mover, const weapons::WeaponInput*,
+                   const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
+           eng::Without<combat::Dead>{})) {
+    const std::pair<glm::vec3, glm::quat>* camera = nullptr;
+    for (const auto& c : cameras)
+      if (c.first == slot.slot) camera = &c.second;
+    if (!camera) continue;
     const AimInputs in{tf.translation + glm::vec3(0, mover.eye_height, 0), tf.rotation, camera->first,
                        camera->second, weapon && weapon->aim, in_cover};
     const AimResult r = third_person_aim(*space, in, [&](eng::Entity hit) {
       auto it = owner.find(hit);
       return it != owner.end() && it->second == e;
     });
-    world.resource_mut<CoverView>().blocked[0] = r.held;
-    if (auto* prompt = world.get_mut<CoverPrompt>(e)) prompt->shot_blocked = r.held;
+    world.resource_mut<CoverView>().blocked[slot_index(slot.slot)] = r.held;
+    if (slot.slot == 0)
+      if (auto* prompt = world.get_mut<CoverPrompt>(e)) prompt->shot_blocked = r.held;
     float spread = state ? weapons::weapon_spread_now(*state, mover.stance) : 0.0f;
     if (r.from_cover) spread = 3.0f * spread + 5.0f;
     const weapons::FreeAim value{r.rotation, r.origin, spread, 1.0f, r.held};

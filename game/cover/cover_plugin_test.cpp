@@ -17,6 +17,7 @@
 #include "game/cover/cover.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -50,7 +51,8 @@ struct CoverApp {
     w.spawn(eng::Transform::from_xyz(0, 1.25f, -0.95f), eng::physics::Collider{eng::physics::Shape::box({3, 1.25f, 0.15f})},
             eng::physics::CollisionLayers{0x2, 0});
     pawn = w.spawn(eng::Transform::from_xyz(0, 0, 0), movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
-                   weapons::WeaponInput{}, player::LocalPlayer{}, splitscreen::PlayerInput{});
+                   weapons::WeaponInput{}, player::LocalPlayer{}, splitscreen::LocalSlot{0},
+                   splitscreen::PlayerInput{});
     frames(2);  // the colliders reach the collision world
   }
   void frames(int n) {
@@ -61,10 +63,11 @@ struct CoverApp {
     return p ? *p : CoverPrompt{};
   }
   std::array<bool, 4> third_person() const { return app.world().resource<wardrobe::camera::ThirdPersonView>().flags; }
-  void tap() {
-    app.world().get_mut<splitscreen::PlayerInput>(pawn)->keys.press(eng::KeyCode::KeyX);
+  void tap() { tap(pawn); }
+  void tap(eng::Entity who) {
+    app.world().get_mut<splitscreen::PlayerInput>(who)->keys.press(eng::KeyCode::KeyX);
     app.update();
-    auto& keys = app.world().get_mut<splitscreen::PlayerInput>(pawn)->keys;
+    auto& keys = app.world().get_mut<splitscreen::PlayerInput>(who)->keys;
     keys.release(eng::KeyCode::KeyX);
     keys.clear();
   }
@@ -89,6 +92,25 @@ TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
   c.frames(3);
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
   EXPECT_EQ(c.app.world().get<movement::MoveInput>(c.pawn)->stance, 0);
+}
+
+// A second split-screen slot takes cover by its own X; slot 0's pawn stays
+// out and its hints stay its own.
+TEST(CoverPlugin, EachSlotTakesCoverByItsOwnKey) {
+  CoverMode mode;
+  CoverApp c;
+  auto& w = c.app.world();
+  const eng::Entity second = w.spawn(eng::Transform::from_xyz(1.5f, 0, 0), movement::Mover{}, movement::MoveInput{},
+                                     movement::ViewAngles{}, weapons::WeaponInput{}, splitscreen::LocalSlot{1},
+                                     splitscreen::PlayerInput{});
+  c.frames(1);
+  c.tap(second);
+  c.frames(2);
+  EXPECT_TRUE(w.has<InCover>(second));
+  EXPECT_FALSE(w.has<InCover>(c.pawn));
+  EXPECT_TRUE(c.prompt().available);
+  EXPECT_FALSE(c.prompt().engaged);
+  EXPECT_FALSE(w.has<CoverPrompt>(second));  // the prompt is slot 0's
 }
 
 TEST(CoverPlugin, LeavingMarkExpires) {

@@ -19,6 +19,7 @@
 #include "game/explosives/weapon_input.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/shot.hpp"
 
 namespace explosives {
@@ -80,7 +81,6 @@ void detonate_c4(eng::World& world) {
   state.dead_before.clear();
   for (auto [e, dead] : world.query<const combat::Dead>()) state.dead_before.insert(e);
 
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   std::unordered_set<eng::Entity> detonating;
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{})) {
     const bool fire = pawn_fire_held(world, e);
@@ -90,7 +90,10 @@ void detonate_c4(eng::World& world) {
     const ExplosiveDef* held = defs.find(pawn_weapon_name(world, e));
     const bool holds_detonator = held && held->kind == ExplosiveKind::Sticky;
     bool go = fire && !was && holds_detonator;
-    if (keys && world.has<player::LocalPlayer>(e)) {
+    // A local player on the keyboard and mouse double-taps its own F.
+    const auto* own = world.get<splitscreen::PlayerInput>(e);
+    if (own && own->device == splitscreen::kKeyboardMouse) {
+      const auto* keys = &own->keys;
       constexpr float kNever = -std::numeric_limits<float>::infinity();
       auto& [press, release] = state.f_key.try_emplace(e, kNever, kNever).first->second;
       if (keys->just_pressed(eng::KeyCode::KeyF)) {

@@ -26,6 +26,11 @@
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -563,6 +568,48 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   for (const Exploded& x : f.got().blasts) at_stop |= glm::distance(x.position, stopped) < 1e-4f;
   EXPECT_TRUE(at_stop);  // the charge set off in the air went off where it stopped
   set_fire_reader(nullptr);
+}
+
+// A double tap of F sets off the owner's C4 only when the F is the owner's
+// own slot's key on the keyboard and mouse.
+TEST(PlacedCharges, ADoubleTapOfTheOwnersOwnFSetsOffItsC4) {
+  enum Tap { OwnF, OwnFOnAPad, SharedF };
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    Tap tap;
+    bool triggered;
+  };
+  const Case cases[] = {
+      {"slot 0, its F", 0, OwnF, true},
+      {"slot 1, its F", 1, OwnF, true},
+      {"slot 1 on a pad, F in its record", 1, OwnFOnAPad, false},
+      {"slot 1, the shared keyboard's F", 1, SharedF, false},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
+    splitscreen::PlayerInput in;
+    if (c.tap == OwnFOnAPad) in.device = 0;
+    f.world().insert(owner, splitscreen::LocalSlot{c.slot}, in);
+    if (c.slot == 0) f.world().insert(owner, player::LocalPlayer{});
+    const eng::Entity mine = f.place("c4_mp", {0, 0, 0}, owner);
+    f.frames(2);
+    auto keys = [&]() -> eng::ButtonInput<eng::KeyCode>& {
+      if (c.tap == SharedF) return f.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
+      return f.world().get_mut<splitscreen::PlayerInput>(owner)->keys;
+    };
+    for (bool down : {true, false, true}) {
+      keys().clear();
+      if (down)
+        keys().press(eng::KeyCode::KeyF);
+      else
+        keys().release(eng::KeyCode::KeyF);
+      f.frames(1);
+    }
+    EXPECT_EQ(f.world().get<Explosive>(mine)->state == State::Triggered, c.triggered) << c.what;
+  }
 }
 
 TEST(PlacedCharges, ARespawningOwnersChargesVanish) {

@@ -1,6 +1,8 @@
 #include "game/gamepad/gamepad.hpp"
+#include "game/world/pad_filter.hpp"
 #include "game/gamepad/glyphs.hpp"
 
+#include <unordered_set>
 #include <algorithm>
 #include <cmath>
 
@@ -43,9 +45,6 @@ std::string hex_or_none(std::optional<std::uint16_t> v) { return v ? fmt::format
 bool is_known_maker(std::optional<std::uint16_t> v) {
   return v == kMicrosoftVendor || v == kSonyVendor || v == kNintendoVendor;
 }
-
-// Receivers and keyboards that show up as pads but are none.
-bool not_a_pad(std::optional<std::uint16_t> v) { return v == 0x04D9 || v == 0x1B1C || v == 0x258A; }
 
 std::uint8_t kind_of(const PadSettings& settings, const eng::Gamepad& pad) {
   if (settings.family == kXbox || settings.family == kPlayStation) return settings.family;
@@ -229,9 +228,19 @@ void update_active_device(eng::World& world) {
 }
 
 void update_devices(eng::World& world) {
+  // The vendor filter: the test's virtual pads and the HID-read PlayStation
+  // pads are marked and always pass; keyboard-and-mouse vendors' devices stay
+  // out; other PlayStation pads stay out while HID reads some (their
+  // duplicates), the HID pads being the given set.
+  std::vector<world::PadCandidate> candidates;
+  for (auto [e, pad] : world.query<const eng::Gamepad>())
+    candidates.push_back({e, id_of(pad.vendor_id), world.has<test::VirtualPad>(e) || world.has<sony::HidPad>(e)});
+  std::unordered_set<eng::Entity> hid;
+  if (const auto* sony_pads = world.try_resource<sony::SonyPads>())
+    for (const auto& [id, p] : sony_pads->pads) hid.insert(p.entity);
   std::vector<PadInfo> pads;
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
-    if (not_a_pad(id_of(pad.vendor_id)) || hidden_sony_duplicate(world, e)) continue;
+  for (eng::Entity e : world::filter_pads(candidates, &hid)) {
+    const eng::Gamepad& pad = *world.get<eng::Gamepad>(e);
     pads.push_back({e, pad.name, id_of(pad.vendor_id), id_of(pad.product_id)});
   }
   std::vector<DeviceEntry> list = device_list(std::move(pads));

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.hpp"
 #include "game/pads/device/bindings.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/gamepad/gamepad.hpp"
 #include "game/pads/device/names.hpp"
@@ -274,6 +276,46 @@ TEST(PadDevices, OrderAndNumbering) {
                                       {e(7), "Xbox Controller"},
                                       {e(9), "Arcade"}};
   EXPECT_EQ(list, want);
+}
+
+// The device list walks the pads through the vendor filter: a marked pad
+// (the test's virtual pad, a HID-read PlayStation pad) passes whatever its
+// vendor; keyboard vendors' devices stay out; a PlayStation pad stays out
+// while HID reads pads, as their duplicate.
+TEST(PadDevices, TheListTakesThePadsTheVendorFilterPasses) {
+  struct Case {
+    const char* what;
+    std::uint16_t vendor;
+    bool virtual_pad, hid_pad, hid_reads_pads;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"an Xbox pad", 0x045E, false, false, false, true},
+      {"a keyboard vendor's device", 0x1B1C, false, false, false, false},
+      {"the test's virtual pad with a keyboard vendor's id", 0x1B1C, true, false, false, true},
+      {"a PlayStation pad, no HID pads", 0x054C, false, false, false, true},
+      {"a PlayStation pad while HID reads one", 0x054C, false, false, true, false},
+      {"the HID-read PlayStation pad", 0x054C, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    eng::World world;
+    world.insert_resource(Devices{});
+    eng::Gamepad pad;
+    pad.name = "Pad";
+    pad.vendor_id = c.vendor;
+    const eng::Entity e = world.spawn(pad);
+    if (c.virtual_pad) world.insert(e, test::VirtualPad{});
+    if (c.hid_pad) world.insert(e, sony::HidPad{});
+    if (c.hid_reads_pads) {
+      sony::SonyPads hid;
+      hid.pads[1].entity = c.hid_pad ? e : world.spawn(eng::Gamepad{});
+      world.insert_resource(std::move(hid));
+    }
+    update_devices(world);
+    bool listed = false;
+    for (const DeviceEntry& d : world.resource<Devices>().list) listed = listed || d.pad == e;
+    EXPECT_EQ(listed, c.listed) << c.what;
+  }
 }
 
 TEST(PadSettingsTest, EnvironmentAndSettingsPages) {

@@ -22,6 +22,10 @@
 #include "game/explosives/exploded.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
 
 namespace grenades {
@@ -374,6 +378,44 @@ TEST(Effects, AStunSlowsEveryStunnedPawnNotOnlyLocalOnes) {
   for (eng::Entity e : {local, bot}) r.world().get_mut<movement::MoveInput>(e)->speed_scale = 1.0f;
   r.frames(1);
   for (eng::Entity e : {local, bot}) EXPECT_NEAR(r.world().get<movement::MoveInput>(e)->speed_scale, 0.7f, 1e-4f);
+}
+
+// G and 4 are each keyboard slot's own keys: a pad slot and the shared
+// keyboard throw nothing.
+TEST(Throwing, GrenadeKeysAreEachKeyboardSlotsOwn) {
+  enum Press { OwnG, Own4, OwnGOnAPad, SharedG };
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    Press press;
+    GrenadeInput input;
+  };
+  const Case cases[] = {
+      {"slot 0, its G", 0, OwnG, {true, false}},
+      {"slot 2, its G", 2, OwnG, {true, false}},
+      {"slot 2, its 4", 2, Own4, {false, true}},
+      {"slot 2 on a pad, G in its record", 2, OwnGOnAPad, {false, false}},
+      {"slot 2, the shared keyboard's G", 2, SharedG, {false, false}},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_systems(eng::Update, grenade_keys);
+    splitscreen::PlayerInput input;
+    switch (c.press) {
+      case OwnG: input.keys.press(eng::KeyCode::KeyG); break;
+      case Own4: input.keys.press(eng::KeyCode::Digit4); break;
+      case OwnGOnAPad:
+        input.keys.press(eng::KeyCode::KeyG);
+        input.device = 0;
+        break;
+      case SharedG: app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyG); break;
+    }
+    const eng::Entity e = app.world().spawn(GrenadeInput{}, splitscreen::LocalSlot{c.slot}, input);
+    if (c.slot == 0) app.world().insert(e, player::LocalPlayer{});
+    app.update();
+    EXPECT_EQ(*app.world().get<GrenadeInput>(e), c.input) << c.what;
+  }
 }
 
 TEST(Throwing, PhasesCookingAndRelease) {

@@ -16,6 +16,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/state.hpp"
 
 namespace grenades {
@@ -38,13 +39,13 @@ struct DeadBefore {
 
 void grenade_keys(eng::World& world) {
   if (world.has_resource<GrenadeTest>()) return;
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   std::vector<std::pair<eng::Entity, GrenadeInput>> writes;
-  for (auto [e, input] : world.query<const GrenadeInput>(eng::With<player::LocalPlayer>{})) {
+  // Each local player's own keys, when its slot plays on the keyboard.
+  for (auto [e, input, own] : world.query<const GrenadeInput, const splitscreen::PlayerInput>()) {
     GrenadeInput now;
-    if (keys) {
-      now.frag = keys->pressed(eng::KeyCode::KeyG);
-      now.special = keys->pressed(eng::KeyCode::Digit4);
+    if (own.device == splitscreen::kKeyboardMouse) {
+      now.frag = own.key_held(eng::KeyCode::KeyG);
+      now.special = own.key_held(eng::KeyCode::Digit4);
     }
     if (now != input) writes.emplace_back(e, now);
   }

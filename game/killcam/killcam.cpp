@@ -47,6 +47,9 @@
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -270,15 +273,20 @@ void killcam_flow(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool skip_key = keys && keys->just_pressed(eng::KeyCode::KeyF);
-  const bool pad_use = false;  // the pads' use button does not reach the game yet
+  // The pad's use button (its west face button), on its press.
+  const auto* pad = world.try_resource<gamepad::PadFrame>();
+  const bool pad_held = pad && pad->use_held != 0;
+  bool& pad_was = world.local<bool>();
+  const bool pad_use = pad_held && !pad_was;
+  pad_was = pad_held;
   std::vector<combat::Killed> killed;
   for (const auto& k : world.read<combat::Killed>()) killed.push_back(k);
 
   const auto match = match_view(world);
-  const auto* off = world.try_resource<KillcamOff>();
   const bool hardcore = combat::match_hardcore() || (match && match->hardcore);
+  const bool split_screen = splitscreen::local_player_count() > 1;
   auto& status = world.init_resource<KillcamBusy>();
-  if (hardcore || (off && (off->split_screen || off->campaign))) {
+  if (hardcore || split_screen || campaign::campaign_active_flag()) {
     status.busy = false;
     return;
   }
@@ -347,9 +355,12 @@ void killcam_flow(eng::World& world) {
   if (cam.replay->skippable) {
     const bool skip = skip_key || pad_use;
     if (!skip && t < cam.replay->end) return;
+    // A skip frees the respawn at once, unless the team's respawn is held.
     if (skip && me)
-      if (auto* dead = world.get_mut<combat::Dead>(*me))
-        if (std::isfinite(dead->respawn_at)) dead->respawn_at = std::min(dead->respawn_at, now);
+      if (auto* dead = world.get_mut<combat::Dead>(*me);
+          dead && std::isfinite(dead->respawn_at) &&
+          !combat::respawn_held(world, static_cast<std::uint8_t>(world.get<combat::Pawn>(*me)->team)))
+        dead->respawn_at = std::min(dead->respawn_at, now);
     killcam_end_replay(world);
   } else if (t >= cam.replay->end) {
     killcam_end_replay(world);

@@ -71,13 +71,6 @@ struct MatchView {
 using MatchReader = std::optional<MatchView> (*)(const eng::World&);
 void set_match_reader(MatchReader reader);
 
-// Whether the killcam is switched off: hardcore, more than one local player
-// or a campaign mission (the latter two as the world says).
-struct KillcamOff {
-  bool split_screen = false;
-  bool campaign = false;
-};
-
 // Ends the replay showing: its copies and view model despawned, everything
 // it hid shown again.
 void killcam_end_replay(eng::World& world);

@@ -22,6 +22,9 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/match_exit/process_wide.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/state/state.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
@@ -193,6 +196,73 @@ TEST(Killcam, SkippingWithUseFreesTheRespawn) {
   f.app.update();
   EXPECT_FALSE(f.kc().replay);
   EXPECT_LE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, f.now());
+}
+
+// A skip from the keyboard's F or the pad's use button ends the replay; it
+// frees the respawn at once only while the team's respawn is open.
+TEST(Killcam, SkipsFromEitherDeviceAndTheTeamsRespawnHold) {
+  struct Case {
+    const char* what;
+    bool key, pad, held;
+    bool ends, respawn_now;
+  };
+  const Case cases[] = {
+      {"F", true, false, false, true, true},
+      {"the pad's use button", false, true, false, true, true},
+      {"F with the team's respawn held", true, false, true, true, false},
+      {"the pad with the team's respawn held", false, true, true, true, false},
+      {"nothing pressed", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    KillcamApp f;
+    f.app.init_resource<gamepad::PadFrame>();
+    f.run_until(4.0f);
+    f.kill();
+    f.run_until(f.now() + 2.0f);
+    ASSERT_TRUE(f.kc().replay) << c.what;
+    if (c.held) combat::set_respawn_held(f.app.world(), 0, true);
+    const float respawn = f.app.world().get<combat::Dead>(f.victim)->respawn_at;
+    if (c.key) f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
+    if (c.pad) f.app.world().resource_mut<gamepad::PadFrame>().use_held = 1;
+    f.app.update();
+    EXPECT_EQ(!f.kc().replay, c.ends) << c.what;
+    const float after = f.app.world().get<combat::Dead>(f.victim)->respawn_at;
+    if (c.respawn_now)
+      EXPECT_LE(after, f.now()) << c.what;
+    else
+      EXPECT_EQ(after, respawn) << c.what;
+  }
+}
+
+// The killcam is off in hardcore, in split screen and in a campaign mission.
+TEST(Killcam, OffInHardcoreSplitScreenAndTheCampaign) {
+  struct Case {
+    const char* what;
+    bool hardcore;
+    std::uint32_t players;
+    bool campaign;
+  };
+  const Case cases[] = {
+      {"hardcore", true, 1, false},
+      {"two local players", false, 2, false},
+      {"four local players", false, 4, false},
+      {"a campaign mission", false, 1, true},
+  };
+  for (const Case& c : cases) {
+    KillcamApp f;
+    combat::set_match_hardcore(c.hardcore);
+    splitscreen::set_local_player_count(c.players);
+    campaign::set_campaign_active(c.campaign);
+    f.run_until(3.0f);
+    f.kill();
+    f.run_until(6.0f);
+    const bool replay = f.kc().replay.has_value(), busy = killcam_busy(f.app.world());
+    combat::set_match_hardcore(false);
+    splitscreen::set_local_player_count(1);
+    campaign::set_campaign_active(false);
+    EXPECT_FALSE(replay) << c.what;
+    EXPECT_FALSE(busy) << c.what;
+  }
 }
 
 TEST(Killcam, NoKillcamForSuicidesOrInHardcore) {

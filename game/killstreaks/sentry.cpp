@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "base/guarded.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -292,7 +293,7 @@ void place_sentries(eng::World& world) {
     const auto drop_carry = [&] {
       world.commands().despawn(c.ghost);
       world.commands().entity(e).remove<Carrying>().remove<PlaceNow>();
-      if (slot) carepackage::set_use_hint(slot->slot, std::nullopt);
+      if (slot) set_sentry_hint(slot->slot, std::nullopt);
     };
     if (world.has<combat::Dead>(e)) {
       drop_carry();
@@ -350,7 +351,7 @@ void place_sentries(eng::World& world) {
       hint.text = c.valid ? fmt::format("Press [{}] or [{}] to place the Sentry Gun", carepackage::use_button_label(world, input != nullptr),
                                         fire_label())
                           : std::string("Can't place the Sentry Gun here");
-      carepackage::set_use_hint(slot->slot, hint);
+      set_sentry_hint(slot->slot, hint);
     }
     if (!requested || (input && !c.valid)) {
       *world.get_mut<Carrying>(e) = c;
@@ -632,6 +633,22 @@ void smoke_wrecks(eng::World& world) {
   for (eng::Entity e : gone) world.commands().despawn(e);
   if (effects)
     for (glm::vec3 p : puffs) fx::fx_queue_play(world, "smoke/damaged_vehicle_smoke", fx::WorldPlacement{p});
+}
+
+namespace {
+base::Guarded<std::array<std::optional<carepackage::UseHint>, 4>>& sentry_hint_table() {
+  static base::Guarded<std::array<std::optional<carepackage::UseHint>, 4>> table;
+  return table;
+}
+}  // namespace
+
+std::array<std::optional<carepackage::UseHint>, 4> sentry_hints() { return sentry_hint_table().get_or({}); }
+
+void set_sentry_hint(std::size_t slot, std::optional<carepackage::UseHint> hint) {
+  if (slot > 3) return;
+  auto& t = sentry_hint_table();
+  if (t.poisoned()) return;
+  t.with([&](auto& v) { v[slot] = std::move(hint); });
 }
 
 void add_sentry_systems(eng::App& app) {

@@ -7,6 +7,7 @@
 // leaves a smoking wreck for 6 s. Only the machine that runs the match runs
 // it. Units: metres, seconds, radians; the gun faces its local +X, so a yaw
 // a faces (cos a, 0, -sin a).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 
 namespace eng::physics {
@@ -113,5 +115,11 @@ void block_carrier_weapons(eng::World& world);
 void clear_sentry_calls(eng::World& world);
 
 void add_sentry_systems(eng::App& app);
+
+// The sentry gun's own four-slot prompt table (the placing prompt); the HUD
+// shows it before the care package's. All none while the lock is broken.
+std::array<std::optional<carepackage::UseHint>, 4> sentry_hints();
+// Replaces one slot's prompt; a slot above 3 is ignored.
+void set_sentry_hint(std::size_t slot, std::optional<carepackage::UseHint> hint);
 
 }  // namespace killstreaks::sentry

@@ -25,6 +25,7 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
@@ -193,19 +194,19 @@ void give_loadout(eng::World& world) {
 }
 
 void read_switch_keys(eng::World& world) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  SwitchKeys k;
-  if (keys) {
-    k.any_pressed = !keys->get_just_pressed().empty();
-    k.key1 = keys->just_pressed(eng::KeyCode::Digit1);
-    k.key2 = keys->just_pressed(eng::KeyCode::Digit2);
-    k.key3 = keys->just_pressed(eng::KeyCode::Digit3);
-  }
-  if (const auto* scroll = world.try_resource<eng::AccumulatedMouseScroll>()) k.wheel = scroll->delta.y;
-  if (!k.any_pressed && k.wheel == 0.0f) return;
-  // The keyboard and mouse belong to the first local player.
-  for (auto [e, l, request] : world.query<Loadout, eng::Mut<SwitchInput>>(eng::With<player::LocalPlayer>{}))
+  // Each pawn whose slot plays on the keyboard and mouse reads its own keys and wheel.
+  for (auto [e, input, l, request] :
+       world.query<const splitscreen::PlayerInput, Loadout, eng::Mut<SwitchInput>>()) {
+    if (input.device != splitscreen::kKeyboardMouse) continue;
+    SwitchKeys k;
+    k.any_pressed = !input.keys.get_just_pressed().empty();
+    k.key1 = input.key_pressed(eng::KeyCode::Digit1);
+    k.key2 = input.key_pressed(eng::KeyCode::Digit2);
+    k.key3 = input.key_pressed(eng::KeyCode::Digit3);
+    k.wheel = input.scroll;
+    if (!k.any_pressed && k.wheel == 0.0f) continue;
     if (auto s = switch_request_from_keys(l, k)) request.slot = s;
+  }
 }
 
 void run_weapon_switch(eng::World& world) {

@@ -19,6 +19,9 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
 
 namespace loadout {
 namespace {
@@ -150,6 +153,49 @@ TEST(LoadoutPlugin, IssueGivesASpawnedPawnItsClass) {
   EXPECT_TRUE(m.w().has<PawnClass>(bare));
   EXPECT_FALSE(issue_loadout(m.w(), bot, make_class("none", {"nosuch:"})));
   EXPECT_FALSE(m.w().has<Loadout>(bot));
+}
+
+// The weapon keys and wheel are each keyboard slot's own: a slot on a pad
+// and the shared keyboard request nothing.
+TEST(LoadoutPlugin, SwitchKeysAreEachKeyboardSlotsOwn) {
+  enum Press { OwnDigit2, OwnWheel, OwnDigit2OnAPad, SharedDigit2 };
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    Press press;
+    std::optional<std::size_t> request;
+  };
+  const Case cases[] = {
+      {"slot 0, its 2", 0, OwnDigit2, 1},
+      {"slot 1, its 2", 1, OwnDigit2, 1},
+      {"slot 1, its wheel", 1, OwnWheel, 1},
+      {"slot 1 on a pad, 2 in its record", 1, OwnDigit2OnAPad, std::nullopt},
+      {"slot 1, the shared keyboard's 2", 1, SharedDigit2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_systems(eng::Update, read_switch_keys);
+    Loadout l;
+    l.cls.guns = {{"m16:", "M16", std::nullopt, 0}, {"beretta:", "M9", std::nullopt, 0}};
+    l.weapons = l.cls.guns;
+    l.stats = {std::make_shared<weapons::WeaponStats>(), std::make_shared<weapons::WeaponStats>()};
+    l.stored = {std::nullopt, std::nullopt};
+    splitscreen::PlayerInput input;
+    switch (c.press) {
+      case OwnDigit2: input.keys.press(eng::KeyCode::Digit2); break;
+      case OwnWheel: input.scroll = 1.0f; break;
+      case OwnDigit2OnAPad:
+        input.keys.press(eng::KeyCode::Digit2);
+        input.device = 0;
+        break;
+      case SharedDigit2: app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Digit2); break;
+    }
+    const eng::Entity e = app.world().spawn(l, SwitchInput{}, splitscreen::LocalSlot{c.slot}, input);
+    if (c.slot == 0) app.world().insert(e, player::LocalPlayer{});
+    app.update();
+    EXPECT_EQ(app.world().get<SwitchInput>(e)->slot, c.request) << c.what;
+  }
 }
 
 }  // namespace

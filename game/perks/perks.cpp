@@ -27,6 +27,7 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -71,18 +72,18 @@ void last_stand_enter(eng::World& world) {
 
 void last_stand_bleed(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  const bool use = keys && keys->pressed(eng::KeyCode::KeyF);
   std::vector<eng::Entity> dead;
   std::vector<combat::Damage> finish;
-  for (auto [e, d, health] : world.query<eng::Mut<Downed>, eng::Mut<combat::Health>>()) {
+  for (auto [e, d, health, input] :
+       world.query<eng::Mut<Downed>, eng::Mut<combat::Health>, const splitscreen::PlayerInput*>()) {
     if (world.has<combat::Dead>(e)) {
       dead.push_back(e);
       continue;
     }
     if (health.hp > 1.0f) health.hp = 1.0f;
-    // The local player's keyboard is its use input.
-    const bool held = use && world.has<player::LocalPlayer>(e);
+    // A local player gives up by its own slot's use input: F or the pad's west button.
+    const bool held =
+        input && input->active && (input->key_held(eng::KeyCode::KeyF) || input->pad_west_held);
     if (last_stand_gives_up(d, held, now))
       finish.push_back({e, d.weapon, d.attacker.value_or(e), 1000.0f, combat::HitLocation::Torso});
   }
@@ -93,12 +94,14 @@ void last_stand_bleed(eng::World& world) {
 void hold_breath_sway(eng::World& world) {
   auto& breaths = world.local<std::unordered_map<eng::Entity, Breath>>();
   const auto& time = world.resource<eng::Time>();
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  const bool shift = keys && keys->pressed(eng::KeyCode::ShiftLeft);
   std::vector<std::string_view> sounds;
-  // The local player's keyboard is its hold input.
-  for (auto [e, state, mover, view] : world.query<weapons::WeaponState, movement::Mover, eng::Mut<movement::ViewAngles>>(
-           eng::With<player::LocalPlayer>{})) {
+  // Each local player holds its breath by its own slot's input: left Shift
+  // or its pad's left stick pressed in.
+  for (auto [e, state, mover, view, input] :
+       world.query<weapons::WeaponState, movement::Mover, eng::Mut<movement::ViewAngles>,
+                   const splitscreen::PlayerInput>()) {
+    const bool shift =
+        input.active && (input.key_held(eng::KeyCode::ShiftLeft) || input.pad_left_stick_pressed);
     BreathFrame f;
     f.now = time.elapsed_secs();
     f.dt = time.delta_secs();

@@ -12,6 +12,12 @@
 #include "game/perks/last_stand.hpp"
 #include "game/perks/perks.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/audio/audio.hpp"
+#include "game/movement/mover.hpp"
+#include "game/weapons/state.hpp"
+#include <memory>
 
 namespace perks {
 namespace {
@@ -95,29 +101,55 @@ void count_finishing_blows(eng::World& world) {
   world.resource_mut<Finished>().count += n;
 }
 
+// Each local pawn gives up by its own slot's use input (F or its pad's west
+// button, while the slot's input counts); the shared keyboard is no pawn's.
 TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
   using namespace std::chrono_literals;
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
-  app.add_message<combat::Damage>();
-  app.init_resource<Finished>();
-  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-  app.add_plugin<PerksPlugin>();
-  app.add_systems(eng::Last, count_finishing_blows);
-  eng::World& w = app.world();
-  const eng::Entity me = w.spawn(combat::Health{}, player::LocalPlayer{}, movement::MoveInput{});
-  for (int k = 0; k < 50; ++k) app.update();  // five seconds into the match
-  w.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
-  const float down = w.resource<eng::Time>().elapsed_secs();
-  ASSERT_GT(down, 4.0f);
-  w.resource<combat::LastStandHooks>().go_down(w, me, "m16_mp", std::nullopt, down + kBleedOutSeconds);
-  ASSERT_TRUE(w.get<Downed>(me));
-  EXPECT_FALSE(w.get<Downed>(me)->held_since);
-  for (int k = 0; k < 7; ++k) app.update();  // held for 0.6 s: less than the give-up hold
-  EXPECT_EQ(w.resource<Finished>().count, 0u);
-  app.update();
-  app.update();  // 0.8 s held
-  EXPECT_GE(w.resource<Finished>().count, 1u);
+  enum Press { OwnF, OwnWest, OwnFInactive, SharedKeyboardF };
+  struct Case {
+    const char* what;
+    Press press;
+    bool gives_up;
+  };
+  const Case cases[] = {
+      {"its F", OwnF, true},
+      {"its pad's west button", OwnWest, true},
+      {"its F while its input does not count", OwnFInactive, false},
+      {"the shared keyboard's F", SharedKeyboardF, false},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
+    app.add_message<combat::Damage>();
+    app.init_resource<Finished>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_plugin<PerksPlugin>();
+    app.add_systems(eng::Last, count_finishing_blows);
+    eng::World& w = app.world();
+    const eng::Entity me =
+        w.spawn(combat::Health{}, player::LocalPlayer{}, splitscreen::PlayerInput{}, movement::MoveInput{});
+    for (int k = 0; k < 50; ++k) app.update();  // five seconds into the match
+    auto& input = *w.get_mut<splitscreen::PlayerInput>(me);
+    switch (c.press) {
+      case OwnF: input.keys.press(eng::KeyCode::KeyF); break;
+      case OwnWest: input.pad_west_held = true; break;
+      case OwnFInactive:
+        input.keys.press(eng::KeyCode::KeyF);
+        input.active = false;
+        break;
+      case SharedKeyboardF: w.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF); break;
+    }
+    const float down = w.resource<eng::Time>().elapsed_secs();
+    ASSERT_GT(down, 4.0f);
+    w.resource<combat::LastStandHooks>().go_down(w, me, "m16_mp", std::nullopt, down + kBleedOutSeconds);
+    ASSERT_TRUE(w.get<Downed>(me));
+    EXPECT_FALSE(w.get<Downed>(me)->held_since);
+    for (int k = 0; k < 7; ++k) app.update();  // held for 0.6 s: less than the give-up hold
+    EXPECT_EQ(w.resource<Finished>().count, 0u) << c.what;
+    app.update();
+    app.update();  // 0.8 s held
+    EXPECT_EQ(w.resource<Finished>().count >= 1u, c.gives_up) << c.what;
+  }
 }
 
 struct Scope {
@@ -144,6 +176,54 @@ struct Scope {
 };
 
 using Sounds = std::vector<std::string_view>;
+
+// The plugin's hold: a scoped split-screen pawn of any slot holds its breath
+// by its own slot's left Shift or its pad's left stick pressed in.
+TEST(HoldBreath, EachLocalPawnHoldsByItsOwnSlotsInput) {
+  using namespace std::chrono_literals;
+  enum Press { OwnShift, OwnStick, OwnShiftInactive, SharedKeyboardShift };
+  struct Case {
+    const char* what;
+    Press press;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"its left Shift", OwnShift, true},
+      {"its pad's left stick", OwnStick, true},
+      {"its left Shift while its input does not count", OwnShiftInactive, false},
+      {"the shared keyboard's left Shift", SharedKeyboardShift, false},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(10ms));
+    app.add_message<combat::Damage>();
+    app.init_resource<audio::Sfx>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_plugin<PerksPlugin>();
+    eng::World& w = app.world();
+    auto scoped = std::make_shared<weapons::WeaponStats>();
+    scoped->overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
+    weapons::WeaponState state = weapons::weapon_state_for(scoped);
+    state.ads = 1.0f;
+    const eng::Entity me = w.spawn(state, movement::Mover{}, movement::ViewAngles{}, splitscreen::LocalSlot{2},
+                                   splitscreen::PlayerInput{});
+    app.update();
+    auto& input = *w.get_mut<splitscreen::PlayerInput>(me);
+    switch (c.press) {
+      case OwnShift: input.keys.press(eng::KeyCode::ShiftLeft); break;
+      case OwnStick: input.pad_left_stick_pressed = true; break;
+      case OwnShiftInactive:
+        input.keys.press(eng::KeyCode::ShiftLeft);
+        input.active = false;
+        break;
+      case SharedKeyboardShift: w.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::ShiftLeft); break;
+    }
+    app.update();
+    bool held = false;
+    for (const auto& r : w.resource<audio::Sfx>().requests) held = held || r.name == "breathing_hold";
+    EXPECT_EQ(held, c.holds) << c.what;
+  }
+}
 
 TEST(HoldBreath, ReleasedInTime) {
   Scope s;

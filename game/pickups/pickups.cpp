@@ -39,6 +39,8 @@
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
@@ -96,11 +98,10 @@ bool holds_record(const std::vector<loadout::HeldWeapon>& held, const weapons::W
   return std::any_of(held.begin(), held.end(), [&](const loadout::HeldWeapon& h) { return h.stats.get() == record; });
 }
 
-// The local player's use input: the keyboard's F (the pad's west face
-// button once pads reach pawns).
-bool local_use_held(const eng::World& world) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  return keys && keys->pressed(eng::KeyCode::KeyF);
+// A local pawn's use input: its own slot's F key or its pad's west face
+// button, while the slot's input counts.
+bool use_held(const splitscreen::PlayerInput& input) {
+  return input.active && (input.key_held(eng::KeyCode::KeyF) || input.pad_west_held);
 }
 
 void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
@@ -173,7 +174,10 @@ void prune_ground_weapons(eng::World& world, std::span<const glm::vec3> pawns) {
 void pickup_attach_inputs(eng::World& world) {
   eng::Commands cmds = world.commands();
   for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<PickupInput>{})) cmds.entity(e).insert(PickupInput{});
+  // Every local player's pawn (each split-screen slot) gets its own hint.
   for (auto [e, local] : world.query<player::LocalPlayer>(eng::Without<PickupHint>{}))
+    cmds.entity(e).insert(PickupHint{});
+  for (auto [e, slot] : world.query<splitscreen::LocalSlot>(eng::Without<PickupHint>{}, eng::Without<player::LocalPlayer>{}))
     cmds.entity(e).insert(PickupHint{});
 }
 
@@ -283,7 +287,6 @@ void pickup_swap(eng::World& world) {
   auto& use_memory = world.local<std::unordered_map<eng::Entity, bool>>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const bool use_held = local_use_held(world);
   std::vector<std::pair<eng::Entity, eng::Transform>> lying;
   for (auto [e, p, tf] : world.query<Pickup, eng::Transform>()) lying.push_back({e, tf});
   std::set<eng::Entity> taken;
@@ -302,15 +305,17 @@ void pickup_swap(eng::World& world) {
   std::vector<Swap> swaps;
   std::vector<glm::vec3> pawns;
   for (auto [e, tf, dead] : world.query<eng::Transform, const combat::Dead*>()) pawns.push_back(tf.translation);
-  for (auto [e, tf, mover, view, state, kit, input, hint] :
+  for (auto [e, tf, mover, view, state, kit, input, hint, own] :
        world.query<eng::Transform, movement::Mover, movement::ViewAngles, eng::Mut<weapons::WeaponState>,
-                   eng::Mut<loadout::Loadout>, eng::Mut<PickupInput>, eng::Mut<PickupHint>*>(eng::Without<combat::Dead>{})) {
-    // Local players press by their use key; other controllers set the input.
-    const bool player = world.has<player::LocalPlayer>(e);
+                   eng::Mut<loadout::Loadout>, eng::Mut<PickupInput>, eng::Mut<PickupHint>*,
+                   const splitscreen::PlayerInput*>(eng::Without<combat::Dead>{})) {
+    // Local players press by their own slot's use input; other controllers set the input.
+    const bool player = own != nullptr;
     if (player) {
+      const bool held = use_held(*own);
       bool& was = use_memory[e];
-      if (use_held && !was) input.pressed = true;
-      was = use_held;
+      if (held && !was) input.pressed = true;
+      was = held;
     }
     const bool pressed = input.pressed;
     input.pressed = false;

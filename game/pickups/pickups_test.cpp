@@ -23,6 +23,8 @@
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/thirdperson/body.hpp"
 
@@ -226,7 +228,7 @@ struct SwapScene {
   eng::Entity me, lying;
   explicit SwapScene(std::uint32_t clip = 20, std::uint32_t reserve = 40, glm::vec3 at = {0, kOnFloor, -2.0f}) {
     me = f.pawn({0, 0, 0}, clip, reserve);
-    f.app.world().insert(me, player::LocalPlayer{});
+    f.app.world().insert(me, player::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
     spawn_pickup(f.app.world(), ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {at, {1, 0, 0, 0}}, {},
                  std::nullopt, 0.0f, std::nullopt);
     f.app.world().apply_commands();
@@ -236,7 +238,7 @@ struct SwapScene {
     f.frames(2);
   }
   void hold_use(bool down) {
-    auto& keys = f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    auto& keys = f.app.world().get_mut<splitscreen::PlayerInput>(me)->keys;
     if (down)
       keys.press(eng::KeyCode::KeyF);
     else
@@ -284,6 +286,79 @@ TEST(Swaps, UseTakesTheWeaponAndLeavesTheOldOneInItsPlace) {
   s.hold_use(true);
   s.f.frames(1);
   EXPECT_EQ(s.f.app.world().get<weapons::WeaponState>(s.me)->stats, s.f.kit.rifle);
+}
+
+// Each local pawn swaps by its own slot's input: its F key or its pad's
+// west button, only while the slot's input counts; the shared keyboard is
+// no pawn's use key, and every local slot gets its own offer.
+TEST(Swaps, EachLocalPawnUsesItsOwnSlotsInput) {
+  enum Press { OwnF, OwnWest, SharedKeyboardF, OwnFInactive };
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    Press press;
+    bool swaps;
+  };
+  const Case cases[] = {
+      {"slot 0, its F", 0, OwnF, true},
+      {"slot 0, its pad's west button", 0, OwnWest, true},
+      {"slot 1, its F", 1, OwnF, true},
+      {"slot 1, its pad's west button", 1, OwnWest, true},
+      {"slot 1, the shared keyboard's F", 1, SharedKeyboardF, false},
+      {"slot 0, the shared keyboard's F", 0, SharedKeyboardF, false},
+      {"slot 1, its F while its input does not count", 1, OwnFInactive, false},
+  };
+  for (const Case& c : cases) {
+    PickupApp f;
+    weapons::WeaponRef ak = record("ak47_mp", 0, 30, 90);
+    auto& world = f.app.world();
+    const eng::Entity me = f.pawn({0, 0, 0}, 20, 40);
+    world.insert(me, splitscreen::LocalSlot{c.slot}, splitscreen::PlayerInput{});
+    if (c.slot == 0) world.insert(me, player::LocalPlayer{});
+    spawn_pickup(world, ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {{0, kOnFloor, -2.0f}, {1, 0, 0, 0}}, {},
+                 std::nullopt, 0.0f, std::nullopt);
+    world.apply_commands();
+    for (const auto& g : f.ground()) world.remove<clutter::Moving>(g.e);
+    f.frames(2);
+    const auto* hint = world.get<PickupHint>(me);
+    ASSERT_TRUE(hint && hint->name) << c.what;
+    auto& input = *world.get_mut<splitscreen::PlayerInput>(me);
+    switch (c.press) {
+      case OwnF: input.keys.press(eng::KeyCode::KeyF); break;
+      case OwnWest: input.pad_west_held = true; break;
+      case SharedKeyboardF: world.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF); break;
+      case OwnFInactive:
+        input.keys.press(eng::KeyCode::KeyF);
+        input.active = false;
+        break;
+    }
+    f.frames(1);
+    EXPECT_EQ(world.get<weapons::WeaponState>(me)->stats == ak, c.swaps) << c.what;
+    if (c.swaps) {
+      EXPECT_EQ(f.sounds(), std::vector<std::string>{"weap_pickup"}) << c.what;
+    }
+  }
+}
+
+// Two split-screen pawns side by side: one press swaps only the pawn whose
+// slot pressed.
+TEST(Swaps, OnePressSwapsOnlyThePressingSlotsPawn) {
+  PickupApp f;
+  weapons::WeaponRef ak = record("ak47_mp", 0, 30, 90);
+  auto& world = f.app.world();
+  const eng::Entity one = f.pawn({0, 0, 0}, 20, 40), two = f.pawn({1.0f, 0, 0}, 20, 40);
+  world.insert(one, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, player::LocalPlayer{});
+  world.insert(two, splitscreen::LocalSlot{1}, splitscreen::PlayerInput{});
+  for (float x : {0.0f, 1.0f})
+    spawn_pickup(world, ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {{x, kOnFloor, -2.0f}, {1, 0, 0, 0}}, {},
+                 std::nullopt, 0.0f, std::nullopt);
+  world.apply_commands();
+  for (const auto& g : f.ground()) world.remove<clutter::Moving>(g.e);
+  f.frames(2);
+  world.get_mut<splitscreen::PlayerInput>(two)->pad_west_held = true;
+  f.frames(1);
+  EXPECT_EQ(world.get<weapons::WeaponState>(one)->stats, f.kit.rifle);
+  EXPECT_EQ(world.get<weapons::WeaponState>(two)->stats, ak);
 }
 
 TEST(Swaps, WhatIsOfferedAndWhatIsLeft) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
@@ -534,8 +535,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
         menu_open(state, pause_menu_name(hq::hub_active().load()));
       }
     } else if (lower == "savegameshow" || lower == "savegamehide") {
-      // The campaign's progress comes with the campaign: without it there is no save.
-      menu_set_item_visible(state, ctx, arg(args, 0), lower == "savegamehide");
+      menu_set_item_visible(state, ctx, arg(args, 0), campaign_save_exists() == (lower == "savegameshow"));
     } else if (lower == "setdvar" || lower.starts_with("setlocalvar") || lower == "statsetbitmask" ||
                lower == "statclearbitmask" ||
                (lower.starts_with("exec") && lower.ends_with("value") && lower.find("ondvar") != std::string::npos)) {
@@ -610,19 +610,126 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   }
 }
 
+bool campaign_save_exists(const campaign::Settings& progress) {
+  const auto it = progress.find("mis_01");
+  if (it == progress.end()) return false;
+  const std::string_view v = base::trim_ascii(it->second);
+  return !v.empty() && v != "0";
+}
+
+bool campaign_save_exists() { return campaign_save_exists(campaign::campaign_progress_dvars()); }
+
+std::size_t campaign_continue_row(const campaign::Settings& progress) {
+  const auto it = progress.find("mis_01");
+  if (it == progress.end()) return 0;
+  std::string_view v = it->second;
+  if (v.starts_with('+')) v.remove_prefix(1);
+  if (v.empty()) return 0;
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return 0;
+    n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), 1000);
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(n, 20));
+}
+
+namespace {
+
+// Starts a campaign mission from the menus: they close, and the menu input
+// takes the request.
+void campaign_start_from_menu(UiState& state, const std::string& level) {
+  menu_close(state, "sp:main_text");
+  menu_close(state, "sp:main");
+  state.pending_map = base::to_ascii_lower(level);
+  state.start_campaign = true;
+}
+
+void stat_write(StatsStore& store, std::int32_t index, std::int32_t value) {
+  auto [it, added] = store.stats.try_emplace(index, value);
+  if (added || it->second != value) {
+    it->second = value;
+    store.changed = true;
+  }
+}
+
+void console_unhandled(const std::vector<std::string>& command) {
+  std::string joined;
+  for (const auto& w : command) joined += (joined.empty() ? "" : " ") + w;
+  spdlog::debug("ui: unhandled console command {}", joined);
+}
+
+}  // namespace
+
 void console_commands_run(UiState& state, std::string_view text) {
   for (const auto& command : menu_script_split_commands(text)) {
     std::string word = base::to_ascii_lower(command[0]);
+    const auto& missions = campaign::campaign_missions();
+    const bool campaign_there = !missions.empty();
     if (word == "set" || word == "seta" || word == "sets" || word == "setu") {
-      dvar_set(state, arg(command, 1), arg(command, 2));
+      std::string value;
+      for (std::size_t i = 2; i < command.size(); ++i) value += (i > 2 ? " " : "") + command[i];
+      dvar_set(state, arg(command, 1), value);
+    } else if (word == "toggle") {
+      const std::string current = dvar_get(state, arg(command, 1));
+      const auto n = expr::text_number(current);
+      const bool on = n ? *n != 0.0f : !current.empty();
+      dvar_set(state, arg(command, 1), on ? "0" : "1");
+    } else if (word == "setfromdvar") {
+      dvar_set(state, arg(command, 1), dvar_get(state, arg(command, 2)));
+    } else if (word == "setfromlocstring") {
+      dvar_set(state, arg(command, 1), state.content ? localize_text(*state.content, arg(command, 2)) : arg(command, 2));
+    } else if (word == "statset") {
+      const std::int32_t index = script_int(arg(command, 1)), value = script_int(arg(command, 2));
+      if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
+        stat_write(state.stats, index + 4600, 0);
+        stat_write(state.stats, index + 4700, 0);
+      }
+      stat_write(state.stats, index, value);
+    } else if (word == "statgetindvar") {
+      dvar_set(state, arg(command, 2), std::to_string(stat_get(state.stats, script_int(arg(command, 1)))));
+    } else if (word == "uploadstats") {
+      if (auto saved = stats_save_if_dirty(state.stats); !saved) spdlog::warn("ui: {}", saved.error().to_string());
+    } else if (word == "selectstringtableentryindvar") {
+      const auto* table = state.content ? find_string_table(*state.content, arg(command, 1)) : nullptr;
+      std::uint64_t column = 0;
+      if (const std::string c = arg(command, 2); !c.empty() && std::all_of(c.begin(), c.end(), [](char ch) {
+            return ch >= '0' && ch <= '9';
+          }))
+        column = std::stoull(c.size() > 18 ? std::string("999999999999999999") : c);
+      std::vector<std::string> cells;
+      if (table && column < table->column_count)
+        for (std::uint64_t r = 0; r < table->row_count; ++r)
+          if (const std::string* v = table->cell(r, column); v && !v->empty()) cells.push_back(*v);
+      if (!cells.empty()) {
+        static thread_local std::mt19937_64 rng{std::random_device{}()};
+        dvar_set(state, arg(command, 3), cells[std::uniform_int_distribution<std::size_t>(0, cells.size() - 1)(rng)]);
+      }
+    } else if (word == "difficultyeasy" || word == "difficultymedium" || word == "difficultyhard" ||
+               word == "difficultyfu") {
+      const std::string skill = word == "difficultyeasy" ? "0" : word == "difficultymedium" ? "1"
+                                : word == "difficultyhard"   ? "2"
+                                                             : "3";
+      dvar_set(state, "g_gameskill", skill);
+      campaign::campaign_progress_set("g_gameskill", skill);
+    } else if (word == "map" || word == "devmap") {
+      const campaign::Mission* m = nullptr;
+      for (const campaign::Mission& mission : missions)
+        if (base::iequals(mission.level, arg(command, 1))) m = &mission;
+      if (campaign_there && m) campaign_start_from_menu(state, m->level);
+      else console_unhandled(command);
+    } else if (word == "loadgame_continue") {
+      if (campaign_there) {
+        const std::size_t row = std::min(campaign_continue_row(campaign::campaign_progress_dvars()), missions.size() - 1);
+        campaign_start_from_menu(state, missions[row].level);
+      } else {
+        console_unhandled(command);
+      }
     } else if (word == "quit") {
       state.quit_requested = true;
     } else if (word == "disconnect") {
       state.leave_match_requested = state.in_match;
     } else {
-      std::string joined;
-      for (const auto& w : command) joined += (joined.empty() ? "" : " ") + w;
-      spdlog::debug("ui: unhandled console command {}", joined);
+      console_unhandled(command);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/campaign/progress.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/state.hpp"
 
@@ -43,6 +44,12 @@ std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<co
 void menu_run_script_command(UiState& state, std::span<const std::string> tokens);
 // Console commands handed over by "exec" and the conditional exec words.
 void console_commands_run(UiState& state, std::string_view text);
+// A campaign save exists: the progress's "mis_01", trimmed, is neither empty nor "0".
+bool campaign_save_exists(const campaign::Settings& progress);
+bool campaign_save_exists();  // of the player's progress file
+// The mission row a continue starts: "mis_01" as an unsigned decimal (an
+// optional leading '+'), 0 when missing or unreadable, at most 20.
+std::size_t campaign_continue_row(const campaign::Settings& progress);
 
 // Words in list form for the log: ["a", "b"].
 std::string debug_word_list(std::span<const std::string> words);

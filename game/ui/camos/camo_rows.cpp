@@ -1,4 +1,5 @@
 #include "game/ui/camos/camo_rows.hpp"
+#include "game/ui/camos/number_list.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -33,7 +34,7 @@ std::optional<std::uint64_t> row_with_reference(const gen::StringTable& t, std::
   return std::nullopt;
 }
 
-bool member(const std::vector<std::int32_t>& list, std::int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+bool member(const std::vector<std::int32_t>& list, std::int32_t v) { return number_in_list(list, v); }
 
 bool is_op(const gen::ExprEntry& e, std::uint8_t code) {
   const auto* o = std::get_if<gen::ExprOp>(&e);

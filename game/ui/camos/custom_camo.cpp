@@ -172,15 +172,23 @@ std::string custom_camo_to_text(const CustomCamo& c) {
 }
 
 std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
+  // Six numeric fields, then the name (everything after the sixth comma;
+  // none when the text ends with the sixth field).
   std::array<std::string_view, 6> f;
-  for (auto& field : f) {
+  for (std::size_t i = 0; i < f.size(); ++i) {
     const auto comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    field = text.substr(0, comma);
+    if (comma == std::string_view::npos) {
+      if (i + 1 < f.size()) return std::nullopt;
+      f[i] = text;
+      text = {};
+      break;
+    }
+    f[i] = text.substr(0, comma);
     text.remove_prefix(comma + 1);
   }
-  const auto pattern = unsigned_number(f[0]), count = unsigned_number(f[1]), scale = unsigned_number(f[3]),
-             rotation = unsigned_number(f[4]), finish = unsigned_number(f[5]);
+  const auto number = [](std::string_view s) { return unsigned_number(base::trim_ascii(s)); };
+  const auto pattern = number(f[0]), count = number(f[1]), scale = number(f[3]), rotation = number(f[4]),
+             finish = number(f[5]);
   if (!pattern || !count || !scale || !rotation || !finish) return std::nullopt;
   CustomCamo c;
   // Up to four "."-separated hexadecimal colours; later ones are ignored, missing ones stay black.
@@ -188,9 +196,10 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
   bool more = true;
   for (std::size_t i = 0; i < 4 && more; ++i) {
     const auto dot = colours.find('.');
-    const std::string_view piece = colours.substr(0, dot);
+    std::string_view piece = base::trim_ascii(colours.substr(0, dot));
     more = dot != std::string_view::npos;
     colours = more ? colours.substr(dot + 1) : std::string_view();
+    if (piece.starts_with('+')) piece.remove_prefix(1);
     std::uint32_t v = 0;
     auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v, 16);
     if (piece.empty() || ec != std::errc() || p != piece.data() + piece.size()) return std::nullopt;
@@ -199,7 +208,7 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
   c.pattern = std::min(*pattern, 8u);
   c.count = std::clamp(*count, 2u, 4u);
   c.scale = std::min(*scale, 8u);
-  c.rotation = static_cast<std::uint16_t>(*rotation % 360 / 15 * 15);
+  c.rotation = static_cast<std::uint16_t>((*rotation & 0xFFFFu) % 360 / 15 * 15);
   c.finish = std::min(*finish, 2u);
   c.name = custom_camo_clean_name(text);
   if (c.name.empty()) c.name = "Custom Camo";

@@ -81,7 +81,14 @@ TEST(CustomCamoText, ParsingTable) {
       {"6,3,60683g,4,0,0,x", false},
       {"6,3,,4,0,0,x", false},
       {"6,3,1..2,4,0,0,x", false},
-      {" 6,3,0,4,0,0,x", false},
+      // Blanks around the numbers are ignored; six fields without a name
+      // take the default name; the rotation keeps its low 16 bits.
+      {" 6, 3 , ff. 2 ,4 , 90 ,1 ,x", true, 6, 3, 4, 1, 90, "x", {0, 0, 2}},
+      {"6,3,0.+ff,4,0,0,x", true, 6, 3, 4, 0, 0, "x", {0, 0, 0xff}},
+      {"3,2,FF0000.00FF00,4,100,1", true, 3, 2, 4, 1, 90, "Custom Camo", {0, 0xff, 0}},
+      {"3,2,0,4,360,1,x", true, 3, 2, 4, 1, 0, "x", {0, 0, 0}},
+      {"3,2,0,4,65551,1,x", true, 3, 2, 4, 1, 15, "x", {0, 0, 0}},
+      {"6,3,0,4, ,0,x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

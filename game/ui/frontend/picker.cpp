@@ -66,15 +66,26 @@ bool is_picker_choice(const UiState& ui, const Item& item) {
 }
 
 std::optional<std::int32_t> stats_primary_weapon_row(const Expression& image) {
-  bool table = false;
-  for (const auto& e : image)
+  // A look-up of column 6 (the expression's last number) of the stats table,
+  // by the highlighted primary setting or by a primary slot's literal row.
+  bool table = false, highlighted = false;
+  std::vector<std::int32_t> numbers;
+  for (const auto& e : image) {
     if (const auto* s = std::get_if<gen::ExprString>(&e)) {
-      if (base::iequals(s->value, "ui_primary_highlighted")) return 0;
-      if (base::iequals(s->value, "mp/statstable.csv")) table = true;
+      if (base::iequals(s->value, "ui_primary_highlighted")) highlighted = true;
+      if (base::iequals(s->value, "mp/statstable.csv")) {
+        table = true;
+        continue;
+      }
     }
-  if (!table) return std::nullopt;
-  for (const auto& e : image)
-    if (const auto n = number_in(e); n && *n >= 201 && *n <= 249) return n;
+    if (table)
+      if (const auto n = number_in(e)) numbers.push_back(*n);
+  }
+  if (!table || numbers.empty() || numbers.back() != 6) return std::nullopt;
+  if (highlighted) return 0;
+  numbers.pop_back();
+  for (std::int32_t n : numbers)
+    if (n >= 201 && n <= 249 && (n % 10 == 1 || n % 10 == 3 || n % 10 == 5)) return n;
   return std::nullopt;
 }
 

@@ -142,11 +142,17 @@ TEST(PickerMenu, WeaponRowNamesTheMenu) {
     gen::Expression exp;
     std::optional<std::int32_t> row;
   } cases[] = {
-      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{249}}, 249},
-      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{250}}, std::nullopt},
-      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprString{"201"}}, 201},
-      {{gen::ExprString{"mp/attachmenttable.csv"}, gen::ExprInt{205}}, std::nullopt},
-      {{gen::ExprString{"ui_primary_highlighted"}}, 0},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprInt{245}, gen::ExprInt{6}}, 245},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprInt{249}, gen::ExprInt{6}}, std::nullopt},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprInt{202}, gen::ExprInt{6}}, std::nullopt},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprInt{251}, gen::ExprInt{6}}, std::nullopt},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprInt{241}, gen::ExprInt{4}}, std::nullopt},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprString{"201"}, gen::ExprInt{6}}, 201},
+      {{gen::ExprString{"mp/attachmenttable.csv"}, gen::ExprInt{0}, gen::ExprInt{205}, gen::ExprInt{6}}, std::nullopt},
+      {{gen::ExprString{"mp/statstable.csv"}, gen::ExprInt{0}, gen::ExprString{"ui_primary_highlighted"},
+        gen::ExprInt{6}},
+       0},
+      {{gen::ExprString{"ui_primary_highlighted"}}, std::nullopt},
       {{}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(stats_primary_weapon_row(c.exp), c.row);

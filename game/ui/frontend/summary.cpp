@@ -232,7 +232,7 @@ Menu build_next_summary_menu() {
   menu.window.name = "next_summary";
   menu.full_screen = true;
   menu.on_esc = "\"play\" \"mouse_click\" ; \"close\" \"self\" ; ";
-  menu.items.push_back(next_list_button_item({1584, 984, 240, 44}, "summary_continue", "Continue",
+  menu.items.push_back(next_list_button_item({1464, 984, 360, 44}, "summary_continue", "Continue",
                                              "\"play\" \"mouse_click\" ; \"close\" \"self\" ; "));
   return menu;
 }

@@ -205,4 +205,19 @@ TEST(MatchSummaryPainter, ChallengesAndResult) {
 }
 
 }  // namespace
+// The one Continue button sits at the bottom right: x 224, y 437.33, 160 by
+// 19.56 on the virtual screen, centred (1464, 984, 360 by 44 on the canvas).
+TEST(MatchSummaryMenu, TheContinueButtonsPlace) {
+  const Menu menu = build_next_summary_menu();
+  ASSERT_EQ(menu.items.size(), 1u);
+  const auto& r = menu.items[0].window.rect;
+  EXPECT_EQ(menu.items[0].window.name, "summary_continue");
+  EXPECT_NEAR(r.x, 224.0f, 1e-3f);
+  EXPECT_NEAR(r.y, 437.33334f, 1e-3f);
+  EXPECT_NEAR(r.w, 160.0f, 1e-3f);
+  EXPECT_NEAR(r.h, 19.555555f, 1e-3f);
+  EXPECT_EQ(r.horz_align, 2);
+  EXPECT_EQ(r.vert_align, 1);
+}
+
 }  // namespace ui::next

@@ -62,11 +62,29 @@ void hud_extra_view_feedback(eng::World& world) {
                                           static_cast<std::uint8_t>(attacker->team), attacker->id);
     if (enemy || hardcore) record(slot->slot).damage_directions.push_back(TimedPoint{tf->translation, now});
   }
+  // Slots 2-4 mark their hitmarkers as slot 0's HUD update does: one hit
+  // per frame per view, a new pop when the last hit is over 0.7 s old, and a
+  // kill by the view's pawn makes the marker a kill marker.
+  std::array<bool, 4> hit{};
   if (has_queue<weapons::HitConfirmed>(world))
     for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>()) {
     const auto* slot = world.get<splitscreen::LocalSlot>(h.shooter);
     if (!slot || slot->slot < 1 || slot->slot > 3) continue;
-    record(slot->slot).hit_time = now;
+    hit[slot->slot] = true;
+  }
+  for (std::uint64_t s = 1; s <= 3; ++s) {
+    if (!hit[s]) continue;
+    HudState& v = record(s);
+    if (now - v.hit_time > 0.7f) v.hit_start_time = now;
+    v.hit_time = now;
+  }
+  if (has_queue<combat::Killed>(world))
+    for (const combat::Killed& k : world.read<combat::Killed>()) {
+    if (!k.attacker || *k.attacker == k.victim || !world.has<combat::Pawn>(*k.attacker)) continue;
+    const auto* slot = world.get<splitscreen::LocalSlot>(*k.attacker);
+    if (!slot || slot->slot < 1 || slot->slot > 3) continue;
+    HudState& v = record(slot->slot);
+    v.hit_time = v.kill_time = v.hit_start_time = now;
   }
   for (HudState& v : extra.views)
     std::erase_if(v.damage_directions, [&](const TimedPoint& t) { return now - t.time >= 2; });

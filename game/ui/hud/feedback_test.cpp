@@ -56,6 +56,7 @@ struct Views {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_message<combat::Damage>();
     app.add_message<weapons::HitConfirmed>();
+    app.add_message<combat::Killed>();
     app.init_resource<ExtraHuds>();
     app.add_systems(eng::Update, hud_extra_view_feedback);
     auto& w = app.world();
@@ -104,6 +105,54 @@ TEST(HudFeedback, SplitScreenDamageAndHits) {
   EXPECT_EQ(v.extra().views[0].damage_directions.size(), 1u);
   v.app.update();
   EXPECT_TRUE(v.extra().views[0].damage_directions.empty());
+}
+
+// The hitmarker of views 2-4: its pop starts with a hit after a pause and
+// not with one that follows closely, and a kill by the view's pawn (not a
+// suicide, not another view's) makes it the red kill marker.
+TEST(HudFeedback, SplitScreenHitmarkerPopsAndKills) {
+  Views v;
+  auto now = [&] { return v.app.world().resource<eng::Time>().elapsed_secs(); };
+  v.app.world().send(weapons::HitConfirmed{v.second, false});
+  v.app.update();
+  const float first = now();
+  ASSERT_GE(v.extra().views.size(), 1u);
+  EXPECT_FLOAT_EQ(v.extra().views[0].hit_start_time, first);
+  EXPECT_FLOAT_EQ(v.extra().views[0].hit_time, first);
+  EXPECT_EQ(v.extra().views[0].kill_time, kNever);
+  // 0.1 s later: a re-pop, the marker's start stays.
+  v.app.world().send(weapons::HitConfirmed{v.second, false});
+  v.app.update();
+  EXPECT_FLOAT_EQ(v.extra().views[0].hit_start_time, first);
+  EXPECT_FLOAT_EQ(v.extra().views[0].hit_time, now());
+  // A second past the last hit: a new pop.
+  for (int i = 0; i < 10; ++i) v.app.update();
+  v.app.world().send(weapons::HitConfirmed{v.second, false});
+  v.app.update();
+  EXPECT_FLOAT_EQ(v.extra().views[0].hit_start_time, now());
+
+  struct Case {
+    const char* what;
+    eng::Entity victim;
+    std::optional<eng::Entity> attacker;
+    bool kill_marker;  // on the fourth slot's view
+  };
+  const Case cases[] = {
+      {"the fourth slot kills an enemy", v.enemy, v.fourth, true},
+      {"the fourth slot kills itself", v.fourth, v.fourth, false},
+      {"the enemy kills the fourth slot", v.fourth, v.enemy, false},
+      {"the second slot kills an enemy", v.enemy, v.second, false},
+      {"a fall", v.fourth, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Views w;
+    w.app.world().send(combat::Killed{c.victim, "ak47_mp", c.attacker, combat::HitLocation::Torso});
+    w.app.update();
+    const float at = w.app.world().resource<eng::Time>().elapsed_secs();
+    const bool marked = w.extra().views.size() >= 3 && w.extra().views[2].kill_time == at &&
+                        w.extra().views[2].hit_time == at && w.extra().views[2].hit_start_time == at;
+    EXPECT_EQ(marked, c.kill_marker) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "game/ui/hud/hint.hpp"
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+
+#include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/fonts.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign_flags.hpp"
@@ -49,6 +55,43 @@ bool pad_active(const eng::World& world) {
 
 }  // namespace
 
+namespace {
+// The slot: the font's id plus one, 0 while empty.
+std::atomic<std::uint64_t>& hint_font_slot() {
+  static std::atomic<std::uint64_t> slot{0};
+  return slot;
+}
+}  // namespace
+
+std::optional<eng::FontId> hint_font() {
+  const std::uint64_t v = hint_font_slot().load();
+  if (v == 0) return std::nullopt;
+  return eng::FontId{static_cast<std::uint32_t>(v - 1)};
+}
+
+void set_hint_font(std::optional<eng::FontId> font) { hint_font_slot().store(font ? std::uint64_t{font->value} + 1 : 0); }
+
+eng::TextFont hint_text_font(float size) { return eng::TextFont{hint_font().value_or(eng::FontId{}), size}; }
+
+std::optional<std::filesystem::path> hint_font_path(const std::optional<std::string>& windir) {
+  if (!windir || windir->empty()) return std::nullopt;
+  return std::filesystem::path(*windir) / "Fonts" / "bahnschrift.ttf";
+}
+
+void hud_hint_font_load(eng::World& world) {
+  if (hint_font()) return;
+  auto* fonts = world.try_resource_mut<eng::UiFonts>();
+  const auto path = hint_font_path(base::env_text("WINDIR"));
+  if (!fonts || !path) return;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto added = fonts->add_bytes(std::move(bytes));
+  if (!added) return;
+  set_hint_font(*added);
+  spdlog::debug("hud: hints in Bahnschrift");
+}
+
 bool controls_hint_shown(const ControlsHintFacts& f) {
   return !f.cursor_grabbed && !f.menu_open && !f.pad_active && !f.selecting_airstrike && f.local_players <= 1 &&
          !f.hub && !f.campaign && !f.shot_run;
@@ -66,7 +109,7 @@ void hud_controls_hint(eng::World& world) {
   const eng::Entity r = world.spawn(std::move(root), eng::GlobalZIndex{1100}, eng::Name{"hint hud"},
                                     eng::DespawnOnExit{GameState::InGame});
   auto text = [&](std::string_view s, float size, eng::Val bottom, bool visible, auto marker) {
-    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, eng::TextFont{{}, size}, eng::TextColor{{1, 1, 1, 1}},
+    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_text_font(size), eng::TextColor{{1, 1, 1, 1}},
                 eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
                 shown(visible), marker, eng::ChildOf{r});
   };
@@ -125,6 +168,7 @@ void hud_hint_cover_update(eng::World& world) {
 }
 
 void HudPlugin::build(eng::App& app) {
+  app.add_systems(eng::Startup, hud_hint_font_load);
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -82,6 +85,38 @@ TEST(HintHud, CoverHintFollowsTheCoverFlags) {
         << "step " << i++;
   }
   combat::set_match_mode(mode);
+}
+
+// The hint font: read from the Windows folder's fonts when there is one; once
+// loaded, the hint lines (and the spectator's boxes) take it, else the
+// engine's default font.
+TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
+  struct Case {
+    std::optional<std::string> windir;
+    std::optional<std::filesystem::path> path;
+  };
+  const Case cases[] = {
+      {std::string("C:/Windows"), std::filesystem::path("C:/Windows") / "Fonts" / "bahnschrift.ttf"},
+      {std::string(""), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hint_font_path(c.windir), c.path) << c.windir.value_or("(unset)");
+
+  const auto before = hint_font();
+  set_hint_font(std::nullopt);
+  EXPECT_EQ(hint_text_font(16).font, eng::FontId{});
+  set_hint_font(eng::FontId{3});
+  EXPECT_EQ(hint_text_font(20).font, eng::FontId{3});
+  EXPECT_EQ(hint_text_font(20).size, 20.0f);
+  eng::World world;
+  hud_controls_hint(world);
+  std::size_t lines = 0;
+  for (auto [e, text, font] : world.query<const eng::Text, const eng::TextFont>()) {
+    ++lines;
+    EXPECT_EQ(font.font, eng::FontId{3});
+  }
+  EXPECT_EQ(lines, 3u);
+  set_hint_font(before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/hq/hub.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/player/local_player.hpp"
@@ -516,6 +517,39 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     EXPECT_TRUE(dead.items.empty());
   }
   killstreaks::carepackage::set_use_hint(2, std::nullopt);
+}
+
+// The sentry gun and the care package each keep their own prompt table: a
+// slot shows the sentry's prompt first, else the care package's, whichever
+// system wrote last.
+TEST(HudNotices, SlotPromptsTakeTheSentrysBeforeTheCarePackages) {
+  using killstreaks::carepackage::UseHint;
+  struct Case {
+    const char* what;
+    std::optional<UseHint> sentry, crate;
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"both", UseHint{"Place the Sentry Gun"}, UseHint{"Open the crate"}, "Place the Sentry Gun"},
+      {"the care package's only", std::nullopt, UseHint{"Open the crate"}, "Open the crate"},
+      {"the sentry's only", UseHint{"Place the Sentry Gun"}, std::nullopt, "Place the Sentry Gun"},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (bool sentry_last : {false, true}) {
+      if (sentry_last) {
+        killstreaks::carepackage::set_use_hint(1, c.crate);
+        killstreaks::sentry::set_sentry_hint(1, c.sentry);
+      } else {
+        killstreaks::sentry::set_sentry_hint(1, c.sentry);
+        killstreaks::carepackage::set_use_hint(1, c.crate);
+      }
+      const auto entry = published_slot_entry(1);
+      EXPECT_EQ(entry ? std::optional(entry->prompt) : std::nullopt, c.shown) << c.what << sentry_last;
+    }
+  }
+  killstreaks::carepackage::set_use_hint(1, std::nullopt);
+  killstreaks::sentry::set_sentry_hint(1, std::nullopt);
 }
 
 // The switches the draw reads follow the hub, the level script's hidden HUD

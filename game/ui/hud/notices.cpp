@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
@@ -73,11 +74,12 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candid
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
 }
 
-// The sentry gun and the care package publish one shared four-slot table of
-// use hints (bit 0 of the flags: a progress bar while a crate opens).
+// The sentry gun's and the care package's four-slot prompt tables, the
+// sentry's first (bit 0 of the flags: a progress bar while a crate opens).
 std::optional<SlotEntry> published_slot_entry(std::uint32_t slot) {
   if (slot > 3) return std::nullopt;
-  const auto hint = killstreaks::carepackage::use_hints()[slot];
+  auto hint = killstreaks::sentry::sentry_hints()[slot];
+  if (!hint) hint = killstreaks::carepackage::use_hints()[slot];
   if (!hint) return std::nullopt;
   return SlotEntry{hint->text, hint->opening ? 1u : 0u, hint->progress};
 }

@@ -1,5 +1,7 @@
 #include "game/ui/hud/painter.hpp"
 
+#include "game/ui/frontend/font.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -133,16 +135,28 @@ float hud_draw_text(HudPainter& p, std::string_view text, float x, float y, std:
 }
 
 float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std::uint8_t horz, std::uint8_t vert,
-                     float size, std::uint8_t /*weight*/, const Colour& colour, float anchor, bool shadow) {
+                     float size, std::uint8_t weight, const Colour& colour, float anchor, bool shadow) {
   if (text.empty() || !(colour[3] > 0)) return 0;
   if (!p.state.content || p.state.content->fonts.empty()) return 0;
+  const auto& fonts = p.state.content->fonts;
   const draw::PlacedRect at = ui_rect_to_screen(p.map, UiRect{x, y, 0, 0, horz, vert});
   const float pixel_size = size * vertical_size_factor(p.map, vert);
-  // No variable-weight atlas is loaded in a match; the objective font serves every weight.
-  const std::uint64_t index = font_named(*p.state.content, "fonts/objectiveFont");
-  const draw::Font& f = p.state.content->fonts[index];
-  const float glyph_scale = f.pixel_height > 0 ? pixel_size / static_cast<float>(f.pixel_height) : 0.0f;
-  const float height = 0.7f * pixel_size;
+  // The front end's variable font at the label's weight when an atlas of it
+  // is in this content's font list; else the objective font.
+  std::uint64_t index = 0;
+  float glyph_scale = 0.0f, height = 0.0f;
+  if (const auto atlas = next::next_font_lookup(next::font_weight_of(weight), pixel_size);
+      atlas && atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_")) {
+    index = atlas->index;
+    glyph_scale = atlas->draw_scale;
+    height = atlas->ascent * atlas->draw_scale;
+  } else {
+    index = font_named(*p.state.content, "fonts/objectiveFont");
+    const draw::Font& f = fonts[index];
+    glyph_scale = f.pixel_height > 0 ? pixel_size / static_cast<float>(f.pixel_height) : 0.0f;
+    height = 0.7f * pixel_size;
+  }
+  const draw::Font& f = fonts[index];
   const float width = draw::text_measure_utf8(f, text, glyph_scale);
   p.items.push_back(draw::Text{std::string(text), index, colour, rnd(at.x - anchor * width), rnd(at.y + height / 2),
                                glyph_scale, shadow ? std::max(0.6f * p.map.scale, 1.0f) : 0.0f});

@@ -1,6 +1,7 @@
 #include "game/ui/hud/painter.hpp"
 
 #include "game/ui/draw/text.hpp"
+#include "game/ui/frontend/font.hpp"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,40 @@ TEST(HudPainter, LabelsUseTheObjectiveFontCentredAndSnapped) {
   HudPainter q = g.painter(640, 480);
   hud_draw_label(q, "a", 0, 0, 1, 1, 10, 0, {1, 1, 1, 1}, 0, false);
   EXPECT_EQ(std::get<Text>(g.items.at(0)).font, 0u);
+}
+
+// With the front end's variable font ready, a label takes the atlas of its
+// own weight at that atlas's scale (the objective font only without one).
+TEST(HudPainter, LabelsTakeTheVariableFontsAtlasOfTheirWeight) {
+  auto fonts = menu_fonts();
+  fonts.push_back(font("next:font_D_15", 15));  // index 7
+  fonts.push_back(font("next:font_R_15", 15));  // index 8
+  const auto saved = next::next_font_state().get_or({});
+  next::next_font_state().with([](next::FontState& st) {
+    st = {};
+    st.ready[{2, 15}] = next::FontAtlasRef{7, 12, 10, 15, 1};
+    st.ready[{0, 15}] = next::FontAtlasRef{8, 11, 9, 15, 1};
+  });
+  struct Case {
+    const char* what;
+    std::uint8_t weight;
+    std::string font;
+  };
+  const Case cases[] = {
+      {"display", 2, "next:font_D_15"},
+      {"regular", 0, "next:font_R_15"},
+      {"semi: the first ready atlas stands in", 1, "next:font_R_15"},
+  };
+  for (const Case& c : cases) {
+    Fixture f(fonts);
+    HudPainter p = f.painter(960, 720);  // scale 1.5: 10 units are 15 pixels
+    hud_draw_label(p, "abc", 10, 20, 1, 1, 10, c.weight, {1, 1, 1, 1}, 0, false);
+    ASSERT_EQ(f.items.size(), 1u) << c.what;
+    const auto& t = std::get<Text>(f.items[0]);
+    EXPECT_EQ(f.state.content->fonts[t.font].name, c.font) << c.what;
+    EXPECT_FLOAT_EQ(t.scale, 1.0f) << c.what;
+  }
+  next::next_font_state().with([&](next::FontState& st) { st = saved; });
 }
 
 TEST(HudPainter, NoticeSitsBelowTheCentre) {

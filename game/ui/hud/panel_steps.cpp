@@ -244,6 +244,7 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   s.campaign_or_hub = in.switches.campaign || in.switches.hub;
   s.classic_style = !in.switches.modern;
   s.players = players;
+  if (in.shared) s.hud_menus = in.shared->menus;
   s.view = hud_match_view(world, in);
   s.networked = netplay::hud_netplay_flag();
   s.ping_of = netplay::hud_netplay_entry;

@@ -1,4 +1,5 @@
 #include "game/ui/hud/scoreboard.hpp"
+#include "game/ui/menu.hpp"
 
 #include <algorithm>
 
@@ -314,13 +315,20 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   const bool panel = tune::get(tunable::kScoreboardStyle) > 0.5f;
   const bool shows = state.scoreboard_visible && !in.killcam;
   const draw::ScreenPlacement placement = painter.map;
+  bool scoreboard_open = false;
   for (const OpenMenu& entry : state.open) {
     if (entry.name == "scoreboard") {
+      scoreboard_open = true;
       if (!panel && shows) draw::menu_draw_open_menu(state, entry, placement, painter.items);
     } else if (in.classic_style) {
       draw::menu_draw_open_menu(state, entry, placement, painter.items);
     }
   }
+  if (!panel && shows && !scoreboard_open && state.content)
+    for (const std::string& name : in.hud_menus)
+      if (name == "scoreboard")
+        if (const auto entry = open_menu_entry(state, name))
+          draw::menu_draw_open_menu(state, *entry, placement, painter.items);
   if (!shows) return;
   const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);
   if (panel)

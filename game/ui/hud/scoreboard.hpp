@@ -86,6 +86,9 @@ struct ScoreboardInputs {
   bool classic_style = false;  // `cg_hudstyle` is "classic"
   bool networked = false;      // the match publishes its ping table
   std::span<const ScoreboardPlayer> players;
+  // The HUD's own menus (the outside game's "scoreboard" instance), drawn as
+  // the classic scoreboard's backdrop when the open-menu stack lacks them.
+  std::span<const std::string> hud_menus;
   HudMatchView view;
   // The ping text of a network player id; none without an entry.
   std::optional<std::string> (*ping_of)(std::int32_t net_id) = nullptr;

@@ -1,4 +1,5 @@
 #include "game/ui/hud/scoreboard.hpp"
+#include "game/ui/menu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,48 @@ TEST(ScoreboardDraw, ClassicLookOverTheMenu) {
   const auto rows = f.images_named("white");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_FLOAT_EQ(rows[1].colour[0], 0.9f);  // the local player's row, second in its block
+}
+
+// The classic look draws the outside game's "scoreboard" menu as its
+// backdrop from the HUD's own menu entries, once, and only while the board shows.
+TEST(ScoreboardDraw, TheHudsScoreboardMenuIsTheClassicBackdrop) {
+  struct Case {
+    const char* what;
+    bool held, listed, on_the_stack;
+    std::size_t backdrops;
+  };
+  const Case cases[] = {
+      {"held, in the HUD's menus", true, true, false, 1},
+      {"not held", false, true, false, 0},
+      {"held, not in the HUD's menus", true, false, false, 0},
+      {"held, also open on the menu stack", true, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    PanelFixture f;
+    f.tune("scoreboard.style", 0);
+    Menu menu;
+    menu.window.name = "scoreboard";
+    drelk::zone::generic::Item backdrop;
+    backdrop.window.name = "backdrop";
+    backdrop.window.rect = {0, 0, 100, 20, 0, 0};
+    backdrop.window.dynamic_flags = 4;
+    backdrop.window.fore_color = {1, 1, 1, 1};
+    backdrop.text = "BACKDROP";
+    backdrop.text_scale = 0.5f;
+    menu.items.push_back(backdrop);
+    auto content = std::make_shared<UiContent>(*f.state.content);
+    content->menus["scoreboard"] = std::make_shared<const Menu>(menu);
+    f.state.content = content;
+    if (c.on_the_stack) f.state.open.push_back(*open_menu_entry(f.state, "scoreboard"));
+    f.state.scoreboard_visible = c.held;
+    Board b;
+    const std::vector<std::string> hud_menus{"scoreboard"};
+    if (c.listed) b.in.hud_menus = hud_menus;
+    auto p = f.painter();
+    hud_scoreboard_step(p, b.inputs());
+    const auto strings = f.text_strings();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(strings.begin(), strings.end(), "BACKDROP")), c.backdrops) << c.what;
+  }
 }
 
 }  // namespace

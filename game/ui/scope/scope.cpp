@@ -174,9 +174,10 @@ void scope_overlay(eng::World& world) {
   const glm::vec2 window = logical_size(world);
 
   std::array<SlotInfo, 4> slots;
-  for (auto [e, ws, slot] : world.query<weapons::WeaponState, const splitscreen::LocalSlot*>(
-           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
-    const std::uint64_t s = slot ? slot->slot : 0;
+  // Each local slot's living pawn gives its slot's overlay.
+  for (auto [e, ws, slot] :
+       world.query<weapons::WeaponState, const splitscreen::LocalSlot>(eng::Without<combat::Dead>{})) {
+    const std::uint64_t s = slot.slot;
     if (s >= 4 || s >= players || bodycam || menus_open) continue;
     const weapons::WeaponStats* record = ws.active();
     if (!record) continue;

@@ -17,6 +17,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/scope3d/aim.hpp"
@@ -151,7 +152,7 @@ struct LensMatch {
     eng::World& w = app.world();
     main = w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{}, eng::Skybox{});
     vm_camera = w.spawn(splitscreen::SlotViewModelCamera{0}, eng::Camera{}, eng::RenderLayers::layer(1));
-    pawn = w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(sniper));
+    pawn = w.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, weapons::weapon_state_for(sniper));
   }
   void aim(float ads) {
     app.world().get_mut<weapons::WeaponState>(pawn)->ads = ads;
