@@ -338,11 +338,9 @@ void menu_open(UiState& state, std::string_view name) {
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
-    // The classic main menu leads to the supply drops and the characters.
-    if (!new_style) {
-      supply::supply_label_update(state);
-      if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
-    }
+    // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
+    supply::supply_label_update(state);
+    if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
       if (auto home = next::build_next_home_menu(state, *menu, test_features())) {
