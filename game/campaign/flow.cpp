@@ -227,6 +227,8 @@ void campaign_mission_end(eng::World& world) {
     return;
   }
   eng::log::info("campaign: back to the menus");
+  // The menus open on the campaign's menu, not on the private match's lobby.
+  world.resource_mut<ui::UiState>().reopen_campaign = true;
   world.insert_resource(tdm::MatchOver{});
 }
 

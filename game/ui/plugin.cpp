@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <future>
 
 #include <fmt/format.h>
@@ -90,6 +91,7 @@ void request_state(eng::World& world, GameState s) { world.resource_mut<eng::Nex
 
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
+  draw::drawn_text_scope("menus");
   if (eng::Window* w = primary_window(world)) {
     w->cursor.visible = false;
     w->cursor.grab_mode = eng::CursorGrabMode::None;
@@ -108,6 +110,10 @@ void ui_start(eng::World& world) {
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
+    if (std::exchange(state->reopen_campaign, false) && state->content && ui_menu_find(*state->content, "sp:main")) {
+      state->reopen_private_match = false;
+      menu_run_script(*state, "uiScript startCampaign", "main");
+    }
     if (state->reopen_private_match) {
       state->reopen_private_match = false;
       menu_open(*state, "private_match");
@@ -259,6 +265,16 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
     info.hardcore = config->hardcore;
     if (!world.try_resource<netplay::NetStart>()) info.mode = config->mode;
   }
+  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
+  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
+    info.mode = 255;
+    for (const auto& objective : mission->mission.objectives) {
+      if (objective.text.empty()) continue;
+      if (!info.briefing.empty()) info.briefing += "  ";
+      info.briefing += objective.text;
+      if (!objective.text.ends_with('.')) info.briefing += '.';
+    }
+  }
   return info;
 }
 
@@ -285,6 +301,7 @@ void ui_enter_match(eng::World& world) {
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
   if (world.try_resource<UiState>()) world.insert_resource(SettleCard{});
+  draw::drawn_text_scope("match");
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
@@ -322,6 +339,11 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  // While a match started from the menus settles, its loading card covers the whole
+  // window: no HUD and no menu (the class menu opens over the shown match).
+  const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
+                       menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
+  if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
@@ -331,8 +353,7 @@ void ui_draw_system(eng::World& world) {
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles.
-  if (world.try_resource<SettleCard>() && settle::settling().load() && menu_style_setting(world.resource<UiState>()) &&
-      !state::campaign_loading_screen_flag().load()) {
+  if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
     auto card = next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
                                                placement.width, placement.height);
@@ -340,6 +361,7 @@ void ui_draw_system(eng::World& world) {
     auto& caches = world.resource_mut<UiImageCaches>();
     draw::ImageSource images{*content, caches.cache, add};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
+    return;
   }
   const std::uint32_t players = splitscreen::local_player_count();
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
