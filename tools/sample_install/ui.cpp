@@ -286,7 +286,7 @@ ExprPiece str(std::string text) { return {std::nullopt, std::move(text), 0}; }
 ExprPiece num(std::int32_t n) { return {std::nullopt, std::nullopt, n}; }
 
 struct ItemSpec {
-  std::string name, text, action, dvar, focus;
+  std::string name, text, action, dvar, focus, mouse_enter;
   std::int32_t type = 0;
   float x = 0, y = 0, w = 0, h = 0;
   float text_scale = 0.4f, align_x = 10, align_y = 0;
@@ -319,6 +319,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.action.empty()) it.text("action", spec.action);
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
   if (!spec.focus.empty()) it.text("onFocus", spec.focus);
+  if (!spec.mouse_enter.empty()) it.text("mouseEnter", spec.mouse_enter);
   if (!spec.text_exp.empty()) {
     tw::GenStruct open("expressionEntry");
     open.i32("type", 0).i32("data::op", 16);
@@ -592,8 +593,23 @@ void panel_menus(std::vector<MenuSpec>& out) {
   }
   out.push_back(challenges_template());
   // Two of the option menus the settings pages are built on.
-  out.push_back(screen("options_graphics", "@MENU_GRAPHICS"));
-  out.push_back(screen("options_move", "@MENU_MOVEMENT"));
+  // The base game's option menus the settings pages are built on: a title, Back and
+  // a column of highlighted rows, which the pages replace by their own.
+  static constexpr std::pair<const char*, const char*> kOptionMenus[] = {
+      {"options_graphics", "@MENU_GRAPHICS"}, {"options_graphics_texture", "TEXTURES"}, {"options_sound", "SOUND"},
+      {"options_game", "GAME OPTIONS"},       {"options_voice", "VOICE"},              {"options_look", "LOOK"},
+      {"options_move", "@MENU_MOVEMENT"},     {"options_shoot", "SHOOT"},              {"options_misc", "INTERACT"},
+      {"controls_multi", "MULTIPLAYER CONTROLS"}};
+  for (auto [name, title] : kOptionMenus) {
+    MenuSpec m = screen(name, title);
+    for (int row = 0; row < 2; ++row) {
+      ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
+      r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
+      r.text_scale = 0.3f;
+      m.items.push_back(r);
+    }
+    out.push_back(std::move(m));
+  }
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
   static constexpr std::pair<const char*, const char*> kChecks[] = {
       {"silencer", "@MENU_SILENCER"}, {"acog", "@MENU_ACOG"}, {"none", "@MENU_NONE"}};
@@ -963,6 +979,10 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"WEAPON_BERETTA", "M9"},
       {"WEAPON_RPG", "RPG-7"},
       {"PERK_STOPPING_POWER", "Stopping Power"},
+      {"MENU_GRAPHICS", "GRAPHICS"},
+      {"MENU_MOVEMENT", "MOVEMENT"},
+      {"MENU_PLAYER_PROFILE", "PLAYER PROFILE"},
+      {"MPUI_CREATE_A_CLASS_CAP", "CREATE A CLASS"},
       // The default classes' names.
       {"CLASS_CLASS1", "Assault"},
       {"CLASS_CLASS2", "Spec Ops"},
