@@ -1,4 +1,5 @@
 #include "game/campaign/flow.hpp"
+#include "game/campaign/menu_return.hpp"
 
 #include <cmath>
 #include <limits>
@@ -228,7 +229,7 @@ void campaign_mission_end(eng::World& world) {
   }
   eng::log::info("campaign: back to the menus");
   // The menus open on the campaign's menu, not on the private match's lobby.
-  world.resource_mut<ui::UiState>().reopen_campaign = true;
+  world.insert_resource(ReturnToCampaignMenu{});
   world.insert_resource(tdm::MatchOver{});
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <utility>
 #include <future>
 
 #include <fmt/format.h>
@@ -21,6 +20,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/menu_return.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -106,11 +106,13 @@ void ui_start(eng::World& world) {
     notice = failed->message;
     world.remove_resource<::world::MapLoadFailure>();
   }
+  const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
+  if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
-    if (std::exchange(state->reopen_campaign, false) && state->content && ui_menu_find(*state->content, "sp:main")) {
+    if (campaign_menu && state->content && ui_menu_find(*state->content, "sp:main")) {
       state->reopen_private_match = false;
       menu_run_script(*state, "uiScript startCampaign", "main");
     }

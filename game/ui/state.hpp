@@ -234,8 +234,6 @@ struct UiState {
   std::int64_t browser_scroll = 0;
   // A match ended: the next front-end entry opens "private_match" over "main".
   bool reopen_private_match = false;
-  // A campaign mission was left from its end screen: the menus open on the campaign's own menu.
-  bool reopen_campaign = false;
   bool leave_match_requested = false;
   // Shown once by the front end after a failed start (for example a map that did not load).
   std::optional<std::string> front_end_message;
