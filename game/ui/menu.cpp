@@ -263,11 +263,8 @@ void menu_open(UiState& state, std::string_view name) {
     return;
   }
   const bool new_style = menu_style_setting(state);
-  if (new_style && lower == "pc_join_unranked") {
-    // Nothing fills Find Match's lobby list yet, so the base game's menu
-    // opens under its own name unless the content brings a "next_join".
-    if (ui_menu_find(*state.content, "next_join")) return menu_open(state, "next_join");
-  }
+  // The new style's server browser is the Find Match page.
+  if (new_style && lower == "pc_join_unranked") return menu_open(state, "next_join");
   if (new_style && lower.ends_with("attachment_popup_fake")) return;
   if (new_style && (lower == "main_controls" || lower == "main_options")) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";

@@ -592,6 +592,8 @@ void panel_menus(std::vector<MenuSpec>& out) {
     out.push_back(profiles);
   }
   out.push_back(challenges_template());
+  // The base game's server browser, which the new style shows as the Find Match page.
+  out.push_back(screen("pc_join_unranked", "SERVER BROWSER"));
   // Two of the option menus the settings pages are built on.
   // The base game's option menus the settings pages are built on: a title, Back and
   // a column of highlighted rows, which the pages replace by their own.
