@@ -683,6 +683,8 @@ std::vector<std::uint8_t> map_zone_image() {
   return w.image();
 }
 
+namespace {
+
 // The domination flags the world shows at each flag, by owner and faction: a pole and a
 // cloth in the owner's colour, both panels seen from either side.
 struct FlagLook {
@@ -718,6 +720,8 @@ tw::ModelSpec flag_model(const FlagLook& look) {
   m.maxs = {37, 0, 96};
   return m;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
