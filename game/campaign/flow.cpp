@@ -1,4 +1,5 @@
 #include "game/campaign/flow.hpp"
+#include "game/campaign/menu_return.hpp"
 
 #include <cmath>
 #include <limits>
@@ -227,6 +228,8 @@ void campaign_mission_end(eng::World& world) {
     return;
   }
   eng::log::info("campaign: back to the menus");
+  // The menus open on the campaign's menu, not on the private match's lobby.
+  world.insert_resource(ReturnToCampaignMenu{});
   world.insert_resource(tdm::MatchOver{});
 }
 

@@ -10,13 +10,15 @@
 namespace dev {
 namespace {
 
-constexpr std::array<std::string_view, 22> kBenign = {
+constexpr std::array<std::string_view, 24> kBenign = {
     "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
     "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
     "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
     "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
     "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
     "TARNWICK_SUMMARYTEST", "TARNWICK_SUMMARYSHOT",  // the match summary's test aids open it over the menus
+    // The window's size and place: a player's choice, not a reason to skip the menus or the profile.
+    "TARNWICK_RES",         "TARNWICK_WINPOS",
 };
 
 constexpr std::array<std::string_view, 19> kStartupSettings = {

@@ -133,6 +133,10 @@ TEST(Environment, ScanChoosesTheInitialState) {
       {{{"TARNWICK_PAD_X", ""}, {"TARNWICK_FP_Y", ""}, {"TARNWICK_CINEMATIC2", ""}}, GameState::Frontend},
       {{{"tarnwick_shot", ""}, {"PATH", "/bin"}}, GameState::Frontend},
       {{{"TARNWICK_COVER_TEST", ""}}, GameState::Frontend},
+      // A window size or place alone opens the menus like a plain start.
+      {{{"TARNWICK_RES", "960x540"}}, GameState::Frontend},
+      {{{"TARNWICK_RES", "960x540"}, {"TARNWICK_WINPOS", "10,10"}}, GameState::Frontend},
+      {{{"TARNWICK_RES", "960x540"}, {"TARNWICK_SHOT", ""}}, GameState::InGame},
   };
   for (const auto& row : rows) EXPECT_EQ(scan_environment(row.env), row.state);
 }
@@ -144,6 +148,9 @@ TEST(Environment, BenignListIsExact) {
   EXPECT_FALSE(env_var_is_benign("TARNWICK_COVER_TEST"));
   EXPECT_FALSE(env_var_is_benign("TARNWICK_tod"));
   EXPECT_FALSE(env_var_is_benign("TARNWICK_TOD "));
+  // The window's size and place leave the run an ordinary one (menus, saved profile).
+  EXPECT_TRUE(env_var_is_benign("TARNWICK_RES"));
+  EXPECT_TRUE(env_var_is_benign("TARNWICK_WINPOS"));
 }
 
 TEST(Environment, ProgramEnvVarsAndNumbers) {

@@ -264,11 +264,8 @@ void menu_open(UiState& state, std::string_view name) {
     return;
   }
   const bool new_style = menu_style_setting(state);
-  if (new_style && lower == "pc_join_unranked") {
-    // Nothing fills Find Match's lobby list yet, so the base game's menu
-    // opens under its own name unless the content brings a "next_join".
-    if (ui_menu_find(*state.content, "next_join")) return menu_open(state, "next_join");
-  }
+  // The new style's server browser is the Find Match page.
+  if (new_style && lower == "pc_join_unranked") return menu_open(state, "next_join");
   if (new_style && lower.ends_with("attachment_popup_fake")) return;
   if (new_style && (lower == "main_controls" || lower == "main_options")) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
@@ -339,11 +336,9 @@ void menu_open(UiState& state, std::string_view name) {
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
-    // The classic main menu leads to the supply drops and the characters.
-    if (!new_style) {
-      supply::supply_label_update(state);
-      if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
-    }
+    // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
+    supply::supply_label_update(state);
+    if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
       if (auto home = next::build_next_home_menu(state, *menu, test_features())) {

@@ -23,6 +23,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/menu_return.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
@@ -94,6 +95,7 @@ void request_state(eng::World& world, GameState s) { world.resource_mut<eng::Nex
 
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
+  draw::drawn_text_scope("menus");
   if (eng::Window* w = primary_window(world)) {
     w->cursor.visible = false;
     w->cursor.grab_mode = eng::CursorGrabMode::None;
@@ -108,10 +110,16 @@ void ui_start(eng::World& world) {
     notice = failed->message;
     world.remove_resource<::world::MapLoadFailure>();
   }
+  const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
+  if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
+    if (campaign_menu && state->content && ui_menu_find(*state->content, "sp:main")) {
+      if (world.has_resource<state::ReopenPrivateMatch>()) world.remove_resource<state::ReopenPrivateMatch>();
+      menu_run_script(*state, "uiScript startCampaign", "main");
+    }
     if (world.has_resource<state::ReopenPrivateMatch>()) {
       world.remove_resource<state::ReopenPrivateMatch>();
       menu_open(*state, "private_match");
@@ -263,6 +271,16 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
     info.hardcore = config->hardcore;
     if (!world.try_resource<netplay::NetStart>()) info.mode = config->mode;
   }
+  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
+  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
+    info.mode = 255;
+    for (const auto& objective : mission->mission.objectives) {
+      if (objective.text.empty()) continue;
+      if (!info.briefing.empty()) info.briefing += "  ";
+      info.briefing += objective.text;
+      if (!objective.text.ends_with('.')) info.briefing += '.';
+    }
+  }
   return info;
 }
 
@@ -289,6 +307,7 @@ void ui_enter_match(eng::World& world) {
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
   if (world.try_resource<UiState>()) world.insert_resource(SettleCard{});
+  draw::drawn_text_scope("match");
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
@@ -326,6 +345,11 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  // While a match started from the menus settles, its loading card covers the whole
+  // window: no HUD and no menu (the class menu opens over the shown match).
+  const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
+                       menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
+  if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
@@ -335,8 +359,7 @@ void ui_draw_system(eng::World& world) {
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles.
-  if (world.try_resource<SettleCard>() && settle::settling().load() && menu_style_setting(world.resource<UiState>()) &&
-      !state::campaign_loading_screen_flag().load()) {
+  if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
     auto card = next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
                                                placement.width, placement.height);
@@ -344,6 +367,7 @@ void ui_draw_system(eng::World& world) {
     auto& caches = world.resource_mut<UiImageCaches>();
     draw::ImageSource images{*content, caches.cache, add};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
+    return;
   }
   const std::uint32_t players = splitscreen::local_player_count();
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "engine/core/state.hpp"
+#include "game/campaign/menu_return.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -52,20 +53,28 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   InstallPath path(testing_support::sample_install_dir().string());
   app.update();
   ASSERT_TRUE(app.world().try_resource<UiState>());
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
   auto& state = app.world().resource_mut<UiState>();
   menu_open(state, "options");
   dvar_set(state, "m_invert", "1");
   go(GameState::InGame);
   go(GameState::Frontend);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "m_invert"), "1");
   // A match that ended reopens the private match over "main".
   app.world().init_resource<state::ReopenPrivateMatch>();
   go(GameState::InGame);
   go(GameState::Frontend);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "private_match"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "private_match"}));
   EXPECT_FALSE(app.world().has_resource<state::ReopenPrivateMatch>());
+  // Back from a campaign mission's end: the marker is taken (without the campaign's
+  // menu, which needs the test features, the lobby opens as after any match).
+  app.world().init_resource<state::ReopenPrivateMatch>();
+  go(GameState::InGame);
+  app.world().insert_resource(campaign::ReturnToCampaignMenu{});
+  go(GameState::Frontend);
+  EXPECT_FALSE(app.world().try_resource<campaign::ReturnToCampaignMenu>());
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "private_match"}));
 }
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {
@@ -73,14 +82,14 @@ TEST_F(StartUp, AFailedStartShowsItsMessage) {
   return_to_front_end(app.world(), "could not load mp_nowhere");
   app.update();
   ASSERT_TRUE(app.world().try_resource<UiState>());
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "error_popmenu"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "com_errormessage"), "could not load mp_nowhere");
   EXPECT_FALSE(app.world().try_resource<FrontEndNotice>());
   // The map load's own failure record is shown the same way.
   go(GameState::InGame);
   app.world().insert_resource(::world::MapLoadFailure{"map zone missing"});
   go(GameState::Frontend);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "error_popmenu"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "com_errormessage"), "map zone missing");
   EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
 }

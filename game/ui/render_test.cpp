@@ -16,6 +16,8 @@ class MenuRenderTest : public ::testing::Test {
     ASSERT_TRUE(r.content);
     UiState state = r.new_state();
     menu_open(state, "main");
+    // The main menu's own picture, without the button list it opens over itself.
+    menu_close(state, "main_text");
     w().insert_resource(std::move(state));
   }
   eng::World& w() { return r.world(); }

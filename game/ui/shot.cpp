@@ -55,7 +55,8 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
 void menu_step(eng::World& world, UiState& state, const std::string& entry) {
   MenuStep step = parse_menu_step(entry);
   menu_focus_item(state, std::nullopt);
-  if (!step.menu.empty() && !step.menu.starts_with('~')) menu_open(state, step.menu);
+  if (step.menu.starts_with('-')) menu_close(state, step.menu.substr(1));
+  else if (!step.menu.empty() && !step.menu.starts_with('~')) menu_open(state, step.menu);
   for (const auto& [name, value] : step.settings) dvar_set(state, name, value);
   if (step.menu.starts_with('~'))
     if (auto distance = base::parse_f32(step.menu.substr(1)))

@@ -15,7 +15,7 @@
 
 namespace ui::shot {
 
-// A menu step: MENU[#LABEL][@NAME=VALUE;...].
+// A menu step: MENU[#LABEL][@NAME=VALUE;...]; "-MENU" closes the menu instead.
 struct MenuStep {
   std::string menu, label;
   std::vector<std::pair<std::string, std::string>> settings;

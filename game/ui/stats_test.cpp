@@ -274,6 +274,9 @@ TEST(UiStats, WhereTheStatsComeFrom) {
   TempDir dir;
   ::setenv("TARNWICK_UNLOCKS", "1", 1);
   EXPECT_TRUE(stats_use_profile());
+  ::setenv("TARNWICK_RES", "960x540", 1);
+  EXPECT_TRUE(stats_use_profile()) << "a window size keeps the saved profile";
+  ::unsetenv("TARNWICK_RES");
   ::setenv("TARNWICK_UISHOT", "main", 1);
   EXPECT_FALSE(stats_use_profile());
 

@@ -144,7 +144,8 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.en
 
 std::string mission_table_text() {
   // level, title, scripted, start weapons, offhand, failure text, start, objectives
-  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\t\n"
+  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\thold=Reach the outpost and hold it against the "
+                     "guard=256 0 0\n"
                      "{}\tYard\t0\t\t\tThe yard fell.\t\t\n"
                      "{}\tRelay\t1\t\t\tThe relay fell.\t\t\n",
                      kCampaignLevelKey, kYardLevelKey, kRelayLevelKey);

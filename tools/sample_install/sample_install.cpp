@@ -683,6 +683,46 @@ std::vector<std::uint8_t> map_zone_image() {
   return w.image();
 }
 
+namespace {
+
+// The domination flags the world shows at each flag, by owner and faction: a pole and a
+// cloth in the owner's colour, both panels seen from either side.
+struct FlagLook {
+  const char* model;
+  const char* image;
+  std::array<std::uint8_t, 3> rgb;
+};
+constexpr FlagLook kFlags[] = {{"prop_flag_neutral", "sample_flag_neutral_c", {230, 230, 230}},
+                               {"prop_flag_american", "sample_flag_american_c", {50, 90, 200}},
+                               {"prop_flag_brit", "sample_flag_brit_c", {60, 110, 210}},
+                               {"prop_flag_opfor", "sample_flag_opfor_c", {200, 50, 40}},
+                               {"prop_flag_russian", "sample_flag_russian_c", {190, 40, 40}}};
+
+tw::SurfaceSpec two_sided_panel(Vec3f lo, Vec3f hi, std::uint16_t bone) {
+  tw::SurfaceSpec s = panel(lo, hi, bone);
+  s.triangles.push_back({0, 2, 1});
+  s.triangles.push_back({0, 3, 2});
+  s.rigid_lists[0].tri_count = 4;
+  return s;
+}
+
+tw::ModelSpec flag_model(const FlagLook& look) {
+  tw::ModelSpec m;
+  m.name = look.model;
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {1};  // "tag_origin" of the shared zone's strings
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  m.surfaces = {two_sided_panel({-1, 0, 0}, {1, 0, 96}, 0), two_sided_panel({1, 0, 62}, {37, 0, 94}, 0)};
+  m.materials = {model_material("sample/flag_pole", kImageNames[kMetal]), model_material(look.image, look.image)};
+  m.lods = {{0, 2, 0}};
+  m.mins = {-1, 0, 0};
+  m.maxs = {37, 0, 96};
+  return m;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
   // The weapons' bone name first, so its index holds; the guns' bones after.
@@ -702,6 +742,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   for (const tw::AssetEntry& e : hardpoint_asset_entries()) entries.push_back(e);
   for (const tw::AssetEntry& e : character_script_entries()) entries.push_back(e);
   for (const tw::AssetEntry& e : streak_vehicle_asset_entries()) entries.push_back(e);
+  entries.insert(entries.end(), std::size(kFlags), tw::AssetEntry{3});
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
@@ -715,6 +756,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   write_hardpoint_assets(w, std::span(slots).subspan(items, hardpoint_asset_entries().size()), strings);
   write_character_scripts(w);
   write_streak_vehicle_assets(w, strings);
+  for (const FlagLook& look : kFlags) tw::write_model(w, flag_model(look));
   return w.image();
 }
 
@@ -730,6 +772,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
     entries.push_back({fmt::format("images/{}.qzi", kImageNames[m]), qzi_for(m), true});
   entries.push_back({fmt::format("images/{}.qzi", kSkyImage), sky_qzi(), true});
   entries.push_back({fmt::format("images/{}.qzi", kDummyImage), solid_qzi({200, 60, 40}), true});
+  for (const FlagLook& look : kFlags) entries.push_back({fmt::format("images/{}.qzi", look.image), solid_qzi(look.rgb), true});
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));

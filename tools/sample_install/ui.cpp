@@ -286,7 +286,7 @@ ExprPiece str(std::string text) { return {std::nullopt, std::move(text), 0}; }
 ExprPiece num(std::int32_t n) { return {std::nullopt, std::nullopt, n}; }
 
 struct ItemSpec {
-  std::string name, text, action, dvar, focus;
+  std::string name, text, action, dvar, focus, mouse_enter;
   std::int32_t type = 0;
   float x = 0, y = 0, w = 0, h = 0;
   float text_scale = 0.4f, align_x = 10, align_y = 0;
@@ -319,6 +319,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.action.empty()) it.text("action", spec.action);
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
   if (!spec.focus.empty()) it.text("onFocus", spec.focus);
+  if (!spec.mouse_enter.empty()) it.text("mouseEnter", spec.mouse_enter);
   if (!spec.text_exp.empty()) {
     tw::GenStruct open("expressionEntry");
     open.i32("type", 0).i32("data::op", 16);
@@ -591,9 +592,26 @@ void panel_menus(std::vector<MenuSpec>& out) {
     out.push_back(profiles);
   }
   out.push_back(challenges_template());
+  // The base game's server browser, which the new style shows as the Find Match page.
+  out.push_back(screen("pc_join_unranked", "SERVER BROWSER"));
   // Two of the option menus the settings pages are built on.
-  out.push_back(screen("options_graphics", "@MENU_GRAPHICS"));
-  out.push_back(screen("options_move", "@MENU_MOVEMENT"));
+  // The base game's option menus the settings pages are built on: a title, Back and
+  // a column of highlighted rows, which the pages replace by their own.
+  static constexpr std::pair<const char*, const char*> kOptionMenus[] = {
+      {"options_graphics", "@MENU_GRAPHICS"}, {"options_graphics_texture", "TEXTURES"}, {"options_sound", "SOUND"},
+      {"options_game", "GAME OPTIONS"},       {"options_voice", "VOICE"},              {"options_look", "LOOK"},
+      {"options_move", "@MENU_MOVEMENT"},     {"options_shoot", "SHOOT"},              {"options_misc", "INTERACT"},
+      {"controls_multi", "MULTIPLAYER CONTROLS"}};
+  for (auto [name, title] : kOptionMenus) {
+    MenuSpec m = screen(name, title);
+    for (int row = 0; row < 2; ++row) {
+      ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
+      r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
+      r.text_scale = 0.3f;
+      m.items.push_back(r);
+    }
+    out.push_back(std::move(m));
+  }
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
   static constexpr std::pair<const char*, const char*> kChecks[] = {
       {"silencer", "@MENU_SILENCER"}, {"acog", "@MENU_ACOG"}, {"none", "@MENU_NONE"}};
@@ -682,10 +700,8 @@ void class_team_menus(std::vector<MenuSpec>& out) {
 }
 
 // The base game's create-a-class menu as the supply screens' template (its
-// caption, a left-hand row at height 34 and a right-hand panel), and the
-// main menu's button list as a left-hand column with a row at height 250,
-// where the supply rows are added. Kept out of the plain install: the lobby
-// is built on the same template.
+// caption, a left-hand row at height 34 and a right-hand panel). Kept out of
+// the plain install: the lobby is built on the same template.
 void supply_template_menus(std::vector<MenuSpec>& out) {
   MenuSpec cac;
   cac.name = "menu_cac_assault";
@@ -711,23 +727,6 @@ void supply_template_menus(std::vector<MenuSpec>& out) {
     cac.items.push_back(panel);
   }
   out.push_back(cac);
-
-  for (MenuSpec& m : out) {
-    if (m.name != "main_text") continue;
-    m.items.clear();
-    static constexpr std::pair<const char*, const char*> kRows[] = {
-        {"Start New Server", "\"createserver\""}, {"Create a Class", "open pc_cac_popup"},
-        {"Options", "open options"}, {"Controls", "open options"}, {"Quit", "open popmenu_quit"}};
-    float y = 178;
-    for (auto [text, action] : kRows) {
-      ItemSpec row = button("", text, action, 20, y, 200, 20);
-      row.horz = 1;
-      row.vert = 1;
-      row.text_scale = 0.3f;
-      m.items.push_back(row);
-      y += 24;
-    }
-  }
 }
 
 // The base game's create-a-class popups of the assault class as the
@@ -799,21 +798,33 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   main.items.push_back(button("start", "@MENU_START_MATCH", "uiScript startserver", r[0], r[1], r[2], r[3]));
   main.items.push_back(button("options", "@MENU_OPTIONS", "open options", r[0], r[1] + 50, r[2], r[3]));
   main.items.push_back(button("quit", "@MENU_QUIT", "open popmenu_quit", r[0], r[1] + 100, r[2], r[3]));
+  // As in the base game, the main menu is the backdrop and opens its button list over itself.
+  main.on_open = "open main_text";
   out.push_back(main);
 
-  // The base game's button list of the main menu, which the new style shows as its home screen.
+  // The base game's button list of the main menu, which the new style shows as its home screen:
+  // a server of one's own, the server browser, the class editor, the rank page, the profiles
+  // and the options. The menus add the headquarters, the supply drops and the characters.
   MenuSpec text;
   text.name = "main_text";
   text.back = rgb(kMainBackground);
   text.on_esc = "open popmenu_quit";
   {
     static constexpr std::pair<const char*, const char*> kRows[] = {
-        {"Start New Server", "\"createserver\""}, {"Create a Class", "open pc_cac_popup"},
-        {"Options", "open options"}, {"Controls", "open options"}, {"Quit", "open popmenu_quit"}};
-    float y = 160;
+        {"Start New Server", "\"createserver\""}, {"Join Game", "open pc_join_unranked"},
+        {"Create a Class", "open pc_cac_popup"},   {"Rank & Challenges", "open menu_challenges"},
+        {"Select Profile", "open player_profile"}, {"Options", "open options"},
+        {"Controls", "open options"},             {"Quit", "open popmenu_quit"}};
+    // A left-hand column of rows 24 units apart, as in the base game: the added rows are
+    // copies of the server row (headquarters) and of the row at height 250 (supply).
+    float y = 178;
     for (auto [label, action] : kRows) {
-      text.items.push_back(button("", label, action, 60, y, 240, 36));
-      y += 44;
+      ItemSpec row = button("", label, action, 20, y, 200, 20);
+      row.horz = 1;
+      row.vert = 1;
+      row.text_scale = 0.3f;
+      text.items.push_back(row);
+      y += 24;
     }
   }
   out.push_back(text);
@@ -970,6 +981,36 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"WEAPON_BERETTA", "M9"},
       {"WEAPON_RPG", "RPG-7"},
       {"PERK_STOPPING_POWER", "Stopping Power"},
+      {"MENU_GRAPHICS", "GRAPHICS"},
+      {"MENU_MOVEMENT", "MOVEMENT"},
+      {"MENU_PLAYER_PROFILE", "PLAYER PROFILE"},
+      {"MPUI_CREATE_A_CLASS_CAP", "CREATE A CLASS"},
+      // The default classes' names.
+      {"CLASS_CLASS1", "Assault"},
+      {"CLASS_CLASS2", "Spec Ops"},
+      {"CLASS_CLASS3", "Heavy Gunner"},
+      {"CLASS_CLASS4", "Demolitions"},
+      {"CLASS_CLASS5", "Sniper"},
+      // The display names the sample weapons' files give ("WEAPON_" and the weapon's name).
+      {"WEAPON_AK47_MP", "AK-47"},
+      {"WEAPON_M16_MP", "M16A4"},
+      {"WEAPON_BERETTA_MP", "M9"},
+      {"WEAPON_RPG_MP", "RPG-7"},
+      {"WEAPON_C4_MP", "C4"},
+      {"WEAPON_FRAG_GRENADE_MP", "Frag Grenade"},
+      {"WEAPON_SMOKE_GRENADE_MP", "Smoke Grenade"},
+      {"WEAPON_FLASH_GRENADE_MP", "Flash Grenade"},
+      {"WEAPON_CONCUSSION_GRENADE_MP", "Stun Grenade"},
+      {"WEAPON_SAMPLE_SNIPER_MP", "Sample Sniper"},
+      {"WEAPON_RADAR_MP", "UAV"},
+      {"WEAPON_HELICOPTER_MP", "Attack Helicopter"},
+      {"WEAPON_AIRSTRIKE_MP", "Airstrike"},
+      // The maps' names as the match summary and the lobby name them.
+      {"MPUI_DRILLYARD", "Drill Yard"},
+      {"MPUI_SALTMARSH", "Saltmarsh"},
+      {"MPUI_IRONYARD", "Iron Yard"},
+      {"MPUI_WARREN", "Warren"},
+      {"MPUI_OPENFIELD", "Open Field"},
   };
   tw::ZoneWriter w;
   w.script_strings({});
@@ -1090,6 +1131,73 @@ std::vector<std::uint8_t> ui_single_player_zone_image() {
   return w.image();
 }
 
+// ---- Objective icons ----
+
+namespace {
+
+// A 5 x 7 letter of the flags' and bomb sites' labels (a row per byte, bit 4 leftmost).
+std::array<std::uint8_t, 7> letter_rows(char letter) {
+  switch (letter) {
+    case 'a': return {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    case 'b': return {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
+    case 'c': return {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E};
+    default: return {};
+  }
+}
+
+// A 32 x 32 objective icon: a ring in its colour (a diamond for the bomb), and the
+// label's letter in the middle when it has one.
+std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond) {
+  constexpr int kSize = 32;
+  std::vector<std::uint8_t> px(kSize * kSize * 4, 0);
+  const auto rows = letter_rows(letter);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - 16, dy = static_cast<float>(y) + 0.5f - 16;
+      const float d = diamond ? std::fabs(dx) + std::fabs(dy) : std::sqrt(dx * dx + dy * dy);
+      std::uint8_t* p = &px[(y * kSize + x) * 4];
+      const int lx = (x - 8) / 3, ly = (y - 5) / 3;
+      const bool glyph = x >= 8 && y >= 5 && lx < 5 && ly < 7 && (rows[ly] >> (4 - lx) & 1);
+      if (glyph) {
+        p[0] = p[1] = p[2] = p[3] = 255;
+      } else if (d >= 11 && d < 15) {
+        p[0] = rgb[0];
+        p[1] = rgb[1];
+        p[2] = rgb[2];
+        p[3] = 255;
+      } else if (d < 11) {
+        p[3] = 110;  // a dark disc behind the letter
+      }
+    }
+  return px;
+}
+
+// The pictures the HUD draws for the modes' objectives, by the names it asks for: the
+// waypoints in the view ("waypoint_" and what the player does there) and the minimap's
+// icons ("compass_waypoint_" and a colour), with the flags' and sites' letters.
+void objective_icons(std::vector<testing::QzdEntry>& entries) {
+  using Rgb = std::array<std::uint8_t, 3>;
+  const std::pair<const char*, Rgb> kWords[] = {{"captureneutral", {235, 235, 235}}, {"capture", {220, 60, 50}},
+                                               {"defend", {90, 200, 80}},           {"target", {220, 60, 50}},
+                                               {"defuse", {240, 190, 40}},          {"white", {235, 235, 235}},
+                                               {"red", {220, 60, 50}},               {"green", {90, 200, 80}}};
+  auto add = [&](const std::string& name, Rgb rgb, char letter, bool diamond) {
+    entries.push_back({fmt::format("images/{}.qzi", name), qzi_rgba(32, 32, objective_icon_pixels(rgb, letter, diamond)), true});
+  };
+  for (const auto& [word, rgb] : kWords) {
+    const bool compass = word == std::string_view("white") || word == std::string_view("red") ||
+                         word == std::string_view("green");
+    const std::string stem = std::string(compass ? "compass_waypoint_" : "waypoint_") + word;
+    add(stem, rgb, 0, false);
+    for (char letter : {'a', 'b', 'c'}) add(stem + "_" + letter, rgb, letter, false);
+  }
+  add("waypoint_bomb", {240, 190, 40}, 0, true);
+  add("compass_waypoint_yellow", {240, 190, 40}, 0, true);
+  add("waypoint_bombsquad", {240, 190, 40}, 0, true);
+}
+
+}  // namespace
+
 base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   const auto english = dir / "zone" / "english";
   std::vector<testing::QzdEntry> entries;
@@ -1100,6 +1208,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kYardMapImage), qzi_rgba(64, 64, yard_map_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), qzi_rgba(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), qzi_rgba(16, 16, checkbox_pixels(false)), true});
+  objective_icons(entries);
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",

@@ -64,6 +64,19 @@ TEST(SampleZoneReaders, PropsZoneHoldsTheCrateAndTheTripod) {
   }
 }
 
+// The shared zone holds the domination flags the world shows, by owner and faction.
+TEST(SampleZoneReaders, SharedZoneHoldsTheDominationFlags) {
+  auto zone = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  for (const char* name : {"prop_flag_neutral", "prop_flag_american", "prop_flag_opfor", "prop_flag_brit", "prop_flag_russian"}) {
+    const auto i = drelk::zone_find_asset(*zone, name);
+    ASSERT_TRUE(i && *i < zone->assets.size()) << name;
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*i].value);
+    ASSERT_TRUE(model) << name;
+    EXPECT_EQ(model->surfaces.size(), 2u) << name;
+  }
+}
+
 // The shared zone holds the streak vehicles and the sentry's gun, each a
 // model whose first level of detail names surfaces it has.
 TEST(SampleZoneReaders, SharedZoneHoldsTheStreakVehicles) {

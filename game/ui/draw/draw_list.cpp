@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+
+#include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "game/ui/cac_preview.hpp"
@@ -123,6 +127,39 @@ void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage
   }
 }
 
+namespace {
+struct DrawnTexts {
+  std::mutex lock;
+  std::set<std::string, std::less<>> seen;
+};
+DrawnTexts& drawn_texts() {
+  static DrawnTexts texts;
+  return texts;
+}
+bool drawn_texts_logged() {
+  static const bool on = base::env_present("TARNWICK_UIDUMP");
+  return on;
+}
+}  // namespace
+
+void drawn_text_note(std::string_view text) {
+  if (!drawn_texts_logged() || text.empty()) return;
+  DrawnTexts& d = drawn_texts();
+  std::lock_guard guard(d.lock);
+  // Each text once per scope; a bound keeps changing texts (clocks, percentages) from filling the log.
+  if (d.seen.size() >= 4096 || d.seen.contains(text)) return;
+  d.seen.emplace(text);
+  spdlog::info("ui text: {}", text);
+}
+
+void drawn_text_scope(std::string_view name) {
+  if (!drawn_texts_logged()) return;
+  DrawnTexts& d = drawn_texts();
+  std::lock_guard guard(d.lock);
+  d.seen.clear();
+  spdlog::info("ui text scope: {}", name);
+}
+
 void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& commands, DrawList& list) {
   const auto white = images.load("white");
   for (DrawCommand& command : commands) {
@@ -131,6 +168,7 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
     } else if (const auto* im = std::get_if<Image>(&command)) {
       if (auto found = images.load(im->image)) list.items.push_back(rect_item(im->x, im->y, im->w, im->h, *found, im->colour));
     } else if (const auto* t = std::get_if<Text>(&command)) {
+      drawn_text_note(t->text);
       const auto& fonts = images.content.fonts;
       if (t->font >= fonts.size()) continue;
       const Font& font = fonts[t->font];

@@ -56,6 +56,12 @@ struct ImageSource {
   }
 };
 
+// With TARNWICK_UIDUMP set, logs "ui text: " and a text the first time it is
+// drawn in the current scope; a new scope ("ui text scope: " and its name,
+// the menus or a match) logs every text again.
+void drawn_text_note(std::string_view text);
+void drawn_text_scope(std::string_view name);
+
 // Appends the items of `commands` in order, consuming them.
 void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& commands, DrawList& list);
 

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Starts the program without --map in a virtual display with the sample
-# install and the UI screenshot driver, opens the base game's main menu
-# (shown as the front end's home screen) and the colour picker, and checks
-# that both screenshots show a painted screen that differs from the classic
-# main menu, with no menu reported missing.
+# install and the UI screenshot driver: the start opens the main menu, which
+# opens the base game's button list over itself, shown as the front end's
+# home screen. The driver opens it again and the colour picker; the test
+# checks that the screenshots show painted screens, the home screen the
+# first of them, with no menu reported missing.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
 rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
-HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_UIMENUS="main_text,next_camo_color@ccamo_pick_h=120" \
   "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
@@ -22,6 +23,7 @@ for shot in 0_main 2_main_text 3_next_camo_color_ccamo_pick_h_120; do
   read -r width height colours <<<"$("$check" "shots/$shot.png")"
   [ "${colours:-0}" -ge 50 ] || fail "the screenshot $shot.png is blank or uniform (${width:-?}x${height:-?}, ${colours:-0} colours)"
 done
-cmp -s shots/0_main.png shots/2_main_text.png && fail "the home screen did not change the picture"
+first=$(grep -oE "UIDUMP menu [^ ]+ \(window [^)]*\)" tarnwick.log | head -1)
+[ "$first" = "UIDUMP menu main_text (window main_modern)" ] || fail "the start did not open the home screen (first menu: $first)"
 cmp -s shots/2_main_text.png shots/3_next_camo_color_ccamo_pick_h_120.png && fail "the colour picker looks like the home screen"
 echo "home run: ok (exit status $rc)"

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/font.hpp"
 
@@ -321,6 +322,8 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
     c.list.emplace_back(draw::Text{text, font->index, tint, whole(X), Y, font->scale, 0});
     return width;
   }
+  // Drawn letter by letter below: the whole text is noted here.
+  draw::drawn_text_note(text);
   const auto& f = c.ui.content->fonts[font->index];
   std::size_t i = 0;
   while (i < text.size()) {

@@ -164,6 +164,11 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
 
   float y = 316;
   if (mode) y = 316 + next_draw_wrapped_text(c, 96, 316, 780, kBody, mode_description(*mode).text, kMuted, 1.35f) + 24;
+  else if (!info.briefing.empty()) {
+    // A mission's card: its briefing where a match shows its mode.
+    next_draw_text(c, 96, 170, kCaps, "Briefing", kAccent, Align::Left);
+    y = 316 + next_draw_wrapped_text(c, 96, 316, 780, kBody, info.briefing, kMuted, 1.35f) + 24;
+  }
   float x = 96;
   for (const std::string& chip : loading_card_chips(info)) {
     const float cw = next_text_size(c, kChip, chip) + 28;

@@ -22,6 +22,8 @@ struct LoadingCardInfo {
   std::uint8_t mode = 255;        // 255: unknown (no match configuration, or a networked match)
   bool hardcore = false;
   bool loading = false;  // the world load has begun
+  // A campaign mission's briefing (its objectives); the mode is then unknown and no limits show.
+  std::string briefing;
 };
 
 // The card's memory between frames (one for the process).

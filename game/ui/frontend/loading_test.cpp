@@ -178,6 +178,20 @@ TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
   EXPECT_EQ(without.find("T|E|A|M"), std::string::npos);
 }
 
+TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
+  UiState ui = fixed_font_state();
+  LoadingCardInfo mission = info_for("sp_outpost", true);
+  mission.mode = 255;
+  mission.score_limit = 4294967295u;  // a mission's match has no limit
+  mission.briefing = "Reach the outpost.";
+  std::string all;
+  for (const auto& t : entries_of<draw::Text>(draw_next_loading_screen(ui, mission, 1920, 1080))) all += t.text + "|";
+  EXPECT_NE(all.find("B|R|I|E|F|I|N|G"), std::string::npos) << all;
+  EXPECT_NE(all.find("Reach"), std::string::npos) << all;
+  EXPECT_EQ(all.find("4294967295"), std::string::npos) << all;
+  EXPECT_EQ(all.find("T|E|A|M"), std::string::npos) << all;
+}
+
 TEST(LoadingCard, TheBackgroundPictureIsCroppedToTheWindowShape) {
   UiState ui = fixed_font_state();
   struct Case {

@@ -7,6 +7,7 @@
 #include "game/netplay/lobby_profile.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/draw/panels.hpp"
+#include "game/ui/expr/expr.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/frontend/cac.hpp"
@@ -86,6 +87,9 @@ LobbyView lobby_view_build(const UiState& ui) {
 Item next_lobby_item(const Item& source, const next::NextRect& rect, std::string_view name) {
   Item it = source;
   next::next_item_as_region(it, rect, name);
+  // The page paints the item's shown text: a plain label becomes a literal text expression.
+  if (it.text_exp.empty() && !it.text.empty())
+    it.text_exp = {drelk::zone::generic::ExprOp{expr::OP_LEFTPAREN}, drelk::zone::generic::ExprString{it.text}};
   it.text.clear();
   it.window.rect.horz_align = kCentre;
   it.window.rect.vert_align = kTop;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/items.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
 
@@ -70,6 +71,9 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   EXPECT_EQ(find(m, "lobby_set_1")->action, R"("play" "mouse_click" ; "open" "next_modes" ; )");
   EXPECT_NE(find(m, "lobby_set_5")->action.find("splitscreen"), std::string::npos);
   expect_rect(m, "lobby_start", {96, 528, 560, 60});
+  // The page paints the start button's shown text: the classic row's label stays on it.
+  const UiState with_texts = ui_state_new(std::make_shared<const UiContent>(), {}, {});
+  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts, *find(m, "lobby_start")), "Start Match");
   expect_rect(m, "lobby_join_team", {1594, 416, 160, 36});
   const float mm = 226 + 48 * 6 + 14 + 60 + 40;
   expect_rect(m, "lobby_invite", {96, mm + 34, 560, 48});

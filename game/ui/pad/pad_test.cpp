@@ -57,6 +57,8 @@ class PadNavTest : public ::testing::Test {
     // The classic menus' layout (the new style restyles the quit popup).
     dvar_set(state, "ui_menustyle", "classic");
     menu_open(state, "main");
+    // The main menu opens its button list over itself; these tests work its own buttons.
+    menu_close(state, "main_text");
   }
   std::optional<std::pair<float, float>> step(int dx, int dy) {
     PadFrame f;

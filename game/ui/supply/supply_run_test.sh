@@ -3,8 +3,9 @@
 # sample install that carries the base game's create-a-class menu (the
 # screens' template) and a main menu with its row at height 250: the new
 # style's supply-drop page with the reveal test playing over it, then, in
-# the classic style, the main
-# menu shows the Character and Supply Drops rows, the supply-drop screen is
+# the classic style, the main menu (closed and opened again: the start opened
+# it in the new style) shows
+# the Character and Supply Drops rows, the supply-drop screen is
 # photographed with its three closed boxes, a drop is opened with its
 # "Open Supply Drop" row and the screen photographed again once the three
 # reward cards are turned, the main menu's row counts one drop less, then
@@ -18,7 +19,7 @@ rt_enter "$exe"
 "$tool" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
 install="$dir/install"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_SUPPLYDROPS=2 TARNWICK_UIDUMP=1 TARNWICK_REVEALTEST=1 \
-  TARNWICK_UIMENUS="supply_drops,supply_drops#Back,~@ui_menustyle=classic,main_text,supply_drops,supply_drops#Open Supply Drop,supply_drops,main_text,supply_character,~@ui_supply_slot=202,supply_variants" \
+  TARNWICK_UIMENUS="supply_drops,supply_drops#Back,-main_text@ui_menustyle=classic,main_text,supply_drops,supply_drops#Open Supply Drop,supply_drops,main_text,supply_character,~@ui_supply_slot=202,supply_variants" \
   "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all

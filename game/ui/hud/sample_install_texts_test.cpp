@@ -1,0 +1,90 @@
+// What the sample install gives the screens to show: the texts the screens
+// look up in its string tables, and a picture for every objective icon the
+// HUD asks for in domination, search and destroy and headquarters.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "drelk/qzd/archive.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/ui/hud/objectives.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+
+namespace ui::hud {
+namespace {
+
+TEST(SampleInstallTexts, KeysTheScreensLookUpHaveTheirTexts) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content);
+  struct Row {
+    const char* key;
+    const char* text;
+  } const rows[] = {
+      // The class menu's default classes.
+      {"@CLASS_CLASS1", "Assault"},
+      {"@CLASS_CLASS5", "Sniper"},
+      // The weapons' display names, as their files give them (pickup hint, HUD).
+      {"@WEAPON_m16_mp", "M16A4"},
+      {"@WEAPON_ak47_mp", "AK-47"},
+      {"@WEAPON_beretta_mp", "M9"},
+      // The match summary's breadcrumb names the map.
+      {"@MPUI_DRILLYARD", "Drill Yard"},
+      {"@MPUI_WARREN", "Warren"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(localize_text(*content, row.key), row.text) << row.key;
+}
+
+// Every icon name the HUD can ask for in a mode's usual states.
+std::set<std::string> icon_names() {
+  std::set<std::string> names;
+  auto add = [&](const modes::Objectives& o) {
+    for (std::uint8_t team : {modes::kAllies, modes::kAxis}) {
+      for (const ObjectiveIcon& i : objective_minimap_icons(o, team)) names.insert(i.name);
+      for (const ObjectiveIcon& i : objective_waypoints(o, team)) names.insert(i.name);
+    }
+  };
+  modes::Objectives dom;
+  for (std::uint32_t label : {'A', 'B', 'C'}) {
+    modes::Flag f;
+    f.label = label;
+    f.owner = label == 'A' ? modes::kAllies : label == 'B' ? modes::kAxis : modes::kNone;
+    dom.flags.push_back(f);
+  }
+  add(dom);
+  modes::Objectives sd;
+  sd.attacking_team = modes::kAllies;
+  for (std::uint32_t label : {'A', 'B'}) {
+    modes::BombSite s;
+    s.label = label;
+    sd.sites.push_back(s);
+  }
+  sd.bomb_state = 0;  // lying on the ground
+  add(sd);
+  sd.bomb_state = 1;  // planted at A
+  sd.planted_site = 0;
+  add(sd);
+  modes::Objectives hq;
+  hq.hq_state = 0;
+  add(hq);
+  hq.hq_state = 1;
+  hq.hq_owner = modes::kAxis;
+  add(hq);
+  return names;
+}
+
+TEST(SampleInstallTexts, EveryObjectiveIconHasAPicture) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content && content->archives);
+  const std::set<std::string> names = icon_names();
+  ASSERT_GE(names.size(), 20u);
+  for (const std::string& name : names) {
+    if (content->materials.contains(name)) continue;
+    auto file = drelk::qzd_read_file(*content->archives, "images/" + name + ".qzi");
+    ASSERT_TRUE(file) << name;
+    EXPECT_TRUE(file->has_value()) << "no picture for the objective icon " << name;
+  }
+}
+
+}  // namespace
+}  // namespace ui::hud
