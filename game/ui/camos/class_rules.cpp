@@ -37,23 +37,26 @@ std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable
   if (cls.guns.empty()) return std::string("no weapon");
   if (cls.guns.size() > 2) return std::string("more than two weapons");
 
-  // Perks: three slots, one perk each.
+  // Perks: three slots, one perk each; an empty slot holds nothing or
+  // "specialty_null", and the first may name its equipment item itself.
   if (cls.perks.size() > 3) return std::string("more than three perks");
   std::size_t equipment_perks = 0;
   for (std::size_t i = 0; i < cls.perks.size(); ++i) {
     const std::string& perk = cls.perks[i];
-    if (!is_class_perk(perk) || (items && !item_group(*items, perk)))
+    if (perk.empty() || perk == "specialty_null") continue;
+    const bool equipment = first_perk_equipment(perk).has_value();
+    if (!equipment && (!is_class_perk(perk) || (items && !item_group(*items, perk))))
       return fmt::format("{} is not a perk", perk);
     if (std::find(cls.perks.begin(), cls.perks.begin() + static_cast<std::ptrdiff_t>(i), perk) !=
         cls.perks.begin() + static_cast<std::ptrdiff_t>(i))
       return fmt::format("{} twice", perk);
-    if (first_perk_equipment(perk)) ++equipment_perks;
+    if (equipment) ++equipment_perks;
   }
   if (equipment_perks > 1) return std::string("two perks of the first slot");
   if (cls.inventory) {
     const bool from_perk = std::any_of(cls.perks.begin(), cls.perks.end(), [&](const std::string& p) {
       const auto item = first_perk_equipment(p);
-      return item && *item == *cls.inventory && p != *cls.inventory;
+      return item && *item == *cls.inventory;
     });
     if (!from_perk) return fmt::format("{} without its perk", *cls.inventory);
   }
