@@ -161,12 +161,6 @@ struct PendingJoin {
   std::uint8_t team = 0;
   std::optional<std::string> replaces;  // the bot whose place the player takes
 };
-// A Join the host holds while its host election is pending, answered once the relay has chosen.
-struct HeldJoin {
-  std::uint16_t peer = 0;
-  std::string build;
-  LobbyMember profile;  // the joiner's profile (its peer and team unused)
-};
 // The private-match lobby (written by its commands) with the online lobby's fields.
 struct LobbyState {
   std::array<LocalDevice, 4> devices{LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}, LocalDevice{}, LocalDevice{},
@@ -190,12 +184,6 @@ struct LobbyState {
   std::uint8_t own_games = 0;  // this machine's installed games, as a member's mask
   std::optional<std::string> code_display;  // the hosted lobby's code as shown ("ABCD-EFGH")
   std::vector<PendingJoin> pending_joins;
-  std::vector<HeldJoin> held_joins;  // host: Joins that came during a pending election
-  // Guest: when this game asked the host to take it in (its Join), until a
-  // Lobby from the host lists it; a Start before that is not this game's.
-  std::optional<double> join_asked_at;
-  // Host: the match's start has gone out and the match is not yet under way.
-  bool match_starting = false;
   bool join_in_progress_open = false;  // the running match takes joiners
   // Host election and the start (seconds of the lobby's clock).
   std::optional<double> election_requested_at;

@@ -89,7 +89,7 @@ void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp:
   if (build != kBuild) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Version});
   // Once the start has gone out the joiner missed it: it is refused like a
   // joiner of a loading match until the running match takes joiners.
-  const bool under_way = f.in.match_under_way || lobby.match_starting;
+  const bool under_way = f.in.match_under_way || f.session.joins.match_starting;
   if (under_way && !lobby.join_in_progress_open) {
     eng::log::info("online: {} came after the start: refused", profile.name);
     return send(f.session, from, mp::lobby::Refused{mp::Refusal::Started});
@@ -110,9 +110,9 @@ void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp:
 // hosts, else dropped (every guest sends its Join again to a new host).
 void answer_held_joins(Frame& f) {
   if (f.lobby.election_requested_at) return;  // still choosing
-  std::vector<HeldJoin> held = std::exchange(f.lobby.held_joins, {});
+  std::vector<online::JoinRecords::Held> held = std::exchange(f.session.joins.held, {});
   if (!hosting(f.lobby)) return;
-  for (const HeldJoin& h : held) answer_join(f, h.peer, h.build, member_to(h.profile).profile);
+  for (const auto& h : held) answer_join(f, h.peer, h.build, h.profile);
 }
 
 void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
@@ -122,12 +122,9 @@ void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     // Join waits for the answer, and nothing goes out meanwhile (a message
     // a demoted host sends to another player ends its connection).
     if (lobby.election_requested_at && !find_member(lobby, from)) {
-      const bool held = std::any_of(lobby.held_joins.begin(), lobby.held_joins.end(),
-                                    [&](const HeldJoin& h) { return h.peer == from; });
-      if (!held && lobby.held_joins.size() < kMaxMembers) {
-        mp::Member m{from, join->profile, 0};
-        lobby.held_joins.push_back(HeldJoin{from, join->build, member_from(m)});
-      }
+      auto& held = f.session.joins.held;
+      const bool known = std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.peer == from; });
+      if (!known && held.size() < kMaxMembers) held.push_back({from, join->build, join->profile});
       return;
     }
     answer_join(f, from, join->build, join->profile);
@@ -157,6 +154,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
       eng::log::info("online: leaving: {}", text);
       netplay::clear_online_match_globals();
       reset_online_fields(lobby);
+      f.session.joins = {};
       lobby.status_text = std::move(text);
       lobby.pending_action = 2;
       f.changed = true;
@@ -172,14 +170,14 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     if (lobby.in_lobby)
       if (const LobbyMember* own = find_member(lobby, lobby.own_peer)) {
         lobby.teams[0] = own->team != 0 ? 1 : 0;
-        lobby.join_asked_at.reset();  // taken in
+        f.session.joins.asked_at.reset();  // taken in
       }
     f.changed = true;
   } else if (std::holds_alternative<mp::lobby::Start>(message)) {
     if (f.in.match_under_way) return;
     // A start broadcast before the host took this game in: the match is
     // not this game's; the host's answer to its Join follows.
-    if (lobby.join_asked_at) {
+    if (f.session.joins.asked_at) {
       eng::log::info("online: the host started before taking this game in; waiting for its answer");
       return;
     }
@@ -190,6 +188,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
     eng::log::info("online: refused: {}", refusal_text(r->reason));
     reset_online_fields(lobby);
+    f.session.joins = {};
     lobby.status_text = std::string(refusal_text(r->reason));
     lobby.pending_action = 2;
     f.changed = true;
@@ -210,7 +209,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (j->peer != 0) {
       lobby.status_text = "Joined. Waiting for the host...";
       send(f.session, 0, mp::lobby::Join{std::string(kBuild), profile});
-      lobby.join_asked_at = f.in.now;
+      f.session.joins.asked_at = f.in.now;
     } else {
       lobby.code_display = j->code ? std::optional(mp::lobby_code_display(*j->code)) : std::nullopt;
       lobby.members = {member_from(mp::Member{0, profile, lobby.teams[0]})};
@@ -223,9 +222,9 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
       send(f.session, 0, mp::lobby::Join{std::string(kBuild), netplay::lobby_local_profile(f.state)});
-      lobby.join_asked_at = f.in.now;
+      f.session.joins.asked_at = f.in.now;
     }
-    if (hosting(lobby)) lobby.join_asked_at.reset();
+    if (hosting(lobby)) f.session.joins.asked_at.reset();
     answer_held_joins(f);
     f.changed = true;
   } else if (auto* left = std::get_if<online::event::PeerLeft>(&e)) {
@@ -239,6 +238,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     netplay::clear_online_match_globals();
     reset_online_fields(lobby);
+    f.session.joins = {};
     lobby.status_text = end->message;
     lobby.pending_action = 255;
     f.changed = true;
@@ -392,9 +392,6 @@ void reset_online_fields(LobbyState& lobby) {
   lobby.members.clear();
   lobby.last_lobby_bytes.clear();
   lobby.pending_joins.clear();
-  lobby.held_joins.clear();
-  lobby.join_asked_at.reset();
-  lobby.match_starting = false;
   lobby.code_display.reset();
   lobby.listing = ListingSlot{};
   lobby.countdown_running = false;
@@ -439,7 +436,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     lobby.join_in_progress_open = in.accepts_join_in_progress;
     f.changed = true;
   }
-  if (in.match_under_way) lobby.match_starting = false;
+  if (in.match_under_way) session.joins.match_starting = false;
 
   // 2. The session action a command asked for.
   const std::uint8_t action = std::exchange(lobby.pending_action, 255);
@@ -459,11 +456,12 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   for (online::OnlineEvent& e : online::online_poll_events(session)) handle_event(f, e);
 
   // A guest the host neither took in nor refused gives up.
-  if (is_guest(lobby) && lobby.join_asked_at && in.now - *lobby.join_asked_at > kJoinAnswerSeconds) {
+  if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
     std::string text(kNoAnswerText);
     eng::log::info("online: leaving: {}", text);
     netplay::clear_online_match_globals();
     reset_online_fields(lobby);
+    f.session.joins = {};
     lobby.status_text = std::move(text);
     lobby.pending_action = 2;
     f.changed = true;
@@ -506,7 +504,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     lobby.start_now = false;
     if (lobby.in_lobby) {
       f.out.net_start = netplay::NetStart{wire_members(lobby), lobby.own_peer};
-      if (hosting(lobby) && !in.match_under_way) lobby.match_starting = true;
+      if (hosting(lobby) && !in.match_under_way) session.joins.match_starting = true;
     }
   }
 
