@@ -751,7 +751,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   mp::Class c;
   c.guns = {{"m16:gl", 3}, {"beretta", 1}};
   c.perks = {"specialty_rof"};
-  c.special = "frag_grenade_mp";
+  c.special = "flash_grenade";
   send(c);
   const loadout::PawnClass* got = host.get<loadout::PawnClass>(*pawn);
   ASSERT_TRUE(got);
@@ -760,7 +760,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_EQ(got->guns[0], (loadout::ClassGun{"m16:gl", "M16:GL", std::nullopt, 3}));
   EXPECT_EQ(got->guns[1].spec, "beretta");
   EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof"}));
-  EXPECT_EQ(got->special, "frag_grenade_mp");
+  EXPECT_EQ(got->special, "flash_grenade");
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
       << "a pawn waiting for its class respawns with it";
 
