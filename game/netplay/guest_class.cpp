@@ -4,6 +4,7 @@
 #include "engine/core/log.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/records.hpp"
+#include "game/ui/camos/class_rules.hpp"
 
 namespace netplay {
 SpecResolver content_spec_resolver(const content::Content* content) {
@@ -35,6 +36,38 @@ std::optional<loadout::PawnClass> guest_class(const multiplayer::protocol::Class
   if (message.special && keep_class_item(*message.special)) cls.special = message.special;
   if (message.inventory && keep_class_item(*message.inventory)) cls.inventory = message.inventory;
   return loadout::sanitize_received_class(std::move(cls));
+}
+
+loadout::PawnClass default_guest_class() {
+  loadout::PawnClass cls;
+  cls.name = "Online";
+  cls.guns = {loadout::ClassGun{"m4", "M4", std::nullopt, 0}, loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+  return cls;
+}
+
+std::optional<HostedClass> host_guest_class(const multiplayer::protocol::Class& message, const SpecResolver& resolve,
+                                            const drelk::zone::generic::StringTable* items, std::uint8_t games) {
+  // The guns as the guest named them, for the games it has; then the class
+  // as this machine builds it (a gun of a game missing here is its
+  // base-game stand-in, of the same kind) for the slots.
+  loadout::PawnClass named;
+  for (const multiplayer::protocol::Gun& g : message.guns) named.guns.push_back(loadout::ClassGun{g.weapon, "", std::nullopt, 0});
+  std::optional<loadout::PawnClass> cls = guest_class(message, resolve);
+  if (!cls) return std::nullopt;
+  // The message's own perks and items: those the class would quietly drop count too.
+  named.perks = message.perks;
+  named.special = message.special;
+  named.inventory = message.inventory;
+  std::optional<std::string> refused = ui::camos::class_refusal(nullptr, named, games | game_bit::kBase);
+  if (!refused) {
+    loadout::PawnClass built = *cls;
+    built.perks = message.perks;
+    built.special = message.special;
+    built.inventory = message.inventory;
+    refused = ui::camos::class_refusal(items, built, games | game_bit::kBase);
+  }
+  if (refused) return HostedClass{default_guest_class(), std::move(refused)};
+  return HostedClass{std::move(*cls), std::nullopt};
 }
 
 }  // namespace netplay

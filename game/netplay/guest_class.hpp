@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drelk/generic/ui_zone.hpp"
 #include "game/loadout/loadout.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -31,5 +32,21 @@ std::vector<loadout::ClassGun> accept_guest_class_guns(const SpecResolver& resol
 // The class "Online" for a guest's class message, sanitised; none when the
 // message names no gun.
 std::optional<loadout::PawnClass> guest_class(const multiplayer::protocol::Class& message, const SpecResolver& resolve);
+
+// The class a guest's pawn plays with until its own arrives, and in place of
+// one the host refuses.
+loadout::PawnClass default_guest_class();
+
+// The class the host gives a guest's pawn for its class message: the
+// guest's own when the class editor could have built it (checked against
+// the stats table `items`, when there is one, and the guest's installed
+// `games`), else the default class with the reason; none when the message
+// names no gun.
+struct HostedClass {
+  loadout::PawnClass cls;
+  std::optional<std::string> refused;  // why the guest's own class was not taken
+};
+std::optional<HostedClass> host_guest_class(const multiplayer::protocol::Class& message, const SpecResolver& resolve,
+                                            const drelk::zone::generic::StringTable* items, std::uint8_t games);
 
 }  // namespace netplay

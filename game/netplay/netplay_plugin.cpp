@@ -59,6 +59,8 @@
 #include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/state/award.hpp"
+#include "game/ui/state.hpp"
+#include "game/ui/stats.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -204,14 +206,42 @@ namespace {
 // A guest's class message: the sanitised class goes to the guest's pawn, and
 // a pawn waiting for its class respawns with it unless its team's spawning
 // is closed.
-void take_guest_class(eng::World& world, std::optional<eng::Entity> pawn, const mp::Class& message) {
-  std::optional<loadout::PawnClass> cls =
-      guest_class(message, content_spec_resolver(world.try_resource<content::Content>()));
-  if (!cls || !pawn) return;
+// The games a player has installed, from its lobby profile; every game when
+// no profile of it is known here.
+std::uint8_t player_games(const eng::World& world, std::int16_t player) {
+  if (const auto* start = world.try_resource<NetStart>())
+    for (const mp::Member& m : start->members)
+      if (m.peer == static_cast<std::uint16_t>(player)) return m.profile.games;
+  if (const auto* ui = world.try_resource<ui::UiState>())
+    for (const ui::LobbyMember& m : ui->lobby.members)
+      if (m.peer == static_cast<std::uint16_t>(player)) return m.games;
+  return 0x0F;
+}
+
+// A guest's class message: the class (its own, or the default one in place
+// of a class the class editor could not have built) goes to the guest's
+// pawn, and a pawn waiting for its class respawns with it unless its team's
+// spawning is closed.
+void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng::Entity> pawn,
+                      const mp::Class& message) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  const auto* items = ui && ui->content ? ui::find_string_table(*ui->content, "mp/statstable.csv") : nullptr;
+  std::optional<HostedClass> hosted =
+      host_guest_class(message, content_spec_resolver(world.try_resource<content::Content>()), items,
+                       player_games(world, player));
+  if (!hosted || !pawn) return;
+  loadout::PawnClass cls = std::move(hosted->cls);
   std::vector<std::string> guns;
-  for (const loadout::ClassGun& g : cls->guns) guns.push_back(g.spec);
-  eng::log::info("netplay: a friend's class: {}", fmt::join(guns, ", "));
-  world.commands().insert(*pawn, std::move(*cls));
+  for (const loadout::ClassGun& g : cls.guns) guns.push_back(g.spec);
+  if (hosted->refused) {
+    std::vector<std::string> named;
+    for (const mp::Gun& g : message.guns) named.push_back(g.weapon);
+    eng::log::info("netplay: a friend's class refused ({}: {}); the default class instead: {}", fmt::join(named, ", "),
+                   *hosted->refused, fmt::join(guns, ", "));
+  } else {
+    eng::log::info("netplay: a friend's class: {}", fmt::join(guns, ", "));
+  }
+  world.commands().insert(*pawn, std::move(cls));
   combat::Dead* dead = world.get_mut<combat::Dead>(*pawn);
   const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
   if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) return;
@@ -241,7 +271,7 @@ void host_message_loop(eng::World& world) {
       if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
         if (auto e = pawn_of(m->player)) switching.push_back(*e);
       } else if (auto* c = std::get_if<mp::lobby::Class>(&m->message)) {
-        take_guest_class(world, pawn_of(m->player), c->loadout);
+        take_guest_class(world, m->player, pawn_of(m->player), c->loadout);
       } else if (auto* g = std::get_if<mp::lobby::Game>(&m->message)) {
         auto decoded = decode_game_message(g->message);
         if (!decoded) {
@@ -373,10 +403,7 @@ void spawn_remote_players(eng::World& world) {
     id.id = host.next_pawn_id++;
     if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
     id.name = name;
-    loadout::PawnClass provisional;
-    provisional.name = "Online";
-    provisional.guns = {loadout::ClassGun{"m4", "M4", std::nullopt, 0},
-                        loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+    loadout::PawnClass provisional = default_guest_class();
     commands.insert(pawn, std::move(id), movement::NetDriven{}, RemotePlayer{r.player},
                     lagcomp::Rewind{now * kTicksPerSecond}, weapons::WeaponInput{}, cover::CoverTap{},
                     std::move(provisional));

@@ -1,4 +1,7 @@
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/guest_class.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
+#include "game/ui/state.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
 
@@ -734,35 +737,72 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_EQ(provisional->guns[1], (loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}));
   EXPECT_TRUE(provisional->perks.empty());
 
+  // The host judges classes by its stats table; the guest has Sorrel.
+  auto content = std::make_shared<ui::UiContent>();
+  content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
+      5, {{"60", "3060", "weapon_assault", "", "m16"},
+          {"61", "3061", "weapon_assault", "", "m4"},
+          {"62", "3062", "weapon_pistol", "", "beretta"},
+          {"63", "3063", "weapon_projectile", "", "rpg"},
+          {"150", "150", "specialty", "", "specialty_rof"}});
+  host.insert_resource(ui::ui_state_new(content, {}, {}));
+  host.resource_mut<NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
+
   mp::Class c;
-  c.guns = {{"m16:gl", 3}, {"tosvik_nothing_here", 2}, {"ak47", 1}};
-  c.perks = {"specialty_rof", "rof", "specialty_"};
-  c.special = "frag_grenade_mp";
-  c.inventory = "gl_mp";
+  c.guns = {{"m16:gl", 3}, {"beretta", 1}};
+  c.perks = {"specialty_rof"};
+  c.special = "flash_grenade";
   send(c);
   const loadout::PawnClass* got = host.get<loadout::PawnClass>(*pawn);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->name, "Online");
-  ASSERT_EQ(got->guns.size(), 2u) << "a player carries two guns at most";
+  ASSERT_EQ(got->guns.size(), 2u);
   EXPECT_EQ(got->guns[0], (loadout::ClassGun{"m16:gl", "M16:GL", std::nullopt, 3}));
-  EXPECT_EQ(got->guns[1].spec, "m4") << "a weapon this install cannot build gets its stand-in";
-  EXPECT_EQ(got->guns[1].camo, 0u);
-  EXPECT_TRUE(log.contains("netplay: a friend's tosvik_nothing_here can't run here: m4 instead"));
-  EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof", "specialty_"}));
-  EXPECT_EQ(got->special, "frag_grenade_mp");
-  EXPECT_EQ(got->inventory, std::nullopt) << "only the fixed inventory items";
+  EXPECT_EQ(got->guns[1].spec, "beretta");
+  EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof"}));
+  EXPECT_EQ(got->special, "flash_grenade");
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
       << "a pawn waiting for its class respawns with it";
+
+  // A weapon this install cannot build gets its stand-in.
+  c.guns = {{"tosvik_nothing_here", 2}, {"beretta", 1}};
+  send(c);
+  got = host.get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->guns[0].spec, "m4");
+  EXPECT_EQ(got->guns[0].camo, 0u);
+  EXPECT_TRUE(log.contains("netplay: a friend's tosvik_nothing_here can't run here: m4 instead"));
+
+  // Classes the class editor could not have built: the default class instead, and the pawn still respawns.
+  struct Refused {
+    mp::Class cls;
+    const char* line;
+  };
+  const std::vector<Refused> refused = {
+      {mp::Class{{{"rpg", 0}, {"rpg", 0}}, {}, std::nullopt, std::nullopt},
+       "netplay: a friend's class refused (rpg, rpg: rpg is not a primary weapon); the default class instead: m4, "
+       "beretta"},
+      {mp::Class{{{"m16", 0}, {"beretta", 0}}, {"specialty_rof", "specialty_"}, std::nullopt, std::nullopt},
+       "netplay: a friend's class refused (m16, beretta: specialty_ is not a perk); the default class instead: m4, "
+       "beretta"},
+      {mp::Class{{{"m16", 0}}, {"specialty_rof"}, std::nullopt, "rpg_mp"},
+       "netplay: a friend's class refused (m16: rpg_mp without its perk); the default class instead: m4, beretta"},
+  };
+  for (const Refused& r : refused) {
+    wait_for_class();
+    send(r.cls);
+    EXPECT_TRUE(log.contains(r.line)) << r.line;
+    EXPECT_EQ(*host.get<loadout::PawnClass>(*pawn), default_guest_class()) << r.line;
+    EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs()) << r.line;
+  }
 
   // With its team's spawning closed the pawn keeps waiting.
   const std::uint8_t team = host.get<combat::Pawn>(*pawn)->team == tdm::Team::Axis ? 1 : 0;
   combat::set_respawn_held(host, team, true);
   wait_for_class();
-  c.special = "abc";
   send(c);
   combat::set_respawn_held(host, team, false);
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
-  EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->special, std::nullopt) << "an item of an unknown form is cleared";
 }
 
 TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {

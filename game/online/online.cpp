@@ -199,6 +199,7 @@ void online_reset(OnlineState& state) {
   state.code.reset();
   state.pending.clear();
   state.last_due.reset();
+  state.joins = {};
   state.status = status::Idle{};
 }
 

@@ -150,6 +150,18 @@ inline constexpr std::size_t kMaxInboxEvents = 4096;
 // snapshots are dropped, and everything when the rest still does not fit.
 void trim_inbox(std::vector<OnlineEvent>& inbox);
 
+// What the online lobby keeps of a session's joins (it alone writes them).
+struct JoinRecords {
+  struct Held {
+    PeerId peer = 0;
+    std::string build;
+    mp::Profile profile;
+  };
+  std::vector<Held> held;           // host: Joins that came while its host election was pending
+  std::optional<double> asked_at;   // guest: when it asked to be taken in (lobby clock), until a Lobby lists it
+  bool match_starting = false;      // host: its start went out and the match is not yet under way
+};
+
 struct OnlineState {
   std::optional<RoomId> room;
   std::vector<std::pair<Instant, OnlineEvent>> pending;
@@ -161,6 +173,7 @@ struct OnlineState {
   std::unique_ptr<Link> link;
   std::optional<mp::LobbyCode> code;
   std::mt19937 random{std::random_device{}()};
+  JoinRecords joins;
 };
 
 // The events of this frame for the caller; inbox events are kept for

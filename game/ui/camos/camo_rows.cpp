@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "base/ascii.hpp"
+#include "game/ui/camos/class_rules.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/script.hpp"
@@ -110,12 +111,10 @@ void add_camo_rows(StringTables& tables, Localized& localized) {
 std::vector<std::int32_t> camo_weapon_rows(const gen::StringTable* table) {
   std::vector<std::int32_t> out;
   if (!table || table->column_count < 3) return out;
-  static constexpr std::string_view kClasses[] = {"weapon_smg",   "weapon_lmg",     "weapon_sniper",
-                                                  "weapon_pistol", "weapon_assault", "weapon_shotgun"};
   for (std::uint64_t r = 0; r < rows_of(*table); ++r) {
     const std::string* cls = cell(*table, r, 2);
     const std::string* reference = cell(*table, r, 4);
-    const bool weapon = (cls && std::find(std::begin(kClasses), std::end(kClasses), *cls) != std::end(kClasses)) ||
+    const bool weapon = (cls && (is_primary_group(*cls) || *cls == kPistolGroup)) ||
                         (table->column_count >= 5 && reference && *reference == "rpg");
     if (!weapon || !reference || reference->empty() || reference->starts_with("peskar_") ||
         reference->starts_with("ulkor_"))
@@ -129,7 +128,7 @@ std::vector<std::int32_t> camo_pistol_rows(const gen::StringTable* table, const 
   std::vector<std::int32_t> out;
   if (!table) return out;
   for (std::uint64_t r = 0; r < rows_of(*table); ++r)
-    if (const std::string* cls = cell(*table, r, 2); cls && *cls == "weapon_pistol")
+    if (const std::string* cls = cell(*table, r, 2); cls && *cls == kPistolGroup)
       if (auto n = table_row_int(*table, r); n && member(a, *n)) out.push_back(*n);
   return out;
 }

@@ -47,9 +47,21 @@ std::optional<std::string> class_table_lookup(const UiState& state, const ClassR
   return present(ui_table_lookup(state, "mp/classtable.csv", 1, std::to_string(stat), 4));
 }
 
+bool is_class_perk(std::string_view name) { return name.starts_with("specialty_") && name != "specialty_null"; }
+
+bool is_special_grenade(std::string_view name) { return name.ends_with("_grenade"); }
+
+std::optional<std::string_view> first_perk_equipment(std::string_view first_perk) {
+  static constexpr std::array<std::array<std::string_view, 2>, 3> kEquipment = {
+      {{"c4_mp", "specialty_weapon_c4"}, {"rpg_mp", "specialty_weapon_rpg"}, {"claymore_mp", "specialty_weapon_claymore"}}};
+  for (const auto& [item, perk] : kEquipment)
+    if (first_perk == item || first_perk == perk) return item;
+  return std::nullopt;
+}
+
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
   auto text = class_table_lookup(state, cls, offset);
-  if (!text || !text->starts_with("specialty_") || *text == "specialty_null") return std::nullopt;
+  if (!text || !is_class_perk(*text)) return std::nullopt;
   return text;
 }
 
@@ -160,14 +172,8 @@ std::optional<ClassLoadout> class_loadout_by_name(const UiState& state, std::str
   }
   if (out.weapons.empty()) return std::nullopt;
   for (std::int32_t offset : {5, 6, 7}) out.perks.push_back(class_table_lookup(state, cls, offset).value_or(""));
-  if (auto g = class_table_lookup(state, cls, 8); g && g->ends_with("_grenade")) out.grenade = std::move(*g);
-  static constexpr std::array<std::array<std::string_view, 3>, 3> kEquipment = {
-      {{"c4_mp", "specialty_weapon_c4", "c4_mp"},
-       {"rpg_mp", "specialty_weapon_rpg", "rpg_mp"},
-       {"claymore_mp", "specialty_weapon_claymore", "claymore_mp"}}};
-  const std::string first = out.perks[0];
-  for (const auto& e : kEquipment)
-    if (first == e[0] || first == e[1]) out.equipment = std::string(e[2]);
+  if (auto g = class_table_lookup(state, cls, 8); g && is_special_grenade(*g)) out.grenade = std::move(*g);
+  if (const auto item = first_perk_equipment(out.perks[0])) out.equipment = std::string(*item);
   if (cls.custom) out.equipment_camo = class_slot_camo(state, cls.base + 5);
   return out;
 }

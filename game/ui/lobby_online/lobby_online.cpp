@@ -75,30 +75,60 @@ void leave_now(Frame& f) {
   f.changed = true;
 }
 
+// The host's answer to a Join: refused, taken into the lobby (the next
+// broadcast carries the news), or taken into the running match.
+void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp::Profile& joiner) {
+  LobbyState& lobby = f.lobby;
+  if (find_member(lobby, from)) return;
+  const mp::Profile profile = clean_profile(joiner);
+  const std::string key = lobby_map_key(lobby);
+  if (const auto game = lobby::map_source_game(key); game && !((profile.games >> *game) & 1u)) {
+    eng::log::info("online: {} can't load {} (no {}): refused", profile.name, key, game_title(*game));
+    send(f.session, from, mp::lobby::Refused{mp::Refusal::Map});
+    return;
+  }
+  if (build != kBuild) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Version});
+  // Once the start has gone out the joiner missed it: it is refused like a
+  // joiner of a loading match until the running match takes joiners.
+  const bool under_way = f.in.match_under_way || f.session.joins.match_starting;
+  if (under_way && !lobby.join_in_progress_open) {
+    eng::log::info("online: {} came after the start: refused", profile.name);
+    return send(f.session, from, mp::lobby::Refused{mp::Refusal::Started});
+  }
+  const Admission a = lobby_admit_team(lobby, under_way);
+  if (a.full) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Full});
+  lobby.members.push_back(member_from(mp::Member{from, profile, a.team}));
+  f.changed = true;
+  if (!under_way) return;
+  eng::log::info("matchmaking: {} joins the match in place of {}", profile.name, optional_debug(a.replaces));
+  lobby.pending_joins.push_back(PendingJoin{profile.name, from, a.team, a.replaces});
+  send(f.session, from, lobby_message(lobby));
+  send_layout(f.session, from, lobby);
+  send(f.session, from, mp::lobby::Start{});
+}
+
+// The Joins held through an election: answered by this game if it still
+// hosts, else dropped (every guest sends its Join again to a new host).
+void answer_held_joins(Frame& f) {
+  if (f.lobby.election_requested_at) return;  // still choosing
+  std::vector<online::JoinRecords::Held> held = std::exchange(f.session.joins.held, {});
+  if (!hosting(f.lobby)) return;
+  for (const auto& h : held) answer_join(f, h.peer, h.build, h.profile);
+}
+
 void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   LobbyState& lobby = f.lobby;
   if (auto* join = std::get_if<mp::lobby::Join>(&message)) {
-    if (find_member(lobby, from)) return;
-    const mp::Profile profile = clean_profile(join->profile);
-    const std::string key = lobby_map_key(lobby);
-    if (const auto game = lobby::map_source_game(key); game && !((profile.games >> *game) & 1u)) {
-      eng::log::info("online: {} can't load {} (no {}): refused", profile.name, key, game_title(*game));
-      send(f.session, from, mp::lobby::Refused{mp::Refusal::Map});
+    // While the relay chooses the host this game may stop being it: the
+    // Join waits for the answer, and nothing goes out meanwhile (a message
+    // a demoted host sends to another player ends its connection).
+    if (lobby.election_requested_at && !find_member(lobby, from)) {
+      auto& held = f.session.joins.held;
+      const bool known = std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.peer == from; });
+      if (!known && held.size() < kMaxMembers) held.push_back({from, join->build, join->profile});
       return;
     }
-    if (join->build != kBuild) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Version});
-    if (f.in.match_under_way && !lobby.join_in_progress_open)
-      return send(f.session, from, mp::lobby::Refused{mp::Refusal::Started});
-    const Admission a = lobby_admit_team(lobby, f.in.match_under_way);
-    if (a.full) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Full});
-    lobby.members.push_back(member_from(mp::Member{from, profile, a.team}));
-    f.changed = true;
-    if (!f.in.match_under_way) return;
-    eng::log::info("matchmaking: {} joins the match in place of {}", profile.name, optional_debug(a.replaces));
-    lobby.pending_joins.push_back(PendingJoin{profile.name, from, a.team, a.replaces});
-    send(f.session, from, lobby_message(lobby));
-    send_layout(f.session, from, lobby);
-    send(f.session, from, mp::lobby::Start{});
+    answer_join(f, from, join->build, join->profile);
     return;
   }
   if (std::holds_alternative<mp::lobby::SwitchTeam>(message)) {
@@ -125,6 +155,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
       eng::log::info("online: leaving: {}", text);
       netplay::clear_online_match_globals();
       reset_online_fields(lobby);
+      f.session.joins = {};
       lobby.status_text = std::move(text);
       lobby.pending_action = 2;
       f.changed = true;
@@ -138,16 +169,27 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
       lobby.members.push_back(member_from(cleaned));
     }
     if (lobby.in_lobby)
-      if (const LobbyMember* own = find_member(lobby, lobby.own_peer)) lobby.teams[0] = own->team != 0 ? 1 : 0;
+      if (const LobbyMember* own = find_member(lobby, lobby.own_peer)) {
+        lobby.teams[0] = own->team != 0 ? 1 : 0;
+        f.session.joins.asked_at.reset();  // taken in
+      }
     f.changed = true;
   } else if (std::holds_alternative<mp::lobby::Start>(message)) {
     if (f.in.match_under_way) return;
+    // A start broadcast before the host took this game in: the match is
+    // not this game's; the host's answer to its Join follows.
+    if (f.session.joins.asked_at) {
+      eng::log::info("online: the host started before taking this game in; waiting for its answer");
+      return;
+    }
     lobby.start_requested = true;
     lobby.start_now = true;
     f.state.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
+    eng::log::info("online: refused: {}", refusal_text(r->reason));
     reset_online_fields(lobby);
+    f.session.joins = {};
     lobby.status_text = std::string(refusal_text(r->reason));
     lobby.pending_action = 2;
     f.changed = true;
@@ -168,6 +210,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (j->peer != 0) {
       lobby.status_text = "Joined. Waiting for the host...";
       send(f.session, 0, mp::lobby::Join{std::string(kBuild), profile});
+      f.session.joins.asked_at = f.in.now;
     } else {
       lobby.code_display = j->code ? std::optional(mp::lobby_code_display(*j->code)) : std::nullopt;
       lobby.members = {member_from(mp::Member{0, profile, lobby.teams[0]})};
@@ -175,6 +218,15 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     f.changed = true;
   } else if (auto* s = std::get_if<online::event::HostSwap>(&e)) {
     lobby::lobby_host_elected(f.state, s->peer.has_value(), s->peer.value_or(0));
+    // A Join in flight went to the old host, and the new one may not have
+    // heard of a joiner the old one took in: every guest asks the new host
+    // again (a member's Join is ignored) and waits for a Lobby listing it.
+    if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
+      send(f.session, 0, mp::lobby::Join{std::string(kBuild), netplay::lobby_local_profile(f.state)});
+      f.session.joins.asked_at = f.in.now;
+    }
+    if (hosting(lobby)) f.session.joins.asked_at.reset();
+    answer_held_joins(f);
     f.changed = true;
   } else if (auto* left = std::get_if<online::event::PeerLeft>(&e)) {
     auto it = std::find_if(lobby.members.begin(), lobby.members.end(),
@@ -187,6 +239,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     netplay::clear_online_match_globals();
     reset_online_fields(lobby);
+    f.session.joins = {};
     lobby.status_text = end->message;
     lobby.pending_action = 255;
     f.changed = true;
@@ -200,8 +253,13 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
 
 void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
+  // Nothing goes out while the relay chooses the host (see host_message).
+  if (lobby.election_requested_at) return;
+  const LobbyMember own_entry = member_from(mp::Member{0, netplay::lobby_local_profile(f.state), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
-    *own = member_from(mp::Member{0, netplay::lobby_local_profile(f.state), lobby.teams[0]});
+    *own = own_entry;
+  else  // made the host by an election before any Lobby had listed this game
+    lobby.members.insert(lobby.members.begin(), own_entry);
   const mp::LobbyMessage message = lobby_message(lobby);
   auto bytes = mp::encode_lobby_message(message);
   if (!bytes) return;
@@ -225,7 +283,10 @@ void election_and_start(Frame& f) {
     send(f.session, mp::kEveryPlayer, mp::lobby::Start{});
     lobby.start_now = true;
   }
-  if (lobby::lobby_election_timed_out(f.state, f.in.now)) f.changed = true;
+  if (lobby::lobby_election_timed_out(f.state, f.in.now)) {
+    answer_held_joins(f);
+    f.changed = true;
+  }
   if (lobby.host_changed) {
     lobby.host_changed = false;
     matchmaker_host_changed(f.mm, hosting(lobby), f.session);
@@ -376,6 +437,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     lobby.join_in_progress_open = in.accepts_join_in_progress;
     f.changed = true;
   }
+  if (in.match_under_way) session.joins.match_starting = false;
 
   // 2. The session action a command asked for.
   const std::uint8_t action = std::exchange(lobby.pending_action, 255);
@@ -393,6 +455,18 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 
   // 3. The session's events.
   for (online::OnlineEvent& e : online::online_poll_events(session)) handle_event(f, e);
+
+  // A guest the host neither took in nor refused gives up.
+  if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
+    std::string text(kNoAnswerText);
+    eng::log::info("online: leaving: {}", text);
+    netplay::clear_online_match_globals();
+    reset_online_fields(lobby);
+    f.session.joins = {};
+    lobby.status_text = std::move(text);
+    lobby.pending_action = 2;
+    f.changed = true;
+  }
 
   // 4. The public lobby.
   if (lobby_public::public_lobby_update(state, session, mm, in)) f.changed = true;
@@ -429,7 +503,10 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   // 10. The online match begins.
   if (lobby.start_now) {
     lobby.start_now = false;
-    if (lobby.in_lobby) f.out.net_start = netplay::NetStart{wire_members(lobby), lobby.own_peer};
+    if (lobby.in_lobby) {
+      f.out.net_start = netplay::NetStart{wire_members(lobby), lobby.own_peer};
+      if (hosting(lobby) && !in.match_under_way) session.joins.match_starting = true;
+    }
   }
 
   // 11.

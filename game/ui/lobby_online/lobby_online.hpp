@@ -31,6 +31,11 @@ inline constexpr std::string_view kBuild = "0.1.0";
 inline constexpr std::size_t kMaxMembers = 18;
 // Humans a team takes in a private and in a public lobby.
 inline constexpr std::uint32_t kPrivateTeamCap = 9, kPublicTeamCap = 6;
+// How long a guest waits for the host to take it in or refuse it, seconds
+// of the lobby clock (a host loading its match answers once loaded), and
+// what it is told when the wait ends.
+inline constexpr double kJoinAnswerSeconds = 30.0;
+inline constexpr std::string_view kNoAnswerText = "The host didn't answer. Try joining again.";
 
 // What the guest is shown for a refusal.
 std::string_view refusal_text(mp::Refusal reason);

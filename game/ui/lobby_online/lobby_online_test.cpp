@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <map>
 #include <thread>
 
 #include "engine/core/log.hpp"
@@ -486,6 +489,209 @@ TEST(OnlineLobby, ElectionAndStart) {
     EXPECT_TRUE(log.contains("online: not everyone has the games in play (SORREL); this game stays the host"));
     EXPECT_TRUE(g.lobby().start_requested);
   }
+}
+
+// A relay played by the test between whole games: it numbers them (0 the
+// host), routes what each sends as it does (a player may send only to the
+// host; anything else is counted, as the relay ends that player's
+// connection), and holds the election's answer for the test to give.
+struct HandRelay {
+  std::vector<Game*> games;
+  std::vector<std::uint16_t> peer;
+  std::vector<bool> held;  // what the game sends stays in flight until routed by hand
+  std::size_t refused_sends = 0;
+
+  std::size_t add(Game& g) {
+    games.push_back(&g);
+    held.push_back(false);
+    peer.push_back(static_cast<std::uint16_t>(games.size() - 1));
+    g.step(Joined{7, peer.back(), peer.back() == 0 ? std::optional(mp::LobbyCode::from("K7QM2X9D")) : std::nullopt});
+    return games.size() - 1;
+  }
+  // Everything game i has sent since the last call, to its receivers' event pipes.
+  void route(std::size_t i) {
+    for (Sent& s : games[i]->sent()) {
+      const std::uint16_t sender = peer[i];
+      if (sender != 0 && s.to != 0) {
+        ++refused_sends;
+        continue;
+      }
+      for (std::size_t j = 0; j < games.size(); ++j)
+        if (j != i && (s.to == mp::kEveryPlayer || s.to == peer[j]))
+          games[j]->events.send(from(sender, s.message));
+    }
+  }
+  void elect(std::optional<std::uint16_t> winner) {
+    if (winner)
+      for (std::uint16_t& p : peer) p = p == 0 ? *winner : p == *winner ? 0 : p;
+    for (Game* g : games) g->events.send(online::event::HostSwap{winner});
+  }
+};
+
+// A Join in every window of the host's way from its lobby into the match:
+// each joiner ends in the match beside the others (in the host's start or
+// handed to match networking) or is told why, and no host sends what a
+// demoted host may not.
+TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
+  enum class Window {
+    BeforeTheStart,
+    ElectionKeepsTheHost,      // reaches the host while it waits for the relay; the host stays
+    ElectionMovesTheHost,      // reaches the host while it waits; the relay makes the friend the host
+    SwappedBeforeItArrives,    // sent to the old host, which hears of the swap first
+    WithTheElectionsAnswer,    // in the host's frame that brings the relay's answer
+    AfterTheStartWentOut,      // the frame after the start, the host still in the front end
+    WhileTheMatchLoads,
+    IntoTheRunningMatch,
+  };
+  struct Case {
+    const char* what;
+    Window window;
+    std::optional<std::string_view> refused;  // none: in the match
+  };
+  const std::string_view started = "That lobby's match has already started.";
+  const std::vector<Case> cases = {
+      {"before the start", Window::BeforeTheStart, std::nullopt},
+      {"during an election that keeps the host", Window::ElectionKeepsTheHost, std::nullopt},
+      {"during an election that moves the host", Window::ElectionMovesTheHost, started},
+      {"to the old host after the swap", Window::SwappedBeforeItArrives, started},
+      {"with the election's answer", Window::WithTheElectionsAnswer, std::nullopt},
+      {"after the start went out", Window::AfterTheStartWentOut, started},
+      {"while the match loads", Window::WhileTheMatchLoads, started},
+      {"into the running match", Window::IntoTheRunningMatch, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game host, buddy, joiner;
+    HandRelay relay;
+    std::map<Game*, std::optional<netplay::NetStart>> starts;
+    std::vector<matchmaking::JoinInProgress> handed_over;
+    const std::array<Game*, 3> all{&host, &buddy, &joiner};
+    // One frame of every game; a game whose start came out is in its match from its next frame.
+    auto frame = [&](std::initializer_list<Game*> which) {
+      for (Game* g : which) {
+        FrameOutput out = g->step();
+        if (out.net_start) starts[g] = out.net_start;
+        for (auto& j : out.joins) handed_over.push_back(std::move(j));
+        for (std::size_t i = 0; i < relay.games.size(); ++i)
+          if (relay.games[i] == g && !relay.held[i]) relay.route(i);
+      }
+    };
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        frame({&host, &buddy, &joiner});
+        for (Game* g : all)
+          if (starts[g]) g->in.match_under_way = true;
+      }
+    };
+    relay.add(host);
+    relay.route(0);
+    relay.add(buddy);
+    relay.route(1);
+    frames(2);
+    ASSERT_EQ(host.lobby().members.size(), 2u);
+    ASSERT_EQ(buddy.lobby().members.size(), 2u);
+    relay.add(joiner);
+    relay.held[2] = true;  // its Join is in flight until the window comes
+    auto release = [&] {
+      relay.held[2] = false;
+      relay.route(2);
+    };
+
+    if (c.window == Window::BeforeTheStart) {
+      release();
+      frames(2);
+    }
+    lobby::lobby_request_start(host.state, host.in.now);
+    frame({&host});
+    ASSERT_EQ(host.elections, 1u);
+    switch (c.window) {
+      case Window::ElectionKeepsTheHost:
+      case Window::ElectionMovesTheHost:
+        release();
+        frame({&host});
+        EXPECT_EQ(host.lobby().members.size(), 2u) << "held until the relay answers";
+        relay.elect(c.window == Window::ElectionMovesTheHost ? std::optional<std::uint16_t>(1) : std::nullopt);
+        break;
+      case Window::SwappedBeforeItArrives:
+        relay.elect(1);
+        // The relay had routed the Join before it swapped: it reaches the old
+        // host after the swap's notice.
+        for (Sent& s : joiner.sent()) host.events.send(from(2, s.message));
+        relay.held[2] = false;
+        break;
+      case Window::WithTheElectionsAnswer:
+        relay.elect(std::nullopt);
+        release();
+        break;
+      case Window::AfterTheStartWentOut:
+      case Window::WhileTheMatchLoads:
+      case Window::IntoTheRunningMatch:
+        relay.elect(std::nullopt);
+        frame({&host});
+        ASSERT_TRUE(starts[&host]);
+        if (c.window != Window::AfterTheStartWentOut) host.in.match_under_way = true;
+        host.in.accepts_join_in_progress = c.window == Window::IntoTheRunningMatch;
+        release();
+        break;
+      case Window::BeforeTheStart:
+        relay.elect(std::nullopt);
+        break;
+    }
+    frames(6);
+
+    EXPECT_EQ(relay.refused_sends, 0u) << "a demoted host sent to a player";
+    Game* match_host = nullptr;
+    for (Game* g : all)
+      if (starts[g] && starts[g]->player == 0) match_host = g;
+    ASSERT_TRUE(match_host) << "nobody started the match as its host";
+    const std::uint16_t joiner_peer = relay.peer[2];
+    const auto& hosted = starts[match_host]->members;
+    const bool in_host_start = std::any_of(hosted.begin(), hosted.end(), [&](const mp::Member& m) { return m.peer == joiner_peer; });
+    const bool handed = std::any_of(handed_over.begin(), handed_over.end(),
+                                    [&](const auto& j) { return j.player == static_cast<std::int16_t>(joiner_peer); });
+    if (c.refused) {
+      EXPECT_FALSE(starts[&joiner]) << "a refused joiner began a match";
+      EXPECT_FALSE(in_host_start || handed);
+      EXPECT_EQ(joiner.lobby().status_text, *c.refused);
+      EXPECT_FALSE(joiner.lobby().in_lobby);
+    } else {
+      ASSERT_TRUE(starts[&joiner]) << "the joiner never began: " << joiner.lobby().status_text;
+      EXPECT_EQ(starts[&joiner]->player, joiner_peer);
+      EXPECT_TRUE(in_host_start || handed) << "the host's match does not know the joiner";
+    }
+    // The friend who was in the lobby all along plays in every case.
+    EXPECT_TRUE(starts[&buddy]);
+  }
+}
+
+// A guest whose Join the host never answers gives up with a message.
+TEST(OnlineLobby, AGuestLeftWithoutAnAnswerGivesUp) {
+  Game g;
+  g.guest(4);
+  g.in.now += kJoinAnswerSeconds - 1;
+  g.step();
+  EXPECT_TRUE(g.lobby().in_lobby);
+  // A start before the host took this game in is not its match.
+  EXPECT_FALSE(g.step(from(0, mp::lobby::Start{})).net_start);
+  g.in.now += 2;
+  eng::log::Capture log;
+  g.step();
+  EXPECT_FALSE(g.lobby().in_lobby);
+  EXPECT_EQ(g.lobby().status_text, kNoAnswerText);
+  EXPECT_TRUE(log.contains(fmt::format("online: leaving: {}", kNoAnswerText)));
+  g.step();
+  EXPECT_FALSE(g.session.link) << "the session is left";
+
+  // Taken in, it waits for the host's start as long as it takes.
+  Game in;
+  in.guest(4);
+  mp::lobby::Lobby l;
+  l.settings = {"mp_saltmarsh", 0, 1, 2, 1, 0};
+  l.members = {{0, {"Host", 1, 0, 1, 0}, 0}, {4, {"Me", 2, 0, 1, 0}, 1}};
+  in.step(from(0, l));
+  in.in.now += 10 * kJoinAnswerSeconds;
+  in.step();
+  EXPECT_TRUE(in.lobby().in_lobby);
 }
 
 TEST(OnlineLobby, MatchmakerFollowsTheHost) {

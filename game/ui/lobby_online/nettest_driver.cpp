@@ -48,6 +48,7 @@ struct NetTestDriver {
   std::optional<LeavePlan> leave;
   Step step = Step::Open;
   bool in_match_seen = false;
+  bool lobby_seen = false;
   bool left_match = false;
   double match_began = -1.0;
   int last_second = -1;
@@ -176,7 +177,16 @@ void nettest_driver(eng::World& world) {
       d.step = Step::WaitFriend;
       return;
     case Step::WaitFriend:
-      if (!d.host) return;
+      if (!d.host) {
+        // A joiner the host refused (or that gave up waiting) ends its run
+        // with the reason it was shown.
+        if (lobby.in_lobby) d.lobby_seen = true;
+        else if (d.lobby_seen && !lobby.connecting) {
+          eng::log::info("nettest: out of the lobby: {}", lobby.status_text);
+          begin_linger(d, *state);
+        }
+        return;
+      }
       if (lobby.in_lobby && lobby.members.size() >= 2) {
         eng::log::info("nettest: {} players in the lobby; starting", lobby.members.size());
         run_script(*state, {"lobbystart"});

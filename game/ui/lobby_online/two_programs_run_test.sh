@@ -20,6 +20,11 @@
 #                 report it and go back to the menus
 #   netsim        datagrams lost and delayed both ways; the match stays
 #                 playable and the net graph shows the loss
+#   four_join     four guest programs join at once and the host starts as
+#                 soon as the first is in, so the others' joins are in
+#                 flight while it goes from its lobby into the match: each
+#                 ends in the match (and the host's match knows it) or is
+#                 told why it is not
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
@@ -42,9 +47,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+roles="opener joiner"
+[ "$case" = four_join ] && roles="opener joiner1 joiner2 joiner3 joiner4"
 fail() {
   echo "$1"
-  for role in opener joiner; do
+  for role in $roles; do
     echo "--- $role's log:"
     grep -vE "warning anim |thirdperson: body for " "$dir/$role/tarnwick.log" 2>/dev/null | tail -150
     echo "--- $role's output (tail):"
@@ -58,7 +65,8 @@ fail() {
 # The waits below follow the programs' progress, never a guessed time: they
 # give up only when none of the logs has grown for $rt_stall seconds while
 # the program waited on used next to no processor time (rt_until).
-rt_follow_files="$dir/opener/tarnwick.log $dir/joiner/tarnwick.log $dir/opener/out.txt $dir/joiner/out.txt $dir/relay.txt"
+rt_follow_files="$dir/relay.txt"
+for role in $roles; do rt_follow_files="$rt_follow_files $dir/$role/tarnwick.log $dir/$role/out.txt"; done
 
 # wait_line FILE PATTERN WHAT PID: waits until FILE has a line matching the
 # extended PATTERN; fails when PID ends first or stops making progress.
@@ -110,7 +118,73 @@ finish() {
   [ "$rc" = 0 ] || fail "the $role program ended with status $rc"
 }
 
+# no_code FILE...: the lobby's code never reached a log or an output.
+no_code() {
+  local f code_re="[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}-[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}"
+  for f in "$@"; do
+    if grep -Eq "$code_re" "$f" 2>/dev/null; then fail "a lobby code reached $f"; fi
+  done
+}
+
 start_relay
+
+if [ "$case" = four_join ]; then
+  both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
+  start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" "${both[@]}"
+  wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
+  names=(Brannock Cadell Dunmore Ellery)
+  for i in 1 2 3 4; do
+    start_program joiner$i "${names[i - 1]}" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+  done
+  # Each program ends in the match or out of the lobby with the reason it was
+  # shown; none waits on for ever.
+  in_match=() out=() out_roles=()
+  for role in opener joiner1 joiner2 joiner3 joiner4; do
+    eval "pid=\$${role}_pid"
+    wait_line "$dir/$role/tarnwick.log" "nettest: (in the match as |out of the lobby: )" "$role in the match or told why" "$pid"
+    if grep -qF "nettest: in the match as " "$dir/$role/tarnwick.log"; then
+      in_match+=("$role")
+    else
+      reason=$(sed -nE 's/.*nettest: out of the lobby: (.*)$/\1/p' "$dir/$role/tarnwick.log" | head -1)
+      [ -n "$reason" ] || fail "$role left the lobby without a reason"
+      [ "$role" != opener ] || fail "the lobby's opener left it: $reason"
+      # Giving up is for a host that is gone; this one is there to answer.
+      [ "$reason" != "The host didn't answer. Try joining again." ] || fail "$role had no answer from the host"
+      out+=("$role: $reason")
+      out_roles+=("$role")
+    fi
+  done
+  [ "${#in_match[@]}" -ge 2 ] || fail "only ${in_match[*]} got into the match"
+  host=
+  for role in "${in_match[@]}"; do
+    grep -qF "nettest: in the match as its host" "$dir/$role/tarnwick.log" || continue
+    [ -z "$host" ] || fail "both $host and $role host the match"
+    host=$role
+  done
+  [ -n "$host" ] || fail "nobody hosts the match"
+  eval "host_pid=\$${host}_pid"
+  for role in "${in_match[@]}"; do
+    [ "$role" = "$host" ] && continue
+    eval "pid=\$${role}_pid"
+    finish "$role"
+  done
+  finish "$host"
+  for role in "${out_roles[@]}"; do finish "$role"; done
+  # The host's match took in every guest that played it: those of its start
+  # and those it took into the running match.
+  host_log=$dir/$host/tarnwick.log
+  friends=$(sed -nE 's/.*netplay: hosting ([0-9]+) friends.*/\1/p' "$host_log" | head -1)
+  late=$(grep -cE "matchmaking: .* joins the match in place of " "$host_log")
+  guests=$(( ${#in_match[@]} - 1 ))
+  [ "$(( ${friends:-0} + late ))" = "$guests" ] ||
+    fail "the host's match knows $((${friends:-0} + late)) guests (${friends:-0} at the start, $late later); $guests played it"
+  files=("$dir/relay.txt")
+  for role in $roles; do files+=("$dir/$role/tarnwick.log" "$dir/$role/out.txt"); done
+  no_code "${files[@]}"
+  echo "two programs ($case): ok: in the match: ${in_match[*]}${out:+; told why: ${out[*]}}"
+  exit 0
+fi
+
 # Both take every switch of a role: the relay's host election at the start
 # may make the joining program the match's host.
 both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
@@ -189,10 +263,7 @@ case $case in
 esac
 
 # Every case: the lobby's code never reached a log or an output.
-code_re="[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}-[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}"
-for f in "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"; do
-  if grep -Eq "$code_re" "$f" 2>/dev/null; then fail "a lobby code reached $f"; fi
-done
+no_code "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"
 grep -qF "netplay: hosting 1 friends" "$host_log" || fail "the host did not host the guest"
 grep -Eq "netplay: joining the host's match as player [0-9]+" "$guest_log" || fail "the guest did not join the match"
 

@@ -1,0 +1,79 @@
+#include "game/ui/camos/class_rules.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "game/netplay/mixed_content.hpp"
+#include "game/ui/camos/class_loadout.hpp"
+#include "game/ui/stats.hpp"
+
+namespace ui::camos {
+namespace {
+
+std::string_view weapon_name(std::string_view spec) { return spec.substr(0, spec.find(':')); }
+
+// The stats table's group of an item by its reference name; none when the table has no such row.
+std::optional<std::string> item_group(const drelk::zone::generic::StringTable& items, std::string_view name) {
+  for (std::uint64_t r = 0; r < items.row_count; ++r)
+    if (table_cell_trimmed(items, r, 4) == name) return table_cell_trimmed(items, r, 2);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_primary_group(std::string_view group) {
+  return std::find(kPrimaryGroups.begin(), kPrimaryGroups.end(), group) != kPrimaryGroups.end();
+}
+
+std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable* items,
+                                         const loadout::PawnClass& cls, std::uint8_t games) {
+  // The editor offers the guns of the installed games only.
+  for (const loadout::ClassGun& gun : cls.guns)
+    if (!(games & netplay::spec_game_bit(gun.spec)))
+      return fmt::format("{} is from {}, which the player hasn't got", weapon_name(gun.spec),
+                         netplay::game_title(netplay::spec_game_bit(gun.spec)));
+  if (cls.guns.empty()) return std::string("no weapon");
+  if (cls.guns.size() > 2) return std::string("more than two weapons");
+
+  // Perks: three slots, one perk each; an empty slot holds nothing or
+  // "specialty_null", and the first may name its equipment item itself.
+  if (cls.perks.size() > 3) return std::string("more than three perks");
+  std::size_t equipment_perks = 0;
+  for (std::size_t i = 0; i < cls.perks.size(); ++i) {
+    const std::string& perk = cls.perks[i];
+    if (perk.empty() || perk == "specialty_null") continue;
+    const bool equipment = first_perk_equipment(perk).has_value();
+    if (!equipment && (!is_class_perk(perk) || (items && !item_group(*items, perk))))
+      return fmt::format("{} is not a perk", perk);
+    if (std::find(cls.perks.begin(), cls.perks.begin() + static_cast<std::ptrdiff_t>(i), perk) !=
+        cls.perks.begin() + static_cast<std::ptrdiff_t>(i))
+      return fmt::format("{} twice", perk);
+    if (equipment) ++equipment_perks;
+  }
+  if (equipment_perks > 1) return std::string("two perks of the first slot");
+  if (cls.inventory) {
+    const bool from_perk = std::any_of(cls.perks.begin(), cls.perks.end(), [&](const std::string& p) {
+      const auto item = first_perk_equipment(p);
+      return item && *item == *cls.inventory;
+    });
+    if (!from_perk) return fmt::format("{} without its perk", *cls.inventory);
+  }
+  if (cls.special && !is_special_grenade(*cls.special)) return fmt::format("{} is not a special grenade", *cls.special);
+
+  // Weapon slots by the weapons' groups.
+  if (!items) return std::nullopt;
+  const bool two_primaries =
+      std::find(cls.perks.begin(), cls.perks.end(), "specialty_twoprimaries") != cls.perks.end();
+  for (std::size_t i = 0; i < cls.guns.size(); ++i) {
+    const std::string_view name = weapon_name(cls.guns[i].spec);
+    const std::string group = item_group(*items, name).value_or("");
+    if (i == 0 && !is_primary_group(group)) return fmt::format("{} is not a primary weapon", name);
+    if (i == 1 && !(group == kPistolGroup || (two_primaries && is_primary_group(group))))
+      return fmt::format("{} is not a {}", name, two_primaries ? "primary weapon or a pistol" : "pistol");
+  }
+  return std::nullopt;
+}
+
+}  // namespace ui::camos
