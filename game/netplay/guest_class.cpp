@@ -4,7 +4,7 @@
 #include "engine/core/log.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/records.hpp"
-#include "game/ui/camos/class_rules.hpp"
+#include "game/netplay/class_rules.hpp"
 
 namespace netplay {
 SpecResolver content_spec_resolver(const content::Content* content) {

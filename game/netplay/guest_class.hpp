@@ -3,10 +3,12 @@
 // machine can build, the perks and items of a known form, the whole cut to
 // what a player may carry before it becomes the guest pawn's class.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drelk/generic/ui_zone.hpp"
@@ -42,6 +44,14 @@ loadout::PawnClass default_guest_class();
 // the stats table `items`, when there is one, and the guest's installed
 // `games`), else the default class with the reason; none when the message
 // names no gun.
+// What the host checks a guest's class against that only the menus know,
+// written by the UI every frame: the stats table of its menus' content (kept
+// alive with it; none without menus) and the lobby members' installed games.
+struct HostClassFacts {
+  std::shared_ptr<const drelk::zone::generic::StringTable> items;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> lobby_games;  // peer, installed games
+};
+
 struct HostedClass {
   loadout::PawnClass cls;
   std::optional<std::string> refused;  // why the guest's own class was not taken

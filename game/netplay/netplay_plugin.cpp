@@ -59,8 +59,6 @@
 #include "game/match/match.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/state/award.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/stats.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -212,9 +210,9 @@ std::uint8_t player_games(const eng::World& world, std::int16_t player) {
   if (const auto* start = world.try_resource<NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == static_cast<std::uint16_t>(player)) return m.profile.games;
-  if (const auto* ui = world.try_resource<ui::UiState>())
-    for (const ui::LobbyMember& m : ui->lobby.members)
-      if (m.peer == static_cast<std::uint16_t>(player)) return m.games;
+  if (const auto* facts = world.try_resource<HostClassFacts>())
+    for (const auto& [peer, games] : facts->lobby_games)
+      if (peer == static_cast<std::uint16_t>(player)) return games;
   return 0x0F;
 }
 
@@ -224,8 +222,8 @@ std::uint8_t player_games(const eng::World& world, std::int16_t player) {
 // spawning is closed.
 void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng::Entity> pawn,
                       const mp::Class& message) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  const auto* items = ui && ui->content ? ui::find_string_table(*ui->content, "mp/statstable.csv") : nullptr;
+  const auto* facts = world.try_resource<HostClassFacts>();
+  const auto* items = facts ? facts->items.get() : nullptr;
   std::optional<HostedClass> hosted =
       host_guest_class(message, content_spec_resolver(world.try_resource<content::Content>()), items,
                        player_games(world, player));

@@ -738,14 +738,14 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_TRUE(provisional->perks.empty());
 
   // The host judges classes by its stats table; the guest has Sorrel.
-  auto content = std::make_shared<ui::UiContent>();
-  content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
-      5, {{"60", "3060", "weapon_assault", "", "m16"},
-          {"61", "3061", "weapon_assault", "", "m4"},
-          {"62", "3062", "weapon_pistol", "", "beretta"},
-          {"63", "3063", "weapon_projectile", "", "rpg"},
-          {"150", "150", "specialty", "", "specialty_rof"}});
-  host.insert_resource(ui::ui_state_new(content, {}, {}));
+  host.insert_resource(HostClassFacts{std::make_shared<const drelk::zone::generic::StringTable>(
+                                           testing::drelk::string_table_rows(
+                                               5, {{"60", "3060", "weapon_assault", "", "m16"},
+                                                   {"61", "3061", "weapon_assault", "", "m4"},
+                                                   {"62", "3062", "weapon_pistol", "", "beretta"},
+                                                   {"63", "3063", "weapon_projectile", "", "rpg"},
+                                                   {"150", "150", "specialty", "", "specialty_rof"}})),
+                                       {}});
   host.resource_mut<NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
 
   mp::Class c;

@@ -1,3 +1,4 @@
+#include "game/netplay/guest_class.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -404,8 +405,17 @@ void ui_publish_focus(eng::World& world) {
       focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
   }
   if (const auto* old = world.try_resource<state::UiFocus>(); !old || !(*old == focus)) world.insert_resource(focus);
-  // The kill streaks the player chose, for the local players' next pawns.
+  // The kill streaks the player chose, for the local players' next pawns;
+  // the stats table and the lobby's games, for the host's check of a guest's class.
   if (const auto* ui = world.try_resource<UiState>()) {
+    netplay::HostClassFacts facts;
+    if (ui->content)
+      if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
+        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
+    for (const LobbyMember& m : ui->lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
+    const auto* old_facts = world.try_resource<netplay::HostClassFacts>();
+    if (!old_facts || old_facts->items != facts.items || old_facts->lobby_games != facts.lobby_games)
+      world.insert_resource(std::move(facts));
     killstreaks::StatsStreakChoice choice{streak_choices_from_stats(*ui)};
     if (const auto* old = world.try_resource<killstreaks::StatsStreakChoice>(); !old || !(*old == choice))
       world.insert_resource(std::move(choice));
@@ -673,7 +683,7 @@ void UiPlugin::build(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .before(splitscreen::InputGathered::Gather)
-      .writes<state::UiFocus, killstreaks::StatsStreakChoice>();
+      .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>();
   // The pictures of last frame's preview requests.
   app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "base/ascii.hpp"
-#include "game/ui/camos/class_rules.hpp"
+#include "game/netplay/class_rules.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/script.hpp"

@@ -47,18 +47,6 @@ std::optional<std::string> class_table_lookup(const UiState& state, const ClassR
   return present(ui_table_lookup(state, "mp/classtable.csv", 1, std::to_string(stat), 4));
 }
 
-bool is_class_perk(std::string_view name) { return name.starts_with("specialty_") && name != "specialty_null"; }
-
-bool is_special_grenade(std::string_view name) { return name.ends_with("_grenade"); }
-
-std::optional<std::string_view> first_perk_equipment(std::string_view first_perk) {
-  static constexpr std::array<std::array<std::string_view, 2>, 3> kEquipment = {
-      {{"c4_mp", "specialty_weapon_c4"}, {"rpg_mp", "specialty_weapon_rpg"}, {"claymore_mp", "specialty_weapon_claymore"}}};
-  for (const auto& [item, perk] : kEquipment)
-    if (first_perk == item || first_perk == perk) return item;
-  return std::nullopt;
-}
-
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
   auto text = class_table_lookup(state, cls, offset);
   if (!text || !is_class_perk(*text)) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drelk/generic/menu.hpp"
+#include "game/netplay/class_rules.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/supply/commands.hpp"
@@ -30,12 +31,8 @@ struct ClassRef {
 std::optional<std::string> class_table_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
 // The perk of a class slot: a name beginning "specialty_" other than "specialty_null".
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
-bool is_class_perk(std::string_view name);
-// A special grenade slot's item: a name ending in "_grenade".
-bool is_special_grenade(std::string_view name);
-// The equipment the first perk slot hands out: "c4_mp", "rpg_mp" or
-// "claymore_mp" for its perk (or the item named itself); none otherwise.
-std::optional<std::string_view> first_perk_equipment(std::string_view first_perk);
+// is_class_perk, is_special_grenade and first_perk_equipment: the class
+// rules the host also checks a guest's class by (netplay/class_rules.hpp).
 
 // A weapon's display name: its stats table string localized, else its
 // reference name in capitals.

@@ -1,7 +1,7 @@
 // Classes the class editor could have built and classes it could not: the
 // weapon slots by the stats table's groups, the perks, the first perk's
 // equipment, the special grenade and the player's installed games.
-#include "game/ui/camos/class_rules.hpp"
+#include "game/netplay/class_rules.hpp"
 
 #include <gtest/gtest.h>
 

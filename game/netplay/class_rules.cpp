@@ -1,27 +1,44 @@
-#include "game/ui/camos/class_rules.hpp"
+#include "game/netplay/class_rules.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "game/netplay/mixed_content.hpp"
-#include "game/ui/camos/class_loadout.hpp"
-#include "game/ui/stats.hpp"
 
 namespace ui::camos {
 namespace {
 
 std::string_view weapon_name(std::string_view spec) { return spec.substr(0, spec.find(':')); }
 
+std::string cell_trimmed(const drelk::zone::generic::StringTable& table, std::uint64_t row, std::uint64_t column) {
+  const std::string* c = column < table.column_count ? table.cell(row, column) : nullptr;
+  return c ? std::string(base::trim_unicode(*c)) : std::string();
+}
+
 // The stats table's group of an item by its reference name; none when the table has no such row.
 std::optional<std::string> item_group(const drelk::zone::generic::StringTable& items, std::string_view name) {
   for (std::uint64_t r = 0; r < items.row_count; ++r)
-    if (table_cell_trimmed(items, r, 4) == name) return table_cell_trimmed(items, r, 2);
+    if (cell_trimmed(items, r, 4) == name) return cell_trimmed(items, r, 2);
   return std::nullopt;
 }
 
 }  // namespace
+
+bool is_class_perk(std::string_view name) { return name.starts_with("specialty_") && name != "specialty_null"; }
+
+bool is_special_grenade(std::string_view name) { return name.ends_with("_grenade"); }
+
+std::optional<std::string_view> first_perk_equipment(std::string_view first_perk) {
+  static constexpr std::array<std::array<std::string_view, 2>, 3> kEquipment = {
+      {{"c4_mp", "specialty_weapon_c4"}, {"rpg_mp", "specialty_weapon_rpg"}, {"claymore_mp", "specialty_weapon_claymore"}}};
+  for (const auto& [item, perk] : kEquipment)
+    if (first_perk == item || first_perk == perk) return item;
+  return std::nullopt;
+}
 
 bool is_primary_group(std::string_view group) {
   return std::find(kPrimaryGroups.begin(), kPrimaryGroups.end(), group) != kPrimaryGroups.end();

@@ -26,6 +26,14 @@ inline constexpr std::array<std::string_view, 5> kPrimaryGroups = {"weapon_assau
 inline constexpr std::string_view kPistolGroup = "weapon_pistol";
 bool is_primary_group(std::string_view group);
 
+// "specialty_..." other than "specialty_null".
+bool is_class_perk(std::string_view name);
+// A special grenade's name ends in "_grenade".
+bool is_special_grenade(std::string_view name);
+// The first perk slot's equipment: the item ("c4_mp", "rpg_mp",
+// "claymore_mp") that the item or its perk names, else none.
+std::optional<std::string_view> first_perk_equipment(std::string_view first_perk);
+
 // Why the class editor could not have built this class, or none when it
 // could. `items` is the stats table ("mp/statstable.csv"), or null; `games`
 // the player's installed games (bit 0 the base game, 1 Grenmark, 2 Sorrel,
