@@ -352,8 +352,8 @@ void clear_pad_marks(eng::World& world) {
 }
 
 bool menus_clear(const eng::World& world) {
-  const auto* ui = world.try_resource<ui::UiState>();
-  return !ui || (ui->open.empty() && !ui->capture_armed && ui->capture_action == 255);
+  const state::UiFocus focus = state::ui_focus_of(world);
+  return !focus.menu_open && !focus.key_capture;
 }
 
 }  // namespace

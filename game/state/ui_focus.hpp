@@ -16,6 +16,7 @@ struct UiFocus {
   bool menus_loaded = false;             // the front end's menus are loaded (not the HUD's stand-in)
   bool menu_open = false;                // some menu is open
   bool text_entry = false;               // an edit field has the keyboard
+  bool key_capture = false;              // the options wait for a key to bind
   std::array<bool, 4> slot_menu_open{};  // a split-screen player's own menu is open, per slot
   friend bool operator==(const UiFocus&, const UiFocus&) = default;
 };

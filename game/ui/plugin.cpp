@@ -401,6 +401,7 @@ void ui_publish_focus(eng::World& world) {
     focus.menus_loaded = ui->content != nullptr;
     focus.menu_open = !ui->open.empty();
     focus.text_entry = ui->edit_menu.has_value();
+    focus.key_capture = ui->capture_armed || ui->capture_action != 255;
     for (std::size_t i = 0; i < ui->local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
       focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
   }
