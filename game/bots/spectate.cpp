@@ -19,6 +19,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
+#include "game/hint_font/hint_font.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"

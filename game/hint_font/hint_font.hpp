@@ -1,0 +1,26 @@
+#pragma once
+// The font of the hint lines and the spectator's boxes, loaded once at
+// start-up from the Windows folder's fonts when there is one; the HUD's hint
+// overlay and the spectator's boxes use it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
+
+namespace hud {
+
+// The hint font: one process-wide slot, empty until the start-up load finds
+// the front end's font file; while empty the engine's default font serves.
+std::optional<eng::FontId> hint_font();
+void set_hint_font(std::optional<eng::FontId> font);
+// The TextFont of hint lines and the spectator's boxes: the hint font when set.
+eng::TextFont hint_text_font(float size);
+// Where the hint font is read from: the Windows folder's "Fonts/bahnschrift.ttf"
+// when WINDIR is set and not empty; none elsewhere.
+std::optional<std::filesystem::path> hint_font_path(const std::optional<std::string>& windir);
+// Start-up: loads the hint font into the UI's fonts once (nothing without the file).
+void hud_hint_font_load(eng::World& world);
+
+}  // namespace hud
