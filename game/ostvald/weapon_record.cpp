@@ -1,10 +1,7 @@
 #include "game/ostvald/weapon_record.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
-#include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/weapons/imported.hpp"

@@ -1,12 +1,9 @@
 #include "game/sorrelguns/weapon_record.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/number.hpp"
 #include "game/weapons/imported.hpp"
 
 namespace sorrelguns {
