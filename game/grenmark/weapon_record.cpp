@@ -1,35 +1,11 @@
 #include "game/grenmark/weapon_record.hpp"
 
-#include <algorithm>
-#include <cmath>
-
-#include "base/ascii.hpp"
-#include "base/number.hpp"
-#include "base/utf8.hpp"
-#include "game/weapons/imported.hpp"
-
 namespace grenmark {
 namespace {
 
-using drelk::WeaponFile;
-
-std::optional<float> number(const WeaponFile& f, std::string_view key) {
-  return base::parse_f32(base::trim_unicode(drelk::weapon_file_value(f, key)));
-}
-float number_or(const WeaponFile& f, std::string_view key, float fallback) { return number(f, key).value_or(fallback); }
-std::string text(const WeaponFile& f, std::string_view key) { return std::string(drelk::weapon_file_value(f, key)); }
-std::string name_or_none(const WeaponFile& f, std::string_view key) {
-  std::string_view v = base::trim_unicode(drelk::weapon_file_value(f, key));
-  return v == "none" ? std::string() : std::string(v);
-}
-bool flag(const WeaponFile& f, std::string_view key) { return base::trim_unicode(drelk::weapon_file_value(f, key)) == "1"; }
-
-// Below 1: none; 1 to 20 counts in clips; 21 and more in bullets.
-std::int32_t ammo(std::int32_t value, std::int32_t clip) {
-  if (value < 1) return 0;
-  if (value <= 20) return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(value) * clip, INT32_MAX));
-  return value;
-}
+using S = weapons::WeaponStats;
+using weapons::field, weapons::element, weapons::read, weapons::set_code;
+using weapons::CodeRead, weapons::CountRead, weapons::TextRead;
 
 std::int32_t weapon_class_of(std::string_view v) {
   if (v == "mg") return 1;
@@ -38,129 +14,140 @@ std::int32_t weapon_class_of(std::string_view v) {
   if (v == "pistol") return 4;
   return 0;
 }
+std::int32_t size_code(std::string_view v) { return weapons::parse_size_keyword(v); }
+std::int32_t anim_type_code(std::string_view v) { return weapons::parse_player_anim_type(v); }
 
-constexpr std::string_view kSoundKeys[weapons::kWeaponSoundSlots] = {
-    "fireSound",          "fireSoundPlayer", "fireLastSound",       "fireLastSoundPlayer",
-    "emptyFireSound",     "emptyFireSoundPlayer", "reloadSound",    "raiseSoundPlayer",
-    "putawaySoundPlayer", "pullbackSound",   "pullbackSoundPlayer", "rechamberSound"};
+constexpr weapons::CountRow kCounts[] = {
+    {"clipSize", &S::clip_size, CountRead::FileInt, 1},
+    {"maxAmmo", &S::max_ammo, CountRead::AmmoInClips},
+    {"startAmmo", &S::start_ammo, CountRead::AmmoInClips},
+    {"reloadStartAdd", &S::reload_start_add, CountRead::FileInt, 0},
+    {"reloadAmmoAdd", &S::reload_ammo_add, CountRead::FileInt, 1},
+    {"shotCount", &S::pellets, CountRead::Pellets},
+};
+
+constexpr weapons::FloatRow kNumbers[] = {
+    read("damage", field<&S::damage>),
+    read("minDamage", field<&S::min_damage>),
+    read("maxDamageRange", field<&S::max_damage_range>),
+    read("minDamageRange", field<&S::min_damage_range>),
+    read("fireTime", field<&S::fire_time>).at_least_10ms(),
+    read("rechamberTime", field<&S::rechamber_time>).or_constant(0.0f).only_when("boltAction"),
+    read("reloadTime", field<&S::reload_time>),
+    read("reloadEmptyTime", field<&S::reload_empty_time>),
+    read("reloadStartTime", field<&S::reload_start_time>).or_constant(0.0f),
+    read("reloadStartAddTime", field<&S::reload_start_add_time>).or_constant(0.0f),
+    read("reloadAddTime", field<&S::reload_add_time>).or_constant(0.0f),
+    read("reloadEndTime", field<&S::reload_end_time>).or_constant(0.0f),
+    read("adsTransInTime", field<&S::ads_in_time>),
+    read("adsTransOutTime", field<&S::ads_out_time>),
+    read("sprintInTime", field<&S::sprint_in_time>),
+    read("sprintLoopTime", field<&S::sprint_loop_time>),
+    read("sprintOutTime", field<&S::sprint_out_time>),
+    read("dropTime", field<&S::drop_time>),
+    read("raiseTime", field<&S::raise_time>),
+    read("firstRaiseTime", field<&S::first_raise_time>),
+    read("quickDropTime", field<&S::quick_drop_time>),
+    read("quickRaiseTime", field<&S::quick_raise_time>),
+    read("emptyDropTime", field<&S::empty_drop_time>).or_template(field<&S::drop_time>),
+    read("emptyRaiseTime", field<&S::empty_raise_time>).or_template(field<&S::raise_time>),
+    read("hipSpreadStandMin", element<&S::hip_spread_min, 0>).or_constant(3.0f),
+    read("hipSpreadDuckedMin", element<&S::hip_spread_min, 1>).or_constant(2.5f),
+    read("hipSpreadProneMin", element<&S::hip_spread_min, 2>).or_constant(2.0f),
+    read("hipSpreadMax", element<&S::hip_spread_max, 0>).or_constant(7.0f),
+    read("hipSpreadDuckedMax", element<&S::hip_spread_max, 1>).or_constant(6.0f),
+    read("hipSpreadProneMax", element<&S::hip_spread_max, 2>).or_constant(5.0f),
+    read("hipSpreadFireAdd", field<&S::spread_fire_add>),
+    read("hipSpreadMoveAdd", field<&S::spread_move_add>),
+    read("hipSpreadDecayRate", field<&S::spread_decay_rate>),
+    read("adsSpread", field<&S::ads_spread>).or_constant(0.0f),
+    read("moveSpeedScale", field<&S::move_speed_scale>).or_constant(1.0f),
+    read("adsMoveSpeedScale", field<&S::ads_move_speed_scale>).or_constant(1.0f),
+    // adsZoomFov1, when it reads, replaces adsZoomFov.
+    read("adsZoomFov1", field<&S::ads_zoom_fov>).then_key("adsZoomFov").or_constant(50.0f),
+    read("adsViewBobMult", field<&S::ads_view_bob_mult>),
+    read("adsBobFactor", field<&S::ads_bob_factor>),
+    read("hipIdleAmount", field<&S::hip_idle_amount>),
+    read("hipIdleSpeed", field<&S::hip_idle_speed>),
+    read("adsIdleAmount", field<&S::ads_idle_amount>),
+    read("adsIdleSpeed", field<&S::ads_idle_speed>),
+    read("idleCrouchFactor", field<&S::idle_crouch_factor>).or_constant(1.0f),
+    read("idleProneFactor", field<&S::idle_prone_factor>).or_constant(0.4f),
+    read("reticleSideSize", field<&S::reticle_side_size>).or_constant(8.0f),
+    read("reticleMinOfs", field<&S::reticle_min_offset>).or_constant(0.0f),
+    read("reticleCenterSize", field<&S::reticle_center_size>).or_constant(0.0f),
+    read("locHead", element<&S::location_multipliers, 0>).or_constant(1.4f),
+    read("locNeck", element<&S::location_multipliers, 1>).or_constant(1.0f),
+    read("locTorsoUpper", element<&S::location_multipliers, 2>).or_constant(1.0f),
+    read("locTorsoLower", element<&S::location_multipliers, 3>).or_constant(1.0f),
+    read("locRightLegUpper", element<&S::location_multipliers, 4>).or_constant(1.0f),
+    read("hipViewKickCenterSpeed", field<&S::hip_view_kick_center_speed>).or_constant(1500.0f),
+    read("adsViewKickCenterSpeed", field<&S::ads_view_kick_center_speed>).or_constant(1500.0f),
+    read("hipGunKickReducedKickBullets", field<&S::hip_reduced_kick_bullets>).or_constant(0.0f),
+    read("hipGunKickReducedKickPercent", field<&S::hip_reduced_kick_percent>).or_constant(0.0f),
+    read("adsGunKickReducedKickBullets", field<&S::ads_reduced_kick_bullets>).or_constant(0.0f),
+    read("adsGunKickReducedKickPercent", field<&S::ads_reduced_kick_percent>).or_constant(0.0f),
+    read("hipSpreadDuckedDecay", field<&S::spread_ducked_decay>).or_constant(1.0f),
+    read("hipSpreadProneDecay", field<&S::spread_prone_decay>).or_constant(1.0f),
+    read("hipSpreadTurnAdd", field<&S::spread_turn_add>).or_constant(0.0f),
+    read("fireDelay", field<&S::fire_delay>).or_constant(0.0f).millis(),  // the file's thousandths
+    read("gunMaxPitch", field<&S::gun_max_pitch>).or_constant(6.0f),
+    read("gunMaxYaw", field<&S::gun_max_yaw>).or_constant(6.0f),
+};
+
+constexpr weapons::CodeRow kCodes[] = {
+    {"fireType", set_code<&S::fire_type>, CodeRead::Word, weapons::parse_fire_type},
+    {"penetrateType", set_code<&S::penetrate_type>, CodeRead::Word, size_code},
+    {"impactType", set_code<&S::impact_type>, CodeRead::Word, weapons::parse_impact_type},
+    {"weaponClass", set_code<&S::weapon_class>, CodeRead::Word, weapon_class_of},
+    {"playerAnimType", set_code<&S::player_anim_type>, CodeRead::Word, anim_type_code},
+    {"ammoCounterClip", set_code<&S::ammo_counter_clip>, CodeRead::Word, weapons::parse_ammo_counter},
+    {"killIconRatio", set_code<&S::kill_icon_ratio>, CodeRead::Word, weapons::parse_kill_icon_ratio},
+};
+
+constexpr weapons::TextRow kTexts[] = {
+    {"gunModel", &S::view_model, TextRead::Raw},
+    {"worldModel", &S::world_model, TextRead::Raw},
+    {"killIcon", &S::kill_icon, TextRead::Name},
+    {"reticleSide", &S::reticle_side, TextRead::Name},
+    {"reticleCenter", &S::reticle_center, TextRead::Name},
+    {"displayName", &S::display_name, TextRead::Raw},
+};
+
+constexpr weapons::KickRow kViewKicks[] = {
+    {"hipViewKickPitchMin", "hipViewKickPitchMax", &S::hip_view_kick_pitch},
+    {"hipViewKickYawMin", "hipViewKickYawMax", &S::hip_view_kick_yaw},
+    {"adsViewKickPitchMin", "adsViewKickPitchMax", &S::ads_view_kick_pitch},
+    {"adsViewKickYawMin", "adsViewKickYawMax", &S::ads_view_kick_yaw},
+};
+
+const weapons::ImportedWeaponTable kTable{
+    .flags = weapons::FlagRead::One,
+    .counts = kCounts,
+    .numbers = kNumbers,
+    .codes = kCodes,
+    .texts = kTexts,
+    .view_kicks = kViewKicks,
+    .gun_kick = weapons::GunKickKeys::FirstLetterLowered,
+    .segmented_reload = "segmentedReload",
+    .sounds = {"fireSound", "fireSoundPlayer", "fireLastSound", "fireLastSoundPlayer", "emptyFireSound",
+               "emptyFireSoundPlayer", "reloadSound", "raiseSoundPlayer", "putawaySoundPlayer", "pullbackSound",
+               "pullbackSoundPlayer", "rechamberSound"},
+    .sound_read = TextRead::Raw,
+    .sound_prefix = {},
+    .overlay = {"adsOverlayShader", TextRead::Name, "peskar/", "adsOverlayWidth", "adsOverlayHeight"},
+    .anims = weapons::kWeaponAnimKeys,
+    .locations = std::nullopt,
+};
 
 }  // namespace
 
-weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
-  const weapons::WeaponStats t = weapons::imported_weapon_template();
-  weapons::WeaponStats w = t;
+const weapons::ImportedWeaponTable& grenmark_weapon_table() { return kTable; }
+
+weapons::WeaponStats grenmark_weapon_from_file(const drelk::WeaponFile& f) {
+  weapons::WeaponStats w = weapons::map_imported_weapon({f.values, true}, kTable);
   w.name = f.name;
   w.label.clear();
-  w.clip_size = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "clipSize"), 1));
-  w.max_ammo = static_cast<std::uint32_t>(ammo(drelk::weapon_file_int(f, "maxAmmo"), w.clip_size));
-  w.start_ammo = static_cast<std::uint32_t>(ammo(drelk::weapon_file_int(f, "startAmmo"), w.clip_size));
-  w.anims.assign(weapons::kWeaponAnimSlots, std::nullopt);
-  for (const weapons::AnimKey& a : weapons::kWeaponAnimKeys)
-    if (auto v = drelk::weapon_file_nonempty(f, a.key)) w.anims[a.slot] = std::string(*v);
-
-  w.damage = number_or(f, "damage", t.damage);
-  w.min_damage = number_or(f, "minDamage", t.min_damage);
-  w.max_damage_range = number_or(f, "maxDamageRange", t.max_damage_range);
-  w.min_damage_range = number_or(f, "minDamageRange", t.min_damage_range);
-  const float fire = number_or(f, "fireTime", t.fire_time);
-  w.fire_time = std::isnan(fire) || fire < 0.01f ? 0.01f : fire;
-  w.rechamber_time = flag(f, "boltAction") ? number_or(f, "rechamberTime", 0.0f) : 0.0f;
-  w.reload_time = number_or(f, "reloadTime", t.reload_time);
-  w.reload_empty_time = number_or(f, "reloadEmptyTime", t.reload_empty_time);
-  w.reload_start_time = number_or(f, "reloadStartTime", 0.0f);
-  w.reload_start_add_time = number_or(f, "reloadStartAddTime", 0.0f);
-  w.reload_add_time = number_or(f, "reloadAddTime", 0.0f);
-  w.reload_end_time = number_or(f, "reloadEndTime", 0.0f);
-  w.reload_start_add = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "reloadStartAdd"), 0));
-  w.reload_ammo_add = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "reloadAmmoAdd"), 1));
-  w.ads_in_time = number_or(f, "adsTransInTime", t.ads_in_time);
-  w.ads_out_time = number_or(f, "adsTransOutTime", t.ads_out_time);
-  w.sprint_in_time = number_or(f, "sprintInTime", t.sprint_in_time);
-  w.sprint_loop_time = number_or(f, "sprintLoopTime", t.sprint_loop_time);
-  w.sprint_out_time = number_or(f, "sprintOutTime", t.sprint_out_time);
-  w.drop_time = number_or(f, "dropTime", t.drop_time);
-  w.raise_time = number_or(f, "raiseTime", t.raise_time);
-  w.first_raise_time = number_or(f, "firstRaiseTime", t.first_raise_time);
-  w.quick_drop_time = number_or(f, "quickDropTime", t.quick_drop_time);
-  w.quick_raise_time = number_or(f, "quickRaiseTime", t.quick_raise_time);
-  w.empty_drop_time = number_or(f, "emptyDropTime", t.drop_time);
-  w.empty_raise_time = number_or(f, "emptyRaiseTime", t.raise_time);
-  w.hip_spread_min[0] = number_or(f, "hipSpreadStandMin", 3.0f);
-  w.hip_spread_min[1] = number_or(f, "hipSpreadDuckedMin", 2.5f);
-  w.hip_spread_min[2] = number_or(f, "hipSpreadProneMin", 2.0f);
-  w.hip_spread_max[0] = number_or(f, "hipSpreadMax", 7.0f);
-  w.hip_spread_max[1] = number_or(f, "hipSpreadDuckedMax", 6.0f);
-  w.hip_spread_max[2] = number_or(f, "hipSpreadProneMax", 5.0f);
-  w.spread_fire_add = number_or(f, "hipSpreadFireAdd", t.spread_fire_add);
-  w.spread_move_add = number_or(f, "hipSpreadMoveAdd", t.spread_move_add);
-  w.spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.spread_decay_rate);
-  w.ads_spread = number_or(f, "adsSpread", 0.0f);
-  auto kick = [&](const char* lo, const char* hi) {
-    return weapons::view_kick_pair(number_or(f, lo, 0.0f), number_or(f, hi, 0.0f));
-  };
-  w.hip_view_kick_pitch = kick("hipViewKickPitchMin", "hipViewKickPitchMax");
-  w.hip_view_kick_yaw = kick("hipViewKickYawMin", "hipViewKickYawMax");
-  w.ads_view_kick_pitch = kick("adsViewKickPitchMin", "adsViewKickPitchMax");
-  w.ads_view_kick_yaw = kick("adsViewKickYawMin", "adsViewKickYawMax");
-  w.move_speed_scale = number_or(f, "moveSpeedScale", 1.0f);
-  w.ads_move_speed_scale = number_or(f, "adsMoveSpeedScale", 1.0f);
-  w.ads_zoom_fov = number_or(f, "adsZoomFov1", number_or(f, "adsZoomFov", 50.0f));
-  w.ads_view_bob_mult = number_or(f, "adsViewBobMult", t.ads_view_bob_mult);
-  w.ads_bob_factor = number_or(f, "adsBobFactor", t.ads_bob_factor);
-  w.hip_idle_amount = number_or(f, "hipIdleAmount", t.hip_idle_amount);
-  w.hip_idle_speed = number_or(f, "hipIdleSpeed", t.hip_idle_speed);
-  w.ads_idle_amount = number_or(f, "adsIdleAmount", t.ads_idle_amount);
-  w.ads_idle_speed = number_or(f, "adsIdleSpeed", t.ads_idle_speed);
-  w.idle_crouch_factor = number_or(f, "idleCrouchFactor", 1.0f);
-  w.idle_prone_factor = number_or(f, "idleProneFactor", 0.4f);
-  w.reticle_side_size = number_or(f, "reticleSideSize", 8.0f);
-  w.reticle_min_offset = number_or(f, "reticleMinOfs", 0.0f);
-  w.reticle_center_size = number_or(f, "reticleCenterSize", 0.0f);
-  w.location_multipliers = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
-                       number_or(f, "locTorsoUpper", 1.0f), number_or(f, "locTorsoLower", 1.0f),
-                       number_or(f, "locRightLegUpper", 1.0f)};
-  w.hip_view_kick_center_speed = number_or(f, "hipViewKickCenterSpeed", 1500.0f);
-  w.ads_view_kick_center_speed = number_or(f, "adsViewKickCenterSpeed", 1500.0f);
-  w.hip_reduced_kick_bullets = number_or(f, "hipGunKickReducedKickBullets", 0.0f);
-  w.hip_reduced_kick_percent = number_or(f, "hipGunKickReducedKickPercent", 0.0f);
-  w.ads_reduced_kick_bullets = number_or(f, "adsGunKickReducedKickBullets", 0.0f);
-  w.ads_reduced_kick_percent = number_or(f, "adsGunKickReducedKickPercent", 0.0f);
-  w.spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
-  w.spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
-  w.spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
-  w.fire_delay = number_or(f, "fireDelay", 0.0f) / 1000.0f;
-  w.gun_max_pitch = number_or(f, "gunMaxPitch", 6.0f);
-  w.gun_max_yaw = number_or(f, "gunMaxYaw", 6.0f);
-  const float shots = number_or(f, "shotCount", 1.0f);
-  w.pellets = std::isnan(shots) ? 1 : static_cast<std::uint32_t>(std::clamp(shots, 1.0f, 32.0f));
-  auto lookup = [&](std::string_view key) {
-    std::string k(key);
-    if (!k.empty()) k[0] = base::ascii_lower(k[0]);
-    return number_or(f, k, 0.0f);
-  };
-  w.hip_gun_kick = weapons::read_gun_kick(lookup, "Hip");
-  w.ads_gun_kick = weapons::read_gun_kick(lookup, "Ads");
-  w.segmented_reload = flag(f, "segmentedReload");
-  w.fire_type = weapons::parse_fire_type(drelk::weapon_file_value(f, "fireType"));
-  w.penetrate_type = weapons::parse_size_keyword(drelk::weapon_file_value(f, "penetrateType"));
-  w.impact_type = weapons::parse_impact_type(drelk::weapon_file_value(f, "impactType"));
-  w.weapon_class = weapon_class_of(drelk::weapon_file_value(f, "weaponClass"));
-  w.player_anim_type = weapons::parse_player_anim_type(drelk::weapon_file_value(f, "playerAnimType"));
-  w.ammo_counter_clip = weapons::parse_ammo_counter(drelk::weapon_file_value(f, "ammoCounterClip"));
-  w.kill_icon_ratio = weapons::parse_kill_icon_ratio(drelk::weapon_file_value(f, "killIconRatio"));
-  w.view_model = std::string(drelk::weapon_gun_model(f));
-  w.world_model = std::string(drelk::weapon_world_model(f));
-  for (std::size_t i = 0; i < weapons::kWeaponSoundSlots; ++i) w.sounds[i] = text(f, kSoundKeys[i]);
-  w.kill_icon = name_or_none(f, "killIcon");
-  w.reticle_side = name_or_none(f, "reticleSide");
-  w.reticle_center = name_or_none(f, "reticleCenter");
-  w.display_name = text(f, "displayName");
-  const std::string overlay(base::trim_unicode(drelk::weapon_file_value(f, "adsOverlayShader")));
-  if (overlay.empty() || overlay == "none")
-    w.overlay.reset();
-  else
-    w.overlay = weapons::AdsOverlay{"peskar/" + overlay, number_or(f, "adsOverlayWidth", 480.0f),
-                                        number_or(f, "adsOverlayHeight", 480.0f)};
   return w;
 }
 

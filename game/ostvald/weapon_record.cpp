@@ -1,10 +1,7 @@
 #include "game/ostvald/weapon_record.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
-#include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/weapons/imported.hpp"
@@ -13,45 +10,149 @@ namespace ostvald {
 namespace {
 
 using ulkor::WeaponFile;
+using S = weapons::WeaponStats;
+using weapons::field, weapons::element, weapons::read, weapons::set_code;
+using weapons::CodeRead, weapons::CountRead, weapons::TextRead;
 
-std::optional<float> number(const WeaponFile& f, std::string_view key) {
-  return base::parse_f32(base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key)));
-}
-float number_or(const WeaponFile& f, std::string_view key, float fallback) {
-  return number(f, key).value_or(fallback);
-}
-bool flag(const WeaponFile& f, std::string_view key) {
-  return base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key)) == "1";
-}
-std::string name_value(const WeaponFile& f, std::string_view key) {
-  std::string_view v = base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key));
-  if (v.empty() || v == "none") return {};
-  return std::string(v);
-}
-std::string prefixed_name(const WeaponFile& f, std::string_view key) {
-  std::string v = name_value(f, key);
-  return v.empty() ? v : "ulkor/" + v;
-}
 std::optional<std::string> nonempty(const WeaponFile& f, std::string_view key) {
   auto v = ulkor::ulkor_weapon_file_nonempty(f, key);
   return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
-}
-
-weapons::KickRange view_kick(const WeaponFile& f, std::string_view min_key, std::string_view max_key) {
-  return weapons::view_kick_pair(number_or(f, min_key, 0.0f), number_or(f, max_key, 0.0f));
 }
 
 std::int32_t weapon_class_of(std::uint8_t gun_class) {
   static constexpr std::int32_t kClasses[6] = {0, 0, 2, 3, 1, 4};
   return gun_class < 6 ? kClasses[gun_class] : 0;
 }
+std::int32_t size_code(std::string_view v) { return weapons::parse_size_keyword(v); }
+std::int32_t anim_type_code(std::string_view v) { return weapons::parse_player_anim_type(v); }
 
-constexpr std::string_view kSoundKeys[weapons::kWeaponSoundSlots] = {
-    "fireSound",   "fireSoundPlayer",     "lastShotSound",       "lastShotSoundPlayer",
-    "emptyFireSound", "emptyFireSoundPlayer", "reloadSound",      "raiseSoundPlayer",
-    "putawaySoundPlayer", "pullbackSound", "pullbackSoundPlayer", "rechamberSound"};
+constexpr weapons::CountRow kCounts[] = {
+    {"clipSize", &S::clip_size, CountRead::FileInt, 1},
+    {"maxAmmo", &S::max_ammo, CountRead::FileInt, 0},
+    {"startAmmo", &S::start_ammo, CountRead::FileInt, 0},
+    {"reloadStartAdd", &S::reload_start_add, CountRead::FileInt, 0},
+    {"reloadAmmoAdd", &S::reload_ammo_add, CountRead::FileInt, 1},
+    {"shotCount", &S::pellets, CountRead::Pellets},
+};
+
+constexpr weapons::FloatRow kNumbers[] = {
+    // A bolt-action gun's whole cycle lives in the fire time.
+    read("fireTime", field<&S::fire_time>).or_constant(0.085f).plus_when("boltAction", "rechamberTime").at_least_10ms(),
+    read({}, field<&S::rechamber_time>).or_constant(0.0f),
+    read("damage", field<&S::damage>),
+    read("minDamage", field<&S::min_damage>),
+    read("maxDamageRange", field<&S::max_damage_range>),
+    read("minDamageRange", field<&S::min_damage_range>),
+    read("reloadTime", field<&S::reload_time>),
+    read("reloadEmptyTime", field<&S::reload_empty_time>).then_key("reloadTime"),
+    read("reloadStartTime", field<&S::reload_start_time>).or_constant(0.0f),
+    read("reloadStartAddTime", field<&S::reload_start_add_time>).or_constant(0.0f),
+    read("reloadAddTime", field<&S::reload_add_time>).or_constant(0.0f),
+    read("reloadEndTime", field<&S::reload_end_time>).or_constant(0.0f),
+    read("adsTransInTime", field<&S::ads_in_time>),
+    read("adsTransOutTime", field<&S::ads_out_time>),
+    read("sprintInTime", field<&S::sprint_in_time>),
+    read("sprintLoopTime", field<&S::sprint_loop_time>),
+    read("sprintOutTime", field<&S::sprint_out_time>),
+    read("dropTime", field<&S::drop_time>),
+    read("raiseTime", field<&S::raise_time>),
+    read("firstRaiseTime", field<&S::first_raise_time>),
+    read("quickDropTime", field<&S::quick_drop_time>),
+    read("quickRaiseTime", field<&S::quick_raise_time>),
+    read("emptyDropTime", field<&S::empty_drop_time>).or_template(field<&S::drop_time>),
+    read("emptyRaiseTime", field<&S::empty_raise_time>).or_template(field<&S::raise_time>),
+    read("hipSpreadStandMin", element<&S::hip_spread_min, 0>).or_constant(3.0f),
+    read("hipSpreadDuckedMin", element<&S::hip_spread_min, 1>).or_constant(2.5f),
+    read("hipSpreadProneMin", element<&S::hip_spread_min, 2>).or_constant(2.0f),
+    read("hipSpreadMax", element<&S::hip_spread_max, 0>).or_constant(7.0f),
+    read("hipSpreadDuckedMax", element<&S::hip_spread_max, 1>).or_constant(6.0f),
+    read("hipSpreadProneMax", element<&S::hip_spread_max, 2>).or_constant(5.0f),
+    read("hipSpreadFireAdd", field<&S::spread_fire_add>).or_constant(0.6f),
+    read("hipSpreadMoveAdd", field<&S::spread_move_add>).or_constant(5.0f),
+    read("hipSpreadDecayRate", field<&S::spread_decay_rate>).or_constant(4.0f),
+    read("adsSpread", field<&S::ads_spread>).or_constant(0.0f),
+    read("moveSpeedScale", field<&S::move_speed_scale>).or_constant(1.0f),
+    read("adsMoveSpeedScale", field<&S::ads_move_speed_scale>).or_constant(1.0f),
+    read("adsZoomFov", field<&S::ads_zoom_fov>).or_constant(50.0f),
+    read("adsViewBobMult", field<&S::ads_view_bob_mult>).or_constant(0.2f),
+    read("adsBobFactor", field<&S::ads_bob_factor>).or_constant(1.0f),
+    read("hipIdleAmount", field<&S::hip_idle_amount>).or_constant(30.0f),
+    read("hipIdleSpeed", field<&S::hip_idle_speed>).or_constant(1.0f),
+    read("adsIdleAmount", field<&S::ads_idle_amount>).or_constant(40.0f),
+    read("adsIdleSpeed", field<&S::ads_idle_speed>).or_constant(0.8f),
+    read("idleCrouchFactor", field<&S::idle_crouch_factor>).or_constant(1.0f),
+    read("idleProneFactor", field<&S::idle_prone_factor>).or_constant(0.4f),
+    read("reticleSideSize", field<&S::reticle_side_size>).or_constant(8.0f),
+    read("reticleMinOfs", field<&S::reticle_min_offset>).or_constant(0.0f),
+    read("reticleCenterSize", field<&S::reticle_center_size>).or_constant(0.0f),
+    read("locHead", element<&S::location_multipliers, 0>).or_constant(1.4f),
+    read("locNeck", element<&S::location_multipliers, 1>).or_constant(1.0f),
+    read("locTorsoUpper", element<&S::location_multipliers, 2>).or_constant(1.0f),
+    read("locTorsoLower", element<&S::location_multipliers, 3>).or_constant(1.0f),
+    read("locRightLegUpper", element<&S::location_multipliers, 4>).or_constant(1.0f),
+    read("hipViewKickCenterSpeed", field<&S::hip_view_kick_center_speed>).or_constant(1500.0f),
+    read("adsViewKickCenterSpeed", field<&S::ads_view_kick_center_speed>).or_constant(1500.0f),
+    read("hipGunKickReducedKickBullets", field<&S::hip_reduced_kick_bullets>).or_constant(0.0f),
+    read("hipGunKickReducedKickPercent", field<&S::hip_reduced_kick_percent>).or_constant(0.0f),
+    read("adsGunKickReducedKickBullets", field<&S::ads_reduced_kick_bullets>).or_constant(0.0f),
+    read("adsGunKickReducedKickPercent", field<&S::ads_reduced_kick_percent>).or_constant(0.0f),
+    read("hipSpreadDuckedDecay", field<&S::spread_ducked_decay>).or_constant(1.0f),
+    read("hipSpreadProneDecay", field<&S::spread_prone_decay>).or_constant(1.0f),
+    read("hipSpreadTurnAdd", field<&S::spread_turn_add>).or_constant(0.0f),
+    read("fireDelay", field<&S::fire_delay>).or_constant(0.0f),  // seconds already
+    read("gunMaxPitch", field<&S::gun_max_pitch>).or_constant(6.0f),
+    read("gunMaxYaw", field<&S::gun_max_yaw>).or_constant(6.0f),
+};
+
+constexpr weapons::CodeRow kCodes[] = {
+    {"fireType", set_code<&S::fire_type>, CodeRead::Word, weapons::parse_fire_type},
+    {"penetrateType", set_code<&S::penetrate_type>, CodeRead::Word, size_code},
+    {"impactType", set_code<&S::impact_type>, CodeRead::Word, weapons::parse_impact_type},
+    {"playerAnimType", set_code<&S::player_anim_type>, CodeRead::Word, anim_type_code},
+    {"killIconRatio", set_code<&S::kill_icon_ratio>, CodeRead::Word, weapons::parse_kill_icon_ratio},
+    {"ammoCounterClip", set_code<&S::ammo_counter_clip>, CodeRead::Word, weapons::parse_ammo_counter},
+};
+
+constexpr weapons::TextRow kTexts[] = {
+    {"gunModel", &S::view_model, TextRead::Raw},
+    {"worldModel", &S::world_model, TextRead::Raw},
+    {"killIcon", &S::kill_icon, TextRead::Name, "ulkor/"},
+    {"reticleSide", &S::reticle_side, TextRead::Name},
+    {"reticleCenter", &S::reticle_center, TextRead::Name},
+    {"displayName", &S::display_name, TextRead::Raw},
+};
+
+constexpr weapons::KickRow kViewKicks[] = {
+    {"hipViewKickPitchMin", "hipViewKickPitchMax", &S::hip_view_kick_pitch},
+    {"hipViewKickYawMin", "hipViewKickYawMax", &S::hip_view_kick_yaw},
+    {"adsViewKickPitchMin", "adsViewKickPitchMax", &S::ads_view_kick_pitch},
+    {"adsViewKickYawMin", "adsViewKickYawMax", &S::ads_view_kick_yaw},
+};
+
+constexpr std::string_view kSoundPrefix = "ulkor/";
+
+const weapons::ImportedWeaponTable kTable{
+    .flags = weapons::FlagRead::One,
+    .counts = kCounts,
+    .numbers = kNumbers,
+    .codes = kCodes,
+    .texts = kTexts,
+    .view_kicks = kViewKicks,
+    .gun_kick = weapons::GunKickKeys::FirstLetterLowered,
+    .segmented_reload = "segmentedReload",
+    .sounds = {"fireSound", "fireSoundPlayer", "lastShotSound", "lastShotSoundPlayer", "emptyFireSound",
+               "emptyFireSoundPlayer", "reloadSound", "raiseSoundPlayer", "putawaySoundPlayer", "pullbackSound",
+               "pullbackSoundPlayer", "rechamberSound"},
+    .sound_read = TextRead::Alias,
+    .sound_prefix = kSoundPrefix,
+    .overlay = {"adsOverlayShader", TextRead::Name, "ulkor/", "adsOverlayWidth", "adsOverlayHeight"},
+    .anims = weapons::kWeaponAnimKeys,
+    .locations = std::nullopt,
+};
 
 }  // namespace
+
+const weapons::ImportedWeaponTable& ostvald_weapon_table() { return kTable; }
 
 std::optional<std::int32_t> parse_table_int(std::string_view text) {
   std::string_view digits = text;
@@ -62,8 +163,7 @@ std::optional<std::int32_t> parse_table_int(std::string_view text) {
 }
 
 std::string ostvald_sound_alias_name(const WeaponFile& file, std::string_view key) {
-  std::string v = base::to_ascii_lower(base::trim_unicode(ulkor::ulkor_weapon_file_value(file, key)));
-  return v.empty() ? v : "ulkor/" + v;
+  return weapons::read_imported_text({file.values, true}, key, TextRead::Alias, kSoundPrefix);
 }
 
 std::optional<StatsRow> ostvald_statstable_row(std::vector<std::string> cells) {
@@ -78,21 +178,12 @@ std::optional<StatsRow> ostvald_statstable_row(std::vector<std::string> cells) {
 }
 
 weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t gun_class) {
-  const weapons::WeaponStats t = weapons::imported_weapon_template();
-  weapons::WeaponStats w = t;
+  weapons::WeaponStats w = weapons::map_imported_weapon({f.values, true}, kTable);
   w.name = f.name;
   w.label.clear();
-
-  w.clip_size = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "clipSize"), 1));
-  const bool bolt_action = flag(f, "boltAction");
-  float fire_time = number_or(f, "fireTime", 0.085f);
-  if (bolt_action) fire_time += number_or(f, "rechamberTime", 0.0f);
-  w.fire_time = std::max(fire_time, 0.01f);
-  w.rechamber_time = 0.0f;
-
-  w.anims.assign(weapons::kWeaponAnimSlots, std::nullopt);
-  for (const weapons::AnimKey& a : weapons::kWeaponAnimKeys) w.anims[a.slot] = nonempty(f, a.key);
-  if (bolt_action) {
+  w.weapon_class = weapon_class_of(gun_class);
+  // A bolt-action gun fires with its rechamber animations.
+  if (base::trim_unicode(ulkor::ulkor_weapon_file_value(f, "boltAction")) == "1") {
     auto fire = nonempty(f, "rechamberAnim");
     if (!fire) fire = nonempty(f, "fireAnim");
     w.anims[3] = fire;
@@ -101,107 +192,6 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
     if (!ads) ads = nonempty(f, "adsFireAnim");
     w.anims[28] = ads;
   }
-
-  w.damage = number_or(f, "damage", t.damage);
-  w.min_damage = number_or(f, "minDamage", t.min_damage);
-  w.max_damage_range = number_or(f, "maxDamageRange", t.max_damage_range);
-  w.min_damage_range = number_or(f, "minDamageRange", t.min_damage_range);
-  w.fire_type = weapons::parse_fire_type(ulkor::ulkor_weapon_file_value(f, "fireType"));
-  w.max_ammo = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "maxAmmo"), 0));
-  w.start_ammo = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "startAmmo"), 0));
-  w.reload_time = number_or(f, "reloadTime", t.reload_time);
-  w.reload_empty_time = number_or(f, "reloadEmptyTime", number(f, "reloadTime").value_or(t.reload_empty_time));
-  w.segmented_reload = flag(f, "segmentedReload");
-  w.reload_start_time = number_or(f, "reloadStartTime", 0.0f);
-  w.reload_start_add_time = number_or(f, "reloadStartAddTime", 0.0f);
-  w.reload_add_time = number_or(f, "reloadAddTime", 0.0f);
-  w.reload_end_time = number_or(f, "reloadEndTime", 0.0f);
-  w.reload_start_add = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "reloadStartAdd"), 0));
-  w.reload_ammo_add = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "reloadAmmoAdd"), 1));
-  w.ads_in_time = number_or(f, "adsTransInTime", t.ads_in_time);
-  w.ads_out_time = number_or(f, "adsTransOutTime", t.ads_out_time);
-  w.sprint_in_time = number_or(f, "sprintInTime", t.sprint_in_time);
-  w.sprint_loop_time = number_or(f, "sprintLoopTime", t.sprint_loop_time);
-  w.sprint_out_time = number_or(f, "sprintOutTime", t.sprint_out_time);
-  w.drop_time = number_or(f, "dropTime", t.drop_time);
-  w.raise_time = number_or(f, "raiseTime", t.raise_time);
-  w.first_raise_time = number_or(f, "firstRaiseTime", t.first_raise_time);
-  w.quick_drop_time = number_or(f, "quickDropTime", t.quick_drop_time);
-  w.quick_raise_time = number_or(f, "quickRaiseTime", t.quick_raise_time);
-  // The template's drop and raise times, not the file's.
-  w.empty_drop_time = number_or(f, "emptyDropTime", t.drop_time);
-  w.empty_raise_time = number_or(f, "emptyRaiseTime", t.raise_time);
-  w.hip_spread_min[0] = number_or(f, "hipSpreadStandMin", t.hip_spread_min[0]);
-  w.hip_spread_min[1] = number_or(f, "hipSpreadDuckedMin", t.hip_spread_min[1]);
-  w.hip_spread_min[2] = number_or(f, "hipSpreadProneMin", t.hip_spread_min[2]);
-  w.hip_spread_max[0] = number_or(f, "hipSpreadMax", t.hip_spread_max[0]);
-  w.hip_spread_max[1] = number_or(f, "hipSpreadDuckedMax", t.hip_spread_max[1]);
-  w.hip_spread_max[2] = number_or(f, "hipSpreadProneMax", t.hip_spread_max[2]);
-  w.spread_fire_add = number_or(f, "hipSpreadFireAdd", t.spread_fire_add);
-  w.spread_move_add = number_or(f, "hipSpreadMoveAdd", t.spread_move_add);
-  w.spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.spread_decay_rate);
-  w.ads_spread = number_or(f, "adsSpread", 0.0f);
-  w.hip_view_kick_pitch = view_kick(f, "hipViewKickPitchMin", "hipViewKickPitchMax");
-  w.hip_view_kick_yaw = view_kick(f, "hipViewKickYawMin", "hipViewKickYawMax");
-  w.ads_view_kick_pitch = view_kick(f, "adsViewKickPitchMin", "adsViewKickPitchMax");
-  w.ads_view_kick_yaw = view_kick(f, "adsViewKickYawMin", "adsViewKickYawMax");
-  w.move_speed_scale = number_or(f, "moveSpeedScale", 1.0f);
-  w.ads_move_speed_scale = number_or(f, "adsMoveSpeedScale", 1.0f);
-  w.ads_zoom_fov = number_or(f, "adsZoomFov", 50.0f);
-  w.ads_view_bob_mult = number_or(f, "adsViewBobMult", 0.2f);
-  w.ads_bob_factor = number_or(f, "adsBobFactor", 1.0f);
-  w.hip_idle_amount = number_or(f, "hipIdleAmount", 30.0f);
-  w.hip_idle_speed = number_or(f, "hipIdleSpeed", 1.0f);
-  w.ads_idle_amount = number_or(f, "adsIdleAmount", 40.0f);
-  w.ads_idle_speed = number_or(f, "adsIdleSpeed", 0.8f);
-  w.idle_crouch_factor = number_or(f, "idleCrouchFactor", 1.0f);
-  w.idle_prone_factor = number_or(f, "idleProneFactor", 0.4f);
-  w.view_model = std::string(ulkor::ulkor_weapon_gun_model(f));
-  w.world_model = std::string(ulkor::ulkor_weapon_world_model(f));
-  for (std::size_t i = 0; i < weapons::kWeaponSoundSlots; ++i) w.sounds[i] = ostvald_sound_alias_name(f, kSoundKeys[i]);
-  w.penetrate_type = weapons::parse_size_keyword(ulkor::ulkor_weapon_file_value(f, "penetrateType"));
-  w.impact_type = weapons::parse_impact_type(ulkor::ulkor_weapon_file_value(f, "impactType"));
-  w.weapon_class = weapon_class_of(gun_class);
-  w.player_anim_type = weapons::parse_player_anim_type(ulkor::ulkor_weapon_file_value(f, "playerAnimType"));
-  w.kill_icon = prefixed_name(f, "killIcon");
-  w.kill_icon_ratio = weapons::parse_kill_icon_ratio(ulkor::ulkor_weapon_file_value(f, "killIconRatio"));
-  w.ammo_counter_clip = weapons::parse_ammo_counter(ulkor::ulkor_weapon_file_value(f, "ammoCounterClip"));
-  w.reticle_side = name_value(f, "reticleSide");
-  w.reticle_side_size = number_or(f, "reticleSideSize", 8.0f);
-  w.reticle_min_offset = number_or(f, "reticleMinOfs", 0.0f);
-  w.reticle_center = name_value(f, "reticleCenter");
-  w.reticle_center_size = number_or(f, "reticleCenterSize", 0.0f);
-  w.display_name = std::string(ulkor::ulkor_weapon_file_value(f, "displayName"));
-  if (std::string overlay = prefixed_name(f, "adsOverlayShader"); !overlay.empty())
-    w.overlay = weapons::AdsOverlay{std::move(overlay), number_or(f, "adsOverlayWidth", 480.0f),
-                                        number_or(f, "adsOverlayHeight", 480.0f)};
-  else
-    w.overlay.reset();
-  w.location_multipliers = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
-                       number_or(f, "locTorsoUpper", 1.0f), number_or(f, "locTorsoLower", 1.0f),
-                       number_or(f, "locRightLegUpper", 1.0f)};
-  w.hip_view_kick_center_speed = number_or(f, "hipViewKickCenterSpeed", 1500.0f);
-  w.ads_view_kick_center_speed = number_or(f, "adsViewKickCenterSpeed", 1500.0f);
-  w.hip_reduced_kick_bullets = number_or(f, "hipGunKickReducedKickBullets", 0.0f);
-  w.hip_reduced_kick_percent = number_or(f, "hipGunKickReducedKickPercent", 0.0f);
-  w.ads_reduced_kick_bullets = number_or(f, "adsGunKickReducedKickBullets", 0.0f);
-  w.ads_reduced_kick_percent = number_or(f, "adsGunKickReducedKickPercent", 0.0f);
-  w.spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
-  w.spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
-  w.spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
-  w.fire_delay = number_or(f, "fireDelay", 0.0f);
-  auto lookup = [&](std::string_view key) {
-    std::string k(key);
-    if (!k.empty()) k[0] = base::ascii_lower(k[0]);
-    return number_or(f, k, 0.0f);
-  };
-  w.hip_gun_kick = weapons::read_gun_kick(lookup, "Hip");
-  w.ads_gun_kick = weapons::read_gun_kick(lookup, "Ads");
-  w.gun_max_pitch = number_or(f, "gunMaxPitch", 6.0f);
-  w.gun_max_yaw = number_or(f, "gunMaxYaw", 6.0f);
-  // Clamped to 1..32 and the fraction dropped; NaN counts as 1.
-  const float shots = number_or(f, "shotCount", 1.0f);
-  w.pellets = std::isnan(shots) ? 1 : static_cast<std::uint32_t>(std::clamp(shots, 1.0f, 32.0f));
   return w;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/weapons/imported_mapper.hpp"
 #include "game/weapons/stats.hpp"
 #include "ulkor/weapons/weapon_file.hpp"
 
@@ -15,6 +16,10 @@ namespace ostvald {
 // `gun_class`: 0 sniper rifle, 1 assault rifle, 2 sub-machine gun, 3 shotgun,
 // 4 light or heavy machine gun, 5 pistol. Never fails.
 weapons::WeaponStats ostvald_weapon_from_file(const ulkor::WeaponFile& file, std::uint8_t gun_class);
+
+// Which Ostvald key fills which field of the record, and the fall-backs; the
+// class value and the bolt-action animations are the function's own.
+const weapons::ImportedWeaponTable& ostvald_weapon_table();
 
 // The value trimmed, lower-cased and prefixed "ulkor/"; empty stays empty.
 std::string ostvald_sound_alias_name(const ulkor::WeaponFile& file, std::string_view key);

@@ -54,6 +54,12 @@ TEST(OstvaldWeaponRecord, TimesAndCounts) {
   bolt.values.erase("boltAction");
   EXPECT_FLOAT_EQ(ostvald::ostvald_weapon_from_file(bolt, 0).fire_time, 0.3f);
   EXPECT_FLOAT_EQ(ostvald::ostvald_weapon_from_file(file({{"fireTime", "0"}}), 0).fire_time, 0.01f);
+  // A NaN fire time, or a NaN rechamber time added to it, takes the floor: the gun keeps a fire rate.
+  EXPECT_FLOAT_EQ(ostvald::ostvald_weapon_from_file(file({{"fireTime", "nan"}}), 0).fire_time, 0.01f);
+  EXPECT_FLOAT_EQ(
+      ostvald::ostvald_weapon_from_file(file({{"boltAction", "1"}, {"fireTime", "0.3"}, {"rechamberTime", "NaN"}}), 0)
+          .fire_time,
+      0.01f);
 
   EXPECT_FLOAT_EQ(ostvald::ostvald_weapon_from_file(file({{"reloadTime", "2.0"}}), 0).reload_empty_time, 2.0f);
   EXPECT_FLOAT_EQ(ostvald::ostvald_weapon_from_file(file({{"dropTime", "0.4"}}), 0).empty_drop_time, 0.6f);

@@ -1,44 +1,18 @@
 #include "game/sorrel/weapon_record.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/number.hpp"
 #include "game/weapons/imported.hpp"
 
 namespace sorrelguns {
 namespace {
 
 using tosvik::SorrelWeaponDef;
-
-std::optional<float> number(const SorrelWeaponDef& d, std::string_view key) {
-  auto it = d.fields.find(std::string(key));
-  if (it == d.fields.end()) return std::nullopt;
-  return base::parse_f32(base::trim_ascii(it->second));
-}
-float number_or(const SorrelWeaponDef& d, std::string_view key, float fallback) {
-  return number(d, key).value_or(fallback);
-}
-std::optional<float> millis(const SorrelWeaponDef& d, std::string_view key) {
-  auto v = number(d, key);
-  return v ? std::optional<float>(*v / 1000.0f) : std::nullopt;
-}
-float millis_or(const SorrelWeaponDef& d, std::string_view key, float fallback) {
-  return millis(d, key).value_or(fallback);
-}
-// Present and not 0; a NaN is not 0, so it counts as set.
-bool flag(const SorrelWeaponDef& d, std::string_view key) {
-  auto v = number(d, key);
-  return v && *v != 0.0f;
-}
-std::string text(const SorrelWeaponDef& d, std::string_view key) { return tosvik::sorrel_weapon_field(d, key); }
-
-weapons::KickRange view_kick(const SorrelWeaponDef& d, std::string_view min_key, std::string_view max_key) {
-  return weapons::view_kick_pair(number_or(d, min_key, 0.0f), number_or(d, max_key, 0.0f));
-}
+using S = weapons::WeaponStats;
+using weapons::field, weapons::element, weapons::read, weapons::set_code;
+using weapons::CodeRead, weapons::CountRead, weapons::TextRead;
 
 std::int32_t weapon_class_code(tosvik::SorrelGunClass c) {
   using C = tosvik::SorrelGunClass;
@@ -54,22 +28,128 @@ std::int32_t weapon_class_code(tosvik::SorrelGunClass c) {
   return 0;
 }
 
-std::uint8_t clamped_code(float v, float max) {
-  if (std::isnan(v)) return 0;
-  return static_cast<std::uint8_t>(std::min(std::max(v, 0.0f), max));
-}
-
 // (definition slot, record slot) of the animations a Sorrel definition names.
 constexpr std::pair<std::size_t, std::size_t> kAnimSlots[23] = {
     {1, 1},   {2, 2},   {3, 3},   {5, 5},   {6, 6},   {7, 7},   {9, 9},   {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14},
     {16, 15}, {19, 18}, {20, 19}, {23, 22}, {24, 23}, {25, 24}, {32, 28}, {33, 29}, {34, 30}, {35, 31}, {36, 32}};
 
-constexpr std::string_view kSoundFields[weapons::kWeaponSoundSlots] = {
-    "fireSound",       "fireSoundPlayer",      "fireLastSound",    "fireLastSoundPlayer",
-    "emptyFireSound",  "emptyFireSoundPlayer", "reloadSound",      "raiseSoundPlayer",
-    "putawaySoundPlayer", "pullbackSound",     "pullbackSoundPlayer", "rechamberSound"};
+constexpr weapons::CountRow kCounts[] = {
+    {"iClipSize", &S::clip_size, CountRead::Unsigned, 1, 30.0f},
+    {"iMaxAmmo", &S::max_ammo, CountRead::Unsigned, 0, 0.0f},
+    {"iStartAmmo", &S::start_ammo, CountRead::Unsigned, 0, 0.0f},
+    {"iReloadStartAdd", &S::reload_start_add, CountRead::Unsigned, 0, 0.0f},
+    {"iReloadAmmoAdd", &S::reload_ammo_add, CountRead::Unsigned, 1, 1.0f},
+    {"shotCount", &S::pellets, CountRead::Pellets},
+};
 
-constexpr bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Fields named "i..." hold milliseconds; the record keeps seconds.
+constexpr weapons::FloatRow kNumbers[] = {
+    read("damage", field<&S::damage>),
+    read("minDamage", field<&S::min_damage>),
+    read("fMaxDamageRange", field<&S::max_damage_range>),
+    read("fMinDamageRange", field<&S::min_damage_range>),
+    read("iFireTime", field<&S::fire_time>).millis().at_least_10ms(),
+    read("iRechamberTime", field<&S::rechamber_time>).millis().or_constant(0.0f).only_when("bBoltAction"),
+    read("iReloadTime", field<&S::reload_time>).millis(),
+    read("iReloadEmptyTime", field<&S::reload_empty_time>).then_key("iReloadTime").millis(),
+    read("iReloadStartTime", field<&S::reload_start_time>).millis().or_constant(0.0f),
+    read("iReloadStartAddTime", field<&S::reload_start_add_time>).millis().or_constant(0.0f),
+    read("iReloadAddTime", field<&S::reload_add_time>).millis().or_constant(0.0f),
+    read("iReloadEndTime", field<&S::reload_end_time>).millis().or_constant(0.0f),
+    read("iAdsTransInTime", field<&S::ads_in_time>).millis(),
+    read("iAdsTransOutTime", field<&S::ads_out_time>).millis(),
+    read("sprintInTime", field<&S::sprint_in_time>).millis(),
+    read("sprintLoopTime", field<&S::sprint_loop_time>).millis(),
+    read("sprintOutTime", field<&S::sprint_out_time>).millis(),
+    read("iFirstRaiseTime", field<&S::first_raise_time>).millis(),
+    read("quickDropTime", field<&S::quick_drop_time>).millis(),
+    read("quickRaiseTime", field<&S::quick_raise_time>).millis(),
+    read("iRaiseTime", field<&S::raise_time>).millis(),
+    read("iEmptyRaiseTime", field<&S::empty_raise_time>).millis().or_template(field<&S::raise_time>),
+    read("iDropTime", field<&S::drop_time>).millis(),
+    read("iEmptyDropTime", field<&S::empty_drop_time>).millis().or_template(field<&S::drop_time>),
+    read("fHipSpreadStandMin", element<&S::hip_spread_min, 0>).or_constant(3.0f),
+    read("fHipSpreadDuckedMin", element<&S::hip_spread_min, 1>).or_constant(2.5f),
+    read("fHipSpreadProneMin", element<&S::hip_spread_min, 2>).or_constant(2.0f),
+    read("hipSpreadStandMax", element<&S::hip_spread_max, 0>).or_constant(7.0f),
+    read("hipSpreadDuckedMax", element<&S::hip_spread_max, 1>).or_constant(6.0f),
+    read("hipSpreadProneMax", element<&S::hip_spread_max, 2>).or_constant(5.0f),
+    read("fHipSpreadFireAdd", field<&S::spread_fire_add>),
+    read("fHipSpreadMoveAdd", field<&S::spread_move_add>),
+    read("fHipSpreadDecayRate", field<&S::spread_decay_rate>),
+    read("fAdsSpread", field<&S::ads_spread>).or_constant(0.0f),
+    read("moveSpeedScale", field<&S::move_speed_scale>).or_constant(1.0f),
+    read("adsMoveSpeedScale", field<&S::ads_move_speed_scale>).or_constant(1.0f),
+    read("fAdsZoomFov", field<&S::ads_zoom_fov>).or_constant(50.0f),
+    read("fAdsViewBobMult", field<&S::ads_view_bob_mult>),
+    read("fAdsBobFactor", field<&S::ads_bob_factor>),
+    read("fHipIdleAmount", field<&S::hip_idle_amount>),
+    read("hipIdleSpeed", field<&S::hip_idle_speed>),
+    read("fAdsIdleAmount", field<&S::ads_idle_amount>),
+    read("adsIdleSpeed", field<&S::ads_idle_speed>),
+    read("fIdleCrouchFactor", field<&S::idle_crouch_factor>).or_constant(1.0f),
+    read("fIdleProneFactor", field<&S::idle_prone_factor>).or_constant(0.4f),
+    read("iReticleSideSize", field<&S::reticle_side_size>).or_constant(8.0f),
+    read("iReticleMinOfs", field<&S::reticle_min_offset>).or_constant(0.0f),
+    read("iReticleCenterSize", field<&S::reticle_center_size>).or_constant(0.0f),
+    read("fHipViewKickCenterSpeed", field<&S::hip_view_kick_center_speed>).or_constant(1500.0f),
+    read("fAdsViewKickCenterSpeed", field<&S::ads_view_kick_center_speed>).or_constant(1500.0f),
+    read("fHipSpreadDuckedDecay", field<&S::spread_ducked_decay>).or_constant(1.0f),
+    read("fHipSpreadProneDecay", field<&S::spread_prone_decay>).or_constant(1.0f),
+    read("hipGunKickReducedKickBullets", field<&S::hip_reduced_kick_bullets>).or_constant(0.0f),
+    read("hipGunKickReducedKickPercent", field<&S::hip_reduced_kick_percent>).or_constant(0.0f),
+    read("adsGunKickReducedKickBullets", field<&S::ads_reduced_kick_bullets>).or_constant(0.0f),
+    read("adsGunKickReducedKickPercent", field<&S::ads_reduced_kick_percent>).or_constant(0.0f),
+    read("fHipSpreadTurnAdd", field<&S::spread_turn_add>).or_constant(0.0f),
+    read("iFireDelay", field<&S::fire_delay>).millis().or_constant(0.0f),
+    read("fGunMaxPitch", field<&S::gun_max_pitch>).or_constant(6.0f),
+    read("fGunMaxYaw", field<&S::gun_max_yaw>).or_constant(6.0f),
+};
+
+constexpr weapons::CodeRow kCodes[] = {
+    {"fireType", set_code<&S::fire_type>, CodeRead::Saturated, nullptr, 0.0f},
+    {"impactType", set_code<&S::impact_type>, CodeRead::Saturated, nullptr, 2.0f},
+    {"penetrateType", set_code<&S::penetrate_type>, CodeRead::Clamped, nullptr, 1.0f, 3.0f},
+    {"playerAnimType", set_code<&S::player_anim_type>, CodeRead::Clamped, nullptr, 0.0f, 14.0f},
+    {"killIconRatio", set_code<&S::kill_icon_ratio>, CodeRead::Saturated, nullptr, 0.0f},
+    {"ammoCounterClip", set_code<&S::ammo_counter_clip>, CodeRead::Saturated, nullptr, 1.0f},
+};
+
+constexpr weapons::TextRow kTexts[] = {
+    {"killIcon", &S::kill_icon, TextRead::Trimmed, "tosvik/"},
+    {"reticleSide", &S::reticle_side, TextRead::Raw},
+    {"reticleCenter", &S::reticle_center, TextRead::Raw},
+};
+
+constexpr weapons::KickRow kViewKicks[] = {
+    {"fHipViewKickPitchMin", "fHipViewKickPitchMax", &S::hip_view_kick_pitch},
+    {"fHipViewKickYawMin", "fHipViewKickYawMax", &S::hip_view_kick_yaw},
+    {"fAdsViewKickPitchMin", "fAdsViewKickPitchMax", &S::ads_view_kick_pitch},
+    {"fAdsViewKickYawMin", "fAdsViewKickYawMax", &S::ads_view_kick_yaw},
+};
+
+constexpr std::string_view kSoundPrefix = "tosvik/";
+
+const weapons::ImportedWeaponTable kTable{
+    .flags = weapons::FlagRead::NonZero,
+    .counts = kCounts,
+    .numbers = kNumbers,
+    .codes = kCodes,
+    .texts = kTexts,
+    .view_kicks = kViewKicks,
+    .gun_kick = weapons::GunKickKeys::AsGiven,
+    .segmented_reload = "bSegmentedReload",
+    .sounds = {"fireSound", "fireSoundPlayer", "fireLastSound", "fireLastSoundPlayer", "emptyFireSound",
+               "emptyFireSoundPlayer", "reloadSound", "raiseSoundPlayer", "putawaySoundPlayer", "pullbackSound",
+               "pullbackSoundPlayer", "rechamberSound"},
+    .sound_read = TextRead::Alias,
+    .sound_prefix = kSoundPrefix,
+    .overlay = {"overlayMaterial", TextRead::Raw, "tosvik/", "overlayWidth", "overlayHeight"},
+    .anims = {},
+    .locations = weapons::LocationList{"locationDamageMultipliers", {2, 3, 4, 5, 12}},
+};
+
+weapons::ImportedFile file_of(const SorrelWeaponDef& d) { return {d.fields, false}; }
 
 const tosvik::SorrelWeaponDef* find_def(const tosvik::SorrelTables& tables, const std::string& name) {
   auto it = tables.weapon_defs.find(base::to_ascii_lower(name));
@@ -78,23 +158,10 @@ const tosvik::SorrelWeaponDef* find_def(const tosvik::SorrelTables& tables, cons
 
 }  // namespace
 
-std::int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (v < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-std::uint32_t saturate_u32(float v, float min) {
-  if (std::isnan(v) || v < min) v = min;
-  if (v >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  if (v < 0.0f) return 0;
-  return static_cast<std::uint32_t>(v);
-}
+const weapons::ImportedWeaponTable& sorrel_weapon_table() { return kTable; }
 
 std::string sorrel_sound_alias(const SorrelWeaponDef& def, std::string_view field) {
-  std::string v = base::to_ascii_lower(base::trim_ascii(text(def, field)));
-  return v.empty() ? v : "tosvik/" + v;
+  return weapons::read_imported_text(file_of(def), field, TextRead::Alias, kSoundPrefix);
 }
 
 std::vector<std::string> sorrel_kept_attachments(std::span<const std::string> allowed,
@@ -136,8 +203,7 @@ std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelT
   if (!dp) return std::nullopt;
   const SorrelWeaponDef& d = *dp;
 
-  const weapons::WeaponStats t = weapons::imported_weapon_template();
-  weapons::WeaponStats w = t;
+  weapons::WeaponStats w = weapons::map_imported_weapon(file_of(d), kTable);
   w.name = std::string(name) + "_";
   for (const std::string& a : attachments) w.name += a + "_";
   w.name += "mp";
@@ -148,130 +214,8 @@ std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelT
   w.weapon_class = weapon_class_code(gun->weapon_class);
   w.view_model = d.gun_models.empty() ? std::string() : d.gun_models.front();
   w.world_model = d.world_models.empty() ? std::string() : d.world_models.front();
-
-  w.anims.assign(weapons::kWeaponAnimSlots, std::nullopt);
   for (auto [from, to] : kAnimSlots)
     if (from < d.anim_names.size() && !d.anim_names[from].empty()) w.anims[to] = base::to_ascii_lower(d.anim_names[from]);
-
-  w.damage = number_or(d, "damage", t.damage);
-  w.min_damage = number_or(d, "minDamage", t.min_damage);
-  w.max_damage_range = number_or(d, "fMaxDamageRange", t.max_damage_range);
-  w.min_damage_range = number_or(d, "fMinDamageRange", t.min_damage_range);
-  w.fire_time = std::max(millis_or(d, "iFireTime", t.fire_time), 0.01f);
-  w.fire_type = saturate_i32(number_or(d, "fireType", 0.0f));
-  const bool bolt_action = flag(d, "bBoltAction");
-  w.rechamber_time = bolt_action ? millis_or(d, "iRechamberTime", 0.0f) : 0.0f;
-  w.segmented_reload = flag(d, "bSegmentedReload");
-  w.clip_size = saturate_u32(number_or(d, "iClipSize", 30.0f), 1.0f);
-  w.max_ammo = saturate_u32(number_or(d, "iMaxAmmo", 0.0f), 0.0f);
-  w.start_ammo = saturate_u32(number_or(d, "iStartAmmo", 0.0f), 0.0f);
-  w.reload_time = millis_or(d, "iReloadTime", t.reload_time);
-  w.reload_empty_time = millis(d, "iReloadEmptyTime").value_or(millis(d, "iReloadTime").value_or(t.reload_empty_time));
-  w.reload_start_time = millis_or(d, "iReloadStartTime", 0.0f);
-  w.reload_start_add_time = millis_or(d, "iReloadStartAddTime", 0.0f);
-  w.reload_add_time = millis_or(d, "iReloadAddTime", 0.0f);
-  w.reload_end_time = millis_or(d, "iReloadEndTime", 0.0f);
-  w.reload_start_add = saturate_u32(number_or(d, "iReloadStartAdd", 0.0f), 0.0f);
-  w.reload_ammo_add = saturate_u32(number_or(d, "iReloadAmmoAdd", 1.0f), 1.0f);
-  w.ads_in_time = millis_or(d, "iAdsTransInTime", t.ads_in_time);
-  w.ads_out_time = millis_or(d, "iAdsTransOutTime", t.ads_out_time);
-  w.sprint_in_time = millis_or(d, "sprintInTime", t.sprint_in_time);
-  w.sprint_loop_time = millis_or(d, "sprintLoopTime", t.sprint_loop_time);
-  w.sprint_out_time = millis_or(d, "sprintOutTime", t.sprint_out_time);
-  w.first_raise_time = millis_or(d, "iFirstRaiseTime", t.first_raise_time);
-  w.quick_drop_time = millis_or(d, "quickDropTime", t.quick_drop_time);
-  w.quick_raise_time = millis_or(d, "quickRaiseTime", t.quick_raise_time);
-  w.raise_time = millis_or(d, "iRaiseTime", t.raise_time);
-  w.empty_raise_time = millis_or(d, "iEmptyRaiseTime", t.raise_time);
-  w.drop_time = millis_or(d, "iDropTime", t.drop_time);
-  w.empty_drop_time = millis_or(d, "iEmptyDropTime", t.drop_time);
-  w.hip_spread_min = {number_or(d, "fHipSpreadStandMin", 3.0f), number_or(d, "fHipSpreadDuckedMin", 2.5f),
-                      number_or(d, "fHipSpreadProneMin", 2.0f)};
-  w.hip_spread_max = {number_or(d, "hipSpreadStandMax", 7.0f), number_or(d, "hipSpreadDuckedMax", 6.0f),
-                      number_or(d, "hipSpreadProneMax", 5.0f)};
-  w.spread_fire_add = number_or(d, "fHipSpreadFireAdd", t.spread_fire_add);
-  w.spread_move_add = number_or(d, "fHipSpreadMoveAdd", t.spread_move_add);
-  w.spread_decay_rate = number_or(d, "fHipSpreadDecayRate", t.spread_decay_rate);
-  w.ads_spread = number_or(d, "fAdsSpread", 0.0f);
-  w.hip_view_kick_pitch = view_kick(d, "fHipViewKickPitchMin", "fHipViewKickPitchMax");
-  w.hip_view_kick_yaw = view_kick(d, "fHipViewKickYawMin", "fHipViewKickYawMax");
-  w.ads_view_kick_pitch = view_kick(d, "fAdsViewKickPitchMin", "fAdsViewKickPitchMax");
-  w.ads_view_kick_yaw = view_kick(d, "fAdsViewKickYawMin", "fAdsViewKickYawMax");
-  w.move_speed_scale = number_or(d, "moveSpeedScale", 1.0f);
-  w.ads_move_speed_scale = number_or(d, "adsMoveSpeedScale", 1.0f);
-  w.ads_zoom_fov = number_or(d, "fAdsZoomFov", 50.0f);
-  w.ads_view_bob_mult = number_or(d, "fAdsViewBobMult", t.ads_view_bob_mult);
-  w.ads_bob_factor = number_or(d, "fAdsBobFactor", t.ads_bob_factor);
-  w.hip_idle_amount = number_or(d, "fHipIdleAmount", t.hip_idle_amount);
-  w.hip_idle_speed = number_or(d, "hipIdleSpeed", t.hip_idle_speed);
-  w.ads_idle_amount = number_or(d, "fAdsIdleAmount", t.ads_idle_amount);
-  w.ads_idle_speed = number_or(d, "adsIdleSpeed", t.ads_idle_speed);
-  w.idle_crouch_factor = number_or(d, "fIdleCrouchFactor", 1.0f);
-  w.idle_prone_factor = number_or(d, "fIdleProneFactor", 0.4f);
-  w.impact_type = saturate_i32(number_or(d, "impactType", 2.0f));
-  w.penetrate_type = clamped_code(number_or(d, "penetrateType", 1.0f), 3.0f);
-  w.player_anim_type = clamped_code(number_or(d, "playerAnimType", 0.0f), 14.0f);
-  w.kill_icon_ratio = saturate_i32(number_or(d, "killIconRatio", 0.0f));
-  w.ammo_counter_clip = saturate_i32(number_or(d, "ammoCounterClip", 1.0f));
-  w.reticle_side_size = number_or(d, "iReticleSideSize", 8.0f);
-  w.reticle_min_offset = number_or(d, "iReticleMinOfs", 0.0f);
-  w.reticle_center_size = number_or(d, "iReticleCenterSize", 0.0f);
-  w.hip_view_kick_center_speed = number_or(d, "fHipViewKickCenterSpeed", 1500.0f);
-  w.ads_view_kick_center_speed = number_or(d, "fAdsViewKickCenterSpeed", 1500.0f);
-  w.spread_ducked_decay = number_or(d, "fHipSpreadDuckedDecay", 1.0f);
-  w.spread_prone_decay = number_or(d, "fHipSpreadProneDecay", 1.0f);
-  w.hip_reduced_kick_bullets = number_or(d, "hipGunKickReducedKickBullets", 0.0f);
-  w.hip_reduced_kick_percent = number_or(d, "hipGunKickReducedKickPercent", 0.0f);
-  w.ads_reduced_kick_bullets = number_or(d, "adsGunKickReducedKickBullets", 0.0f);
-  w.ads_reduced_kick_percent = number_or(d, "adsGunKickReducedKickPercent", 0.0f);
-  w.spread_turn_add = number_or(d, "fHipSpreadTurnAdd", 0.0f);
-  w.fire_delay = millis_or(d, "iFireDelay", 0.0f);
-  w.gun_max_pitch = number_or(d, "fGunMaxPitch", 6.0f);
-  w.gun_max_yaw = number_or(d, "fGunMaxYaw", 6.0f);
-  {
-    const float shots = number_or(d, "shotCount", 1.0f);
-    w.pellets = std::isnan(shots) ? 1u : static_cast<std::uint32_t>(std::min(std::max(shots, 1.0f), 32.0f));
-  }
-
-  // Gun kick fields carry the definitions' "f" for floats ("fHipGunKickPitchMin").
-  auto kick = [&](std::string_view key) {
-    if (auto v = number(d, "f" + std::string(key))) return *v;
-    return number_or(d, key, 0.0f);
-  };
-  w.hip_gun_kick = weapons::read_gun_kick(kick, "Hip");
-  w.ads_gun_kick = weapons::read_gun_kick(kick, "Ads");
-
-  const std::string icon(base::trim_ascii(text(d, "killIcon")));
-  w.kill_icon = icon.empty() ? std::string() : "tosvik/" + icon;
-  w.reticle_side = text(d, "reticleSide");
-  w.reticle_center = text(d, "reticleCenter");
-  if (const std::string overlay = text(d, "overlayMaterial"); !overlay.empty())
-    w.overlay = weapons::AdsOverlay{"tosvik/" + overlay, number_or(d, "overlayWidth", 480.0f),
-                                    number_or(d, "overlayHeight", 480.0f)};
-  else
-    w.overlay.reset();
-
-  // Blank-separated numbers; tokens that are not numbers drop out.
-  std::vector<float> mults;
-  {
-    const std::string all = text(d, "locationDamageMultipliers");
-    std::size_t at = 0;
-    while (at < all.size()) {
-      while (at < all.size() && blank(all[at])) ++at;
-      std::size_t end = at;
-      while (end < all.size() && !blank(all[end])) ++end;
-      if (end > at)
-        if (auto v = base::parse_f32(std::string_view(all).substr(at, end - at))) mults.push_back(*v);
-      at = end;
-    }
-  }
-  constexpr std::size_t kPositions[5] = {2, 3, 4, 5, 12};
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::size_t p = kPositions[i];
-    w.location_multipliers[i] = p < mults.size() && mults[p] > 0.0f ? mults[p] : 1.0f;
-  }
-
-  for (std::size_t i = 0; i < weapons::kWeaponSoundSlots; ++i) w.sounds[i] = sorrel_sound_alias(d, kSoundFields[i]);
   return w;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/weapons/imported_mapper.hpp"
 #include "game/weapons/stats.hpp"
 #include "tosvik/guns/tables.hpp"
 
@@ -36,10 +37,9 @@ std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelT
 // A sound field trimmed, lower-cased and prefixed "tosvik/"; empty stays empty.
 std::string sorrel_sound_alias(const tosvik::SorrelWeaponDef& def, std::string_view field);
 
-// The float-to-integer conversions of the records: truncation toward zero,
-// saturating at the type's ends, NaN to 0 (signed) or to the lower bound
-// (unsigned, after raising the value to at least `min`).
-std::int32_t saturate_i32(float v);
-std::uint32_t saturate_u32(float v, float min);
+// Which definition field fills which field of the record, and the
+// fall-backs; name, display name, class, models and animations are the
+// function's own.
+const weapons::ImportedWeaponTable& sorrel_weapon_table();
 
 }  // namespace sorrelguns

@@ -98,6 +98,14 @@ TEST(SorrelWeaponRecord, FieldConversions) {
   const Case cases[] = {
       {{{"iFireTime", "5"}}, [](auto& w) { EXPECT_FLOAT_EQ(w.fire_time, 0.01f); }},
       {{{"iFireTime", " 75 "}}, [](auto& w) { EXPECT_FLOAT_EQ(w.fire_time, 0.075f); }},
+      // A NaN fire time takes the floor too, so the gun keeps a fire rate.
+      {{{"iFireTime", "nan"}}, [](auto& w) { EXPECT_FLOAT_EQ(w.fire_time, 0.01f); }},
+      // Gun kick under the keys read_gun_kick names; an "f" in front is another key.
+      {{{"HipGunKickPitchMin", "3"}, {"fHipGunKickPitchMin", "4"}, {"fAdsGunKickYawMax", "5"}},
+       [](auto& w) {
+         EXPECT_FLOAT_EQ(w.hip_gun_kick[0], 3.0f);
+         EXPECT_FLOAT_EQ(w.ads_gun_kick[3], 0.0f);
+       }},
       {{}, [&](auto& w) { EXPECT_FLOAT_EQ(w.fire_time, std::max(tmpl.fire_time, 0.01f)); }},
       {{{"iClipSize", "0"}}, [](auto& w) { EXPECT_EQ(w.clip_size, 1u); }},
       {{{"iClipSize", "-4"}}, [](auto& w) { EXPECT_EQ(w.clip_size, 1u); }},
