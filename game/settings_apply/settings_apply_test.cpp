@@ -20,6 +20,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/build_world.hpp"
 
