@@ -28,7 +28,7 @@ std::vector<std::string> seeded_sim_log(const char* seed) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env seed_env("TARNWICK_SEED", seed);
-  Env lobby_seed("TARNWICK_LOBBY_SEED", "1");
+  Env lobby_seed("TARNWICK_LOBBY_SEED", nullptr);
   Env sim("TARNWICK_SIM", "20");
   Env limit("TARNWICK_TIMELIMIT", nullptr);
   eng::log::Capture log;

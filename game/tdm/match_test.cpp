@@ -593,9 +593,6 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   EXPECT_EQ(fill_in_name(all), bot_default_name(5));
 }
 
-}  // namespace
-}  // namespace tdm
-
 // The match's set-up under a TARNWICK_SEED value: where every pawn spawns and
 // what the roster drew for every bot (skill, reaction, aim and personality).
 std::string seeded_match_setup(const char* seed) {
@@ -648,3 +645,6 @@ TEST(MatchRules, TheSameSeedSetsUpTheSameMatch) {
   EXPECT_EQ(seeded_match_setup("4242"), first);
   EXPECT_NE(seeded_match_setup("4243"), first) << "another seed draws other spawns and bots";
 }
+
+}  // namespace
+}  // namespace tdm
