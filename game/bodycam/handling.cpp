@@ -20,6 +20,7 @@
 #include "game/scope3d/aim.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/state/match_random.hpp"
 
 namespace bodycam {
 namespace {
@@ -233,7 +234,8 @@ void simulate_handling(eng::World& world) {
       f.look = -s * motion->delta;
     }
   }
-  thread_local std::mt19937 rng{std::random_device{}()};
+  // The draws move the free aim, which the shots follow: they come from the match.
+  state::MatchRandom& rng = state::match_random(world);
   std::uniform_real_distribution<float> sym(-1.0f, 1.0f);
   std::vector<ShotDraw> draws;
   for (const auto& s : shots) {

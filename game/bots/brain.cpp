@@ -514,7 +514,7 @@ void bot_brain_system(eng::World& world) {
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool hardcore = combat::match_hardcore();
   BrainCounters& counters = brain_counters();
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
 
   // Who fired a shot that could be heard.
   auto& shots = world.local<ShotTimesLocal>().times;

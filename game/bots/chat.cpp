@@ -143,7 +143,6 @@ std::string chat_casual_name(std::string_view name, BotRng& rng) {
   if (s.empty()) return std::string(name);
   return s;
 }
-std::string chat_casual_name(std::string_view name) { return chat_casual_name(name, bot_rng()); }
 
 void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::optional<eng::Entity> target,
                      ChatCategory category, const ChatFill& fill, BotRng& rng) {
@@ -180,10 +179,6 @@ void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::opti
     chatter.queue.push_back({std::move(line), speaker, target, due, category});
     return;
   }
-}
-void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::optional<eng::Entity> target,
-                     ChatCategory category, const ChatFill& fill) {
-  chat_queue_line(chatter, now, speaker, target, category, fill, bot_rng());
 }
 
 float chattiness(const std::string* source, std::uint32_t deaths) {
@@ -271,7 +266,7 @@ void bot_chatter(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::vector<PawnInfo> pawns = pawns_of(world);
   Chatter& chat = world.resource_mut<Chatter>();
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   for (const PawnInfo& p : pawns) {
     auto it = chat.spawns.find(p.e);
     if (it != chat.spawns.end() && glm::length(p.position - it->second.second) < 7.62f) it->second.second = p.position;
@@ -369,7 +364,7 @@ void chat_send(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::vector<PawnInfo> pawns = pawns_of(world);
   Chatter& chat = world.resource_mut<Chatter>();
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   const auto* match = world.try_resource<tdm::MatchState>();
   const bool ffa = match && match->mode == tdm::kFreeForAll;
   chat_refill(chat, now);

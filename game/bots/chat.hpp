@@ -99,13 +99,10 @@ const std::vector<std::string_view>& chat_templates(ChatCategory category);
 
 // The shortened form of a player name used in chat.
 std::string chat_casual_name(std::string_view name, BotRng& rng);
-std::string chat_casual_name(std::string_view name);
 
 // Builds one line and appends it to the queue, or drops the request.
 void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::optional<eng::Entity> target,
                      ChatCategory category, const ChatFill& fill, BotRng& rng);
-void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::optional<eng::Entity> target,
-                     ChatCategory category, const ChatFill& fill);
 
 // How talkative a bot is: none without a persona (`source` null); from the
 // source's hash and the deaths in a row otherwise.

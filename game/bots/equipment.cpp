@@ -229,7 +229,7 @@ void bot_equipment(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool sim = base::env_present("TARNWICK_SIM");
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* explosive_defs = world.try_resource<explosives::ExplosiveDefs>();
   const explosives::ExplosiveDef* c4 = explosive_defs ? explosive_defs->find("c4_mp") : nullptr;

@@ -132,7 +132,7 @@ void bot_grenades(eng::World& world) {
   const auto* graph = world.try_resource<nav::NavGraph>();
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool sim = base::env_present("TARNWICK_SIM");
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   const float r_frag = frag->radius * 0.0254f;
   const float frag_min = std::max(r_frag + 1.524f, 8.89f);
 

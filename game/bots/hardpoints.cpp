@@ -115,7 +115,7 @@ void bots_use_hardpoints(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const auto* radar = world.try_resource<killstreaks::uav::Radar>();
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
 
   struct Seen {
     eng::Entity e;

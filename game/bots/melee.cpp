@@ -33,7 +33,7 @@ float melee_chance(float distance, bool gun_idle_and_loaded, float skill) {
 
 void bots_melee_decision(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   for (auto [e, bot, input, tf, angles] :
        world.query<eng::Mut<Bot>, eng::Mut<melee::MeleeInput>, eng::Transform, movement::ViewAngles>()) {
     input.held = false;

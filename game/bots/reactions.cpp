@@ -61,7 +61,7 @@ void bots_kill_reactions(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  BotRng& rng = bot_rng();
+  BotRng& rng = bot_rng(world);
   for (const combat::Killed& k : kills) {
     Bot* victim = world.has<Bot>(k.victim) ? world.get_mut<Bot>(k.victim) : nullptr;
     std::optional<glm::vec3> kpos;

@@ -4,7 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <random>
+
+#include "game/state/match_random.hpp"
 
 namespace bots {
 
@@ -27,12 +28,18 @@ float BotRng::jitter() {
   return (f - 1.0f) * 0.3f + 0.85f;
 }
 
-BotRng& bot_rng() {
-  thread_local BotRng rng([] {
-    std::random_device rd;
-    return (std::uint64_t(rd()) << 32) | rd();
-  }());
-  return rng;
+namespace {
+struct BotRandom {
+  std::uint64_t source_start = 0;  // the match start of the source it was seeded from
+  BotRng rng{0};
+};
+}  // namespace
+
+BotRng& bot_rng(eng::World& world) {
+  state::MatchRandom& source = state::match_random(world);
+  BotRandom* r = world.try_resource_mut<BotRandom>();
+  if (r && r->source_start == source.start()) return r->rng;
+  return world.insert_resource(BotRandom{source.start(), BotRng(source.next_u64())}).rng;
 }
 
 float bot_rng_normal(BotRng& rng) {

@@ -1,8 +1,10 @@
 #pragma once
-// The bots' random draws. Every bot draw comes from the calling thread's
-// generator (a fast PCG32 seeded from the operating system); tests seed their
-// own.
+// The bots' random draws. Every bot draw in a match comes from the world's
+// generator (a fast PCG32 seeded from the match's random source); tests seed
+// their own.
 #include <cstdint>
+
+#include "engine/core/world.hpp"
 
 namespace bots {
 
@@ -22,8 +24,9 @@ class BotRng {
   std::uint64_t state_;
 };
 
-// The calling thread's generator.
-BotRng& bot_rng();
+// The world's bot generator, held as a resource; seeded again from the
+// match's random source whenever a match starts with a new one.
+BotRng& bot_rng(eng::World& world);
 
 // One standard normal sample (Box-Muller, cosine branch; two words).
 float bot_rng_normal(BotRng& rng);

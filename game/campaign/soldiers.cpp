@@ -182,7 +182,7 @@ void campaign_soldiers_wake(eng::World& world) {
   const WakeResult wake = soldiers_wake_set(sleepers, in);
   if (!wake.first_trigger) return;
   const float skill = tune::get(tunable::kCampaignSkill);
-  bots::BotRng& rng = bots::bot_rng();
+  bots::BotRng& rng = bots::bot_rng(world);
   eng::Commands commands = world.commands();
   std::size_t woken = 0;
   for (std::size_t i = 0; i < ents.size(); ++i) {

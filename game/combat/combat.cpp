@@ -26,6 +26,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/records.hpp"
+#include "game/state/match_random.hpp"
 
 namespace combat {
 namespace {
@@ -253,7 +254,7 @@ void respawn_dead(eng::World& world) {
     else r.danger = [](glm::vec3) { return 0.0f; };
     r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
 
-    const std::optional<SpawnPoint> chosen = choose_spawn_point(map->spawn_points, r);
+    const std::optional<SpawnPoint> chosen = choose_spawn_point(map->spawn_points, r, state::match_random(world));
     const SpawnPlace place = spawn_place(chosen);
     const glm::vec3 point(place[0], place[1], place[2]);
     const float yaw = place[3];

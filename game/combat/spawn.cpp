@@ -207,8 +207,9 @@ std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points,
   return pick(best_points, rng);
 }
 
-std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request) {
-  thread_local std::mt19937 rng{std::random_device{}()};
+std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request,
+                                             state::MatchRandom& random) {
+  std::mt19937 rng{random.next_u32()};
   return choose_spawn_point(points, request, rng);
 }
 

@@ -16,6 +16,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/map_entities.hpp"
+#include "game/state/match_random.hpp"
 
 namespace combat {
 
@@ -65,8 +66,9 @@ SpawnRequest first_spawn_request(Team team, std::vector<glm::vec3> occupied = {}
 // A copy of the chosen point; none only when the list is empty.
 std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request,
                                              std::mt19937& rng);
-// The same with the thread's generator.
-std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request);
+// The same with a generator seeded from the match's random source.
+std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request,
+                                             state::MatchRandom& random);
 
 // The chosen point as a spawn_pawn place; a map without spawn points gives
 // the map's origin facing yaw 0, with a warning.

@@ -315,6 +315,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_SCOPE_EYEPIECE", "game/scope3d", "the scope's eyepiece, over the weapon's"},
     {"TARNWICK_SCOPE_RELIEF", "game/scope3d", "the scope's eye relief, over the weapon's"},
     {"TARNWICK_SDBOMB", "game/modes", "search and destroy and sabotage: the local player gets the bomb"},
+    {"TARNWICK_SEED", "game/state", "the match's random seed, a whole number; unset: a fresh seed from the system"},
     {"TARNWICK_SERIALTOD", "game/tod_light", "\"1\" reads the time-of-day keyframes on one thread"},
     {"TARNWICK_SETAT", "game/perf", "timed setting changes, in order"},
     {"TARNWICK_SETTLESHOT", "game/settle", "photographs the map's settling into that folder"},

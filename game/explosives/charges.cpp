@@ -21,6 +21,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/state/match_random.hpp"
 
 namespace explosives {
 namespace {
@@ -146,7 +147,7 @@ void chain_explosives(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<ExplosiveDefs>();
   auto& chain = world.local<ChainState>();
-  thread_local std::mt19937 rng{std::random_device{}()};
+  state::MatchRandom& rng = state::match_random(world);
   std::vector<eng::Entity> charges;
   for (auto [e, x, tf] : world.query<const Explosive, const eng::Transform>()) {
     const ExplosiveDef* def = defs.find(x.weapon);

@@ -18,6 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/weapons/state.hpp"
+#include "game/state/match_random.hpp"
 
 namespace grenades {
 namespace {
@@ -224,7 +225,7 @@ void martyrdom_drop(eng::World& world) {
   const float now = now_secs(world);
   const float fuse = world.resource<GrenadeDefs>().short_fuse;
   std::vector<ThrowRequest> drops;
-  thread_local std::mt19937 rng{std::random_device{}()};
+  state::MatchRandom& rng = state::match_random(world);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   for (auto [e, dead, tf] : world.query<const combat::Dead, const eng::Transform>(eng::Added<combat::Dead>{})) {
     if (!combat::pawn_has_perk(world, e, "specialty_grenadepulldeath")) continue;

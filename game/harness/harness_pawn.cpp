@@ -10,6 +10,7 @@
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
+#include "game/state/match_random.hpp"
 
 namespace autoshot {
 
@@ -24,7 +25,8 @@ void spawn_local_pawn_for_harness(eng::World& world) {
   const auto* info = world.try_resource<world::MapInfo>();
   if (!info) return;
   if (!world.query<>(eng::With<player::LocalPlayer>{}).empty()) return;
-  const auto point = combat::choose_spawn_point(info->spawn_points, combat::first_spawn_request(combat::Team::Allies));
+  const auto point = combat::choose_spawn_point(info->spawn_points, combat::first_spawn_request(combat::Team::Allies),
+                                                 state::match_random(world));
   auto cmds = world.commands();
   const eng::Entity e = combat::spawn_pawn(cmds, "Player", combat::Team::Allies, combat::spawn_place(point));
   cmds.insert(e, player::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, weapons::WeaponInput{},

@@ -37,12 +37,6 @@ constexpr std::string_view kLogTarget = "tarnwick::killstreaks::airstrike";
 constexpr std::string_view kJetModel = "vehicle_mig29_desert";
 constexpr std::string_view kBombModel = "projectile_cbu97_clusterbomb";
 
-struct RngDraws : Draws {
-  base::ChaCha12Rng rng;
-  explicit RngDraws(std::uint64_t seed) : rng(seed) {}
-  float next() override { return rng.uniform_float(); }
-};
-
 eng::physics::QueryFilter sight_filter() { return eng::physics::QueryFilter::layers(kBombletMask); }
 
 // Whether a solid ray from `a` towards `b` meets something before b (less 1 inch).
@@ -71,18 +65,11 @@ glm::vec3 turn_about_up(glm::vec3 v, float radians) {
 
 }  // namespace
 
-Draws& thread_draws() {
-  thread_local RngDraws draws(0xa1257a1e5eedULL ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&draws)));
-  return draws;
-}
 
 std::string airstrike_log_line(glm::vec3 target, float delay) {
   return fmt::format("airstrike: called at Wrenfall {}, starting in {:.1f} s", wrenfall_point(target), delay);
 }
 
-void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, float now) {
-  queue_airstrike(strikes, owner, target, now, thread_draws());
-}
 
 void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, float now, Draws& draws) {
   Strike s;
@@ -253,7 +240,8 @@ void airstrike_update(eng::World& world) {
   if (world.resource<Airstrikes>().strikes.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   Airstrikes strikes = std::move(world.resource_mut<Airstrikes>());
-  airstrike_step(world, strikes, now, thread_draws());
+  MatchDraws draws(state::match_random(world));
+  airstrike_step(world, strikes, now, draws);
   world.resource_mut<Airstrikes>() = std::move(strikes);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/world.hpp"
 #include "game/collision/layers.hpp"
 #include "game/weapons/probes.hpp"
+#include "game/state/match_random.hpp"
 
 namespace eng::physics {
 class SpatialQuery;
@@ -73,11 +74,14 @@ struct Draws {
   virtual ~Draws() = default;
   virtual float next() = 0;
 };
-// The thread's generator.
-Draws& thread_draws();
+// Draws from the match's random source.
+struct MatchDraws : Draws {
+  explicit MatchDraws(state::MatchRandom& r) : random(r) {}
+  float next() override { return random.unit(); }
+  state::MatchRandom& random;
+};
 
 // Appends a strike on `target` called by `owner` at `now`, and logs it.
-void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, float now);
 void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, float now, Draws& draws);
 
 // The log line of a queued strike ("airstrike: called at Wrenfall [...]...").

@@ -46,6 +46,7 @@
 #include "game/state/game_state.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/weapons/state.hpp"
+#include "game/state/match_random.hpp"
 
 namespace killstreaks::carepackage {
 namespace {
@@ -342,10 +343,7 @@ eng::Entity spawn_crate(eng::World& world, eng::Entity owner, std::uint8_t team,
   return crate;
 }
 
-float care_uniform() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-}
+float care_uniform(eng::World& world) { return state::match_random(world).unit(); }
 
 // ---- systems -------------------------------------------------------------------------------------
 
@@ -449,7 +447,7 @@ void spawn_couriers(eng::World& world) {
     const std::uint8_t team = pawn ? static_cast<std::uint8_t>(pawn->team) : 0;
     const auto* ks = alive ? world.get<Killstreak>(m.thrower) : nullptr;
     const std::vector<StreakKind> chosen = ks ? ks->chosen : std::vector<StreakKind>{};
-    const CourierPlan plan = plan_courier(m.at, care_uniform());
+    const CourierPlan plan = plan_courier(m.at, care_uniform(world));
     eng::Transform tf = eng::Transform::from_translation(plan.from);
     tf.rotation = yaw_rotation(plan.yaw);
     const eng::Entity courier =
@@ -462,7 +460,7 @@ void spawn_couriers(eng::World& world) {
     const auto weights = contents_weights(chosen, heli_routes);
     std::uint32_t total = 0;
     for (std::uint32_t w : weights) total += w;
-    const auto n = std::min(static_cast<std::uint32_t>(care_uniform() * static_cast<float>(total)), total - 1);
+    const auto n = std::min(static_cast<std::uint32_t>(care_uniform(world) * static_cast<float>(total)), total - 1);
     const CrateContents contents = contents_from_draw(weights, n);
     const eng::Entity crate = spawn_crate(world, m.thrower, team, contents, courier);
     Courier c;
@@ -511,7 +509,7 @@ void fly_couriers(eng::World& world) {
     clutter::Moving moving;
     const glm::vec3 v = pose.velocity;
     moving.linear_velocity = glm::vec3(v.x / 2.0f, v.y / 2.0f - 0.5f, v.z / 2.0f);
-    const float u1 = care_uniform(), u2 = care_uniform(), u3 = care_uniform();
+    const float u1 = care_uniform(world), u2 = care_uniform(world), u3 = care_uniform(world);
     moving.angular_velocity = glm::vec3(u1 * 1.2f - 0.6f, u2 * 0.8f - 0.4f, u3 * 1.2f - 0.6f);
     auto cmd = world.commands();
     cmd.entity(*crate).remove<eng::ChildOf>();

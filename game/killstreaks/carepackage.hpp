@@ -182,6 +182,6 @@ void care_package_match_reset(eng::World& world);
 void add_care_package_systems(eng::App& app);
 
 // This thread's uniform draws in [0, 1).
-float care_uniform();
+float care_uniform(eng::World& world);
 
 }  // namespace killstreaks::carepackage

@@ -14,6 +14,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/match_random.hpp"
 
 namespace killstreaks {
 namespace {
@@ -43,12 +44,6 @@ std::string without(std::string_view s, char c) {
   for (char ch : s)
     if (ch != c) out += ch;
   return out;
-}
-
-base::ChaCha12Rng& thread_rng() {
-  thread_local base::ChaCha12Rng rng(0x5eed5157u ^ static_cast<std::uint64_t>(
-                                                       reinterpret_cast<std::uintptr_t>(&rng)));
-  return rng;
 }
 
 }  // namespace
@@ -156,7 +151,7 @@ void streak_choice(eng::World& world) {
     if (p.slot) {
       ks.chosen = configured;
     } else if (p.bot) {
-      const auto& list = kBotLists[thread_rng().uniform_index(0, kBotLists.size())];
+      const auto& list = kBotLists[state::match_random(world).below(kBotLists.size())];
       ks.chosen.assign(list.begin(), list.end());
     } else {
       ks.chosen = default_streaks();

@@ -173,7 +173,7 @@ eng::Entity drop_test_crate(eng::World& world, eng::Entity owner, std::uint8_t t
   const eng::Entity crate = carepackage::spawn_crate(world, owner, team, CrateAmmo{}, holder);
   clutter::Moving moving;
   moving.linear_velocity = glm::vec3(0, -0.5f, 0);
-  const float u1 = carepackage::care_uniform(), u2 = carepackage::care_uniform(), u3 = carepackage::care_uniform();
+  const float u1 = carepackage::care_uniform(world), u2 = carepackage::care_uniform(world), u3 = carepackage::care_uniform(world);
   moving.angular_velocity = glm::vec3(u1 * 1.2f - 0.6f, u2 * 0.8f - 0.4f, u3 * 1.2f - 0.6f);
   auto cmd = world.commands();
   cmd.entity(crate).remove<eng::ChildOf>();

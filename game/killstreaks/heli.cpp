@@ -30,6 +30,7 @@
 #include "game/movement/mover.hpp"
 #include "game/weapons/offhand_icons.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/state/match_random.hpp"
 
 namespace killstreaks::helicopter {
 namespace {
@@ -101,10 +102,7 @@ const HeliModel& heli_model(bool axis) { return kModels[axis ? 1 : 0]; }
 
 glm::vec3 model_offset(const Offset& o) { return models::game_pos_to_engine(o.x, o.y, o.z); }
 
-float heli_uniform() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-}
+float heli_uniform(eng::World& world) { return state::match_random(world).unit(); }
 
 Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now) {
   Helicopter h;
@@ -420,7 +418,7 @@ void helicopter_spawn(eng::World& world) {
   auto cmd = world.commands();
   for (const Call& call : list) {
     if (!paths || paths->starts.empty()) continue;  // dropped without a message
-    const auto pick = std::min(static_cast<std::size_t>(heli_uniform() * static_cast<float>(paths->starts.size())),
+    const auto pick = std::min(static_cast<std::size_t>(heli_uniform(world) * static_cast<float>(paths->starts.size())),
                                paths->starts.size() - 1);
     const std::size_t start = paths->starts[pick];
     if (start >= paths->nodes.size()) continue;
@@ -520,7 +518,7 @@ void helicopter_damage(eng::World& world) {
         h.route = kRouteLoop;
         if (h.movement.kind != Movement::Kind::Idle) h.movement = {Movement::Kind::ToPoint, 0};
       } else {
-        start_leaving(h, paths.leave_points, tf.translation, heli_uniform);
+        start_leaving(h, paths.leave_points, tf.translation, [&world] { return heli_uniform(world); });
       }
     }
     if (h.damage > kShotDownAbove) {
@@ -567,7 +565,7 @@ void helicopter_flight(eng::World& world) {
   const float dt = time.delta_secs();
   std::vector<std::pair<eng::Entity, FlightOutcome>> outcomes;
   for (auto [e, h, tf] : world.query<eng::Mut<Helicopter>, eng::Mut<eng::Transform>>())
-    outcomes.emplace_back(e, fly_helicopter(h, tf, paths, now, dt, heli_uniform));
+    outcomes.emplace_back(e, fly_helicopter(h, tf, paths, now, dt, [&world] { return heli_uniform(world); }));
   for (const auto& [e, out] : outcomes) {
     const Helicopter& h = *world.get<Helicopter>(e);
     const std::string_view short_name = h.model ? h.model->short_name : "cobra";
@@ -789,7 +787,7 @@ void helicopter_weapons(eng::World& world) {
         while (shots < 40 && now >= next) {
           next += 0.05f;
           shots += 1;
-          const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(), heli_uniform());
+          const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(world), heli_uniform(world));
           if (effects) fx::fx_queue_play(world, "muzzleflashes/cobra_20mm_flash_mp", fx::effect_transform(muzzle, dir, 0.0f));
           play_at(world, "weap_m197_cannon_fire", muzzle);
           const auto hit = sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true},

@@ -140,7 +140,7 @@ void helicopter_weapons(eng::World& world);
 // children. It does no damage.
 void explode(eng::World& world, eng::Entity helicopter);
 
-// This thread's uniform draws for the helicopter.
-float heli_uniform();
+// The helicopter's uniform draws, from the match's random source.
+float heli_uniform(eng::World& world);
 
 }  // namespace killstreaks::helicopter

@@ -25,8 +25,9 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
-#include "game/state/ui_focus.hpp"
 #include "game/state/award.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace killstreaks {
 namespace {
@@ -283,7 +284,8 @@ void call_in_streaks(eng::World& world) {
       case StreakKind::Airstrike: {
         const auto* selecting = world.try_resource<airstrike::Selecting>();
         if (r.target) {
-          airstrike::queue_airstrike(world.resource_mut<airstrike::Airstrikes>(), r.e, *r.target, now);
+          airstrike::MatchDraws draws(state::match_random(world));
+          airstrike::queue_airstrike(world.resource_mut<airstrike::Airstrikes>(), r.e, *r.target, now, draws);
           if (selecting && selecting->pawn == r.e) world.remove_resource<airstrike::Selecting>();
           if (!combat::match_hardcore() && local && local_alive && local_pos && ours) {
             const glm::vec2 d(local_pos->x - r.target->x, local_pos->z - r.target->z);

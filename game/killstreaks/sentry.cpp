@@ -36,6 +36,7 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/state/match_random.hpp"
 
 namespace killstreaks::sentry {
 namespace {
@@ -48,13 +49,10 @@ constexpr float kTargetUp = 1.016f;
 
 glm::quat about_up(float a) { return glm::angleAxis(a, glm::vec3(0, 1, 0)); }
 
-float uniform() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-}
-std::uint32_t uniform_int(std::uint32_t hi) {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_int_distribution<std::uint32_t>(0, hi)(rng);
+float uniform(eng::World& world) { return state::match_random(world).unit(); }
+// Uniform in [0, hi].
+std::uint32_t uniform_int(eng::World& world, std::uint32_t hi) {
+  return static_cast<std::uint32_t>(state::match_random(world).below(std::uint64_t(hi) + 1));
 }
 
 bool ray_clear(const eng::physics::SpatialQuery& spatial, glm::vec3 from, glm::vec3 to, std::uint32_t mask) {
@@ -566,14 +564,14 @@ void run_sentries(eng::World& world) {
         for (eng::Entity k : kids->list)
           if (world.has<combat::Hitbox>(k)) own_boxes.push_back(k);
       while (now >= s.next_shot_at && shots < 4) {
-        if (s.burst_left == 0) s.burst_left = 20 + uniform_int(100);
+        if (s.burst_left == 0) s.burst_left = 20 + uniform_int(world, 100);
         const bool last = s.burst_left == 1;
         s.burst_left -= 1;
-        s.next_shot_at = last ? now + 0.15f + 0.2f * uniform() : std::max(s.next_shot_at, now - 0.05f) + 0.05f;
+        s.next_shot_at = last ? now + 0.15f + 0.2f * uniform(world) : std::max(s.next_shot_at, now - 0.05f) + 0.05f;
         s.heat += 0.05f;
         ++shots;
         if (fire_sound && s.burst_left % 2 == 0) play_at(world, fire_sound, m);
-        const glm::vec3 dir = deflect(aim, 0.6f * kDeg * std::sqrt(uniform()), 2.0f * kPi * uniform());
+        const glm::vec3 dir = deflect(aim, 0.6f * kDeg * std::sqrt(uniform(world)), 2.0f * kPi * uniform(world));
         if (!spatial) continue;
         eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
         filter.excluded = own_boxes;

@@ -15,6 +15,7 @@
 #include "game/match/roster.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
+#include "game/state/match_random.hpp"
 
 namespace tdm {
 
@@ -43,7 +44,7 @@ void netplay_fill_in_bots(eng::World& world) {
   const auto* config = world.try_resource<state::MatchConfig>();
   const float skill = config ? config->bot_skill : 0.5f;
   const auto& points = world.resource<world::MapInfo>().spawn_points;
-  bots::BotRng& rng = bots::bot_rng();
+  bots::BotRng& rng = bots::bot_rng(world);
   eng::Commands commands = world.commands();
   for (std::uint8_t t : teams) {
     const Team team = t == 1 ? Team::Axis : Team::Allies;
@@ -51,7 +52,8 @@ void netplay_fill_in_bots(eng::World& world) {
     if (!name) continue;
     names.push_back(*name);
     const combat::SpawnPlace place =
-        combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, positions)));
+        combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, positions),
+                                                                   state::match_random(world)));
     const eng::Entity pawn = combat::spawn_pawn(commands, *name, team, place);
     const float s = rng.range(-0.8f, 0.8f);
     bots::Bot bot = bot_brain_new_fill_in(skill, nullptr, rng);

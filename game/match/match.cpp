@@ -38,6 +38,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "game/state/match_random.hpp"
 
 namespace tdm {
 namespace {
@@ -196,6 +197,7 @@ void match_setup(eng::World& world) {
   if (env_limit) time_limit = *env_limit;
   else if (config.mode == kSearchDestroy || config.mode == kSabotage)
     time_limit = std::numeric_limits<float>::infinity();
+  state::start_match_random(world);
   combat::set_match_mode(config.mode);
   // Every match starts with the Allies attacking in search and destroy: the
   // last match's side switch must not place this match's first spawns.
@@ -218,7 +220,8 @@ void match_setup(eng::World& world) {
   const std::vector<content::SpawnPoint>& points = map ? map->spawn_points : no_points;
   std::vector<glm::vec3> taken;
   combat::SpawnPlace spawn =
-      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, taken)));
+      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, taken),
+                                                              state::match_random(world)));
   if (auto text = base::env_text("TARNWICK_SPAWN"))
     if (auto place = parse_spawn_override(*text)) spawn = *place;
   const glm::vec3 spawn_at(spawn[0], spawn[1], spawn[2]);
@@ -240,7 +243,8 @@ void match_setup(eng::World& world) {
       const Team team = local_slot_team(i, config.local_team, slot_teams);
       combat::SpawnPlace place = spawn;
       if (i > 0) {
-        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, taken)));
+        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, taken),
+                                                                     state::match_random(world)));
         taken.emplace_back(place[0], place[1], place[2]);
       }
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);

@@ -1,5 +1,6 @@
 #include "game/match/match.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -590,6 +591,59 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   EXPECT_FALSE(fill_in_name(all)) << "all 64 names taken: no bot";
   all.erase(all.begin() + 5);
   EXPECT_EQ(fill_in_name(all), bot_default_name(5));
+}
+
+// The match's set-up under a TARNWICK_SEED value: where every pawn spawns and
+// what the roster drew for every bot (skill, reaction, aim and personality).
+std::string seeded_match_setup(const char* seed) {
+  ::setenv("TARNWICK_SEED", seed, 1);
+  ::unsetenv("TARNWICK_TIMELIMIT");
+  ::unsetenv("TARNWICK_DUMMY_AT");
+  ::unsetenv("TARNWICK_SPAWN");
+  ::unsetenv("TARNWICK_SIDE_SKILLS");
+  eng::log::Capture log;
+  std::string out;
+  {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    world::MapInfo map;
+    for (int i = 0; i < 12; ++i)
+      map.spawn_points.push_back({glm::vec3(7.0f * float(i % 4), 0, 9.0f * float(i / 4)), 0.3f * float(i), combat::SpawnKind::Tdm});
+    app.insert_resource(std::move(map));
+    state::MatchConfig config;
+    config.mode = kWar;
+    config.score_limit = 75;
+    config.time_limit = 60;
+    config.friendly_bots = {"Ansel", "Brisk", "Corvin"};
+    config.enemy_bots = {"Dask", "Emlyn", "Fenn", "Garrow"};
+    app.insert_resource(config);
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<combat::CombatPlugin>();
+    app.add_plugin<TdmPlugin>();
+    for (int i = 0; i < 8; ++i) app.update();
+    std::vector<std::string> lines;
+    for (auto [e, pawn, tf] : app.world().query<const combat::Pawn, const eng::Transform>()) {
+      std::string line = fmt::format("{} {:.3f} {:.3f} {:.3f}", pawn.name, tf.translation.x, tf.translation.y, tf.translation.z);
+      if (const auto* bot = app.world().get<bots::Bot>(e))
+        line += fmt::format(" skill {} reaction {} aggression {}", bot->skill, bot->reaction_time, bot->personality.aggression);
+      lines.push_back(std::move(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& l : lines) out += l + "\n";
+    combat::set_match_mode(0);
+  }
+  EXPECT_TRUE(log.contains(fmt::format("match: seed {}", seed))) << "the seed is logged so the match can be replayed";
+  ::unsetenv("TARNWICK_SEED");
+  return out;
+}
+
+TEST(MatchRules, TheSameSeedSetsUpTheSameMatch) {
+  const std::string first = seeded_match_setup("4242");
+  ASSERT_NE(first.find("Garrow"), std::string::npos) << first;
+  EXPECT_EQ(seeded_match_setup("4242"), first);
+  EXPECT_NE(seeded_match_setup("4243"), first) << "another seed draws other spawns and bots";
 }
 
 }  // namespace

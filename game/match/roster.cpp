@@ -19,6 +19,7 @@
 #include "game/match/bot_names.hpp"
 #include "game/match/match.hpp"
 #include "game/weapons/state.hpp"
+#include "game/state/match_random.hpp"
 
 namespace tdm {
 namespace {
@@ -74,8 +75,9 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   const bool photo = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
   const Rosters rosters = team_rosters(config, spectator, photo);
   const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");
-  thread_local std::mt19937 rng{std::random_device{}()};
-  bots::BotRng& brng = bots::bot_rng();
+  state::MatchRandom& random = state::match_random(world);
+  std::mt19937 rng{random.next_u32()};
+  bots::BotRng& brng = bots::bot_rng(world);
   const bool old_routes = bots::bots_lab_has("oldroutes");
 
   // The human's strength: on the player's team its balancing rating (outside
@@ -100,7 +102,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
     const std::vector<std::string>& roster = t == 0 ? rosters.allies : rosters.axis;
     const std::vector<float> spread = spread_values(roster.size(), rng);
     for (std::size_t k = 0; k < roster.size(); ++k) {
-      const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, taken));
+      const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, taken), random);
       const combat::SpawnPlace place = combat::spawn_place(chosen);
       const glm::vec3 at(place[0], place[1], place[2]);
       taken.push_back(at);

@@ -21,6 +21,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
+#include "game/state/match_random.hpp"
 
 namespace modes::koth {
 namespace {
@@ -238,7 +239,7 @@ void koth_update(eng::World& world) {
   std::vector<Body> living;
   for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
     living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
-  thread_local std::mt19937 rng{std::random_device{}()};
+  std::mt19937 rng{state::match_random(world).next_u32()};
   Events ev;
   koth_step(world.resource_mut<KothState>(), world.resource_mut<Objectives>(), world.resource_mut<tdm::MatchState>(),
             living, time.elapsed_secs(), time.delta_secs(), rng, ev);

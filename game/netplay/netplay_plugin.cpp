@@ -64,6 +64,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "game/state/match_random.hpp"
 
 namespace netplay {
 
@@ -390,7 +391,8 @@ void spawn_remote_players(eng::World& world) {
       const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
       place = {at.x, at.y, at.z, 0.0f};
     } else {
-      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, occupied)));
+      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, occupied),
+                                                                       state::match_random(world)));
     }
     occupied.emplace_back(place[0], place[1], place[2]);
     // An ordinary body of the match (health, hit boxes, a weapon), driven by

@@ -46,16 +46,14 @@
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/state/match_random.hpp"
 
 namespace pickups {
 namespace {
 
 constexpr std::uint32_t kSightMask = collision::kMaskWorld;
 
-float thread_uniform(float lo, float hi) {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(lo, hi)(rng);
-}
+float match_uniform(eng::World& world, float lo, float hi) { return state::match_random(world).range(lo, hi); }
 
 glm::vec3 facing(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 glm::vec3 view_direction(const movement::ViewAngles& v) {
@@ -150,7 +148,7 @@ std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef re
   body.friction = 0.6f;
   clutter::Moving moving;
   moving.linear_velocity = velocity;
-  moving.angular_velocity = {thread_uniform(-2, 2), thread_uniform(-2, 2), thread_uniform(-2, 2)};
+  moving.angular_velocity = {match_uniform(world, -2, 2), match_uniform(world, -2, 2), match_uniform(world, -2, 2)};
   Pickup p;
   p.entry = entry;
   p.expires_at = expires_at;
@@ -230,8 +228,8 @@ void drop_weapons(eng::World& world) {
     // raised by half its eye height.
     d.at.position = right_hand_point(world, e).value_or(tf.translation + glm::vec3(0.0f, 0.5f * mover.eye_height, 0.0f));
     d.at.rotation = glm::angleAxis(view.yaw + std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0));
-    d.velocity = drop_velocity(mover.velocity, view.yaw, thread_uniform(-1, 1), thread_uniform(-1, 1),
-                               thread_uniform(-1, 1));
+    d.velocity = drop_velocity(mover.velocity, view.yaw, match_uniform(world, -1, 1), match_uniform(world, -1, 1),
+                               match_uniform(world, -1, 1));
     drops.push_back(std::move(d));
   }
   for (const Drop& d : drops) {

@@ -27,6 +27,7 @@
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/world/world.hpp"
+#include "game/state/match_random.hpp"
 
 namespace weapons {
 namespace {
@@ -166,11 +167,6 @@ class WorldShotScene final : public ShotScene {
   std::vector<PlacedBox> boxes_;
 };
 
-float thread_uniform() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-}
-
 }  // namespace
 
 std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world) { return std::make_unique<WorldShotScene>(world); }
@@ -189,7 +185,7 @@ void fire_weapons(eng::World& world) {
   if (const auto* defs = world.try_resource<explosives::ExplosiveDefs>())
     frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
   frame.tunables = laser_tunables();
-  frame.uniform = thread_uniform;
+  frame.uniform = [&random = state::match_random(world)] { return random.unit(); };
   // The three-dimensional scope's axis, where the local player's aimed shots go.
   if (const auto* scope = world.try_resource<ui::scope3d::ScopeAim>(); scope && scope->aimed) frame.scope_aim = scope->dir;
 

@@ -14,6 +14,7 @@
 #include "base/paths.hpp"
 #include "base/user_files.hpp"
 #include "engine/core/log.hpp"
+#include "game/state/match_random.hpp"
 
 namespace bots::lobby {
 namespace {
@@ -127,7 +128,11 @@ BotRegistry& lobby_members_init() {
   static BotRegistry registry([] {
     const auto text = base::env_text("TARNWICK_LOBBY_SEED");
     const auto seed = text ? parse_lobby_seed(*text) : std::nullopt;
-    return seed ? *seed : fresh_seed();
+    if (seed) return *seed;
+    // A replayed match (TARNWICK_SEED) also meets the same lobby.
+    const auto match_text = base::env_text("TARNWICK_SEED");
+    const auto match_seed = match_text ? state::parse_match_seed(*match_text) : std::nullopt;
+    return match_seed ? *match_seed : fresh_seed();
   }());
   return registry;
 }

@@ -1,0 +1,77 @@
+// Two headless bot matches of the whole game with the same TARNWICK_SEED give
+// the same simulation log; another seed gives another. Frames have a fixed
+// length, and after every frame the test waits for the task pools to drain,
+// so background work (the bots' navigation graph above all) lands in the
+// same frame in every run instead of whenever its thread finishes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/task.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/startup/game_app.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+#include "testing/scoped_env.hpp"
+
+namespace startup {
+namespace {
+
+using namespace std::chrono_literals;
+using Env = ::testing::ScopedEnv;
+
+// The simulation log's lines (tallies, summaries, pawns, kill feed) of a
+// 20-second bot match on the sample yard.
+std::vector<std::string> seeded_sim_log(const char* seed) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env seed_env("TARNWICK_SEED", seed);
+  Env lobby_seed("TARNWICK_LOBBY_SEED", nullptr);
+  Env sim("TARNWICK_SIM", "20");
+  Env limit("TARNWICK_TIMELIMIT", nullptr);
+  eng::log::Capture log;
+  {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+    auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "4"});
+    EXPECT_TRUE(in);
+    if (!in) return {};
+    build_game_app(app, *in);
+    // 20 s of 50 ms frames and the loading frames before them.
+    for (int frame = 0; frame < 600 && !app.exit_requested(); ++frame) {
+      app.update();
+      if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
+        pools->async_compute().wait_idle();
+        pools->compute().wait_idle();
+        pools->io().wait_idle();
+      }
+    }
+    EXPECT_TRUE(app.exit_requested()) << "the simulation log ends the run after its length";
+    combat::set_match_mode(0);
+  }
+  EXPECT_TRUE(log.contains(std::string("match: seed ") + seed));
+  std::vector<std::string> out;
+  for (const std::string& line : log.lines())
+    if (line.find("shots/hits by team: ") != std::string::npos || line.find(" feed=") != std::string::npos ||
+        line.find(" pos (") != std::string::npos || line.find("  feed: ") != std::string::npos)
+      out.push_back(line);
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
+  const std::vector<std::string> first = seeded_sim_log("4242");
+  ASSERT_GE(first.size(), 10u) << joined(first);
+  EXPECT_EQ(joined(seeded_sim_log("4242")), joined(first));
+  EXPECT_NE(joined(seeded_sim_log("4243")), joined(first)) << "another seed plays another match";
+}
+
+}  // namespace
+}  // namespace startup

@@ -1,0 +1,35 @@
+#include "game/state/match_random.hpp"
+
+#include <random>
+
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+
+namespace state {
+
+std::optional<std::uint64_t> parse_match_seed(std::string_view text) { return base::parse_u64(text); }
+
+std::uint64_t system_seed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+MatchRandom& start_match_random(eng::World& world) {
+  const std::optional<std::string> text = base::env_text("TARNWICK_SEED");
+  std::optional<std::uint64_t> seed = text ? parse_match_seed(*text) : std::nullopt;
+  if (text && !text->empty() && !seed) eng::log::warn("match: TARNWICK_SEED {:?} is not a whole number; a seed from the system", base::debug_quote(*text));
+  if (!seed) seed = system_seed();
+  eng::log::info("match: seed {}", *seed);
+  const MatchRandom* old = world.try_resource<MatchRandom>();
+  const std::uint64_t start = old ? old->start() + 1 : 0;
+  return world.insert_resource(MatchRandom(*seed, start));
+}
+
+MatchRandom& match_random(eng::World& world) {
+  if (auto* r = world.try_resource_mut<MatchRandom>()) return *r;
+  return start_match_random(world);
+}
+
+}  // namespace state

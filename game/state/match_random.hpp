@@ -1,0 +1,60 @@
+#pragma once
+// The match's random source: every random number that reaches the
+// simulation is drawn from it, so a match run again with the same seed
+// plays the same. Cosmetic generators take their seeds from it.
+//   float u = state::match_random(world).unit();
+//   std::mt19937 local(state::match_random(world).next_u32());  // for code that takes a std::mt19937
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/random.hpp"
+#include "engine/core/world.hpp"
+
+namespace state {
+
+class MatchRandom {
+ public:
+  using result_type = std::uint32_t;
+  explicit MatchRandom(std::uint64_t seed, std::uint64_t start = 0) : seed_(seed), start_(start), rng_(seed) {}
+
+  std::uint64_t seed() const { return seed_; }
+  // Counts the match starts of this world: generators seeded from the source
+  // compare it to know when a new match began (the seed alone may repeat).
+  std::uint64_t start() const { return start_; }
+  std::uint32_t next_u32() { return rng_.next_u32(); }
+  std::uint64_t next_u64() { return rng_.next_u64(); }
+  // [0, 1) from the top 24 bits of a word.
+  float unit() { return rng_.uniform_float(); }
+  // lo + (hi - lo) x unit().
+  float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
+  // Uniform in [0, n); 0 when n is 0.
+  std::uint64_t below(std::uint64_t n) { return rng_.uniform_index(0, n); }
+
+  // A standard uniform random bit generator, for the standard distributions.
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return 0xffffffffu; }
+  result_type operator()() { return next_u32(); }
+
+ private:
+  std::uint64_t seed_;
+  std::uint64_t start_;
+  base::ChaCha12Rng rng_;
+};
+
+// The TARNWICK_SEED value: a whole number in decimal; none when unset, empty
+// or not a number (the caller then draws one from the system).
+std::optional<std::uint64_t> parse_match_seed(std::string_view text);
+
+// A seed from the system's random source.
+std::uint64_t system_seed();
+
+// Inserts a fresh MatchRandom, seeded from TARNWICK_SEED when set, else from
+// the system, and logs "match: seed N". Called at every match start.
+MatchRandom& start_match_random(eng::World& world);
+
+// The world's match source; a world without one (a feature run outside a
+// match) gets one as start_match_random does.
+MatchRandom& match_random(eng::World& world);
+
+}  // namespace state

@@ -1,0 +1,54 @@
+#include "game/state/match_random.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+
+namespace state {
+namespace {
+
+TEST(MatchRandom, TheSeedSwitchIsAWholeNumber) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint64_t> seed;
+  };
+  for (const Case& c : {Case{"0", 0}, Case{"4242", 4242}, Case{"18446744073709551615", 18446744073709551615ull},
+                        Case{"", std::nullopt}, Case{"-1", std::nullopt}, Case{"12x", std::nullopt},
+                        Case{"18446744073709551616", std::nullopt}})
+    EXPECT_EQ(parse_match_seed(c.text), c.seed) << c.text;
+}
+
+TEST(MatchRandom, EachMatchStartLogsItsSeedAndRestartsTheSequence) {
+  ::setenv("TARNWICK_SEED", "77", 1);
+  eng::log::Capture log;
+  eng::World world;
+  MatchRandom& first = start_match_random(world);
+  EXPECT_TRUE(log.contains("match: seed 77"));
+  EXPECT_EQ(first.seed(), 77u);
+  const std::uint64_t a = first.next_u64(), b = first.next_u64();
+  EXPECT_NE(a, b);
+  const std::uint64_t start = first.start();
+  MatchRandom& again = start_match_random(world);
+  EXPECT_EQ(again.start(), start + 1) << "generators seeded from the source see a new match";
+  EXPECT_EQ(again.next_u64(), a);
+  EXPECT_EQ(again.next_u64(), b);
+  EXPECT_EQ(&match_random(world), &again) << "an existing source is used, not replaced";
+  ::setenv("TARNWICK_SEED", "78", 1);
+  EXPECT_NE(start_match_random(world).next_u64(), a);
+  ::unsetenv("TARNWICK_SEED");
+}
+
+TEST(MatchRandom, AWorldWithoutAMatchGetsASourceFromTheSystem) {
+  ::unsetenv("TARNWICK_SEED");
+  eng::log::Capture log;
+  eng::World world;
+  const MatchRandom& r = match_random(world);
+  EXPECT_TRUE(log.contains(fmt::format("match: seed {}", r.seed())));
+}
+
+}  // namespace
+}  // namespace state
