@@ -312,6 +312,8 @@ for ((j = 0; j < n; j++)); do
   d=$work/hostile_$j
   what=$(cat "$d/what")
   rc=$(cat "$d/rc" 2>/dev/null || echo 137)
+  # The run is stopped with SIGTERM once it plays: the program ends by it.
+  [ "$rc" = 143 ] && rc=0
   verdict "$what" "$rc" "$d/tarnwick.log"
   if [ "$rc" != 124 ] && [ "$rc" != 137 ] && [ ! -e "$d/played" ]; then
     crashes=$((crashes + 1)); say "FAILED START: $what (status $rc before the match)"

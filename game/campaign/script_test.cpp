@@ -292,7 +292,9 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
   n.damage = 45;
   tw::GenStruct both = tw::weapon_def("flare_gun", n, 0, 0);
   both.u32("fireSound", tw::ref(slots[0])).u32("fireSoundPlayer", tw::ref(slots[1]));
-  both.u32("projExplosionSound", tw::ref(slots[2])).i32("iExplosionRadius", 0);
+  // The zones' weapon record has no projectile explosion sound member, so a
+  // zone can give none; the radius-0 projectile still reads what it has.
+  both.i32("iExplosionRadius", 0);
   tw::write_generic_asset(w, {23, both});
   n.damage = 10;
   tw::GenStruct npc_only = tw::weapon_def("npc_gun", n, 0, 0);
@@ -318,7 +320,7 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
     float radius;
   };
   const Case cases[] = {
-      {"flare_gun", "weap_fire_plr", "flare_pop", 45, "flare_pop", 0},
+      {"flare_gun", "weap_fire_plr", "weap_fire_plr", 45, "", 0},
       {"npc_gun", "weap_fire_npc", "", 20, "", 0},
       {"mortar_gun", "weap_fire_plr", "weap_fire_plr", 20, "", 120},
   };

@@ -19,6 +19,7 @@
 #include "game/modes/sd.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/movement/mover.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/match/match.hpp"
@@ -52,6 +53,10 @@ struct ModeMatch {
       ui::UiState ui;
       ui.content = std::make_shared<const ui::UiContent>();
       app.insert_resource(std::move(ui));
+      // What the UI writes for the match once its menus are loaded.
+      state::UiFocus focus;
+      focus.ui_present = focus.menus_loaded = true;
+      app.insert_resource(focus);
     }
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();

@@ -683,7 +683,6 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
       .chain()
       .after(MenuSet::MenuInput)
-      .before(splitscreen::InputGathered::Gather)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>();
   // The pictures of last frame's preview requests.
   app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
