@@ -182,7 +182,7 @@ eng::Entity spawn_box(eng::World& world, float size, bool top, float vertical) {
   node.padding = eng::UiRect::px(12, 12, 8, 8);
   node.border = eng::UiRect::px(3, 0, 0, 0);
   return world
-      .spawn(std::move(node), eng::Text{std::string()}, hud::hint_text_font(size),
+      .spawn(std::move(node), eng::Text{std::string()}, hud::hint_text_font(world, size),
              eng::TextColor{eng::srgb_to_linear({236 / 255.0f, 234 / 255.0f, 226 / 255.0f, 1})},
              eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
              eng::BackgroundColor{eng::srgb_to_linear({11 / 255.0f, 14 / 255.0f, 15 / 255.0f, 0.72f})},

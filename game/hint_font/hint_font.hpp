@@ -11,12 +11,13 @@
 
 namespace hud {
 
-// The hint font: one process-wide slot, empty until the start-up load finds
-// the front end's font file; while empty the engine's default font serves.
-std::optional<eng::FontId> hint_font();
-void set_hint_font(std::optional<eng::FontId> font);
+// Resource: the hint font, empty (or absent) until the start-up load finds
+// the font file; while empty the engine's default font serves.
+struct HintFont {
+  std::optional<eng::FontId> font;
+};
 // The TextFont of hint lines and the spectator's boxes: the hint font when set.
-eng::TextFont hint_text_font(float size);
+eng::TextFont hint_text_font(const eng::World& world, float size);
 // Where the hint font is read from: the Windows folder's "Fonts/bahnschrift.ttf"
 // when WINDIR is set and not empty; none elsewhere.
 std::optional<std::filesystem::path> hint_font_path(const std::optional<std::string>& windir);

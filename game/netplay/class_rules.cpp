@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
+#include "game/content/string_table.hpp"
 #include "game/netplay/mixed_content.hpp"
 
 namespace ui::camos {
@@ -14,15 +14,11 @@ namespace {
 
 std::string_view weapon_name(std::string_view spec) { return spec.substr(0, spec.find(':')); }
 
-std::string cell_trimmed(const drelk::zone::generic::StringTable& table, std::uint64_t row, std::uint64_t column) {
-  const std::string* c = column < table.column_count ? table.cell(row, column) : nullptr;
-  return c ? std::string(base::trim_unicode(*c)) : std::string();
-}
 
 // The stats table's group of an item by its reference name; none when the table has no such row.
 std::optional<std::string> item_group(const drelk::zone::generic::StringTable& items, std::string_view name) {
   for (std::uint64_t r = 0; r < items.row_count; ++r)
-    if (cell_trimmed(items, r, 4) == name) return cell_trimmed(items, r, 2);
+    if (content::table_cell_trimmed(items, r, 4) == name) return content::table_cell_trimmed(items, r, 2);
   return std::nullopt;
 }
 

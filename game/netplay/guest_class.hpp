@@ -50,6 +50,7 @@ loadout::PawnClass default_guest_class();
 struct HostClassFacts {
   std::shared_ptr<const drelk::zone::generic::StringTable> items;
   std::vector<std::pair<std::uint16_t, std::uint8_t>> lobby_games;  // peer, installed games
+  friend bool operator==(const HostClassFacts&, const HostClassFacts&) = default;
 };
 
 struct HostedClass {

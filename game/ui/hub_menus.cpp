@@ -77,9 +77,11 @@ void hub_menus_register(eng::App& app) {
   app.add_message<hq::StationUsed>();
   app.add_message<hq::BestTimesChanged>();
   app.add_systems(eng::Update, {hub_station_menus, hub_leave_request, hub_best_times})
+      .chain()
       .after(hq::HubSet::Frame)
       .before(hud::hud_update)
-      .run_if(hub_running);
+      .run_if(hub_running)
+      .writes<UiState, hq::base::Base>();
 }
 
 }  // namespace ui

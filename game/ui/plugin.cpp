@@ -405,7 +405,7 @@ void ui_publish_focus(eng::World& world) {
     for (std::size_t i = 0; i < ui->local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
       focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
   }
-  if (const auto* old = world.try_resource<state::UiFocus>(); !old || !(*old == focus)) world.insert_resource(focus);
+  world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns;
   // the stats table and the lobby's games, for the host's check of a guest's class.
   if (const auto* ui = world.try_resource<UiState>()) {
@@ -414,12 +414,8 @@ void ui_publish_focus(eng::World& world) {
       if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
         facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
     for (const LobbyMember& m : ui->lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
-    const auto* old_facts = world.try_resource<netplay::HostClassFacts>();
-    if (!old_facts || old_facts->items != facts.items || old_facts->lobby_games != facts.lobby_games)
-      world.insert_resource(std::move(facts));
-    killstreaks::StatsStreakChoice choice{streak_choices_from_stats(*ui)};
-    if (const auto* old = world.try_resource<killstreaks::StatsStreakChoice>(); !old || !(*old == choice))
-      world.insert_resource(std::move(choice));
+    world.set_resource_if_changed(std::move(facts));
+    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(*ui)});
   }
 }
 

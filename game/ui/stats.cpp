@@ -139,15 +139,6 @@ const StringTable* find_string_table(const UiContent& content, std::string_view 
   return it == content.string_tables.end() ? nullptr : &it->second;
 }
 
-std::string table_cell_trimmed(const StringTable& table, std::uint64_t row, std::uint64_t column) {
-  const std::string* c = grid_cell(table, row, column);
-  return c ? std::string(base::trim_unicode(*c)) : std::string();
-}
-
-std::optional<std::int32_t> table_cell_trimmed_i32(const StringTable& table, std::uint64_t row, std::uint64_t column) {
-  return base::parse_i32(table_cell_trimmed(table, row, column));
-}
-
 bool stats_unlock_mode_is_harnak(const StatsStore& store) {
   auto it = store.dvars.find("tarnwick_unlocks");
   return it != store.dvars.end() && it->second == "harnak";

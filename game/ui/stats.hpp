@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "game/content/string_table.hpp"
 
 namespace drelk::zone::generic {
 struct StringTable;
@@ -38,11 +39,9 @@ struct StatsStore {
 
 // The loaded table of that name (ASCII case-insensitive), or null.
 const drelk::zone::generic::StringTable* find_string_table(const UiContent& content, std::string_view name);
-// A cell trimmed of Unicode white space; empty past the table's columns or values.
-std::string table_cell_trimmed(const drelk::zone::generic::StringTable& table, std::uint64_t row, std::uint64_t column);
-// That cell as a signed 32-bit decimal with an optional sign; none otherwise.
-std::optional<std::int32_t> table_cell_trimmed_i32(const drelk::zone::generic::StringTable& table, std::uint64_t row,
-                                                   std::uint64_t column);
+// Trimmed cells of a string table (content/string_table.hpp).
+using content::table_cell_trimmed;
+using content::table_cell_trimmed_i32;
 // Whether the store's "tarnwick_unlocks" is exactly "harnak" (the base game's unlock progression).
 bool stats_unlock_mode_is_harnak(const StatsStore& store);
 

@@ -72,7 +72,7 @@ void hud_controls_hint(eng::World& world) {
   const eng::Entity r = world.spawn(std::move(root), eng::GlobalZIndex{1100}, eng::Name{"hint hud"},
                                     eng::DespawnOnExit{GameState::InGame});
   auto text = [&](std::string_view s, float size, eng::Val bottom, bool visible, auto marker) {
-    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_text_font(size), eng::TextColor{{1, 1, 1, 1}},
+    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_text_font(world, size), eng::TextColor{{1, 1, 1, 1}},
                 eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
                 shown(visible), marker, eng::ChildOf{r});
   };
@@ -131,6 +131,7 @@ void hud_hint_cover_update(eng::World& world) {
 }
 
 void HudPlugin::build(eng::App& app) {
+  app.init_resource<HintFont>();
   app.add_systems(eng::Startup, hud_hint_font_load);
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));

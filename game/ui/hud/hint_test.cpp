@@ -102,13 +102,12 @@ TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
   };
   for (const Case& c : cases) EXPECT_EQ(hint_font_path(c.windir), c.path) << c.windir.value_or("(unset)");
 
-  const auto before = hint_font();
-  set_hint_font(std::nullopt);
-  EXPECT_EQ(hint_text_font(16).font, eng::FontId{});
-  set_hint_font(eng::FontId{3});
-  EXPECT_EQ(hint_text_font(20).font, eng::FontId{3});
-  EXPECT_EQ(hint_text_font(20).size, 20.0f);
   eng::World world;
+  world.insert_resource(HintFont{});
+  EXPECT_EQ(hint_text_font(world, 16).font, eng::FontId{});
+  world.insert_resource(HintFont{eng::FontId{3}});
+  EXPECT_EQ(hint_text_font(world, 20).font, eng::FontId{3});
+  EXPECT_EQ(hint_text_font(world, 20).size, 20.0f);
   hud_controls_hint(world);
   std::size_t lines = 0;
   for (auto [e, text, font] : world.query<const eng::Text, const eng::TextFont>()) {
@@ -116,7 +115,6 @@ TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
     EXPECT_EQ(font.font, eng::FontId{3});
   }
   EXPECT_EQ(lines, 3u);
-  set_hint_font(before);
 }
 
 }  // namespace
