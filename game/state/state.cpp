@@ -1,6 +1,7 @@
 #include "game/state/state.hpp"
 
 #include "engine/core/state.hpp"
+#include "game/state/phase.hpp"
 
 namespace state {
 
@@ -29,6 +30,8 @@ void reset_loading_frames(eng::World& world) { world.resource_mut<LoadingScreenF
 
 void StatePlugin::build(eng::App& app) {
   app.init_state<GameState>(initial);
+  for (const eng::ScheduleLabel& schedule : kPhasedSchedules)
+    app.configure_sets(schedule, {Phase::Input, Phase::Simulate, Phase::React, Phase::Present}).chain();
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames);

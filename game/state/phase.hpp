@@ -1,0 +1,22 @@
+#pragma once
+// The game-wide phases. Every game system sits in one of them; within each
+// per-frame schedule they run in this order, so a system's phase alone says
+// which side of another phase's systems it runs on:
+//   Input    - devices, the network and the menus turned into this frame's requests;
+//   Simulate - the match advances: movement, weapons, damage, bots, modes;
+//   React    - what follows from the simulation: scores, streaks, feeds, sounds, effects;
+//   Present  - what is drawn and heard: cameras, the HUD, the menus' drawing.
+#include <array>
+
+#include "engine/core/schedule.hpp"
+
+namespace state {
+
+enum class Phase { Input, Simulate, React, Present };
+
+// The schedules the phases are chained in.
+inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {
+    eng::First,           eng::PreUpdate, eng::FixedPreUpdate, eng::FixedUpdate,
+    eng::FixedPostUpdate, eng::Update,    eng::PostUpdate,     eng::Last};
+
+}  // namespace state
