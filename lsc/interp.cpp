@@ -112,12 +112,12 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         // instructions come before the end, how many stack values it consumes
         // and where it goes when its shortcut does not apply.
 #define LSC_RUN_EVAL_S(OP, SINK) eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], SINK)
-#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_int(in->n.i), SINK)
-#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_float(in->n.f), SINK)
+#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], IntLiteral{in->n.i}, SINK)
+#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], FloatLiteral{in->n.f}, SINK)
 #define LSC_RUN_EVAL_SL(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], SINK)
 #define LSC_RUN_EVAL_LL(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[r.ip[0].slot], SINK)
-#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), SINK)
-#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_float(r.ip[0].n.f), SINK)
+#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, SINK)
+#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], FloatLiteral{r.ip[0].n.f}, SINK)
 #define LSC_RUN_LEN_S 1
 #define LSC_RUN_LEN_SK 2
 #define LSC_RUN_LEN_SF 2
@@ -272,7 +272,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_STEP_RUN(OP)                                                                        \
   run_Step##OP : {                                                                              \
     StoreSink sink{r.locals[r.ip[2].slot]};                                              \
-    if (!eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), sink))     \
+    if (!eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink))     \
       goto plain_load;                                                                          \
     r.ip = code + r.ip[3].n.u;                                                                  \
     count += 5;                                                                                 \
