@@ -89,6 +89,8 @@ void mark_fused_runs(std::vector<Instr>& code) {
         in.xop = binary_run(Form::SL, *b, c);
       } else if (store_to_local(*b)) {
         in.xop = Entry::LocalStore;
+      } else if (b->op == Op::ReturnValue) {
+        in.xop = Entry::ReturnLocal;
       } else if (b->op == Op::GetField) {
         in.xop = Entry::LocalField;
       } else if (c && b->op == Op::LoadLocal && c->op == Op::Index) {

@@ -85,6 +85,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   SelfField         PushSelf, GetField
 //   LevelField        PushLevel, GetField
 //   StepAdd, StepSub  LoadLocal, PushInt, Binary Add or Sub, Assign to a local, Jump
+//   ReturnLocal       LoadLocal, ReturnValue
 // and the Assign instructions by the shape of their path:
 //   AssignLocal       a local without keys
 //   AssignField       one field step from any root
@@ -95,7 +96,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   CallFunc          a plain call: the callee's self is the caller's
 //   CallMethod        a method call: the receiver below the arguments is the callee's self
 #define LSC_OTHER_RUNS(X)                                                                              \
-  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
+  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub) X(ReturnLocal) \
   X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex) X(CallFunc) X(CallMethod)
 
 // The threaded loop's entries: one per instruction kind, then the runs.

@@ -674,6 +674,12 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     }                                                                                                 \
   }                                                                                                   \
   LSC_DISPATCH();
+        run_ReturnLocal:
+          // The local pushed and counted, then the ReturnValue after it.
+          do_load_local(r, stack, *in);
+          ++r.ip;
+          ++count;
+          goto op_ReturnValue;
         op_ReturnValue:
           if (r.sp == r.base) goto op_Return;
           LSC_RETURN(true)
