@@ -162,14 +162,17 @@ class Compiler {
   bool local_left(const Expr& e) const {
     const Expr& l = *e.a;
     if (l.kind != ExprKind::Var || ((l.text == "true" || l.text == "false") && !locals_.contains(l.text))) return false;
-    switch (e.b->kind) {
+    return right_of_local(*e.b);
+  }
+  static bool right_of_local(const Expr& b) {
+    switch (b.kind) {
       case ExprKind::Binary:
       case ExprKind::Index:
       case ExprKind::Field:
       case ExprKind::Not:
       case ExprKind::BitNot:
       case ExprKind::Neg:
-      case ExprKind::Vector: return !holds_call(*e.b);
+      case ExprKind::Vector: return !holds_call(b);
       default: return false;
     }
   }
@@ -267,6 +270,12 @@ class Compiler {
     }
     if (op == AssignOp::Set) {
       expr(*value);
+    } else if (t.root == vm::AssignRoot::Local && t.steps.empty() && value && right_of_local(*value)) {
+      // local OP= (expression): as local OP (expression), the target numbered first.
+      expr(*value);
+      Instr& in = emit(Op::LocalBinary);
+      in.a = static_cast<std::uint8_t>(binop_of(op));
+      in.slot = t.slot;
     } else {
       expr(target);
       if (value) expr(*value); else emit(Op::PushInt).n.i = 1;
