@@ -15,6 +15,9 @@ namespace eng::render::vulkan {
 
 namespace {
 
+// Past this many entries of an order changed, its views cull afresh: that costs less than looking at each again.
+constexpr std::size_t kMaxLoggedEntries = 1024;
+
 VkCullModeFlags to_vk(CullMode c) {
   switch (c) {
     case CullMode::None: return VK_CULL_MODE_NONE;
@@ -269,8 +272,10 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     }
   };
   // Past this many listed draws, their placements are worked out on the
-  // task pool's threads (each draw once, however often it is listed), then
-  // the orders and the draws to resolve afresh are seen to here.
+  // task pool's threads (each draw once, however often it is listed); so
+  // many moved draws rewrite the orders' bounds in one pass over each list
+  // and make the views cull afresh, fewer have their entries rewritten one
+  // by one. The draws to resolve afresh are seen to here.
   constexpr std::size_t kSpreadFrom = 1024;
   if (listed && frame.changed_draws.size() >= kSpreadFrom) {
     ++listed_serial_;
@@ -287,11 +292,31 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                         for (std::size_t k = r.begin(); k != r.end(); ++k)
                           listed_needs_[k] = static_cast<std::uint8_t>(place_in(unique_listed_[k]));
                       });
-    for (std::size_t k = 0; k < unique_listed_.size(); ++k) {
-      const auto need = static_cast<Need>(listed_needs_[k]);
-      if (need == Need::Moved) moved_entries(unique_listed_[k]);
-      if (need == Need::Resolve) resolve_afresh(unique_listed_[k]);
+    const auto moved = static_cast<std::size_t>(
+        std::count(listed_needs_.begin(), listed_needs_.end(), static_cast<std::uint8_t>(Need::Moved)));
+    if (moved >= kMaxLoggedEntries) {
+      // Every entry takes its draw's bounds, list by list in order (an
+      // unmoved draw's are what its entry holds already).
+      if (!orders_dirty_)
+        for (std::vector<OrderedDraw>* list : order_lists)
+          tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list->size(), 1024),
+                            [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t p = r.begin(); p != r.end(); ++p) {
+                                OrderedDraw& entry = (*list)[p];
+                                entry.center = infos_[entry.index].center;
+                                entry.radius = infos_[entry.index].radius;
+                              }
+                            });
+      for (int k = 0; k < 3; ++k) {
+        ++order_epochs_[k];
+        order_logs_[k].clear();
+      }
+    } else {
+      for (std::size_t k = 0; k < unique_listed_.size(); ++k)
+        if (static_cast<Need>(listed_needs_[k]) == Need::Moved) moved_entries(unique_listed_[k]);
     }
+    for (std::size_t k = 0; k < unique_listed_.size(); ++k)
+      if (static_cast<Need>(listed_needs_[k]) == Need::Resolve) resolve_afresh(unique_listed_[k]);
     if (!changed_assets_.empty())
       for (std::size_t i = 0; i < frame.draws.size(); ++i)
         if (names_changed(i)) resolve_one(i);
@@ -328,9 +353,7 @@ OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
 }
 
 void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
-  // Past this many, culling afresh costs less than looking at each again.
-  constexpr std::size_t kMaxLogged = 1024;
-  if (order_logs_[k].size() >= kMaxLogged) {
+  if (order_logs_[k].size() >= kMaxLoggedEntries) {
     ++order_epochs_[k];
     order_logs_[k].clear();
     return;
