@@ -51,7 +51,7 @@ main()
 	banner.x = 320;
 	banner.y = 40;
 	banner.alignx = "center";
-	banner settext("^3Hold^7 the outpost [{+attack}]");
+	banner settext("^3Clear^7 the outpost [{+attack}]");
 	setblur(2, 0.5);
 	level.player = getentarray("player", "classname")[0];
 	level.player shellshock("outpost_blast", 2);
