@@ -136,10 +136,11 @@ void match_menu_settings(eng::World& world) {
   set_if_changed(*ui, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
   set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore() ? "1" : "0");
 
-  // 7. Time left: the bomb's fuse while a bomb is planted, else the match clock.
+  // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
+  // while a bomb mode's round runs, else the match clock.
   float left = 0.0f;
-  if (objectives && bomb_state == 1)
-    left = objectives->detonate_at - now;
+  if (const auto clock = objectives ? modes::objective_clock_left(*objectives, now) : std::nullopt)
+    left = *clock;
   else if (match && std::isfinite(match->time_limit))
     left = match->time_limit - (now - match->start_time);
   left = std::max(left, 0.0f);

@@ -258,7 +258,8 @@ void ui_input_update(eng::World& world) {
 void ui_input_frontend(eng::World& world) { ui_input_update(world); }
 void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 
-// Present while a match started from the menus settles: the loading card stays up.
+// Present while a match settles, however it was started (from the menus or
+// with --map, whose menus arrive a few frames into the match): the loading card stays up.
 struct SettleCard {};
 
 // What the loading card shows of the match being loaded; the mode is unknown for a networked one.
@@ -307,7 +308,7 @@ void ui_enter_match(eng::World& world) {
   for (auto [e] : world.query<>(eng::With<FrontendCamera>{})) cameras.push_back(e);
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
-  if (world.try_resource<UiState>()) world.insert_resource(SettleCard{});
+  world.insert_resource(SettleCard{});
   draw::drawn_text_scope("match");
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
@@ -346,7 +347,7 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  // While a match started from the menus settles, its loading card covers the whole
+  // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
                        menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
