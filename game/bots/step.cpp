@@ -350,7 +350,23 @@ void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut&
   }
   std::uint8_t stance = fo.stance;
   glm::vec2 axes(forward, bot.strafe_dir);
-  if (stance == 2) axes = glm::vec2(0.0f);
+  // A domination flag worth taking nearby: the bot drifts onto it while it
+  // fights (its own task's flag only, when it has one).
+  std::optional<glm::vec3> flag_dir;
+  if (const modes::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+    std::optional<std::size_t> only;
+    if (bot.objective_task && bot.objective_task->kind == ObjectiveTask::Kind::Flag) only = bot.objective_task->index;
+    if (const auto offset = open_flag_nearest(o->flags, v.team->team, only, v.feet))
+      if (const auto dir = try_normalize(*offset); dir && step_clear(*v.physics, v.graph, v.feet, *dir)) flag_dir = dir;
+  }
+  if (flag_dir) {
+    const glm::vec3 ahead = movement::yaw_forward(yaw);
+    const auto axis = [](float along) { return std::abs(along) > 0.38f ? (along > 0.0f ? 1.0f : -1.0f) : 0.0f; };
+    axes = glm::vec2(axis(glm::dot(*flag_dir, ahead)), axis(glm::dot(*flag_dir, right)));
+    if (stance == 2) stance = 1;
+  } else if (stance == 2) {
+    axes = glm::vec2(0.0f);
+  }
   float rate = bot.move_style.crouch_taps ? *bot.move_style.crouch_taps : bot.personality.aggression > 0.6f ? 2.9f : 0.0f;
   if (fo.d < 12.7f && rate > 0.3f) {
     if (now >= bot.crouch_toggle_at) {

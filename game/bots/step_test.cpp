@@ -546,3 +546,102 @@ TEST(FreeLookRules, TheOpenLookTurnsAMotionIdleBot) {
 
 }  // namespace
 }  // namespace bots
+
+namespace bots {
+namespace {
+
+// Which domination flags a bot moves to: one not its team's (or contested,
+// or being taken from its owner), not one it stands in, under 20.32 m away,
+// its task's flag only when it has one; the nearest of them.
+TEST(FightRules, TheFlagsWorthMovingTo) {
+  const auto flag = [](glm::vec3 at, std::uint8_t owner) {
+    modes::Flag f;
+    f.position = at;
+    f.owner = owner;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<modes::Flag> flags;
+    std::optional<std::size_t> only;
+    std::optional<glm::vec3> first, nearest;  // offsets from the feet at the origin
+  };
+  modes::Flag contested = flag({6, 0, 0}, modes::kAllies);
+  contested.contested = true;
+  modes::Flag taken = flag({6, 0, 0}, modes::kAllies);
+  taken.capturing = modes::kAxis;
+  const Case cases[] = {
+      {"a neutral flag", {flag({6, 0, 0}, modes::kNone)}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"the enemy's flag", {flag({0, 2, -7}, modes::kAxis)}, std::nullopt, glm::vec3(0, 0, -7), glm::vec3(0, 0, -7)},
+      {"our own flag", {flag({6, 0, 0}, modes::kAllies)}, std::nullopt, std::nullopt, std::nullopt},
+      {"our flag contested", {contested}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"our flag being taken", {taken}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"standing in it", {flag({1, 0, 1}, modes::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"under it, too far below to be in it", {flag({1, 1, 1}, modes::kNone)}, std::nullopt, glm::vec3(1, 0, 1),
+       glm::vec3(1, 0, 1)},
+      {"20.32 m away is too far", {flag({20.32f, 0, 0}, modes::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"the first and the nearest",
+       {flag({15, 0, 0}, modes::kNone), flag({0, 0, 5}, modes::kAxis)},
+       std::nullopt,
+       glm::vec3(15, 0, 0),
+       glm::vec3(0, 0, 5)},
+      {"only the task's flag",
+       {flag({15, 0, 0}, modes::kNone), flag({0, 0, 5}, modes::kAxis)},
+       0,
+       glm::vec3(15, 0, 0),
+       glm::vec3(15, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto first = open_flag_first(c.flags, modes::kAllies, c.only, glm::vec3(0));
+    const auto nearest = open_flag_nearest(c.flags, modes::kAllies, c.only, glm::vec3(0));
+    ASSERT_EQ(first.has_value(), c.first.has_value());
+    ASSERT_EQ(nearest.has_value(), c.nearest.has_value());
+    if (first) EXPECT_LT(glm::length(*first - *c.first), 1e-5f);
+    if (nearest) EXPECT_LT(glm::length(*nearest - *c.nearest), 1e-5f);
+  }
+}
+
+// A fighting bot near a flag worth taking drifts onto it in its view's
+// frame (forward or sideways where the direction leans past 0.38) instead of
+// strafing; a prone fighter crouches to go there.
+TEST(FightRules, AFighterDriftsOntoANearbyFlag) {
+  testing::nav::BoxMap map;
+  map.box({-50, -1, -50}, {50, 0, 50});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->name = "m16_mp";
+  rifle->clip_size = 30;
+  struct Case {
+    const char* what;
+    glm::vec3 flag;
+    glm::vec2 axes;  // forward, right
+  };
+  const Case cases[] = {
+      {"to the right", {8, 0, 0}, {0, 1}},
+      {"to the left", {-8, 0, 0}, {0, -1}},
+      {"behind", {0, 0, 8}, {-1, 0}},
+      {"ahead and right", {6, 0, -6}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Walker w;
+    w.weapon.stats = rifle;
+    w.weapon.clip = 30;
+    w.now = 20.0f;
+    w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -15}, w.now);
+    modes::Objectives objectives;
+    modes::Flag f;
+    f.position = c.flag;
+    objectives.flags.push_back(f);
+    w.team.objectives = &objectives;
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_choose_behaviour(w.bot, v, w.rng);
+    ASSERT_EQ(w.bot.behaviour, Behaviour::Engage);
+    const BotCommand cmd = w.frame(map.world(), nullptr, true);
+    EXPECT_EQ(cmd.move_axes, c.axes);
+    EXPECT_NE(cmd.stance, 2);
+  }
+}
+
+}  // namespace
+}  // namespace bots
