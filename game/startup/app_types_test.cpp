@@ -1,12 +1,15 @@
-// Every resource, component and message type of the running game has both
-// sides: something writes it and something reads it. The full game app is
-// built for its starts (the menus, a bot match, a split-screen match, the
-// hub and the campaign mission) with the engine's access recording on: the
-// plugins' build (what they insert) and every system run over the frames
-// note what they touch. A type written and never read is state kept for
-// nothing (or a feature whose reader was never wired); a type read and never
-// written is a reader waiting on a value nothing gives. Both fail here
-// unless the list below says why the type is fine.
+// Every resource and component type of the running game has both sides:
+// something writes it and something reads it. The full game app is built for
+// its starts (the menus, a bot match, a split-screen match, the hub and the
+// campaign mission) with the engine's access recording on: the plugins'
+// build (what they insert) and every system run over the frames note what
+// they touch; a read the recording cannot see (a With or Without filter, a
+// has() test) counts through the system's declared reads. A type written and
+// never read is state kept for nothing (or a feature whose reader was never
+// wired); a type read and never written is a reader waiting on a value
+// nothing gives. Message queues are judged by their readers: a queue read
+// over all the frames while nothing was ever sent into it is listed too.
+// Each fails here unless the list beside this file says why it is fine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,7 +101,7 @@ TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
     build_game_app(app, *in);
     app.world().set_access_target(nullptr);
     for (const eng::TypeAccess& a : built)
-      if (a.write && !a.presence) {
+      if (a.write) {
         names[a.type] = std::string(a.name);
         sides[a.type].built = true;
       }
