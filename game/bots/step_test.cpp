@@ -645,3 +645,73 @@ TEST(FightRules, AFighterDriftsOntoANearbyFlag) {
 
 }  // namespace
 }  // namespace bots
+
+namespace bots {
+namespace {
+
+// A persona bot in a fight, its gun's class given, facing an enemy in sight
+// `range` metres ahead, one step taken with the sights at fraction `ads`.
+struct HipFight {
+  Walker w;
+  testing::nav::BoxMap map;
+  HipFight(std::int32_t cls, float range, std::uint8_t hip_fire, float ads, std::uint64_t seed = 3) {
+    map.box({-80, -1, -80}, {80, 0, 80});
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = "mp5_mp";
+    gun->clip_size = 30;
+    gun->weapon_class = cls;
+    gun->ads_zoom_fov = 50.0f;
+    w.rng = BotRng(seed);
+    w.weapon.stats = gun;
+    w.weapon.clip = 30;
+    w.weapon.ads = ads;
+    w.now = 20.0f;
+    w.bot.persona = Persona{};
+    w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -range}, w.now);
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_choose_behaviour(w.bot, v, w.rng);
+    EXPECT_EQ(w.bot.behaviour, Behaviour::Engage);
+    if (hip_fire != 2) w.bot.hip_fire = hip_fire;
+    w.frame(map.world(), nullptr, true);
+  }
+};
+
+// The hip-fire decision of a persona bot: drawn once, at the hip only (the
+// sights partly up decide for the sights), dropped for good when a rifle's
+// target goes beyond 28.77 m, kept by an SMG until 57.54 m.
+TEST(AimRules, APersonaBotDecidesHipFireOnceAndDropsItFarOut) {
+  struct Case {
+    const char* what;
+    std::int32_t cls;
+    float range;
+    std::uint8_t start;  // 2: undecided
+    float ads;
+    std::optional<std::uint8_t> want;  // none: drawn either way, but drawn
+  };
+  const Case cases[] = {
+      {"an SMG at 8 m draws it", 2, 8.0f, 2, 0.0f, std::nullopt},
+      {"with the sights partly up it is the sights", 2, 8.0f, 2, 0.5f, 0},
+      {"a rifle's hip fire ends beyond 28.77 m", 0, 30.0f, 1, 0.0f, 0},
+      {"an SMG's hip fire holds at 30 m", 2, 30.0f, 1, 0.0f, 1},
+      {"and ends beyond 57.54 m", 2, 60.0f, 1, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HipFight f(c.cls, c.range, c.start, c.ads);
+    if (c.want) EXPECT_EQ(f.w.bot.hip_fire, *c.want);
+    else EXPECT_NE(f.w.bot.hip_fire, 2);
+    // Decided once: the next steps keep it.
+    const std::uint8_t decided = f.w.bot.hip_fire;
+    for (int i = 0; i < 10; ++i) f.w.frame(f.map.world(), nullptr, true);
+    EXPECT_EQ(f.w.bot.hip_fire, decided);
+  }
+  // An SMG at 8 m fights from the hip with 0.64 times the hip bias (1.15
+  // for a persona that never aims in fights): about 74 % of engagements.
+  int hip = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) hip += HipFight(2, 8.0f, 2, 0.0f, seed).w.bot.hip_fire == 1;
+  EXPECT_GT(hip, 120);
+  EXPECT_LT(hip, 175);
+}
+
+}  // namespace
+}  // namespace bots
