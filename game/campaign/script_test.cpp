@@ -792,6 +792,33 @@ TEST(ScriptActors, CallsMovePawnsAndSetGoals) {
   EXPECT_TRUE(w.r.script_ents.empty());
 }
 
+// An actor whose record died stops: its goal goes, its walking input is let
+// go and it is frozen, while a living actor walking to its goal keeps both.
+TEST(ScriptActors, ADeadActorsPawnStopsWalkingToItsGoal) {
+  for (bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "dead" : "alive");
+    DrainWorld w;
+    w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+    lvl::LevelEntity rec = lvl::level_entity_new("actor_axis_rifle", {0, 0, 0});
+    rec.alive = !dead;
+    lvl::level_store_entity_as(w.r.level, rec, 100000);
+    w.drain({call(100000, "setgoalpos", {vec(400, 0, 0)})});
+    const eng::Entity pawn = w.pawn(100000);
+    ASSERT_TRUE(w.world.has<Goal>(pawn));
+    w.world.insert(pawn, movement::MoveInput{});
+    w.world.get_mut<movement::MoveInput>(pawn)->forward = 1.0f;
+    w.world.get_mut<movement::MoveInput>(pawn)->sprint = true;
+    actors_follow_records(w.world, w.r);
+    w.world.apply_commands();
+    EXPECT_EQ(w.world.has<Goal>(pawn), !dead);
+    EXPECT_EQ(w.world.has<movement::Frozen>(pawn), dead);
+    const auto* input = w.world.get<movement::MoveInput>(pawn);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->forward, dead ? 0.0f : 1.0f);
+    EXPECT_EQ(input->sprint, !dead);
+  }
+}
+
 // A thrown grenade leaves from the staged model or the pawn of its entity
 // with the frag's fuse (3.5 s without a definition); without a thrower or
 // without two vectors nothing is thrown.
