@@ -1,5 +1,6 @@
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/matchmaking/find_match.hpp"
+#include "game/state/phase.hpp"
 
 #include <pthread.h>
 
@@ -273,7 +274,7 @@ void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they were queued.
-  app.add_systems(eng::Update, {join_browser_system, matchmaker_system}).chain();
+  app.add_systems(eng::Update, {join_browser_system, matchmaker_system}).in_set(state::Phase::Input).chain();
 }
 
 }  // namespace matchmaking
