@@ -14,12 +14,13 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/factions.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/match_exit/session.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace modes::dom {
 namespace {
@@ -250,6 +251,7 @@ void DomPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup);
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_dom);

@@ -13,6 +13,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 
 namespace supply {
@@ -107,6 +108,7 @@ void SupplyPlugin::build(eng::App& app) {
   install_supply_hooks();
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart>();
