@@ -32,6 +32,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
@@ -703,6 +704,7 @@ void ClutterPlugin::build(eng::App& app) {
   app.add_message<explosives::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));

@@ -23,6 +23,7 @@
 #include "game/netplay/puppet.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
@@ -116,10 +117,12 @@ void LaserPlugin::build(eng::App& app) {
   // The night-vision state of the views, all off until a view switches it.
   app.init_resource<vision::NightVisions>();
   app.add_systems(eng::Update, {update_laser_sights, mount_laser_units})
+      .in_set(state::Phase::Input)
       .chain()
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
+      .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);

@@ -10,6 +10,7 @@
 #include "game/ragdoll/systems.hpp"
 #include "game/settings_apply/watch.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace ragdoll {
 
@@ -33,15 +34,20 @@ void RagdollPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();
   app.add_message<explosives::Exploded>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, record_recent_deaths).in_set(RagdollSet::Begin).run_if(in_game);
+  app.add_systems(eng::Update, record_recent_deaths)
+      .in_set(state::Phase::Input)
+      .in_set(RagdollSet::Begin)
+      .run_if(in_game);
   app.add_systems(eng::Update, begin_ragdolls)
+      .in_set(state::Phase::Simulate)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
       .after(thirdperson::BodyAnimSet::Anim)
       .run_if(in_game)
       .run_if(ragdolls_enabled);
-  app.add_systems(eng::Update, ragdoll_test).run_if(in_game).run_if(ragdoll_test_enabled);
+  app.add_systems(eng::Update, ragdoll_test).in_set(state::Phase::Input).run_if(in_game).run_if(ragdoll_test_enabled);
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
+      .in_set(state::Phase::Present)
       .chain()
       .in_set(RagdollSet::Simulate)
       .after(thirdperson::BodyPoseSet::Pose)

@@ -1,4 +1,5 @@
 #include "game/vision/night_vision.hpp"
+#include "game/state/phase.hpp"
 
 #include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
@@ -64,6 +65,7 @@ void VisionPlugin::build(eng::App& app) {
   }
   add_sun_flare_shader(app);
   app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform, update_sun_flare})
+      .in_set(state::Phase::Input)
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame));

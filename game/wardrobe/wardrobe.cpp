@@ -1,4 +1,5 @@
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/state/phase.hpp"
 
 #include <chrono>
 #include <random>
@@ -168,10 +169,12 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe).after(world::load_world).after(choose_characters);
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
+      .in_set(state::Phase::Input)
       .chain()
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::Update, camera::show_local_bodies)
+      .in_set(state::Phase::Input)
       .after(camera::toggle_view)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
@@ -179,6 +182,7 @@ void WardrobePlugin::build(eng::App& app) {
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
+      .in_set(state::Phase::Present)
       .after(player::update_player_camera)
       .before(cover::cover_aim_fov)
       .before(eng::TransformSystems::Propagate)
