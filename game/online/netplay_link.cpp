@@ -72,8 +72,11 @@ void netplay_to_online(eng::World& world) {
 }
 
 void OnlineNetplayPlugin::build(eng::App& app) {
-  app.add_systems(eng::PreUpdate, online_to_netplay).in_set(state::Phase::Input);
-  app.add_systems(eng::Last, netplay_to_online).in_set(state::Phase::React);
+  app.add_systems(eng::PreUpdate, online_to_netplay)
+      .in_set(state::Phase::Input)
+      .reads<netplay::OnlineSession>()
+      .writes<online::OnlineState>();
+  app.add_systems(eng::Last, netplay_to_online).in_set(state::Phase::React).writes<netplay::OnlineSession>();
 }
 
 }  // namespace online
