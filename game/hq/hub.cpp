@@ -424,13 +424,15 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hub_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
-      .reads<HubArmed>();
+      .reads<HubArmed>()
+      .reads<splitscreen::InputContext>();
   app.add_systems(eng::Update, hqrun_fire_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<HubArmed>();
+      .reads<HubArmed>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .before(world::load_world);

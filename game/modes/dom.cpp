@@ -9,6 +9,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
@@ -254,7 +255,8 @@ void DomPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_dom);
+      .run_if(mode_is_dom)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::dom

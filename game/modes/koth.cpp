@@ -10,6 +10,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
@@ -326,8 +327,13 @@ void KothPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .after(sd::sd_bomb)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
-      .writes<combat::RespawnHolds>();
-  app.add_systems(eng::Update, koth_props).in_set(state::Phase::Simulate).after(koth_respawn_hold).run_if(mode_is_koth);
+      .writes<combat::RespawnHolds>()
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, koth_props)
+      .in_set(state::Phase::Simulate)
+      .after(koth_respawn_hold)
+      .run_if(mode_is_koth)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::koth

@@ -9,6 +9,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
@@ -284,7 +285,8 @@ void SabPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab);
+      .run_if(mode_is_sab)
+      .reads<eng::State<state::GameState>>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
@@ -292,12 +294,14 @@ void SabPlugin::build(eng::App& app) {
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, sab_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sab_rounds)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab);
+      .run_if(mode_is_sab)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::sab

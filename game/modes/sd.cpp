@@ -19,6 +19,7 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -291,7 +292,10 @@ void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombMo
 void SdPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<SdState>();
   app.add_message<ui::progression::Award>();
-  app.add_systems(eng::Update, add_use_objective).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, add_use_objective)
+      .in_set(state::Phase::Input)
+      .reads<combat::Pawn>()
+      .writes<modes::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects);
@@ -300,14 +304,16 @@ void SdPlugin::build(eng::App& app) {
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); });
+      .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
       .run_if(mode_is_sd)
-      .writes<combat::RespawnHolds>();
+      .writes<combat::RespawnHolds>()
+      .reads<eng::State<state::GameState>>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sd_rounds)
       .in_set(state::Phase::Simulate)
@@ -315,12 +321,14 @@ void SdPlugin::build(eng::App& app) {
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, sd_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sd_rounds)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sd);
+      .run_if(mode_is_sd)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::sd

@@ -111,7 +111,9 @@ void SupplyPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart>()
+      .reads<eng::State<state::GameState>, eng::Time, player::LocalPlayer>()
+      .writes<supply::Notice>();
 }
 
 }  // namespace supply
