@@ -23,6 +23,7 @@
 #include "game/combat/dead.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
@@ -32,6 +33,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bipod {
@@ -369,8 +371,13 @@ void BipodPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Phase::Input)
       .chain()
+      .after(laser::mount_laser_units)
+      .after(wardrobe::camera::show_local_bodies)
       .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move);
+      .before(movement::MovementSet::Move)
+      .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
+             loadout::Loadout, ui::pad::ActiveDevice>()
+      .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>();
   if (base::env_present("TARNWICK_BIPODSCAN"))
     app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React);
 }

@@ -115,7 +115,9 @@ void script_blur_systems(eng::App& app) {
     assets->add_shader(std::string(kFilmBlurShaderPath), film_blur_shader_source());
     assets->add_shader(std::string(kBlurSetupShaderPath), std::string(blur_setup_shader_source()));
   }
-  app.add_systems(eng::PostUpdate, campaign_screen_blur).in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, campaign_screen_blur)
+      .in_set(state::Phase::Present)
+      .reads<eng::Camera, eng::Time, eng::render::ScreenGrade, vision::FilmUniform>();
 }
 
 }  // namespace campaign::blur

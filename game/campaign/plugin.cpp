@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/devdrive.hpp"
@@ -23,14 +24,14 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/state/current_map.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/match_config.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
 
@@ -83,12 +84,14 @@ void CampaignPlugin::build(eng::App& app) {
   hooks.take_read_ahead_level = loading::take_read_ahead_level;
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
-      .before(splitscreen::InputGathered::Gather);
+      .before(splitscreen::InputGathered::Gather)
+      .reads<splitscreen::InputContext>();
   app.add_systems(eng::Update, campaign_auto_fire_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Transform>();
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
@@ -105,7 +108,10 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>();
-  app.add_systems(eng::Update, campaign_advance_to_loading).in_set(state::Phase::Input).run_if(advancing_in_menus);
+  app.add_systems(eng::Update, campaign_advance_to_loading)
+      .in_set(state::Phase::Input)
+      .run_if(advancing_in_menus)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, script::campaign_level_start)
       .in_set(state::Phase::Input)
       .in_set(CampaignSet::Ticked)

@@ -307,7 +307,7 @@ void script_hud_draw(eng::World& world) {
 void script_hud_systems(eng::App& app) {
   app.init_resource<Pool>();
   app.init_resource<ShaderImages>();
-  app.add_systems(eng::Update, script_hud_draw).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, script_hud_draw).in_set(state::Phase::Input).reads<eng::UiDefaultTarget, eng::Window>();
 }
 
 }  // namespace campaign::scripthud

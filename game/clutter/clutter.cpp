@@ -16,6 +16,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/shape.hpp"
 #include "game/audio/audio.hpp"
@@ -707,7 +708,10 @@ void ClutterPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery>()
+      .writes<clutter::Moving, eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

@@ -1,6 +1,8 @@
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
@@ -28,12 +30,14 @@ void FxPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::PostUpdate, fx_update)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));

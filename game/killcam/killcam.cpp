@@ -600,28 +600,40 @@ void KillcamPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<KillcamBusy>();
+      .writes<KillcamBusy>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
+      .writes<killcam::Killcam>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<killcam::Killcam>();
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
       .in_set(state::Phase::Present)
       .chain()
       .before(models::animate_skeletons)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
+             grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
+             weapons::WeaponState>()
+      .writes<killcam::ReplayPoses>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, killcam::Killcam>();
   app.add_systems(eng::PostUpdate, killcam_camera)
       .in_set(state::Phase::Present)
       .after(record::killcam_recorder)
+      .after(killcam_body_poses)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<killcam::Killcam>();
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                             base::env_present("TARNWICK_KILLCAMTEST_FINAL"),

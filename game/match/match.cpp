@@ -401,7 +401,11 @@ void TdmPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()
       .writes<combat::RespawnHolds, combat::MatchStart>();
-  app.add_systems(eng::Update, tdm_score_kills).in_set(state::Phase::Input).run_if(modes::match_authority);
+  app.add_systems(eng::Update, tdm_score_kills)
+      .in_set(state::Phase::Input)
+      .run_if(modes::match_authority)
+      .reads<eng::State<state::GameState>>()
+      .writes<tdm::MatchState>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Phase::Input)
@@ -411,12 +415,17 @@ void TdmPlugin::build(eng::App& app) {
       .before(combat::CombatSet::Chain)
       .run_if(modes::match_authority)
       .reads<killcam::KillcamBusy>()
-      .writes<combat::MatchStart>();
+      .writes<combat::MatchStart>()
+      .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Phase::Input)
       .after(match_end)
-      .run_if(modes::match_authority);
-  app.add_systems(eng::Update, netplay_fill_in_bots).in_set(state::Phase::Input).run_if(modes::in_match);
+      .run_if(modes::match_authority)
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, netplay_fill_in_bots)
+      .in_set(state::Phase::Input)
+      .run_if(modes::in_match)
+      .reads<eng::State<state::GameState>>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)
@@ -424,7 +433,8 @@ void TdmPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .before(grenades::GrenadeSet::Throw)
-      .run_if(modes::in_match);
+      .run_if(modes::in_match)
+      .reads<eng::State<state::GameState>, tdm::MatchState>();
 }
 
 }  // namespace tdm

@@ -360,10 +360,15 @@ void PickupsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
       .in_set(state::Phase::React)
       .chain()
+      .after(clutter::clutter_simulate)
       .after(weapons::WeaponSet::Fire)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart>()
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
+             player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      .writes<loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>();
 }
 
 }  // namespace pickups

@@ -153,7 +153,11 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyHooks>()) app.init_resource<atmos::sky::SkyHooks>();
   app.world().resource_mut<atmos::sky::SkyHooks>().settling = [] { return settling().load(std::memory_order_relaxed); };
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Last, {settle_watch_pipelines, settle_check}).in_set(state::Phase::Present).chain();
+  app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
+      .in_set(state::Phase::Present)
+      .chain()
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus>()
+      .writes<settle::Settle>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});
     app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check);

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
+#include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/atmos/climate.hpp"
@@ -311,7 +312,10 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kShadowsShaderPath), std::string(shadows_shader_source()));
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
-      .chain();
+      .chain()
+      .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
+             showcase_shadows::LampShadow>()
+      .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>();
 }
 
 }  // namespace showcase_shadows

@@ -148,7 +148,8 @@ void WetGunPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(showcase_active);
+      .run_if(showcase_active)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace wet_gun
