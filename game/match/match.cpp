@@ -390,8 +390,9 @@ std::optional<killcam::MatchView> match_view(const eng::World& world) {
 }
 
 void TdmPlugin::build(eng::App& app) {
-  // The bot player profile of --bot-profile, read once for the whole run.
-  bots::player_profile_load(app);
+  // The bot player profile of --bot-profile, read once for the whole run
+  // (at start-up, so the build reads no resource the start-up inserted).
+  app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
   killcam::set_match_reader(match_view);
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();
