@@ -28,6 +28,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace killstreaks::prewarm {
@@ -220,6 +221,7 @@ void add_prewarm_systems(eng::App& app) {
   app.init_resource<Prewarm>();
   app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset);
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);

@@ -1,4 +1,5 @@
 #include "game/ui/match_settings.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -169,6 +170,7 @@ void match_menu_settings_register(eng::App& app) {
   app.init_resource<ScoreBarWindow>();
   app.init_resource<MatchFigures>();
   app.add_systems(eng::Update, match_menu_settings)
+      .in_set(state::Phase::Input)
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs));
 }
