@@ -15,7 +15,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/loadout/loadout.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/net_role.hpp"
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"

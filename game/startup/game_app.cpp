@@ -21,6 +21,7 @@
 #include "game/ocean/ocean.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
+#include "game/taa/taa.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/ssr/ssr.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -292,6 +293,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<vm_lights::VmLightsPlugin>();
   app.add_plugin<fog::FogPlugin>();
   app.add_plugin<render_scale::RenderScalePlugin>();
+  app.add_plugin<taa::TaaPlugin>();
   app.add_plugin<gi_live::GiLivePlugin>();
   app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
   app.add_plugin<atmos_water::AtmosWaterPlugin>();
