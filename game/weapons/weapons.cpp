@@ -15,7 +15,7 @@
 #include "game/movement/dead.hpp"
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/explosives/defs.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/local_player.hpp"

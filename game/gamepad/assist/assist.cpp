@@ -24,7 +24,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
 
 namespace gamepad::assist {
