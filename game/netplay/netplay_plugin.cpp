@@ -36,7 +36,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
-#include "game/online/join_in_progress.hpp"
+#include "game/netplay/join_in_progress.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/koth.hpp"
 #include "game/movement/movement_plugin.hpp"
