@@ -31,7 +31,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
-#include "game/target_practice/target_practice.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/roster.hpp"
 #include "game/state/ui_focus.hpp"

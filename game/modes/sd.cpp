@@ -24,7 +24,7 @@
 #include "game/state/match_config.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/target_practice/target_practice.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/match/match.hpp"
 #include "game/state/award.hpp"
 
