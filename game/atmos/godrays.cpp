@@ -16,7 +16,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
-#include "game/fog/fog.hpp"
+#include "game/atmos/map_fog.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"

@@ -1,10 +1,10 @@
 #include "game/audio/audio.hpp"
 
 #include "game/audio/tunables.hpp"
-#include "game/grenmark/sounds.hpp"
+#include "game/audio/grenmark_sounds.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/ostvald/gun_sounds.hpp"
-#include "game/sorrel/gun_sounds.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
+#include "game/audio/sorrel_gun_sounds.hpp"
 #include "game/sorrel/tables.hpp"
 
 #include <algorithm>

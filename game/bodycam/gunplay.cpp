@@ -27,11 +27,6 @@ namespace bodycam {
 
 std::string_view gunplay_name(Gunplay style) { return style == Gunplay::Bodycam ? "Bodycam" : "Harnak"; }
 
-bool bodycam_style(const eng::World& world) {
-  const auto* style = world.try_resource<Gunplay>();
-  return style != nullptr && *style == Gunplay::Bodycam;
-}
-
 bool flip_due(std::optional<float> flip_at, float now, float dt, bool key_pressed) {
   if (flip_at) {
     const float t = *flip_at;

@@ -17,7 +17,7 @@
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/state/match_random.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 

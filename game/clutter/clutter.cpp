@@ -26,7 +26,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/fx/fx.hpp"
 #include "game/melee/swings.hpp"
 #include "game/models/units.hpp"

@@ -23,7 +23,7 @@
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/melee/swings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"

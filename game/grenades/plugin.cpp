@@ -1,7 +1,7 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"

@@ -19,7 +19,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/online/join_in_progress.hpp"
+#include "game/netplay/join_in_progress.hpp"
 #include "game/online/online.hpp"
 #include "game/online/pipe.hpp"
 

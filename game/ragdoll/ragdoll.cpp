@@ -7,9 +7,9 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/ragdoll/systems.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 

@@ -26,7 +26,7 @@
 #include "game/ragdoll/systems.hpp"
 #include "game/ragdoll/test_body.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/state/state.hpp"
 #include "game/wardrobe/camera.hpp"
 

@@ -21,8 +21,8 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/aim.hpp"
-#include "game/scope3d/tunables.hpp"
+#include "game/player/aim.hpp"
+#include "game/player/scope_tunables.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 

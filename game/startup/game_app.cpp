@@ -21,6 +21,7 @@
 #include "game/ocean/ocean.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
+#include "game/taa/taa.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/ssr/ssr.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -66,7 +67,7 @@
 #include "game/perf/perf.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -110,10 +111,10 @@
 #include "game/harness/walktest.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/ostvald/gun_sounds.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
 #include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
-#include "game/sorrel/gun_sounds.hpp"
+#include "game/audio/sorrel_gun_sounds.hpp"
 #include "game/sorrel/plugin.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/server_query/net_plugin.hpp"
@@ -292,6 +293,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<vm_lights::VmLightsPlugin>();
   app.add_plugin<fog::FogPlugin>();
   app.add_plugin<render_scale::RenderScalePlugin>();
+  app.add_plugin<taa::TaaPlugin>();
   app.add_plugin<gi_live::GiLivePlugin>();
   app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
   app.add_plugin<atmos_water::AtmosWaterPlugin>();

@@ -13,7 +13,7 @@
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"

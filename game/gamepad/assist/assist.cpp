@@ -21,10 +21,10 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/scope3d/aim.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/player/aim.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 

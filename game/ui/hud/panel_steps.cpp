@@ -21,7 +21,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"
-#include "game/target_practice/target_practice.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"

@@ -34,7 +34,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/plugin.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::laptop_screen {

@@ -1,4 +1,4 @@
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/tune/store.hpp"
-#include "game/scope3d/tunables.hpp"
+#include "game/player/scope_tunables.hpp"
 
 namespace player {
 

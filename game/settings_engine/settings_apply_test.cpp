@@ -1,6 +1,6 @@
 // The settings as the engine sees them: the reading helpers, the parsed
 // values, and the cameras, lights and window the appliers change.
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +17,10 @@
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settings_apply/read.hpp"
-#include "game/settings_apply/tunables.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/tunables.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
