@@ -7,16 +7,6 @@
 #include <optional>
 #include <string>
 
-namespace settle {
-// The gate is closed (the fresh world is held back until it settled); how
-// far settling has come (0 to 1); the render pipelines still compiling and
-// the render frames in a row without a new one (written by the render side).
-std::atomic<bool>& settling();
-std::atomic<float>& settle_progress();
-std::atomic<std::uint32_t>& pipelines_compiling();
-std::atomic<std::uint32_t>& pipeline_quiet_frames();
-}  // namespace settle
-
 namespace hq {
 // The headquarters hub runs; the prompts, menus, pad hints and own body follow it.
 std::atomic<bool>& hub_active();
@@ -82,10 +72,3 @@ namespace bots {
 // taken (swapped to false) by the bots' navigation reset.
 std::atomic<bool>& layout_changed();
 }  // namespace bots
-
-namespace killstreaks::prewarm {
-// Raised from entering a match until the kill streaks' prewarm is done (or
-// gave up); the settle gate waits for it.
-std::atomic<bool>& prewarm_running();
-}  // namespace killstreaks::prewarm
-

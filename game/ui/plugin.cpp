@@ -266,6 +266,7 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   next::LoadingCardInfo info;
   info.map = state::current_map_name();
   info.loading = loading;
+  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
     info.score_limit = config->score_limit;
@@ -348,7 +349,8 @@ void ui_draw_system(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   // While a match started from the menus settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
-  const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
+  const auto* gate = world.try_resource<settle::SettleGate>();
+  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
                        menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
@@ -691,7 +693,7 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>();
   app.add_systems(eng::Update, frontend_menu_draw).after(MenuSet::MenuInput).run_if(eng::in_state(GameState::Frontend));
-  app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading));
+  app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading)).reads<settle::SettleGate>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).run_if(not_in_game);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
   app.add_systems(eng::Update, match_ui_content_load).run_if(eng::in_state(GameState::InGame));
@@ -735,6 +737,7 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, ui_draw_system)
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<settle::SettleGate>()
       .writes<hud::HudState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
