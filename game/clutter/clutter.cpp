@@ -281,7 +281,7 @@ float lcg_draw(std::uint32_t& state) {
   return static_cast<float>(state >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-bool clutter_physics_enabled() { return settings_apply::applied_settings().clutter_physics.load(); }
+bool clutter_physics_enabled(const eng::World& world) { return settings_apply::applied_settings(world).clutter_physics; }
 
 // ---- spawning --------------------------------------------------------------
 
@@ -481,7 +481,7 @@ Moving pushed(const eng::Transform& tf, const Body& body, const Moving* current,
 
 void clutter_shots(eng::World& world) {
   const auto shots = world.read<weapons::ShotFired>();
-  if (!clutter_physics_enabled()) return;
+  if (!clutter_physics_enabled(world)) return;
   eng::Commands cmds = world.commands();
   std::vector<BreakRequest> breaks;
   for (const weapons::ShotFired& shot : shots) {
@@ -526,7 +526,7 @@ void clutter_melee(eng::World& world) {
 
 void clutter_blasts(eng::World& world) {
   const auto blasts = world.read<explosives::Exploded>();
-  if (!clutter_physics_enabled()) return;
+  if (!clutter_physics_enabled(world)) return;
   auto& state = world.local<std::uint32_t>();
   eng::Commands cmds = world.commands();
   for (const explosives::Exploded& blast : blasts) {
@@ -705,7 +705,9 @@ void ClutterPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

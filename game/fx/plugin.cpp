@@ -4,6 +4,7 @@
 #include "engine/core/transform.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -30,7 +31,8 @@ void FxPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, fx_update)
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG")) app.add_systems(eng::Last, fx_test_log).run_if(eng::in_state(GameState::InGame));
 }

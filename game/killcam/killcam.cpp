@@ -32,6 +32,7 @@
 #include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/sorrel/plugin.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -616,7 +617,8 @@ void KillcamPlugin::build(eng::App& app) {
       .after(record::killcam_recorder)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                             base::env_present("TARNWICK_KILLCAMTEST_FINAL"),

@@ -65,7 +65,7 @@ void update_view_model_sun(eng::World& world) {
   if (!pick) return;
   const Light sun = lights[*pick];
   const bool shadows =
-      fp_env_switch(settings_apply::applied_settings().vm_lighting.load(std::memory_order_relaxed), "LIGHTING") &&
+      fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING") &&
       sun.light.shadows_enabled;
   const float wet = model_light_wetness().load(std::memory_order_relaxed);
   const bool no_sun = base::env_present("TARNWICK_VM_NOSUN");
@@ -195,7 +195,7 @@ void update_vm_shine(eng::World& world) {
   const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength() : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
-  if (fp_env_switch(settings_apply::applied_settings().vm_lighting.load(std::memory_order_relaxed), "LIGHTING"))
+  if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
     for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
       if (slot.slot == 0) {
         eye_light = light_grid_sample(*grid, glm::vec3(gt.matrix[3]));
@@ -328,7 +328,9 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
 }
 
 }  // namespace model_lighting

@@ -8,6 +8,7 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/ragdoll/systems.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/watch.hpp"
 #include "game/state/game_state.hpp"
 
@@ -46,7 +47,8 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(RagdollSet::Simulate)
       .after(thirdperson::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<settings_apply::AppliedSettings>();
 }
 
 }  // namespace ragdoll

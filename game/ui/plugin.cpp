@@ -1,4 +1,5 @@
 #include "game/netplay/guest_class.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -726,8 +727,10 @@ void UiPlugin::build(eng::App& app) {
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
+      .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>()
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
+             settings_apply::AppliedSettings>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .after(hud::hud_update)

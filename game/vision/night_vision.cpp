@@ -1,3 +1,4 @@
+#include "game/settings_apply/applied.hpp"
 #include "game/vision/night_vision.hpp"
 
 #include "engine/core/time.hpp"
@@ -66,7 +67,9 @@ void VisionPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform, update_sun_flare})
       .chain()
       .after(splitscreen::InputGathered::Gather)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
   add_vision_dev_timelines(app);
 }
 
