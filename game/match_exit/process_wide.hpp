@@ -34,12 +34,6 @@ namespace killcam {
 void request_final_killcam(float round_end_time);
 }  // namespace killcam
 
-namespace netplay {
-// This game plays a networked match as a guest: raised by the networked
-// match's start, lowered by its clean-up.
-bool playing_as_guest();
-}  // namespace netplay
-
 namespace campaign {
 // A campaign level is running, and its script has taken the player's weapons.
 struct CampaignFlags {
