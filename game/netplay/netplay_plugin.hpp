@@ -126,7 +126,6 @@ float engine_now(const eng::World& world);
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 
-
 // A bot that could make way for a joining player.
 struct BotCandidate {
   std::string name;
