@@ -17,6 +17,7 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 
 namespace settle {
@@ -150,12 +151,13 @@ void SettlePlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .writes<SettleGate, atmos::sky::SkyGate>();
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
+      .in_set(state::Phase::Present)
       .chain()
-      .reads<killstreaks::prewarm::Prewarm>()
-      .writes<SettleGate, atmos::sky::SkyGate>();
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, killstreaks::prewarm::Prewarm>()
+      .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});
-    app.add_systems(eng::Last, settle_shots).after(settle_check).reads<SettleGate>();
+    app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check).reads<SettleGate>();
   }
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit).writes<SettleGate, atmos::sky::SkyGate>();
 }
