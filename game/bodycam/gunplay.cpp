@@ -19,6 +19,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -138,7 +139,9 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
-      .run_if(in_game);
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(in_game)
+      .reads<settings_apply::AppliedSettings>();
   app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game);
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)

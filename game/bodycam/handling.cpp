@@ -230,7 +230,7 @@ void simulate_handling(eng::World& world) {
     grabbed = win.cursor.grab_mode != eng::CursorGrabMode::None;
   if (grabbed && ws) {
     if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) {
-      const float s = ui::scope3d::aim_look_scale(true, *ws).first;
+      const float s = ui::scope3d::aim_look_scale(world, true, *ws).first;
       f.look = -s * motion->delta;
     }
   }

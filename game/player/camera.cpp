@@ -235,7 +235,7 @@ void update_player_camera(eng::World& world) {
 
     Write w{*cam, slot.slot < 4 ? vm_cams[slot.slot] : std::nullopt, pose.eye,
             camera_rotation(pose.yaw, pose.pitch, pose.roll), std::nullopt};
-    const auto [hip, aim] = ui::scope3d::ads_fov_target(body_camera, record);
+    const auto [hip, aim] = ui::scope3d::ads_fov_target(world, body_camera, record);
     const float blend_product = ws.laser * laser_zoom;
     const float blend = std::isnan(blend_product) ? ws.ads : std::max(ws.ads, blend_product);
     w.fov_target = (hip + blend * (aim - hip)) * 0.017453292f;

@@ -191,9 +191,9 @@ void scope3d_update(eng::World& world) {
       if (c && (!fitted || glm::length(glm::vec2(*c)) < glm::length(glm::vec2(*fitted)))) fitted = c;
     }
   }
-  const auto& applied = settings_apply::applied_settings();
-  const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(),
-                                       applied.ads_fov_scaled.load(std::memory_order_relaxed));
+  const auto& applied = settings_apply::applied_settings(world);
+  const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(world),
+                                       applied.ads_fov_scaled);
 
   const float now = world.resource<eng::Time>().elapsed_secs();
   const glm::quat look = glm::quatLookAt(glm::normalize(glm::inverse(main_rot) * n), glm::vec3(0, 1, 0));
@@ -409,7 +409,9 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)

@@ -21,6 +21,9 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/model_lighting/model_lighting.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -64,6 +67,9 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
+      {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
+      {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
+      {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
   };
   std::vector<eng::TypeId> checked_types;
   for (const Checked& c : checked) checked_types.push_back(c.type);

@@ -88,7 +88,7 @@ void update_vm_lamps(eng::World& world) {
   });
   std::vector<std::size_t> omni, spot;
   for (std::size_t i : chosen) (lamps[i].spot ? spot : omni).push_back(i);
-  const float wet = model_lighting::model_light_wetness().load(std::memory_order_relaxed);
+  const float wet = model_lighting::model_light_wetness(world);
   auto place = [&](eng::Entity e, std::vector<std::size_t>& from, bool is_spot) {
     auto* vis = world.get_mut<eng::Visibility>(e);
     if (from.empty()) {
@@ -177,7 +177,10 @@ LampLight lamp_light(const MapLamp& lamp, float wetness) {
 
 void VmLightsPlugin::build(eng::App& app) {
   if (auto v = base::env_text("TARNWICK_VMLIGHTS"); v && *v == "0") return;
-  app.add_systems(eng::Update, update_vm_lamps).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, update_vm_lamps)
+      .after(model_lighting::ModelLightSet::Frame)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<model_lighting::ModelLightWetness>();
 }
 
 }  // namespace vm_lights

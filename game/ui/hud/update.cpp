@@ -168,16 +168,17 @@ HudState& hud_view_state(HudState& first, ExtraHuds& extra, std::size_t v) {
 }
 
 HudSwitches hud_read_switches(const eng::World& world) {
-  const auto& s = settings_apply::applied_settings();
+  const auto& s = settings_apply::applied_settings(world);
   HudSwitches sw;
-  sw.modern = s.hud_modern.load(std::memory_order_relaxed);
-  sw.crosshair = s.crosshair.load(std::memory_order_relaxed);
-  sw.hitmarkers = s.hitmarkers.load(std::memory_order_relaxed);
-  sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
-  sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
-  sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
-  sw.xp_popups = s.xp_popups.load(std::memory_order_relaxed);
-  sw.xp_bar = s.xp_bar.load(std::memory_order_relaxed);
+  sw.modern = s.hud_modern;
+  sw.crosshair = s.crosshair;
+  sw.hitmarkers = s.hitmarkers;
+  sw.killfeed = s.kill_feed;
+  sw.damage_direction = s.damage_direction;
+  sw.drawfps = s.fps_counter;
+  sw.xp_popups = s.xp_popups;
+  sw.xp_bar = s.xp_bar;
+  sw.minimap_rotates = s.minimap_rotates;
   sw.hardcore = combat::match_hardcore();
   sw.mode = combat::match_mode();
   const auto campaign = campaign::campaign_flags();
