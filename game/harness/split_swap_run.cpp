@@ -102,7 +102,9 @@ void split_swap_test_run(eng::World& world) {
     run.phase_time = now;
   };
   if (now - run.started > kGiveUp && run.phase < 6) {
-    eng::log::info("split swap test: gave up at step {}", run.phase);
+    std::vector<std::string> ground;
+    for (auto [e, p] : world.query<const pickups::Pickup>()) ground.push_back(p.weapon ? p.weapon->name : "none");
+    eng::log::info("split swap test: gave up at step {}; on the ground [{}]", run.phase, fmt::join(ground, ", "));
     world.send(eng::AppExit::error());
     run.phase = 6;
     return;
@@ -155,7 +157,8 @@ void split_swap_test_run(eng::World& world) {
           kit = &k;
           live = &w;
         }
-      if (kit && live && carried.contains(live->stats.get()))
+      // Loaded in full: a gun emptied in the fight is not dropped.
+      if (kit && live)
         for (std::size_t i = 0; i < kit->weapons.size() && i < kit->stats.size(); ++i)
           if (const weapons::WeaponRef s = kit->stats[i]; s && !carried.contains(s.get())) {
             loadout::loadout_swap_in_weapon(*kit, *live, kit->weapons[i], s, s->clip_size, s->max_ammo, now);
