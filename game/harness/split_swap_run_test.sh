@@ -7,12 +7,13 @@
 # killed by player 2 (player 2's view shows the kill marker) and drops its
 # weapon, and player 2's pad holds West until player 2 holds the weapon from
 # the ground. The steps begin once the match is old enough for the dead to
-# drop their weapons; the program ends itself when they are done.
+# drop their weapons; the program ends itself when they are done. A fixed
+# seed gives the bot a class with a gun the players do not carry.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
 
-rt_run TARNWICK_HUDLOG=1 TARNWICK_LOADOUT=ak47 TARNWICK_SPLITSWAPTEST="$dir/shots" --map mp_drillyard --mode dm --bots 1 --splitscreen pad,pad
+rt_run TARNWICK_SEED=1 TARNWICK_HUDLOG=1 TARNWICK_LOADOUT=ak47 TARNWICK_SPLITSWAPTEST="$dir/shots" --map mp_drillyard --mode dm --bots 1 --splitscreen pad,pad
 grep -qF "match: splitscreen, 2 players:" tarnwick.log || fail "no two-player match"
 grep -qF "splitscreen: player 1 plays with Xbox Controller" tarnwick.log || fail "player 1 got no pad"
 grep -qF "splitscreen: player 2 plays with Xbox Controller" tarnwick.log || fail "player 2 got no pad"
