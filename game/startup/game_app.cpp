@@ -32,6 +32,7 @@
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pickup_run.hpp"
+#include "game/harness/split_swap_run.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "engine/render/lines.hpp"
@@ -348,6 +349,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<autoshot::AutoShotPlugin>();
   app.add_plugin<autoshot::FramesPlugin>();
   app.add_plugin<pickups::PickupRunPlugin>();
+  app.add_plugin<harness::SplitSwapRunPlugin>();
   app.add_plugin<cover::CoverRunsPlugin>();
   app.add_plugin<gamepad::test::PadTestPlugin>();
   app.add_plugin<perf::PerfPlugin>();
