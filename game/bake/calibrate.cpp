@@ -306,4 +306,11 @@ void preview_images(std::span<const std::optional<PackedPage>> pages, std::span<
   }
 }
 
+std::vector<NameRatio> name_ratio_filter(const std::map<std::string, NameSums>& stats) {
+  std::vector<NameRatio> out;
+  for (const auto& [name, s] : stats)
+    if (s.count > 200 && s.b / float(s.count) > 0.02f) out.push_back({name, s.a / std::max(s.b, 0.000001f), s.count});
+  return out;
+}
+
 }  // namespace bake

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <optional>
 #include <span>
 #include <vector>
@@ -69,6 +71,21 @@ ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const B
 
 // The 10%, median and 90% of the ratio of the bake's grid light to Harnak's.
 std::array<float, 3> grid_comparison(const drelk::WorldLightGrid& g, std::span<const std::pair<Cell, std::array<Vec3, 6>>> values);
+
+// Per-name sums of the bake's light (a) and Harnak's (b) over `count` samples.
+struct NameSums {
+  float a = 0.0f, b = 0.0f;
+  std::uint64_t count = 0;
+};
+struct NameRatio {
+  std::string name;
+  float ratio = 0.0f;  // a / b
+  std::uint64_t count = 0;
+  bool operator==(const NameRatio&) const = default;
+};
+// The names with enough samples (over 200) and enough of Harnak's light (a
+// mean over 0.02) to compare, in the map's order.
+std::vector<NameRatio> name_ratio_filter(const std::map<std::string, NameSums>& stats);
 
 // "preview{}.png" per page: Harnak's lightmap beside the baked one.
 void preview_images(std::span<const std::optional<PackedPage>> pages, std::span<const std::optional<HarnakLightmap>> images,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "game/bake/diag.hpp"
 #include "game/bake/lamps.hpp"
 
@@ -142,6 +144,40 @@ TEST(LampFit, ASingleLampIsRecoveredFromItsOwnLight) {
   const LampFit f = fit_lamps(samples, pairs, candidates, 1.0f);
   EXPECT_GT(f.explained, 99.0);
   ASSERT_FALSE(f.lamps.empty());
+}
+
+// The per-name comparison keeps names with over 200 samples whose mean of
+// Harnak's light is over 0.02, in the map's order, each with bake / Harnak.
+TEST(NameRatioFilter, KeepsNamesWithEnoughSamplesAndLight) {
+  struct Case {
+    const char* what;
+    NameSums sums;
+    std::optional<float> ratio;  // none: dropped
+  };
+  const Case cases[] = {
+      {"exactly 200 samples is too few", {60.0f, 6.0f, 200}, std::nullopt},
+      {"201 samples with a mean of 0.03 is kept", {12.06f, 6.03f, 201}, 2.0f},
+      {"a mean of Harnak's light at 0.02 is too dark", {10.0f, 6.0f, 300}, std::nullopt},
+      {"a mean just over 0.02 is kept", {3.0f, 6.03f, 300}, 3.0f / 6.03f},
+      {"no Harnak light at all is dropped", {5.0f, 0.0f, 1000}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<NameRatio> got = name_ratio_filter({{"m", c.sums}});
+    if (!c.ratio) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "m");
+    EXPECT_FLOAT_EQ(got[0].ratio, *c.ratio);
+    EXPECT_EQ(got[0].count, c.sums.count);
+  }
+  const std::vector<NameRatio> order =
+      name_ratio_filter({{"b", {1.0f, 10.0f, 300}}, {"a", {4.0f, 10.0f, 300}}, {"c", {1.0f, 1.0f, 10}}});
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].name, "a");
+  EXPECT_EQ(order[1].name, "b");
 }
 
 }  // namespace

@@ -118,11 +118,7 @@ void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& worl
   // Directional share.
   double bake_share = 0, base_share = 0;
   std::size_t covered = 0;
-  struct Sums {
-    double bake = 0, base = 0;
-    std::size_t n = 0;
-  };
-  std::map<std::string, Sums> materials;
+  std::map<std::string, NameSums> materials;
   for (std::size_t j = 0; j < page.texels.size(); ++j) {
     if (!page.texels[j]) continue;
     ++covered;
@@ -141,19 +137,20 @@ void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& worl
     const float bd = luminance(Vec3(b)) / std::sqrt(dx * dx + dy * dy + 1.0f), bt = luminance(Vec3(a)) + bd;
     if (bt > 1e-4f) base_share += bd / bt;
     const Vec3 uv = centre_uv(page, j);
-    Sums& s = materials[surface_material_name(zone, world, page.texels[j]->surface)];
-    s.bake += luminance(gathered[j].light);
-    s.base += luminance(harnak_lightmap_sample(image, uv.x, uv.y).colour);
-    ++s.n;
+    NameSums& s = materials[surface_material_name(zone, world, page.texels[j]->surface)];
+    s.a += luminance(gathered[j].light);
+    s.b += luminance(harnak_lightmap_sample(image, uv.x, uv.y).colour);
+    ++s.count;
   }
   const double n = double(std::max<std::size_t>(covered, 1));
   eng::log::info_to(kTarget, "bake: directional share of the light: bake {:.2f}, Harnak {:.2f}", bake_share / n, base_share / n);
-  std::vector<std::tuple<double, std::string, std::size_t>> ratios;
-  for (const auto& [name, s] : materials) ratios.emplace_back(s.bake / s.base, name, s.n);
-  std::stable_sort(ratios.begin(), ratios.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  // Only materials with enough texels and enough of Harnak's light: a few
+  // dark texels make no ratio worth reporting (and Harnak's black a division by nothing).
+  std::vector<NameRatio> ratios = name_ratio_filter(materials);
+  std::stable_sort(ratios.begin(), ratios.end(), [](const auto& a, const auto& b) { return a.ratio < b.ratio; });
   std::string list;
   for (std::size_t i = 0; i < std::min<std::size_t>(ratios.size(), 6); ++i)
-    list += fmt::format("{}{} {:.2f} ({})", i ? ", " : "", std::get<1>(ratios[i]), std::get<0>(ratios[i]), std::get<2>(ratios[i]));
+    list += fmt::format("{}{} {:.2f} ({})", i ? ", " : "", ratios[i].name, ratios[i].ratio, ratios[i].count);
   eng::log::info_to(kTarget, "bake: darkest materials against Harnak (bake/Harnak, texels): {}", list);
 
   // The probe point's report.

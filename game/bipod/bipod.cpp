@@ -10,8 +10,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "base/number.hpp"
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -21,7 +21,9 @@
 #include "engine/ui/node.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
+#include "game/gamepad/menu_device.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
@@ -30,7 +32,8 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
-#include "game/gamepad/menu_device.hpp"
+#include "game/state/phase.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bipod {
@@ -366,10 +369,17 @@ void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
   app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
+      .in_set(state::Phase::Input)
       .chain()
+      .after(laser::mount_laser_units)
+      .after(wardrobe::camera::show_local_bodies)
       .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move);
-  if (base::env_present("TARNWICK_BIPODSCAN")) app.add_systems(eng::Update, bipod_scan_report);
+      .before(movement::MovementSet::Move)
+      .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
+             loadout::Loadout, ui::pad::ActiveDevice>()
+      .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>();
+  if (base::env_present("TARNWICK_BIPODSCAN"))
+    app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React);
 }
 
 }  // namespace bipod

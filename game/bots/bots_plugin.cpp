@@ -11,20 +11,21 @@
 #include "game/bots/grenade.hpp"
 #include "game/bots/ground_weapons.hpp"
 #include "game/bots/hardpoints.hpp"
-#include "game/bots/nav_reset.hpp"
-#include "game/bots/objective.hpp"
-#include "game/bots/reactions.hpp"
-#include "game/bots/record.hpp"
-#include "game/bots/spectate.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/nav_diagnostics.hpp"
+#include "game/bots/nav_reset.hpp"
+#include "game/bots/objective.hpp"
 #include "game/bots/perception.hpp"
+#include "game/bots/reactions.hpp"
+#include "game/bots/record.hpp"
 #include "game/bots/sim.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace bots {
 
@@ -56,23 +57,37 @@ void BotsPlugin::build(eng::App& app) {
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
   // bot writes in a frame move its pawn in that frame.
-  app.add_systems(eng::Update, {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
+  app.add_systems(eng::Update,
+                  {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
+      .in_set(state::Phase::Input)
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment, bots_use_hardpoints, bot_brain_system,
-                   bots_use_ground_weapons, bots_melee_decision, objective_use_system})
+  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment,
+                                bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
+                                objective_use_system})
+      .in_set(state::Phase::Input)
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame));
   // Simulation statistics: switched by the environment as the game runs.
-  app.add_systems(eng::Update, sim_shot_report).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
-  app.add_systems(eng::Update, bot_damage_statistics).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
-  app.add_systems(eng::Update, look_source_statistics).run_if(eng::in_state(GameState::InGame)).run_if(looksrc_enabled);
+  app.add_systems(eng::Update, sim_shot_report)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(sim_enabled);
+  app.add_systems(eng::Update, bot_damage_statistics)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(sim_enabled);
+  app.add_systems(eng::Update, look_source_statistics)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(looksrc_enabled);
   // The periodic reports exist only when the variable is there at start-up.
   if (base::env_present("TARNWICK_SIM"))
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
+        .in_set(state::Phase::React)
         .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
   // Matches with bots recorded to disk (ordinary play, --record or TARNWICK_RECORD).

@@ -20,12 +20,13 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/state/current_map.hpp"
+#include "game/match/match.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/phase.hpp"
 
 namespace bots::chat {
 
@@ -435,6 +436,7 @@ void chat_register(eng::App& app) {
   app.insert_resource(chatter_default());
   app.add_systems(eng::OnEnter(GameState::InGame), chat_reset);
   app.add_systems(eng::Update, {bot_chatter, chat_send, chat_log_record})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

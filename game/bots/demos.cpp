@@ -1,4 +1,5 @@
 #include "game/bots/demos.hpp"
+#include "game/state/phase.hpp"
 
 #include <chrono>
 #include <thread>
@@ -89,7 +90,7 @@ void demos_setup(eng::App& app) {
   });
   app.insert_resource(Loading{std::move(slot)});
   app.insert_resource(ReaderThread{std::move(thread)});
-  app.add_systems(eng::Update, {demos_poll});
+  app.add_systems(eng::Update, {demos_poll}).in_set(state::Phase::Input);
 }
 
 void demos_poll(eng::World& world) {

@@ -1,4 +1,5 @@
 #include "game/bots/lookstat.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,7 @@ std::optional<std::string> lookstat_folder(const std::string& folder, const tact
 
 void lookstat_register(eng::App& app) {
   if (!base::env_present("TARNWICK_LOOKSTAT")) return;
-  app.add_systems(eng::Update, {lookstat_report});
+  app.add_systems(eng::Update, {lookstat_report}).in_set(state::Phase::React);
 }
 
 void lookstat_report(eng::World& world) {

@@ -181,4 +181,38 @@ std::optional<eng::Entity> latest_placed_threat(const std::unordered_map<eng::En
   return best;
 }
 
+namespace {
+
+std::optional<glm::vec3> open_flag_offset(const modes::Flag& flag, std::size_t index, std::uint8_t team,
+                                          std::optional<std::size_t> only, glm::vec3 feet) {
+  if (only && *only != index) return std::nullopt;
+  const bool worth = flag.owner == modes::kNone || flag.owner != team || flag.contested ||
+                     (flag.capturing != modes::kNone && flag.capturing != flag.owner);
+  if (!worth) return std::nullopt;
+  const glm::vec3 offset(flag.position.x - feet.x, 0.0f, flag.position.z - feet.z);
+  const float across = glm::length(offset);
+  const float up = feet.y + 0.0254f - flag.position.y;
+  if (up >= -0.4064f && up <= flag.height && across <= flag.radius) return std::nullopt;  // inside it
+  if (!(across < 20.32f)) return std::nullopt;
+  return offset;
+}
+
+}  // namespace
+
+std::optional<glm::vec3> open_flag_first(std::span<const modes::Flag> flags, std::uint8_t team,
+                                         std::optional<std::size_t> only, glm::vec3 feet) {
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    if (auto offset = open_flag_offset(flags[i], i, team, only, feet)) return offset;
+  return std::nullopt;
+}
+
+std::optional<glm::vec3> open_flag_nearest(std::span<const modes::Flag> flags, std::uint8_t team,
+                                           std::optional<std::size_t> only, glm::vec3 feet) {
+  std::optional<glm::vec3> best;
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    if (auto offset = open_flag_offset(flags[i], i, team, only, feet))
+      if (!best || glm::length(*offset) < glm::length(*best)) best = offset;
+  return best;
+}
+
 }  // namespace bots

@@ -14,6 +14,7 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/rng.hpp"
+#include "game/modes/objectives.hpp"
 
 namespace bots {
 
@@ -43,5 +44,15 @@ std::optional<InterestPoint> strongest_interest_in_band(std::span<const Interest
 // The entry placed most recently, if less than 10 s ago.
 std::optional<eng::Entity> latest_placed_threat(const std::unordered_map<eng::Entity, ThreatMemory>& memory,
                                                 float now);
+
+// Domination flags worth moving to: the given flag only when an index is
+// given, one the team does not hold (or contested, or being taken by a team
+// other than its owner), the bot not inside it, under 20.32 m away
+// horizontally. The first such flag in list order, or the nearest; the
+// horizontal offset from the feet to the flag (y = 0).
+std::optional<glm::vec3> open_flag_first(std::span<const modes::Flag> flags, std::uint8_t team,
+                                         std::optional<std::size_t> only, glm::vec3 feet);
+std::optional<glm::vec3> open_flag_nearest(std::span<const modes::Flag> flags, std::uint8_t team,
+                                           std::optional<std::size_t> only, glm::vec3 feet);
 
 }  // namespace bots

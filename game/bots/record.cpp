@@ -34,14 +34,15 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/state/current_map.hpp"
+#include "game/dev/program_env.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/match_config.hpp"
-#include "game/dev/program_env.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
@@ -701,7 +702,10 @@ void record_setup(eng::App& app) {
   rec.record_path = std::move(plan->record_path);
   rec.who = std::move(plan->who);
   app.insert_resource(std::move(rec));
-  app.add_systems(eng::Update, record_match).after(weapons::WeaponSet::Fire).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, record_match)
+      .in_set(state::Phase::React)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), record_reset);
 }
 

@@ -19,15 +19,16 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
-#include "game/hint_font/hint_font.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hint_font/hint_font.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/records.hpp"
@@ -383,9 +384,11 @@ void spectate_register(eng::App& app) {
   app.insert_resource(std::move(s));
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays);
   app.add_systems(eng::Update, {spectate_camera_control, spectate_overlay_text, spectate_hide_empty_overlay})
+      .in_set(state::Phase::Present)
       .chain()
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, {spectate_place_camera, spectate_shots})
+      .in_set(state::Phase::Present)
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));

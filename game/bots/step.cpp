@@ -63,6 +63,14 @@ float aim_wander() {
   return w;
 }
 
+// The chance a persona bot fights from the hip, by the gun's class (0 rifle,
+// 1 mg, 2 smg, 3 spread, 4 pistol, others as rifles) and the range band.
+float hip_fire_chance(int cls, int band) {
+  static constexpr float kTable[5][3] = {
+      {0.62f, 0.26f, 0.16f}, {0.74f, 0.60f, 0.49f}, {0.64f, 0.38f, 0.27f}, {0.98f, 0.95f, 0.95f}, {0.70f, 0.43f, 0.34f}};
+  return kTable[cls >= 0 && cls <= 4 ? cls : 0][std::clamp(band, 0, 2)];
+}
+
 bool sniper_weapon(std::string_view name) {
   for (const char* p : {"barrett", "m40a3", "m21", "dragunov", "remington700"})
     if (name.starts_with(p)) return true;
@@ -78,6 +86,7 @@ struct Shared {
   bool rush = false;
   float experience = 0.5f;
   float rank_factor = 0.5f;
+  float hip_bias = 1.0f;
   std::optional<eng::Entity> focus;
   bool quiet = true;
   bool cover_running = false;  // a Cover bot still running to its cover (no fight yet)
@@ -182,6 +191,27 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
       want_ads = false;
     }
   }
+  // A persona bot decides once per engagement whether it fights from the
+  // hip, by its gun's class and the range, and wants its sights only then.
+  const bool new_gate = bot.persona && !bots_lab_has("oldadsgate") && !sniper;
+  const int cls = ws ? static_cast<int>(ws->weapon_class) : 0;
+  if (new_gate && ws) {
+    if (bot.hip_fire == 2) {
+      const int band = d < 10.0076f ? 0 : d < 25.019f ? 1 : 2;
+      float c = hip_fire_chance(cls, band);
+      if (!(d < 25.019f || bots_lab_has("oldhiprange")))
+        c = d < 50.038f ? (cls >= 2 ? hip_fire_chance(cls, 2) : 0.05f) : 0.02f;
+      if (f <= 0.0f) bot.hip_fire = rng.unit() < std::min(c * sh.hip_bias, 1.0f) ? 1 : 0;
+      else bot.hip_fire = 0;
+    }
+    if (!bots_lab_has("oldhiprange") && bot.hip_fire == 1 &&
+        ((cls <= 1 && d > 28.771849f) || (cls >= 2 && cls != 3 && d > 57.543697f)))
+      bot.hip_fire = 0;
+    want_ads = bot.hip_fire != 1 && d >= 5.08f && ws->ads_zoom_fov > 0.0f && now - bot.target_seen_at < 1.0f &&
+               (now >= bot.react_until || f > 0.5f ||
+                (e.spotted && now >= e.spotted_at + 0.4f * bot.reaction_time));
+    if (e.hit_me && now - e.hit_me_at < 0.6f && d < 10.16f && (cls == 2 || cls == 3 || cls == 4)) want_ads = false;
+  }
   if (want_ads && !bot.ads_held) {
     bot.ads_held = true;
     bot.ads_since = now;
@@ -190,14 +220,27 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
   }
   const bool ads_settled = now - bot.ads_since >= 0.27f;
   bool gate = true;  // bots without persona fire from wherever they are
-  if (bot.persona && !bots_lab_has("hipfire") && !sniper && ws && ws->weapon_class != 3) {
-    float hr = (ws->weapon_class == 2 ? 11.43f : ws->weapon_class == 4 ? 8.89f : 7.62f);
+  if (new_gate) {
+    const float previous = bot.ads_fraction_prev;
+    bot.ads_fraction_prev = f;
+    const bool full = f >= 1.0f || (w && w->laser >= 1.0f);
+    const float up_time = ws ? ws->ads_in_time : 0.0f;
+    const bool steady = full || (want_ads && f <= previous + 0.0001f && now - bot.ads_since > up_time + 0.15f);
+    const AimState& as = bot.aim_state;
+    const bool blocked = bot.engagement == Engagement::Engaged && as.submove_active &&
+                         (now - as.submove_start) / std::max(as.submove_duration, 0.001f) < 0.85f;
+    gate = !blocked && (steady || ((f == 0.0f || f >= 1.0f) && !want_ads));
+  } else if (bot.persona && !bots_lab_has("hipfire") && !sniper && ws && ws->weapon_class != 3) {
+    const float hr = (ws->weapon_class == 2 ? 11.43f : ws->weapon_class == 4 ? 8.89f : 7.62f) * sh.hip_bias;
     bool recent_hit = e.hit_me && now - e.hit_me_at < 0.6f && d < 1.8f * hr;
     if (!(d <= hr || ws->ads_zoom_fov <= 0.0f || recent_hit)) {
       want_ads = now >= bot.react_until && now - bot.target_seen_at < 1.0f;
       gate = f >= 0.8f;
     }
   }
+  // A style-0 sniper in a persona's hands shoots through settled sights only.
+  if (gate && bot.persona && sniper && bot.sniper_style == 0 && !bots_lab_has("oldadsgate") && f < 1.0f)
+    gate = bot.ads_held && now - bot.ads_since > (ws ? ws->ads_in_time : 0.0f) + 0.15f;
 
   // Shotguns out of reach.
   float reach = std::numeric_limits<float>::infinity();
@@ -350,7 +393,23 @@ void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut&
   }
   std::uint8_t stance = fo.stance;
   glm::vec2 axes(forward, bot.strafe_dir);
-  if (stance == 2) axes = glm::vec2(0.0f);
+  // A domination flag worth taking nearby: the bot drifts onto it while it
+  // fights (its own task's flag only, when it has one).
+  std::optional<glm::vec3> flag_dir;
+  if (const modes::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+    std::optional<std::size_t> only;
+    if (bot.objective_task && bot.objective_task->kind == ObjectiveTask::Kind::Flag) only = bot.objective_task->index;
+    if (const auto offset = open_flag_nearest(o->flags, v.team->team, only, v.feet))
+      if (const auto dir = try_normalize(*offset); dir && step_clear(*v.physics, v.graph, v.feet, *dir)) flag_dir = dir;
+  }
+  if (flag_dir) {
+    const glm::vec3 ahead = movement::yaw_forward(yaw);
+    const auto axis = [](float along) { return std::abs(along) > 0.38f ? (along > 0.0f ? 1.0f : -1.0f) : 0.0f; };
+    axes = glm::vec2(axis(glm::dot(*flag_dir, ahead)), axis(glm::dot(*flag_dir, right)));
+    if (stance == 2) stance = 1;
+  } else if (stance == 2) {
+    axes = glm::vec2(0.0f);
+  }
   float rate = bot.move_style.crouch_taps ? *bot.move_style.crouch_taps : bot.personality.aggression > 0.6f ? 2.9f : 0.0f;
   if (fo.d < 12.7f && rate > 0.3f) {
     if (now >= bot.crouch_toggle_at) {
@@ -1071,6 +1130,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
     const Persona& p = *bot.persona;
     sh.experience = persona_experience(p);
     sh.rank_factor = p.prestige >= 1 ? 1.0f : std::clamp(float(p.rank) / 54.0f, 0.0f, 1.0f);
+    sh.hip_bias = std::clamp(1.15f - 0.3f * p.ads_fight_share, 0.85f, 1.15f);
   }
 
   // The fight gate.

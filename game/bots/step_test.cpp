@@ -546,3 +546,172 @@ TEST(FreeLookRules, TheOpenLookTurnsAMotionIdleBot) {
 
 }  // namespace
 }  // namespace bots
+
+namespace bots {
+namespace {
+
+// Which domination flags a bot moves to: one not its team's (or contested,
+// or being taken from its owner), not one it stands in, under 20.32 m away,
+// its task's flag only when it has one; the nearest of them.
+TEST(FightRules, TheFlagsWorthMovingTo) {
+  const auto flag = [](glm::vec3 at, std::uint8_t owner) {
+    modes::Flag f;
+    f.position = at;
+    f.owner = owner;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<modes::Flag> flags;
+    std::optional<std::size_t> only;
+    std::optional<glm::vec3> first, nearest;  // offsets from the feet at the origin
+  };
+  modes::Flag contested = flag({6, 0, 0}, modes::kAllies);
+  contested.contested = true;
+  modes::Flag taken = flag({6, 0, 0}, modes::kAllies);
+  taken.capturing = modes::kAxis;
+  const Case cases[] = {
+      {"a neutral flag", {flag({6, 0, 0}, modes::kNone)}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"the enemy's flag", {flag({0, 2, -7}, modes::kAxis)}, std::nullopt, glm::vec3(0, 0, -7), glm::vec3(0, 0, -7)},
+      {"our own flag", {flag({6, 0, 0}, modes::kAllies)}, std::nullopt, std::nullopt, std::nullopt},
+      {"our flag contested", {contested}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"our flag being taken", {taken}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"standing in it", {flag({1, 0, 1}, modes::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"under it, too far below to be in it", {flag({1, 1, 1}, modes::kNone)}, std::nullopt, glm::vec3(1, 0, 1),
+       glm::vec3(1, 0, 1)},
+      {"20.32 m away is too far", {flag({20.32f, 0, 0}, modes::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"the first and the nearest",
+       {flag({15, 0, 0}, modes::kNone), flag({0, 0, 5}, modes::kAxis)},
+       std::nullopt,
+       glm::vec3(15, 0, 0),
+       glm::vec3(0, 0, 5)},
+      {"only the task's flag",
+       {flag({15, 0, 0}, modes::kNone), flag({0, 0, 5}, modes::kAxis)},
+       0,
+       glm::vec3(15, 0, 0),
+       glm::vec3(15, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto first = open_flag_first(c.flags, modes::kAllies, c.only, glm::vec3(0));
+    const auto nearest = open_flag_nearest(c.flags, modes::kAllies, c.only, glm::vec3(0));
+    ASSERT_EQ(first.has_value(), c.first.has_value());
+    ASSERT_EQ(nearest.has_value(), c.nearest.has_value());
+    if (first) EXPECT_LT(glm::length(*first - *c.first), 1e-5f);
+    if (nearest) EXPECT_LT(glm::length(*nearest - *c.nearest), 1e-5f);
+  }
+}
+
+// A fighting bot near a flag worth taking drifts onto it in its view's
+// frame (forward or sideways where the direction leans past 0.38) instead of
+// strafing; a prone fighter crouches to go there.
+TEST(FightRules, AFighterDriftsOntoANearbyFlag) {
+  testing::nav::BoxMap map;
+  map.box({-50, -1, -50}, {50, 0, 50});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->name = "m16_mp";
+  rifle->clip_size = 30;
+  struct Case {
+    const char* what;
+    glm::vec3 flag;
+    glm::vec2 axes;  // forward, right
+  };
+  const Case cases[] = {
+      {"to the right", {8, 0, 0}, {0, 1}},
+      {"to the left", {-8, 0, 0}, {0, -1}},
+      {"behind", {0, 0, 8}, {-1, 0}},
+      {"ahead and right", {6, 0, -6}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Walker w;
+    w.weapon.stats = rifle;
+    w.weapon.clip = 30;
+    w.now = 20.0f;
+    w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -15}, w.now);
+    modes::Objectives objectives;
+    modes::Flag f;
+    f.position = c.flag;
+    objectives.flags.push_back(f);
+    w.team.objectives = &objectives;
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_choose_behaviour(w.bot, v, w.rng);
+    ASSERT_EQ(w.bot.behaviour, Behaviour::Engage);
+    const BotCommand cmd = w.frame(map.world(), nullptr, true);
+    EXPECT_EQ(cmd.move_axes, c.axes);
+    EXPECT_NE(cmd.stance, 2);
+  }
+}
+
+}  // namespace
+}  // namespace bots
+
+namespace bots {
+namespace {
+
+// A persona bot in a fight, its gun's class given, facing an enemy in sight
+// `range` metres ahead, one step taken with the sights at fraction `ads`.
+struct HipFight {
+  Walker w;
+  testing::nav::BoxMap map;
+  HipFight(std::int32_t cls, float range, std::uint8_t hip_fire, float ads, std::uint64_t seed = 3) {
+    map.box({-80, -1, -80}, {80, 0, 80});
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = "mp5_mp";
+    gun->clip_size = 30;
+    gun->weapon_class = cls;
+    gun->ads_zoom_fov = 50.0f;
+    w.rng = BotRng(seed);
+    w.weapon.stats = gun;
+    w.weapon.clip = 30;
+    w.weapon.ads = ads;
+    w.now = 20.0f;
+    w.bot.persona = Persona{};
+    w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -range}, w.now);
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_choose_behaviour(w.bot, v, w.rng);
+    EXPECT_EQ(w.bot.behaviour, Behaviour::Engage);
+    if (hip_fire != 2) w.bot.hip_fire = hip_fire;
+    w.frame(map.world(), nullptr, true);
+  }
+};
+
+// The hip-fire decision of a persona bot: drawn once, at the hip only (the
+// sights partly up decide for the sights), dropped for good when a rifle's
+// target goes beyond 28.77 m, kept by an SMG until 57.54 m.
+TEST(AimRules, APersonaBotDecidesHipFireOnceAndDropsItFarOut) {
+  struct Case {
+    const char* what;
+    std::int32_t cls;
+    float range;
+    std::uint8_t start;  // 2: undecided
+    float ads;
+    std::optional<std::uint8_t> want;  // none: drawn either way, but drawn
+  };
+  const Case cases[] = {
+      {"an SMG at 8 m draws it", 2, 8.0f, 2, 0.0f, std::nullopt},
+      {"with the sights partly up it is the sights", 2, 8.0f, 2, 0.5f, 0},
+      {"a rifle's hip fire ends beyond 28.77 m", 0, 30.0f, 1, 0.0f, 0},
+      {"an SMG's hip fire holds at 30 m", 2, 30.0f, 1, 0.0f, 1},
+      {"and ends beyond 57.54 m", 2, 60.0f, 1, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HipFight f(c.cls, c.range, c.start, c.ads);
+    if (c.want) EXPECT_EQ(f.w.bot.hip_fire, *c.want);
+    else EXPECT_NE(f.w.bot.hip_fire, 2);
+    // Decided once: the next steps keep it.
+    const std::uint8_t decided = f.w.bot.hip_fire;
+    for (int i = 0; i < 10; ++i) f.w.frame(f.map.world(), nullptr, true);
+    EXPECT_EQ(f.w.bot.hip_fire, decided);
+  }
+  // An SMG at 8 m fights from the hip with 0.64 times the hip bias (1.15
+  // for a persona that never aims in fights): about 74 % of engagements.
+  int hip = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) hip += HipFight(2, 8.0f, 2, 0.0f, seed).w.bot.hip_fire == 1;
+  EXPECT_GT(hip, 120);
+  EXPECT_LT(hip, 175);
+}
+
+}  // namespace
+}  // namespace bots

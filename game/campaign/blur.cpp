@@ -6,6 +6,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/campaign/shock.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/phase.hpp"
 #include "game/vision/film.hpp"
 
 namespace campaign::blur {
@@ -114,7 +115,9 @@ void script_blur_systems(eng::App& app) {
     assets->add_shader(std::string(kFilmBlurShaderPath), film_blur_shader_source());
     assets->add_shader(std::string(kBlurSetupShaderPath), std::string(blur_setup_shader_source()));
   }
-  app.add_systems(eng::PostUpdate, campaign_screen_blur);
+  app.add_systems(eng::PostUpdate, campaign_screen_blur)
+      .in_set(state::Phase::Present)
+      .reads<eng::Camera, eng::Time, eng::render::ScreenGrade, vision::FilmUniform>();
 }
 
 }  // namespace campaign::blur

@@ -8,15 +8,19 @@
 # fire (traced), makes the radio operator (a staged model, traced) wave and
 # asks where his hand is (the animated skeleton's answer, a second later),
 # raises the gate (a script brush model, traced) and sends the guard
-# walking to it, waits, tells the player, sets the progress it reached and
-# wins the mission; the developer driver presses use, melee, next weapon and
+# walking to it, puts up the mission's objective (clear the outpost of its
+# guard), waits a second and reports; the developer driver follows the
+# guard from then on and, next to him, finishes him; the script hears him
+# fall, tells the player, sets the progress it reached and wins the
+# mission; the developer driver presses use, melee, next weapon and
 # aim on its schedules (the scripts hear them by their command names, the
 # next-weapon press turns the player's guns round), and the scripts see the
 # aim button held and the stance the test switch gives; the progress goes to the
 # file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
 # the automatic run ends the program after the end. A second run follows
 # the guard from where the driver places the player, and a third fires from
-# there on the driver's schedule, the scripts' launcher included. A fourth
+# there on the driver's schedule, the scripts' launcher included; in each
+# the mission is won only once the guard has fallen. A fourth
 # plays the mission without scripts, whose placed soldiers the level's
 # character script dresses.
 # A fifth plays the relay, whose script changes the level to the yard: the
@@ -35,7 +39,7 @@ fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy TARNWICK_BRUSH_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_USE_AT=0.3 TARNWICK_CAMPAIGN_COMMAND="+melee@0.4,weapnext@0.5" TARNWICK_CAMPAIGN_ADS=0.6-0.9 \
-  TARNWICK_CAMPAIGN_STANCE=crouch@0.5 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" bash "$rt_follow" ./tarnwick >out.txt 2>&1
+  TARNWICK_CAMPAIGN_STANCE=crouch@0.5 TARNWICK_CAMPAIGN_FOLLOW=axis@1.5 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 for line in "campaign: Outpost (sp_outpost)" \
@@ -63,10 +67,23 @@ for line in "campaign: Outpost (sp_outpost)" \
   grep -qF -- "$line" tarnwick.log || fail "no line '$line'"
 done
 grep -qF "script: lsc: holding fire" tarnwick.log && fail "the scripts saw a fire button no one held"
-# The script's wait of one second lies between its start and the mission's end.
-start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cut -d: -f1)
-done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
-[ "$start" -lt "$done_at" ] || fail "the mission ended before its script started"
+# The mission is won once its guard has fallen to the driver, after the
+# script's report of a second in, never before.
+at() { grep -n -F -- "$1" tarnwick.log | head -n 1 | cut -d: -f1; }
+outpost_order() {
+  local start report down clear done_at
+  start=$(at "script: lsc: sp_outpost start")
+  report=$(at "script: lsc: player at (")
+  down=$(at "script: lsc: guard down")
+  clear=$(at "script: lsc: the outpost is clear")
+  done_at=$(at "campaign: mission complete (MissionSuccess)")
+  [ -n "$down" ] || fail "the guard never fell ($1)"
+  [ -n "$clear" ] && [ -n "$done_at" ] || fail "the mission was not won after the guard fell ($1)"
+  [ "$start" -lt "$report" ] && [ "$report" -lt "$clear" ] && [ "$down" -lt "$clear" ] && [ "$clear" -lt "$done_at" ] ||
+    fail "the mission was won before its guard fell ($1: start $start, report $report, down $down, clear $clear, won $done_at)"
+}
+outpost_order "the driven run"
+grep -qF "campaign follow: the driver finishes " tarnwick.log || fail "the driver did not finish the guard"
 [ "$(grep -c -F "campaign: actor " tarnwick.log)" = 1 ] || fail "not exactly one actor spawned"
 # The guard's pawn is named for its class and id and dressed in its spawner's model.
 grep -qE "thirdperson: body for Mercenary 0 \([1-9][0-9]* bones, [1-9][0-9]* meshes\)" tarnwick.log ||
@@ -101,6 +118,7 @@ px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | he
 awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
 pz=$(sed -n 's/.*script: lsc: player at ([-0-9.e]*, [-0-9.e]*, \([-0-9.e]*\)).*/\1/p' tarnwick.log | head -n 1)
 awk -v z="$pz" 'BEGIN { exit !(z > -8 && z < 8) }' || fail "the player left the floor while following (z $pz)"
+outpost_order "the following run"
 
 # Placed there again, firing twice a second at the guard: the scripts hear
 # the fire presses and see the button held; the launcher in his hand fires
@@ -117,6 +135,7 @@ grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts nev
 grep -qF "campaign: sample_launcher landed at [" tarnwick.log || fail "the launcher was not fired"
 grep -qF "script: lsc: impact sample_launcher" tarnwick.log || fail "the scripts did not hear the launcher's impact"
 [ "$(grep -c -F "campaign: sample_launcher landed at [" tarnwick.log)" = 2 ] || fail "not exactly two launcher rounds landed"
+outpost_order "the firing run"
 
 # The mission without level scripts: the map's two enemy soldiers stand at
 # their posts, dressed by the level's character script.

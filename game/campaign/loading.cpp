@@ -21,6 +21,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/world/map_zone.hpp"
 
@@ -185,7 +186,7 @@ std::string loading_movie_name(std::string_view level) {
 
 void campaign_loading_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start);
-  app.add_systems(eng::Update, loading_bar);
+  app.add_systems(eng::Update, loading_bar).in_set(state::Phase::Input);
   app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end);
 }
 

@@ -1,11 +1,13 @@
-#include "game/state/ui_focus.hpp"
 #include "game/campaign/plugin.hpp"
+#include "game/state/phase.hpp"
+#include "game/state/ui_focus.hpp"
 
 #include <limits>
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/devdrive.hpp"
@@ -22,14 +24,14 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/state/current_map.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/match_config.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
 
@@ -80,11 +82,16 @@ void CampaignPlugin::build(eng::App& app) {
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   hooks.campaign_running = campaign_active_flag;
   hooks.take_read_ahead_level = loading::take_read_ahead_level;
-  app.add_systems(eng::Update, campaign_input_context).before(splitscreen::InputGathered::Gather);
+  app.add_systems(eng::Update, campaign_input_context)
+      .in_set(state::Phase::Input)
+      .before(splitscreen::InputGathered::Gather)
+      .reads<splitscreen::InputContext>();
   app.add_systems(eng::Update, campaign_auto_fire_input)
+      .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Transform>();
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
@@ -101,12 +108,17 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>();
-  app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
+  app.add_systems(eng::Update, campaign_advance_to_loading)
+      .in_set(state::Phase::Input)
+      .run_if(advancing_in_menus)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, script::campaign_level_start)
+      .in_set(state::Phase::Input)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running);
   app.add_systems(eng::Update, input::campaign_player_input)
+      .in_set(state::Phase::Input)
       .after(script::campaign_level_start)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
@@ -116,17 +128,21 @@ void CampaignPlugin::build(eng::App& app) {
                                 script::run_script_runtime, script::campaign_brush_models,
                                 script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
                                 script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
+      .in_set(state::Phase::Input)
       .chain()
       .after(input::campaign_player_input)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running);
-  app.add_systems(eng::Update, {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
+  app.add_systems(eng::Update,
+                  {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
+      .in_set(state::Phase::Input)
       .chain()
       .after(CampaignSet::Ticked)
       .run_if(campaign_running);
   // The forced aim and throw of this frame's campaign input.
   app.add_systems(eng::Update, input::campaign_scripted_input)
+      .in_set(state::Phase::Input)
       .after(input::campaign_player_input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
@@ -136,23 +152,28 @@ void CampaignPlugin::build(eng::App& app) {
   // The player's grenades as level entities, after the grenade systems have
   // thrown and removed them this frame.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
+      .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
       .run_if(campaign_running);
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, campaign_soldiers_wake).after(CampaignSet::Ticked).run_if(campaign_running);
-  app.add_systems(eng::Update,
-                  {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
+  app.add_systems(eng::Update, campaign_soldiers_wake)
+      .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running);
-  app.add_systems(eng::PostUpdate, view_model_hide_update).run_if(campaign_running);
+  app.add_systems(eng::Update,
+                  {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
+      .in_set(state::Phase::Input)
+      .after(CampaignSet::Ticked)
+      .run_if(campaign_running);
+  app.add_systems(eng::PostUpdate, view_model_hide_update).in_set(state::Phase::Present).run_if(campaign_running);
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
-    app.add_systems(eng::PreUpdate, campaign_god_pre).run_if(campaign_active);
-    app.add_systems(eng::PostUpdate, campaign_god_post).run_if(campaign_active);
+    app.add_systems(eng::PreUpdate, campaign_god_pre).in_set(state::Phase::Input).run_if(campaign_active);
+    app.add_systems(eng::PostUpdate, campaign_god_post).in_set(state::Phase::Present).run_if(campaign_active);
   }
 }
 

@@ -1084,6 +1084,40 @@ bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player,
   return won;
 }
 
+// Linked actors, and every actor not walking to a goal while the level moves
+// them, stand where their records are; linked ones do not walk. A dead
+// actor's pawn stops where it fell: its goal is dropped, its input let go and
+// it is frozen, so no walk or stale input carries the body on.
+void actors_follow_records(eng::World& world, LevelRunner& r) {
+  for (const auto& [id, pawn] : r.ent_by_id) {
+    const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);
+    if (!world.is_alive(pawn)) continue;
+    if (rec && !rec->alive) {
+      if (world.has<Goal>(pawn)) world.commands().remove<Goal>(pawn);
+      if (!world.has<movement::Frozen>(pawn)) world.commands().insert(pawn, movement::Frozen{});
+      if (auto* input = world.get<movement::MoveInput>(pawn);
+          input && (input->forward != 0.0f || input->right != 0.0f || input->sprint)) {
+        auto* held_input = world.get_mut<movement::MoveInput>(pawn);
+        held_input->forward = held_input->right = 0.0f;
+        held_input->sprint = false;
+      }
+      continue;
+    }
+    const bool held = rec && rec->link;
+    if (held != world.has<HeldByLink>(pawn)) {
+      if (held) world.commands().insert(pawn, HeldByLink{});
+      else world.commands().remove<HeldByLink>(pawn);
+    }
+    if (!rec || !(held || (r.level_actors && !world.has<Goal>(pawn)))) continue;
+    if (auto* tf = world.get_mut<eng::Transform>(pawn)) {
+      tf->translation = level_to_game(rec->origin);
+      tf->translation.y += kInch;
+    }
+    if (r.level_actors)
+      if (auto* view = world.get_mut<movement::ViewAngles>(pawn)) view->yaw = (rec->angles[1] - 90.0f) * kDegToRad;
+  }
+}
+
 void run_level_scripts(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   if (!host.runner) return;
@@ -1129,24 +1163,7 @@ void run_level_scripts(eng::World& world) {
     if (!r.guns.empty() && campaign) rebuild_player_class(world, r, *player, campaign->mission);
   }
   hold_player_link(world, r, *player);
-  // Linked actors, and every actor not walking to a goal while the level moves
-  // them, stand where their records are; linked ones do not walk.
-  for (const auto& [id, pawn] : r.ent_by_id) {
-    const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);
-    if (!world.is_alive(pawn)) continue;
-    const bool held = rec && rec->link;
-    if (held != world.has<HeldByLink>(pawn)) {
-      if (held) world.commands().insert(pawn, HeldByLink{});
-      else world.commands().remove<HeldByLink>(pawn);
-    }
-    if (!rec || !(held || (r.level_actors && !world.has<Goal>(pawn)))) continue;
-    if (auto* tf = world.get_mut<eng::Transform>(pawn)) {
-      tf->translation = level_to_game(rec->origin);
-      tf->translation.y += kInch;
-    }
-    if (r.level_actors)
-      if (auto* view = world.get_mut<movement::ViewAngles>(pawn)) view->yaw = (rec->angles[1] - 90.0f) * kDegToRad;
-  }
+  actors_follow_records(world, r);
 }
 
 std::optional<std::string> actor_weapon_model(const lvl::LevelState& level,

@@ -224,6 +224,10 @@ AttachedWeaponModels attached_weapon_models(std::span<const lsc::level::LevelReq
 bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player, Campaign* campaign,
                           std::span<const lsc::level::LevelRequest> requests, float now);
 
+// Actor pawns after the level's frame: linked ones and those the level moves
+// stand at their records; dead ones stop (no goal, no input, frozen).
+void actors_follow_records(eng::World& world, LevelRunner& r);
+
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);
 void campaign_level_start(eng::World& world);

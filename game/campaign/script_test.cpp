@@ -126,8 +126,10 @@ TEST(LevelScripts, RawFilesOfLevelScriptsOnly) {
 
 // The sample campaign level started the way the mission start does, and
 // stepped without a game world: the scripts spawn the guard, put up a
-// banner, blur and shock the screen, arm the player, light a fire, wait, tell the player
-// through the common zone's helper and win the mission.
+// banner and the mission's objective, blur and shock the screen, arm the
+// player, light a fire and wait; the mission goes on for as long as the
+// guard stands, and once he falls the scripts tell the player through the
+// common zone's helper and win it.
 TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
   ASSERT_TRUE(zone) << zone.error().to_string();
@@ -158,22 +160,43 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
 
   Campaign m = playing();
   std::vector<std::string> kinds;
+  std::optional<std::uint64_t> guard;
   int saves = 0;
-  for (int frame = 0; frame < 40 && m.state == MissionState::Playing; ++frame) {
-    const double t = frame * 0.05;
-    lvl::level_think_frame(r.level, r.vm, t);
-    lsc::vm::vm_run_frame(r.vm, r.level, t);
-    for (const auto& req : r.level.requests) {
-      const std::string text = lvl::level_request_debug(req);
-      kinds.push_back(text.substr(0, text.find_first_of(" ({")));
-      saves += apply_mission_request(m, req, r.level, static_cast<float>(t));
+  int frame = 0;
+  const auto step = [&](int frames) {
+    for (const int last = frame + frames; frame < last && m.state == MissionState::Playing; ++frame) {
+      const double t = frame * 0.05;
+      lvl::level_think_frame(r.level, r.vm, t);
+      lsc::vm::vm_run_frame(r.vm, r.level, t);
+      for (const auto& req : r.level.requests) {
+        const std::string text = lvl::level_request_debug(req);
+        kinds.push_back(text.substr(0, text.find_first_of(" ({")));
+        if (const auto* spawn = std::get_if<lvl::req::SpawnAi>(&req)) guard = spawn->ai;
+        saves += apply_mission_request(m, req, r.level, static_cast<float>(t));
+      }
+      r.level.requests.clear();
     }
-    r.level.requests.clear();
-  }
+  };
+  // Five seconds with the guard standing: the objective is up, marked at the outpost, and the mission runs on.
+  step(100);
+  EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
+  EXPECT_EQ(m.state, MissionState::Playing);
+  EXPECT_EQ(saves, 0);
+  ASSERT_EQ(m.objectives.size(), 1u);
+  EXPECT_EQ(m.objectives.at(1).state, "active");
+  EXPECT_EQ(m.objectives.at(1).text, "Clear the outpost of its guard");
+  EXPECT_EQ(m.objectives.at(1).position, (std::optional<Vec3>{Vec3{256, 0, 0}}));
+  EXPECT_EQ(m.current_objective, 1);
+  EXPECT_NE(r.level.dvars.at("mis_01"), "2");
+  ASSERT_TRUE(guard);
+  lvl::level_damage_torso_upper(r.level, r.vm, *guard, 1000, lvl::PLAYER_ID, {}, {});
+  step(20);
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
   // The guard's goal, the player's two guns: the level forwards them as calls.
-  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Blur", "Shellshock", "Call", "Call", "Call", "Call",
-                                             "LoopFx", "Print", "Objective", "MissionSuccess"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Objective", "ObjectiveCurrent", "Blur", "Shellshock",
+                                             "Call", "Call", "Call", "Call", "LoopFx", "Objective", "Print",
+                                             "MissionSuccess"}));
+  EXPECT_EQ(m.objectives.at(1).state, "done");
   // The launcher is the weapon in hand, with the clip its definition gives.
   EXPECT_EQ(r.level.current_weapon, "sample_launcher");
   EXPECT_EQ(r.level.clip_ammo.at("sample_launcher"), 2);
@@ -767,6 +790,33 @@ TEST(ScriptActors, CallsMovePawnsAndSetGoals) {
   EXPECT_FALSE(w.world.is_alive(pawn));
   EXPECT_TRUE(w.r.ent_by_id.empty());
   EXPECT_TRUE(w.r.script_ents.empty());
+}
+
+// An actor whose record died stops: its goal goes, its walking input is let
+// go and it is frozen, while a living actor walking to its goal keeps both.
+TEST(ScriptActors, ADeadActorsPawnStopsWalkingToItsGoal) {
+  for (bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "dead" : "alive");
+    DrainWorld w;
+    w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+    lvl::LevelEntity rec = lvl::level_entity_new("actor_axis_rifle", {0, 0, 0});
+    rec.alive = !dead;
+    lvl::level_store_entity_as(w.r.level, rec, 100000);
+    w.drain({call(100000, "setgoalpos", {vec(400, 0, 0)})});
+    const eng::Entity pawn = w.pawn(100000);
+    ASSERT_TRUE(w.world.has<Goal>(pawn));
+    w.world.insert(pawn, movement::MoveInput{});
+    w.world.get_mut<movement::MoveInput>(pawn)->forward = 1.0f;
+    w.world.get_mut<movement::MoveInput>(pawn)->sprint = true;
+    actors_follow_records(w.world, w.r);
+    w.world.apply_commands();
+    EXPECT_EQ(w.world.has<Goal>(pawn), !dead);
+    EXPECT_EQ(w.world.has<movement::Frozen>(pawn), dead);
+    const auto* input = w.world.get<movement::MoveInput>(pawn);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->forward, dead ? 0.0f : 1.0f);
+    EXPECT_EQ(input->sprint, !dead);
+  }
 }
 
 // A thrown grenade leaves from the staged model or the pawn of its entity

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
@@ -17,6 +18,7 @@
 #include "game/campaign/script.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fx/fx.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -99,9 +101,27 @@ bool campaign_fire_held(const eng::World& world) {
   return false;
 }
 
+eng::GlobalTransform camera_or_eye(const eng::GlobalTransform& camera, const std::optional<eng::GlobalTransform>& eye) {
+  return camera.matrix == glm::mat4(1.0f) && eye ? *eye : camera;
+}
+
 std::optional<eng::GlobalTransform> campaign_camera(const eng::World& world) {
-  for (auto [e, tf] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) return tf;
-  return std::nullopt;
+  std::optional<eng::GlobalTransform> camera;
+  for (auto [e, tf] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    camera = tf;
+    break;
+  }
+  if (!camera) return std::nullopt;
+  std::optional<eng::GlobalTransform> eye;
+  for (auto [e, tf, mover, view] : world.query<const eng::Transform, const movement::Mover, const movement::ViewAngles>(
+           eng::With<player::LocalPlayer>{})) {
+    eng::Transform t;
+    t.translation = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
+    t.rotation = glm::angleAxis(view.yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(view.pitch, glm::vec3(1, 0, 0));
+    eye = eng::GlobalTransform::from(t);
+    break;
+  }
+  return camera_or_eye(*camera, eye);
 }
 
 std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::vec3 origin, glm::vec3 dir, float range) {

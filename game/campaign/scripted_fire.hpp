@@ -54,8 +54,12 @@ ScriptedShot scripted_shot_step(bool held, double now, double next, std::int32_t
 // The campaign's fire test: the left mouse button, any pad's right trigger,
 // or TARNWICK_CAMPAIGN_FIRE.
 bool campaign_fire_held(const eng::World& world);
-// The player's camera (the first main camera), when there is one.
+// The player's camera (the first main camera), when there is one. Until the
+// camera has been placed (the level's first frame, before the camera system
+// and the transforms have run) it stands at the origin: the player's eye and
+// view stand in for it then, so nothing is fired from the map's origin.
 std::optional<eng::GlobalTransform> campaign_camera(const eng::World& world);
+eng::GlobalTransform camera_or_eye(const eng::GlobalTransform& camera, const std::optional<eng::GlobalTransform>& eye);
 // A solid ray from the camera against the shot layers, passing over the
 // local player's own hit boxes: the hit distance and hit box, if any.
 struct CameraRayHit {

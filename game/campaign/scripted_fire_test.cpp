@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+
 namespace campaign::script {
 namespace {
 
@@ -69,6 +75,48 @@ TEST(ScriptedFire, DueImpactsLeaveInFiringOrder) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].weapon, "b");
   EXPECT_EQ(kept[1].weapon, "d");
+}
+
+}  // namespace
+}  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+// Scripted shots leave from the camera; before the camera has been placed
+// (the level's first frame) they leave from the player's eye along his view,
+// never from the map's origin; without a camera nothing is fired.
+TEST(ScriptedFire, ShotsLeaveFromTheEyeUntilTheCameraIsPlaced) {
+  struct Case {
+    const char* what;
+    bool camera;
+    std::optional<glm::vec3> camera_at;  // none: not placed yet
+    std::optional<glm::vec3> want;
+  };
+  const Case cases[] = {
+      {"a placed camera", true, glm::vec3(1, 2, 3), glm::vec3(1, 2, 3)},
+      {"a camera not placed yet", true, std::nullopt, glm::vec3(5, 1.6f, -3)},
+      {"no camera", false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World world;
+    movement::Mover mover;
+    mover.eye_height = 1.6f;
+    world.spawn(player::LocalPlayer{}, eng::Transform::from_xyz(5, 0, -3), mover,
+                movement::ViewAngles{1.5707964f, 0.0f});
+    if (c.camera)
+      world.spawn(player::MainCamera{}, c.camera_at ? eng::GlobalTransform::from(eng::Transform::from_translation(*c.camera_at))
+                                                    : eng::GlobalTransform{});
+    const std::optional<eng::GlobalTransform> got = campaign_camera(world);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (!got) continue;
+    EXPECT_NEAR(glm::length(got->translation() - *c.want), 0.0f, 1e-5f);
+    if (!c.camera_at) {
+      // Yaw a quarter turn left: the view looks down -x.
+      EXPECT_NEAR(glm::length(got->forward() - glm::vec3(-1, 0, 0)), 0.0f, 1e-5f);
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/campaign/script.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/state/phase.hpp"
 
 namespace campaign::scripthud {
 namespace {
@@ -306,7 +307,7 @@ void script_hud_draw(eng::World& world) {
 void script_hud_systems(eng::App& app) {
   app.init_resource<Pool>();
   app.init_resource<ShaderImages>();
-  app.add_systems(eng::Update, script_hud_draw);
+  app.add_systems(eng::Update, script_hud_draw).in_set(state::Phase::Input).reads<eng::UiDefaultTarget, eng::Window>();
 }
 
 }  // namespace campaign::scripthud

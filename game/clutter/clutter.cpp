@@ -16,6 +16,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/shape.hpp"
 #include "game/audio/audio.hpp"
@@ -32,6 +33,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
@@ -703,9 +705,13 @@ void ClutterPlugin::build(eng::App& app) {
   app.add_message<explosives::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery>()
+      .writes<clutter::Moving, eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

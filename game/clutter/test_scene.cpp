@@ -21,6 +21,7 @@
 #include "game/explosives/exploded.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -184,7 +185,7 @@ void clutter_test(eng::World& world) {
 
 void add_clutter_test(eng::App& app, std::string folder) {
   app.insert_resource(ClutterTest{std::move(folder), true});
-  app.add_systems(eng::Update, clutter_test);
+  app.add_systems(eng::Update, clutter_test).in_set(state::Phase::Input);
 }
 
 }  // namespace clutter

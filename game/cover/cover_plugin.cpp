@@ -8,17 +8,17 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/bots/brain.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/settings_apply/applied.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
@@ -27,9 +27,11 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
@@ -312,35 +314,53 @@ void CoverPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // read by the bots' cover
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
-  app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side}).run_if(in_game);
+  app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death})
+      .in_set(state::Phase::Input)
+      .run_if(in_game)
+      .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>();
+  app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
+      .in_set(state::Phase::Input)
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
+      .in_set(state::Phase::Present)
       .chain()
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
+      .in_set(state::Phase::Input)
       .after(::bots::bot_brain_system)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, cover_take_remote)
+      .in_set(state::Phase::Input)
       .after(netplay::apply_remote_inputs)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, cover_fire_origin)
+      .in_set(state::Phase::Input)
       .after(cover_take_remote)
       .before(weapons::WeaponSet::Fire)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, cover_guest_hold)
+      .in_set(state::Phase::Input)
       .after(netplay::send_guest_inputs)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(netplay::send_guest_inputs)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<cover::CoverPrompt, eng::State<state::GameState>>();
 }
 
 }  // namespace cover

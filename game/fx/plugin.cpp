@@ -1,10 +1,13 @@
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace fx {
@@ -24,15 +27,20 @@ void FxPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
   app.add_message<BulletImpact>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::PostUpdate, fx_update)
+      .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time>();
   test::add_test_harness(app);
-  if (base::env_present("TARNWICK_FXLOG")) app.add_systems(eng::Last, fx_test_log).run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_FXLOG"))
+    app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace fx

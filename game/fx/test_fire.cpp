@@ -21,13 +21,14 @@
 #include "game/combat/dead.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
-#include "game/movement/mover.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/phase.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -270,12 +271,16 @@ bool add_fire_scenes(eng::App& app) {
   bool any = false;
   auto drive = [&](eng::SystemFn fn) {
     app.add_systems(eng::Update, fn)
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
   };
   auto capture = [&](eng::SystemFn fn) {
-    app.add_systems(eng::PostUpdate, fn).after(fx_update).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::PostUpdate, fn)
+        .in_set(state::Phase::Present)
+        .after(fx_update)
+        .run_if(eng::in_state(GameState::InGame));
   };
   if (const auto v = base::env_text("TARNWICK_FXBURST")) {
     BurstScene scene;

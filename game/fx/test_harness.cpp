@@ -24,12 +24,13 @@
 #include "game/collision/collision.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
-#include "game/movement/mover.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace fx::test {
 namespace {
@@ -267,6 +268,7 @@ void add_test_harness(eng::App& app) {
     s.effect = base::env_text("TARNWICK_FXAT_EFFECT").value_or("");
     app.insert_resource(std::move(s));
     app.add_systems(eng::Update, fx_test_at)
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
@@ -277,6 +279,7 @@ void add_test_harness(eng::App& app) {
     s.folder = *v;
     app.insert_resource(std::move(s));
     app.add_systems(eng::Update, fx_test_play)
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
@@ -286,7 +289,7 @@ void add_test_harness(eng::App& app) {
   if (!any) return;
   // Headless runs have no renderer to take the captures; the requests then go unread.
   app.add_message<eng::ScreenshotRequest>();
-  app.add_systems(eng::Update, fly).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, fly).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace fx::test

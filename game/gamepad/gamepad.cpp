@@ -1,6 +1,7 @@
 #include "game/gamepad/gamepad.hpp"
-#include "game/world/pad_filter.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/pad_filter.hpp"
 
 #include <unordered_set>
 #include <algorithm>
@@ -375,27 +376,30 @@ void GamepadPlugin::build(eng::App& app) {
   app.world().add_message<eng::MouseButtonInput>();
 
   if (!app.has_plugin<eng::WindowPlugin>())
-    app.add_systems(eng::First, clear_pad_marks).before(PadFeed::Produce);
+    app.add_systems(eng::First, clear_pad_marks).in_set(state::Phase::Input).before(PadFeed::Produce);
   app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
-  app.add_systems(eng::PreUpdate, apply_pad_settings).before(PadSet::Update);
+  app.add_systems(eng::PreUpdate, apply_pad_settings).in_set(state::Phase::Input).before(PadSet::Update);
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
+      .in_set(state::Phase::Input)
       .chain()
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update);
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
+      .in_set(state::Phase::Input)
       .after(update_pad_frame)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
+      .in_set(state::Phase::Input)
       .after(inject_pad_bindings)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, lock_cursor_for_pad).run_if(in_game).run_if(menus_clear);
-  app.add_systems(eng::Update, pad_rumble).run_if(in_game);
+  app.add_systems(eng::Update, lock_cursor_for_pad).in_set(state::Phase::Input).run_if(in_game).run_if(menus_clear);
+  app.add_systems(eng::Update, pad_rumble).in_set(state::Phase::Input).run_if(in_game);
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   playstation::start_playstation_pads(app);

@@ -44,6 +44,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
@@ -429,12 +430,18 @@ void HqPlugin::build(eng::App& app) {
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
   app.init_resource<TravelRequest>();
-  app.add_systems(eng::Update, hub_input_context).before(splitscreen::InputGathered::Gather).reads<HubArmed>();
+  app.add_systems(eng::Update, hub_input_context)
+      .in_set(state::Phase::Input)
+      .before(splitscreen::InputGathered::Gather)
+      .reads<HubArmed>()
+      .reads<splitscreen::InputContext>();
   app.add_systems(eng::Update, hqrun_fire_input)
+      .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<HubArmed>();
+      .reads<HubArmed>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .before(world::load_world);
@@ -444,38 +451,50 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
       .chain()
       .in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life}).chain().run_if(hub_running);
+  app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
+      .in_set(state::Phase::Input)
+      .chain()
+      .run_if(hub_running);
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
+      .in_set(state::Phase::Present)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(hub_running);
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
+      .in_set(state::Phase::Input)
       .run_if(hub_running);
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit);
   app.add_systems(eng::OnExit(GameState::InGame), base_remove).writes<HubArmed>();
   app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit).writes<RevealNear>();
   // The view switch and the use input see the player's place of the frame before.
-  app.add_systems(eng::Update, hub_view_switch).before(base_frame).run_if(hub_running).reads<HubArmed>();
-  app.add_systems(eng::Update, {hub_dim_sun, hub_exposure}).run_if(hub_running);
-  app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
-  app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
+  app.add_systems(eng::Update, hub_view_switch)
+      .in_set(state::Phase::Input)
+      .before(base_frame)
+      .run_if(hub_running)
+      .reads<HubArmed>();
+  app.add_systems(eng::Update, {hub_dim_sun, hub_exposure}).in_set(state::Phase::Input).run_if(hub_running);
+  app.add_systems(eng::PreUpdate, hub_health_guard).in_set(state::Phase::Input).run_if(hub_running);
+  app.add_systems(eng::PostUpdate, hub_health_restore).in_set(state::Phase::Present).run_if(hub_running);
   // The use input, then the stations, then the reveal, one after another:
   // the reveal sees this frame's use key, the stations the reveal's last frame.
   app.add_systems(eng::Update, hub_use_input)
+      .in_set(state::Phase::Input)
       .after(splitscreen::InputGathered::Gather)
       .before(base_frame)
       .run_if(hub_running)
       .reads<HubArmed>()
       .writes<HubUseHeld>();
   app.add_systems(eng::Update, hub_stations)
+      .in_set(state::Phase::Input)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
       .run_if(hub_running)
       .reads<RevealNear>()
       .writes<TravelRequest>();
   app.add_systems(eng::Update, reveal::supply_reveal)
+      .in_set(state::Phase::Input)
       .in_set(HubSet::Frame)
       .after(hub_stations)
       .after(splitscreen::InputGathered::Gather)
@@ -485,12 +504,14 @@ void HqPlugin::build(eng::App& app) {
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)
+      .in_set(state::Phase::React)
       .in_set(HubSet::Frame)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .writes<HubArmed>();
   app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,
                                 course_timer, targets_animate, base_apply_poses})
+      .in_set(state::Phase::React)
       .chain()
       .after(base_frame)
       .after(weapons::WeaponSet::Fire)
@@ -498,6 +519,7 @@ void HqPlugin::build(eng::App& app) {
       .reads<HubArmed>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
+      .in_set(state::Phase::React)
       .after(base_apply_poses)
       .after(hub_stations)
       .after(weapons::WeaponSet::Fire)
@@ -505,6 +527,7 @@ void HqPlugin::build(eng::App& app) {
       .reads<TravelRequest>()
       .writes<TravelRequest>();
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
+      .in_set(state::Phase::React)
       .chain()
       .after(travel_pads)
       .after(weapons::WeaponSet::Fire)

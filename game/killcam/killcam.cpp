@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/env.hpp"
+#include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
@@ -20,37 +21,36 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "drelk/zone/zone.hpp"
 #include "game/audio/audio.hpp"
-#include "game/fx/fx.hpp"
-#include "game/content/content.hpp"
-#include "game/gunmodel/builder.hpp"
-#include "game/gunmodel/sources.hpp"
-#include "game/models/anim_player.hpp"
-#include "game/models/skeleton.hpp"
-#include "game/models/zone_model.hpp"
-#include "game/grenmark/plugin.hpp"
-#include "game/ostvald/plugin.hpp"
-#include "game/player/main_camera.hpp"
-#include "game/sorrel/plugin.hpp"
-#include "game/thirdperson/body.hpp"
-#include "game/viewmodel/viewmodel.hpp"
-#include "game/viewmodel/anim.hpp"
-#include "game/models/anim_player.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx/fx.hpp"
 #include "game/grenades/live.hpp"
+#include "game/grenmark/plugin.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/match_exit/process_wide.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/ostvald/plugin.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
-#include "game/match_exit/process_wide.hpp"
-#include "game/pads/device/frame.hpp"
+#include "game/sorrel/plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/viewmodel/anim.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -597,32 +597,53 @@ void KillcamPlugin::build(eng::App& app) {
   app.init_resource<KillcamBusy>();
   app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset).writes<KillcamBusy>();
   app.add_systems(eng::Update, killcam_flow)
+      .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<KillcamBusy>();
+      .writes<KillcamBusy>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
+      .writes<killcam::Killcam>();
   app.add_systems(eng::Update, killcam_replay)
+      .in_set(state::Phase::React)
       .after(killcam_flow)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<killcam::Killcam>();
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
+      .in_set(state::Phase::Present)
       .chain()
       .before(models::animate_skeletons)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
+             grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
+             weapons::WeaponState>()
+      .writes<killcam::ReplayPoses>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
+      .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, killcam::Killcam>();
   app.add_systems(eng::PostUpdate, killcam_camera)
+      .in_set(state::Phase::Present)
       .after(record::killcam_recorder)
+      .after(killcam_body_poses)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<killcam::Killcam>();
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                             base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
                                             base::env_present("TARNWICK_KILLCAMTEST_ADS")});
-    app.add_systems(eng::Update, killcam_test_script).before(killcam_flow).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, killcam_test_script)
+        .in_set(state::Phase::Input)
+        .before(killcam_flow)
+        .run_if(eng::in_state(GameState::InGame));
     app.add_systems(eng::Update, killcam_test_walk)
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));

@@ -24,6 +24,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/bots/bot.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/collision/layers.hpp"
@@ -44,9 +45,9 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/bindings/keys.hpp"
-#include "game/weapons/state.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/state.hpp"
 
 namespace killstreaks::carepackage {
 namespace {
@@ -754,6 +755,7 @@ void add_care_package_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset);
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
+      .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
       .run_if(eng::in_state(GameState::InGame))

@@ -17,6 +17,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace killstreaks::cratetest {
 namespace {
@@ -195,7 +196,7 @@ void build_crate_test(eng::App& app, std::string folder) {
   test.folder = std::move(folder);
   app.insert_resource(std::move(test));
   app.add_message<combat::Damage>();
-  app.add_systems(eng::Update, crate_test).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, crate_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace killstreaks::cratetest

@@ -29,6 +29,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
@@ -273,19 +274,25 @@ void add_hand_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), fill_hardpoint_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::Update, {start_hands_from_selection_and_notices, lower_gun_while_carrying, advance_hardpoint_hands})
+  app.add_systems(eng::Update,
+                  {start_hands_from_selection_and_notices, lower_gun_while_carrying, advance_hardpoint_hands})
+      .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
       .run_if(in_match);
-  app.add_systems(eng::Update, end_calling_in).in_set(StreakSet::CallInGate).run_if(in_match);
+  app.add_systems(eng::Update, end_calling_in)
+      .in_set(state::Phase::Input)
+      .in_set(StreakSet::CallInGate)
+      .run_if(in_match);
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
+      .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match);
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
-    app.add_systems(eng::Update, hand_screenshots).after(advance_hardpoint_hands);
+    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
   }
 }
 

@@ -10,6 +10,9 @@
 
 namespace ui::laptop_screen {
 
+// The screen image's size in pixels.
+inline constexpr float kScreenWidth = 640, kScreenHeight = 400;
+
 // The screen image, made once when the app has a renderer; the laptop prop
 // and the screen's UI tree take it from here.
 struct LaptopImage {

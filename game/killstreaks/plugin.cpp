@@ -3,6 +3,7 @@
 // harness when its switch is set at build time.
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
@@ -12,6 +13,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/mocap_shots.hpp"
 #include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/sentry.hpp"
@@ -20,14 +22,13 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
-#include "game/camera_shake/quake.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
-#include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
-#include "game/state/award.hpp"
 
 namespace killstreaks {
 
@@ -68,23 +69,34 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
       .run_if(in_match);
-  app.add_systems(eng::Update, {streak_choice, refresh_key_labels}).chain().in_set(StreakSet::Core);
+  app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
+      .in_set(state::Phase::Input)
+      .chain()
+      .in_set(StreakSet::Core);
   app.add_systems(eng::Update, earn_streaks)
+      .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
       .run_if(modes::not_net_guest);
   app.init_resource<StreakSelectorOpen>();
-  app.add_systems(eng::Update, streak_input).in_set(StreakSet::Core).after(earn_streaks).writes<StreakSelectorOpen>();
+  app.add_systems(eng::Update, streak_input)
+      .in_set(state::Phase::Input)
+      .in_set(StreakSet::Core)
+      .after(earn_streaks)
+      .writes<StreakSelectorOpen>();
   app.add_systems(eng::Update, call_in_streaks)
+      .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(streak_input)
       .run_if(modes::not_net_guest);
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
+      .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
       .reads<ui::laptop_screen::LaptopScreenOn>();
   app.add_systems(eng::Update, airstrike::airstrike_update)
+      .in_set(state::Phase::Input)
       .after(airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks);
@@ -98,9 +110,10 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::Update, models::collect_streak_props).run_if(in_match);
+  app.add_systems(eng::Update, models::collect_streak_props).in_set(state::Phase::Input).run_if(in_match);
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
+      .in_set(state::Phase::Input)
       .chain()
       .in_set(StreakSet::Helicopter)
       .run_if(modes::not_net_guest);
@@ -111,6 +124,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire);
   app.add_systems(eng::Update, hold_back_keys)
+      .in_set(state::Phase::Input)
       .in_set(splitscreen::InputGathered::Gather)
       .after(splitscreen::gather_player_input)
       .run_if(in_match);
@@ -118,7 +132,9 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 6. The call-in hands.
   hands::add_hand_systems(app);
   if (base::env_present("TARNWICK_MOCAPSHOT"))
-    app.add_systems(eng::Update, hands::mocap_screenshots).after(hands::advance_hardpoint_hands);
+    app.add_systems(eng::Update, hands::mocap_screenshots)
+        .in_set(state::Phase::Present)
+        .after(hands::advance_hardpoint_hands);
 
   // The streak models drawn once while a fresh match settles.
   prewarm::add_prewarm_systems(app);

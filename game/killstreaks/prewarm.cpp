@@ -13,10 +13,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli_vehicle.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/killstreaks/props.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -25,6 +28,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace killstreaks::prewarm {
@@ -53,6 +57,38 @@ std::optional<View> main_view(const eng::World& world) {
     return View{g.translation(), forward, glm::normalize(glm::vec3(g.matrix[0]))};
   }
   return std::nullopt;
+}
+
+// The laptop screen, once per app: a UI root draws into the screen image and
+// the prop's screen quad shows it in front of the view-model camera, so the
+// first laptop in hand prepares neither mid-match. Without the image (no
+// renderer) there is nothing to draw.
+void prewarm_laptop_screen(eng::World& world, std::optional<eng::Entity> camera) {
+  bool& warmed = world.local<bool>();
+  const auto* image = world.try_resource<ui::laptop_screen::LaptopImage>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  if (warmed || !image || !meshes || !materials) return;
+  warmed = true;
+  using ui::laptop_screen::kScreenHeight;
+  using ui::laptop_screen::kScreenWidth;
+  auto cmd = world.commands();
+  eng::Node root;
+  root.width = eng::Val::px(kScreenWidth);
+  root.height = eng::Val::px(kScreenHeight);
+  const eng::Entity screen_camera =
+      cmd.spawn(eng::Name{"streak prewarm (screen camera)"}, root, eng::BackgroundColor{{0.02f, 0.03f, 0.035f, 1.0f}},
+                eng::UiTargetImage{image->image, {static_cast<std::uint32_t>(kScreenWidth),
+                                                  static_cast<std::uint32_t>(kScreenHeight)}})
+          .id();
+  const eng::Transform at = eng::Transform::from_xyz(0.0f, 0.0f, -0.8f);
+  const eng::Entity anchor =
+      camera ? cmd.spawn(eng::Name{"streak prewarm (screen)"}, at, eng::Visibility::Visible, eng::ChildOf{*camera}).id()
+             : cmd.spawn(eng::Name{"streak prewarm (screen)"}, at, eng::Visibility::Visible).id();
+  hands::spawn_laptop_prop_screen(cmd, anchor, image->image, eng::RenderLayers{}, *meshes, *materials);
+  auto& p = world.resource_mut<Prewarm>();
+  p.spawned.push_back(screen_camera);
+  p.spawned.push_back(anchor);
 }
 
 void finish(Prewarm& p) {
@@ -138,6 +174,7 @@ void prewarm_hands(eng::World& world) {
     camera = e;
     break;
   }
+  prewarm_laptop_screen(world, camera);
   std::vector<std::string> names = {"com_cellphone_on", "com_laptop_2_open"};
   const auto* content_ro = world.try_resource<content::Content>();
   for (std::string_view item : {"radar", "briefcase_bomb", "helicopter"})
@@ -184,6 +221,7 @@ void add_prewarm_systems(eng::App& app) {
   app.init_resource<Prewarm>();
   app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset);
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);

@@ -11,7 +11,10 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/killstreaks/props.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -88,6 +91,41 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
     EXPECT_EQ(m.named("streak prewarm"), 0u);
     EXPECT_FALSE(prewarm_running().load());
   }
+}
+
+// With a screen image (an app with a renderer), the first match also draws
+// the laptop screen once: a UI root into the 640 x 400 image and the prop's
+// screen quad showing it, both gone with the rest after eight frames; the
+// image and its pipelines stay for the app, so a later match draws it no more.
+TEST(Prewarm, DrawsTheLaptopScreenOnceForTheApp) {
+  Warm m;
+  const eng::render::ImageId image{7};
+  m.w.insert_resource(ui::laptop_screen::LaptopImage{image, eng::render::ImageId{8}});
+  m.w.init_resource<eng::Assets<eng::Mesh>>();
+  m.w.init_resource<eng::Assets<eng::StandardMaterial>>();
+  const auto screen_roots = [&] {
+    std::size_t n = 0;
+    for (auto [e, target, name] : m.w.query<const eng::UiTargetImage, const eng::Name>())
+      if (name.value == "streak prewarm (screen camera)") {
+        EXPECT_EQ(target.image, image);
+        EXPECT_EQ(target.size, glm::uvec2(640, 400));
+        ++n;
+      }
+    return n;
+  };
+  m.frame();  // props, vehicles and effects, hands and screen
+  EXPECT_EQ(screen_roots(), 1u);
+  EXPECT_EQ(m.named("laptop prop screen"), 1u);
+  for (int i = 0; i < 7; ++i) m.frame();
+  EXPECT_TRUE(m.w.resource<Prewarm>().done);
+  EXPECT_EQ(screen_roots(), 0u);
+  EXPECT_EQ(m.named("laptop prop screen"), 0u);
+  // The next match.
+  settle::settling().store(true);
+  m.w.run_system(prewarm_reset);
+  for (int i = 0; i < 3; ++i) m.frame();
+  EXPECT_EQ(screen_roots(), 0u);
+  EXPECT_EQ(m.named("laptop prop screen"), 0u);
 }
 
 // Headless runs on the sample install play every effect the streaks ask

@@ -33,10 +33,11 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/state/match_random.hpp"
 
 namespace killstreaks::sentry {
 namespace {
@@ -654,11 +655,13 @@ void add_sentry_systems(eng::App& app) {
   const auto in_match = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls);
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
+      .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
       .run_if(in_match)
       .run_if(modes::not_net_guest);
   app.add_systems(eng::Update, block_carrier_weapons)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_match);

@@ -28,6 +28,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -597,16 +598,24 @@ void build_streak_test(eng::App& app, std::string folder) {
   app.add_message<weapons::ShotFired>();
   const auto in_match = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
+      .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
       .before(StreakSet::Core)
       .run_if(in_match);
-  app.add_systems(eng::PreUpdate, simulate_input).after(eng::InputSystems::Update).run_if(in_match);
+  app.add_systems(eng::PreUpdate, simulate_input)
+      .in_set(state::Phase::Input)
+      .after(eng::InputSystems::Update)
+      .run_if(in_match);
   app.add_systems(eng::Update, dummy_driver)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(StreakSet::CallInGate)
       .run_if(in_match);
-  app.add_systems(eng::Update, fighting_check).after(weapons::WeaponSet::Fire).run_if(in_match);
+  app.add_systems(eng::Update, fighting_check)
+      .in_set(state::Phase::React)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(in_match);
 }
 
 }  // namespace killstreaks::test

@@ -23,8 +23,10 @@
 #include "game/netplay/puppet.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/vision/look.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
@@ -116,12 +118,23 @@ void LaserPlugin::build(eng::App& app) {
   // The night-vision state of the views, all off until a view switches it.
   app.init_resource<vision::NightVisions>();
   app.add_systems(eng::Update, {update_laser_sights, mount_laser_units})
+      .in_set(state::Phase::Input)
       .chain()
+      .before(vision::apply_vision_set)
       .before(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, laser::BotNightVision,
+             laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
+             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
+      .in_set(state::Phase::Present)
+      .chain()
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
+             splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
+             wardrobe::camera::ThirdPersonView>()
+      .writes<laser::Beams>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);
   add_laser_test(app);
 }

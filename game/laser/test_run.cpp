@@ -26,6 +26,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/probes.hpp"
@@ -185,10 +186,12 @@ void add_laser_test(eng::App& app) {
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});
   app.add_systems(eng::Update, run_laser_test)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, laser_test_camera)
+      .in_set(state::Phase::Present)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }

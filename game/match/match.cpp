@@ -15,30 +15,31 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bots/persona/profile.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/bots/persona/profile.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/match/fill_in.hpp"
+#include "game/match/roster.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/match_exit/session.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
-#include "game/match/fill_in.hpp"
-#include "game/match/roster.hpp"
-#include "game/state/ui_focus.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
-#include "game/state/match_random.hpp"
 
 namespace tdm {
 namespace {
@@ -389,8 +390,9 @@ std::optional<killcam::MatchView> match_view(const eng::World& world) {
 }
 
 void TdmPlugin::build(eng::App& app) {
-  // The bot player profile of --bot-profile, read once for the whole run.
-  bots::player_profile_load(app);
+  // The bot player profile of --bot-profile, read once for the whole run
+  // (at start-up, so the build reads no resource the start-up inserted).
+  app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
   killcam::set_match_reader(match_view);
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();
@@ -400,25 +402,40 @@ void TdmPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()
       .writes<combat::RespawnHolds, combat::MatchStart>();
-  app.add_systems(eng::Update, tdm_score_kills).run_if(modes::match_authority);
+  app.add_systems(eng::Update, tdm_score_kills)
+      .in_set(state::Phase::Input)
+      .run_if(modes::match_authority)
+      .reads<eng::State<state::GameState>>()
+      .writes<tdm::MatchState>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
+      .in_set(state::Phase::Input)
       .after(tdm_score_kills)
       .before(killcam::killcam_flow)
       .after(supply::supply_notice_animate)
       .before(combat::CombatSet::Chain)
       .run_if(modes::match_authority)
       .reads<killcam::KillcamBusy>()
-      .writes<combat::MatchStart>();
-  app.add_systems(eng::Update, leave_on_match_over).after(match_end).run_if(modes::match_authority);
-  app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
+      .writes<combat::MatchStart>()
+      .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>();
+  app.add_systems(eng::Update, leave_on_match_over)
+      .in_set(state::Phase::Input)
+      .after(match_end)
+      .run_if(modes::match_authority)
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, netplay_fill_in_bots)
+      .in_set(state::Phase::Input)
+      .run_if(modes::in_match)
+      .reads<eng::State<state::GameState>>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)
+      .in_set(state::Phase::Simulate)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .before(grenades::GrenadeSet::Throw)
-      .run_if(modes::in_match);
+      .run_if(modes::in_match)
+      .reads<eng::State<state::GameState>, tdm::MatchState>();
 }
 
 }  // namespace tdm

@@ -15,8 +15,9 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
 #include "game/state/current_map.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 
 namespace session {
 namespace {
@@ -167,7 +168,7 @@ void SessionPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_match);
   if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
     app.insert_resource(LeaveTestFolder{*folder});
-    app.add_systems(eng::Update, leave_test);
+    app.add_systems(eng::Update, leave_test).in_set(state::Phase::Input);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/matchmaking/find_match.hpp"
+#include "game/state/phase.hpp"
 
 #include <pthread.h>
 
@@ -11,6 +12,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "game/ui/state.hpp"
 #include "multiplayer/relay/rooms.hpp"
 
 namespace matchmaking {
@@ -273,7 +275,11 @@ void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they were queued.
-  app.add_systems(eng::Update, {join_browser_system, matchmaker_system}).chain();
+  app.add_systems(eng::Update, {join_browser_system, matchmaker_system})
+      .in_set(state::Phase::Input)
+      .chain()
+      .reads<eng::Time>()
+      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
 }
 
 }  // namespace matchmaking

@@ -9,17 +9,19 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/factions.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/match_exit/session.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace modes::dom {
 namespace {
@@ -250,9 +252,11 @@ void DomPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup);
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_dom);
+      .run_if(mode_is_dom)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::dom

@@ -10,18 +10,20 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
 
 namespace modes::koth {
 namespace {
@@ -320,12 +322,18 @@ void KothPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup);
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(sd::sd_bomb)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
-      .writes<combat::RespawnHolds>();
-  app.add_systems(eng::Update, koth_props).after(koth_respawn_hold).run_if(mode_is_koth);
+      .writes<combat::RespawnHolds>()
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, koth_props)
+      .in_set(state::Phase::Simulate)
+      .after(koth_respawn_hold)
+      .run_if(mode_is_koth)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::koth

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -521,6 +522,33 @@ TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
 }
 
 // ---- search and destroy ----
+
+// The clock the HUD shows in the bomb modes, whose match has no clock of its own.
+TEST(Bomb, TheShownClockIsTheFuseOrTheRunningRoundClock) {
+  struct Case {
+    const char* name;
+    std::uint32_t bomb_state;
+    std::uint8_t timer_kind;
+    float timer_end, detonate_at;
+    std::optional<float> left;
+  };
+  const Case cases[] = {
+      {"a round under way", 0, 0, 250, 0, 150.0f},
+      {"a round whose clock ran out", 0, 0, 90, 0, 0.0f},
+      {"a planted bomb", 1, 1, 112.5f, 112.5f, 12.5f},
+      {"a planted bomb past its fuse", 1, 1, 90, 90, 0.0f},
+      {"sabotage's overtime, no clock", 0, 2, 250, 0, std::nullopt},
+      {"a mode without a bomb", 2, 0, 250, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Objectives o;
+    o.bomb_state = c.bomb_state;
+    o.timer_kind = c.timer_kind;
+    o.timer_end = c.timer_end;
+    o.detonate_at = c.detonate_at;
+    EXPECT_EQ(objective_clock_left(o, 100.0f), c.left) << c.name;
+  }
+}
 
 TEST(SearchAndDestroy, RoundResultsByEliminationAndClock) {
   struct Case {

@@ -89,6 +89,12 @@ struct Objectives {
 // The reset every match start makes before a mode fills the record.
 void reset_objectives(Objectives& o);
 
+// The seconds left on the clock a bomb mode shows (never below 0): the
+// planted bomb's fuse, else the running round clock; none in a mode without
+// a bomb or while no clock runs (sabotage's overtime), where the match's own
+// clock is the one to show.
+std::optional<float> objective_clock_left(const Objectives& o, float now);
+
 // Set while the pawn holds its use input toward an objective.
 struct UseObjective {
   bool value = false;

@@ -9,21 +9,23 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
-#include "game/state/match_config.hpp"
-#include "game/match_exit/session.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 
 namespace modes::sab {
 namespace {
@@ -280,20 +282,26 @@ void SabPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects);
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab);
+      .run_if(mode_is_sab)
+      .reads<eng::State<state::GameState>>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
+      .in_set(state::Phase::Simulate)
       .after(sab_bomb)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, sab_objective_models)
+      .in_set(state::Phase::Simulate)
       .after(sab_rounds)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab);
+      .run_if(mode_is_sab)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::sab

@@ -15,18 +15,20 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killcam/killcam.hpp"
-#include "game/modes/dom.hpp"
 #include "game/loadout/plugin.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/match_config.hpp"
-#include "game/match_exit/session.hpp"
-#include "game/state/game_state.hpp"
-#include "game/target_practice/target_practice.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
+#include "game/target_practice/target_practice.hpp"
 
 namespace modes::sd {
 namespace {
@@ -290,32 +292,43 @@ void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombMo
 void SdPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<SdState>();
   app.add_message<ui::progression::Award>();
-  app.add_systems(eng::Update, add_use_objective);
+  app.add_systems(eng::Update, add_use_objective)
+      .in_set(state::Phase::Input)
+      .reads<combat::Pawn>()
+      .writes<modes::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects);
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
+      .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); });
+      .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
       .run_if(mode_is_sd)
-      .writes<combat::RespawnHolds>();
+      .writes<combat::RespawnHolds>()
+      .reads<eng::State<state::GameState>>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sd_rounds)
+      .in_set(state::Phase::Simulate)
       .after(sd_bomb)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, sd_objective_models)
+      .in_set(state::Phase::Simulate)
       .after(sd_rounds)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sd);
+      .run_if(mode_is_sd)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace modes::sd

@@ -36,9 +36,9 @@
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
-#include "game/online/join_in_progress.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match/match.hpp"
 #include "game/modes/koth.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/chat.hpp"
@@ -51,20 +51,21 @@
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
+#include "game/online/join_in_progress.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
-#include "game/thirdperson/body.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
-#include "game/state/match_random.hpp"
 
 namespace netplay {
 
@@ -1079,39 +1080,59 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup).writes<combat::RespawnHolds>();
-  app.add_systems(eng::Update, publish_net_role).before(player::InputSet::Read);
+  app.add_systems(eng::Update, publish_net_role).in_set(state::Phase::Input).before(player::InputSet::Read);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
   app.add_message<matchmaking::JoinInProgress>();
   app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
+      .in_set(state::Phase::Input)
       .chain()
       .before(player::InputSet::Read)
       .run_if(host)
       .reads<combat::RespawnHolds>();
   app.add_systems(eng::Update, apply_remote_inputs)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .after(spawn_remote_players)
       .before(movement::MovementSet::Move)
       .run_if(host);
-  app.add_systems(eng::Update, replay_guest_inputs).in_set(movement::MovementSet::Move).after(apply_remote_inputs).run_if(host);
+  app.add_systems(eng::Update, replay_guest_inputs)
+      .in_set(state::Phase::Simulate)
+      .in_set(movement::MovementSet::Move)
+      .after(apply_remote_inputs)
+      .run_if(host);
   app.add_systems(eng::Update, {record_pose_history, send_snapshots})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(modes::koth::koth_respawn_hold)
       .run_if(host)
       .reads<combat::RespawnHolds>();
-  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay}).chain().after(send_snapshots).run_if(host);
-  app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
-                                  relay_charge_explosions, nettest_give_streaks})
+  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
+      .in_set(state::Phase::Simulate)
+      .chain()
       .after(send_snapshots)
       .run_if(host);
-  app.add_systems(eng::Update, {guest_message_loop, send_class_to_host}).before(player::InputSet::Read).run_if(guest);
+  app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
+                                host_world_events, relay_charge_explosions, nettest_give_streaks})
+      .in_set(state::Phase::Simulate)
+      .after(send_snapshots)
+      .run_if(host);
+  app.add_systems(eng::Update, {guest_message_loop, send_class_to_host})
+      .in_set(state::Phase::Input)
+      .before(player::InputSet::Read)
+      .run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .after(guest_message_loop)
       .before(movement::MovementSet::Move)
       .run_if(guest);
-  app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
+  app.add_systems(eng::Update, predict_local_pawn)
+      .in_set(state::Phase::Simulate)
+      .in_set(movement::MovementSet::Move)
+      .after(send_guest_inputs)
+      .run_if(guest);
   const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
   const eng::Condition look_test = [](const eng::World& w) {
     return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
@@ -1120,43 +1141,61 @@ void NetplayPlugin::build(eng::App& app) {
     return is_guest(w) && base::env_text("TARNWICK_NETLOOK") == std::optional<std::string>("fire");
   };
   app.add_systems(eng::Update, netlook_bring_or_kill)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(look_test);
   app.add_systems(eng::Update, netlook_aim_and_fire)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(send_guest_inputs)
       .run_if(look_fire_test);
   // The test class is given once the loadout chain has handed out the
   // class it replaces, and before anything fires with it.
   app.add_systems(eng::Update, nettest_class)
+      .in_set(state::Phase::Simulate)
       .after(loadout::LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .run_if(networked);
-  app.add_systems(eng::Update, net_shot_counter).after(weapons::WeaponSet::Fire).run_if(networked);
-  app.add_systems(eng::Update, net_graph_update).after(net_shot_counter).run_if(networked);
-  app.add_systems(eng::Update, log_pawn_roster).run_if([](const eng::World& w) { return is_host(w) || is_guest(w); });
-  app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
+  app.add_systems(eng::Update, net_shot_counter)
+      .in_set(state::Phase::React)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(networked);
+  app.add_systems(eng::Update, net_graph_update).in_set(state::Phase::React).after(net_shot_counter).run_if(networked);
+  app.add_systems(eng::Update, log_pawn_roster).in_set(state::Phase::Input).run_if([](const eng::World& w) {
+    return is_host(w) || is_guest(w);
+  });
+  app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out})
+      .in_set(state::Phase::Input)
+      .chain()
+      .after(guest_message_loop)
+      .run_if(guest);
   // A guest's streak keys become requests to the host once the streak input has read them.
   app.add_systems(eng::Update, guest_streak_requests)
+      .in_set(state::Phase::Input)
       .after(killstreaks::streak_input)
       .after(guest_world_inbox)
       .run_if(guest);
   app.add_systems(eng::Update, world_state_apply)
+      .in_set(state::Phase::Input)
       .after(guest_message_loop)
       .after(spawn_remote_players)
       .before(loadout::LoadoutSet::Chain)
       .run_if(guest)
       .writes<combat::RespawnHolds>();
-  app.add_systems(eng::Update, streaks::streak_mirror_apply).after(guest_message_loop).run_if(guest);
+  app.add_systems(eng::Update, streaks::streak_mirror_apply)
+      .in_set(state::Phase::Input)
+      .after(guest_message_loop)
+      .run_if(guest);
   // The host's word on pawns overrides this frame's prediction and reaches
   // the bodies in the same frame.
   app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
+      .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest);
-  app.add_systems(eng::Update, guest_leave_match).after(guest_cover_sync).run_if(guest);
+  app.add_systems(eng::Update, guest_leave_match).in_set(state::Phase::Simulate).after(guest_cover_sync).run_if(guest);
 }
 
 }  // namespace netplay

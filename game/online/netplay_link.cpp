@@ -3,6 +3,7 @@
 #include "engine/core/schedule.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"
+#include "game/state/phase.hpp"
 
 namespace online {
 
@@ -71,8 +72,11 @@ void netplay_to_online(eng::World& world) {
 }
 
 void OnlineNetplayPlugin::build(eng::App& app) {
-  app.add_systems(eng::PreUpdate, online_to_netplay);
-  app.add_systems(eng::Last, netplay_to_online);
+  app.add_systems(eng::PreUpdate, online_to_netplay)
+      .in_set(state::Phase::Input)
+      .reads<netplay::OnlineSession>()
+      .writes<online::OnlineState>();
+  app.add_systems(eng::Last, netplay_to_online).in_set(state::Phase::React).writes<netplay::OnlineSession>();
 }
 
 }  // namespace online

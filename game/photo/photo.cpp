@@ -13,6 +13,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 
 namespace photo {
 namespace {
@@ -57,7 +58,7 @@ std::optional<std::filesystem::path> next_photo_path(const std::filesystem::path
 
 void PhotoPlugin::build(eng::App& app) {
   if (!photo_mode_enabled()) return;
-  app.add_systems(eng::Update, photo_take);
+  app.add_systems(eng::Update, photo_take).in_set(state::Phase::Present);
 }
 
 }  // namespace photo

@@ -35,6 +35,7 @@
 #include "game/gunmodel/sources.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
@@ -42,11 +43,11 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/state/match_random.hpp"
 
 namespace pickups {
 namespace {
@@ -357,11 +358,17 @@ void PickupsPlugin::build(eng::App& app) {
   app.world().insert_resource(PickupModels{&build_world_gun});
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
   app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
+      .in_set(state::Phase::React)
       .chain()
+      .after(clutter::clutter_simulate)
       .after(weapons::WeaponSet::Fire)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart>()
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
+             player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      .writes<loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>();
 }
 
 }  // namespace pickups

@@ -4,12 +4,14 @@
 
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/ragdoll/systems.hpp"
 #include "game/settings_apply/watch.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace ragdoll {
 
@@ -33,20 +35,33 @@ void RagdollPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();
   app.add_message<explosives::Exploded>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, record_recent_deaths).in_set(RagdollSet::Begin).run_if(in_game);
+  app.add_systems(eng::Update, record_recent_deaths)
+      .in_set(state::Phase::Input)
+      .in_set(RagdollSet::Begin)
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>, eng::Time>()
+      .writes<ragdoll::Recent>();
   app.add_systems(eng::Update, begin_ragdolls)
+      .in_set(state::Phase::Simulate)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
       .after(thirdperson::BodyAnimSet::Anim)
       .run_if(in_game)
-      .run_if(ragdolls_enabled);
-  app.add_systems(eng::Update, ragdoll_test).run_if(in_game).run_if(ragdoll_test_enabled);
+      .run_if(ragdolls_enabled)
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, ragdoll::Recent>();
+  app.add_systems(eng::Update, ragdoll_test)
+      .in_set(state::Phase::Input)
+      .run_if(in_game)
+      .run_if(ragdoll_test_enabled)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
+      .in_set(state::Phase::Present)
       .chain()
       .in_set(RagdollSet::Simulate)
       .after(thirdperson::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform>();
 }
 
 }  // namespace ragdoll

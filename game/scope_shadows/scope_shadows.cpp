@@ -8,8 +8,9 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/ui/scope/scope_camera.hpp"
 #include "game/scope3d/scope_camera.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/scope/scope_camera.hpp"
 
 namespace scope_shadows {
 
@@ -48,6 +49,8 @@ void limit_scope_cascades(eng::World& world) {
   }
 }
 
-void ScopeShadowsPlugin::build(eng::App& app) { app.add_systems(eng::PostUpdate, limit_scope_cascades); }
+void ScopeShadowsPlugin::build(eng::App& app) {
+  app.add_systems(eng::PostUpdate, limit_scope_cascades).in_set(state::Phase::Present);
+}
 
 }  // namespace scope_shadows

@@ -4,10 +4,12 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/state/current_map.hpp"
-#include "game/state/match_config.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/matchmaking/matchmaking.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
 
 namespace net {
@@ -59,8 +61,17 @@ void NetPlugin::build(eng::App& app) {
   app.insert_resource(Host{});
   // Under a developer test switch the favourites file is neither read nor written.
   app.insert_resource(browser_new(dev::program_env_vars() ? std::nullopt : default_favourites_file()));
-  app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system}).chain();
-  app.add_systems(eng::Update, query_responder).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system})
+      .in_set(state::Phase::Input)
+      .chain()
+      .after(matchmaking::matchmaker_system)
+      .reads<net::Browser, ui::UiState>();
+  app.add_systems(eng::Update, query_responder)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, net::ResponderConfigOverride,
+             state::MatchConfig>()
+      .writes<net::Host>();
   app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system);
 }
 

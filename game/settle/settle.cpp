@@ -17,6 +17,7 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 
 namespace settle {
@@ -152,10 +153,14 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyHooks>()) app.init_resource<atmos::sky::SkyHooks>();
   app.world().resource_mut<atmos::sky::SkyHooks>().settling = [] { return settling().load(std::memory_order_relaxed); };
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Last, {settle_watch_pipelines, settle_check}).chain();
+  app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
+      .in_set(state::Phase::Present)
+      .chain()
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus>()
+      .writes<settle::Settle>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});
-    app.add_systems(eng::Last, settle_shots).after(settle_check);
+    app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check);
   }
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit);
 }

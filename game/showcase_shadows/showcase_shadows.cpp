@@ -12,19 +12,21 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
+#include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
-#include "game/showcase_shadows/tunables.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/read.hpp"
+#include "game/showcase_shadows/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/phase.hpp"
 #include "game/taa/taa.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/tune/store.hpp"
@@ -309,7 +311,11 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kShadowsShaderPath), std::string(shadows_shader_source()));
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
-      .chain();
+      .in_set(state::Phase::Present)
+      .chain()
+      .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
+             showcase_shadows::LampShadow>()
+      .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>();
 }
 
 }  // namespace showcase_shadows

@@ -36,11 +36,12 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/viewmodel/viewmodel.hpp"
-#include "game/weapons/weapons.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace audio::events {
 
@@ -494,6 +495,7 @@ void register_events(eng::App& app) {
                                 events::footstep_sounds, events::landing_sounds, events::pain_and_death_sounds,
                                 events::breathing_sounds, events::viewmodel_note_sounds, events::reload_sounds,
                                 events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
+      .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move);
 }

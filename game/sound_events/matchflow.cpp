@@ -10,20 +10,21 @@
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
-#include "engine/core/transform.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/player/local_player.hpp"
 #include "game/match/match.hpp"
-#include "game/content/content.hpp"
+#include "game/player/local_player.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace audio::matchflow {
 
@@ -386,9 +387,12 @@ void register_matchflow(eng::App& app) {
   app.init_resource<Ambience>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience);
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
-  app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_message<combat::Killed>();
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
+      .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame));
 }
 }  // namespace audio

@@ -13,6 +13,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 
 namespace supply {
@@ -107,9 +108,12 @@ void SupplyPlugin::build(eng::App& app) {
   install_supply_hooks();
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart>()
+      .reads<eng::State<state::GameState>, eng::Time, player::LocalPlayer>()
+      .writes<supply::Notice>();
 }
 
 }  // namespace supply

@@ -1,4 +1,5 @@
 #include "game/thirdperson/thirdperson.hpp"
+#include "game/state/phase.hpp"
 
 #include "base/env.hpp"
 #include "engine/core/asset.hpp"
@@ -29,11 +30,13 @@ void ThirdPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
+      .in_set(state::Phase::Simulate)
       .chain()
       .in_set(BodyAnimSet::Anim)
       .after(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::PostUpdate, turn_bodies)
+      .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)

@@ -1,4 +1,5 @@
 #include "game/ui/hub_menus.hpp"
+#include "game/state/phase.hpp"
 
 #include <cmath>
 
@@ -77,6 +78,7 @@ void hub_menus_register(eng::App& app) {
   app.add_message<hq::StationUsed>();
   app.add_message<hq::BestTimesChanged>();
   app.add_systems(eng::Update, {hub_station_menus, hub_leave_request, hub_best_times})
+      .in_set(state::Phase::React)
       .chain()
       .after(hq::HubSet::Frame)
       .before(hud::hud_update)

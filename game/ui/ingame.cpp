@@ -1,5 +1,6 @@
 #include "game/hq/process_wide.hpp"
 #include "game/ui/ingame.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -300,6 +301,7 @@ bool ui_present(const eng::World& w) { return w.try_resource<UiState>() != nullp
 
 void ingame_menus_register(eng::App& app) {
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
+      .in_set(state::Phase::Present)
       .chain()
       .after(MenuSet::MenuInput)
       .after(tdm::match_end)

@@ -1,4 +1,5 @@
 #include "game/ui/match_settings.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -136,10 +137,11 @@ void match_menu_settings(eng::World& world) {
   set_if_changed(*ui, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
   set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore() ? "1" : "0");
 
-  // 7. Time left: the bomb's fuse while a bomb is planted, else the match clock.
+  // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
+  // while a bomb mode's round runs, else the match clock.
   float left = 0.0f;
-  if (objectives && bomb_state == 1)
-    left = objectives->detonate_at - now;
+  if (const auto clock = objectives ? modes::objective_clock_left(*objectives, now) : std::nullopt)
+    left = *clock;
   else if (match && std::isfinite(match->time_limit))
     left = match->time_limit - (now - match->start_time);
   left = std::max(left, 0.0f);
@@ -168,6 +170,7 @@ void match_menu_settings_register(eng::App& app) {
   app.init_resource<ScoreBarWindow>();
   app.init_resource<MatchFigures>();
   app.add_systems(eng::Update, match_menu_settings)
+      .in_set(state::Phase::Input)
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs));
 }

@@ -3,6 +3,7 @@
 #include "game/ui/match_settings.hpp"
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -150,6 +151,23 @@ TEST_F(MatchSettingsApp, TimeLeftFollowsAPlantedBomb) {
   w().resource_mut<modes::Objectives>().detonate_at = now;
   app.update();
   EXPECT_EQ(figures().time_left, 0.0f);
+}
+
+// Search and destroy's match has no clock: the round clock is the time left.
+TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
+  tdm::MatchState m;
+  m.mode = 3;
+  m.time_limit = std::numeric_limits<float>::infinity();
+  w().insert_resource(m);
+  app.update();
+  const float now = w().resource<eng::Time>().elapsed_secs();
+  modes::Objectives o;
+  o.bomb_state = 0;
+  o.timer_kind = 0;
+  o.timer_end = now + 0.1f + 150.0f;
+  w().insert_resource(o);
+  app.update();
+  EXPECT_NEAR(figures().time_left, 150.0f, 1e-2f);
 }
 
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {

@@ -1,10 +1,11 @@
+#include "game/ui/plugin.hpp"
+#include "base/env.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
-#include "game/killstreaks/killstreaks.hpp"
-#include "game/ui/plugin.hpp"
-#include "game/ui/chat/chat.hpp"
-#include "base/env.hpp"
 
 #include "game/settings/settings.hpp"
 
@@ -258,7 +259,8 @@ void ui_input_update(eng::World& world) {
 void ui_input_frontend(eng::World& world) { ui_input_update(world); }
 void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 
-// Present while a match started from the menus settles: the loading card stays up.
+// Present while a match settles, however it was started (from the menus or
+// with --map, whose menus arrive a few frames into the match): the loading card stays up.
 struct SettleCard {};
 
 // What the loading card shows of the match being loaded; the mode is unknown for a networked one.
@@ -307,7 +309,7 @@ void ui_enter_match(eng::World& world) {
   for (auto [e] : world.query<>(eng::With<FrontendCamera>{})) cameras.push_back(e);
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
-  if (world.try_resource<UiState>()) world.insert_resource(SettleCard{});
+  world.insert_resource(SettleCard{});
   draw::drawn_text_scope("match");
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
@@ -346,7 +348,7 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  // While a match started from the menus settles, its loading card covers the whole
+  // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
                        menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
@@ -677,26 +679,37 @@ void UiPlugin::build(eng::App& app) {
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
+      .in_set(state::Phase::Present)
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>();
   // The pictures of last frame's preview requests.
-  app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
+  app.add_systems(eng::Update, weapon_preview_update).in_set(state::Phase::Input).before(MenuSet::MenuInput);
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
-  app.add_systems(eng::Update, next_font_atlas_system).before(MenuSet::MenuInput).run_if(ui_exists);
+  app.add_systems(eng::Update, next_font_atlas_system)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .run_if(ui_exists);
   // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
+      .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>();
-  app.add_systems(eng::Update, frontend_menu_draw).after(MenuSet::MenuInput).run_if(eng::in_state(GameState::Frontend));
-  app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading));
-  app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).run_if(not_in_game);
+  app.add_systems(eng::Update, frontend_menu_draw)
+      .in_set(state::Phase::Present)
+      .after(MenuSet::MenuInput)
+      .run_if(eng::in_state(GameState::Frontend));
+  app.add_systems(eng::Update, loading_screen).in_set(state::Phase::Input).run_if(eng::in_state(GameState::Loading));
+  app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).in_set(state::Phase::Present).run_if(not_in_game);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
-  app.add_systems(eng::Update, match_ui_content_load).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, match_ui_content_load)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame));
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
+      .in_set(state::Phase::Input)
       .after(match_ui_content_load)
       .before(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
@@ -704,6 +717,7 @@ void UiPlugin::build(eng::App& app) {
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change.
   app.add_systems(eng::Update, ui_input_in_match)
+      .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .before(splitscreen::InputGathered::Gather)
@@ -716,10 +730,15 @@ void UiPlugin::build(eng::App& app) {
   progression::progression_register(app);
   hub_menus_register(app);
   next::summary_register(app);
-  app.add_systems(eng::Update, next::settings::settings_page_switch).before(MenuSet::MenuInput).run_if(ui_exists);
-  if (base::env_present("TARNWICK_UIDUMP")) app.add_systems(eng::Update, next::ui_dump_menus).after(MenuSet::MenuInput);
+  app.add_systems(eng::Update, next::settings::settings_page_switch)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .run_if(ui_exists);
+  if (base::env_present("TARNWICK_UIDUMP"))
+    app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
   // The HUD shows this frame's hub (the training base, the supply reveal).
   app.add_systems(eng::Update, hud::hud_update)
+      .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
@@ -728,18 +747,25 @@ void UiPlugin::build(eng::App& app) {
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
+      .in_set(state::Phase::Present)
       .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .writes<hud::HudState>();
   app.add_systems(eng::Update, ui_draw_system)
+      .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .writes<hud::HudState>();
-  app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
+      .in_set(state::Phase::Present)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
   app.init_resource<sound::UiSounds>();
-  app.add_systems(eng::Update, sound::ui_sound_update).after(MenuSet::MenuInput).run_if(ui_exists);
+  app.add_systems(eng::Update, sound::ui_sound_update)
+      .in_set(state::Phase::Present)
+      .after(MenuSet::MenuInput)
+      .run_if(ui_exists);
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);

@@ -1,4 +1,5 @@
 #include "game/ui/shot.hpp"
+#include "game/state/phase.hpp"
 
 #include <filesystem>
 
@@ -278,7 +279,7 @@ void add_shot_driver(eng::App& app) {
   app.init_resource<ShotDriver>();
   app.init_resource<SlotPresses>();
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
-  app.add_systems(eng::PreUpdate, ui_shot_driver).after(eng::InputSystems::Update);
+  app.add_systems(eng::PreUpdate, ui_shot_driver).in_set(state::Phase::Input).after(eng::InputSystems::Update);
 }
 
 }  // namespace ui::shot

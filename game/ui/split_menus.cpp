@@ -1,4 +1,5 @@
 #include "game/ui/split_menus.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <string>
@@ -167,6 +168,7 @@ void split_menu_system(eng::World& world) {
 
 void SplitMenusPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, split_menu_system)
+      .in_set(state::Phase::Present)
       .in_set(MenuSet::MenuInput)
       .after(splitscreen::InputGathered::Gather)
       .after(tdm::match_end)

@@ -1,4 +1,5 @@
 #include "game/ui/splitscreen_link.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <string>
@@ -66,6 +67,7 @@ void publish_input_context(eng::World& world) {
 
 void add_input_context(eng::App& app) {
   app.add_systems(eng::Update, publish_input_context)
+      .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor);
 }

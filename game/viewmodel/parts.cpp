@@ -1,4 +1,5 @@
 #include "game/viewmodel/parts.hpp"
+#include "game/state/phase.hpp"
 
 #include <array>
 #include <memory>
@@ -61,7 +62,10 @@ void view_model_parts(eng::World& world) {
 }
 
 void ViewModelPartsPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, view_model_parts).after(assemble_view_models).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, view_model_parts)
+      .in_set(state::Phase::React)
+      .after(assemble_view_models)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace viewmodel

@@ -1,4 +1,5 @@
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/state/phase.hpp"
 
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -579,10 +580,12 @@ void animate_view_models(eng::World& world) {
 
 void ViewModelPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, pose_view_models)
+      .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
       .after(models::animate_skeletons)
       .before(ui::scope3d::scope3d_eye_relief)

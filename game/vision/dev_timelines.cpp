@@ -1,4 +1,5 @@
 #include "game/vision/dev_timelines.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -138,12 +139,13 @@ void add_vision_dev_timelines(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_NVTEST")) {
     app.insert_resource(NightVisionTest{*folder});
     app.add_systems(eng::Update, night_vision_test)
+        .in_set(state::Phase::Input)
         .before(update_film_uniform)
         .run_if(eng::in_state(GameState::InGame));
   }
   if (const auto folder = base::env_text("TARNWICK_SUNTEST")) {
     app.insert_resource(SunFlareTest{*folder});
-    app.add_systems(eng::Update, sun_flare_test).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, sun_flare_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
   }
 }
 

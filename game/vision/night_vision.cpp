@@ -1,11 +1,15 @@
 #include "game/vision/night_vision.hpp"
+#include "game/state/phase.hpp"
 
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/dead.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "game/vision/dev_timelines.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
@@ -64,9 +68,13 @@ void VisionPlugin::build(eng::App& app) {
   }
   add_sun_flare_shader(app);
   app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform, update_sun_flare})
+      .in_set(state::Phase::Input)
       .chain()
       .after(splitscreen::InputGathered::Gather)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
+             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook>()
+      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions>();
   add_vision_dev_timelines(app);
 }
 

@@ -1,4 +1,5 @@
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/state/phase.hpp"
 
 #include <chrono>
 #include <random>
@@ -7,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -16,13 +18,13 @@
 #include "game/cover/cover_plugin.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/match/roster.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
 #include "game/supply/supply.hpp"
-#include "game/match/roster.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
@@ -168,22 +170,32 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe).after(world::load_world).after(choose_characters);
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
+      .in_set(state::Phase::Input)
       .chain()
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body>()
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Provisional,
+              wardrobe::Wardrobe>();
   app.add_systems(eng::Update, camera::show_local_bodies)
+      .in_set(state::Phase::Input)
       .after(camera::toggle_view)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>()
+      .writes<eng::Visibility>();
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
+      .in_set(state::Phase::Present)
       .after(player::update_player_camera)
       .before(cover::cover_aim_fov)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy>();
+      .reads<killcam::KillcamBusy>()
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace wardrobe

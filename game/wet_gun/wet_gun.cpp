@@ -1,4 +1,5 @@
 #include "game/wet_gun/wet_gun.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -143,10 +144,12 @@ void WetGunPlugin::build(eng::App& app) {
   app.init_resource<Wetness>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness);
   app.add_systems(eng::Update, {update_gun_wetness, attach_wet_layers, update_wet_layers})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(showcase_active);
+      .run_if(showcase_active)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace wet_gun

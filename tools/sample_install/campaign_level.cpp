@@ -22,13 +22,15 @@ namespace {
 
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
 // player is shell-shocked and armed (two guns and a launcher in hand), a fire burns, the radio operator (a
-// staged model) waves, the gate (a script brush model) rises and the guard
-// walks to the gate; threads report the player's use, melee, next-weapon,
-// fire and aim commands and the first frames he holds aim and fire down; the script waits a second, tells where the operator's
-// hand, the gate and the guard are, takes
-// the banner down, tells the player (a line
-// of the level's string table, which replaces the common zone's of that
-// name), sets the progress the mission reached and wins the mission.
+// staged model) waves, the gate (a script brush model) rises, the guard
+// walks to the gate and the mission's objective (clear the outpost of its
+// guard, marked at the outpost) goes up; threads report the player's use,
+// melee, next-weapon, fire and aim commands and the first frames he holds
+// aim and fire down. A second on, the script tells where the operator's
+// hand, the gate, the guard and the player are and takes the banner down;
+// once the guard has fallen it marks the objective done, tells the player
+// (a line of the level's string table, which replaces the common zone's of
+// that name), sets the progress the mission reached and wins the mission.
 constexpr std::string_view kScript = R"(#include common_scripts\utility;
 #using_animtree("generic");
 
@@ -39,13 +41,17 @@ main()
 	guard = spawner dospawn();
 	print("guard", guard.team, guard.origin);
 	guard setgoalpos((128, 0, 0));
+	level.guard_down = false;
+	level thread watch_guard(guard);
+	objective_add(1, "active", "Clear the outpost of its guard", (256, 0, 0));
+	objective_current(1);
 	gate = getent("outpost_gate", "targetname");
 	gate movez(64, 0.5);
 	banner = newhudelem();
 	banner.x = 320;
 	banner.y = 40;
 	banner.alignx = "center";
-	banner settext("^3Hold^7 the outpost [{+attack}]");
+	banner settext("^3Clear^7 the outpost [{+attack}]");
 	setblur(2, 0.5);
 	level.player = getentarray("player", "classname")[0];
 	level.player shellshock("outpost_blast", 2);
@@ -68,11 +74,23 @@ main()
 	print("guard walked to", guard.origin);
 	print("player at", level.player.origin);
 	banner destroy();
+	if (!level.guard_down)
+		level waittill("guard_down");
+	print("the outpost is clear");
+	objective_state(1, "done");
 	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
-	objective_add(1, "done", "Hold the outpost", (256, 0, 0));
 	setdvar("mis_01", "2");
 	missionsuccess();
 	print("sp_outpost end");
+}
+
+// The guard's fall, however early it comes.
+watch_guard(guard)
+{
+	guard waittill("death");
+	level.guard_down = true;
+	print("guard down");
+	level notify("guard_down");
 }
 
 // The player's presses the mission listens for, each reported once.
@@ -144,8 +162,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.en
 
 std::string mission_table_text() {
   // level, title, scripted, start weapons, offhand, failure text, start, objectives
-  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\thold=Reach the outpost and hold it against the "
-                     "guard=256 0 0\n"
+  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\tclear=Clear the outpost of its guard=256 0 0\n"
                      "{}\tYard\t0\t\t\tThe yard fell.\t\t\n"
                      "{}\tRelay\t1\t\t\tThe relay fell.\t\t\n",
                      kCampaignLevelKey, kYardLevelKey, kRelayLevelKey);

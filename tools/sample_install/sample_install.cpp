@@ -721,6 +721,48 @@ tw::ModelSpec flag_model(const FlagLook& look) {
   return m;
 }
 
+// The bomb modes' objects the world shows: the crate standing at each bomb
+// site, its wreck once the site is destroyed, and the bomb lying free.
+struct ObjectiveBox {
+  const char* model;
+  const char* image;
+  std::array<std::uint8_t, 3> rgb;
+  float half, depth, height;
+};
+constexpr ObjectiveBox kObjectiveBoxes[] = {
+    {"com_bomb_objective", "sample_bomb_site_c", {150, 140, 80}, 20, 14, 40},
+    {"com_bomb_objective_d", "sample_bomb_site_wreck_c", {50, 45, 40}, 24, 18, 8},
+    {"mil_tntbomb_mp", "sample_bomb_c", {200, 60, 30}, 8, 5, 6}};
+
+// A four-sided box (no top or bottom: seen from a standing height the sides suffice), its sides seen
+// from either side.
+tw::ModelSpec objective_box_model(const ObjectiveBox& box) {
+  const float x = box.half, y = box.depth, z = box.height;
+  auto side = [](Vec3f a, Vec3f b, Vec3f c, Vec3f d, Vec3f n) {
+    tw::SurfaceSpec s;
+    s.vertices = {model_vertex(a, n, 0, 1), model_vertex(b, n, 1, 1), model_vertex(c, n, 1, 0), model_vertex(d, n, 0, 0)};
+    s.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
+    s.rigid_lists = {{0, 4, 0, 4}};
+    return s;
+  };
+  tw::ModelSpec m;
+  m.name = box.model;
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {1};  // "tag_origin" of the shared zone's strings
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  m.surfaces = {side({-x, -y, 0}, {x, -y, 0}, {x, -y, z}, {-x, -y, z}, {0, -1, 0}),
+                side({x, y, 0}, {-x, y, 0}, {-x, y, z}, {x, y, z}, {0, 1, 0}),
+                side({-x, y, 0}, {-x, -y, 0}, {-x, -y, z}, {-x, y, z}, {-1, 0, 0}),
+                side({x, -y, 0}, {x, y, 0}, {x, y, z}, {x, -y, z}, {1, 0, 0})};
+  // One material a surface.
+  m.materials.assign(m.surfaces.size(), model_material(box.image, box.image));
+  m.lods = {{0, 4, 0}};
+  m.mins = {-x, -y, 0};
+  m.maxs = {x, y, z};
+  return m;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> common_mp_zone_image() {
@@ -743,6 +785,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   for (const tw::AssetEntry& e : character_script_entries()) entries.push_back(e);
   for (const tw::AssetEntry& e : streak_vehicle_asset_entries()) entries.push_back(e);
   entries.insert(entries.end(), std::size(kFlags), tw::AssetEntry{3});
+  entries.insert(entries.end(), std::size(kObjectiveBoxes), tw::AssetEntry{3});
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
@@ -757,6 +800,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   write_character_scripts(w);
   write_streak_vehicle_assets(w, strings);
   for (const FlagLook& look : kFlags) tw::write_model(w, flag_model(look));
+  for (const ObjectiveBox& box : kObjectiveBoxes) tw::write_model(w, objective_box_model(box));
   return w.image();
 }
 
@@ -773,6 +817,8 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kSkyImage), sky_qzi(), true});
   entries.push_back({fmt::format("images/{}.qzi", kDummyImage), solid_qzi({200, 60, 40}), true});
   for (const FlagLook& look : kFlags) entries.push_back({fmt::format("images/{}.qzi", look.image), solid_qzi(look.rgb), true});
+  for (const ObjectiveBox& box : kObjectiveBoxes)
+    entries.push_back({fmt::format("images/{}.qzi", box.image), solid_qzi(box.rgb), true});
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));

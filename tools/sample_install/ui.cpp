@@ -300,6 +300,7 @@ struct ItemSpec {
   bool shown = true;
   std::string text_exp;  // a text expression ( "text ) when not empty
   std::vector<ExprPiece> text_exp_entries;  // else a text expression of these entries
+  std::vector<ExprPiece> visible_exp_entries;  // shown only while this expression holds, when not empty
 };
 
 tw::GenStruct item(const ItemSpec& spec) {
@@ -337,6 +338,18 @@ tw::GenStruct item(const ItemSpec& spec) {
     }
     it.i32("textExp::numEntries", static_cast<std::int32_t>(entries.size()))
         .point("textExp::entries", tw::GenData::of_structs(entries));
+  }
+  if (!spec.visible_exp_entries.empty()) {
+    std::vector<tw::GenStruct> entries;
+    for (const ExprPiece& piece : spec.visible_exp_entries) {
+      tw::GenStruct e("expressionEntry");
+      if (piece.op) e.i32("type", 0).i32("data::op", *piece.op);
+      else if (piece.text) e.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", *piece.text);
+      else e.i32("type", 1).i32("data::operand::dataType", 0).i32("data::operand::internals::intVal", piece.number);
+      entries.push_back(std::move(e));
+    }
+    it.i32("visibleExp::numEntries", static_cast<std::int32_t>(entries.size()))
+        .point("visibleExp::entries", tw::GenData::of_structs(entries));
   }
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
@@ -640,11 +653,16 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     m.full_screen = false;
     m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
     m.on_esc = std::move(esc);
+    // The class menu's team button and emblem are shown outside free-for-all ("dm"), which has no
+    // teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
+    const std::vector<ExprPiece> with_teams = {op(16), op(31), str("ui_gametype"), op(1), op(13), str("dm"), op(1)};
     float at = 120;
     for (const auto& [item, text, response] : buttons) {
       const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
       ItemSpec b = button(item, text, action, -310, at, 200, 32);
       b.horz = 2;
+      if (std::string_view(name) == "changeclass" && std::string_view(response) == "changeteam")
+        b.visible_exp_entries = with_teams;
       m.items.push_back(b);
       at += 40;
     }
@@ -661,6 +679,7 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     m.items.push_back(map);
     ItemSpec faction = label("Marines", 20, 300, 100, 100, 0.3f);
     faction.horz = 1;
+    if (std::string_view(name) == "changeclass") faction.visible_exp_entries = with_teams;
     m.items.push_back(faction);
     out.push_back(std::move(m));
   };
@@ -968,6 +987,12 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_NONE", "None"},
       {"MPUI_WAR", "Team Deathmatch"},
       {"MPUI_WAR_DESC", "Kill players on the other team."},
+      {"MPUI_DM", "Free-for-all"},
+      {"MPUI_DM_DESC", "Kill every other player."},
+      {"MPUI_DOM", "Domination"},
+      {"MPUI_DOM_DESC", "Capture and hold the flags."},
+      {"MPUI_SD", "Search and Destroy"},
+      {"MPUI_SD_DESC", "Plant the bomb or defend the sites."},
       {"RANK_PROMOTED", "Promoted!"},
       {"CHALLENGE_COMPLETED", "Challenge Completed!"},
       {"RANK_PVT1", "Private"},
@@ -1065,7 +1090,9 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
       for (const char* c : {"", stat, "", "", value}) classes.push_back(c);
     tw::write_string_table(w, "mp/classtable.csv", 5, classes);
     // The game type's name and description keys the in-match menus show.
-    tw::write_string_table(w, "mp/gametypesTable.csv", 3, {"war", "MPUI_WAR", "MPUI_WAR_DESC"});
+    tw::write_string_table(w, "mp/gametypesTable.csv", 3,
+                           {"war", "MPUI_WAR", "MPUI_WAR_DESC", "dm", "MPUI_DM", "MPUI_DM_DESC", "dom", "MPUI_DOM",
+                            "MPUI_DOM_DESC", "sd", "MPUI_SD", "MPUI_SD_DESC"});
   }
   return w.image();
 }

@@ -77,6 +77,20 @@ TEST(SampleZoneReaders, SharedZoneHoldsTheDominationFlags) {
   }
 }
 
+// The shared zone holds the bomb modes' objects: the site's crate, its wreck and the bomb,
+// each a model of four sides.
+TEST(SampleZoneReaders, SharedZoneHoldsTheBombModesObjects) {
+  auto zone = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  for (const char* name : {"com_bomb_objective", "com_bomb_objective_d", "mil_tntbomb_mp"}) {
+    const auto i = drelk::zone_find_asset(*zone, name);
+    ASSERT_TRUE(i && *i < zone->assets.size()) << name;
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*i].value);
+    ASSERT_TRUE(model && !model->lods.empty()) << name;
+    EXPECT_EQ(model->surfaces.size(), 4u) << name;
+  }
+}
+
 // The shared zone holds the streak vehicles and the sentry's gun, each a
 // model whose first level of detail names surfaces it has.
 TEST(SampleZoneReaders, SharedZoneHoldsTheStreakVehicles) {

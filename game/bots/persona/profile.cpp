@@ -112,8 +112,8 @@ std::string player_profile_debug(const PlayerProfile& p) {
   return out + " }";
 }
 
-void player_profile_load(eng::App& app) {
-  const auto* path = app.world().try_resource<state::BotProfilePath>();
+void player_profile_load(eng::World& world) {
+  const auto* path = world.try_resource<state::BotProfilePath>();
   if (!path || path->path.empty()) return;
   const auto text = base::read_text_file(path->path);
   if (!text) {
@@ -127,7 +127,7 @@ void player_profile_load(eng::App& app) {
   const PlayerProfile profile =
       parse_player_profile(*text, [](std::string_view key) { eng::log::warn("bot profile: unknown key {}", key); });
   eng::log::info("bots play like the profile in {}: {}", path->path, player_profile_debug(profile));
-  app.insert_resource(profile);
+  world.insert_resource(profile);
 }
 
 }  // namespace bots

@@ -30,8 +30,9 @@ PlayerProfile parse_player_profile(std::string_view text, const std::function<vo
 // "PlayerProfile { reaction: Some(0.22), ..., strafe_press: [Some(0.3), None, None], ... }"
 std::string player_profile_debug(const PlayerProfile& p);
 
-// Reads the file of BotProfilePath, when the app has one, and inserts the
-// profile (also when it sets nothing); an unreadable file is a warning.
-void player_profile_load(eng::App& app);
+// A start-up system: reads the file of BotProfilePath, when the world has
+// one, and inserts the profile (also when it sets nothing); an unreadable
+// file is a warning.
+void player_profile_load(eng::World& world);
 
 }  // namespace bots

@@ -65,7 +65,7 @@ TEST(PlayerProfile, TheLoadReadsTheFileOnceAndSaysSo) {
   eng::log::Capture log;
   eng::App app;
   app.insert_resource(state::BotProfilePath{file.string()});
-  player_profile_load(app);
+  player_profile_load(app.world());
   ASSERT_TRUE(app.world().has_resource<PlayerProfile>());
   EXPECT_EQ(app.world().resource<PlayerProfile>().preferred_range, 900.0f);
   EXPECT_TRUE(log.contains("bot profile: unknown key speed"));
@@ -78,12 +78,12 @@ TEST(PlayerProfile, TheLoadReadsTheFileOnceAndSaysSo) {
 
   eng::App missing;
   missing.insert_resource(state::BotProfilePath{(dir.path() / "none.txt").string()});
-  player_profile_load(missing);
+  player_profile_load(missing.world());
   EXPECT_FALSE(missing.world().has_resource<PlayerProfile>());
   EXPECT_TRUE(log.contains("can't read bot profile " + (dir.path() / "none.txt").string() + ": "));
 
   eng::App without;
-  player_profile_load(without);
+  player_profile_load(without.world());
   EXPECT_FALSE(without.world().has_resource<PlayerProfile>());
 }
 

@@ -16,6 +16,7 @@
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -273,6 +274,7 @@ void update_feel(eng::World& world) {
 
 void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
+      .in_set(state::Phase::Present)
       .chain()
       .before(viewmodel::pose_view_models)
       .before(player::update_player_camera)

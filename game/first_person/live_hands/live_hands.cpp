@@ -18,10 +18,11 @@
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 
 namespace first_person::live_hands {
 namespace {
@@ -133,12 +134,14 @@ void live_hands_attach(eng::World& world) {
 
 void first_person_add_hand_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {live_hands_attach, live_hands_update})
+      .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
       .before(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, live_hands_pose)
+      .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)

@@ -27,6 +27,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace first_person::live_hands {
@@ -226,6 +227,7 @@ void live_hands_add_scenario(eng::App& app) {
   if (!folder) return;
   app.insert_resource(LiveHandsScenario{*folder});
   app.add_systems(eng::PreUpdate, live_hands_scenario)
+      .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -18,13 +18,14 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/scope3d/aim.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace gamepad::assist {
@@ -217,6 +218,7 @@ void pad_aim(eng::World& world) {
 
 void AssistPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, pad_aim)
+      .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame));

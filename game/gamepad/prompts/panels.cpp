@@ -11,11 +11,12 @@
 #include "game/cover/cover.hpp"
 #include "game/gamepad/gamepad.hpp"
 #include "game/hq/hub.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 
 namespace gamepad::prompts {
@@ -126,7 +127,9 @@ void pad_hint_visibility(eng::World& world) {
 
 void PromptsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, pad_hint_visibility).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, pad_hint_visibility)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace gamepad::prompts

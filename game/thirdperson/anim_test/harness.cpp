@@ -1,4 +1,5 @@
 #include "game/thirdperson/anim_test/harness.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -321,13 +322,17 @@ void add_anim_test(eng::App& app) {
   app.add_message<eng::ScreenshotRequest>();  // headless runs have no renderer to take them
   app.add_message<eng::AppExit>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, drive_tpanim_actor).before(movement::MovementSet::Move).run_if(in_game);
+  app.add_systems(eng::Update, drive_tpanim_actor)
+      .in_set(state::Phase::Input)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
   app.add_systems(eng::PostUpdate, tpanim_camera)
+      .in_set(state::Phase::Present)
       .after(player::update_player_camera)
       .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);
-  app.add_systems(eng::Last, measure_tpanim).run_if(in_game);
+  app.add_systems(eng::Last, measure_tpanim).in_set(state::Phase::Present).run_if(in_game);
 }
 
 }  // namespace thirdperson::anim_test

@@ -1,4 +1,5 @@
 #include "game/ui/challenges/challenges.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/challenges/tracking.hpp"
 
 #include <algorithm>
@@ -178,6 +179,7 @@ void challenges_register(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_counts);
   challenge_tracking_register(app);
   app.add_systems(eng::Update, challenge_completion)
+      .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));
 }

@@ -1,4 +1,5 @@
 #include "game/ui/challenges/tracking.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -491,6 +492,7 @@ void challenge_tracking_register(eng::App& app) {
   app.init_resource<WeaponClasses>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking);
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));

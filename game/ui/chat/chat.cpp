@@ -1,4 +1,5 @@
 #include "game/ui/chat/chat.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -410,13 +411,18 @@ void ui_chat_register(eng::App& app) {
   app.init_resource<ChatInput>();
   app.add_systems(eng::OnEnter(GameState::InGame), {chat_reset, spawn_chat_panel});
   app.add_systems(eng::PreUpdate, chat_swallow_input)
+      .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
       .run_if([](const eng::World&) { return chat_open().load(); });
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
+      .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame));
   if (base::env_present("TARNWICK_CHATTEST"))
-    app.add_systems(eng::Update, chat_test_script).before(collect_chat_lines).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, chat_test_script)
+        .in_set(state::Phase::Input)
+        .before(collect_chat_lines)
+        .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace ui::chat

@@ -1,4 +1,5 @@
 #include "game/ui/combat_record/tracking.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,9 @@ void TrackingPlugin::build(eng::App& app) {
   app.init_resource<Tracking>();
   app.add_message<weapons::ShotFired>();
   app.add_message<combat::Killed>();
-  app.add_systems(eng::PostUpdate, combat_record_track_weapons).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, combat_record_track_weapons)
+      .in_set(state::Phase::Present)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace ui::combat_record

@@ -1,4 +1,5 @@
 #include "game/ui/frontend/summary.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -237,7 +238,7 @@ Menu build_next_summary_menu() {
   return menu;
 }
 
-void summary_register(eng::App& app) { app.add_systems(eng::Update, match_summary_system); }
+void summary_register(eng::App& app) { app.add_systems(eng::Update, match_summary_system).in_set(state::Phase::Input); }
 
 void draw_next_match_summary(const UiState& ui, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list) {

@@ -1,4 +1,5 @@
 #include "game/ui/hud/hint.hpp"
+#include "game/state/phase.hpp"
 
 #include <atomic>
 #include <fstream>
@@ -134,7 +135,9 @@ void HudPlugin::build(eng::App& app) {
   app.init_resource<HintFont>();
   app.add_systems(eng::Startup, hud_hint_font_load);
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace hud

@@ -104,6 +104,9 @@ HudMatchView hud_match_view(const eng::World& world, const HudInputs& in) {
     const float left = in.match->time_limit - (in.now - in.match->start_time);
     v.seconds_left = std::isfinite(in.match->time_limit) ? left : std::numeric_limits<float>::infinity();
   }
+  // The bomb modes' match has no clock of its own: the round clock or the planted bomb's fuse is shown.
+  if (const auto* o = world.try_resource<modes::Objectives>())
+    if (const auto clock = modes::objective_clock_left(*o, in.now)) v.seconds_left = *clock;
   if (v.free_for_all) {
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       v.all_scores.push_back(saturate(pawn.kills));

@@ -1,5 +1,6 @@
 #include "game/hq/process_wide.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <set>
@@ -327,28 +328,37 @@ void hud_register(eng::App& app) {
   // The HUD's state is filled in this order: its set-up for the match, the
   // frame's events, the crosshair's target, then the frame's HUD.
   app.add_systems(eng::Update, {hud_collect_events, crosshair_target_update})
+      .in_set(state::Phase::Input)
       .chain()
       .after(hud_ingame_ui_setup)
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<HudState>();
-  app.add_systems(eng::Update, {hud_extra_view_feedback, hud_name_tags}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {hud_extra_view_feedback, hud_name_tags})
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame));
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
+      .in_set(state::Phase::Input)
       .before(laptop_screen::laptop_screen_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<laptop_screen::LaptopScreenOn>();
   if (base::env_text("TARNWICK_HITMARKERTEST"))
-    app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, hud_hitmarker_test)
+        .in_set(state::Phase::Input)
+        .run_if(eng::in_state(GameState::InGame));
   // After the HUD is built, so that a capture shows what held through its frame.
-  if (base::env_present("TARNWICK_NOTICETEST")) app.add_systems(eng::Update, progression::run_notice_test).after(hud_update);
+  if (base::env_present("TARNWICK_NOTICETEST"))
+    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update);
   if (base::env_text("TARNWICK_HUDTEST"))
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::in_state(GameState::InGame));
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
+        .in_set(state::Phase::Present)
         .after(hud_update)
         .before(hud_supply_reveal)
         .reads<HudState>()

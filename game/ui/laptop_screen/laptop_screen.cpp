@@ -1,4 +1,5 @@
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -408,12 +409,14 @@ void laptop_screen_register(eng::App& app) {
   app.init_resource<LaptopScreenOn>();
   const auto in_match = eng::and_(eng::in_state(GameState::InGame), menus_state_exists);
   app.add_systems(eng::Update, laptop_cursor_update)
+      .in_set(state::Phase::Input)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
       .run_if(in_match)
       .reads<LaptopScreenOn>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
+      .in_set(state::Phase::Input)
       .after(laptop_cursor_update)
       .after(killstreaks::airstrike_cursor)
       .after(killstreaks::hands::advance_hardpoint_hands)
@@ -421,6 +424,7 @@ void laptop_screen_register(eng::App& app) {
       .run_if(in_match)
       .writes<LaptopScreenOn>();
   app.add_systems(eng::Update, laptop_target_pick)
+      .in_set(state::Phase::Input)
       .after(laptop_screen_update)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)

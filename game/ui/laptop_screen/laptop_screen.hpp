@@ -27,7 +27,6 @@ class App;
 
 namespace ui::laptop_screen {
 
-inline constexpr float kScreenWidth = 640, kScreenHeight = 400;
 // The map square on the screen: x 120 to 520, y 0 to 400.
 inline constexpr float kMapLeft = 120, kMapSide = 400;
 

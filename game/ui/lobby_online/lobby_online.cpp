@@ -1,4 +1,5 @@
 #include "game/ui/lobby_online/lobby_online.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 
@@ -542,7 +543,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<online::OnlineState>()) app.add_plugin<online::OnlinePlugin>();
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
-  app.add_systems(eng::Update, online_lobby_system).before(MenuSet::MenuInput);
+  app.add_systems(eng::Update, online_lobby_system).in_set(state::Phase::Input).before(MenuSet::MenuInput);
   add_nettest_driver(app);
 }
 

@@ -1,4 +1,5 @@
 #include "game/ui/lobby_online/nettest_driver.hpp"
+#include "game/state/phase.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -269,8 +270,9 @@ void add_nettest_driver(eng::App& app) {
   d.code_file = host ? *host : *join;
   d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
   app.insert_resource(std::move(d));
-  app.add_systems(eng::Update, nettest_driver).before(online_lobby_system);
+  app.add_systems(eng::Update, nettest_driver).in_set(state::Phase::Input).before(online_lobby_system);
   app.add_systems(eng::Update, nettest_walk)
+      .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(netplay::send_guest_inputs)
       .before(movement::MovementSet::Move);

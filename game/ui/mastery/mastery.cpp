@@ -1,4 +1,5 @@
 #include "game/ui/mastery/mastery.hpp"
+#include "game/state/phase.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -314,6 +315,7 @@ void mastery_register(eng::App& app) {
   app.init_resource<Tracking>();
   // Its notices go into the HUD's list.
   app.add_systems(eng::Update, mastery_tracking_update)
+      .in_set(state::Phase::Input)
       .after(hud::crosshair_target_update)
       .before(hud::hud_update)
       .writes<hud::HudState>();

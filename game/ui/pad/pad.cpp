@@ -1,4 +1,5 @@
 #include "game/ui/pad/pad.hpp"
+#include "game/state/phase.hpp"
 
 #include "game/gamepad/glyphs.hpp"
 
@@ -493,10 +494,10 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 void PadPlugin::build(eng::App& app) {
   app.init_resource<ActiveDevice>();
   app.init_resource<PadInjected>();
-  app.add_systems(eng::Update, menu_pad_input).before(MenuSet::MenuInput);
+  app.add_systems(eng::Update, menu_pad_input).in_set(state::Phase::Input).before(MenuSet::MenuInput);
   app.add_systems(eng::Startup, menu_pad_prompts);
-  app.add_systems(eng::Update, pad_prompt_parts).run_if(ui_exists);
-  app.add_systems(eng::Update, pad_footer_visibility);
+  app.add_systems(eng::Update, pad_prompt_parts).in_set(state::Phase::Input).run_if(ui_exists);
+  app.add_systems(eng::Update, pad_footer_visibility).in_set(state::Phase::Input);
 }
 
 }  // namespace ui::pad

@@ -1,4 +1,5 @@
 #include "game/ui/progression/attachment_unlocks.hpp"
+#include "game/state/phase.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -134,6 +135,7 @@ std::vector<std::pair<std::int32_t, std::string>> weapon_stat_rows(const StringT
 
 void attachment_unlocks_register(eng::App& app) {
   app.add_systems(eng::Update, notify_attachment_unlocks)
+      .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
 }

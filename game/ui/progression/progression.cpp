@@ -1,7 +1,8 @@
 #include "game/ui/progression/progression.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/attachment_unlocks.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
-#include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
 #include <array>
@@ -446,6 +447,7 @@ void progression_register(eng::App& app) {
   app.init_resource<Progress>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_progress);
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));

@@ -1,5 +1,6 @@
 #include "game/hq/process_wide.hpp"
 #include "game/ui/progression/scripted_runs.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -230,7 +231,7 @@ void challenge_test_register(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_CHALLENGETEST");
   if (!folder) return;
   app.insert_resource(ChallengeTestFolder{*folder});
-  app.add_systems(eng::Update, run_challenge_test);
+  app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input);
 }
 
 }  // namespace ui::progression

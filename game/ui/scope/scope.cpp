@@ -1,4 +1,5 @@
 #include "game/ui/scope/scope.hpp"
+#include "game/state/phase.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -427,15 +428,18 @@ void scope_lens_register(eng::App& app) {
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
   app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {spawn_scope_camera, scope_overlay})
+      .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::Update, scope_style_without_menus)
+      .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui));
   if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
     app.insert_resource(ScopeTest{*folder});
     app.add_systems(eng::Update, scope_test_script)
+        .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
