@@ -25,6 +25,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
 
@@ -344,7 +345,8 @@ void CharacterLookPlugin::build(eng::App& app) {
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(look_running);
+      .run_if(look_running)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace character_look

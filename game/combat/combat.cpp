@@ -25,8 +25,9 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/world/records.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/records.hpp"
 
 namespace combat {
 namespace {
@@ -343,7 +344,8 @@ void CombatPlugin::build(eng::App& app) {
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .reads<MapEditorOpen, MatchStart>();
+      .reads<MapEditorOpen, MatchStart>()
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace combat

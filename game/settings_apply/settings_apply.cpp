@@ -21,6 +21,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/settings_apply/tunables.hpp"
 #include "game/settings_apply/watch.hpp"
+#include "game/state/phase.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -426,10 +427,11 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
-  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain();
+  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain().in_set(state::Phase::Input);
   app.add_systems(eng::Update, {apply_settings, apply_color_grading, apply_shadows, apply_camera_effects,
-                                apply_prop_shadows_and_draw_distance, apply_window_settings, mute_when_unfocused});
-  app.add_systems(eng::Last, frame_rate_cap);
+                                apply_prop_shadows_and_draw_distance, apply_window_settings, mute_when_unfocused})
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Last, frame_rate_cap).in_set(state::Phase::Present);
 }
 
 }  // namespace settings_apply

@@ -13,10 +13,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
-#include "game/state/current_map.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/world.hpp"
 
@@ -177,7 +178,7 @@ LampLight lamp_light(const MapLamp& lamp, float wetness) {
 
 void VmLightsPlugin::build(eng::App& app) {
   if (auto v = base::env_text("TARNWICK_VMLIGHTS"); v && *v == "0") return;
-  app.add_systems(eng::Update, update_vm_lamps).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, update_vm_lamps).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
 }
 
 }  // namespace vm_lights
