@@ -146,8 +146,10 @@ struct MapScene {
 };
 
 // `distinct`: every box is a mesh of its own (10,000 meshes of slightly
-// different sizes) rather than one of the 40 shapes.
-MapScene make_map_scene(Renderer& r, bool distinct = false) {
+// different sizes) rather than one of the 40 shapes; `own_materials`: every
+// box also has a material of its own (10,000 of one shader, differing in
+// colour and roughness) rather than one of the 300.
+MapScene make_map_scene(Renderer& r, bool distinct = false, bool own_materials = false) {
   MapScene s;
   s.target = *r.create_render_target(1280, 720);
   for (int k = 0; k < 40; ++k)
@@ -157,10 +159,11 @@ MapScene make_map_scene(Renderer& r, bool distinct = false) {
       const float k = float(i % 40) + 0.001f * float(i / 40);
       s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * k, 0.5f + 0.1f * float(i % 7), 0.8f)));
     }
-  for (int m = 0; m < 300; ++m) {
+  for (int m = 0; m < (own_materials ? 10000 : 300); ++m) {
     StandardMaterialDesc d;
-    d.params.base_color = {0.2f + 0.002f * float(m), 0.5f, 0.8f - 0.002f * float(m), 1};
-    d.params.perceptual_roughness = 0.3f + 0.002f * float(m);
+    const float k = float(m % 300) + 0.0001f * float(m / 300);
+    d.params.base_color = {0.2f + 0.002f * k, 0.5f, 0.8f - 0.002f * k, 1};
+    d.params.perceptual_roughness = 0.3f + 0.002f * k;
     s.materials.push_back(*r.create_material(d));
   }
   CameraView cam;
@@ -172,7 +175,7 @@ MapScene make_map_scene(Renderer& r, bool distinct = false) {
   s.frame.cameras.push_back(cam);
   for (int i = 0; i < 10000; ++i) {
     const int kind = i % 40;
-    const int material = (kind * 8 + (i / 40) % 8) % 300;
+    const int material = own_materials ? i : (kind * 8 + (i / 40) % 8) % 300;
     const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x, 0.5f, z));
     m = glm::rotate(m, 0.7f * float(i % 13), glm::vec3(0, 1, 0));
@@ -200,7 +203,8 @@ MapScene make_map_scene(Renderer& r, bool distinct = false) {
 // does: 0 nothing; 1 one new mesh (box 0 draws it, last frame's is
 // destroyed); 2 ten of the 300 materials change colour. `asset_ms` is the
 // CPU time of those calls. The third is 1 for the map of 10,000 distinct
-// meshes, beside the same run's map of 40 shapes. `draws` are the calls
+// meshes, beside the same run's map of 40 shapes; 2 for those meshes with
+// 10,000 materials, beside the same meshes with 300. `draws` are the calls
 // reaching the driver (a multi-draw is one); `draw_commands` the meshes'
 // draws within them.
 void BM_MapScene(benchmark::State& state) {
@@ -209,7 +213,7 @@ void BM_MapScene(benchmark::State& state) {
     state.SkipWithError("no Vulkan device");
     return;
   }
-  MapScene s = make_map_scene(*r, state.range(2) != 0);
+  MapScene s = make_map_scene(*r, state.range(2) != 0, state.range(2) == 2);
   const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
   const int churn = static_cast<int>(state.range(1));
   // One frame first: pipelines are made when first drawn.
@@ -292,6 +296,7 @@ BENCHMARK(BM_MapScene)
     ->Args({0, 2, 0})
     ->Args({0, 0, 1})
     ->Args({10000, 0, 1})
+    ->Args({0, 0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(7);
@@ -949,6 +954,8 @@ void report_ratios() {
   if (auto p = pair(scene, {10000, 0, 0}, {0, 0, 0})) cpu("10,000 moving / static, 40 shapes", p->first, p->second);
   if (auto p = pair(scene, {10000, 0, 1}, {0, 0, 1}))
     cpu("10,000 moving / static, distinct meshes", p->first, p->second);
+  if (auto p = pair(scene, {0, 0, 2}, {0, 0, 1}))
+    cpu("10,000 materials / 300, distinct meshes", p->first, p->second);
   if (auto p = pair(scene, {0, 2, 0}, {0, 0, 0}))
     std::printf("render: %-44s asset calls %.3f ms against %.3f ms; renderer CPU %.3f ms against %.3f ms\n",
                 "ten material changes a frame / none", p->first.asset_median_ms, p->second.asset_median_ms,

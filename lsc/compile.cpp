@@ -136,6 +136,14 @@ class Compiler {
           expr(*e.b);
           emit(Op::ToBool);
           patch(j, here());
+        } else if (local_left(e)) {
+          // local OP (expression): the right side cannot change the local, so
+          // the local is read by the operator itself instead of pushed first.
+          const std::uint16_t slot = local(e.a->text);  // numbered first, as a load would
+          expr(*e.b);
+          Instr& in = emit(Op::LocalBinary);
+          in.a = static_cast<std::uint8_t>(e.op);
+          in.slot = slot;
         } else {
           expr(*e.a);
           expr(*e.b);
@@ -146,6 +154,35 @@ class Compiler {
       case ExprKind::BitNot: expr(*e.a); emit(Op::BitNot); break;
       case ExprKind::Neg: expr(*e.a); emit(Op::Negate); break;
     }
+  }
+
+  // A binary operator whose left operand is a local and whose right one is
+  // neither a single leaf (those have their own runs) nor holds a call (a call
+  // moves the line the instructions after it report).
+  bool local_left(const Expr& e) const {
+    const Expr& l = *e.a;
+    if (l.kind != ExprKind::Var || ((l.text == "true" || l.text == "false") && !locals_.contains(l.text))) return false;
+    return right_of_local(*e.b);
+  }
+  static bool right_of_local(const Expr& b) {
+    switch (b.kind) {
+      case ExprKind::Binary:
+      case ExprKind::Index:
+      case ExprKind::Field:
+      case ExprKind::Not:
+      case ExprKind::BitNot:
+      case ExprKind::Neg:
+      case ExprKind::Vector: return !holds_call(b);
+      default: return false;
+    }
+  }
+  static bool holds_call(const Expr& e) {
+    if (e.kind == ExprKind::Call) return true;
+    for (const ExprPtr* p : {&e.a, &e.b, &e.c})
+      if (*p && holds_call(**p)) return true;
+    for (const ExprPtr& p : e.args)
+      if (p && holds_call(*p)) return true;
+    return false;
   }
 
   void set_unresolved(Instr& in, const Expr& e) {
@@ -233,6 +270,12 @@ class Compiler {
     }
     if (op == AssignOp::Set) {
       expr(*value);
+    } else if (t.root == vm::AssignRoot::Local && t.steps.empty() && value && right_of_local(*value)) {
+      // local OP= (expression): as local OP (expression), the target numbered first.
+      expr(*value);
+      Instr& in = emit(Op::LocalBinary);
+      in.a = static_cast<std::uint8_t>(binop_of(op));
+      in.slot = t.slot;
     } else {
       expr(target);
       if (value) expr(*value); else emit(Op::PushInt).n.i = 1;

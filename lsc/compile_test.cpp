@@ -42,6 +42,16 @@ TEST(Compiler, Listings) {
        "0 PushSelf\n1 PushStr \"damage\"\n2 WaitTill 2\n3 Pop\n4 Assign Local 0 []\n5 Return\n"},
       {"f() { level waittillmatch(\"anim\", \"end\", extra); }",
        "0 PushLevel\n1 PushStr \"anim\"\n2 PushStr \"end\"\n3 WaitTillMatch\n4 Return\n"},
+      // An operator on a local and an expression reads the local itself, unless
+      // the expression holds a call; the local is numbered where it is read.
+      {"f() { s = s + a[i] * 2; t = t + g(u) * 2; x = n - (n & 3); }",
+       "0 LoadLocal 1\n1 LoadLocal 2\n2 Index\n3 PushInt 2\n4 Binary 15\n5 LocalBinary 0 13\n6 Assign Local 0 []\n"
+       "7 LoadLocal 3\n8 LoadLocal 4\n9 Call Unresolved(g) argc=1\n10 PushInt 2\n11 Binary 15\n12 Binary 13\n"
+       "13 Assign Local 3 []\n14 LoadLocal 6\n15 PushInt 3\n16 Binary 4\n17 LocalBinary 6 14\n"
+       "18 Assign Local 5 []\n19 Return\n"},
+      {"f() { s += a[i]; n -= 1; }",
+       "0 LoadLocal 1\n1 LoadLocal 2\n2 Index\n3 LocalBinary 0 13\n4 Assign Local 0 []\n"
+       "5 LoadLocal 3\n6 PushInt 1\n7 Binary 14\n8 Assign Local 3 []\n9 Return\n"},
       {"f() { waittill(\"x\"); }", "0 PushStr \"x\"\n1 Call Unresolved(waittill) argc=1\n2 Pop\n3 Return\n"},
       {"f() { f() = 1; }", "0 PushInt 1\n1 Pop\n2 Return\n"},
       {"f() { g().x = 1; }",

@@ -31,12 +31,12 @@ std::string call_flags(const Instr& in) {
 
 namespace {
 // Binary runs: the forms and ends in the order of LSC_BINARY_RUNS.
-enum class Form : std::uint16_t { S, SK, SF, SL, LL, LK, LF };
+enum class Form : std::uint16_t { S, SK, SF, SL, LL, LK, LF, LS };
 enum class End : std::uint16_t { Push, Branch, Store };
 constexpr std::uint16_t kRunOps = 16;  // BitOr .. Mod, in BinOp order
 static_assert(static_cast<std::uint16_t>(Entry::S_Push_Mod) - static_cast<std::uint16_t>(Entry::S_Push_BitOr) + 1 ==
               kRunOps);
-static_assert(static_cast<std::uint16_t>(Entry::LF_Store_Mod) + 1 == static_cast<std::uint16_t>(Entry::LocalLocalIndex));
+static_assert(static_cast<std::uint16_t>(Entry::LS_Store_Mod) + 1 == static_cast<std::uint16_t>(Entry::LocalLocalIndex));
 static_assert(static_cast<std::uint16_t>(Entry::SK_Branch_Lt) ==
               static_cast<std::uint16_t>(Entry::S_Push_BitOr) + (1 * 3 + 1) * kRunOps + 5);
 
@@ -79,6 +79,9 @@ void mark_fused_runs(std::vector<Instr>& code) {
       in.xop = in.op == Op::PushSelf ? Entry::SelfField : Entry::LevelField;
     } else if (run_op(in)) {
       in.xop = binary_run(Form::S, in, b);
+    } else if (in.op == Op::LocalBinary && in.a >= static_cast<std::uint8_t>(BinOp::BitOr) &&
+               in.a <= static_cast<std::uint8_t>(BinOp::Mod)) {
+      in.xop = binary_run(Form::LS, in, b);
     } else if (literal(in) && b && run_op(*b)) {
       in.xop = binary_run(in.op == Op::PushInt ? Form::SK : Form::SF, *b, c);
     } else if (in.op == Op::LoadLocal && b) {
@@ -86,6 +89,8 @@ void mark_fused_runs(std::vector<Instr>& code) {
         in.xop = binary_run(Form::SL, *b, c);
       } else if (store_to_local(*b)) {
         in.xop = Entry::LocalStore;
+      } else if (b->op == Op::ReturnValue) {
+        in.xop = Entry::ReturnLocal;
       } else if (b->op == Op::GetField) {
         in.xop = Entry::LocalField;
       } else if (c && b->op == Op::LoadLocal && c->op == Op::Index) {
@@ -122,6 +127,7 @@ std::string instr_text(const Instr& in) {
     case Op::PushAnim: s += " " + debug_quote(in.text.view()); break;
     case Op::GetField: s += " " + std::string(in.text.view()); break;
     case Op::LoadLocal: s += " " + std::to_string(in.slot); break;
+    case Op::LocalBinary: s += " " + std::to_string(in.slot) + " " + std::to_string(in.a); break;
     case Op::PushFunc: s += " " + callee_text(in); break;
     case Op::Binary:
     case Op::WaitTill: s += " " + std::to_string(in.a); break;

@@ -20,7 +20,8 @@ namespace lsc::vm {
   X(Index, fast) X(PushFunc, slow) X(Binary, fast) X(Not, fast) X(BitNot, slow) X(Negate, fast)            \
   X(Jump, fast) X(JumpIfFalse, fast) X(AndJump, slow) X(OrJump, slow) X(ToBool, slow) X(Call, fast)        \
   X(CallValue, slow) X(Pop, fast) X(Dup, slow) X(ReturnValue, fast) X(Return, fast) X(Wait, slow)          \
-  X(WaitTillFrameEnd, slow) X(WaitTill, slow) X(WaitTillMatch, slow) X(Assign, fast)
+  X(WaitTillFrameEnd, slow) X(WaitTill, slow) X(WaitTillMatch, slow) X(Assign, fast)        \
+  X(LocalBinary, slow)
 
 #define LSC_OP_ENUM(name, path) name,
 enum class Op : std::uint8_t { LSC_OPS(LSC_OP_ENUM) };
@@ -28,7 +29,13 @@ enum class Op : std::uint8_t { LSC_OPS(LSC_OP_ENUM) };
 #define LSC_OP_COUNT(name, path) +1
 inline constexpr std::size_t kOpCount = 0 LSC_OPS(LSC_OP_COUNT);
 #undef LSC_OP_COUNT
-static_assert(static_cast<std::size_t>(Op::Assign) + 1 == kOpCount, "the last instruction closes the list");
+static_assert(static_cast<std::size_t>(Op::LocalBinary) + 1 == kOpCount, "the last instruction closes the list");
+
+// LocalBinary stands for a LoadLocal of `slot` before the right operand and the
+// Binary after it (the right operand cannot change a local): it counts as those
+// two instructions against the budget, and its place in the code is the
+// Binary's.
+inline constexpr std::uint32_t op_weight(Op op) { return op == Op::LocalBinary ? 2 : 1; }
 
 // The instruction's name ("PushInt").
 const char* op_name(Op op);
@@ -60,6 +67,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   LL  LoadLocal, LoadLocal, Binary    two locals
 //   LK  LoadLocal, PushInt, Binary      a local and the Int literal
 //   LF  LoadLocal, PushFloat, Binary    a local and the Float literal
+//   LS  LocalBinary                     the local and the top
 // then Push (the result on the stack), Branch (a JumpIfFalse on the result)
 // or Store (an Assign of the result to a local without keys).
 #define LSC_RUN_BINOPS(X, F, E)                                                                          \
@@ -68,7 +76,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
   X(F, E, Mod)
 #define LSC_RUN_ENDS(X, F) LSC_RUN_BINOPS(X, F, Push) LSC_RUN_BINOPS(X, F, Branch) LSC_RUN_BINOPS(X, F, Store)
 #define LSC_BINARY_RUNS(X) \
-  LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_RUN_ENDS(X, LL) LSC_RUN_ENDS(X, LK) LSC_RUN_ENDS(X, LF)
+  LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_RUN_ENDS(X, LL) LSC_RUN_ENDS(X, LK) LSC_RUN_ENDS(X, LF) LSC_RUN_ENDS(X, LS)
 // The other runs:
 //   LocalLocalIndex   LoadLocal (an array), LoadLocal (an Int key), Index
 //   LocalStore        LoadLocal, Assign to a local without keys
@@ -77,6 +85,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   SelfField         PushSelf, GetField
 //   LevelField        PushLevel, GetField
 //   StepAdd, StepSub  LoadLocal, PushInt, Binary Add or Sub, Assign to a local, Jump
+//   ReturnLocal       LoadLocal, ReturnValue
 // and the Assign instructions by the shape of their path:
 //   AssignLocal       a local without keys
 //   AssignField       one field step from any root
@@ -87,7 +96,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   CallFunc          a plain call: the callee's self is the caller's
 //   CallMethod        a method call: the receiver below the arguments is the callee's self
 #define LSC_OTHER_RUNS(X)                                                                              \
-  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
+  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub) X(ReturnLocal) \
   X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex) X(CallFunc) X(CallMethod)
 
 // The threaded loop's entries: one per instruction kind, then the runs.
@@ -101,15 +110,15 @@ enum class Entry : std::uint16_t {
 #undef LSC_ENTRY_OTHER
   Count
 };
-static_assert(static_cast<std::size_t>(Entry::Assign) + 1 == kOpCount, "the instructions' entries come first");
+static_assert(static_cast<std::size_t>(Entry::LocalBinary) + 1 == kOpCount, "the instructions' entries come first");
 
 struct Instr {
   Op op = Op::PushUndefined;
-  // BinOp code, argument count, receive count or AssignRoot, by kind.
+  // BinOp code (Binary, LocalBinary), argument count, receive count or AssignRoot, by kind.
   std::uint8_t a = 0;
   std::uint8_t flags = 0;
   CalleeKind callee = CalleeKind::Unresolved;  // PushFunc, Call
-  std::uint16_t slot = 0;                      // LoadLocal, Assign
+  std::uint16_t slot = 0;                      // LoadLocal, LocalBinary, Assign
   Entry xop = Entry::PushUndefined;            // the threaded loop's entry (see mark_fused_runs)
   union {
     std::int32_t i;

@@ -112,12 +112,13 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         // instructions come before the end, how many stack values it consumes
         // and where it goes when its shortcut does not apply.
 #define LSC_RUN_EVAL_S(OP, SINK) eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], SINK)
-#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_int(in->n.i), SINK)
-#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_float(in->n.f), SINK)
+#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], IntLiteral{in->n.i}, SINK)
+#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], FloatLiteral{in->n.f}, SINK)
 #define LSC_RUN_EVAL_SL(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], SINK)
 #define LSC_RUN_EVAL_LL(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[r.ip[0].slot], SINK)
-#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), SINK)
-#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_float(r.ip[0].n.f), SINK)
+#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, SINK)
+#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], FloatLiteral{r.ip[0].n.f}, SINK)
+#define LSC_RUN_EVAL_LS(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.sp[-1], SINK)
 #define LSC_RUN_LEN_S 1
 #define LSC_RUN_LEN_SK 2
 #define LSC_RUN_LEN_SF 2
@@ -125,6 +126,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_RUN_LEN_LL 3
 #define LSC_RUN_LEN_LK 3
 #define LSC_RUN_LEN_LF 3
+#define LSC_RUN_LEN_LS 1
 #define LSC_RUN_POP_S 2
 #define LSC_RUN_POP_SK 1
 #define LSC_RUN_POP_SF 1
@@ -132,6 +134,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_RUN_POP_LL 0
 #define LSC_RUN_POP_LK 0
 #define LSC_RUN_POP_LF 0
+#define LSC_RUN_POP_LS 1
 #define LSC_RUN_ALONE_S slow
 #define LSC_RUN_ALONE_SK op_PushInt
 #define LSC_RUN_ALONE_SF op_PushFloat
@@ -139,6 +142,16 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_RUN_ALONE_LL plain_load
 #define LSC_RUN_ALONE_LK plain_load
 #define LSC_RUN_ALONE_LF plain_load
+#define LSC_RUN_ALONE_LS slow
+// What a run counts beyond its instructions (LocalBinary counts as two, see op_weight).
+#define LSC_RUN_EXTRA_S 0
+#define LSC_RUN_EXTRA_SK 0
+#define LSC_RUN_EXTRA_SF 0
+#define LSC_RUN_EXTRA_SL 0
+#define LSC_RUN_EXTRA_LL 0
+#define LSC_RUN_EXTRA_LK 0
+#define LSC_RUN_EXTRA_LF 0
+#define LSC_RUN_EXTRA_LS 1
 // The ends. The consumed values were numbers or vectors: they need no
 // destructor. A result pushed goes over the lowest consumed value, or into
 // new room on top.
@@ -154,14 +167,14 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     ++r.sp;                                                            \
   }                                                                    \
   r.ip += LSC_RUN_LEN_##F - 1;                                         \
-  count += LSC_RUN_LEN_##F - 1;
+  count += LSC_RUN_LEN_##F - 1 + LSC_RUN_EXTRA_##F;
 #define LSC_RUN_END_Branch(F, OP)                                                             \
   {                                                                                           \
     TruthSink sink;                                                                           \
     if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;                                  \
     r.sp -= LSC_RUN_POP_##F;                                                                  \
     r.ip = sink.truth ? r.ip + LSC_RUN_LEN_##F : code + r.ip[LSC_RUN_LEN_##F - 1].n.u;         \
-    count += LSC_RUN_LEN_##F;                                                                 \
+    count += LSC_RUN_LEN_##F + LSC_RUN_EXTRA_##F;                                              \
   }
 #define LSC_RUN_END_Store(F, OP)                                           \
   {                                                                        \
@@ -169,7 +182,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;               \
     r.sp -= LSC_RUN_POP_##F;                                               \
     r.ip += LSC_RUN_LEN_##F;                                               \
-    count += LSC_RUN_LEN_##F;                                              \
+    count += LSC_RUN_LEN_##F + LSC_RUN_EXTRA_##F;                          \
   }
 #define LSC_RUN_BODY(F, E, OP)                                          \
   run_##F##_##E##_##OP : {                                              \
@@ -272,7 +285,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_STEP_RUN(OP)                                                                        \
   run_Step##OP : {                                                                              \
     StoreSink sink{r.locals[r.ip[2].slot]};                                              \
-    if (!eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), sink))     \
+    if (!eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink))     \
       goto plain_load;                                                                          \
     r.ip = code + r.ip[3].n.u;                                                                  \
     count += 5;                                                                                 \
@@ -661,6 +674,12 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     }                                                                                                 \
   }                                                                                                   \
   LSC_DISPATCH();
+        run_ReturnLocal:
+          // The local pushed and counted, then the ReturnValue after it.
+          do_load_local(r, stack, *in);
+          ++r.ip;
+          ++count;
+          goto op_ReturnValue;
         op_ReturnValue:
           if (r.sp == r.base) goto op_Return;
           LSC_RETURN(true)

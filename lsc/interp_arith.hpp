@@ -91,8 +91,27 @@ template <BinOp OP, class Sink>
 // down the general path (texts and the other kinds, a zero divisor, bit
 // operators on floats) and leaves `out` alone. OP is known when the
 // interpreter is compiled, so each run gets its own few instructions.
-template <BinOp OP, class Sink>
-[[gnu::always_inline]] inline bool eval_op(const ScriptValue& l, const ScriptValue& r, Sink& out) {
+// A literal operand taken from the instruction: its kind is known where the
+// run is compiled, so the checks on it fold away and no value is made for it.
+struct IntLiteral {
+  std::int32_t i;
+  static constexpr ValueTag tag() { return ValueTag::Int; }
+  std::int32_t as_int() const { return i; }
+  float as_float() const { return 0.0f; }
+  float number() const { return static_cast<float>(i); }
+  const float* vec() const { return nullptr; }
+};
+struct FloatLiteral {
+  float f;
+  static constexpr ValueTag tag() { return ValueTag::Float; }
+  std::int32_t as_int() const { return 0; }
+  float as_float() const { return f; }
+  float number() const { return f; }
+  const float* vec() const { return nullptr; }
+};
+
+template <BinOp OP, class Sink, class L, class R>
+[[gnu::always_inline]] inline bool eval_op(const L& l, const R& r, Sink& out) {
   constexpr bool kBits = OP == BinOp::BitOr || OP == BinOp::BitXor || OP == BinOp::BitAnd || OP == BinOp::Shl ||
                          OP == BinOp::Shr;
   constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||

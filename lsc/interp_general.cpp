@@ -407,6 +407,15 @@ struct Interp {
         else
           stack.push_back(ScriptValue::of_builtin(in.text));
         return Outcome::Continue;
+      case Op::LocalBinary: {
+        ScriptValue r = pop(stack);
+        const Frame& f = t->frames.back();
+        const ScriptValue l = in.slot < f.locals_count ? t->locals[f.locals_base + in.slot] : ScriptValue();
+        auto res = binary_op(static_cast<BinOp>(in.a), l, r);
+        if (!res) return fail(std::move(res).error());
+        stack.push_back(std::move(*res));
+        return Outcome::Continue;
+      }
       case Op::Binary: {
         ScriptValue r = pop(stack);
         ScriptValue l = pop(stack);
@@ -519,6 +528,19 @@ struct Interp {
   }
 };
 
+// Before the general switch runs `in`: a LocalBinary counts its load of the
+// local first, as the LoadLocal it stands for would; false when that ends the
+// slice.
+[[gnu::always_inline]] inline bool count_before(Vm& vm, Interp& ip, const Instr& in, std::uint32_t& count) {
+  if (in.op != Op::LocalBinary) [[likely]]
+    return true;
+  if (++count >= kInstructionBudget) {
+    report_error(vm, ip.n, kBudgetReport);
+    return false;
+  }
+  return true;
+}
+
 // After the general switch ran an instruction: false when the slice is over.
 [[gnu::always_inline]] inline bool go_on(Vm& vm, Interp& ip, Outcome o, std::uint32_t& count) {
   if (o == Outcome::Continue) [[likely]] {
@@ -576,13 +598,13 @@ std::uint32_t run_general(Vm& vm, ScriptHost& host, ThreadId n, std::uint32_t co
       return count;
     }
     const Instr& in = f.fn->code[f.pc++];
-    if (!go_on(vm, ip, ip.exec(in), count)) return count;
+    if (!count_before(vm, ip, in, count) || !go_on(vm, ip, ip.exec(in), count)) return count;
   }
 }
 
 GeneralStep run_general_one(Vm& vm, ScriptHost& host, ThreadId n, const Instr& in, std::uint32_t count) {
   Interp ip{vm, host, n, vm.threads[n].get(), {}};
-  const bool more = go_on(vm, ip, ip.exec(in), count);
+  const bool more = count_before(vm, ip, in, count) && go_on(vm, ip, ip.exec(in), count);
   return {more, count};
 }
 

@@ -353,5 +353,42 @@ TEST(Waits, TimesThatAreNoTimes) {
   EXPECT_EQ(vm_live_thread_count(m.vm), 0u);
 }
 
+// An operator that reads its left local itself counts against the operation
+// budget as the load and the operator it stands for: a loop cut by the budget
+// stops at the same place whether its sum is written local first or last, with
+// the budget reached at every point of the loop's body.
+TEST(OperationBudget, AnOperatorOnALocalCountsAsTheLoadAndTheOperator) {
+  auto program = [](const char* sum, int pairs, bool odd) {
+    std::string src = "main() {\n  s = 1; i = 0; q = 0; level.n = 0;\n  ";
+    for (int k = 0; k < pairs; ++k) src += "p = q; ";  // two operations each
+    if (odd) src += "level.z;";                        // three
+    src += "\n  for (;;) {\n    i++;\n";
+    src += std::string("    ") + sum + "\n";
+    src += "    level.n = i;\n  }\n}\n";
+    return src;
+  };
+  for (bool fast : {true, false}) {
+    for (int pairs = 0; pairs <= 8; ++pairs) {
+      for (bool odd : {false, true}) {
+        SCOPED_TRACE(std::to_string(pairs) + (odd ? " pairs and three" : " pairs") + (fast ? "" : ", general path"));
+        Machine last(program("s = (i & 7) * 2 + s;", pairs, odd), fast);
+        last.start("main");
+        vm_run_frame(last.vm, last.host, 0.0);
+        ASSERT_EQ(last.vm.errors.size(), 1u);
+        EXPECT_GT(last.level_int("n"), 0);
+        for (const char* sum : {"s = s + (i & 7) * 2;", "s += (i & 7) * 2;"}) {
+          SCOPED_TRACE(sum);
+          Machine first(program(sum, pairs, odd), fast);
+          first.start("main");
+          vm_run_frame(first.vm, first.host, 0.0);
+          EXPECT_EQ(first.vm.errors, last.vm.errors);
+          EXPECT_EQ(first.level_int("n"), last.level_int("n"));
+          EXPECT_EQ(first.vm.run_instructions, last.vm.run_instructions);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lsc::vm

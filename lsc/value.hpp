@@ -192,20 +192,26 @@ class ScriptValue {
     r_.n.tag = ValueTag::Undefined;
     r_.n.i = 0;
   }
-  ScriptValue(const ScriptValue& o) : r_(o.r_) { retain(); }
-  ScriptValue(ScriptValue&& o) noexcept : r_(o.r_) { o.r_.n.tag = ValueTag::Undefined; }
+  ScriptValue(const ScriptValue& o) {
+    take_rep(o.r_);
+    retain();
+  }
+  ScriptValue(ScriptValue&& o) noexcept {
+    take_rep(o.r_);
+    o.r_.n.tag = ValueTag::Undefined;
+  }
   ScriptValue& operator=(const ScriptValue& o) {
     if (this != &o) {
       o.retain();
       release();
-      r_ = o.r_;
+      take_rep(o.r_);
     }
     return *this;
   }
   ScriptValue& operator=(ScriptValue&& o) noexcept {
     if (this != &o) {
       release();
-      r_ = o.r_;
+      take_rep(o.r_);
       o.r_.n.tag = ValueTag::Undefined;
     }
     return *this;
@@ -292,6 +298,13 @@ class ScriptValue {
   }
   static constexpr std::uint32_t kTextMask = (1u << 3) | (1u << 4) | (1u << 9) | (1u << 11);
   static constexpr std::uint32_t kRcMask = kTextMask | (1u << 6) | (1u << 10);
+  union Rep;
+  // Copies a representation piece by piece, as the writers store it: the tag
+  // byte, then the 4-byte payload, the vector's three floats or the pointer.
+  // A copy of a value written a moment ago (a loop's counter, a result just
+  // stored) then reads each piece from the store that wrote it; one 16-byte
+  // load over several narrower stores would wait for them to reach the cache.
+  [[gnu::always_inline]] void take_rep(const Rep& o);
   [[gnu::always_inline]] void retain() const {
     if (!((1u << static_cast<unsigned>(r_.n.tag)) & kRcMask)) return;
     retain_slow();
@@ -325,6 +338,20 @@ class ScriptValue {
   } r_;
 };
 static_assert(sizeof(ScriptValue) == 16, "values stay two words");
+
+[[gnu::always_inline]] inline void ScriptValue::take_rep(const Rep& o) {
+  const ValueTag t = o.n.tag;
+  r_.n.tag = t;
+  if ((1u << static_cast<unsigned>(t)) & kRcMask) {
+    r_.q.p = o.q.p;
+  } else if (t == ValueTag::Vector) {
+    r_.n.v[0] = o.n.v[0];
+    r_.n.v[1] = o.n.v[1];
+    r_.n.v[2] = o.n.v[2];
+  } else {
+    r_.n.u = o.n.u;
+  }
+}
 
 // Key -> position in an array's entries: open addressing over positions, the
 // keys themselves are read from the entries.

@@ -236,7 +236,7 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
       // Only Jump goes back: the interpreter checks its budget there.
       const std::size_t at = static_cast<std::size_t>(&in - fn.code.data());
       if (jump && in.op != Op::Jump && in.n.u <= at) return base::fail("compiled code with a conditional jump back");
-      const bool local = in.op == Op::LoadLocal ||
+      const bool local = in.op == Op::LoadLocal || in.op == Op::LocalBinary ||
                          (in.op == Op::Assign && in.a == static_cast<std::uint8_t>(AssignRoot::Local));
       if (local && in.slot >= locals) return base::fail("compiled code with a local past its frame");
     }
@@ -247,7 +247,9 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
   file.animtree = std::move(parsed->animtree);
   for (CompiledFunction& fn : compiled) {
     fn.frame_locals = std::max(fn.param_count, fn.local_count);
-    const std::size_t length = fn.code.size();
+    // What the code's instructions count against the budget, run once each.
+    std::size_t length = 0;
+    for (const Instr& in : fn.code) length += op_weight(in.op);
     fn.run_limit = length + 2 < kInstructionBudget ? static_cast<std::uint32_t>(kInstructionBudget - length - 2) : 0;
     for (Instr& in : fn.code) {
       if (in.op == Op::GetField) in.n.u = vm_field_id(vm, in.text.view());

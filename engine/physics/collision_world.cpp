@@ -332,6 +332,11 @@ std::size_t collider_tree_index(BodyKind kind) {
 
 const ColliderTreeCounts& CollisionWorld::tree_counts() const { return impl_->counts; }
 
+namespace {
+// The largest group of leaves a whole rebuild joins bottom-up.
+constexpr int kRebuildBottomUpLeaves = 8;
+}  // namespace
+
 void CollisionWorld::maintain_tree() {
   impl_->counts.moved.fill(0);
   ++impl_->tree_step;
@@ -342,7 +347,11 @@ void CollisionWorld::maintain_tree() {
   if (!impl_->tree.adaptive || leaves == 0 || impl_->changed == 0) return;
   float share = static_cast<float>(impl_->changed) / static_cast<float>(leaves);
   if (share >= impl_->tree.rebuild_threshold) {
-    impl_->broadphase.optimize();
+    // Top-down splits down to small groups: Bullet's default finishes groups
+    // of up to 128 leaves bottom-up, which is cubic in the group's size and
+    // cost about a millisecond a step for a few hundred moving hit boxes.
+    for (btDbvt& set : impl_->broadphase.m_sets)
+      if (set.m_root) set.optimizeTopDown(kRebuildBottomUpLeaves);
     impl_->changed = 0;
   } else if (share >= impl_->tree.reinsert_threshold) {
     for (btDbvt& set : impl_->broadphase.m_sets)

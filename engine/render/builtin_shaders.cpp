@@ -97,6 +97,7 @@ struct MeshInstance {
   vec4 normal_matrix[3];  // columns of the inverse-transpose
   uvec4 skin;             // x first joint matrix, y joint count (0: not skinned), z 1 receives shadows, w the mesh's tag
   mat4 previous_world_from_local;  // where it was last frame
+  uvec4 material;         // x the material's entry in the standard values table
 };
 layout(push_constant) uniform MeshPush {
   mat4 world_from_local;
@@ -171,8 +172,11 @@ constexpr const char* kMeshVert = R"glsl(// Standard mesh vertex stage: reproduc
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
 #include "embedded://eng/render/vertex_input.glsl"
+// The draw's entry in the standard values table, for standard material stages.
+layout(location = 14) flat out uint v_material_slot;
 void main() {
   MeshInstance inst = mesh_instances[mesh_instance_indices[gl_InstanceIndex]];
+  v_material_slot = inst.material.x;
   MeshPlacement place = mesh_placement(inst.world_from_local, inst.normal_matrix, inst.skin);
   mat4 model = place.world_from_local;
   mat3 nm = place.normal_matrix;
@@ -588,6 +592,23 @@ constexpr const char* kStandardMaterial = R"glsl(
 #include "embedded://eng/render/fog.glsl"
 #include "embedded://eng/render/alpha.glsl"
 
+#ifdef TW_MATERIAL_TABLE
+// Behind the standard vertex stage the values come from the table of every
+// material's values, at the entry the draw's record names, so draws of many
+// materials sharing their images go out in one call.
+struct StandardValues {
+  vec4 base_color;
+  vec4 emissive;
+  vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
+  vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
+};
+layout(set = 0, binding = 13, std430) readonly buffer StandardValuesTable {
+  StandardValues standard_values[];
+};
+layout(location = 14) flat in uint v_material_slot;
+#define material standard_values[v_material_slot]
+#else
 layout(set = 1, binding = 0, std140) uniform Material {
   vec4 base_color;
   vec4 emissive;
@@ -595,6 +616,7 @@ layout(set = 1, binding = 0, std140) uniform Material {
   vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
   uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
 } material;
+#endif
 layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
 layout(set = 1, binding = 2) uniform sampler2D metallic_roughness_texture;
 layout(set = 1, binding = 3) uniform sampler2D normal_map_texture;

@@ -199,6 +199,12 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
     while (listed.size() < 1200) listed.insert(listed.end(), draws.begin(), draws.end());
     return listed;
   };
+  // The places of the thousand boxes added after the base frame's six draws.
+  const auto thousand_boxes = [] {
+    std::vector<std::uint32_t> listed;
+    for (std::uint32_t i = 6; i < 1106; ++i) listed.push_back(i);
+    return listed;
+  };
   struct Step {
     const char* what;
     std::vector<std::uint32_t> changed;  // the draws the frame names as changed
@@ -263,6 +269,22 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
          f.draws[3].visible_range.reset();
        },
        none, true},
+      // Past a thousand moved draws the orders' bounds are rewritten whole:
+      // boxes made outside the view are drawn once moved into it.
+      {"a thousand small boxes added outside the view", {},
+       [&](Frame& f) {
+         for (int i = 0; i < 1100; ++i)
+           f.draws.push_back(draw(s.box, i % 2 ? s.red : s.green,
+                                  glm::scale(at(float(i % 33) * 0.15f + 37.5f, 0.1f, float(i / 33) * 0.15f - 2.5f),
+                                             glm::vec3(0.08f))));
+       },
+       none, false},
+      {"the thousand boxes moved into the view", thousand_boxes(),
+       [](Frame& f) {
+         for (std::size_t i = 6; i < 1106; ++i) f.draws[i].world_from_local[3] += glm::vec4(-40, 0.6f, 0, 0);
+       },
+       none, true},
+      {"the thousand boxes dropped", {}, [](Frame& f) { f.draws.resize(6); }, none, true},
       // Draws that change what the kept orders are sorted by, or whether they are in them.
       {"a box took the blended material", {4}, [&](Frame& f) { f.draws[4].material = s.glass; }, none, true},
       {"the box opaque again", {4}, [&](Frame& f) { f.draws[4].material = s.red; }, none, true},

@@ -57,6 +57,17 @@ class RendererTest : public ::testing::Test {
     d.params.alpha_mode = alpha;
     return material(d);
   }
+  // An unlit material drawing the same colour through an image of its own
+  // (plain white), so it batches with no material of another image.
+  MaterialId unlit_own_image(glm::vec4 color) {
+    StandardMaterialDesc d;
+    d.params.base_color = color;
+    d.params.unlit = true;
+    auto white = r().create_image(Image::solid(1, 1, {255, 255, 255, 255}, ImageFormat::Rgba8Unorm));
+    EXPECT_TRUE(white) << white.error().to_string();
+    if (white) d.base_color_texture = *white;
+    return material(d);
+  }
   // A camera at (0, 0, distance) looking down -z at the image.
   static CameraView camera(ImageId image, float distance = 2.0f) {
     CameraView c;

@@ -195,7 +195,8 @@ TEST_F(RendererTest, KeptDrawListsFollowDrawsThatChange) {
   // their instance records on the GPU; each step changes the frame the way
   // a world does and every quad must be drawn where its draw now says.
   ImageId t = target(64, 64);
-  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
+  // Green through an image of its own: the two materials draw apart, so a swap moves a draw between calls.
+  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit_own_image({0, 1, 0, 1});
   MeshId small = *r().create_mesh(Mesh::quad(0.5f, 0.5f));
   const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
   auto at = [](float x, float y) { return glm::translate(glm::mat4(1), glm::vec3(x, y, 0)); };
@@ -300,33 +301,49 @@ TEST_F(RendererTest, AFrameNamingItsChangedDrawsIsDrawnAsItSays) {
 }
 
 TEST_F(RendererTest, RepeatedMeshesShareOneCallPerMaterial) {
+  // Two materials binding different images draw apart; two differing in
+  // their values alone are one batch, whose draws of one mesh are one
+  // instanced call however the materials mix.
+  struct Case {
+    const char* what;
+    bool own_image;
+    std::uint32_t commands, multi_draws, draws;
+  };
+  const Case cases[] = {
+      {"different images", true, 3, 2, 3},  // small red, small green, big red; the two reds' runs in one multi-draw
+      {"one batch", false, 2, 1, 2},        // the small quads of both, the big red
+  };
   ImageId t = target(64, 64);
-  Frame f;
-  f.cameras.push_back(camera(t, 8.0f));
-  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
   MeshId small = *r().create_mesh(Mesh::quad(0.5f, 0.5f));
-  // A 4 x 4 grid of small quads, alternating two materials by column, given
-  // in an order that mixes them; and one big quad of the red material behind.
-  for (int i = 0; i < 16; ++i) {
-    const int x = (i * 7) % 4, y = (i * 7 / 4) % 4;
-    f.draws.push_back(draw(small, x % 2 ? green : red,
-                           glm::translate(glm::mat4(1), glm::vec3(float(x) - 1.5f, float(y) - 1.5f, 0))));
-  }
-  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 3.5f, -1))));
-  Image img = render(f, t);
-  EXPECT_EQ(r().stats().instances, 17u);
-  EXPECT_EQ(r().stats().draw_commands, 3u);  // small red, small green, big red
-  // The two reds' runs share one multi-draw.
-  EXPECT_EQ(r().stats().draws, r().device().multi_draw ? 2u : 3u);
-  // Every quad is where its own transform puts it.
-  const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 4; ++y) {
-      const auto px = std::uint32_t(32 + (float(x) - 1.5f) * per_unit);
-      const auto py = std::uint32_t(32 - (float(y) - 1.5f) * per_unit);
-      expect_rgb(img, px, py, x % 2 ? glm::ivec3{0, 255, 0} : glm::ivec3{255, 0, 0}, 0, "grid");
+  for (const Case& c : cases) {
+    Frame f;
+    f.cameras.push_back(camera(t, 8.0f));
+    const MaterialId red = unlit({1, 0, 0, 1});
+    const MaterialId green = c.own_image ? unlit_own_image({0, 1, 0, 1}) : unlit({0, 1, 0, 1});
+    // A 4 x 4 grid of small quads, alternating two materials by column, given
+    // in an order that mixes them; and one big quad of the red material behind.
+    for (int i = 0; i < 16; ++i) {
+      const int x = (i * 7) % 4, y = (i * 7 / 4) % 4;
+      f.draws.push_back(draw(small, x % 2 ? green : red,
+                             glm::translate(glm::mat4(1), glm::vec3(float(x) - 1.5f, float(y) - 1.5f, 0))));
     }
-  expect_rgb(img, 32, 32, {0, 0, 0}, 0, "between the quads");
+    f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 3.5f, -1))));
+    Image img = render(f, t);
+    EXPECT_EQ(r().stats().instances, 17u) << c.what;
+    EXPECT_EQ(r().stats().draw_commands, c.commands) << c.what;
+    EXPECT_EQ(r().stats().draws, r().device().multi_draw ? c.multi_draws : c.draws) << c.what;
+    // Every quad is where its own transform puts it, in its own material's colour.
+    const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) {
+        const auto px = std::uint32_t(32 + (float(x) - 1.5f) * per_unit);
+        const auto py = std::uint32_t(32 - (float(y) - 1.5f) * per_unit);
+        expect_rgb(img, px, py, x % 2 ? glm::ivec3{0, 255, 0} : glm::ivec3{255, 0, 0}, 0, c.what);
+      }
+    expect_rgb(img, 32, 32, {0, 0, 0}, 0, c.what);
+    r().destroy_material(red);
+    r().destroy_material(green);
+  }
   r().destroy_mesh(small);
   r().destroy_image(t);
 }

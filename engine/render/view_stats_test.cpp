@@ -13,7 +13,7 @@ TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   ImageId t = target();
   const MeshId cube = *r().create_mesh(Mesh::cuboid(0.2f, 0.2f, 0.2f));
   const MaterialId red = unlit({1, 0, 0, 1});
-  const MaterialId green = unlit({0, 1, 0, 1});
+  const MaterialId green = unlit_own_image({0, 1, 0, 1});  // its own image: no batch with red
   const MaterialId masked = unlit({0, 0, 1, 1}, AlphaMode::mask(0.5f));
   const MaterialId blended = unlit({1, 1, 1, 0.5f}, AlphaMode::blend());
   Frame f;

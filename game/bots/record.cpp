@@ -1,4 +1,5 @@
 #include "game/bots/record.hpp"
+#include "game/match_exit/process_wide.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +35,6 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/state/current_map.hpp"
-#include "game/hq/hub_flags.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
@@ -626,7 +626,8 @@ void record_match(eng::World& world) {
       has_bot = true;
       break;
     }
-    if (hq::hub_active().load(std::memory_order_relaxed) || campaign::campaign_flags().level_running ||
+    const auto* held = world.try_resource<RecordingHeld>();
+    if ((held && held->on) || campaign::campaign_flags().level_running ||
         photo::photo_mode_enabled() || !has_bot)
       return;
     pawns = gather_pawns(world);

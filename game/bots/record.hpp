@@ -67,6 +67,12 @@ class Recording {
   std::filesystem::path temp_;
 };
 
+// Resource: no recording starts while this is on (the headquarters hub
+// runs; written by the hub as it enters and leaves).
+struct RecordingHeld {
+  bool on = false;
+};
+
 // Resource, inserted by record_setup when the run records.
 struct Recorder {
   std::filesystem::path base_folder;

@@ -13,6 +13,11 @@
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/body.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "engine/core/transform.hpp"
 
 namespace first_person {
@@ -30,7 +35,44 @@ void first_person_settings_follow(eng::World& world) {
                               get("cg_livehands")});
 }
 
+// The view model's share of this frame's feel and live hands, per local
+// pawn: the gun's sway and bob, then the hands' whole-view turn and shift
+// while live hands run.
+void publish_view_offsets(eng::World& world) {
+  using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>;
+  const bool hands_on = live_hands::live_hands_enabled();
+  std::vector<std::pair<eng::Entity, viewmodel::FeelOffsets>> fresh;
+  for ([[maybe_unused]] auto [e, ws, mover, hands, feel, out] :
+       world.query<weapons::WeaponState, movement::Mover, const live_hands::LiveHands*, const feel::Feel*,
+                   eng::Mut<viewmodel::FeelOffsets>*>(LocalPawn{})) {
+    viewmodel::FeelOffsets offsets;
+    if (feel)
+      for (int i = 0; i < 3; ++i) {
+        offsets.feel[i] += feel->gun_angles_out[i];
+        offsets.feel[3 + i] += feel->gun_offset_out[i];
+      }
+    if (hands && hands_on) {
+      offsets.live_hands_active = true;
+      offsets.live_hands_idle_weight = live_hands::livehands_wrenfall_idle_weight();
+      for (int i = 0; i < 3; ++i) {
+        offsets.feel[i] += hands->view_turn_out[i];
+        offsets.feel[3 + i] += hands->view_shift_out[i];
+      }
+    }
+    if (out)
+      *out = offsets;
+    else if (feel || hands)
+      fresh.emplace_back(e, offsets);
+  }
+  for (const auto& [e, offsets] : fresh) world.commands().insert(e, offsets);
+}
+
 void first_person_add_systems(eng::App& app) {
+  app.add_systems(eng::PostUpdate, publish_view_offsets)
+      .after(feel::update_feel)
+      .after(live_hands::live_hands_update)
+      .before(viewmodel::pose_view_models)
+      .run_if(eng::in_state(GameState::InGame));
   // The own body is posed on the third-person skeleton as it stands after
   // this frame's posing and transform propagation.
   app.add_systems(eng::PostUpdate, body::update_own_body)

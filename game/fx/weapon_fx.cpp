@@ -168,19 +168,26 @@ WeaponFxNames weapon_effect_names(FxState& state, const content::Content* conten
   return names;
 }
 
-void play_weapon_effects(eng::World& world) {
-  auto* sp = world.try_resource_mut<FxState>();
-  if (!sp) return;
-  FxState& state = *sp;
-  const content::Content* content = world.try_resource<content::Content>();
-  const auto* tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
-  const std::uint32_t views = std::clamp<std::uint32_t>(splitscreen::local_player_count(), 1, 4);
-  const double now = state.now_ms;
-  const bool showcase = fx_showcase_on();
-  const WispSettings wisp = wisp_settings();
-  auto first_person = [&](std::uint64_t slot) { return !tpv || slot >= 4 || !tpv->third(slot); };
+namespace {
 
-  // Preload what the weapons in hand may need.
+// What one frame's weapon effects look at.
+struct ShotContext {
+  const content::Content* content = nullptr;
+  const wardrobe::camera::ThirdPersonView* tpv = nullptr;
+  const eng::physics::SpatialQuery* spatial = nullptr;
+  std::uint32_t views = 1;
+  double now = 0;
+  bool showcase = false;
+  WispSettings wisp;
+  // A local slot's view is in first person.
+  bool first_person(std::uint64_t slot) const { return !tpv || slot >= 4 || !tpv->third(slot); }
+};
+
+// Preloads what the weapons in hand may need: their flash and shell effects
+// (the view's for each local view) and their impact type's entries.
+void preload_weapons_in_hand(eng::World& world, FxState& state, const ShotContext& ctx) {
+  const content::Content* content = ctx.content;
+  const std::uint32_t views = ctx.views;
   for (auto [e, ws, local] : world.query<const weapons::WeaponState, const splitscreen::LocalSlot*>()) {
     if (!ws.stats) continue;
     const weapons::WeaponStats& w = *ws.stats;
@@ -216,154 +223,169 @@ void play_weapon_effects(eng::World& world) {
     }
   }
 
-  // The shots.
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  std::vector<weapons::ShotFired> shots;
-  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) shots.push_back(s);
-  for (const weapons::ShotFired& shot : shots) {
-    if (!world.is_alive(shot.shooter) || !world.has<weapons::WeaponState>(shot.shooter)) continue;
-    const weapons::WeaponRef& stats = shot.weapon ? shot.weapon : world.get<weapons::WeaponState>(shot.shooter)->stats;
-    if (!stats) continue;
-    const WeaponFxNames names = weapon_effect_names(state, content, *stats);
-    const auto* local = world.get<splitscreen::LocalSlot>(shot.shooter);
-    const auto* body = world.get<thirdperson::Body>(shot.shooter);
-    const bool fp = local && first_person(local->slot);
-    std::optional<eng::Entity> gun;
-    std::uint8_t view = 0, slot = 0;
-    if (fp) {
-      for (auto [e, sk, vis, vslot] :
-           world.query<const models::Skeleton, const eng::InheritedVisibility, const viewmodel::ViewModelSlot>(
-               eng::With<viewmodel::ViewModelRoot>{}))
-        if (!gun && vis.visible && vslot.slot == local->slot) gun = e;
-      view = 1;
-      slot = static_cast<std::uint8_t>(local->slot);
-    } else if (body && world.is_alive(body->root) && world.has<models::Skeleton>(body->root)) {
-      gun = body->root;
-    }
-    const auto& flash = fp ? names.view_flash : names.world_flash;
-    const auto& shell = fp ? names.view_shell_eject : names.world_shell_eject;
-    for (const auto& [bone, name] : {std::pair{"tag_flash", &flash}, std::pair{"tag_brass", &shell}})
-      if (*name)
-        if (auto b = bone_of(world, gun, bone)) fx_queue_play(state, **name, AttachedPlacement{*b}, view, slot);
+}
 
-    const auto* tf = world.get<eng::Transform>(shot.shooter);
-    const auto* angles = world.get<movement::ViewAngles>(shot.shooter);
-    const auto* mover = world.get<movement::Mover>(shot.shooter);
+// One shot's effects at the gun: the flash and shell on the gun in view or
+// the body's, the showcase muzzle light, the run of shots ending in a smoke
+// wisp, the spent shell resting beside a first-person shooter and the other
+// views' flash on the shooter's body.
+void play_shot_at_gun(eng::World& world, FxState& state, const ShotContext& ctx, const weapons::ShotFired& shot,
+                      const WeaponFxNames& names) {
+  const double now = ctx.now;
+  const WispSettings& wisp = ctx.wisp;
+  const auto* spatial = ctx.spatial;
+  const std::uint32_t views = ctx.views;
+  const bool showcase = ctx.showcase;
+  const auto* local = world.get<splitscreen::LocalSlot>(shot.shooter);
+  const auto* body = world.get<thirdperson::Body>(shot.shooter);
+  const bool fp = local && ctx.first_person(local->slot);
+  std::optional<eng::Entity> gun;
+  std::uint8_t view = 0, slot = 0;
+  if (fp) {
+    for (auto [e, sk, vis, vslot] :
+         world.query<const models::Skeleton, const eng::InheritedVisibility, const viewmodel::ViewModelSlot>(
+             eng::With<viewmodel::ViewModelRoot>{}))
+      if (!gun && vis.visible && vslot.slot == local->slot) gun = e;
+    view = 1;
+    slot = static_cast<std::uint8_t>(local->slot);
+  } else if (body && world.is_alive(body->root) && world.has<models::Skeleton>(body->root)) {
+    gun = body->root;
+  }
+  const auto& flash = fp ? names.view_flash : names.world_flash;
+  const auto& shell = fp ? names.view_shell_eject : names.world_shell_eject;
+  for (const auto& [bone, name] : {std::pair{"tag_flash", &flash}, std::pair{"tag_brass", &shell}})
+    if (*name)
+      if (auto b = bone_of(world, gun, bone)) fx_queue_play(state, **name, AttachedPlacement{*b}, view, slot);
 
-    // A short light at the muzzle (showcase look).
-    if (showcase && tune::get(tunable::kFxMuzzleLight) > 0.0f) {
-      const glm::vec3 at = world_position(world, bone_of(world, gun, "tag_flash")).value_or(shot.origin);
-      state.muzzle_lights.push_back(
-          {now + std::max(tune::get(tunable::kFxMuzzleLightMs), 10.0f), at, view, slot});
-    }
-    // The run of shots that ends in a smoke wisp.
-    {
-      std::optional<glm::vec3> muzzle;
-      if (!fp && body) muzzle = world_position(world, bone_of(world, body->root, "tag_flash"));
-      if (!muzzle && tf && angles && mover) {
-        const glm::quat rot = view_rotation(*angles);
-        muzzle = tf->translation + glm::vec3(0, mover->eye_height, 0) + 0.762f * (rot * glm::vec3(0, 0, -1)) +
-                 0.1016f * (rot * glm::vec3(1, 0, 0));
-      }
-      WispBurst& burst = state.wisp_bursts[shot.shooter];
-      burst.count = now - burst.last_ms > 250.0 ? 1 : burst.count + 1;
-      burst.last_ms = now;
-      burst.muzzle = muzzle.value_or(shot.origin);
-      burst.view = view;
-      burst.slot = slot;
-      if (wisp.on && burst.count >= wisp.shots && burst.count % wisp.shots == 0) {
-        const float a1 = random_spin(), a2 = random_spin();
-        queue_wisp(state, wisp, burst.muzzle + glm::vec3(0.0508f * std::cos(a1), 0.0f, 0.0508f * std::sin(a2)));
-      }
-    }
-    if (fp) {
-      // The spent shell lands beside the shooter and rests there.
-      if (names.view_shell_eject && tf && angles && mover && spatial) {
-        const std::string& v = *names.view_shell_eject;
-        if (const std::size_t at = v.find("_view"); at != std::string::npos) {
-          std::string world_name = v.substr(0, at);
-          if (world_name.ends_with("saw")) world_name += "_link";
-          const std::uint32_t seed = static_cast<std::uint32_t>(std::clamp(now, 0.0, 4294967295.0)) ^
-                                     (shot.shooter.index * 7919u);
-          const glm::quat rot = view_rotation(*angles);
-          const glm::vec3 right = rot * glm::vec3(1, 0, 0);
-          const glm::vec3 fwd = rot * glm::vec3(0, 0, -1);
-          const glm::vec3 h = normalized({fwd.x, 0.0f, fwd.z}).value_or(glm::vec3(0.0f));
-          const float d = (30.0f + 25.0f * fx_draw(seed, 0x9e3779b9)) * kInch;
-          const float b = 12.0f * fx_draw(seed, 0x3c6ef372) * kInch;
-          const glm::vec3 probe = tf->translation + glm::vec3(0, mover->eye_height, 0) + right * (0.2032f + d) +
-                                  h * (0.254f - b) + glm::vec3(0, -0.0508f, 0);
-          if (auto hit = spatial->cast_ray({probe, {0, -1, 0}, 4.064f}, eng::physics::QueryFilter::layers(kWorldMask)))
-            state.resting_effects.push_back(
-                {now + 450.0 + 200.0 * fx_draw(seed, 0xdaa66d2b), hit->point + glm::vec3(0, 0.0127f, 0), world_name + "_resting"});
-        }
-      }
-      // The other views see the flash on the shooter's body.
-      if (body && views >= 2 && names.world_flash)
-        if (auto b = bone_of(world, body->root, "tag_flash"))
-          fx_queue_play(state, *names.world_flash, AttachedPlacement{*b}, 2, slot);
-    }
+  const auto* tf = world.get<eng::Transform>(shot.shooter);
+  const auto* angles = world.get<movement::ViewAngles>(shot.shooter);
+  const auto* mover = world.get<movement::Mover>(shot.shooter);
 
-    // The impact where the bullet stopped.
-    const auto* table = fx_impact_table(state, content);
-    const auto entries = impact_entries(stats->impact_type);
-    if (!table || !entries) continue;
-    const glm::vec3 along = shot.impact - shot.origin;
-    const glm::vec3 dir =
-        normalized(shot.normal).value_or(normalized(-along).value_or(glm::vec3(0, 1, 0)));
-    if (entries->first >= table->entries.size()) continue;
-    const drelk::fx::ImpactEntry& entry = table->entries[entries->first];
-    auto flesh = [&](std::size_t i) { return element(entry.flesh, i); };
-    if (shot.hit_world) {
-      const auto surface = spatial ? impact_surface(*spatial, world, shot.origin, shot.impact) : std::nullopt;
-      const std::optional<std::string>* name = nullptr;
-      if (surface) {
-        name = element(entry.nonflesh, *surface);
-        if (!name || !*name) name = element(entry.nonflesh, 5);
-      } else {
-        name = element(entry.nonflesh, 6);
-      }
-      if (name) queue_world(state, *name, shot.impact, dir);
-    } else if (shot.hit_body) {
-      const float len = glm::length(along);
-      if (!(len > 0.0f)) {
-        if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
-        continue;
-      }
-      std::optional<combat::Hitbox> hit;
-      if (spatial) {
-        eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(combat::kHitboxLayer);
-        const eng::Entity shooter = shot.shooter;
-        filter.predicate = [&world, shooter](eng::physics::BodyEntity b) {
-          const auto* hb = world.get<combat::Hitbox>(b);
-          return hb && hb->pawn != shooter;
-        };
-        if (auto h = spatial->cast_ray({shot.origin, along / len, len + 0.1016f}, filter))
-          if (const auto* hb = world.get<combat::Hitbox>(h->entity)) hit = *hb;
-      }
-      if (!hit) {
-        if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
-        continue;
-      }
-      const eng::Entity owner = hit->pawn;
-      if (!world.is_alive(owner) || !world.has<combat::Pawn>(owner)) {
-        if (auto* n = element(entry.nonflesh, 13)) queue_world(state, *n, shot.impact, dir);
-        continue;
-      }
-      if (const auto* ol = world.get<splitscreen::LocalSlot>(owner);
-          ol && world.has<weapons::WeaponState>(owner) && first_person(ol->slot) && views == 1)
-        continue;
-      if (const auto* sp_pawn = world.get<combat::Pawn>(shot.shooter);
-          sp_pawn && sp_pawn->team == world.get<combat::Pawn>(owner)->team)
-        continue;
-      const bool head = hit->location == combat::HitLocation::Head;
-      if (auto* n = flesh(head ? 2 : 0)) queue_world(state, *n, shot.impact, dir);
-      state.pending_flesh_hits.push_back({owner, shot.shooter, now + 300.0, shot.impact, along / len,
-                                          stats->impact_type, head});
+  // A short light at the muzzle (showcase look).
+  if (showcase && tune::get(tunable::kFxMuzzleLight) > 0.0f) {
+    const glm::vec3 at = world_position(world, bone_of(world, gun, "tag_flash")).value_or(shot.origin);
+    state.muzzle_lights.push_back(
+        {now + std::max(tune::get(tunable::kFxMuzzleLightMs), 10.0f), at, view, slot});
+  }
+  // The run of shots that ends in a smoke wisp.
+  {
+    std::optional<glm::vec3> muzzle;
+    if (!fp && body) muzzle = world_position(world, bone_of(world, body->root, "tag_flash"));
+    if (!muzzle && tf && angles && mover) {
+      const glm::quat rot = view_rotation(*angles);
+      muzzle = tf->translation + glm::vec3(0, mover->eye_height, 0) + 0.762f * (rot * glm::vec3(0, 0, -1)) +
+               0.1016f * (rot * glm::vec3(1, 0, 0));
+    }
+    WispBurst& burst = state.wisp_bursts[shot.shooter];
+    burst.count = now - burst.last_ms > 250.0 ? 1 : burst.count + 1;
+    burst.last_ms = now;
+    burst.muzzle = muzzle.value_or(shot.origin);
+    burst.view = view;
+    burst.slot = slot;
+    if (wisp.on && burst.count >= wisp.shots && burst.count % wisp.shots == 0) {
+      const float a1 = random_spin(), a2 = random_spin();
+      queue_wisp(state, wisp, burst.muzzle + glm::vec3(0.0508f * std::cos(a1), 0.0f, 0.0508f * std::sin(a2)));
     }
   }
+  if (fp) {
+    // The spent shell lands beside the shooter and rests there.
+    if (names.view_shell_eject && tf && angles && mover && spatial) {
+      const std::string& v = *names.view_shell_eject;
+      if (const std::size_t at = v.find("_view"); at != std::string::npos) {
+        std::string world_name = v.substr(0, at);
+        if (world_name.ends_with("saw")) world_name += "_link";
+        const std::uint32_t seed = static_cast<std::uint32_t>(std::clamp(now, 0.0, 4294967295.0)) ^
+                                   (shot.shooter.index * 7919u);
+        const glm::quat rot = view_rotation(*angles);
+        const glm::vec3 right = rot * glm::vec3(1, 0, 0);
+        const glm::vec3 fwd = rot * glm::vec3(0, 0, -1);
+        const glm::vec3 h = normalized({fwd.x, 0.0f, fwd.z}).value_or(glm::vec3(0.0f));
+        const float d = (30.0f + 25.0f * fx_draw(seed, 0x9e3779b9)) * kInch;
+        const float b = 12.0f * fx_draw(seed, 0x3c6ef372) * kInch;
+        const glm::vec3 probe = tf->translation + glm::vec3(0, mover->eye_height, 0) + right * (0.2032f + d) +
+                                h * (0.254f - b) + glm::vec3(0, -0.0508f, 0);
+        if (auto hit = spatial->cast_ray({probe, {0, -1, 0}, 4.064f}, eng::physics::QueryFilter::layers(kWorldMask)))
+          state.resting_effects.push_back(
+              {now + 450.0 + 200.0 * fx_draw(seed, 0xdaa66d2b), hit->point + glm::vec3(0, 0.0127f, 0), world_name + "_resting"});
+      }
+    }
+    // The other views see the flash on the shooter's body.
+    if (body && views >= 2 && names.world_flash)
+      if (auto b = bone_of(world, body->root, "tag_flash"))
+        fx_queue_play(state, *names.world_flash, AttachedPlacement{*b}, 2, slot);
+  }
 
-  // Shells that have landed.
+}
+
+// The impact where the bullet stopped: the surface's effect for a world hit;
+// for a body hit the flesh effect (the head's for a head hit) and a pending
+// hit whose kill plays the exit and splat, none for a teammate or for the
+// only view's own first-person pawn; the "other" entry for a hit box whose
+// pawn is gone.
+void play_shot_impact(eng::World& world, FxState& state, const ShotContext& ctx, const weapons::ShotFired& shot,
+                      const weapons::WeaponStats& weapon) {
+  const auto* spatial = ctx.spatial;
+  const double now = ctx.now;
+  const auto* table = fx_impact_table(state, ctx.content);
+  const auto entries = impact_entries(weapon.impact_type);
+  if (!table || !entries) return;
+  const glm::vec3 along = shot.impact - shot.origin;
+  const glm::vec3 dir =
+      normalized(shot.normal).value_or(normalized(-along).value_or(glm::vec3(0, 1, 0)));
+  if (entries->first >= table->entries.size()) return;
+  const drelk::fx::ImpactEntry& entry = table->entries[entries->first];
+  auto flesh = [&](std::size_t i) { return element(entry.flesh, i); };
+  if (shot.hit_world) {
+    const auto surface = spatial ? impact_surface(*spatial, world, shot.origin, shot.impact) : std::nullopt;
+    const std::optional<std::string>* name = nullptr;
+    if (surface) {
+      name = element(entry.nonflesh, *surface);
+      if (!name || !*name) name = element(entry.nonflesh, 5);
+    } else {
+      name = element(entry.nonflesh, 6);
+    }
+    if (name) queue_world(state, *name, shot.impact, dir);
+  } else if (shot.hit_body) {
+    const float len = glm::length(along);
+    if (!(len > 0.0f)) {
+      if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+      return;
+    }
+    std::optional<combat::Hitbox> hit;
+    if (spatial) {
+      eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(combat::kHitboxLayer);
+      const eng::Entity shooter = shot.shooter;
+      filter.predicate = [&world, shooter](eng::physics::BodyEntity b) {
+        const auto* hb = world.get<combat::Hitbox>(b);
+        return hb && hb->pawn != shooter;
+      };
+      if (auto h = spatial->cast_ray({shot.origin, along / len, len + 0.1016f}, filter))
+        if (const auto* hb = world.get<combat::Hitbox>(h->entity)) hit = *hb;
+    }
+    if (!hit) {
+      if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+      return;
+    }
+    const eng::Entity owner = hit->pawn;
+    if (!world.is_alive(owner) || !world.has<combat::Pawn>(owner)) {
+      if (auto* n = element(entry.nonflesh, 13)) queue_world(state, *n, shot.impact, dir);
+      return;
+    }
+    if (const auto* ol = world.get<splitscreen::LocalSlot>(owner);
+        ol && world.has<weapons::WeaponState>(owner) && ctx.first_person(ol->slot) && ctx.views == 1)
+      return;
+    if (const auto* sp_pawn = world.get<combat::Pawn>(shot.shooter);
+        sp_pawn && sp_pawn->team == world.get<combat::Pawn>(owner)->team)
+      return;
+    const bool head = hit->location == combat::HitLocation::Head;
+    if (auto* n = flesh(head ? 2 : 0)) queue_world(state, *n, shot.impact, dir);
+    state.pending_flesh_hits.push_back({owner, shot.shooter, now + 300.0, shot.impact, along / len,
+                                        weapon.impact_type, head});
+  }
+}
+
+// Shells that have landed: their resting effect and sound.
+void land_shells(FxState& state, double now) {
   std::vector<RestingEffect> due;
   std::erase_if(state.resting_effects, [&](const RestingEffect& r) {
     if (r.due_ms > now) return false;
@@ -376,7 +398,10 @@ void play_weapon_effects(eng::World& world) {
                             r.position});
   }
 
-  // Bursts that ended: their closing wisp.
+}
+
+// Bursts that ended: their closing wisp.
+void close_bursts(FxState& state, const WispSettings& wisp, bool showcase, double now) {
   if (wisp.on && showcase) {
     for (auto it = state.wisp_bursts.begin(); it != state.wisp_bursts.end();) {
       if (now - it->second.last_ms <= 150.0) {
@@ -390,7 +415,11 @@ void play_weapon_effects(eng::World& world) {
     state.wisp_bursts.clear();
   }
 
-  // Kills that a pending flesh hit led to.
+}
+
+// Kills that a pending flesh hit led to: the exit effect and the splat, for
+// the hit's own shooter while it is pending.
+void play_kill_splats(eng::World& world, FxState& state, const content::Content* content, double now) {
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     if (!k.attacker) continue;
     auto& hits = state.pending_flesh_hits;
@@ -409,6 +438,36 @@ void play_weapon_effects(eng::World& world) {
     }
   }
   std::erase_if(state.pending_flesh_hits, [&](const PendingFleshHit& h) { return h.expires_ms <= now; });
+}
+
+}  // namespace
+
+void play_weapon_effects(eng::World& world) {
+  auto* sp = world.try_resource_mut<FxState>();
+  if (!sp) return;
+  FxState& state = *sp;
+  ShotContext ctx;
+  ctx.content = world.try_resource<content::Content>();
+  ctx.tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
+  ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
+  ctx.views = std::clamp<std::uint32_t>(splitscreen::local_player_count(), 1, 4);
+  ctx.now = state.now_ms;
+  ctx.showcase = fx_showcase_on();
+  ctx.wisp = wisp_settings();
+
+  preload_weapons_in_hand(world, state, ctx);
+  std::vector<weapons::ShotFired> shots;
+  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) shots.push_back(s);
+  for (const weapons::ShotFired& shot : shots) {
+    if (!world.is_alive(shot.shooter) || !world.has<weapons::WeaponState>(shot.shooter)) continue;
+    const weapons::WeaponRef& stats = shot.weapon ? shot.weapon : world.get<weapons::WeaponState>(shot.shooter)->stats;
+    if (!stats) continue;
+    play_shot_at_gun(world, state, ctx, shot, weapon_effect_names(state, ctx.content, *stats));
+    play_shot_impact(world, state, ctx, shot, *stats);
+  }
+  land_shells(state, ctx.now);
+  close_bursts(state, ctx.wisp, ctx.showcase, ctx.now);
+  play_kill_splats(world, state, ctx.content, ctx.now);
 }
 
 std::optional<std::size_t> impact_surface(const eng::physics::SpatialQuery& spatial, const eng::World& world,

@@ -1,3 +1,5 @@
+#include "game/hq/process_wide.hpp"
+#include "game/bots/record.hpp"
 #include "game/hq/hub.hpp"
 
 #include <charconv>
@@ -74,11 +76,16 @@ void start_from_switch(eng::App& app) {
 
 // ---- lifecycle ----
 
-void hub_enter_flag(eng::World& world) { g_active.store(world.has_resource<Headquarters>(), std::memory_order_release); }
+void set_hub_active(eng::World& world, bool on) {
+  g_active.store(on, std::memory_order_release);
+  world.init_resource<bots::record::RecordingHeld>().on = on;
+}
+
+void hub_enter_flag(eng::World& world) { set_hub_active(world, world.has_resource<Headquarters>()); }
 
 void hub_spawn_points(eng::World& world) {
   const bool hub = world.has_resource<Headquarters>();
-  g_active.store(hub, std::memory_order_release);
+  set_hub_active(world, hub);
   if (!hub) return;
   const HubSpawn* given = world.try_resource<HubSpawn>();
   const auto [at, yaw] = hub_spawn_point(given ? std::optional<HubSpawn>(*given) : std::nullopt);
@@ -94,7 +101,9 @@ void hub_spawn_points(eng::World& world) {
 void hub_exit(eng::World& world) {
   g_station.store(-1);
   g_exposure.store(0.0f);
-  if (g_active.exchange(false) && world.has_resource<wardrobe::camera::ThirdPersonView>()) {
+  const bool was_active = g_active.load(std::memory_order_acquire);
+  set_hub_active(world, false);
+  if (was_active && world.has_resource<wardrobe::camera::ThirdPersonView>()) {
     auto& view = world.resource_mut<wardrobe::camera::ThirdPersonView>();
     view.flags[0] = false;
   }

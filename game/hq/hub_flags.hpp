@@ -1,11 +1,11 @@
 #pragma once
 // The headquarters hub's flags that other features read. Whether the hub
-// runs is process-wide (hq::hub_active, in game/match_exit/process_wide.hpp);
+// runs is process-wide (hq::hub_active, in game/hq/process_wide.hpp);
 // the player's place and the hub's use and travel requests are resources,
 // written and read by systems that declare them.
 #include <cstdint>
 
-#include "game/match_exit/process_wide.hpp"
+#include "game/hq/process_wide.hpp"
 
 namespace eng {
 class World;

@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/ui/ingame.hpp"
 
 #include <algorithm>

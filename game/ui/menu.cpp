@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/ui/menu.hpp"
 #include "game/hq/hub.hpp"
 #include "game/ui/pause_menus.hpp"

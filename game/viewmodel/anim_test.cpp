@@ -167,7 +167,6 @@ TEST(ViewModelAnim, FirstClipOfABuild) {
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
-#include "game/hq/reveal/reveal.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
@@ -332,10 +331,10 @@ TEST_F(ViewModelAnimation, HiddenWhenDeadAndForSlotZeroDuringAKillcam) {
 TEST_F(ViewModelAnimation, HiddenWhileTheSupplyRevealIsStaged) {
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
-  w_.insert(pawn_, hq::reveal::RevealMark{});
+  w_.insert(pawn_, PutAway{});
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
-  w_.remove<hq::reveal::RevealMark>(pawn_);
+  w_.remove<PutAway>(pawn_);
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
 }

@@ -19,12 +19,9 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/first_person/feel/feel.hpp"
-#include "game/first_person/live_hands/live_hands.hpp"
 #include "game/content/content.hpp"
 #include "game/grenmark/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
-#include "game/hq/reveal/reveal.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -369,23 +366,15 @@ void pose_view_models(eng::World& world) {
     PoseInputs in;
   };
   std::vector<PawnPose> pawns;
-  const bool hands_on = first_person::live_hands::live_hands_enabled();
-  for (auto [e, ws, mover, local_slot, hands, feel] :
-       world.query<weapons::WeaponState, movement::Mover, const splitscreen::LocalSlot*,
-                   const first_person::live_hands::LiveHands*, const first_person::feel::Feel*>(LocalPawn{})) {
+  for (auto [e, ws, mover, local_slot, offsets] :
+       world.query<weapons::WeaponState, movement::Mover, const splitscreen::LocalSlot*, const FeelOffsets*>(
+           LocalPawn{})) {
     PoseInputs in = pose_inputs(ws, mover);
-    // The first-person feel's gun sway and bob, then the live hands' whole-view offsets.
-    if (feel)
-      for (int i = 0; i < 3; ++i) {
-        in.feel[i] += feel->gun_angles_out[i];
-        in.feel[3 + i] += feel->gun_offset_out[i];
-      }
-    if (hands && hands_on) {
-      in.live_hands_active = true;
-      in.live_hands_idle_weight = first_person::live_hands::livehands_wrenfall_idle_weight();
-      for (int i = 0; i < 3; ++i) {
-        in.feel[i] += hands->view_turn_out[i];
-        in.feel[3 + i] += hands->view_shift_out[i];
+    if (offsets) {
+      for (int i = 0; i < 6; ++i) in.feel[i] += offsets->feel[i];
+      if (offsets->live_hands_active) {
+        in.live_hands_active = true;
+        in.live_hands_idle_weight = offsets->live_hands_idle_weight;
       }
     }
     pawns.push_back({local_slot ? local_slot->slot : 0, in});
@@ -541,7 +530,7 @@ void animate_view_models(eng::World& world) {
   for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
                    const movement::Mover*, const combat::Dead*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*, const hq::reveal::RevealMark*>(LocalPawn{}))
+                   const melee::Melee*, const PutAway*>(LocalPawn{}))
     pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
                      revealing != nullptr});
 

@@ -3,6 +3,7 @@
 // gun in hand (built by the gun-model builder), under the slot's world
 // camera on the slot's view-model render layer, rebuilt whenever the shown
 // weapon changes and posed every frame.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,19 @@ HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, 
                                 std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
                                 content::Content* gun_content = nullptr,
                                 std::shared_ptr<const models::ZoneModel> worn_arms = nullptr);
+
+// Component on a local pawn: what the first-person feel and the live hands
+// add to this frame's pose (the feel's gun sway and bob, then the live
+// hands' whole-view turn and shift, degrees then units), written by their
+// own systems before the pose; a pawn without it adds nothing.
+struct FeelOffsets {
+  std::array<float, 6> feel{};
+  bool live_hands_active = false;
+  float live_hands_idle_weight = 0.0f;
+};
+// Component on a local pawn whose view model is put away while the player
+// watches something else (the headquarters' supply reveal).
+struct PutAway {};
 
 // A camera drawing the view-model layer over the world camera, spawned under
 // the world camera of a slot that has none yet.

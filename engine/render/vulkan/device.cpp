@@ -100,7 +100,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   const std::array<glm::u8vec4, 6> black{};
   black_cube_ = TW_TRY(create_image(Image::solid_cube(1, black, ImageFormat::Rgba8Unorm)));
   standard_program_ =
-      TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/standard.frag", true, 6));
+      TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/standard.frag", true, 6, 0, true));
   {
     // The shadow passes' program: the standard vertex stage with set 0 alone.
     Program p;
@@ -117,7 +117,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
     shadow_program_ = static_cast<std::uint32_t>(programs_.size() - 1);
   }
   prepass_program_ =
-      TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
+      TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6, 0, true));
   opaque_prepass_program_ = program_variant(prepass_program_, kAllLighting | kOpaqueSurface, true);
   // The pipelines nearly every scene draws with are made on worker threads
   // meanwhile, so that the first frame finds them made rather than making them.
@@ -271,8 +271,9 @@ base::Result<void> VulkanRenderer::create_device() {
   // binding 11 the camera's contact shadows marched on its prepass depth;
   // binding 12 that prepass depth itself, for materials to read texel by
   // texel (an image without a sampler: set 0 already takes as many samplers
-  // as some devices allow a stage beside a material's).
-  constexpr std::uint32_t kViewBindings = 13;
+  // as some devices allow a stage beside a material's); binding 13 the
+  // standard values table (materials' blocks by slot).
+  constexpr std::uint32_t kViewBindings = 14;
   VkDescriptorSetLayoutBinding bindings[kViewBindings]{};
   for (std::uint32_t i = 0; i < kViewBindings; ++i) {
     bindings[i].binding = i;
@@ -283,7 +284,8 @@ base::Result<void> VulkanRenderer::create_device() {
                                  : i < 9 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
                                  : i < 10 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
                                  : i < 12 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
-                                          : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                                 : i < 13 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE
+                                          : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : i == 8 ? kMaxIrradianceVolumes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
@@ -292,7 +294,7 @@ base::Result<void> VulkanRenderer::create_device() {
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
-                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3},
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4},
                                        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
                                         4 + kMaxReflectionProbes + kMaxIrradianceVolumes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1},
@@ -326,6 +328,7 @@ base::Result<void> VulkanRenderer::create_device() {
   write_records_binding();
   instances_ = TW_TRY(make_buffer(1024 * sizeof(std::uint32_t), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   write_instances_binding();
+  TW_TRY_VOID(upload_material_table());
   // Shadow maps are compared against with linear filtering; both arrays start
   // with one small layer so set 0 is whole before any light casts a shadow.
   VkSamplerCreateInfo ssci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -465,6 +468,7 @@ void VulkanRenderer::shutdown() {
   if (shadow_depth_sampler_) vkDestroySampler(device_, shadow_depth_sampler_, nullptr);
   free_buffer(instances_);
   free_buffer(records_);
+  free_buffer(table_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);
   vkDestroySemaphore(device_, present_semaphore_, nullptr);
   vkDestroyFence(device_, frame_fence_, nullptr);

@@ -15,6 +15,9 @@ namespace eng::render::vulkan {
 
 namespace {
 
+// Past this many entries of an order changed, its views cull afresh: that costs less than looking at each again.
+constexpr std::size_t kMaxLoggedEntries = 1024;
+
 VkCullModeFlags to_vk(CullMode c) {
   switch (c) {
     case CullMode::None: return VK_CULL_MODE_NONE;
@@ -249,10 +252,11 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
         (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) | (std::uint32_t(volume + 1) << 16);
     record.skin = {d.skin_offset, d.skin_joints, info.mesh_flags, d.tag};
     record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+    record.material = {ma->second.slot == ~0u ? 0u : ma->second.slot, 0, 0, 0};
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
     info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
-                    (std::uint64_t(d.material.value & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
+                    (std::uint64_t(ma->second.batch & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
                     std::uint64_t(d.mesh.value & 0xfffff);
     if (cells_ && info.cull) cells_touched(*cells_, info.center, info.radius, draw_cells_[i]);
     draw_flags_[i] = (info.cull ? kCullBySphere : 0u) | (d.visible_range ? kHasRange : 0u) |
@@ -268,8 +272,10 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     }
   };
   // Past this many listed draws, their placements are worked out on the
-  // task pool's threads (each draw once, however often it is listed), then
-  // the orders and the draws to resolve afresh are seen to here.
+  // task pool's threads (each draw once, however often it is listed); so
+  // many moved draws rewrite the orders' bounds in one pass over each list
+  // and make the views cull afresh, fewer have their entries rewritten one
+  // by one. The draws to resolve afresh are seen to here.
   constexpr std::size_t kSpreadFrom = 1024;
   if (listed && frame.changed_draws.size() >= kSpreadFrom) {
     ++listed_serial_;
@@ -286,11 +292,31 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                         for (std::size_t k = r.begin(); k != r.end(); ++k)
                           listed_needs_[k] = static_cast<std::uint8_t>(place_in(unique_listed_[k]));
                       });
-    for (std::size_t k = 0; k < unique_listed_.size(); ++k) {
-      const auto need = static_cast<Need>(listed_needs_[k]);
-      if (need == Need::Moved) moved_entries(unique_listed_[k]);
-      if (need == Need::Resolve) resolve_afresh(unique_listed_[k]);
+    const auto moved = static_cast<std::size_t>(
+        std::count(listed_needs_.begin(), listed_needs_.end(), static_cast<std::uint8_t>(Need::Moved)));
+    if (moved >= kMaxLoggedEntries) {
+      // Every entry takes its draw's bounds, list by list in order (an
+      // unmoved draw's are what its entry holds already).
+      if (!orders_dirty_)
+        for (std::vector<OrderedDraw>* list : order_lists)
+          tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list->size(), 1024),
+                            [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t p = r.begin(); p != r.end(); ++p) {
+                                OrderedDraw& entry = (*list)[p];
+                                entry.center = infos_[entry.index].center;
+                                entry.radius = infos_[entry.index].radius;
+                              }
+                            });
+      for (int k = 0; k < 3; ++k) {
+        ++order_epochs_[k];
+        order_logs_[k].clear();
+      }
+    } else {
+      for (std::size_t k = 0; k < unique_listed_.size(); ++k)
+        if (static_cast<Need>(listed_needs_[k]) == Need::Moved) moved_entries(unique_listed_[k]);
     }
+    for (std::size_t k = 0; k < unique_listed_.size(); ++k)
+      if (static_cast<Need>(listed_needs_[k]) == Need::Resolve) resolve_afresh(unique_listed_[k]);
     if (!changed_assets_.empty())
       for (std::size_t i = 0; i < frame.draws.size(); ++i)
         if (names_changed(i)) resolve_one(i);
@@ -327,9 +353,7 @@ OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
 }
 
 void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
-  // Past this many, culling afresh costs less than looking at each again.
-  constexpr std::size_t kMaxLogged = 1024;
-  if (order_logs_[k].size() >= kMaxLogged) {
+  if (order_logs_[k].size() >= kMaxLoggedEntries) {
     ++order_epochs_[k];
     order_logs_[k].clear();
     return;
@@ -462,7 +486,8 @@ void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool stand
   }
   if (pass != DrawPass::Opaque) return;
   distinct_.pipelines.insert(pipeline);
-  distinct_.materials.insert(first.material);
+  // A run of one batch may hold several materials.
+  for (const DrawRef* d = &first; d != &first + run; ++d) distinct_.materials.insert(d->material);
   distinct_.meshes.insert(first.mesh);
   const auto& tex = first.material->textures;
   distinct_.lightmaps.insert(!first.material->custom && tex.size() > 5 ? tex[5].value : 0u);
@@ -555,22 +580,22 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     const Program& prog = programs_[program];
     std::size_t run = 1;
     if (prog.standard_vertex)
-      while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
-             items[i + run].mesh_flags == it.mesh_flags)
+      while (i + run < items.size() && same_batch(items[i + run].material, it.material) &&
+             items[i + run].mesh == it.mesh && items[i + run].mesh_flags == it.mesh_flags)
         ++run;
+    // Materials of one batch differ only in the table entries their records
+    // name: what the first of them bound serves them all.
+    const bool rebind = !same_batch(it.material, bound.material);
     // Anything bound anew ends the multi-draw gathered so far.
-    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE || it.mesh->block != bound.block ||
-        !prog.standard_vertex)
-      flush();
+    if (rebind || bound.pipeline == VK_NULL_HANDLE || it.mesh->block != bound.block || !prog.standard_vertex) flush();
     if (!prog.standard_vertex) settled = false;
-    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
+    if (rebind || bound.pipeline == VK_NULL_HANDLE) {
       PipelineKey key{program,      it.material->alpha.kind, color_format, false, false, prepass,
                       depth_loaded, camera_samples_};
       // A variant's pipeline is made on a worker; the whole program draws
       // meanwhile while it was compiled from the sources as they stand.
       if (!prepass && program != it.material->program && !pipeline_ready(key) &&
-          module_current(programs_[it.material->program].frag_path, programs_[it.material->program].frag_path,
-                         kAllLighting)) {
+          whole_module_current(programs_[it.material->program])) {
         key.program = it.material->program;
         settled = false;
       }
@@ -586,7 +611,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       bound.view = true;
       note({DrawTape::Op::View, VK_NULL_HANDLE, prog.layout});
     }
-    if (it.material != bound.material) {
+    if (rebind) {
       // `count` 1: the extension's set was bound too.
       note({DrawTape::Op::Material, VK_NULL_HANDLE, prog.layout, it.material, 0,
             it.material->ext_set != VK_NULL_HANDLE && prog.ext_layout != VK_NULL_HANDLE ? 1u : 0u});

@@ -399,6 +399,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
   write_probe_bindings(frame.reflection_probes);
   write_volume_bindings(frame.irradiance_volumes);
+  TW_TRY_VOID(upload_material_table());
   TW_TRY_VOID(reserve_records(frame.draws.size()));
   resolve_draws(frame);
   TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (2 + shadow_views)));

@@ -18,6 +18,7 @@ std::vector<std::string> lighting_defines(std::uint32_t features) {
   if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
   if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
+  if (features & kMaterialTable) defines.push_back("TW_MATERIAL_TABLE");
   return defines;
 }
 
@@ -88,12 +89,14 @@ std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32
   const auto key = std::make_pair(program, features);
   if (auto it = variants_.find(key); it != variants_.end()) return it->second;
   const std::string path = programs_[program].frag_path;
+  const std::uint32_t whole = kAllLighting | programs_[program].frag_features;
+  features |= programs_[program].frag_features;
   const std::string mkey = module_key(path, features);
   if (!modules_.contains(mkey)) {
     start_module(mkey, path, features);
     if (auto job = module_jobs_.find(mkey); job != module_jobs_.end()) {
       if (job->second.words.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !wait &&
-          module_current(path, path, kAllLighting))
+          module_current(module_key(path, whole), path, whole))
         return program;
       auto words = job->second.words.get();
       const ModuleSource made{job->second.source_hash, job->second.generation};
@@ -143,10 +146,16 @@ base::Result<void> VulkanRenderer::compile_all_shaders() {
   return {};
 }
 
+bool VulkanRenderer::whole_module_current(const Program& p) {
+  const std::uint32_t whole = kAllLighting | p.frag_features;
+  return module_current(module_key(p.frag_path, whole), p.frag_path, whole);
+}
+
 base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag, bool has_ubo,
-                                                        std::uint32_t textures, std::uint32_t storage_buffers) {
-  // Counts of at most 16 textures and 8 buffers share the key's last field.
-  auto key = std::make_tuple(vert, frag, has_ubo, textures | (storage_buffers << 8));
+                                                        std::uint32_t textures, std::uint32_t storage_buffers,
+                                                        bool table) {
+  // Counts of at most 16 textures and 8 buffers share the key's last field with the table switch.
+  auto key = std::make_tuple(vert, frag, has_ubo, textures | (storage_buffers << 8) | (table ? 1u << 16 : 0u));
   if (auto it = program_index_.find(key); it != program_index_.end()) return it->second;
   if (textures > 16) return base::fail("render: a material has at most 16 textures");
   if (storage_buffers > 8) return base::fail("render: a material has at most 8 storage buffers");
@@ -155,8 +164,9 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   p.textures = textures;
   p.storage_buffers = storage_buffers;
   p.standard_vertex = vert == "embedded://eng/render/mesh.vert";
+  p.frag_features = table && p.standard_vertex ? kMaterialTable : 0u;
   p.vert = TW_TRY(shader_module(vert));
-  p.frag = TW_TRY(shader_module(frag));
+  p.frag = TW_TRY(shader_module(frag, kAllLighting | p.frag_features));
   p.frag_path = frag;
   p.reads_prepass_depth = depth_reading_modules_.contains(frag);
   any_depth_reading_program_ = any_depth_reading_program_ || p.reads_prepass_depth;
@@ -350,6 +360,8 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
     m.ext_set = *ext;
   }
   const MaterialId id{next_id_++};
+  m.id = id.value;
+  m.batch = id.value;
   materials_[id.value] = m;
   note_asset(id.value);
   // No frame has read the new material: it is written in place.
@@ -394,10 +406,80 @@ base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const Sta
   m.depth_bias = desc.params.depth_bias;
   const StandardBlock block = pack_standard(desc);
   std::memcpy(m.ubo.mapped, &block, sizeof block);
+  if (m.slot == ~0u) {
+    if (table_free_.empty()) {
+      m.slot = static_cast<std::uint32_t>(table_values_.size());
+      table_values_.emplace_back();
+    } else {
+      m.slot = table_free_.back();
+      table_free_.pop_back();
+    }
+  }
+  table_values_[m.slot] = block;
+  table_dirty_.push_back(m.slot);
   const ImageId textures[6] = {desc.base_color_texture, desc.metallic_roughness_texture, desc.normal_map_texture,
                                desc.emissive_texture,   desc.occlusion_texture,          desc.lightmap_texture};
   const ImageId fallbacks[6] = {white_, white_, flat_normal_, white_, white_, white_};
-  return write_material_set(m, textures, fallbacks);
+  TW_TRY_VOID(write_material_set(m, textures, fallbacks));
+  // Extended materials bind their own set 2 and batch with none.
+  if (m.extended || !(programs_[m.program].frag_features & kMaterialTable)) return {};
+  std::uint32_t bias;
+  std::memcpy(&bias, &m.depth_bias, sizeof bias);
+  std::vector<std::uint32_t> key = {m.program, m.prepass_program, std::uint32_t(m.alpha.kind), std::uint32_t(m.cull),
+                                    bias};
+  for (const ImageId t : textures) key.push_back(t.value);
+  set_batch(m, &key);
+  return {};
+}
+
+// Puts `m` in the batch of `key` (none: a batch of its own), leaving the one it was in.
+void VulkanRenderer::set_batch(GpuMaterial& m, const std::vector<std::uint32_t>* key) {
+  release_batch(m);
+  if (key == nullptr) return;
+  auto [it, made] = batches_.try_emplace(*key, std::pair<std::uint32_t, std::uint32_t>{0, 0});
+  if (made) {
+    it->second.first = next_batch_++;
+    batch_at_[it->second.first] = it;
+  }
+  ++it->second.second;
+  m.batch = it->second.first;
+}
+
+void VulkanRenderer::release_batch(GpuMaterial& m) {
+  if (m.batch == m.id) return;
+  if (auto at = batch_at_.find(m.batch); at != batch_at_.end() && --at->second->second.second == 0) {
+    batches_.erase(at->second);
+    batch_at_.erase(at);
+  }
+  m.batch = m.id;
+}
+
+// The table's values before this frame's recording: a grown buffer takes them all, else the changed entries.
+base::Result<void> VulkanRenderer::upload_material_table() {
+  const VkDeviceSize bytes = std::max<std::size_t>(table_values_.size(), 1) * sizeof(StandardBlock);
+  if (bytes > table_.size) {
+    Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * table_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+    free_buffer(table_);
+    table_ = grown;
+    write_table_binding();
+    table_all_dirty_ = true;
+  }
+  auto* values = static_cast<StandardBlock*>(table_.mapped);
+  if (table_all_dirty_) {
+    if (!table_values_.empty()) std::memcpy(values, table_values_.data(), table_values_.size() * sizeof(StandardBlock));
+  } else {
+    for (const std::uint32_t slot : table_dirty_)
+      if (slot < table_values_.size()) values[slot] = table_values_[slot];
+  }
+  table_all_dirty_ = false;
+  table_dirty_.clear();
+  return {};
+}
+
+void VulkanRenderer::write_table_binding() {
+  VkDescriptorBufferInfo info{table_.buffer, 0, VK_WHOLE_SIZE};
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, 13, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
 }
 
 base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDesc& desc) {
@@ -468,11 +550,12 @@ base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::stri
   p.textures = standard.textures;
   // An own vertex stage takes its placement as push constants and is not culled by the mesh's bounds.
   p.standard_vertex = vert.empty();
+  p.frag_features = p.standard_vertex ? kMaterialTable : 0u;
   p.set_layout = standard.set_layout;
   p.ext_ubo = ext_ubo;
   p.ext_textures = kinds;
   p.vert = vert.empty() ? standard.vert : TW_TRY(shader_module(vert));
-  p.frag = TW_TRY(shader_module(frag));
+  p.frag = TW_TRY(shader_module(frag, kAllLighting | p.frag_features));
   p.frag_path = frag;
   p.reads_prepass_depth = depth_reading_modules_.contains(frag);
   any_depth_reading_program_ = any_depth_reading_program_ || p.reads_prepass_depth;
@@ -626,11 +709,14 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   if (lost_) return;
   auto it = materials_.find(id.value);
   if (it == materials_.end()) return;
-  const GpuMaterial& m = it->second;
+  GpuMaterial& m = it->second;
   RetiredMaterial parts{m.ubo, m.ext_ubo, m.set, m.ext_set, m.pool, m.ext_pool};
   // The frame in flight may still draw it: its block and sets go when that frame has finished.
   if (frame_pending_) retired_materials_.push_back(parts);
   else free_material_parts(parts);
+  // The frame in flight reads the GPU's copy, which changes only before the next frame's recording.
+  if (m.slot != ~0u) table_free_.push_back(m.slot);
+  release_batch(m);
   materials_.erase(it);
   note_asset(id.value);
 }

@@ -101,8 +101,9 @@ struct InstanceRecord {
   glm::vec4 normal_matrix[3];
   glm::uvec4 skin;  // first joint matrix, joint count, receives shadows
   glm::mat4 previous_world_from_local;
+  glm::uvec4 material{0};  // x: the material's entry in the standard values table
 };
-static_assert(sizeof(InstanceRecord) == 192 && offsetof(InstanceRecord, previous_world_from_local) == sizeof(MeshPush));
+static_assert(sizeof(InstanceRecord) == 208 && offsetof(InstanceRecord, previous_world_from_local) == sizeof(MeshPush));
 
 struct Buffer {
   VkBuffer buffer = VK_NULL_HANDLE;
@@ -213,6 +214,7 @@ struct Program {
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
   bool reads_prepass_depth = false;  // the fragment stage reads the camera's prepass depth
   std::string frag_path;  // for variants without unused lighting features
+  std::uint32_t frag_features = 0;  // kMaterialTable: its fragment stage reads the standard values table
   bool variant = false;   // shares its layouts with the program it varies
   std::uint32_t base = 0;  // the program a variant varies
   // Extended materials: set 1 is the standard program's layout (not owned),
@@ -241,7 +243,19 @@ struct GpuMaterial {
   Buffer ext_ubo;
   VkDescriptorSet ext_set = VK_NULL_HANDLE;
   VkDescriptorPool ext_pool = VK_NULL_HANDLE;
+  std::uint32_t id = 0;
+  // The material's entry in the standard values table (~0: none, a custom material).
+  std::uint32_t slot = ~0u;
+  // Materials of one batch draw alike but for their table entries (one
+  // program, alpha mode, cull mode, depth bias and images), so their draws
+  // share binds, multi-draws and instanced calls; a material batching with
+  // no other has its own id here.
+  std::uint32_t batch = 0;
 };
+
+inline bool same_batch(const GpuMaterial* a, const GpuMaterial* b) {
+  return a == b || (a != nullptr && b != nullptr && a->batch == b->batch);
+}
 
 // A draw a view sees, with what it draws resolved.
 struct DrawRef {
@@ -302,6 +316,10 @@ struct ShadowArray {
 enum : std::uint32_t { kLocalLighting = 1, kShadowLighting = 2, kProbeLighting = 4, kVolumeLighting = 8, kAllLighting = 15 };
 // A stage variant for opaque surfaces: compiled without the alpha test's discard.
 constexpr std::uint32_t kOpaqueSurface = 16;
+// A standard or extended material's fragment stage behind the standard vertex
+// stage reads its standard values from the table (set 0, binding 13) at the
+// entry the draw's record names, rather than from its own block.
+constexpr std::uint32_t kMaterialTable = 32;
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
@@ -607,6 +625,22 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // write, retiring the ones that frame reads.
   base::Result<void> renew_material(GpuMaterial& m);
   bool registering_ = false;  // a new material is being written (no frame reads it yet)
+  // The standard values table: every standard part's block by slot, kept
+  // here and copied to the GPU's buffer before each frame's recording (the
+  // frame before has finished by then, so no change reaches a frame drawing).
+  std::vector<StandardBlock> table_values_;
+  std::vector<std::uint32_t> table_free_, table_dirty_;
+  bool table_all_dirty_ = true;
+  Buffer table_;
+  base::Result<void> upload_material_table();
+  void write_table_binding();
+  // Batches of standard materials by what they bind, with how many materials are in each.
+  std::map<std::vector<std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>> batches_;
+  std::unordered_map<std::uint32_t, std::map<std::vector<std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>>::iterator>
+      batch_at_;
+  std::uint32_t next_batch_ = 1u << 31;
+  void set_batch(GpuMaterial& m, const std::vector<std::uint32_t>* key);
+  void release_batch(GpuMaterial& m);
   base::Result<void> check_material_images(std::span<const ImageId> textures,
                                            std::span<const ExtensionTexture> extension);
   base::Result<VkCommandBuffer> begin_one_shot();
@@ -617,7 +651,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   static void set_camera_viewport(VkCommandBuffer cmd, const ViewRect& rect);
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
-                                          std::uint32_t textures, std::uint32_t storage_buffers = 0);
+                                          std::uint32_t textures, std::uint32_t storage_buffers = 0,
+                                          bool table = false);
+  // Whether the whole program's fragment stage is compiled from the sources as they stand.
+  bool whole_module_current(const Program& p);
   base::Result<void> write_material_buffers(GpuMaterial& m, std::span<const StorageBufferId> buffers);
   Buffer empty_storage_;  // what a material's missing storage buffer reads
   // `vert` empty: the standard vertex stage.

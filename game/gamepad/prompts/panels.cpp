@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/gamepad/prompts/panels.hpp"
 
 #include "base/env.hpp"

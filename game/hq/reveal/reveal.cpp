@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/hq/reveal/reveal.hpp"
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/supply/supply.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 
 namespace hq::reveal {
 namespace {
@@ -270,7 +272,7 @@ void supply_reveal(eng::World& world) {
     if (glm::length(to_player) > 1e-6f) open.facing = glm::normalize(to_player);
     const glm::vec3 rest = open.rest, facing = open.facing;
     auto cmds = world.commands();
-    cmds.entity(*player).insert(RevealMark{});
+    cmds.entity(*player).insert(RevealMark{}).insert(viewmodel::PutAway{});
     for (eng::Entity e : hide_set(world))
       if (const auto* tf = world.get<eng::Transform>(e); tf && glm::distance(tf->translation, rest) <= 5.588f)
         cmds.entity(e).insert(eng::Visibility::Hidden);
@@ -306,7 +308,7 @@ void supply_reveal(eng::World& world) {
     }
     if (!hub_use_pressed().exchange(false)) return;
     auto cmds = world.commands();
-    cmds.entity(*player).remove<RevealMark>();
+    cmds.entity(*player).remove<RevealMark>().remove<viewmodel::PutAway>();
     for (eng::Entity e : hide_set(world)) cmds.entity(e).insert(eng::Visibility::Inherited);
     set_reveal_entries({});
     Drop& closing = world.resource_mut<Drop>();

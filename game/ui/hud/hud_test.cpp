@@ -7,6 +7,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/hq/process_wide.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/combat/combat.hpp"
 #include "game/hq/hub.hpp"

@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 
 #include <algorithm>

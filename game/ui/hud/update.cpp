@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/ui/hud/update.hpp"
 
 #include <algorithm>

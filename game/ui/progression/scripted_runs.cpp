@@ -1,3 +1,4 @@
+#include "game/hq/process_wide.hpp"
 #include "game/ui/progression/scripted_runs.hpp"
 
 #include <algorithm>
