@@ -23,6 +23,7 @@
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -422,7 +423,8 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
       .chain()
       .after(climate::ClimateSet::Climate)
-      .reads<SkyGate>();
+      .reads<SkyGate>()
+      .in_set(state::Phase::Present);
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -25,6 +25,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
 
@@ -345,7 +346,8 @@ void CharacterLookPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
-      .reads<model_lighting::ModelLightWetness>();
+      .reads<model_lighting::ModelLightWetness>()
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace character_look

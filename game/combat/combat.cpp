@@ -25,8 +25,9 @@
 #include "game/movement/mover.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/world/records.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/records.hpp"
 
 namespace combat {
 namespace {
@@ -342,7 +343,8 @@ void CombatPlugin::build(eng::App& app) {
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchStart>()
-      .writes<LastHostileDamage>();
+      .writes<LastHostileDamage>()
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace combat

@@ -7,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -18,17 +19,17 @@
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/model_lighting/light_grid.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
-#include "engine/core/log.hpp"
 #include <fmt/format.h>
 
 namespace model_lighting {
@@ -333,7 +334,8 @@ void ModelLightingPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings>()
-      .writes<ModelLightWetness>();
+      .writes<ModelLightWetness>()
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace model_lighting

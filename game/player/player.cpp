@@ -12,6 +12,8 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/viewer.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
@@ -19,7 +21,6 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/lean_run.hpp"
-#include "game/models/viewer.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/tunables.hpp"
@@ -30,10 +31,10 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/models/anim_player.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
@@ -256,23 +257,26 @@ void PlayerPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(world::spawn_map_camera)
       .reads<settings_apply::AppliedSettings>();
-  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed);
+  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
+      .in_set(state::Phase::Input);
   app.add_systems(eng::Update, {mouse_look, player_input})
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Input);
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Present);
   if (base::env_present("TARNWICK_LEANTEST"))
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)
         .run_if(in_game)
-        .writes<settings_apply::AppliedSettings>();
+        .writes<settings_apply::AppliedSettings>().in_set(state::Phase::Input);
 }
 
 }  // namespace player

@@ -25,6 +25,7 @@
 #include "game/player/scope_tunables.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/state/phase.hpp"
 
 namespace ui::scope3d {
 
@@ -406,16 +407,19 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<ScopeAim>();
-  app.add_systems(eng::Update, {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
+  app.add_systems(eng::Update,
+                  {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace ui::scope3d

@@ -21,6 +21,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/settings_engine/tunables.hpp"
 #include "game/settings_engine/watch.hpp"
+#include "game/state/phase.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -432,15 +433,20 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
-  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain();
-  app.add_systems(eng::Update, apply_settings).in_set(SettingsSet::Applied).writes<AppliedSettings>();
+  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain().in_set(state::Phase::Input);
+  app.add_systems(eng::Update, apply_settings)
+      .in_set(SettingsSet::Applied)
+      .writes<AppliedSettings>()
+      .in_set(state::Phase::Input);
   app.add_systems(eng::Update, {apply_color_grading, apply_shadows, apply_camera_effects,
-                                apply_prop_shadows_and_draw_distance, apply_window_settings});
+                                apply_prop_shadows_and_draw_distance, apply_window_settings})
+      .in_set(state::Phase::Input);
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
       .after(apply_settings)
-      .writes<AppliedSettings>();
-  app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>();
+      .writes<AppliedSettings>()
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);
 }
 
 }  // namespace settings_apply

@@ -13,10 +13,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
-#include "game/state/current_map.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/world.hpp"
 
@@ -180,7 +181,7 @@ void VmLightsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_vm_lamps)
       .after(model_lighting::ModelLightSet::Frame)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<model_lighting::ModelLightWetness>();
+      .reads<model_lighting::ModelLightWetness>().in_set(state::Phase::Present);
 }
 
 }  // namespace vm_lights

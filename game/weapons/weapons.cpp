@@ -20,14 +20,15 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/weapons/combat_link.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/box_ray.hpp"
+#include "game/weapons/combat_link.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/scope_aim.hpp"
 #include "game/world/world.hpp"
-#include "game/state/match_random.hpp"
 
 namespace weapons {
 namespace {
@@ -259,7 +260,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace weapons
