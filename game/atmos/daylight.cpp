@@ -15,6 +15,7 @@
 #include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
 
@@ -173,7 +174,8 @@ eng::render::FogSettings snowy_fog(const eng::render::FogSettings& saved, float 
 void DaylightPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_daylight)
       .after(climate::ClimateSet::Climate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace atmos::daylight

@@ -12,16 +12,17 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/blocks.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/window/window.hpp"
 #include "engine/ui/draw.hpp"
+#include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
-#include "game/fog/fog.hpp"
+#include "game/atmos/map_fog.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace atmos::godrays {
 
@@ -143,7 +144,8 @@ std::optional<float> god_rays_gain() {
 void GodRaysPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {update_god_rays})
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace atmos::godrays

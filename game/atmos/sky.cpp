@@ -18,11 +18,12 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
-#include "game/fog/fog.hpp"
+#include "game/atmos/map_fog.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -322,29 +323,6 @@ void swap_skybox_image(eng::World& world) {
   }
 }
 
-void sky_fog_glow(eng::World& world) {
-  const auto* sky = world.try_resource<DynamicSky>();
-  if (!sky) return;
-  const auto* hooks = world.try_resource<SkyHooks>();
-  if (hooks && hooks->settling && hooks->settling() && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
-  glm::vec3 colour(0.0f);
-  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
-    if (light.shadows_enabled) {
-      colour = light.color;
-      break;
-    }
-  const auto env = base::env_text("TARNWICK_SKYFOG");
-  const glm::vec4 glow = fog_glow(env ? std::optional<std::string_view>(*env) : std::nullopt, sky->dynamic, colour);
-  std::vector<eng::Entity> change;
-  for (auto [e, fog] : world.query<const eng::DistanceFog>())
-    if (fog.settings.directional_light_color != glow) change.push_back(e);
-  for (eng::Entity e : change) {
-    auto* fog = world.get_mut<eng::DistanceFog>(e);
-    fog->settings.directional_light_color = glow;
-    fog->settings.directional_light_exponent = 12.0f;
-  }
-}
-
 // Render world: the passes of this frame, the big cube always and the small
 // one while the cloud package draws the clouds on screen.
 void prepare_sky_bind_groups(eng::World& world) {
@@ -401,6 +379,29 @@ void dispatch_sky(eng::World& world) {
 
 }  // namespace
 
+void sky_fog_glow(eng::World& world) {
+  const auto* sky = world.try_resource<DynamicSky>();
+  if (!sky) return;
+  const auto* gate = world.try_resource<SkyGate>();
+  if (gate && gate->settling && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
+  glm::vec3 colour(0.0f);
+  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
+    if (light.shadows_enabled) {
+      colour = light.color;
+      break;
+    }
+  const auto env = base::env_text("TARNWICK_SKYFOG");
+  const glm::vec4 glow = fog_glow(env ? std::optional<std::string_view>(*env) : std::nullopt, sky->dynamic, colour);
+  std::vector<eng::Entity> change;
+  for (auto [e, fog] : world.query<const eng::DistanceFog>())
+    if (fog.settings.directional_light_color != glow) change.push_back(e);
+  for (eng::Entity e : change) {
+    auto* fog = world.get_mut<eng::DistanceFog>(e);
+    fog->settings.directional_light_color = glow;
+    fog->settings.directional_light_exponent = 12.0f;
+  }
+}
+
 glm::uvec3 sky_workgroups(const SkyPass& pass) { return {(pass.width + 7) / 8, (pass.rows + 7) / 8, pass.faces}; }
 
 std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
@@ -421,7 +422,9 @@ void SkyPlugin::build(eng::App& app) {
       .before(eng::RenderSystems::Render);
   app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
       .chain()
-      .after(climate::ClimateSet::Climate);
+      .after(climate::ClimateSet::Climate)
+      .reads<SkyGate>()
+      .in_set(state::Phase::Present);
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -80,9 +80,9 @@ struct DynamicSky {
 };
 
 // Resource, optional: whether the settle gate is still closed (the settle
-// plugin fills it); the fog's sky glow waits until it opens.
-struct SkyHooks {
-  bool (*settling)() = nullptr;
+// gate's systems keep it); the fog's sky glow waits until it opens.
+struct SkyGate {
+  bool settling = false;
 };
 
 // A face camera of one cube (0 big, 1 small) and face.
@@ -208,6 +208,9 @@ SkyFrame sky_params(const SkyInputs& in, const TuneFn& tune, SkyMemory& memory);
 // The fog's sun glow: (sun colour, 0.012) when TARNWICK_SKYFOG is exactly
 // "1" and the sky is dynamic, else zero.
 glm::vec4 fog_glow(std::optional<std::string_view> skyfog_env, bool dynamic, glm::vec3 sun_colour);
+// The glow onto every distance fog, held back while `SkyGate` says the
+// settle gate is closed.
+void sky_fog_glow(eng::World& world);
 
 // The big cube's face size: 0 follows the preset (1024, or 384 under rain
 // or snow); any other value is used as it is (small offscreen renders).

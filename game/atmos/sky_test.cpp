@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/render_plugin.hpp"
+
 namespace atmos::sky {
 namespace {
 
@@ -292,6 +294,27 @@ TEST(SkyFogGlow, OnlyTheExactSwitchOverADynamicSky) {
     EXPECT_FLOAT_EQ(g.a, c.alpha) << c.env.value_or("unset");
     EXPECT_FLOAT_EQ(g.r, c.alpha > 0 ? 0.9f : 0.0f);
   }
+}
+
+// The glow waits while the settle gate's copy says closed, then reaches the fog.
+TEST(SkyFogGlow, WaitsForTheSettleGate) {
+  ::setenv("TARNWICK_SKYFOG", "1", 1);
+  ::unsetenv("TARNWICK_SKYFOGEARLY");
+  eng::World world;
+  world.insert_resource(DynamicSky{.dynamic = true});
+  world.insert_resource(SkyGate{.settling = true});
+  eng::DirectionalLight sun;
+  sun.color = {0.9f, 0.8f, 0.7f};
+  sun.shadows_enabled = true;
+  world.spawn(sun);
+  const eng::Entity fog = world.spawn(eng::DistanceFog{});
+  world.run_system(sky_fog_glow);
+  EXPECT_FLOAT_EQ(world.get<eng::DistanceFog>(fog)->settings.directional_light_color.a, 0.0f);
+  world.resource_mut<SkyGate>().settling = false;
+  world.run_system(sky_fog_glow);
+  EXPECT_FLOAT_EQ(world.get<eng::DistanceFog>(fog)->settings.directional_light_color.a, 0.012f);
+  EXPECT_FLOAT_EQ(world.get<eng::DistanceFog>(fog)->settings.directional_light_color.r, 0.9f);
+  ::unsetenv("TARNWICK_SKYFOG");
 }
 
 }  // namespace

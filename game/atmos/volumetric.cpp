@@ -22,6 +22,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
@@ -230,10 +231,14 @@ void VolumetricPlugin::build(eng::App& app) {
     assets->add_shader(kRaymarchShader, raymarch_shader_source());
   // The shafts are composited before the transparent surfaces are drawn.
   app.init_resource<eng::FogBeforeTransparents>();
-  app.add_systems(eng::Update, {sync_air, tune_air}).chain().run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {sync_air, tune_air})
+      .chain()
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace atmos::volumetric

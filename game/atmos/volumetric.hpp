@@ -15,7 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/render/post/effects.hpp"
-#include "game/fog/fog.hpp"
+#include "game/atmos/map_fog.hpp"
 
 namespace atmos::volumetric {
 

@@ -9,11 +9,12 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/tunables.hpp"
-#include "game/state/current_map.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/ssr/ssr.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
@@ -142,7 +143,9 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
-  app.add_systems(eng::Update, {bridge_map_water, feed_water_settings}).before(nimbra::LookSet::Host);
+  app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
+      .before(nimbra::LookSet::Host)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace atmos_water

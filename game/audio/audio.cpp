@@ -1,10 +1,10 @@
 #include "game/audio/audio.hpp"
 
 #include "game/audio/tunables.hpp"
-#include "game/grenmark/sounds.hpp"
+#include "game/audio/grenmark_sounds.hpp"
 #include "game/ostvald/catalog.hpp"
-#include "game/ostvald/gun_sounds.hpp"
-#include "game/sorrel/gun_sounds.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
+#include "game/audio/sorrel_gun_sounds.hpp"
 #include "game/sorrel/tables.hpp"
 
 #include <algorithm>
@@ -27,9 +27,10 @@
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
-#include "game/player/main_camera.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
 
@@ -349,11 +350,12 @@ void AudioPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds});
+  app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds}).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
       .chain()
       .after(eng::TransformSystems::Propagate)
-      .before(eng::audio::AudioSystems::Start);
+      .before(eng::audio::AudioSystems::Start)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace audio

@@ -8,7 +8,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/zone.hpp"
-#include "game/grenmark/sounds.hpp"
+#include "game/audio/grenmark_sounds.hpp"
 #include "ulkor/sound/wav.hpp"
 
 namespace audio::bank {

@@ -15,6 +15,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/collision/layers.hpp"
+#include "game/state/phase.hpp"
 
 namespace audio::spatial {
 
@@ -267,7 +268,9 @@ void update_spatial_sounds(eng::World& world) {
 
 void register_spatial(eng::App& app) {
   eng::audio::add_audio_source<SpatialSound>(app);
-  app.add_systems(eng::PostUpdate, update_spatial_sounds).after(eng::TransformSystems::Propagate);
+  app.add_systems(eng::PostUpdate, update_spatial_sounds)
+      .after(eng::TransformSystems::Propagate)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace audio::spatial

@@ -19,18 +19,15 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace bodycam {
 
 std::string_view gunplay_name(Gunplay style) { return style == Gunplay::Bodycam ? "Bodycam" : "Harnak"; }
-
-bool bodycam_style(const eng::World& world) {
-  const auto* style = world.try_resource<Gunplay>();
-  return style != nullptr && *style == Gunplay::Bodycam;
-}
 
 bool flip_due(std::optional<float> flip_at, float now, float dt, bool key_pressed) {
   if (flip_at) {
@@ -139,17 +136,24 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_message<movement::Landed>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look}).chain().run_if(in_game);
+  app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look})
+      .chain()
+      .run_if(in_game)
+      .in_set(state::Phase::Present);
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
-      .run_if(in_game);
-  app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game);
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(in_game)
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace bodycam

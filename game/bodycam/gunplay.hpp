@@ -11,6 +11,7 @@
 #include "engine/core/app.hpp"
 #include "engine/render/post/effects.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/gunplay_style.hpp"
 
 namespace eng {
 class World;
@@ -18,11 +19,7 @@ class World;
 
 namespace bodycam {
 
-enum class Gunplay : std::uint8_t { Harnak = 0, Bodycam = 1 };
-
 std::string_view gunplay_name(Gunplay style);
-// True when the world's style is Bodycam (false without the resource).
-bool bodycam_style(const eng::World& world);
 
 // Until when (game-clock seconds) the style notice is shown.
 struct Overlay {

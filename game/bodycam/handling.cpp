@@ -17,7 +17,7 @@
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/state/match_random.hpp"
@@ -230,7 +230,7 @@ void simulate_handling(eng::World& world) {
     grabbed = win.cursor.grab_mode != eng::CursorGrabMode::None;
   if (grabbed && ws) {
     if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) {
-      const float s = ui::scope3d::aim_look_scale(true, *ws).first;
+      const float s = ui::scope3d::aim_look_scale(world, true, *ws).first;
       f.look = -s * motion->delta;
     }
   }

@@ -5,7 +5,7 @@
 #include "game/combat/dead.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
-#include "game/laser/sights.hpp"
+#include "game/bots/night_vision_mark.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/tune/map_look.hpp"
 

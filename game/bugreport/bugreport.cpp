@@ -31,13 +31,14 @@
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/match/match.hpp"
+#include "game/match/roster.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
-#include "game/match/roster.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 
 namespace bugreport {
 namespace {
@@ -554,14 +555,17 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_message<eng::ScreenshotSaved>();
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .after(eng::InputSystems::Update)
-      .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; });
-  app.add_systems(eng::Update, bugreport_captured);
+      .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present);
   app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Input);
   if (harness)
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input);
 }
 
 }  // namespace bugreport

@@ -8,9 +8,10 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace quake {
 
@@ -123,9 +124,11 @@ void QuakePlugin::build(eng::App& app) {
   app.add_message<Quake>();
   app.add_message<explosives::Exploded>();
   app.init_resource<Quakes>();
-  app.add_systems(eng::Update, {quakes_from_explosions, track_quakes}).chain();
-  app.add_systems(eng::PostUpdate, apply_camera_shake).before(eng::TransformSystems::Propagate);
-  app.add_systems(eng::First, undo_camera_shake);
+  app.add_systems(eng::Update, {quakes_from_explosions, track_quakes}).chain().in_set(state::Phase::React);
+  app.add_systems(eng::PostUpdate, apply_camera_shake)
+      .before(eng::TransformSystems::Propagate)
+      .in_set(state::Phase::Present);
+  app.add_systems(eng::First, undo_camera_shake).in_set(state::Phase::Input);
   app.add_systems(eng::OnExit(GameState::InGame), clear_quakes);
 }
 

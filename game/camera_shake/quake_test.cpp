@@ -9,7 +9,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 
 namespace quake {

@@ -25,6 +25,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
 
@@ -190,7 +191,7 @@ void charlook_follow_probe(eng::World& world) {
   in.showcase = atmos::climate::climate_showcase_preset() != nullptr;
   in.sky_exposure = atmos::daylight::reflection_strength();
   in.night = fire::night_ambient_factor();
-  in.weather_dimming = model_lighting::model_light_wetness().load(std::memory_order_relaxed);
+  in.weather_dimming = model_lighting::model_light_wetness(world);
   if (const auto* grid = world.try_resource<const model_lighting::LightGrid>()) in.open_air = grid->reference;
   const glm::vec4 shine = probe_shine(in);
   std::size_t count = 0;
@@ -344,7 +345,9 @@ void CharacterLookPlugin::build(eng::App& app) {
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(look_running);
+      .run_if(look_running)
+      .reads<model_lighting::ModelLightWetness>()
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace character_look

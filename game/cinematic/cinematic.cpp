@@ -25,6 +25,7 @@
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/state/phase.hpp"
 #include "reel/decoder.hpp"
 
 namespace cinematic {
@@ -460,7 +461,9 @@ void CinematicPlugin::build(eng::App& app) {
   if (test_switch) eng::init_asset<StreamSound>(app);
   else eng::audio::add_audio_source<StreamSound>(app);
   app.init_resource<Queue>();
-  app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue, cinematic_screenshots}).chain();
+  app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue, cinematic_screenshots})
+      .chain()
+      .in_set(state::Phase::Simulate);
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
   if (base::env_text("TARNWICK_CINEMATIC")) app.add_systems(eng::Startup, start_forced_cinematic);
 }

@@ -26,7 +26,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/fx/fx.hpp"
 #include "game/melee/swings.hpp"
 #include "game/models/units.hpp"
@@ -283,7 +283,7 @@ float lcg_draw(std::uint32_t& state) {
   return static_cast<float>(state >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-bool clutter_physics_enabled() { return settings_apply::applied_settings().clutter_physics.load(); }
+bool clutter_physics_enabled(const eng::World& world) { return settings_apply::applied_settings(world).clutter_physics; }
 
 // ---- spawning --------------------------------------------------------------
 
@@ -483,7 +483,7 @@ Moving pushed(const eng::Transform& tf, const Body& body, const Moving* current,
 
 void clutter_shots(eng::World& world) {
   const auto shots = world.read<weapons::ShotFired>();
-  if (!clutter_physics_enabled()) return;
+  if (!clutter_physics_enabled(world)) return;
   eng::Commands cmds = world.commands();
   std::vector<BreakRequest> breaks;
   for (const weapons::ShotFired& shot : shots) {
@@ -528,7 +528,7 @@ void clutter_melee(eng::World& world) {
 
 void clutter_blasts(eng::World& world) {
   const auto blasts = world.read<explosives::Exploded>();
-  if (!clutter_physics_enabled()) return;
+  if (!clutter_physics_enabled(world)) return;
   auto& state = world.local<std::uint32_t>();
   eng::Commands cmds = world.commands();
   for (const explosives::Exploded& blast : blasts) {
@@ -708,8 +708,9 @@ void ClutterPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
+      .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>, eng::Time,
+      .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery>()
       .writes<clutter::Moving, eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);

@@ -123,7 +123,7 @@ float blast_damage(float d, float radius, float centre_damage, float edge_damage
 float lcg_draw(std::uint32_t& state);
 
 // Process-wide: the "Clutter Physics" setting (shots and blasts react only while on).
-bool clutter_physics_enabled();
+bool clutter_physics_enabled(const eng::World& world);
 
 struct ClutterPlugin : eng::Plugin {
   void build(eng::App& app) override;

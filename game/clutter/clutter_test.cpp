@@ -225,12 +225,6 @@ TEST(ClutterNumbers, DrawsFollowTheThreeStates) {
 // Shots in a world: a breakable jar loses health per hit and breaks once;
 // the nearer of two objects on one path is the one hit.
 struct ShotWorld {
-  // Shots move clutter only with clutter physics on: the applied setting is
-  // process-wide, and a test run before may have applied settings without it.
-  struct PhysicsOn {
-    bool was = settings_apply::applied_settings().clutter_physics.exchange(true);
-    ~PhysicsOn() { settings_apply::applied_settings().clutter_physics.store(was); }
-  } physics_on;
   eng::World world;
   weapons::WeaponRef weapon;
   ShotWorld(float damage) {

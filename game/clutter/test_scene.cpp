@@ -18,7 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/collision/layers.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/phase.hpp"

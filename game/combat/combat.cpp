@@ -20,18 +20,18 @@
 #include "engine/physics/plugin.hpp"
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/grenades/live.hpp"
+#include "game/combat/live_grenade.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/local_player.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/world/records.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/records.hpp"
 
 namespace combat {
 namespace {
 
-std::atomic<float> g_last_hostile{std::numeric_limits<float>::lowest()};
 
 float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
@@ -71,8 +71,6 @@ void remove_ready(eng::World& world) {
 
 }  // namespace
 
-float last_hostile_damage_time() { return g_last_hostile.load(std::memory_order_relaxed); }
-void set_last_hostile_damage_time(float time) { g_last_hostile.store(time, std::memory_order_relaxed); }
 
 float fall_damage(float inches, float max_health) {
   if (!(inches > 128.0f)) return 0.0f;
@@ -151,7 +149,7 @@ void apply_damage(eng::World& world) {
     h->hp -= scale * d.amount;
     h->last_hit = now;
     const bool hostile = attacker && !friendly && *attacker != d.victim;
-    if (hostile) set_last_hostile_damage_time(now);
+    if (hostile) world.resource_mut<LastHostileDamage>().time = now;
     if (h->hp > 0.0f) continue;
 
     if (!downed_end && hooks && hooks->applies && hooks->go_down &&
@@ -195,7 +193,7 @@ void respawn_dead(eng::World& world) {
   auto& state = world.local<RespawnState>();
   std::erase_if(state.recent, [&](const RecentSpawn& r) { return !(now - r.time < kRecentSpawnWindow); });
   const std::optional<float> start_time = match_start_time(world);
-  const bool grace = start_time && last_hostile_damage_time() < *start_time;
+  const bool grace = start_time && world.resource<LastHostileDamage>().time < *start_time;
 
   std::vector<eng::Entity> due;
   for (auto [e, dead, pawn] : world.query<const Dead, const Pawn>())
@@ -336,6 +334,7 @@ void CombatPlugin::build(eng::App& app) {
   app.add_message<Killed>();
   app.add_message<movement::Landed>();
   if (!app.world().has_resource<KillFeed>()) app.init_resource<KillFeed>();
+  app.init_resource<LastHostileDamage>();
   app.add_systems(eng::OnEnter(GameState::InGame), insert_ready).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnExit(GameState::InGame), remove_ready);
   app.add_systems(eng::Update,
@@ -343,7 +342,9 @@ void CombatPlugin::build(eng::App& app) {
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .reads<MapEditorOpen, MatchStart, MatchDecided>();
+      .reads<MapEditorOpen, MatchStart, MatchDecided>()
+      .writes<LastHostileDamage>()
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace combat

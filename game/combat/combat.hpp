@@ -116,7 +116,7 @@ std::string kill_feed_line(const std::optional<std::string>& killer, std::string
 // The name a kill-streak weapon shows in the kill feed; others unchanged.
 std::string_view killstreak_display_name(std::string_view weapon);
 
-// last_hostile_damage_time: game/player/process_wide.hpp.
+// The last hostile damage's time: combat::LastHostileDamage (match_rules.hpp).
 
 // The combat chain's systems, in their order.
 void falling_damage(eng::World& world);

@@ -29,7 +29,6 @@ struct Rules {
   Rules(std::uint8_t mode, bool hardcore) {
     set_match_mode(mode);
     set_match_hardcore(hardcore);
-    set_last_hostile_damage_time(std::numeric_limits<float>::lowest());
   }
   ~Rules() {
     set_match_mode(0);

@@ -6,6 +6,7 @@
 // map editor is open.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "game/player/process_wide.hpp"
@@ -61,6 +62,12 @@ struct MapEditorOpen {
 };
 // False while the world has no editor.
 bool map_editor_open(const eng::World& world);
+
+// Resource: match time of the last hostile damage (lowest float before
+// any), written by the damage step and read by the respawn's grace period.
+struct LastHostileDamage {
+  float time = std::numeric_limits<float>::lowest();
+};
 
 // Maximum health now: 100, or 30 in a hardcore match.
 float max_health();

@@ -251,7 +251,7 @@ void cover_aim_fov(eng::World& world) {
   if (!cover_enabled()) return;
   const auto& view = world.resource<CoverView>();
   const float ads_fov = tunables().ads_fov;
-  const float base = settings_apply::applied_settings().fov.load(std::memory_order_relaxed);
+  const float base = settings_apply::applied_settings(world).fov;
   for (auto [e, cam, projection] : world.query<const splitscreen::SlotCamera, eng::Mut<eng::PerspectiveProjection>>()) {
     const float a = std::clamp(view.aim[slot_index(cam.slot)], 0.0f, 1.0f);
     projection.fov_y = glm::radians((1.0f - (1.0f - ads_fov) * a) * base);
@@ -328,7 +328,7 @@ void CoverPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>();
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)

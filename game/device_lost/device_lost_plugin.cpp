@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/state/phase.hpp"
 
 namespace device_lost {
 namespace {
@@ -44,7 +45,7 @@ void DeviceLostPlugin::build(eng::App& app) {
   auto secs = lose_device_seconds(text ? std::optional<std::string_view>(*text) : std::nullopt);
   if (secs && app.has_plugin<eng::RenderPlugin>()) {
     app.insert_resource(LoseDeviceTest{*secs, false, std::nullopt});
-    app.add_systems(eng::Last, lose_device_test);
+    app.add_systems(eng::Last, lose_device_test).in_set(state::Phase::Present);
   }
 }
 

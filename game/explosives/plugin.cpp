@@ -4,6 +4,7 @@
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/world/world.hpp"
 
@@ -18,15 +19,16 @@ void ExplosivesPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), load_explosive_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::Update, {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores,
-                                apply_blasts})
+  app.add_systems(eng::Update,
+                  {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores, apply_blasts})
       .chain()
       .in_set(ExplosiveSet::Chain)
       .after(grenades::GrenadeSet::Throw)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Simulate);
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
-    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update);
+    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
   }
 }
 

@@ -19,9 +19,10 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 
 namespace fire {
@@ -216,7 +217,9 @@ void fire_lights(eng::World& world) {
 void FirePlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
   register_ember_shader(app);
-  app.add_systems(eng::Update, {fire_lights, fire_embers, night_look}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {fire_lights, fire_embers, night_look})
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace fire

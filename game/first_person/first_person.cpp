@@ -74,7 +74,10 @@ void first_person_add_systems(eng::App& app) {
       .after(feel::update_feel)
       .after(live_hands::live_hands_update)
       .before(viewmodel::pose_view_models)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<live_hands::LiveHands, feel::Feel>()
+      .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after
   // this frame's posing and transform propagation.
   app.add_systems(eng::PostUpdate, body::update_own_body)

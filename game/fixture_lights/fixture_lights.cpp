@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 #include "base/ascii.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -14,6 +13,7 @@
 #include "game/fixture_lights/tunables.hpp"
 #include "game/models/units.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/layout_removal.hpp"
@@ -114,7 +114,9 @@ glm::vec3 lamp_light_position(const drelk::XModelAsset& model, const drelk::Stat
 }
 
 void FixtureLightsPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {spawn_fixture_lamps, tune_fixture_lamps}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {spawn_fixture_lamps, tune_fixture_lamps})
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace fixture_lights

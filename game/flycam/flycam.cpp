@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
@@ -19,9 +18,10 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace flycam {
 namespace {
@@ -234,10 +234,13 @@ glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, floa
 void FlycamPlugin::build(eng::App& app) {
   app.init_resource<Flycam>();
   app.add_systems(eng::OnExit(GameState::InGame), flycam_reset);
-  app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Input);
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace flycam

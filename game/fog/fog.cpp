@@ -24,6 +24,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
+#include "game/state/phase.hpp"
 
 namespace fog {
 
@@ -203,7 +204,8 @@ void FogPlugin::build(eng::App& app) {
   // Before the climate, so that the daylight's colour lands on top of it.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace fog

@@ -11,22 +11,13 @@
 
 #include "engine/core/app.hpp"
 #include "engine/render/frame.hpp"
+#include "game/atmos/map_fog.hpp"
 
 namespace drelk {
 struct Zone;
 }
 
 namespace fog {
-
-// Resource: the map's fog, inserted when a match starts. Inches and sRGB.
-struct MapFog {
-  bool enabled = false;
-  float start = 0;    // fog-free distance
-  float halfway = 0;  // distance beyond the start at which the fog is half strong
-  std::array<float, 3> colour{0, 0, 0};
-  float opacity = 1;
-  friend bool operator==(const MapFog&, const MapFog&) = default;
-};
 
 inline constexpr std::string_view kFogShaderPath = "embedded://eng/render/fog.glsl";
 std::string_view fog_shader_source();

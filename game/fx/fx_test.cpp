@@ -199,8 +199,10 @@ TEST(FxSimulation, ParticleCountsOverTime) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    settings_apply::applied_settings().effect_density = c.density;
     Scene s;
+    settings_apply::AppliedSettings applied;
+    applied.effect_density = c.density;
+    s.world.insert_resource(applied);
     s.add(std::move(c.def));
     FxRequest r;
     r.name = std::string(s.state().defs[0].name);
@@ -210,7 +212,6 @@ TEST(FxSimulation, ParticleCountsOverTime) {
       s.at(ms);
       EXPECT_EQ(s.particles(), count) << "at " << ms << " ms";
     }
-    settings_apply::applied_settings().effect_density = 1.0f;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
@@ -37,7 +38,7 @@ void FxPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time>();
+      .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));

@@ -36,12 +36,12 @@ double horizon_of(const FxDef& def, bool endless) {
   return endless ? std::numeric_limits<double>::infinity() : 10000.0;
 }
 
-float density() {
-  const float d = settings_apply::applied_settings().effect_density.load(std::memory_order_relaxed);
+float density(const eng::World& world) {
+  const float d = settings_apply::applied_settings(world).effect_density;
   return std::isfinite(d) ? d : 1.0f;
 }
 
-void fx_emit_looping(FxState& state, std::uint32_t slot) {
+void fx_emit_looping(FxState& state, std::uint32_t slot, float d) {
   FxInstance& inst = state.instances[slot];
   if (!inst.counters) return;
   const FxDef& def = state.defs[inst.def];
@@ -63,7 +63,6 @@ void fx_emit_looping(FxState& state, std::uint32_t slot) {
       ++n;
     }
   }
-  const float d = density();
   const WorldPlacement placement = inst.placement;
   for (const Emission& e : out)
     if (density_keeps(d, e.n)) spawn_element(state, slot, e.elem, placement, e.ms, static_cast<std::uint16_t>(e.n));
@@ -97,7 +96,7 @@ std::optional<glm::mat4> global_of(const eng::World& world, eng::Entity e) {
 bool request_pass(FxState& state, eng::World& world, content::Content* content, const FxAssets& assets) {
   std::vector<FxRequest> queue = std::exchange(state.requests, {});
   bool created = false;
-  const float d = density();
+  const float d = density(world);
   for (FxRequest& r : queue) {
     const double when = std::holds_alternative<At>(r.when) ? std::get<At>(r.when).ms : state.now_ms;
     if (when > state.now_ms) {
@@ -151,7 +150,7 @@ bool request_pass(FxState& state, eng::World& world, content::Content* content, 
       for (std::int64_t k = 0; k < count; ++k)
         spawn_element(state, slot, static_cast<std::uint16_t>(i), placement, when, static_cast<std::uint16_t>(k));
     }
-    fx_emit_looping(state, slot);
+    fx_emit_looping(state, slot, d);
     fx_try_retire(state, slot);
   }
   return created;
@@ -310,7 +309,7 @@ void fx_update(eng::World& world) {
         inst.counters->clear();
       }
     }
-    if (!inst.counters->empty()) fx_emit_looping(state, slot);
+    if (!inst.counters->empty()) fx_emit_looping(state, slot, density(world));
   }
 
   state.frame_batches.clear();

@@ -30,6 +30,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/world.hpp"
 #include "peskar/convert/convert.hpp"
 
@@ -396,7 +397,7 @@ int run(std::filesystem::path output) {
   g.game = game;
   app.insert_resource(std::move(g));
   app.add_systems(eng::Startup, gallery_setup);
-  app.add_systems(eng::Update, gallery_step);
+  app.add_systems(eng::Update, gallery_step).in_set(state::Phase::Present);
   return app.run();
 }
 

@@ -24,6 +24,7 @@
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_hooks.hpp"
 
@@ -466,7 +467,8 @@ void GiLivePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(has_gi_live);
+      .run_if(has_gi_live)
+      .in_set(state::Phase::Present);
   app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live);
 }
 

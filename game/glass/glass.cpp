@@ -23,9 +23,10 @@
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/melee/swings.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -316,11 +317,12 @@ void GlassPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::React);
   const auto text = base::env_text("TARNWICK_GLASSBREAK");
   if (const auto at = text ? base::parse_f32(*text) : std::nullopt) {
     app.insert_resource(BreakTest{*at});
-    app.add_systems(eng::Update, glass_break_test).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, glass_break_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Input);
   }
 }
 

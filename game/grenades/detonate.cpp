@@ -16,7 +16,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"

@@ -1,11 +1,12 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/world.hpp"
 
 namespace grenades {
@@ -21,27 +22,37 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, grenade_keys).in_set(player::InputSet::Read).run_if(in_game);
+  app.add_systems(eng::Update, grenade_keys).in_set(player::InputSet::Read).run_if(in_game).in_set(state::Phase::Input);
   app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades})
       .chain()
       .in_set(GrenadeSet::Throw)
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
-      .run_if(in_game);
-  app.add_systems(eng::Update, {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades,
-                                expire_grenade_effects})
+      .run_if(in_game)
+      .in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update,
+                  {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
       .in_set(GrenadeSet::Chain)
       .after(GrenadeSet::Throw)
-      .run_if(in_game);
+      .run_if(in_game)
+      .in_set(state::Phase::Simulate);
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
-  app.add_systems(eng::Update, record_last_view).after(GrenadeSet::Chain).run_if(in_game);
+      .run_if(in_game)
+      .in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update, record_last_view)
+      .after(GrenadeSet::Chain)
+      .run_if(in_game)
+      .in_set(state::Phase::Simulate);
   if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
     app.insert_resource(GrenadeTest{*folder});
-    app.add_systems(eng::Update, grenade_test).before(GrenadeSet::Throw).after(player::InputSet::Read).run_if(in_game);
+    app.add_systems(eng::Update, grenade_test)
+        .before(GrenadeSet::Throw)
+        .after(player::InputSet::Read)
+        .run_if(in_game)
+        .in_set(state::Phase::Input);
   }
 }
 

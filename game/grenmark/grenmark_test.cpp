@@ -13,13 +13,13 @@
 #include "game/grenmark/plugin.hpp"
 #include "game/content/zone_loaders.hpp"
 #include "game/gallery/zones.hpp"
-#include "game/grenmark/sounds.hpp"
+#include "game/audio/grenmark_sounds.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
-#include "game/weapons/catalog.hpp"
+#include "game/loadout/imported_catalog.hpp"
 #include "tools/sample_install/grenmark.hpp"
 
 namespace {

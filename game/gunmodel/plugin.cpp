@@ -12,6 +12,7 @@
 #include "game/gunmodel/reflex.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/records.hpp"
 
 namespace gunmodel {
@@ -113,7 +114,7 @@ void GunModelPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kReflexShaderPath), std::string(reflex_shader_source()));
   }
   app.world().init_resource<GunContentCaches>();
-  app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes});
+  app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes}).in_set(state::Phase::Present);
 }
 
 }  // namespace gunmodel

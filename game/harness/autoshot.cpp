@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/world_params.hpp"
 
 namespace autoshot {
@@ -165,14 +166,14 @@ void AutoShotPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_SHOT");
   if (!folder) return;
   app.insert_resource(ShotDir{*folder});
-  app.add_systems(eng::Update, auto_shot);
+  app.add_systems(eng::Update, auto_shot).in_set(state::Phase::Present);
 }
 
 void FramesPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_FRAMES");
   if (!folder) return;
   app.insert_resource(FramesDir{*folder});
-  app.add_systems(eng::Update, frame_capture);
+  app.add_systems(eng::Update, frame_capture).in_set(state::Phase::Present);
 }
 
 }  // namespace autoshot

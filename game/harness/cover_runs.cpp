@@ -23,11 +23,12 @@
 #include "game/cover/bots.hpp"
 #include "game/cover/cover_plugin.hpp"
 #include "game/harness/pawn_wait.hpp"
-#include "game/movement/mover.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace cover {
@@ -361,13 +362,17 @@ void cover_botshot_test(eng::World& world) {
 
 void CoverRunsPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, cover_botshot_test).after(bots::cover_map_build).run_if(in_game);
+  app.add_systems(eng::Update, cover_botshot_test)
+      .after(bots::cover_map_build)
+      .run_if(in_game)
+      .in_set(state::Phase::Simulate);
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
       .before(cover_take_local)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace cover

@@ -14,15 +14,16 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/harness/harness_pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
-#include "game/collision/layers.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace autoshot {
 
@@ -276,14 +277,18 @@ void MoveTestPlugin::build(eng::App& app) {
   if (harness_needs_local_pawn())
     app.add_systems(eng::Update, spawn_local_pawn_for_harness)
         .before(splitscreen::InputGathered::Gather)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input);
   if (movetest) {
     // Every frame of the movement test is the same slice of game time,
     // however long the machine takes to draw it: the phases then start and
     // end at the same steps of the movement model on every run, and their
     // lines come out the same.
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(kMoveTestFrame));
-    app.add_systems(eng::Update, move_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
+    app.add_systems(eng::Update, move_test)
+        .after(player::InputSet::Read)
+        .before(movement::MovementSet::Move)
+        .in_set(state::Phase::Input);
   }
   if (lip) {
     LipTest lt;
@@ -296,7 +301,10 @@ void MoveTestPlugin::build(eng::App& app) {
     lt.stairs = base::env_present("TARNWICK_LIPTEST_STAIRS");
     lt.sprint = base::env_present("TARNWICK_LIPTEST_SPRINT");
     app.insert_resource(std::move(lt));
-    app.add_systems(eng::Update, lip_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
+    app.add_systems(eng::Update, lip_test)
+        .after(player::InputSet::Read)
+        .before(movement::MovementSet::Move)
+        .in_set(state::Phase::Input);
   }
 }
 

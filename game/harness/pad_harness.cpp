@@ -12,8 +12,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/window/window.hpp"
-#include "game/harness/cover_runs.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/harness/cover_runs.hpp"
+#include "game/state/phase.hpp"
 
 namespace gamepad::test {
 namespace {
@@ -155,7 +156,7 @@ void start_pad_test(eng::App& app) {
   t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
   app.insert_resource(std::move(t));
-  app.add_systems(eng::First, run_pad_test).in_set(PadFeed::Produce);
+  app.add_systems(eng::First, run_pad_test).in_set(PadFeed::Produce).in_set(state::Phase::Input);
 }
 
 }  // namespace gamepad::test

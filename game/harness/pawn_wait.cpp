@@ -8,6 +8,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "game/player/lean_run.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace autoshot {
 
@@ -48,7 +49,8 @@ void LeanTestWaitPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, lean_test_wait)
       .after(eng::InputSystems::Update)
       .before(player::lean_test)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace autoshot

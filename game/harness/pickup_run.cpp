@@ -15,13 +15,14 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/harness/pawn_wait.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pose_history.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickups.hpp"
-#include "game/state/game_state.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace pickups {
@@ -135,7 +136,8 @@ void PickupRunPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, pickup_test_run)
       .after(pickup_attach_inputs)
       .before(pickup_swap)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace pickups

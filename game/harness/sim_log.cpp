@@ -13,8 +13,9 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
-#include "game/movement/mover.hpp"
 #include "game/match/match.hpp"
+#include "game/movement/mover.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -117,7 +118,7 @@ void SimLogPlugin::build(eng::App& app) {
   app.insert_resource(SimLimit{*seconds});
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
-  app.add_systems(eng::Update, sim_log);
+  app.add_systems(eng::Update, sim_log).in_set(state::Phase::React);
 }
 
 }  // namespace autoshot

@@ -7,6 +7,7 @@
 
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/state/phase.hpp"
 
 namespace autoshot {
 
@@ -128,7 +129,10 @@ void ViewModelTestPlugin::build(eng::App& app) {
   auto folder = base::env_text("TARNWICK_VMTEST");
   if (!folder) return;
   app.insert_resource(VmTestDir{*folder});
-  app.add_systems(eng::Update, view_model_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
+  app.add_systems(eng::Update, view_model_test)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace autoshot

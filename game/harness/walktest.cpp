@@ -15,6 +15,7 @@
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace walktest {
 namespace {
@@ -140,7 +141,8 @@ void WalkTestPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, walk_test_step)
       .after(splitscreen::InputGathered::Gather)
       .before(player::InputSet::Read)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace walktest

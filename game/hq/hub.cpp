@@ -36,7 +36,7 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"

@@ -45,6 +45,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/sorrel/plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -632,7 +633,7 @@ void KillcamPlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>()
+      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
       .writes<killcam::Killcam>();
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),

@@ -17,7 +17,7 @@
 
 #include "engine/core/entity.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/models/anim_clip.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/stats.hpp"

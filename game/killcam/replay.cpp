@@ -136,9 +136,9 @@ void killcam_camera(eng::World& world) {
     tf.translation = killer->position + glm::vec3(0.0f, killer->eye_height, 0.0f);
     tf.rotation = eye_rotation(killer->view_yaw, killer->view_pitch);
     camera = tf;
-    const auto& applied = settings_apply::applied_settings();
-    fov = killcam_fov(player::player_fov(), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
-                      applied.ads_fov_scaled.load());
+    const auto& applied = settings_apply::applied_settings(world);
+    fov = killcam_fov(player::player_fov(world), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
+                      applied.ads_fov_scaled);
   }
   if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT"))
     if (auto victim = record::interpolate_pawn(*sample, r.kill.victim)) {

@@ -27,6 +27,7 @@
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
+#include "game/match_exit/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/stats.hpp"
@@ -93,21 +94,16 @@ void prewarm_laptop_screen(eng::World& world, std::optional<eng::Entity> camera)
 
 void finish(Prewarm& p) {
   p.done = true;
-  prewarm_running().store(false);
+  p.running = false;
 }
 
 }  // namespace
-
-std::atomic<bool>& prewarm_running() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 std::span<const std::string_view> prewarm_effects() { return kEffects; }
 
 void prewarm_reset(eng::World& world) {
   world.resource_mut<Prewarm>() = Prewarm{};
-  prewarm_running().store(true);
+  world.resource_mut<Prewarm>().running = true;
 }
 
 void prewarm_props(eng::World& world) {
@@ -117,7 +113,8 @@ void prewarm_props(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& p = world.resource_mut<Prewarm>();
   if (!p.started_at) p.started_at = now;
-  if (!settle::settling().load() || now - *p.started_at > 3.0f || perf::perf_option_set_env("all") ||
+  const auto* gate = world.try_resource<settle::SettleGate>();
+  if (!(gate && gate->closed) || now - *p.started_at > 3.0f || perf::perf_option_set_env("all") ||
       perf::perf_option_set_env("prewarm")) {
     finish(p);
     return;
@@ -214,7 +211,7 @@ void prewarm_abort(eng::World& world) {
   auto& p = world.resource_mut<Prewarm>();
   for (eng::Entity e : p.spawned) world.commands().despawn(e);
   p.spawned.clear();
-  prewarm_running().store(false);
+  p.running = false;
 }
 
 void add_prewarm_systems(eng::App& app) {
@@ -223,7 +220,9 @@ void add_prewarm_systems(eng::App& app) {
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
       .in_set(state::Phase::Input)
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settle::SettleGate>()
+      .writes<Prewarm>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);
 }
 

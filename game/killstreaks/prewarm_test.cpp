@@ -31,10 +31,10 @@ struct Warm {
     w.insert_resource(content::Content{});
     const eng::Transform cam = eng::Transform::from_xyz(0, 2, 0);
     w.spawn(player::MainCamera{}, cam, eng::GlobalTransform::from(cam));
-    settle::settling().store(true);
+    w.insert_resource(settle::SettleGate{.closed = true});
     w.run_system(prewarm_reset);
   }
-  ~Warm() { settle::settling().store(false); }
+  bool running() const { return w.resource<Prewarm>().running; }
   void frame(float dt = 1.0f / 60) {
     auto& time = w.resource_mut<eng::Time>();
     time.advance_virtual(eng::from_secs(dt));
@@ -50,7 +50,7 @@ struct Warm {
 
 TEST(Prewarm, DrawsFourGroupsForEightFramesThenLetsTheGateGo) {
   Warm m;
-  EXPECT_TRUE(prewarm_running().load());
+  EXPECT_TRUE(m.running());
   m.frame();
   // A map without any of the models still gets its four (empty) groups.
   EXPECT_EQ(m.named("streak prewarm"), 4u);
@@ -58,21 +58,21 @@ TEST(Prewarm, DrawsFourGroupsForEightFramesThenLetsTheGateGo) {
   EXPECT_EQ(prewarm_effects().size(), 13u);
   for (int i = 0; i < 6; ++i) m.frame();
   EXPECT_EQ(m.named("streak prewarm"), 4u);
-  EXPECT_TRUE(prewarm_running().load());
+  EXPECT_TRUE(m.running());
   m.frame();
   EXPECT_EQ(m.named("streak prewarm"), 0u);
   EXPECT_TRUE(m.w.resource<Prewarm>().done);
-  EXPECT_FALSE(prewarm_running().load());
+  EXPECT_FALSE(m.running());
 }
 
 TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
   {
     Warm m;
-    settle::settling().store(false);
+    m.w.resource_mut<settle::SettleGate>().closed = false;
     m.frame();
     EXPECT_TRUE(m.w.resource<Prewarm>().done);
     EXPECT_EQ(m.named("streak prewarm"), 0u);
-    EXPECT_FALSE(prewarm_running().load());
+    EXPECT_FALSE(m.running());
   }
   {
     Warm m;
@@ -81,7 +81,7 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
     EXPECT_FALSE(m.w.resource<Prewarm>().done);
     m.frame(3.5f);
     EXPECT_TRUE(m.w.resource<Prewarm>().done);
-    EXPECT_FALSE(prewarm_running().load());
+    EXPECT_FALSE(m.running());
   }
   {
     Warm m;
@@ -89,7 +89,7 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
     EXPECT_EQ(m.named("streak prewarm"), 4u);
     m.w.run_system(prewarm_abort);
     EXPECT_EQ(m.named("streak prewarm"), 0u);
-    EXPECT_FALSE(prewarm_running().load());
+    EXPECT_FALSE(m.running());
   }
 }
 
@@ -121,7 +121,7 @@ TEST(Prewarm, DrawsTheLaptopScreenOnceForTheApp) {
   EXPECT_EQ(screen_roots(), 0u);
   EXPECT_EQ(m.named("laptop prop screen"), 0u);
   // The next match.
-  settle::settling().store(true);
+  m.w.resource_mut<settle::SettleGate>().closed = true;
   m.w.run_system(prewarm_reset);
   for (int i = 0; i < 3; ++i) m.frame();
   EXPECT_EQ(screen_roots(), 0u);

@@ -14,20 +14,6 @@ float lasergun_tune(std::string_view name, float default_value) {
   return tune::tune_get(key, default_value);
 }
 
-bool weapon_has_irlaser(std::string_view spec) {
-  const std::size_t colon = spec.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string_view rest = spec.substr(colon + 1);
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t plus = rest.find('+', start);
-    if (plus == std::string_view::npos) plus = rest.size();
-    if (rest.substr(start, plus - start) == "irlaser") return true;
-    start = plus + 1;
-  }
-  return false;
-}
-
 LaserReach laser_reach(const eng::physics::SpatialQuery& spatial, glm::vec3 origin, glm::vec3 direction,
                        eng::Entity own_pawn,
                        const std::function<std::optional<eng::Entity>(eng::Entity)>& hitbox_owner) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/entity.hpp"
 #include "game/collision/layers.hpp"
+#include "game/loadout/irlaser.hpp"
 
 namespace eng::physics {
 class SpatialQuery;
@@ -26,8 +27,7 @@ struct LaserRay {
 
 // "lasergun." + name through the tunables, else the default.
 float lasergun_tune(std::string_view name, float default_value);
-// The spec's attachments (after its first colon) hold "irlaser" exactly.
-bool weapon_has_irlaser(std::string_view spec);
+// weapon_has_irlaser: game/loadout/irlaser.hpp.
 
 inline constexpr float kLaserRange = 38.1f;  // metres (1500 inches)
 inline constexpr std::uint32_t kLaserMask = collision::kMaskWorldShotClipHitbox;

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "game/bots/night_vision_mark.hpp"
+
 namespace laser {
 
 struct LaserSight {};
 struct LaserMode {};
-struct BotNightVision {};
 
 // A local view's night vision: when it was last switched (clock seconds) and whether it is on.
 struct NightVisionRecord {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/entity.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
 
@@ -43,9 +44,6 @@ struct PawnClass {
   std::uint64_t inventory_camo = 0;      // used only for "rpg_mp"
   friend bool operator==(const PawnClass&, const PawnClass&) = default;
 };
-
-// Component: the pawn waits for a class choice.
-struct AwaitingClass {};
 
 // Resource: a class chosen by each local player (split-screen slots 0..3),
 // taken by the player's pawn.

@@ -25,9 +25,10 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -251,8 +252,12 @@ void LoadoutPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
       .before(weapons::WeaponSet::Fire)
-      .reads<combat::RespawnHolds, combat::MatchStart>();
-  app.add_systems(eng::Update, last_stand_sidearm).after(LoadoutSet::Chain).before(weapons::WeaponSet::Fire);
+      .reads<combat::RespawnHolds, combat::MatchStart>()
+      .in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update, last_stand_sidearm)
+      .after(LoadoutSet::Chain)
+      .before(weapons::WeaponSet::Fire)
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace loadout

@@ -14,13 +14,14 @@
 #include "game/atmos/climate.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/state/current_map.hpp"
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
-#include "game/state/game_state.hpp"
 #include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace look_editor {
 
@@ -366,14 +367,16 @@ void LookEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();
   app.add_systems(eng::Update, look_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
-      .before(player::grab_cursor);
+      .before(player::grab_cursor)
+      .in_set(state::Phase::Input);
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load);
   app.add_systems(eng::OnEnter(GameState::InGame), look_file_load).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnExit(GameState::InGame), close_on_leave);
   app.add_systems(eng::Update, {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
                                 look_editor_buttons, look_panel_refresh, water_look})
-      .chain();
-  app.add_systems(eng::PostUpdate, sun_look).before(eng::TransformSystems::Propagate);
+      .chain()
+      .in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, sun_look).before(eng::TransformSystems::Propagate).in_set(state::Phase::Present);
 }
 
 }  // namespace look_editor

@@ -42,23 +42,24 @@
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/layout/layout.hpp"
+#include "game/layout/sync.hpp"
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/guides.hpp"
-#include "game/layout/layout.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/map_editor/picking.hpp"
 #include "game/map_editor/selftest.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/map_editor/thumbs.hpp"
 #include "game/models/units.hpp"
-#include "game/layout/sync.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/load_hooks.hpp"
@@ -1240,7 +1241,8 @@ void MapEditorPlugin::build(eng::App& app) {
   };
   app.add_systems(eng::Update, map_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
-      .reads<combat::MapEditorOpen>();
+      .reads<combat::MapEditorOpen>()
+      .in_set(state::Phase::Input);
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
@@ -1256,16 +1258,17 @@ void MapEditorPlugin::build(eng::App& app) {
       .chain()
       .in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit).writes<combat::MapEditorOpen>();
-  app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
-                                map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
-                                layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
-                                map_editor_selection, map_editor_guides,
-                                map_editor_thumbnail_models, actors::actor_idle_update})
+  app.add_systems(eng::Update,
+                  {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
+                   map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
+                   layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh, map_editor_selection,
+                   map_editor_guides, map_editor_thumbnail_models, actors::actor_idle_update})
       .chain()
       .after(map_editor_input_context)
       .before(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<combat::MapEditorOpen>();
+      .writes<combat::MapEditorOpen>()
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace map_editor

@@ -15,8 +15,9 @@
 #include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
 #include "game/mapfx/tunables.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 
@@ -188,7 +189,7 @@ eng::Transform createfx_transform(const CreatefxEntry& e) {
 void MapFxPlugin::build(eng::App& app) {
   app.init_resource<Started>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_started);
-  app.add_systems(eng::Update, map_fx_place).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, map_fx_place).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
 }
 
 }  // namespace mapfx

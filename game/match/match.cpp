@@ -36,7 +36,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/supply/supply.hpp"
-#include "game/target_practice/target_practice.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"

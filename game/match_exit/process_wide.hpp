@@ -7,28 +7,12 @@
 #include <optional>
 #include <string>
 
-namespace settle {
-// The gate is closed (the fresh world is held back until it settled); how
-// far settling has come (0 to 1); the render pipelines still compiling and
-// the render frames in a row without a new one (written by the render side).
-std::atomic<bool>& settling();
-std::atomic<float>& settle_progress();
-std::atomic<std::uint32_t>& pipelines_compiling();
-std::atomic<std::uint32_t>& pipeline_quiet_frames();
-}  // namespace settle
-
 namespace killcam {
 // The round-end mark: posts the engine time of a round end (search and
 // destroy and sabotage on the host, the host's round-over message on a
 // guest); the final killcam takes it on its next update.
 void request_final_killcam(float round_end_time);
 }  // namespace killcam
-
-namespace netplay {
-// This game plays a networked match as a guest: raised by the networked
-// match's start, lowered by its clean-up.
-bool playing_as_guest();
-}  // namespace netplay
 
 namespace campaign {
 // A campaign level is running, and its script has taken the player's weapons.
@@ -62,10 +46,3 @@ namespace bots {
 // taken (swapped to false) by the bots' navigation reset.
 std::atomic<bool>& layout_changed();
 }  // namespace bots
-
-namespace killstreaks::prewarm {
-// Raised from entering a match until the kill streaks' prewarm is done (or
-// gave up); the settle gate waits for it.
-std::atomic<bool>& prewarm_running();
-}  // namespace killstreaks::prewarm
-

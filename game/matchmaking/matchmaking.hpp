@@ -19,7 +19,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/online/join_in_progress.hpp"
+#include "game/netplay/join_in_progress.hpp"
 #include "game/online/online.hpp"
 #include "game/online/pipe.hpp"
 
@@ -141,6 +141,9 @@ void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now);
 void matchmaker_system(eng::World& world);
 
 // Body of the "matchmaking" thread.
+// Why browsing fails when no relay was named: the built-in entry names none.
+extern const std::string_view kNoRelayConfigured;
+
 void matchmaking_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results);
 
 struct MatchmakingPlugin : eng::Plugin {

@@ -383,6 +383,23 @@ TEST(PublicMatchmaking, PlayersMeetThroughPublicMatchmaking) {
   online::online_reset(host);
 }
 
+// With no relay named, browsing does not dial the built-in entry (which
+// answers nobody) but says at once how to configure one.
+TEST(PublicMatchmaking, NoRelayConfiguredIsSaidNotDialled) {
+  Env env;
+  env.set("TARNWICK_RELAYS", "");
+  env.set("TARNWICK_RELAY", "");
+  Matchmaker mm;
+  online::OnlineState state;
+  float now = 0;
+  mm.state = search::Searching{now, now, {}};
+  ASSERT_TRUE(frames_until({{&mm, &state}},
+                           [&] { return !mm.relays.empty() && mm.relays[0].error.has_value(); }, now));
+  EXPECT_EQ(mm.relays[0].relay, multiplayer::online::builtin_relay_endpoint());
+  EXPECT_EQ(*mm.relays[0].error, kNoRelayConfigured);
+  online::online_reset(state);
+}
+
 // A local relay address with nothing listening: the first request starts the
 // test relay there and browses it; with no lobby anywhere the search hosts.
 TEST(PublicMatchmaking, StartsATestRelayWhenNoneListens) {

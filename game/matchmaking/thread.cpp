@@ -39,6 +39,9 @@ bool nothing_listens(const Udp::endpoint& address) {
 
 asio::awaitable<base::Result<std::unique_ptr<Browser>>> connect_browser(asio::io_context& io,
                                                                         const RelayEndpoint& relay) {
+  // The built-in entry names no running relay: asking it only ends in a
+  // handshake timeout, so tell the player how to name one instead.
+  if (relay == mo::builtin_relay_endpoint()) co_return base::fail(std::string(kNoRelayConfigured));
   auto address = mo::resolve_relay_address(relay);
   if (!address) co_return std::unexpected(address.error());
   if (mo::relay_is_local(relay) && nothing_listens(*address)) {
@@ -48,6 +51,13 @@ asio::awaitable<base::Result<std::unique_ptr<Browser>>> connect_browser(asio::io
   }
   co_return co_await Browser::connect(io, relay);
 }
+
+}  // namespace
+
+const std::string_view kNoRelayConfigured =
+    "no relay is configured; set TARNWICK_RELAY (or TARNWICK_RELAYS) to a relay's host:port";
+
+namespace {
 
 std::uint16_t ping_of(std::chrono::nanoseconds rtt) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count();

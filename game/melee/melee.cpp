@@ -20,14 +20,15 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -276,8 +277,13 @@ void melee_attack(eng::World& world) {
 void MeleePlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();
   app.add_message<weapons::HitConfirmed>();
-  app.add_systems(eng::Update, {melee_insert_input, melee_read_key}).in_set(player::InputSet::Read);
-  app.add_systems(eng::Update, melee_attack).after(player::InputSet::Read).before(weapons::WeaponSet::Fire);
+  app.add_systems(eng::Update, {melee_insert_input, melee_read_key})
+      .in_set(player::InputSet::Read)
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, melee_attack)
+      .after(player::InputSet::Read)
+      .before(weapons::WeaponSet::Fire)
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace melee

@@ -16,7 +16,7 @@
 #include "game/combat/combat.hpp"
 #include "drelk/xanim/anim.hpp"
 #include "engine/core/app.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/killcam/record.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/thirdperson/anim.hpp"

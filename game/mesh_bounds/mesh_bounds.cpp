@@ -5,6 +5,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/state/phase.hpp"
 
 namespace mesh_bounds {
 namespace {
@@ -52,6 +53,8 @@ void clear_mesh_bounds_registry() {
   registry().boxes.clear();
 }
 
-void MeshBoundsPlugin::build(eng::App& app) { app.add_systems(eng::PostUpdate, apply_registered_bounds); }
+void MeshBoundsPlugin::build(eng::App& app) {
+  app.add_systems(eng::PostUpdate, apply_registered_bounds).in_set(state::Phase::Present);
+}
 
 }  // namespace mesh_bounds

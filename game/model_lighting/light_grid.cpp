@@ -201,10 +201,10 @@ std::vector<std::uint8_t> tod_light_grid(const GridVolume& v, std::span<const Gr
   return out;
 }
 
-bool map_lighting_live() {
+bool map_lighting_live(const eng::World& world) {
   if (atmos::rt_lighting_mode() != atmos::RtLightingMode::Off) return false;
   if (auto v = base::env_text("TARNWICK_MAPLIGHTING")) return base::iequals(*v, "live");
-  return settings_apply::applied_settings().live_lightmaps.load(std::memory_order_relaxed);
+  return settings_apply::applied_settings(world).live_lightmaps;
 }
 
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const RebakedGrid* rebaked,

@@ -103,7 +103,7 @@ std::vector<std::uint8_t> tod_light_grid(const GridVolume& volume, std::span<con
 
 // True when the map's lighting is live: never with ray-traced lighting;
 // TARNWICK_MAPLIGHTING "live" (any case) when set, else the setting r_lightmaps "live".
-bool map_lighting_live();
+bool map_lighting_live(const eng::World& world);
 
 // The grid built from a world's sparse grid (before anything is spawned).
 struct BuiltGrid {

@@ -7,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -18,17 +19,17 @@
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/model_lighting/light_grid.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/world.hpp"
-#include "engine/core/log.hpp"
 #include <fmt/format.h>
 
 namespace model_lighting {
@@ -39,7 +40,7 @@ namespace {
 void update_grid_intensity(eng::World& world) {
   const auto* weather = world.try_resource<const atmos::climate::Weather>();
   const float w = wetness_factor(weather);
-  model_light_wetness().store(w, std::memory_order_relaxed);
+  world.set_resource_if_changed(ModelLightWetness{w});
   const bool off = base::env_present("TARNWICK_VM_NOGRID");
   const float night = fire::night_ambient_factor();
   for (auto [e, volume, base] : world.query<eng::Mut<eng::IrradianceVolume>, const GridIntensity>())
@@ -65,9 +66,9 @@ void update_view_model_sun(eng::World& world) {
   if (!pick) return;
   const Light sun = lights[*pick];
   const bool shadows =
-      fp_env_switch(settings_apply::applied_settings().vm_lighting.load(std::memory_order_relaxed), "LIGHTING") &&
+      fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING") &&
       sun.light.shadows_enabled;
-  const float wet = model_light_wetness().load(std::memory_order_relaxed);
+  const float wet = model_light_wetness(world);
   const bool no_sun = base::env_present("TARNWICK_VM_NOSUN");
   const glm::vec3 to_sun = sun.tf.rotation * glm::vec3(0, 0, 1);
   struct Eye {
@@ -135,7 +136,7 @@ void update_vm_fill(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float dt = time.delta_secs();
   const double elapsed = time.elapsed_secs_f64();
-  const float fill = tune::get(tunable::kVmFill) * model_light_wetness().load(std::memory_order_relaxed);
+  const float fill = tune::get(tunable::kVmFill) * model_light_wetness(world);
   const float k = 1.0f - std::exp(-4.0f * dt);
   const float floor = 0.03f * grid->reference;
   auto& state = world.local<std::vector<FillEntry>>();
@@ -195,7 +196,7 @@ void update_vm_shine(eng::World& world) {
   const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength() : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
-  if (fp_env_switch(settings_apply::applied_settings().vm_lighting.load(std::memory_order_relaxed), "LIGHTING"))
+  if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
     for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
       if (slot.slot == 0) {
         eye_light = light_grid_sample(*grid, glm::vec3(gt.matrix[3]));
@@ -205,7 +206,7 @@ void update_vm_shine(eng::World& world) {
   const float before = s;
   s = smooth_shine(s, shine_target(eye_light, grid->reference, g), dt);
   const float moved = std::abs(before - s);
-  const float wet = model_light_wetness().load(std::memory_order_relaxed);
+  const float wet = model_light_wetness(world);
   const bool off = base::env_present("TARNWICK_VM_NOSHINE");
   auto* store = world.try_resource_mut<eng::Assets<eng::ExtendedMaterial>>();
   if (store == nullptr) return;
@@ -268,9 +269,9 @@ glm::vec3 fill_direction(std::uint32_t face) {
   return {n.x, n.z, -n.y};
 }
 
-std::atomic<float>& model_light_wetness() {
-  static std::atomic<float> v{1.0f};
-  return v;
+float model_light_wetness(const eng::World& world) {
+  const auto* wet = world.try_resource<ModelLightWetness>();
+  return wet ? wet->factor : 1.0f;
 }
 
 bool fp_env_switch(bool fallback, std::string_view name) {
@@ -319,6 +320,7 @@ void clear_light_grid(eng::World& world) {
 }  // namespace
 
 void ModelLightingPlugin::build(eng::App& app) {
+  app.init_resource<ModelLightWetness>();
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   hooks.build_model_lighting = [](eng::Commands& commands, const drelk::GfxWorldAsset& gfx,
                                   eng::Assets<eng::Image>& images, const world::RebakedGrid* rebaked) {
@@ -328,7 +330,12 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .in_set(ModelLightSet::Frame)
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>()
+      .writes<ModelLightWetness>()
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace model_lighting

@@ -17,7 +17,17 @@ struct Weather;
 
 namespace model_lighting {
 
-// model_light_wetness: game/player/process_wide.hpp.
+// Resource: the model-light wetness factor (1 when dry), written each frame
+// by the grid's intensity step, the first of the model-lighting systems
+// (ModelLightSet::Frame); read by the lamps of the gun in hand and the
+// characters' probe shine.
+struct ModelLightWetness {
+  float factor = 1.0f;
+  friend bool operator==(const ModelLightWetness&, const ModelLightWetness&) = default;
+};
+enum class ModelLightSet : std::uint8_t { Frame };
+// The world's wetness factor; 1 in a world without it.
+float model_light_wetness(const eng::World& world);
 
 // A first-person switch: TARNWICK_FP_<name> when set ("0" off, anything else
 // on), else `fallback`.

@@ -12,6 +12,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
+#include "game/state/phase.hpp"
 
 namespace models {
 namespace {
@@ -259,7 +260,9 @@ void animate_skeletons(eng::World& world) {
 }
 
 void ModelsPlugin::build(eng::App& app) {
-  app.add_systems(eng::PostUpdate, animate_skeletons).before(eng::TransformSystems::Propagate);
+  app.add_systems(eng::PostUpdate, animate_skeletons)
+      .before(eng::TransformSystems::Propagate)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace models

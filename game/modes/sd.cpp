@@ -26,9 +26,9 @@
 #include "game/player/local_player.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
-#include "game/target_practice/target_practice.hpp"
 
 namespace modes::sd {
 namespace {

@@ -24,6 +24,7 @@
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/state/phase.hpp"
 
 namespace motes {
 namespace {
@@ -127,7 +128,7 @@ void MotesPlugin::build(eng::App& app) {
     assets->add_shader(kMotesVertexPath, std::string(motes_vertex_source()));
     assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));
   }
-  app.add_systems(eng::Update, motes_update).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, motes_update).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
 }
 
 std::string_view motes_vertex_source() {

@@ -8,13 +8,14 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
-#include "game/combat/dead.hpp"
+#include "game/dev/program_env.hpp"
+#include "game/movement/dead.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/net_posed.hpp"
 #include "game/movement/tunables.hpp"
-#include "game/player/local_player.hpp"
-#include "game/dev/program_env.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 
 namespace movement {
@@ -115,11 +116,14 @@ void halt_frozen(eng::World& world) {
 void MovementPlugin::build(eng::App& app) {
   if (!app.world().has_resource<MoveTuning>()) app.insert_resource(MoveTuning{});
   app.add_message<Landed>();
-  app.add_systems(eng::Update, load_mantle_anims).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, load_mantle_anims)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Simulate);
   app.add_systems(eng::Update, {move_pawns, halt_frozen})
       .in_set(MovementSet::Move)
       .after(load_mantle_anims)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace movement

@@ -89,6 +89,16 @@ void net_shot_counter(eng::World& world) {
   for (eng::Entity e : hits) count(e, true);
 }
 
+eng::Node graph::graph_panel_node() {
+  eng::Node node;
+  node.position_type = eng::PositionType::Absolute;
+  node.left = eng::Val::px(8);
+  node.top = eng::Val::percent(30);
+  node.padding = eng::UiRect::axes(eng::Val::px(10), eng::Val::px(8));
+  node.border = eng::UiRect::all(eng::Val::px(2));
+  return node;
+}
+
 void net_graph_update(eng::World& world) {
   struct Times {
     float refresh = 0, log = 0;
@@ -127,13 +137,7 @@ void net_graph_update(eng::World& world) {
     txt.text = text;
     return;
   }
-  eng::Node node;
-  node.position_type = eng::PositionType::Absolute;
-  node.left = eng::Val::px(8);
-  node.top = eng::Val::px(64);
-  node.padding = eng::UiRect::axes(eng::Val::px(10), eng::Val::px(8));
-  node.border = eng::UiRect::all(eng::Val::px(2));
-  world.commands().spawn(node, eng::Text{text}, eng::TextFont{eng::FontId{}, 15.0f, 400.0f},
+  world.commands().spawn(graph::graph_panel_node(), eng::Text{text}, eng::TextFont{eng::FontId{}, 15.0f, 400.0f},
                          eng::TextColor{{236.0f / 255, 234.0f / 255, 226.0f / 255, 1.0f}}, eng::TextShadow{},
                          eng::BackgroundColor{{14.0f / 255, 18.0f / 255, 19.0f / 255, 0.78f}},
                          eng::BorderColor{{115.0f / 255, 217.0f / 255, 89.0f / 255, 1.0f}}, eng::GlobalZIndex{1000},

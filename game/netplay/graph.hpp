@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
 
 namespace netplay {
 struct NetStats;
@@ -30,6 +31,11 @@ bool netgraph_enabled();
 // late the frames that log them come; a clock more than 5 s behind starts
 // again from `now`.
 float next_line_due(float due, float now);
+
+// The panel's node: at the left edge, under the minimap and its frame (which
+// reach 27% of the window's height in either HUD style), so the two never
+// cover each other whatever the window's size.
+eng::Node graph_panel_node();
 
 }  // namespace graph
 

@@ -17,7 +17,7 @@
 #include "engine/core/log.hpp"
 #include "game/bots/fallback.hpp"
 #include "game/content/content.hpp"
-#include "game/laser/ray.hpp"
+#include "game/loadout/irlaser.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/session.hpp"

@@ -37,6 +37,7 @@
 #include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/match/match.hpp"
+#include "game/netplay/join_in_progress.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -51,7 +52,6 @@
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/online/join_in_progress.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -117,15 +117,8 @@ float snapshot_hz(float tuning_hz) {
 
 // ---- start and end ----------------------------------------------------------
 
-namespace {
-std::atomic<bool> g_playing_as_guest{false};
-}  // namespace
-
-bool playing_as_guest() { return g_playing_as_guest.load(); }
-
 void start_networked_match(eng::World& world) {
   const NetStart* start = world.try_resource<NetStart>();
-  g_playing_as_guest = start && start->player != 0;
   if (start && start->player == 0) world.init_resource<matchmaking::AcceptsJoinInProgress>();
   else world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (!start) return;
@@ -157,7 +150,6 @@ void start_networked_match(eng::World& world) {
 
 void netplay_exit_cleanup(eng::World& world) {
   publish_ping_table({});
-  g_playing_as_guest = false;
   world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.

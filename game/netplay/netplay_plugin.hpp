@@ -126,8 +126,6 @@ float engine_now(const eng::World& world);
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 
-// playing_as_guest: game/match_exit/process_wide.hpp.
-
 // A bot that could make way for a joining player.
 struct BotCandidate {
   std::string name;

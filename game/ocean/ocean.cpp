@@ -18,9 +18,10 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/tunables.hpp"
 #include "game/content/content.hpp"
-#include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -314,7 +315,8 @@ void OceanPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(showcase);
+      .run_if(showcase)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace ocean

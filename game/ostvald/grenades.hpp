@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game/explosives/defs.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/ostvald/catalog.hpp"
 
 namespace eng {

@@ -12,10 +12,10 @@
 #include "game/audio/bank.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
-#include "game/ostvald/gun_sounds.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/ostvald/weapon_record.hpp"
-#include "game/weapons/catalog.hpp"
+#include "game/loadout/imported_catalog.hpp"
 #include "tools/sample_install/ostvald.hpp"
 
 namespace {

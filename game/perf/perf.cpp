@@ -25,6 +25,8 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/dev/program_env.hpp"
+#include "game/fx_request/request.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"
@@ -34,9 +36,8 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
-#include "game/dev/program_env.hpp"
-#include "game/fx_request/request.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -723,10 +724,14 @@ std::optional<glm::uvec2> parse_window_size(std::string_view value) {
 
 void PerfPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_SETAT"))
-    app.add_systems(eng::Update, apply_timed_settings).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, apply_timed_settings)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input);
   if (auto dir = base::env_text("TARNWICK_SHADOWTEST")) {
     app.insert_resource(ShadowTestDir{*dir});
-    app.add_systems(eng::Update, shadow_cascade_test).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, shadow_cascade_test)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Present);
   }
   auto list = base::env_text("TARNWICK_PERF");
   if (!list) return;
@@ -735,24 +740,29 @@ void PerfPlugin::build(eng::App& app) {
   // Frame timings stay comparable whatever window is in front.
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
-  app.add_systems(eng::First, main_phase_begin);
+  app.add_systems(eng::First, main_phase_begin).in_set(state::Phase::Input);
   app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws,
-                              log_upscaling_pipelines});
+                              log_upscaling_pipelines})
+      .in_set(state::Phase::Present);
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
-  app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end}).chain();
-  if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes);
+  app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end})
+      .chain()
+      .in_set(state::Phase::Present);
+  if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, report_collider_trees)
       .after(eng::physics::PhysicsSet::Step)
-      .before(eng::physics::PhysicsSet::MaintainTree);
+      .before(eng::physics::PhysicsSet::MaintainTree)
+      .in_set(state::Phase::Present);
   app.add_systems(eng::Update, force_aim)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
-      .run_if(perf_ads_enabled);
+      .run_if(perf_ads_enabled)
+      .in_set(state::Phase::Input);
   if (auto text = base::env_text("TARNWICK_HOLDVIEW"))
     if (auto view = parse_holdview(*text)) app.insert_resource(HeldView{*view});
-  app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate);
+  app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate).in_set(state::Phase::Present);
 }
 
 void PerfPlugin::finish(eng::App& app) {

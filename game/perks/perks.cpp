@@ -6,20 +6,19 @@
 #include <fmt/format.h>
 
 #include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/state/game_state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
-#include "base/number.hpp"
-#include "engine/core/log.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -28,6 +27,8 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -182,12 +183,23 @@ void last_stand_test_run(eng::World& world) {
 void PerksPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_LASTSTANDTEST")) {
     app.world().insert_resource(LastStandTest{base::env_text("TARNWICK_LASTSTANDTEST").value_or(std::string()), true});
-    app.add_systems(eng::Update, last_stand_test_run).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, last_stand_test_run)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input);
   }
   install_last_stand_hooks(app.world());
-  app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed}).chain().after(weapons::WeaponSet::Fire);
-  app.add_systems(eng::Update, downed_move_input).after(player::InputSet::Read).before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, hold_breath_sway).after(player::InputSet::Read).before(weapons::WeaponSet::Fire);
+  app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update, downed_move_input)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, hold_breath_sway)
+      .after(player::InputSet::Read)
+      .before(weapons::WeaponSet::Fire)
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace perks

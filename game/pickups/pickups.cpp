@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/env.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -333,7 +334,11 @@ void pickup_swap(eng::World& world) {
       hint->name = std::move(name);
     }
     if (!can_swap || !pressed || !best) continue;
+    const std::string before = state.stats ? state.stats->name : std::string("none");
     auto old = loadout::loadout_swap_in_weapon(kit, state, best->gun, best->stats, best->clip, best->reserve, now);
+    if (const auto* slot = world.get<splitscreen::LocalSlot>(e))
+      eng::log::info("pickup: player {} swapped {} for {}", slot->slot + 1, before,
+                     state.stats ? state.stats->name : std::string("none"));
     taken.insert(best->entity);
     swaps.push_back({e, player, best->entity, best->transform, std::move(old)});
   }

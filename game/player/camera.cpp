@@ -11,17 +11,17 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/bodycam/gunplay.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/loadout/loadout.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/net_role.hpp"
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
 
 namespace player {
@@ -235,7 +235,7 @@ void update_player_camera(eng::World& world) {
 
     Write w{*cam, slot.slot < 4 ? vm_cams[slot.slot] : std::nullopt, pose.eye,
             camera_rotation(pose.yaw, pose.pitch, pose.roll), std::nullopt};
-    const auto [hip, aim] = ui::scope3d::ads_fov_target(body_camera, record);
+    const auto [hip, aim] = ui::scope3d::ads_fov_target(world, body_camera, record);
     const float blend_product = ws.laser * laser_zoom;
     const float blend = std::isnan(blend_product) ? ws.ads : std::max(ws.ads, blend_product);
     w.fov_target = (hip + blend * (aim - hip)) * 0.017453292f;

@@ -8,17 +8,17 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/bodycam/gunplay.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/player/player.hpp"
 #include "game/player/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/spread.hpp"
 
 namespace player {
@@ -129,7 +129,7 @@ bool auto_lean_on(bool setting) {
 
 void mouse_look(eng::World& world) {
   const bool body_camera = bodycam::bodycam_style(world);
-  const bool invert = settings_apply::applied_settings().invert_mouse.load(std::memory_order_relaxed);
+  const bool invert = settings_apply::applied_settings(world).invert_mouse;
   const bool laptop = ui::scope3d::laptop_up().load();
   for (auto [e, input, ws, view, local] :
        world.query<const splitscreen::PlayerInput, const weapons::WeaponState, eng::Mut<movement::ViewAngles>,
@@ -138,7 +138,7 @@ void mouse_look(eng::World& world) {
     const glm::vec2 d = input.mouse_motion;
     if (d.x == 0.0f && d.y == 0.0f) continue;
     if (local && laptop) continue;
-    const float s = ui::scope3d::aim_look_scale(body_camera, ws).first;
+    const float s = ui::scope3d::aim_look_scale(world, body_camera, ws).first;
     view.yaw -= d.x * s;
     view.pitch -= (invert ? -d.y : d.y) * s;
     view.pitch = std::min(std::max(view.pitch, -kPitchLimit), kPitchLimit);
@@ -150,9 +150,9 @@ void player_input(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* role = world.try_resource<NetRole>();
   const bool net = role && role->networked;
-  const auto& applied = settings_apply::applied_settings();
-  const bool lean_on = auto_lean_on(applied.auto_lean.load(std::memory_order_relaxed));
-  const AutoLeanTuning tuning = AutoLeanTuning::read(applied.auto_lean_high.load(std::memory_order_relaxed));
+  const auto& applied = settings_apply::applied_settings(world);
+  const bool lean_on = auto_lean_on(applied.auto_lean);
+  const AutoLeanTuning tuning = AutoLeanTuning::read(applied.auto_lean_high);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!world.has_resource<StanceToggle>()) world.init_resource<StanceToggle>();
   StanceToggle toggles = world.resource<StanceToggle>();

@@ -75,8 +75,9 @@ struct EdgeSpot {
   float floor;
   float yaw;
 };
-std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world, glm::vec3 p, float eye_height) {
-  const AutoLeanTuning tuning = AutoLeanTuning::read(settings_apply::applied_settings().auto_lean_high.load());
+std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world, glm::vec3 p, float eye_height,
+                                       bool auto_lean_high) {
+  const AutoLeanTuning tuning = AutoLeanTuning::read(auto_lean_high);
   std::optional<EdgeSpot> best;
   float best_d = 0.0f;
   const auto filter = eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip);
@@ -198,7 +199,7 @@ void lean_test(eng::World& world) {
       const glm::vec3 p = world.get<eng::Transform>(*pawn)->translation;
       const auto* mover = world.get<movement::Mover>(*pawn);
       const float eye = mover ? mover->eye_height : movement::kStandEye;
-      if (auto edge = find_wall_edge(spatial->world(), p, eye)) {
+      if (auto edge = find_wall_edge(spatial->world(), p, eye, settings_apply::applied_settings(world).auto_lean_high)) {
         world.get_mut<eng::Transform>(*pawn)->translation = glm::vec3(edge->point.x, edge->floor + kInch, edge->point.z);
         *world.get_mut<movement::ViewAngles>(*pawn) = {edge->yaw, 0.0f};
         eng::log::info_to("tarnwick::player", "lean test: a wall's edge at Wrenfall {}, yaw {:.0f}",
@@ -211,12 +212,12 @@ void lean_test(eng::World& world) {
   }
   if (name == "fov90") {
     fov_override().store(90.0f);
-    settings_apply::applied_settings().ads_fov_scaled.store(true);
+    world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = true;
     world.get_mut<movement::ViewAngles>(*pawn)->yaw += kPi;
     return;
   }
   if (name == "independent") {
-    settings_apply::applied_settings().ads_fov_scaled.store(false);
+    world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = false;
     return;
   }
   if (name == "auto_lean") {

@@ -1,5 +1,3 @@
 #pragma once
-namespace player {
-// Marks the pawn this machine's player controls.
-struct LocalPlayer {};
-}  // namespace player
+// The local player's mark lives with the movement, which steers the marked pawn.
+#include "game/movement/local_player.hpp"

@@ -12,6 +12,8 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/viewer.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
@@ -19,7 +21,6 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/lean_run.hpp"
-#include "game/models/viewer.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/tunables.hpp"
@@ -30,10 +31,10 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/models/anim_player.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
@@ -133,10 +134,10 @@ void spawn_player_cameras(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count();
   std::optional<eng::ImageRef> sky;
   if (const auto* cube = world.try_resource<world::MapSkyCube>()) sky = eng::ImageRef(cube->texture);
-  const auto& applied = settings_apply::applied_settings();
+  const auto& applied = settings_apply::applied_settings(world);
 
   for (std::uint32_t i = 0; i < players; ++i) {
-    const float fov = start_fov_degrees(fov_override().load(), applied.fov.load()) * 0.017453292f;
+    const float fov = start_fov_degrees(fov_override().load(), applied.fov) * 0.017453292f;
     eng::Camera cam;
     cam.order = static_cast<int>(2 * i);
     cam.clear_color = eng::ClearColorConfig::custom(srgb(0.55f, 0.65f, 0.78f, 1.0f));
@@ -160,7 +161,7 @@ void spawn_player_cameras(eng::World& world) {
     if (players >= 2) cmds.insert(wc, eng::RenderLayers{split_world_layers(players, i)});
     else cmds.insert(wc, eng::ScreenSpaceAmbientOcclusion{eng::SsaoQuality::High, 0.25f});
 
-    const float vm_fov = start_fov_degrees(fov_override().load(), applied.fov.load()) * 0.017453292f;
+    const float vm_fov = start_fov_degrees(fov_override().load(), applied.fov) * 0.017453292f;
     eng::Camera vcam;
     vcam.order = static_cast<int>(2 * i + 1);
     vcam.clear_color = eng::ClearColorConfig::none();
@@ -254,18 +255,28 @@ void PlayerPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)
       .in_set(MatchStartSet::Spawn)
-      .after(world::spawn_map_camera);
-  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed);
+      .after(world::spawn_map_camera)
+      .reads<settings_apply::AppliedSettings>();
+  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
+      .in_set(state::Phase::Input);
   app.add_systems(eng::Update, {mouse_look, player_input})
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if(in_game);
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(in_game)
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Input);
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Present);
   if (base::env_present("TARNWICK_LEANTEST"))
-    app.add_systems(eng::PreUpdate, lean_test).after(eng::InputSystems::Update).run_if(in_game);
+    app.add_systems(eng::PreUpdate, lean_test)
+        .after(eng::InputSystems::Update)
+        .run_if(in_game)
+        .writes<settings_apply::AppliedSettings>().in_set(state::Phase::Input);
 }
 
 }  // namespace player

@@ -17,10 +17,6 @@ bool match_hardcore();
 void set_match_hardcore(bool hardcore);
 std::uint8_t sd_attacking_side();
 void set_sd_attacking_side(std::uint8_t side);
-// Match time of the last hostile damage (lowest float before any), written
-// by the damage step and read by the respawn's grace period.
-float last_hostile_damage_time();
-void set_last_hostile_damage_time(float time);
 }  // namespace combat
 
 namespace player {
@@ -37,12 +33,6 @@ namespace splitscreen {
 std::uint32_t local_player_count();
 void set_local_player_count(std::uint32_t n);
 }  // namespace splitscreen
-
-namespace model_lighting {
-// The model-light wetness factor (1 when dry), written each frame before the
-// other model-lighting systems run; read by any feature at any time.
-std::atomic<float>& model_light_wetness();
-}  // namespace model_lighting
 
 namespace perf {
 // "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).

@@ -19,6 +19,7 @@
 #include "game/collision/layers.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/world_material.hpp"
 
 namespace probe_parallax {
@@ -168,9 +169,12 @@ std::uint32_t probe_box_shot(float t, float late) {
 }
 
 void ProbeParallaxPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, fit_probe_boxes).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, fit_probe_boxes).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
   if (base::env_present("TARNWICK_PROBEBOX_AB"))
-    app.add_systems(eng::Update, probe_box_ab).after(fit_probe_boxes).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, probe_box_ab)
+        .after(fit_probe_boxes)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Present);
 }
 
 }  // namespace probe_parallax

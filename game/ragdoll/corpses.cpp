@@ -64,7 +64,7 @@ void detach_corpses(eng::World& world) {
     ++fresh;
   }
 
-  const float limit = settings_apply::applied_settings().corpse_limit.load(std::memory_order_relaxed);
+  const float limit = settings_apply::applied_settings(world).corpse_limit;
   for (eng::Entity e : corpses_to_evict(std::move(existing), fresh, corpse_limit_count(limit))) cmds.despawn(e);
 }
 

@@ -8,7 +8,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"

@@ -7,9 +7,10 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
-#include "game/explosives/exploded.hpp"
+#include "game/grenades/exploded.hpp"
 #include "game/ragdoll/systems.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
@@ -61,7 +62,8 @@ void RagdollPlugin::build(eng::App& app) {
       .after(thirdperson::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform>();
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
+             settings_apply::AppliedSettings>();
 }
 
 }  // namespace ragdoll

@@ -26,7 +26,7 @@
 #include "game/ragdoll/systems.hpp"
 #include "game/ragdoll/test_body.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/state/state.hpp"
 #include "game/wardrobe/camera.hpp"
 
@@ -196,7 +196,6 @@ TEST(CorpseLimit, CountsAndEvictions) {
 
 // Keeps the process-wide settings and variables as a test found them.
 struct SettingsGuard {
-  float corpses = settings_apply::applied_settings().corpse_limit.load();
   bool ragdolls = settings_apply::watch_flags().ragdolls_enabled.load();
   SettingsGuard() {
     ::unsetenv("TARNWICK_RAGDOLL");
@@ -204,7 +203,6 @@ struct SettingsGuard {
     ::unsetenv("TARNWICK_PERF");
   }
   ~SettingsGuard() {
-    settings_apply::applied_settings().corpse_limit.store(corpses);
     settings_apply::watch_flags().ragdolls_enabled.store(ragdolls);
   }
 };
@@ -402,9 +400,14 @@ TEST(RagdollMatch, LocalBodyReturnsToLayerZero) {
   EXPECT_FALSE(m.world().has<wardrobe::camera::LocalBody>(b));
 }
 
+void set_corpse_limit(eng::World& world, float limit) {
+  if (!world.has_resource<settings_apply::AppliedSettings>()) world.init_resource<settings_apply::AppliedSettings>();
+  world.resource_mut<settings_apply::AppliedSettings>().corpse_limit = limit;
+}
+
 TEST(RagdollMatch, CorpseLimitFollowsTheSettingDuringAMatch) {
   RagdollMatch m;
-  settings_apply::applied_settings().corpse_limit.store(16.0f);
+  set_corpse_limit(m.world(), 16.0f);
   const eng::Entity p = m.pawn({0.0f, 0.0f, 0.0f});
   std::vector<eng::Entity> corpses;
   for (int life = 0; life < 5; ++life) {
@@ -418,11 +421,11 @@ TEST(RagdollMatch, CorpseLimitFollowsTheSettingDuringAMatch) {
   }
   for (eng::Entity c : corpses) EXPECT_TRUE(m.world().has<Corpse>(c));
   // Lowered in the match: all but the two newest go in the next frame.
-  settings_apply::applied_settings().corpse_limit.store(2.0f);
+  set_corpse_limit(m.world(), 2.0f);
   m.app.update();
   for (std::size_t i = 0; i < corpses.size(); ++i) EXPECT_EQ(m.world().is_alive(corpses[i]), i >= 3) << i;
   // At one: after the next respawn only the newest corpse stays.
-  settings_apply::applied_settings().corpse_limit.store(1.0f);
+  set_corpse_limit(m.world(), 1.0f);
   m.app.update();
   EXPECT_FALSE(m.world().is_alive(corpses[3]));
   EXPECT_TRUE(m.world().is_alive(corpses[4]));

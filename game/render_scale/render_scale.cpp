@@ -13,7 +13,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/taa/taa.hpp"
+#include "game/state/phase.hpp"
 
 namespace render_scale {
 
@@ -233,9 +233,8 @@ std::optional<glm::uvec2> low_res_size(glm::uvec2 window, float share) {
 float stretch_sharpening(float share) { return (1.0f - share) * 0.5f; }
 
 void RenderScalePlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {apply_render_scale, apply_upscaler}).run_if(has_settings);
-  app.add_systems(eng::PostUpdate, apply_engine_scale).run_if(has_settings);
-  app.add_plugin<taa::TaaPlugin>();
+  app.add_systems(eng::Update, {apply_render_scale, apply_upscaler}).run_if(has_settings).in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, apply_engine_scale).run_if(has_settings).in_set(state::Phase::Present);
 }
 
 }  // namespace render_scale

@@ -122,6 +122,7 @@ struct Rig {
     app.insert_resource(std::move(s));
     app.init_resource<eng::Assets<eng::Image>>();
     app.add_plugin<RenderScalePlugin>();
+    app.add_plugin<taa::TaaPlugin>();
     window = w().spawn(eng::Window{}, eng::PrimaryWindow{});
     w().get_mut<eng::Window>(window)->size = {1920, 1080};
     main = w().spawn(player::MainCamera{}, eng::Camera{}, eng::GlobalTransform{});

@@ -21,11 +21,12 @@
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
-#include "game/scatter/tunables.hpp"
-#include "game/state/current_map.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/scatter/tunables.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/records.hpp"
@@ -518,7 +519,8 @@ void ScatterPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {scatter_place, scatter_puddle_visibility})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(preset_active);
+      .run_if(preset_active)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace scatter

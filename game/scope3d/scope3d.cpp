@@ -21,10 +21,11 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/aim.hpp"
-#include "game/scope3d/tunables.hpp"
+#include "game/player/aim.hpp"
+#include "game/player/scope_tunables.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/state/phase.hpp"
 
 namespace ui::scope3d {
 
@@ -191,9 +192,9 @@ void scope3d_update(eng::World& world) {
       if (c && (!fitted || glm::length(glm::vec2(*c)) < glm::length(glm::vec2(*fitted)))) fitted = c;
     }
   }
-  const auto& applied = settings_apply::applied_settings();
-  const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(),
-                                       applied.ads_fov_scaled.load(std::memory_order_relaxed));
+  const auto& applied = settings_apply::applied_settings(world);
+  const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(world),
+                                       applied.ads_fov_scaled);
 
   const float now = world.resource<eng::Time>().elapsed_secs();
   const glm::quat look = glm::quatLookAt(glm::normalize(glm::inverse(main_rot) * n), glm::vec3(0, 1, 0));
@@ -406,14 +407,19 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<ScopeAim>();
-  app.add_systems(eng::Update, {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
+  app.add_systems(eng::Update,
+                  {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>()
+      .in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace ui::scope3d

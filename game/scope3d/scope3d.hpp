@@ -15,6 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/scope3d/scope_camera.hpp"
+#include "game/weapons/scope_aim.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace ui::scope3d {
@@ -30,12 +31,6 @@ std::string_view scope_glass_shader_source();
 // On a lens part while it wears the glass: its own material.
 struct Unglazed {
   eng::Handle<eng::StandardMaterial> material;
-};
-
-// Whether the scope is aimed (the fire code shoots along dir then).
-struct ScopeAim {
-  bool aimed = false;
-  glm::vec3 dir{0, 0, -1};
 };
 
 struct ScopeView {

@@ -19,7 +19,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::scope3d {

@@ -32,14 +32,15 @@ float clamp_number(float v, float lo, float hi) {
 }
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-void put(std::atomic<float>& a, float v) { a.store(v, std::memory_order_relaxed); }
-void put(std::atomic<bool>& a, bool v) { a.store(v, std::memory_order_relaxed); }
+void put(float& a, float v) { a = v; }
+void put(bool& a, bool v) { a = v; }
 
 }  // namespace
 
-AppliedSettings& applied_settings() {
-  static AppliedSettings s;
-  return s;
+const AppliedSettings& applied_settings(const eng::World& world) {
+  static const AppliedSettings defaults;
+  const auto* applied = world.try_resource<AppliedSettings>();
+  return applied ? *applied : defaults;
 }
 
 PadSettings pad_settings() {
@@ -64,7 +65,7 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.ads_fov_scaled, text("cg_adsfov") != "independent");
   put(out.auto_lean, text("cg_autolean") != "0");
   const std::string_view gun = text("cg_gunposition");
-  out.gun_position.store(gun == "standard" ? 1u : gun == "close" ? 2u : 0u, std::memory_order_relaxed);
+  out.gun_position = gun == "standard" ? 1u : gun == "close" ? 2u : 0u;
   put(out.auto_lean_high, text("cg_autolean") == "1");
   put(out.mouse_sensitivity, clamp_number(setting_f32(s, "sensitivity") / 5.0f, 0.02f, 10.0f));
   put(out.ads_sensitivity, clamp_number(setting_f32(s, "cg_ads_sens"), 0.1f, 4.0f));
@@ -99,8 +100,7 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.live_lightmaps, text("r_lightmaps") == "live");
   put(out.clutter_physics, on("phys_clutter"));
   const std::string* filter = s.find("r_texfilter");
-  out.texture_filter.store(textures::parse_texture_filter(filter ? std::optional<std::string_view>(*filter) : std::nullopt),
-                           std::memory_order_relaxed);
+  out.texture_filter = textures::parse_texture_filter(filter ? std::optional<std::string_view>(*filter) : std::nullopt);
 }
 
 PadSettings read_pad_settings(const settings::Settings& s) {

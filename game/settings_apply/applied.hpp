@@ -1,55 +1,61 @@
 #pragma once
 // The settings as parsed, clamped values that the rest of the game reads
-// every frame. Each field is its own atomic: readers take no lock and may see
-// the previous value for a frame. Written by apply_settings.
-#include <atomic>
+// every frame: a resource written by apply_settings when the store changes.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "engine/core/world.hpp"
 #include "game/settings/settings.hpp"
 
 namespace settings_apply {
 
+// Resource.
 struct AppliedSettings {
-  std::atomic<float> fov{65.0f};
-  std::atomic<bool> ads_fov_scaled{true};
-  std::atomic<bool> auto_lean{true};
-  std::atomic<bool> auto_lean_high{false};
-  std::atomic<std::uint32_t> gun_position{0};
-  std::atomic<float> mouse_sensitivity{1.0f};
-  std::atomic<float> ads_sensitivity{1.0f};
-  std::atomic<bool> invert_mouse{false};
-  std::atomic<bool> bloom{true};
-  std::atomic<bool> film_effect{true};
-  std::atomic<bool> vm_lighting{true};  // cg_vmlighting not "classic": the gun in hand has its own sun
-  std::atomic<bool> aces_tonemap{false};
-  std::atomic<bool> hud_modern{true};
-  std::atomic<float> max_fps{0.0f};
-  std::atomic<float> volume_master{0.9f};
-  std::atomic<float> volume_effects{1.0f};
-  std::atomic<float> volume_music{1.0f};
-  std::atomic<float> volume_voice{1.0f};
-  std::atomic<float> volume_ui{1.0f};
-  std::atomic<float> effect_density{1.0f};
-  std::atomic<float> corpse_limit{8.0f};
-  std::atomic<float> fps_counter{0.0f};
-  std::atomic<bool> crosshair{true};
-  std::atomic<bool> hitmarkers{true};
-  std::atomic<bool> kill_feed{true};
-  std::atomic<bool> minimap_rotates{true};
-  std::atomic<bool> damage_direction{true};
-  std::atomic<bool> xp_popups{true};
-  std::atomic<bool> hitmarker_sound{true};
-  std::atomic<bool> map_effects{true};
-  std::atomic<bool> xp_bar{true};
-  std::atomic<bool> rebaked_lightmaps{false};
-  std::atomic<bool> live_lightmaps{false};
-  std::atomic<bool> clutter_physics{true};
-  std::atomic<std::uint16_t> texture_filter{16};
+  float fov = 65.0f;
+  bool ads_fov_scaled = true;
+  bool auto_lean = true;
+  bool auto_lean_high = false;
+  std::uint32_t gun_position = 0;
+  float mouse_sensitivity = 1.0f;
+  float ads_sensitivity = 1.0f;
+  bool invert_mouse = false;
+  bool bloom = true;
+  bool film_effect = true;
+  bool vm_lighting = true;  // cg_vmlighting not "classic": the gun in hand has its own sun
+  bool aces_tonemap = false;
+  bool hud_modern = true;
+  float max_fps = 0.0f;
+  float volume_master = 0.9f;
+  float volume_effects = 1.0f;
+  float volume_music = 1.0f;
+  float volume_voice = 1.0f;
+  float volume_ui = 1.0f;
+  float effect_density = 1.0f;
+  float corpse_limit = 8.0f;
+  float fps_counter = 0.0f;
+  bool crosshair = true;
+  bool hitmarkers = true;
+  bool kill_feed = true;
+  bool minimap_rotates = true;
+  bool damage_direction = true;
+  bool xp_popups = true;
+  bool hitmarker_sound = true;
+  bool map_effects = true;
+  bool xp_bar = true;
+  bool rebaked_lightmaps = false;
+  bool live_lightmaps = false;
+  bool clutter_physics = true;
+  std::uint16_t texture_filter = 16;
+  friend bool operator==(const AppliedSettings&, const AppliedSettings&) = default;
 };
-// The process-wide record.
-AppliedSettings& applied_settings();
+// The settings' systems that write AppliedSettings in Update; its readers
+// there run after them.
+enum class SettingsSet : std::uint8_t { Applied };
+
+// The world's applied settings; their defaults in a world without them
+// (before the settings are applied, or without the settings plugin).
+const AppliedSettings& applied_settings(const eng::World& world);
 
 struct PadSettings {
   std::optional<std::string> glyphs;

@@ -22,22 +22,13 @@
 
 namespace settle {
 
-std::atomic<bool>& settling() {
-  static std::atomic<bool> v{false};
-  return v;
+namespace {
+// The gate opens or closes: its own record and the sky's copy of it.
+void set_closed(eng::World& world, bool closed) {
+  world.resource_mut<SettleGate>().closed = closed;
+  if (auto* sky = world.try_resource_mut<atmos::sky::SkyGate>(); sky && sky->settling != closed) sky->settling = closed;
 }
-std::atomic<float>& settle_progress() {
-  static std::atomic<float> v{0.0f};
-  return v;
-}
-std::atomic<std::uint32_t>& pipelines_compiling() {
-  static std::atomic<std::uint32_t> v{0};
-  return v;
-}
-std::atomic<std::uint32_t>& pipeline_quiet_frames() {
-  static std::atomic<std::uint32_t> v{0};
-  return v;
-}
+}  // namespace
 
 std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float& progress) {
   const float d = in.frame_seconds;
@@ -76,13 +67,13 @@ std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_
 
 void settle_begin(eng::World& world) {
   world.insert_resource(Settle{});
-  settle_progress().store(0.0f);
-  settling().store(true);
+  world.resource_mut<SettleGate>().progress = 0.0f;
+  set_closed(world, true);
   world.resource_mut<eng::Time>().pause();
 }
 
 void settle_check(eng::World& world) {
-  if (!settling().load()) return;
+  if (!world.resource<SettleGate>().closed) return;
   const bool perf_settle = perf::perf_option_set_env("all") || perf::perf_option_set_env("settle");
   // The menus count as loaded once the menu state holds their content.
   const state::UiFocus focus = state::ui_focus_of(world);
@@ -90,14 +81,16 @@ void settle_check(eng::World& world) {
   in.frame_seconds = world.resource<eng::RealTime>().delta_secs();
   in.perf_settle = perf_settle;
   in.calm_rule = focus.menus_loaded || perf_settle;
-  in.compiling = pipelines_compiling().load();
-  in.quiet_frames = pipeline_quiet_frames().load(std::memory_order_acquire);
-  in.prewarm_running = killstreaks::prewarm::prewarm_running().load();
+  const SettleGate& gate = world.resource<SettleGate>();
+  in.compiling = gate.pipelines_compiling;
+  in.quiet_frames = gate.pipeline_quiet_frames;
+  const auto* prewarm = world.try_resource<killstreaks::prewarm::Prewarm>();
+  in.prewarm_running = prewarm && prewarm->running;
   float progress = 0.0f;
   const auto opened = settle_frame(world.resource_mut<Settle>(), in, progress);
-  settle_progress().store(progress);
+  world.resource_mut<SettleGate>().progress = progress;
   if (!opened) return;
-  settling().store(false);
+  set_closed(world, false);
   world.resource_mut<eng::Time>().unpause();
   spdlog::info("{}", *opened);
 }
@@ -114,12 +107,13 @@ void settle_watch_pipelines(eng::World& world) {
   Seen& seen = world.local<Seen>();
   if (stats->frames == seen.frame) return;  // no render frame since the last look
   seen.frame = stats->frames;
-  pipelines_compiling().store(0, std::memory_order_release);
+  SettleGate& gate = world.resource_mut<SettleGate>();
+  gate.pipelines_compiling = 0;
   bool grew = false;
-  const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, settling().load(),
+  const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, gate.closed,
                                    base::env_present("TARNWICK_PERF"), grew);
-  if (grew) pipeline_quiet_frames().store(0, std::memory_order_release);
-  else pipeline_quiet_frames().fetch_add(1, std::memory_order_acq_rel);
+  if (grew) gate.pipeline_quiet_frames = 0;
+  else ++gate.pipeline_quiet_frames;
   if (line) spdlog::info("{}", *line);
   seen.previous = stats->pipelines;
 }
@@ -133,7 +127,7 @@ void settle_shots(eng::World& world) {
   };
   Count& c = world.local<Count>();
   if (c.frames >= 5) return;
-  const bool closed = settling().load();
+  const bool closed = world.resource<SettleGate>().closed;
   if (!closed) ++c.frames;
   std::error_code ignored;
   std::filesystem::create_directories(shot->folder, ignored);
@@ -143,26 +137,29 @@ void settle_shots(eng::World& world) {
 }
 
 void settle_end_on_exit(eng::World& world) {
-  if (!settling().exchange(false)) return;
+  if (!world.resource<SettleGate>().closed) return;
+  set_closed(world, false);
   world.resource_mut<eng::Time>().unpause();
 }
 
 void SettlePlugin::build(eng::App& app) {
   app.init_resource<Settle>();
-  // The sky's fog glow waits for the gate.
-  if (!app.world().has_resource<atmos::sky::SkyHooks>()) app.init_resource<atmos::sky::SkyHooks>();
-  app.world().resource_mut<atmos::sky::SkyHooks>().settling = [] { return settling().load(std::memory_order_relaxed); };
-  app.add_systems(eng::OnEnter(GameState::InGame), settle_begin).in_set(MatchStartSet::Spawn);
+  app.init_resource<SettleGate>();
+  // The sky's fog glow waits for the gate: the gate's systems keep the sky's copy.
+  if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
+  app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
+      .in_set(MatchStartSet::Spawn)
+      .writes<SettleGate, atmos::sky::SkyGate>();
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Phase::Present)
       .chain()
-      .reads<eng::RealTime, eng::RenderStats, state::UiFocus>()
-      .writes<settle::Settle>();
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, killstreaks::prewarm::Prewarm>()
+      .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});
-    app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check);
+    app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check).reads<SettleGate>();
   }
-  app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit);
+  app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit).writes<SettleGate, atmos::sky::SkyGate>();
 }
 
 }  // namespace settle

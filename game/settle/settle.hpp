@@ -3,7 +3,6 @@
 // steady frame rate and no render pipeline compiling, or at the latest five
 // seconds of capped frame time) the virtual clock is paused, so the first
 // slow frames of a fresh map do not advance the simulation.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,7 +10,6 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 namespace settle {
 
@@ -21,8 +19,17 @@ struct Settle {
   std::uint32_t calm_frames = 0;
 };
 
-// The gate's process-wide values (settling, settle_progress and the
-// pipeline counts): game/match_exit/process_wide.hpp.
+// Resource: the gate as others see it. `closed` while the fresh world is
+// held back, `progress` how far settling has come (0 to 1); the render
+// pipelines still compiling and the render frames in a row without a new
+// one (kept by the pipeline watch across matches). Written by the gate's
+// systems, read by the kill streaks' prewarm and the loading card.
+struct SettleGate {
+  bool closed = false;
+  float progress = 0.0f;
+  std::uint32_t pipelines_compiling = 0;
+  std::uint32_t pipeline_quiet_frames = 0;
+};
 
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do. Returns the log line when

@@ -6,6 +6,7 @@
 
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "game/atmos/sky.hpp"
 #include "game/state/state.hpp"
 
 namespace settle {
@@ -95,9 +96,15 @@ TEST(SettleGate, PipelineWatchReportsOnlyMidMatchGrowth) {
   }
 }
 
+bool closed(eng::App& app) { return app.world().resource<SettleGate>().closed; }
+// The sky's fog glow waits on its own copy of the gate, which the gate's
+// systems keep.
+bool sky_waits(eng::App& app) { return app.world().resource<atmos::sky::SkyGate>().settling; }
+
 // A match entered headless: the clock stays paused while the gate is
 // closed, the five-second rule opens it, and a match left while settling
-// gives the clock back.
+// gives the clock back; the sky's copy follows the gate each time.
+
 TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
   ::unsetenv("TARNWICK_PERF");
   eng::App app;
@@ -105,16 +112,18 @@ TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<SettlePlugin>();
   app.update();
-  EXPECT_TRUE(settling().load());
+  EXPECT_TRUE(closed(app));
+  EXPECT_TRUE(sky_waits(app));
   EXPECT_TRUE(app.world().resource<eng::Time>().is_paused());
   int frames = 1;
-  while (settling().load() && frames < 500) {
+  while (closed(app) && frames < 500) {
     app.update();
     ++frames;
   }
   // Each 100 ms frame counts 0.05 s: 100 frames to five seconds.
   EXPECT_EQ(frames, 100);
-  EXPECT_FLOAT_EQ(settle_progress().load(), 1.0f);
+  EXPECT_FALSE(sky_waits(app));
+  EXPECT_FLOAT_EQ(app.world().resource<SettleGate>().progress, 1.0f);
   EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
   const double shown_at = app.world().resource<eng::Time>().elapsed_secs_f64();
   app.update();
@@ -125,11 +134,13 @@ TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
   app.update();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   app.update();
-  EXPECT_TRUE(settling().load());
+  EXPECT_TRUE(closed(app));
   EXPECT_TRUE(app.world().resource<eng::Time>().is_paused());
+  EXPECT_TRUE(sky_waits(app));
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
   app.update();
-  EXPECT_FALSE(settling().load());
+  EXPECT_FALSE(closed(app));
+  EXPECT_FALSE(sky_waits(app));
   EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
 }
 

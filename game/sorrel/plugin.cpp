@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/records.hpp"
 #include "tosvik/convert/convert.hpp"
 #include "tosvik/xanim/anims.hpp"
@@ -64,7 +65,10 @@ void SorrelGunsPlugin::build(eng::App& app) {
     app.add_systems(eng::OnEnter(GameState::InGame), start_system);
     return;
   }
-  app.add_systems(eng::Update, start_system).run_if(eng::resource_exists<world::MapInfo>()).run_if(not_started);
+  app.add_systems(eng::Update, start_system)
+      .run_if(eng::resource_exists<world::MapInfo>())
+      .run_if(not_started)
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace sorrelguns

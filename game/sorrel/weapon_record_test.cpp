@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/weapons/catalog.hpp"
+#include "game/loadout/imported_catalog.hpp"
 #include "game/weapons/imported.hpp"
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"

@@ -88,7 +88,7 @@ bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk) 
 }
 }  // namespace
 
-bool hitmarker_sound() { return settings_apply::applied_settings().hitmarker_sound.load(std::memory_order_relaxed); }
+bool hitmarker_sound(const eng::World& world) { return settings_apply::applied_settings(world).hitmarker_sound; }
 
 std::string_view bullet_class(int t) {
   switch (t) {
@@ -205,7 +205,7 @@ void shot_sounds(eng::World& world) {
 void hit_alert_sound(eng::World& world) {
   auto hits_range = world.read<weapons::HitConfirmed>();
   std::vector<weapons::HitConfirmed> hits(hits_range.begin(), hits_range.end());
-  if (!hitmarker_sound()) return;
+  if (!hitmarker_sound(world)) return;
   auto& sfx = world.resource_mut<Sfx>();
   for (const auto& hit : hits)
     if (world.has<player::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
@@ -497,7 +497,9 @@ void register_events(eng::App& app) {
                                 events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .after(movement::MovementSet::Move);
+      .after(movement::MovementSet::Move)
+      .after(settings_apply::SettingsSet::Applied)
+      .reads<settings_apply::AppliedSettings>();
 }
 }  // namespace
 

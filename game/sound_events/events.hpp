@@ -66,7 +66,7 @@ std::uint8_t switch_sound_state(const loadout::Loadout& loadout);
 
 // The "cg_hitmarker_sound" setting as the settings were last applied: the
 // local player's hits tick while it is on.
-bool hitmarker_sound();
+bool hitmarker_sound(const eng::World& world);
 
 }  // namespace audio::events
 

@@ -189,11 +189,12 @@ TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
   eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{});
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20));
   app.update();
-  auto& applied = settings_apply::applied_settings();
   for (const char* value : {"0", "1", "0"}) {
     settings::Settings s;
     s.values.emplace("cg_hitmarker_sound", value);
+    settings_apply::AppliedSettings applied;
     settings_apply::fill_applied_settings(s, applied);
+    app.world().insert_resource(applied);
     sfx().requests.clear();
     app.world().send(weapons::HitConfirmed{me, false});
     app.world().send(weapons::HitConfirmed{bot, true});
@@ -202,7 +203,6 @@ TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
     EXPECT_EQ(requested(), on ? std::vector<std::string>{"mp_hit_alert"} : std::vector<std::string>{}) << value;
     app.update();  // the messages age out
   }
-  applied.hitmarker_sound.store(true);
 }
 
 TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {

@@ -14,6 +14,7 @@
 #include "game/splitscreen/input_modes.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace splitscreen {
 namespace {
@@ -142,7 +143,8 @@ void SplitscreenInputPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, gather_player_input)
       .in_set(InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<LocalPlayers>();
+      .reads<LocalPlayers>()
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace splitscreen

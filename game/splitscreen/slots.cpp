@@ -11,8 +11,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/split_harness.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 
 namespace splitscreen {
 
@@ -121,8 +122,14 @@ void SplitscreenPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .reads<LocalPlayers>();
   app.add_systems(eng::OnExit(GameState::InGame), reset_local_count);
-  app.add_systems(eng::PreUpdate, assign_slot_pads).after(gamepad::PadSet::Update).writes<LocalPlayers>();
-  app.add_systems(eng::Update, shadow_economy).run_if(eng::in_state(GameState::InGame)).run_if(split);
+  app.add_systems(eng::PreUpdate, assign_slot_pads)
+      .after(gamepad::PadSet::Update)
+      .writes<LocalPlayers>()
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, shadow_economy)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(split)
+      .in_set(state::Phase::Present);
   if (base::env_text("TARNWICK_SPLITTEST")) add_split_test(app);
 }
 

@@ -9,18 +9,19 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/message.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "engine/core/message.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "game/pads/device/devices.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slots.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace splitscreen {
@@ -173,7 +174,10 @@ void add_split_test(eng::App& app) {
   SplitTest test;
   test.folder = *folder;
   app.insert_resource(std::move(test));
-  app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce).writes<LocalPlayers>();
+  app.add_systems(eng::First, run_split_test)
+      .in_set(gamepad::PadFeed::Produce)
+      .writes<LocalPlayers>()
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace splitscreen

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
 
 #include "engine/core/state.hpp"
 #include "game/state/game_state.hpp"
@@ -46,6 +47,18 @@ void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs) {
           if (s->node(j).fn == first) s->node(i).after_nodes.push_back(j);
     s->mark_dirty();
   }
+}
+
+std::string describe_app_order(eng::App& app) {
+  static const std::regex line_number(R"(:[0-9]+\)$)");
+  std::string out;
+  for (const eng::ScheduleLabel& label : app_schedules()) {
+    eng::Schedule* s = app.world().schedules().find(label);
+    if (!s || s->system_count() == 0) continue;
+    out += "## " + label.describe() + "\n";
+    for (const std::string& name : s->order_names()) out += std::regex_replace(name, line_number, ")") + "\n";
+  }
+  return out;
 }
 
 }  // namespace startup

@@ -3,6 +3,7 @@
 // of systems that touch the same state with no order between them because
 // either order gives the same frame, each with why.
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,11 @@ std::span<const UnorderedPair> unordered_pairs();
 // Orders each pair as it runs now (which changes no run order), so a
 // schedule that treats ambiguity as an error accepts it.
 void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs = unordered_pairs());
+
+// The run order of every schedule of app_schedules() the app has, one
+// "## schedule" line and then a line a system ("name (file)", without the
+// line number, so edits elsewhere in a file do not show): what a change of
+// order is diffed on.
+std::string describe_app_order(eng::App& app);
 
 }  // namespace startup

@@ -8,23 +8,33 @@
 // the declarations the strict build trusts are true of what the systems do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/env.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/required_set.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/model_lighting/model_lighting.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -43,6 +53,10 @@ struct Checked {
   eng::TypeId type;
   int writers = 0, readers = 0;
 };
+
+// Where the systems added need no phase: the engine and the look package,
+// libraries below the game.
+const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
 TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
@@ -64,6 +78,9 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
+      {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
+      {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
+      {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
   };
   std::vector<eng::TypeId> checked_types;
   for (const Checked& c : checked) checked_types.push_back(c.type);
@@ -86,6 +103,15 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     ASSERT_TRUE(in);
     build_game_app(app, *in);
     pin_unordered_pairs(app);
+    // Every game system of a per-frame schedule sits in one phase; the
+    // engine's and the look package's own systems know no game phase.
+    const eng::RequiredSet phases = eng::required_set<state::Phase>(kOutsideThePhases);
+    std::string unphased;
+    for (const eng::ScheduleLabel& label : state::kPhasedSchedules)
+      for (const std::string& line : eng::outside_required_set(app.schedule(label), phases))
+        unphased += "\n  " + label.describe() + ": " + line;
+    ASSERT_TRUE(unphased.empty()) << "systems outside the phases:" << unphased;
+    eng::require_set(app, phases, state::kPhasedSchedules);
     for (const eng::ScheduleLabel& label : app_schedules()) {
       eng::Schedule* s = app.world().schedules().find(label);
       if (!s) continue;
@@ -102,8 +128,23 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     // The strict schedules run too, noting what each system touches.
     app.world().set_access_recording(true);
     for (int frame = 0; frame < 6; ++frame) app.update();
+    // TARNWICK_ORDER_DUMP=<folder> writes each start's run order there,
+    // to diff what a change of sets or constraints did to it.
+    if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
+      const std::string name = args.empty() ? "menus" : split_harness ? "split" : "bots";
+      std::ofstream(std::string(dump) + "/" + name + ".txt") << describe_app_order(app);
+    }
+    // TARNWICK_ACCESS_ALL=1 checks every type a system touched, not only
+    // the listed ones: the list of declarations still to write.
+    std::vector<eng::TypeId> types = checked_types;
+    if (base::env_present("TARNWICK_ACCESS_ALL"))
+      for (const eng::ScheduleLabel& label : app_schedules())
+        if (eng::Schedule* s = app.world().schedules().find(label))
+          for (std::size_t i = 0; i < s->system_count(); ++i)
+            for (const eng::TypeAccess& used : s->node(i).used)
+              if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
     std::string undeclared;
-    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(checked_types))
+    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
     splitscreen::set_local_player_count(1);

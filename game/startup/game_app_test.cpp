@@ -60,11 +60,11 @@ TEST(GameApp, MapStartAppliesTheDefaultSettings) {
   build_game_app(app, inputs_for({"--map", "mp_test_map"}));
   app.update();
   app.update();
-  const auto& applied = settings_apply::applied_settings();
-  EXPECT_EQ(applied.fov.load(), 65.0f);
-  EXPECT_EQ(applied.mouse_sensitivity.load(), 1.0f);
-  EXPECT_FLOAT_EQ(applied.volume_master.load(), 0.9f);
-  EXPECT_EQ(applied.volume_music.load(), 1.0f);
+  const auto& applied = app.world().resource<settings_apply::AppliedSettings>();
+  EXPECT_EQ(applied.fov, 65.0f);
+  EXPECT_EQ(applied.mouse_sensitivity, 1.0f);
+  EXPECT_FLOAT_EQ(applied.volume_master, 0.9f);
+  EXPECT_EQ(applied.volume_music, 1.0f);
   EXPECT_EQ(*app.world().resource<settings::Settings>().find("r_aa"), "smaa_high");
   ::unsetenv("TARNWICK_TUNING");
 }

@@ -18,7 +18,7 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/startup/game_app.hpp"

@@ -6,6 +6,13 @@
 //   Simulate - the match advances: movement, weapons, damage, bots, modes;
 //   React    - what follows from the simulation: scores, streaks, feeds, sounds, effects;
 //   Present  - what is drawn and heard: cameras, the HUD, the menus' drawing.
+// Only the per-frame schedules (kPhasedSchedules) have phases: Startup, the
+// state schedules (OnEnter, OnExit, OnTransition) and StateTransition run
+// once at a point of the game's flow, where nothing is read from devices or
+// drawn, so their systems keep the order their own constraints give. The
+// engine's and the look package's systems know no game phase; the strict
+// app test requires a phase of every other system of a phased schedule
+// (eng::require_set).
 #include <array>
 
 #include "engine/core/schedule.hpp"

@@ -35,7 +35,9 @@ void StatePlugin::build(eng::App& app) {
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames);
-  app.add_systems(eng::Update, loading_screen_advance).run_if(eng::in_state(GameState::Loading));
+  app.add_systems(eng::Update, loading_screen_advance)
+      .run_if(eng::in_state(GameState::Loading))
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace state

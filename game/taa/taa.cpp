@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
+#include "game/state/phase.hpp"
 #include "game/taa/tunables.hpp"
 #include "game/tune/store.hpp"
 
@@ -97,8 +98,9 @@ std::optional<float> sharpening_for(bool aa, float cas, const render_scale::Upsc
 void TaaPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
       .after(eng::TransformSystems::Propagate)
-      .run_if(has_settings);
-  app.add_systems(eng::First, clear_taa_reset);
+      .run_if(has_settings)
+      .in_set(state::Phase::Present);
+  app.add_systems(eng::First, clear_taa_reset).in_set(state::Phase::Input);
 }
 
 }  // namespace taa

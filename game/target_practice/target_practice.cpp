@@ -186,20 +186,6 @@ void refill_uav(eng::World& world) {
 
 }  // namespace
 
-std::vector<float> parse_distances(std::string_view text) {
-  std::vector<float> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view piece =
-        base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (auto v = base::parse_f32(piece); v && *v > 0.5f) out.push_back(*v);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
 glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, std::size_t k, std::size_t n) {
   float d = distance;
   const float room = free - 1.016f;

@@ -14,18 +14,11 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/match/practice_targets.hpp"
 
 namespace target_practice {
 
-struct Target {
-  std::optional<std::pair<glm::vec3, float>> spot;  // standing point and facing
-  float distance = 0.0f;                            // wanted distance from the player (m)
-  bool buddy = false;
-};
-
-// The distances of a TARNWICK_TARGETS value: pieces between commas, trimmed,
-// that read as numbers above 0.5.
-std::vector<float> parse_distances(std::string_view text);
+// Target and parse_distances: game/match/practice_targets.hpp.
 
 // The most open of the base yaw and the 15 yaws 22.5° apart after it (a
 // later one wins ties): (yaw, free length).

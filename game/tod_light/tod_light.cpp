@@ -13,10 +13,11 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/light_bin/cache.hpp"
 #include "game/bake/layout.hpp"
-#include "game/state/game_state.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
 #include "game/world/load_hooks.hpp"
@@ -272,7 +273,8 @@ void TodLightPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_tod_lighting)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(preset_active);
+      .run_if(preset_active)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace tod_light

@@ -2,6 +2,7 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 
 namespace tune {
@@ -20,7 +21,7 @@ void reload_tuning(eng::World& world) {
 
 void TunePlugin::build(eng::App& app) {
   load_tuning_file();
-  app.add_systems(eng::Update, reload_tuning);
+  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input);
 }
 
 }  // namespace tune

@@ -2,6 +2,7 @@
 #include "base/env.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
@@ -268,6 +269,7 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   next::LoadingCardInfo info;
   info.map = state::current_map_name();
   info.loading = loading;
+  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
     info.score_limit = config->score_limit;
@@ -350,7 +352,8 @@ void ui_draw_system(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
-  const bool covered = world.try_resource<SettleCard>() && settle::settling().load() &&
+  const auto* gate = world.try_resource<settle::SettleGate>();
+  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
                        menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
@@ -701,7 +704,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(eng::in_state(GameState::Frontend));
-  app.add_systems(eng::Update, loading_screen).in_set(state::Phase::Input).run_if(eng::in_state(GameState::Loading));
+  app.add_systems(eng::Update, loading_screen).in_set(state::Phase::Input).run_if(eng::in_state(GameState::Loading)).reads<settle::SettleGate>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).in_set(state::Phase::Present).run_if(not_in_game);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
   app.add_systems(eng::Update, match_ui_content_load)
@@ -743,8 +746,10 @@ void UiPlugin::build(eng::App& app) {
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
+      .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear>()
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
+             settings_apply::AppliedSettings>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
@@ -756,6 +761,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<settle::SettleGate>()
       .writes<hud::HudState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)

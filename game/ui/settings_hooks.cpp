@@ -1,7 +1,7 @@
 #include "game/ui/settings_hooks.hpp"
 
 #include "engine/core/world.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/ui/state.hpp"
 

@@ -147,11 +147,11 @@ int gun_position_preset(std::optional<std::string_view> env, int setting, float 
   return setting == 1 ? 1 : setting == 2 ? 2 : 0;
 }
 
-glm::vec3 gun_position_offset(float elapsed) {
+glm::vec3 gun_position_offset(std::uint32_t gun_position, float elapsed) {
   auto env = base::env_text("TARNWICK_GUNPOS");
   const int preset = gun_position_preset(env ? std::optional<std::string_view>(*env) : std::nullopt,
                                          static_cast<int>(std::min<std::uint32_t>(
-                                             settings_apply::applied_settings().gun_position.load(), 3)),
+                                             gun_position, 3)),
                                          elapsed);
   if (preset == 0) return glm::vec3(0);
   const bool standard = preset == 1;
@@ -166,7 +166,7 @@ glm::vec3 livehands_pivot() {
           tune::get(tunable::kLivehandsPivotUp)};
 }
 
-PoseTunables pose_tunables(float laser_aim, float elapsed) {
+PoseTunables pose_tunables(float laser_aim, float elapsed, std::uint32_t gun_position) {
   PoseTunables t;
   if (smooth(laser_aim) > 0) {
     t.laser_pitch = tune::get(tunable::kLasergunPitch);
@@ -180,7 +180,7 @@ PoseTunables pose_tunables(float laser_aim, float elapsed) {
     t.laser_pivot_up = tune::get(tunable::kLasergunPivotUp);
   }
   t.live_hands_pivot = livehands_pivot();
-  t.gun_position = gun_position_offset(elapsed);
+  t.gun_position = gun_position_offset(gun_position, elapsed);
   return t;
 }
 

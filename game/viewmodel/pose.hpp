@@ -98,9 +98,9 @@ ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const 
 int gun_position_preset(std::optional<std::string_view> env, int setting, float elapsed);
 // (forward, left, up) inches of the preset at this time; reads TARNWICK_GUNPOS, the
 // applied settings and the tunables.
-glm::vec3 gun_position_offset(float elapsed);
+glm::vec3 gun_position_offset(std::uint32_t gun_position, float elapsed);
 glm::vec3 livehands_pivot();
 // The tunables read now (the laser ones only when the hold is above 0).
-PoseTunables pose_tunables(float laser_aim, float elapsed);
+PoseTunables pose_tunables(float laser_aim, float elapsed, std::uint32_t gun_position);
 
 }  // namespace viewmodel

@@ -206,15 +206,14 @@ TEST(ViewModelPose, GunPositionOffsetFollowsTheAppliedSetting) {
   };
   const Case cases[] = {
       {"standard", {-2.0f, 0.7f, 0.4f}}, {"close", {-4.0f, 1.4f, 0.8f}}, {"far", {0, 0, 0}}, {"sideways", {0, 0, 0}}};
-  auto& applied = settings_apply::applied_settings();
   for (const Case& c : cases) {
     settings::Settings s;
     s.values.emplace("cg_gunposition", c.value);
+    settings_apply::AppliedSettings applied;
     settings_apply::fill_applied_settings(s, applied);
-    const glm::vec3 got = gun_position_offset(0.0f);
+    const glm::vec3 got = gun_position_offset(applied.gun_position, 0.0f);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5f) << c.value << " axis " << i;
   }
-  applied.gun_position.store(0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "game/settings_apply/applied.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/state/phase.hpp"
 
@@ -446,7 +447,7 @@ void pose_view_models(eng::World& world) {
     in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
     in.feel[4] += ang.sprint * motion.sprint_ofs_right;
     in.feel[5] += ang.sprint * motion.sprint_ofs_up;
-    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed), qi, ti);
+    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed, settings_apply::applied_settings(world).gun_position), qi, ti);
     if (slot.slot == 0) {
       float& hold = world.local<float>();
       hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);
@@ -590,7 +591,8 @@ void ViewModelPlugin::build(eng::App& app) {
       .after(models::animate_skeletons)
       .before(ui::scope3d::scope3d_eye_relief)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
 }
 
 }  // namespace viewmodel

@@ -13,7 +13,7 @@
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
@@ -125,18 +125,18 @@ void update_film_uniform(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
   if (look == nullptr || time == nullptr) return;
   const double t = time->elapsed_secs_f64();
-  const auto& applied = settings_apply::applied_settings();
+  const auto& applied = settings_apply::applied_settings(world);
   FilmSettings settings;
   settings.film_tint = settings_apply::watch_flags().film_tint_kept.load(std::memory_order_relaxed);
-  settings.bloom = applied.bloom.load(std::memory_order_relaxed);
-  settings.aces = applied.aces_tonemap.load(std::memory_order_relaxed);
+  settings.bloom = applied.bloom;
+  settings.aces = applied.aces_tonemap;
   const auto filmfx = base::env_text("TARNWICK_FILMFX");
   const auto ab = base::env_text("TARNWICK_FILMFX_AB");
   float late = 0.0f;
   if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
     if (auto f = base::parse_f32(*v)) late = *f;
   std::optional<LensValues> lens;
-  if (lens_effects_on(filmfx, applied.film_effect.load(std::memory_order_relaxed), splitscreen::local_player_count(), ab,
+  if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(), ab,
                       t, late))
     lens = lens_values(state::current_map_name(), t);
   const NightVisions nvs = world.try_resource<const NightVisions>() ? world.resource<NightVisions>() : NightVisions{};

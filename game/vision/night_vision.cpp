@@ -1,3 +1,4 @@
+#include "game/settings_apply/applied.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/state/phase.hpp"
 
@@ -71,9 +72,11 @@ void VisionPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .after(splitscreen::InputGathered::Gather)
+      .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
-             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook>()
+             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook,
+             settings_apply::AppliedSettings>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions>();
   add_vision_dev_timelines(app);
 }

@@ -13,10 +13,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
-#include "game/state/current_map.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/world.hpp"
 
@@ -88,7 +89,7 @@ void update_vm_lamps(eng::World& world) {
   });
   std::vector<std::size_t> omni, spot;
   for (std::size_t i : chosen) (lamps[i].spot ? spot : omni).push_back(i);
-  const float wet = model_lighting::model_light_wetness().load(std::memory_order_relaxed);
+  const float wet = model_lighting::model_light_wetness(world);
   auto place = [&](eng::Entity e, std::vector<std::size_t>& from, bool is_spot) {
     auto* vis = world.get_mut<eng::Visibility>(e);
     if (from.empty()) {
@@ -177,7 +178,10 @@ LampLight lamp_light(const MapLamp& lamp, float wetness) {
 
 void VmLightsPlugin::build(eng::App& app) {
   if (auto v = base::env_text("TARNWICK_VMLIGHTS"); v && *v == "0") return;
-  app.add_systems(eng::Update, update_vm_lamps).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, update_vm_lamps)
+      .after(model_lighting::ModelLightSet::Frame)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<model_lighting::ModelLightWetness>().in_set(state::Phase::Present);
 }
 
 }  // namespace vm_lights

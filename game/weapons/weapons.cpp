@@ -12,22 +12,23 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
-#include "game/combat/dead.hpp"
+#include "game/movement/dead.hpp"
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/explosives/defs.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement_plugin.hpp"
-#include "game/player/local_player.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/scope3d.hpp"
-#include "game/weapons/combat_link.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/box_ray.hpp"
+#include "game/weapons/combat_link.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
+#include "game/weapons/scope_aim.hpp"
 #include "game/world/world.hpp"
-#include "game/state/match_random.hpp"
 
 namespace weapons {
 namespace {
@@ -259,7 +260,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Simulate);
 }
 
 }  // namespace weapons

@@ -12,6 +12,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
 #include "game/fire/fire.hpp"
+#include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/weather.hpp"
 #include "game/world/blend.hpp"
@@ -139,7 +140,9 @@ void WetPlugin::build(eng::App& app) {
       wet_map_cell().handle = image;
     }
   }
-  app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes}).run_if(weather::weather_runs);
+  app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
+      .run_if(weather::weather_runs)
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace wet

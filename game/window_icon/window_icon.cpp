@@ -4,6 +4,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/window/window.hpp"
+#include "game/state/phase.hpp"
 
 namespace window_icon {
 
@@ -43,6 +44,8 @@ void set_window_icon(eng::World& world) {
 }
 }  // namespace
 
-void WindowIconPlugin::build(eng::App& app) { app.add_systems(eng::Update, set_window_icon); }
+void WindowIconPlugin::build(eng::App& app) {
+  app.add_systems(eng::Update, set_window_icon).in_set(state::Phase::Present);
+}
 
 }  // namespace window_icon

@@ -25,21 +25,22 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/showcase_shadow_shader/shadows_shader.hpp"
-#include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
-#include "game/state/match_config.hpp"
+#include "game/showcase_shadow_shader/shadows_shader.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/layout_removal.hpp"
-#include "game/world/load_hooks.hpp"
 #include "game/world/lightmaps.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
@@ -408,7 +409,7 @@ void WorldPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match);
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
-    app.add_systems(eng::Update, world_lights_ab);
+    app.add_systems(eng::Update, world_lights_ab).in_set(state::Phase::Present);
 }
 
 }  // namespace world

@@ -22,6 +22,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace atmos::test {
 
@@ -303,10 +304,10 @@ std::string photo_line(std::string_view name, double frame, double volumetric, d
 void AtmosTestPlugin::build(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_ATMOSTEST")) {
     app.insert_resource(AtmosTest{*folder});
-    app.add_systems(eng::Update, run_atmos_test).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, run_atmos_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
   }
   if (base::env_present("TARNWICK_ATMOSSCOUT"))
-    app.add_systems(eng::Update, atmos_scout).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, atmos_scout).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
 }
 
 }  // namespace atmos::test

@@ -21,10 +21,10 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/scope3d/aim.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/player/aim.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
@@ -198,7 +198,7 @@ void pad_aim(eng::World& world) {
     f.aim_pressed = input.pad_aim_pressed;
     f.ads = ws.ads;
     f.aim_sensitivity = aim_sens;
-    const auto [hip, aim] = ui::scope3d::ads_fov_target(body_camera, ws.active());
+    const auto [hip, aim] = ui::scope3d::ads_fov_target(world, body_camera, ws.active());
     const float zoomed = ui::scope3d::blended_fov(hip, aim, ws, ui::scope3d::laser_tune_zoom());
     f.zoom_ratio = hip != 0.0f ? zoomed / hip : 1.0f;
     f.look_sensitivity = look_sens;
@@ -221,7 +221,9 @@ void AssistPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<settings_apply::AppliedSettings>();
 }
 
 }  // namespace gamepad::assist

@@ -20,6 +20,7 @@
 #include "game/pads/device/devices.hpp"
 #include "game/pads/device/names.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/phase.hpp"
 
 namespace gamepad::playstation {
 namespace {
@@ -329,7 +330,7 @@ void start_playstation_pads(eng::App& app) {
   }
   app.insert_resource(std::move(link));
   app.init_resource<sony::SonyPads>();
-  app.add_systems(eng::First, bridge_hid_pads).in_set(PadFeed::Produce);
+  app.add_systems(eng::First, bridge_hid_pads).in_set(PadFeed::Produce).in_set(state::Phase::Input);
 }
 
 }  // namespace gamepad::playstation

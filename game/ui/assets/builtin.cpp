@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,41 @@ Canvas pad_glyph(std::string_view button) {
   return c;
 }
 
+// One stroke of a letter, in the letter's cell from (0, 0) at its top left
+// to (1, 1) at its bottom right.
+struct Stroke {
+  float ax, ay, bx, by;
+};
+
+constexpr Stroke kT[] = {{0, 0, 1, 0}, {0.5f, 0, 0.5f, 1}};
+constexpr Stroke kA[] = {{0, 1, 0.5f, 0}, {0.5f, 0, 1, 1}, {0.22f, 0.6f, 0.78f, 0.6f}};
+constexpr Stroke kR[] = {{0, 1, 0, 0},           {0, 0, 0.75f, 0},        {0.75f, 0, 1, 0.22f},
+                         {1, 0.22f, 0.75f, 0.5f}, {0.75f, 0.5f, 0, 0.5f}, {0.4f, 0.5f, 1, 1}};
+constexpr Stroke kN[] = {{0, 1, 0, 0}, {0, 0, 1, 1}, {1, 1, 1, 0}};
+constexpr Stroke kW[] = {{0, 0, 0.22f, 1}, {0.22f, 1, 0.5f, 0.35f}, {0.5f, 0.35f, 0.78f, 1}, {0.78f, 1, 1, 0}};
+constexpr Stroke kI[] = {{0.5f, 0, 0.5f, 1}, {0.2f, 0, 0.8f, 0}, {0.2f, 1, 0.8f, 1}};
+constexpr Stroke kC[] = {{1, 0, 0.2f, 0}, {0.2f, 0, 0, 0.25f}, {0, 0.25f, 0, 0.75f}, {0, 0.75f, 0.2f, 1}, {0.2f, 1, 1, 1}};
+constexpr Stroke kK[] = {{0, 0, 0, 1}, {0, 0.55f, 1, 0}, {0.35f, 0.4f, 1, 1}};
+constexpr std::array<std::span<const Stroke>, 8> kLetters = {kT, kA, kR, kN, kW, kI, kC, kK};
+
+// The program's name in stroked capitals, one 120 x 83 cell per letter.
+Canvas logo_picture(Rgba ink) {
+  Canvas c(1384, 383);
+  c.rect(0, 120, 1384, 263, {20, 22, 24, 230});
+  c.shape(
+      [](float x, float y) {
+        const int cell = static_cast<int>((x - 60) / 160);
+        if (x < 60 || cell > 7) return false;
+        const float x0 = 70.0f + 160.0f * static_cast<float>(cell), y0 = 160, sw = 100, sh = 63;
+        for (const Stroke& s : kLetters[cell])
+          if (seg_dist(x, y, x0 + s.ax * sw, y0 + s.ay * sh, x0 + s.bx * sw, y0 + s.by * sh) < 9) return true;
+        return false;
+      },
+      ink, kInk, 2);
+  c.frame(0, 120, 1384, 263, 6, kGold);
+  return c;
+}
+
 Canvas picture_for(std::string_view name) {
   const Rgba tint = name_tint(name);
   auto gradient = [&](std::uint32_t w, std::uint32_t h) {
@@ -217,13 +253,7 @@ Canvas picture_for(std::string_view name) {
     return c;
   }
   if (name.starts_with("buttons2/")) return pad_glyph(name.substr(9));
-  if (name == "logo") {
-    Canvas c(1384, 383);
-    c.rect(0, 120, 1384, 263, {20, 22, 24, 230});
-    for (int k = 0; k < 8; ++k) c.rect(60 + k * 160, 150, 180 + k * 160, 233, tint);
-    c.frame(0, 120, 1384, 263, 6, kGold);
-    return c;
-  }
+  if (name == "logo") return logo_picture(tint);
   if (name == "bg_lobby") return gradient(1672, 941);
   if (name.starts_with("bg_")) return gradient(960, 540);
   if (name.starts_with("preview_")) {

@@ -56,6 +56,24 @@ TEST(BuiltinPictures, SizesAndNamesOutsideTheTable) {
   EXPECT_FALSE(decode_builtin_picture(junk));
 }
 
+// The logo spells the name: each of its eight letter cells is inked in
+// strokes with the ground showing between them, not filled solid.
+TEST(BuiltinPictures, LogoLettersAreStrokes) {
+  auto logo = decode_builtin_picture(*builtin_picture_png("next:logo"));
+  ASSERT_TRUE(logo);
+  const auto bright = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &logo->data[(std::size_t(y) * logo->width + x) * 4];
+    return p[0] + p[1] + p[2] > 3 * 80;
+  };
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    std::size_t inked = 0, all = 0;
+    for (std::uint32_t y = 150; y < 233; ++y)
+      for (std::uint32_t x = 60 + k * 160; x < 180 + k * 160; ++x, ++all) inked += bright(x, y) ? 1 : 0;
+    EXPECT_GT(inked, all / 10) << "letter " << k;
+    EXPECT_LT(inked, all * 6 / 10) << "letter " << k;
+  }
+}
+
 TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
   UiContent content;
   ImageCache cache;

@@ -24,6 +24,7 @@
 #include "game/netplay/chat.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::chat {
@@ -291,7 +292,13 @@ void chat_lines_update(eng::World& world) {
   const ChatInput& input = world.resource<ChatInput>();
   const bool typing = input.text.has_value();
   const std::uint8_t local = local_team(world);
-  const auto visible = chat_visible_lines(world.resource<ChatLog>(), typing, now);
+  // The scoreboard covers the middle of the screen, the rows' place: while it
+  // is up the lines wait under it (they come back when it goes, or when the
+  // player starts typing).
+  const auto* figures = world.try_resource<MatchFigures>();
+  const bool scoreboard = figures && figures->scoreboard && !typing;
+  const auto visible =
+      scoreboard ? std::vector<const ChatLine*>{} : chat_visible_lines(world.resource<ChatLog>(), typing, now);
   const std::size_t n = visible.size();
   struct Span {
     eng::Entity e;

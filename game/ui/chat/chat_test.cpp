@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "base/utf8.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/player/local_player.hpp"
+#include "game/ui/match_settings.hpp"
 
 namespace ui::chat {
 namespace {
@@ -197,6 +202,36 @@ TEST(ChatInput, OpensTypesAndSendsOnce) {
   EXPECT_FALSE(chat_open().load());
   EXPECT_TRUE(pending_chat_echoes().get_or({}).empty());
   combat::set_match_mode(0);
+}
+
+// The panel's row texts from top to bottom, the empty rows left out.
+std::vector<std::string> panel_texts(eng::World& w) {
+  std::vector<std::pair<std::uint64_t, std::string>> rows;
+  for (auto [e, row, text] : w.query<const Row, const eng::Text>())
+    if (row.kind == 2 && !text.text.empty()) rows.emplace_back(row.index, text.text);
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> out;
+  for (auto& [i, t] : rows) out.push_back(t);
+  return out;
+}
+
+// While the scoreboard is up (held, or the match over) the chat lines are not
+// drawn over it; typing brings them back, and so does closing it.
+TEST(ChatPanel, LinesGiveWayToTheScoreboard) {
+  ChatWorld cw;
+  cw.w.init_resource<MatchFigures>();
+  spawn_chat_panel(cw.w);
+  cw.w.resource_mut<ChatLog>().lines.push_back({{"Bot", "gg"}, 0});
+  const auto shown = [&](bool scoreboard, bool typing) {
+    cw.w.resource_mut<MatchFigures>().scoreboard = scoreboard;
+    cw.w.resource_mut<ChatInput>().text = typing ? std::optional<std::string>("") : std::nullopt;
+    cw.w.run_system(chat_lines_update);
+    return panel_texts(cw.w);
+  };
+  EXPECT_EQ(shown(false, false), std::vector<std::string>{"gg"});
+  EXPECT_TRUE(shown(true, false).empty());
+  EXPECT_EQ(shown(true, true), std::vector<std::string>{"gg"});
+  EXPECT_EQ(shown(false, false), std::vector<std::string>{"gg"});
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "base/ascii.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
-#include "game/settle/settle.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
@@ -140,7 +139,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   const double now = static_cast<double>(next_now_ms(ui)) / 1000.0;
   const std::vector<std::string> tips = loading_card_tips(ui);
   const LoadingCardFrame frame = loading_card_state().with([&](LoadingCardState& s) {
-    return loading_card_advance(s, info, now, settle::settle_progress().load(), tips.size());
+    return loading_card_advance(s, info, now, info.settle_progress, tips.size());
   });
 
   const NextRect R = next_visible_area(c);

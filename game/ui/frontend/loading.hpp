@@ -22,6 +22,7 @@ struct LoadingCardInfo {
   std::uint8_t mode = 255;        // 255: unknown (no match configuration, or a networked match)
   bool hardcore = false;
   bool loading = false;  // the world load has begun
+  float settle_progress = 0;  // how far the fresh match has settled (0 to 1)
   // A campaign mission's briefing (its objectives); the mode is then unknown and no limits show.
   std::string briefing;
 };

@@ -97,6 +97,7 @@ struct HudSwitches {
   bool networked = false;
   bool obstructed = false;  // the first local player's line of fire is blocked
   bool xp_popups = true, xp_bar = true;  // cg_xp_popups, cg_xpbar
+  bool minimap_rotates = true;           // cg_minimap_rotate
 };
 
 // Everything the HUD update hands the draw for one view.

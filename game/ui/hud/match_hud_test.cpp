@@ -80,8 +80,8 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
       std::any_of(before.begin(), before.end(), [](const std::string& s) { return s.find(':') != std::string::npos; }));
 
   // The match clock runs once the settle gate has let the fresh match go.
-  for (int frame = 0; frame < 600 && settle::settling().load(); ++frame) hud_frame();
-  ASSERT_FALSE(settle::settling().load());
+  for (int frame = 0; frame < 600 && w.resource<settle::SettleGate>().closed; ++frame) hud_frame();
+  ASSERT_FALSE(w.resource<settle::SettleGate>().closed);
   const float now = w.resource<eng::Time>().elapsed_secs();
   w.resource_mut<HudState>().notices.push_back(
       Notice{{NoticePart{NoticePart::Text{"Alpha", {1, 1, 1}}}, NoticePart{NoticePart::Icon{"killiconheadshot", 1}},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/netplay/graph.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 
 namespace ui::hud {
@@ -152,6 +153,25 @@ TEST(MinimapDraw, PingsFadeAndTheSweepLine) {
   const auto whites = f.images_named("white");
   ASSERT_EQ(whites.size(), 7u);
   EXPECT_NEAR(whites[0].x + 0.75f, 2 + 110.0f / 3, 1e-3);
+}
+
+// The net graph's panel starts under the minimap and whatever is drawn
+// around it (the classic background reaches 6 units above and 119 below the
+// map's top, the modern frame is 110 high), at every window shape.
+TEST(MinimapLayout, NetGraphPanelStartsUnderTheMinimap) {
+  tune::reset_store_for_tests();
+  const eng::Node panel = netplay::graph::graph_panel_node();
+  for (auto [w, h] : {std::pair{960.0f, 540.0f}, {1920, 1080}, {640, 480}, {1280, 1024}, {2560, 1080}}) {
+    const ScreenMap map = screen_map(w, h);
+    const MinimapFrame classic = minimap_frame(false);
+    const draw::PlacedRect background = ui_rect_to_screen(
+        map, {classic.x - 14 * classic.k, classic.y - 6 * classic.k, 125 * classic.k, 125 * classic.k, 1, 1});
+    const draw::PlacedRect modern = ui_rect_to_screen(map, {8, 8, 112, 110, 1, 1});
+    const float top = panel.top.resolve(h).value_or(0);
+    EXPECT_GT(top, background.y + background.h) << w << "x" << h;
+    EXPECT_GT(top, modern.y + modern.h) << w << "x" << h;
+    EXPECT_LT(top, h / 2) << w << "x" << h;
+  }
 }
 
 }  // namespace

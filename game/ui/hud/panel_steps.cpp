@@ -21,7 +21,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"
-#include "game/target_practice/target_practice.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
@@ -169,7 +169,7 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   }
   mi.targets = practice_targets();
   mi.modern = in.switches.modern;
-  mi.rotate = settings_apply::applied_settings().minimap_rotates.load(std::memory_order_relaxed);
+  mi.rotate = in.switches.minimap_rotates;
   mi.now = in.now;
   if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
   mi.team = in.player->team;

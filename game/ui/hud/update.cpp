@@ -168,16 +168,17 @@ HudState& hud_view_state(HudState& first, ExtraHuds& extra, std::size_t v) {
 }
 
 HudSwitches hud_read_switches(const eng::World& world) {
-  const auto& s = settings_apply::applied_settings();
+  const auto& s = settings_apply::applied_settings(world);
   HudSwitches sw;
-  sw.modern = s.hud_modern.load(std::memory_order_relaxed);
-  sw.crosshair = s.crosshair.load(std::memory_order_relaxed);
-  sw.hitmarkers = s.hitmarkers.load(std::memory_order_relaxed);
-  sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
-  sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
-  sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
-  sw.xp_popups = s.xp_popups.load(std::memory_order_relaxed);
-  sw.xp_bar = s.xp_bar.load(std::memory_order_relaxed);
+  sw.modern = s.hud_modern;
+  sw.crosshair = s.crosshair;
+  sw.hitmarkers = s.hitmarkers;
+  sw.killfeed = s.kill_feed;
+  sw.damage_direction = s.damage_direction;
+  sw.drawfps = s.fps_counter;
+  sw.xp_popups = s.xp_popups;
+  sw.xp_bar = s.xp_bar;
+  sw.minimap_rotates = s.minimap_rotates;
   sw.hardcore = combat::match_hardcore();
   sw.mode = combat::match_mode();
   const auto campaign = campaign::campaign_flags();
@@ -293,13 +294,28 @@ namespace {
 
 // TARNWICK_HUDLOG: the log tells what the HUD shows that leaves no other
 // trace (each name tag text the first time, the airstrike map each time it
-// comes up), for headless runs.
+// comes up, each new hitmarker pop and kill marker of split-screen views
+// 2-4), for headless runs.
 void hud_shown_log(eng::World& world) {
   struct Seen {
     std::set<std::string> tags, objective_icons;
     bool map = false;
+    std::vector<std::pair<float, float>> pops;  // per extra view: the last hit pop and kill logged
   };
   Seen& seen = world.local<Seen>();
+  if (const auto* extra = world.try_resource<ExtraHuds>()) {
+    if (seen.pops.size() < extra->views.size()) seen.pops.resize(extra->views.size(), {kNever, kNever});
+    for (std::size_t v = 0; v < extra->views.size(); ++v) {
+      const HudState& h = extra->views[v];
+      auto& [pop, kill] = seen.pops[v];
+      if (h.kill_time != kNever && h.kill_time != kill)
+        eng::log::info("hud: player {} kill marker shown", v + 2);
+      else if (h.hit_start_time != kNever && h.hit_start_time != pop)
+        eng::log::info("hud: player {} hitmarker shown", v + 2);
+      pop = h.hit_start_time;
+      kill = h.kill_time;
+    }
+  }
   // The objective icons (minimap icons and waypoints) the frame drew, each name once.
   for (const auto& c : world.resource<HudState>().draw_entries)
     if (const auto* i = std::get_if<draw::HudImage>(&c);

@@ -34,7 +34,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/plugin.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::laptop_screen {
@@ -327,7 +327,7 @@ void laptop_cursor_update(eng::World& world) {
   }
   step.mouse_scale = tune::get(tunable::kLaptopMouse);
   step.stick_scale = tune::get(tunable::kLaptopStick);
-  step.sensitivity = settings_apply::applied_settings().mouse_sensitivity.load(std::memory_order_relaxed);
+  step.sensitivity = settings_apply::applied_settings(world).mouse_sensitivity;
   const std::optional<glm::vec2> stored =
       cursor.present != 0 ? std::optional(glm::vec2(cursor.x, cursor.y)) : std::nullopt;
   const glm::vec2 at = laptop_cursor_step(stored, step);
@@ -412,8 +412,9 @@ void laptop_screen_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
+      .after(settings_apply::SettingsSet::Applied)
       .run_if(in_match)
-      .reads<LaptopScreenOn>();
+      .reads<LaptopScreenOn, settings_apply::AppliedSettings>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
       .in_set(state::Phase::Input)

@@ -14,7 +14,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace ui::laptop_screen {

@@ -20,7 +20,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/plugin.hpp"
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 

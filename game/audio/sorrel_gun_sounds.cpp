@@ -1,4 +1,4 @@
-#include "game/sorrel/gun_sounds.hpp"
+#include "game/audio/sorrel_gun_sounds.hpp"
 
 #include <chrono>
 #include <mutex>

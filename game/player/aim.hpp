@@ -21,7 +21,7 @@ float scaled_aim_fov(float z, float f);
 
 // (hip, aimed) field of view in degrees for the weapon record (null: no
 // weapon, aimed = hip's own zoom of 0).
-std::pair<float, float> ads_fov_target(bool body_camera, const weapons::WeaponStats* record);
+std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera, const weapons::WeaponStats* record);
 
 // The laser sight's zoom tunable `lasergun.zoom` (default 0.15) kept within 0..1.
 float laser_tune_zoom();
@@ -46,6 +46,6 @@ struct Relief {
 Relief scope_relief_settings(const weapons::WeaponStats& record, float ads);
 
 // (radians of turn per mouse count, the plain sensitivity).
-std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state);
+std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera, const weapons::WeaponState& state);
 
 }  // namespace ui::scope3d

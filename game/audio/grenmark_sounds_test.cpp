@@ -1,4 +1,4 @@
-#include "game/grenmark/sounds.hpp"
+#include "game/audio/grenmark_sounds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/weapons/catalog.hpp"
+#include "game/loadout/imported_catalog.hpp"
 
 #include "base/ascii.hpp"
 

@@ -1,6 +1,6 @@
 // The settings as the engine sees them: the reading helpers, the parsed
 // values, and the cameras, lights and window the appliers change.
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,14 +73,14 @@ TEST(AppliedSettingsFields, EachRuleOnItsField) {
     std::function<double(const AppliedSettings&)> field;
     double expected;
   };
-  auto f = [](std::atomic<float> AppliedSettings::*m) {
-    return [m](const AppliedSettings& a) { return double((a.*m).load()); };
+  auto f = [](float AppliedSettings::*m) {
+    return [m](const AppliedSettings& a) { return double(a.*m); };
   };
-  auto b = [](std::atomic<bool> AppliedSettings::*m) {
-    return [m](const AppliedSettings& a) { return (a.*m).load() ? 1.0 : 0.0; };
+  auto b = [](bool AppliedSettings::*m) {
+    return [m](const AppliedSettings& a) { return a.*m ? 1.0 : 0.0; };
   };
-  auto tex = [](const AppliedSettings& a) { return double(a.texture_filter.load()); };
-  auto gun = [](const AppliedSettings& a) { return double(a.gun_position.load()); };
+  auto tex = [](const AppliedSettings& a) { return double(a.texture_filter); };
+  auto gun = [](const AppliedSettings& a) { return double(a.gun_position); };
   const Case cases[] = {
       {"cg_fov", "200", f(&AppliedSettings::fov), 120},
       {"cg_fov", "10", f(&AppliedSettings::fov), 50},
@@ -132,12 +132,12 @@ TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
   {
     EnvVar v("TARNWICK_TONEMAP", "filmic");
     fill_applied_settings(store({{"r_tonemap", "aces"}}), a);
-    EXPECT_FALSE(a.aces_tonemap.load());
+    EXPECT_FALSE(a.aces_tonemap);
   }
   {
     EnvVar v("TARNWICK_TONEMAP", "aces");
     fill_applied_settings(Settings{}, a);
-    EXPECT_TRUE(a.aces_tonemap.load());
+    EXPECT_TRUE(a.aces_tonemap);
   }
 }
 
@@ -146,23 +146,23 @@ TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
 TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   AppliedSettings empty;
   fill_applied_settings(Settings{}, empty);
-  EXPECT_EQ(empty.fov.load(), 50.0f);
-  EXPECT_EQ(empty.mouse_sensitivity.load(), 0.02f);
-  EXPECT_EQ(empty.volume_master.load(), 0.0f);
-  EXPECT_TRUE(empty.ads_fov_scaled.load());
-  EXPECT_EQ(empty.texture_filter.load(), 16);
+  EXPECT_EQ(empty.fov, 50.0f);
+  EXPECT_EQ(empty.mouse_sensitivity, 0.02f);
+  EXPECT_EQ(empty.volume_master, 0.0f);
+  EXPECT_TRUE(empty.ads_fov_scaled);
+  EXPECT_EQ(empty.texture_filter, 16);
   EXPECT_EQ(bound_key_name(Settings{}, "bind_activate", ui::first_binding_display_name), "UNBOUND");
 
   AppliedSettings d;
   const Settings defaults{perf::settings_defaults_with_env()};
   fill_applied_settings(defaults, d);
-  EXPECT_EQ(d.fov.load(), 65.0f);
-  EXPECT_EQ(d.mouse_sensitivity.load(), 1.0f);
-  EXPECT_FLOAT_EQ(d.volume_master.load(), 0.9f);
-  EXPECT_EQ(d.volume_effects.load(), 1.0f);
-  EXPECT_EQ(d.ads_sensitivity.load(), 1.0f);
-  EXPECT_EQ(d.texture_filter.load(), 16);
-  EXPECT_EQ(d.corpse_limit.load(), 8.0f);
+  EXPECT_EQ(d.fov, 65.0f);
+  EXPECT_EQ(d.mouse_sensitivity, 1.0f);
+  EXPECT_FLOAT_EQ(d.volume_master, 0.9f);
+  EXPECT_EQ(d.volume_effects, 1.0f);
+  EXPECT_EQ(d.ads_sensitivity, 1.0f);
+  EXPECT_EQ(d.texture_filter, 16);
+  EXPECT_EQ(d.corpse_limit, 8.0f);
   EXPECT_EQ(bound_key_name(defaults, "bind_frag", ui::first_binding_display_name), "G");
   EXPECT_EQ(bound_key_name(defaults, "bind_activate", ui::first_binding_display_name), "F");
   EXPECT_EQ(bound_key_name(store({{"bind_frag", ""}}), "bind_frag", ui::first_binding_display_name), "UNBOUND");
@@ -404,19 +404,19 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.set("snd_music", "25");
   rig.set("r_texfilter", "4");
   rig.app.update();
-  EXPECT_FLOAT_EQ(audio::mixer_levels().master.load(), 0.5f);
-  EXPECT_FLOAT_EQ(audio::mixer_levels().music.load(), 0.25f);
+  EXPECT_FLOAT_EQ(audio::mixer_levels().master, 0.5f);
+  EXPECT_FLOAT_EQ(audio::mixer_levels().music, 0.25f);
   EXPECT_EQ(textures::texture_filter(), 4);
-  EXPECT_FLOAT_EQ(applied_settings().volume_master.load(), 0.5f);
+  EXPECT_FLOAT_EQ(applied_settings(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
   const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
   rig.w().get_mut<eng::Window>(win)->focused = false;
   rig.set("snd_mute_unfocused", "1");
   rig.app.update();
-  EXPECT_EQ(audio::mixer_levels().master.load(), 0.0f);
+  EXPECT_EQ(audio::mixer_levels().master, 0.0f);
   rig.w().get_mut<eng::Window>(win)->focused = true;
   rig.app.update();
-  EXPECT_FLOAT_EQ(audio::mixer_levels().master.load(), 0.5f);
+  EXPECT_FLOAT_EQ(audio::mixer_levels().master, 0.5f);
   rig.set("snd_volume", "90");
   rig.set("snd_music", "100");
   rig.set("r_texfilter", "16");
@@ -432,10 +432,10 @@ TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
   ui::lend_menu_settings(rig.w());
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(applied_settings().fov.load(), 80.0f);
+  EXPECT_EQ(applied_settings(rig.app.world()).fov, 80.0f);
   rig.w().resource_mut<ui::UiState>().settings["cg_fov"] = "65";
   rig.app.update();
-  EXPECT_EQ(applied_settings().fov.load(), 65.0f);
+  EXPECT_EQ(applied_settings(rig.app.world()).fov, 65.0f);
 }
 
 TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {

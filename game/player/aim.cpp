@@ -1,4 +1,4 @@
-#include "game/scope3d/aim.hpp"
+#include "game/player/aim.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/tune/store.hpp"
-#include "game/scope3d/tunables.hpp"
+#include "game/player/scope_tunables.hpp"
 
 namespace player {
 
@@ -20,10 +20,10 @@ std::atomic<float>& fov_override() {
   return v;
 }
 
-float player_fov() {
+float player_fov(const eng::World& world) {
   const float o = fov_override().load(std::memory_order_relaxed);
   if (std::isfinite(o) && o > 0.0f) return std::min(std::max(o, 10.0f), 120.0f);
-  return settings_apply::applied_settings().fov.load(std::memory_order_relaxed);
+  return settings_apply::applied_settings(world).fov;
 }
 
 }  // namespace player
@@ -48,10 +48,10 @@ float scaled_aim_fov(float z, float f) {
   return r * 57.29578f;
 }
 
-std::pair<float, float> ads_fov_target(bool body_camera, const weapons::WeaponStats* record) {
+std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera, const weapons::WeaponStats* record) {
   if (body_camera) return {80.0f, 75.0f};
-  const float f = player::player_fov();
-  const bool scaling = settings_apply::applied_settings().ads_fov_scaled.load(std::memory_order_relaxed);
+  const float f = player::player_fov(world);
+  const bool scaling = settings_apply::applied_settings(world).ads_fov_scaled;
   const bool single = splitscreen::local_player_count() < 2;
   const bool lens = scope_lens_on().load(), three_d = scope_3d_on().load();
   const bool overlay = record && record->overlay.has_value();
@@ -115,19 +115,19 @@ Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
   return out;
 }
 
-std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state) {
+std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera, const weapons::WeaponState& state) {
   const weapons::WeaponStats* record = state.active();
-  const auto& applied = settings_apply::applied_settings();
-  const float sensitivity = applied.mouse_sensitivity.load(std::memory_order_relaxed);
-  const float ads_mult = applied.ads_sensitivity.load(std::memory_order_relaxed);
+  const auto& applied = settings_apply::applied_settings(world);
+  const float sensitivity = applied.mouse_sensitivity;
+  const float ads_mult = applied.ads_sensitivity;
   const bool overlay = record && record->overlay.has_value();
   const bool styled = scope_lens_on().load() || scope_3d_on().load();
-  const auto [b0, z0] = ads_fov_target(body_camera, record);
+  const auto [b0, z0] = ads_fov_target(world, body_camera, record);
   float current;
   if (!overlay || !styled || body_camera || splitscreen::local_player_count() > 1) {
     current = blended_fov(b0, z0, state, laser_tune_zoom());
   } else {
-    const float f = player::player_fov();
+    const float f = player::player_fov(world);
     current = f + (record->ads_zoom_fov - f) * state.ads;
   }
   const float ads = std::min(std::max(state.ads, 0.0f), 1.0f);

@@ -1,4 +1,4 @@
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +17,11 @@
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settings_apply/read.hpp"
-#include "game/settings_apply/tunables.hpp"
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/tunables.hpp"
+#include "game/settings_engine/watch.hpp"
+#include "game/state/phase.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -72,8 +73,9 @@ void apply_settings(eng::World& world) {
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>() && local.last_ps) return;
   const Settings& s = world.resource<Settings>();
-  AppliedSettings& a = applied_settings();
+  AppliedSettings a = applied_settings(world);
   fill_applied_settings(s, a);
+  world.set_resource_if_changed(a);
   const std::string* lighting = s.find("r_lighting");
   atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
   const auto* hooks = world.try_resource<SettingsHooks>();
@@ -83,13 +85,13 @@ void apply_settings(eng::World& world) {
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
   set_playstation_pad_switch(ps);
-  textures::set_texture_filter(a.texture_filter.load(std::memory_order_relaxed));
+  textures::set_texture_filter(a.texture_filter);
   // The mixer's levels follow the applied volumes.
   auto& mix = audio::mixer_levels();
-  mix.effects.store(a.volume_effects.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  mix.music.store(a.volume_music.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  mix.voice.store(a.volume_voice.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  mix.ui.store(a.volume_ui.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  mix.effects.store(a.volume_effects, std::memory_order_relaxed);
+  mix.music.store(a.volume_music, std::memory_order_relaxed);
+  mix.voice.store(a.volume_voice, std::memory_order_relaxed);
+  mix.ui.store(a.volume_ui, std::memory_order_relaxed);
 }
 
 // Silences the game while its window is in the background, when asked to.
@@ -105,7 +107,11 @@ void mute_when_unfocused(eng::World& world) {
   auto level = audio::master_volume_step(local.state, setting_enabled(s, "snd_mute_unfocused"), focused,
                                          setting_f32(s, "snd_volume"), changed);
   if (!level || !std::isfinite(*level)) return;
-  applied_settings().volume_master.store(*level, std::memory_order_relaxed);
+  if (applied_settings(world).volume_master != *level) {
+    AppliedSettings a = applied_settings(world);
+    a.volume_master = *level;
+    world.set_resource_if_changed(a);
+  }
   audio::mixer_levels().master.store(*level, std::memory_order_relaxed);
 }
 
@@ -314,7 +320,7 @@ void frame_rate_cap(eng::World& world) {
   };
   Local& local = world.local<Local>();
   auto now = std::chrono::steady_clock::now();
-  const float max_fps = applied_settings().max_fps.load(std::memory_order_relaxed);
+  const float max_fps = applied_settings(world).max_fps;
   const bool allowed = !base::env_present("TARNWICK_SIM") && !base::env_present("TARNWICK_RES");
   if (local.last) {
     const double elapsed = std::chrono::duration<double>(now - *local.last).count();
@@ -426,10 +432,21 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
-  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain();
-  app.add_systems(eng::Update, {apply_settings, apply_color_grading, apply_shadows, apply_camera_effects,
-                                apply_prop_shadows_and_draw_distance, apply_window_settings, mute_when_unfocused});
-  app.add_systems(eng::Last, frame_rate_cap);
+  app.world().init_resource<AppliedSettings>();
+  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain().in_set(state::Phase::Input);
+  app.add_systems(eng::Update, apply_settings)
+      .in_set(SettingsSet::Applied)
+      .writes<AppliedSettings>()
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, {apply_color_grading, apply_shadows, apply_camera_effects,
+                                apply_prop_shadows_and_draw_distance, apply_window_settings})
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, mute_when_unfocused)
+      .in_set(SettingsSet::Applied)
+      .after(apply_settings)
+      .writes<AppliedSettings>()
+      .in_set(state::Phase::Input);
+  app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);
 }
 
 }  // namespace settings_apply

@@ -1,11 +1,11 @@
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 
 #include <string>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_apply/hooks.hpp"
+#include "game/settings_engine/hooks.hpp"
 
 namespace settings_apply {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The tuning keys of ui/scope3d/, each declared once with its default, its range and
+// The tuning keys of the scope (ui::scope3d), each declared once with its default, its range and
 // what it sets; read them with tune::get.
 #include "game/tune/tunable.hpp"
 

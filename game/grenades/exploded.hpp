@@ -1,5 +1,6 @@
 #pragma once
-// The message every applied blast of an explosive or grenade sends.
+// The message every applied blast of an explosive or grenade sends (beside
+// the grenades, which send it too and sit below the explosives).
 #include <string>
 
 #include <glm/vec3.hpp>

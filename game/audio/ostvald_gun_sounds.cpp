@@ -1,4 +1,4 @@
-#include "game/ostvald/gun_sounds.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
 #include "base/debug_text.hpp"
 
 #include <chrono>

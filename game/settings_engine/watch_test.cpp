@@ -1,6 +1,6 @@
 // The settings watch: its three flags from the store, the snapshot marked
 // changed once per real change, and the environment overrides taken once.
-#include "game/settings_apply/watch.hpp"
+#include "game/settings_engine/watch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_apply/settings_apply.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"

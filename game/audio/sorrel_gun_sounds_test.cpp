@@ -1,6 +1,6 @@
 // The Sorrel guns' sounds: which alias names the offered guns name, and the
 // whole load from a small written install.
-#include "game/sorrel/gun_sounds.hpp"
+#include "game/audio/sorrel_gun_sounds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,5 @@
+#pragma once
+namespace player {
+// Marks the pawn this machine's player controls.
+struct LocalPlayer {};
+}  // namespace player
