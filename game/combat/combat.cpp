@@ -116,7 +116,7 @@ void falling_damage(eng::World& world) {
 void apply_damage(eng::World& world) {
   std::vector<Damage> messages;
   for (const Damage& d : world.read<Damage>()) messages.push_back(d);
-  if (messages.empty()) return;
+  if (messages.empty() || match_decided(world)) return;
   const float now = now_secs(world);
   const std::uint8_t mode = match_mode();
   const bool hardcore = match_hardcore();
@@ -342,7 +342,7 @@ void CombatPlugin::build(eng::App& app) {
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .reads<MapEditorOpen, MatchStart>()
+      .reads<MapEditorOpen, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate);
 }

@@ -30,6 +30,7 @@ std::optional<float> match_start_time(const eng::World& world) {
   const auto* start = world.try_resource<MatchStart>();
   return start ? std::optional<float>(start->time) : std::nullopt;
 }
+bool match_decided(const eng::World& world) { return world.has_resource<MatchDecided>(); }
 bool map_editor_open(const eng::World& world) {
   const auto* editor = world.try_resource<MapEditorOpen>();
   return editor && editor->open;

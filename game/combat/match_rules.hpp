@@ -34,6 +34,13 @@ struct MatchStart {
 // None while the world has no match.
 std::optional<float> match_start_time(const eng::World& world);
 
+// Resource: the running match is over (its result is in), there from the
+// end until a restart in place or the match's removal. The match stands
+// frozen then: damage hurts nobody, so no kill, death or kill-feed line
+// counts after the end (a grenade or a shot still on its way included).
+struct MatchDecided {};
+bool match_decided(const eng::World& world);
+
 // Resource: the per-team respawn hold (0 Allies, 1 Axis; other teams are
 // never held): while set, choosing a class does not bring a dead pawn of
 // that team back at once. Written by the match set-up, the objective modes

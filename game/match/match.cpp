@@ -205,6 +205,7 @@ void match_setup(eng::World& world) {
   combat::set_sd_attacking_side(0);
   world.insert_resource(combat::RespawnHolds{});
   world.insert_resource(combat::MatchStart{now});
+  world.remove_resource<combat::MatchDecided>();
   combat::set_match_hardcore(config.hardcore);
   if (config.hardcore) eng::log::info("match: hardcore");
   world.insert_resource(MatchMode{config.mode});
@@ -323,11 +324,14 @@ void match_end(eng::World& world) {
     }
     state.outcome = d.outcome;
     state.end_time = now;
+    world.insert_resource(combat::MatchDecided{});
     std::vector<eng::Entity> pawns;
     for (auto [e, pawn] : world.query<const combat::Pawn>()) pawns.push_back(e);
     for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
     return;
   }
+  // Sabotage ends a tie itself: the match stands frozen from then on too.
+  if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
   if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
     return;
   if (real_menus(world)) {
@@ -347,6 +351,7 @@ void match_end(eng::World& world) {
   state.start_time = now;
   state.lobby_raised = false;
   world.insert_resource(combat::MatchStart{now});
+  world.remove_resource<combat::MatchDecided>();
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
@@ -398,10 +403,11 @@ void TdmPlugin::build(eng::App& app) {
   owned.add<MatchState>();
   owned.add<MatchMode>();
   owned.add<combat::MatchStart>();
+  owned.add<combat::MatchDecided>();
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()
-      .writes<combat::RespawnHolds, combat::MatchStart>();
+      .writes<combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)
@@ -416,7 +422,7 @@ void TdmPlugin::build(eng::App& app) {
       .before(combat::CombatSet::Chain)
       .run_if(modes::match_authority)
       .reads<killcam::KillcamBusy>()
-      .writes<combat::MatchStart>()
+      .writes<combat::MatchStart, combat::MatchDecided>()
       .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Phase::Input)

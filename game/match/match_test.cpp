@@ -528,6 +528,44 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
 }
 
+// A kill counts only while the clock runs: from the frame the clock reaches
+// 0:00 the match stands frozen, and a shot or a blast that lands then counts
+// to nobody's kills or deaths, the team score or the kill feed.
+TEST(MatchRules, NoKillCountsOnceTheClockHasRunOut) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    float at;  // seconds after the clock's end that the lethal hit lands
+    bool counts;
+  };
+  for (const Case& c : {Case{"war: the last frame before the end", kWar, -0.125f, true},
+                        Case{"war: the frame the clock reaches 0:00", kWar, 0.0f, false},
+                        Case{"war: a second after the end", kWar, 1.0f, false},
+                        Case{"free-for-all: the last frame before the end", kFreeForAll, -0.125f, true},
+                        Case{"free-for-all: the frame the clock reaches 0:00", kFreeForAll, 0.0f, false},
+                        Case{"free-for-all: a second after the end", kFreeForAll, 1.0f, false}}) {
+    Match m(c.mode, 75, "2");
+    const eng::Entity you = m.named("You"), dask = m.named("Dask");
+    const float end = m.state().start_time + m.state().time_limit;
+    const std::uint64_t feed = m.world().resource<combat::KillFeed>().added;
+    m.until(end + c.at - 0.125f);
+    m.world().send(combat::Damage{dask, "m16_mp", you, 500.0f, combat::HitLocation::Torso});
+    m.app.update();
+    ASSERT_NEAR(m.now(), end + c.at, 1e-3f) << c.what;
+    m.app.update();
+    ASSERT_NE(m.state().outcome, kRunning) << c.what;
+    const std::uint32_t one = c.counts ? 1u : 0u;
+    EXPECT_EQ(m.world().get<combat::Pawn>(you)->kills, one) << c.what;
+    EXPECT_EQ(m.world().get<combat::Pawn>(dask)->deaths, one) << c.what;
+    EXPECT_EQ(m.world().has<combat::Dead>(dask), c.counts) << c.what;
+    EXPECT_EQ(m.world().resource<combat::KillFeed>().added - feed, one) << c.what;
+    if (c.mode == kWar) {
+      EXPECT_EQ(m.state().allies_score, one) << c.what;
+      EXPECT_EQ(m.state().outcome, c.counts ? 0 : kNoTeam) << c.what;
+    }
+  }
+}
+
 TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
   ::setenv("TARNWICK_DUMMY", "1", 1);
   Match m(kWar, 1);

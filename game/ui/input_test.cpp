@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
 #include "game/ui/activation.hpp"
+#include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/draw/text.hpp"
+#include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -213,6 +219,48 @@ TEST(SliderValues, RoundToTheStepAndToThousandths) {
   EXPECT_EQ(slider_value_text(0, 1, 0.05f, 0.333f), "0.35");
   EXPECT_EQ(slider_value_text(65, 80, 1, 1), "80");
   EXPECT_EQ(slider_value_text(0, 10, 0, 0.25f), "3");  // no step: whole numbers, halves away from zero
+}
+
+// Every slider of the install's menus, at the ends of its range, draws its bar
+// clear of the texts on its row: the label and the value stand beside the bar,
+// never under it.
+TEST_F(MenuInputTest, ASliderBarStandsClearOfTheTextsOnItsRow) {
+  std::size_t sliders = 0;
+  for (const auto& [name, menu] : content->menus) {
+    for (const Item& item : menu->items) {
+      if (item.item_type != 10 || base::to_ascii_lower(item.window.name).starts_with("set_")) continue;
+      const SettingDefault* entry = menu_item_setting_entry(state, item);
+      if (!entry || entry->kind != SettingKind::Slider) continue;
+      ++sliders;
+      menu_open(state, name);
+      for (const float v : {entry->min, entry->max}) {
+        dvar_set(state, item.dvar, fmt::format("{}", v));
+        std::vector<draw::DrawCommand> out;
+        ASSERT_TRUE(draw::menu_draw_open_menu(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out));
+        // The track is the first fill in the track's grey after the item's window; the thumb follows it.
+        std::optional<draw::Fill> track, thumb;
+        for (std::size_t i = 0; i + 2 < out.size() && !track; ++i)
+          if (const auto* f = std::get_if<draw::Fill>(&out[i]); f && (*f).colour[0] == 0.3f && (*f).colour[1] == 0.3f)
+            if (const auto* t = std::get_if<draw::Fill>(&out[i + 2])) {
+              track = *f;
+              thumb = *t;
+            }
+        ASSERT_TRUE(track) << name << " " << item.dvar;
+        for (const draw::DrawCommand& c : out) {
+          const auto* t = std::get_if<draw::Text>(&c);
+          if (!t || t->text.empty() || t->font >= content->fonts.size()) continue;
+          const float top = t->y - float(content->fonts[t->font].pixel_height) * t->scale;
+          if (t->y < thumb->y || top > thumb->y + thumb->h) continue;  // another row
+          const float width = draw::text_measure_utf8(content->fonts[t->font], t->text, t->scale);
+          EXPECT_TRUE(t->x + width <= track->x || t->x >= track->x + track->w)
+              << name << ": \"" << t->text << "\" from " << t->x << " to " << t->x + width << " under the bar from "
+              << track->x << " to " << track->x + track->w << " (value " << v << ")";
+        }
+      }
+      menu_close(state, name);
+    }
+  }
+  EXPECT_GT(sliders, 0u) << "the install's menus have sliders";
 }
 
 }  // namespace

@@ -853,7 +853,15 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   options.back = Colour{0.06f, 0.08f, 0.12f, 1};
   options.on_esc = "close options";
   options.items.push_back(label("@MENU_OPTIONS", 60, 40, 520, 50, 0.6f));
-  options.items.push_back(setting("@MENU_SENSITIVITY", 10, "sensitivity", 110));
+  {
+    // A slider's bar starts 46 units right of its text offset: the item shows
+    // only its value there, and the row's label is a text of its own, drawn
+    // over the row's background and never taking the focus.
+    ItemSpec slider = setting("", 10, "sensitivity", 110);
+    slider.align_x = 300;
+    options.items.push_back(slider);
+    options.items.push_back(label("@MENU_SENSITIVITY", 60, 110, 520, 30, 0.35f));
+  }
   options.items.push_back(setting("@MENU_INVERT_MOUSE", 11, "m_invert", 150));
   {
     ItemSpec filter = setting("@MENU_TEXTURE_FILTER", 12, "r_texfilter", 190);

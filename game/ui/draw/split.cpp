@@ -50,8 +50,13 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const WindowView& w
   const float w = std::max((frac->right - frac->left) * whole.width, 1.0f);
   const float h = std::max((frac->bottom - frac->top) * whole.height, 1.0f);
   const ScreenPlacement placement = screen_placement(w, h);
+  // The slot's menus are painted as that player's: what a painter keeps per
+  // player (the class panel's last focused class) follows the active slot.
+  const std::uint32_t active = state.active_slot;
   ensure_local_player_ui(state, slot);
+  state.active_slot = slot;
   menu_draw_pass(state, placement, out);
+  state.active_slot = active;
   ensure_local_player_ui(state, slot);
   if (!pad_assigned && window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;

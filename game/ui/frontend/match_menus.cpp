@@ -53,9 +53,11 @@ std::mutex& class_response_lock() {
   static std::mutex m;
   return m;
 }
-std::optional<std::string>& class_response_slot() {
-  static std::optional<std::string> slot;
-  return slot;
+// One per local player: in split screen each player's panel follows that
+// player's own focus.
+std::optional<std::string>& class_response_slot(std::uint32_t player) {
+  static std::array<std::optional<std::string>, 4> slots;
+  return slots[std::min<std::uint32_t>(player, 3)];
 }
 
 // The icon cell of a pause or team row by its text.
@@ -186,13 +188,13 @@ std::optional<std::string> row_response_word(std::string_view action) {
   return std::string(word);
 }
 
-std::optional<std::string> last_class_response() {
+std::optional<std::string> last_class_response(std::uint32_t player) {
   std::lock_guard lock(class_response_lock());
-  return class_response_slot();
+  return class_response_slot(player);
 }
-void set_last_class_response(std::optional<std::string> response) {
+void set_last_class_response(std::optional<std::string> response, std::uint32_t player) {
   std::lock_guard lock(class_response_lock());
-  class_response_slot() = std::move(response);
+  class_response_slot(player) = std::move(response);
 }
 
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
@@ -294,8 +296,9 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
       std::optional<std::string> shown;
       {
         std::lock_guard lock(class_response_lock());
-        if (focused && focused_response) class_response_slot() = focused_response;
-        shown = class_response_slot() ? class_response_slot() : first_response;
+        std::optional<std::string>& kept = class_response_slot(ui.active_slot);
+        if (focused && focused_response) kept = focused_response;
+        shown = kept ? kept : first_response;
       }
       if (shown) {
         const bool custom = shown->starts_with("custom");

@@ -38,9 +38,11 @@ struct MatchMenuCampaign {
   std::optional<std::string> mission_title;
 };
 
-// The class response the class menus' panel shows; kept for the whole run.
-std::optional<std::string> last_class_response();
-void set_last_class_response(std::optional<std::string> response);
+// The class response the class menus' panel shows, one for each local
+// player (the UI state's active slot when the panel is painted); kept for
+// the whole run.
+std::optional<std::string> last_class_response(std::uint32_t player = 0);
+void set_last_class_response(std::optional<std::string> response, std::uint32_t player = 0);
 
 // The painter of the "next_match|" menus; nothing for any other menu.
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,

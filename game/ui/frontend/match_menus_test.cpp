@@ -375,5 +375,48 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
   set_last_class_response(std::nullopt);
 }
 
+// In split screen each player's class panel follows that player's own focus:
+// one player's hover never changes what another player's panel shows.
+TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
+  UiState ui = fixed_font_state();
+  const auto built = build_next_match_menu(
+      ui,
+      tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
+            button("sniper", "Sniper", 80, "sniper_mp,0")}),
+      "changeclass");
+  ASSERT_TRUE(built);
+  const OpenMenu e = entry_of(*built, "changeclass");
+  std::size_t sniper = 0, assault = 0;
+  for (std::size_t i = 0; i < e.menu->items.size(); ++i) {
+    if (e.menu->items[i].window.name == "sniper") sniper = i;
+    if (e.menu->items[i].window.name == "assault") assault = i;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) set_last_class_response(std::nullopt, p);
+  struct Step {
+    std::uint32_t player;
+    std::optional<std::size_t> focus;
+    std::optional<std::string> player0, player1;
+  };
+  const Step steps[] = {
+      {0, sniper, "sniper_mp", std::nullopt},      // player 1 hovers Sniper: player 2's panel is untouched
+      {1, std::nullopt, "sniper_mp", std::nullopt},  // player 2 paints with no focus: the first class, stored nowhere
+      {1, assault, "sniper_mp", "assault_mp"},     // player 2's own hover
+      {0, std::nullopt, "sniper_mp", "assault_mp"},
+  };
+  for (const Step& s : steps) {
+    ui.active_slot = s.player;
+    if (s.focus) {
+      ui.focus_menu = "changeclass";
+      ui.focus_item = *s.focus;
+    } else {
+      ui.focus_menu.reset();
+    }
+    painted(ui, e);
+    EXPECT_EQ(last_class_response(0), s.player0) << "after player " << s.player + 1;
+    EXPECT_EQ(last_class_response(1), s.player1) << "after player " << s.player + 1;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) set_last_class_response(std::nullopt, p);
+}
+
 }  // namespace
 }  // namespace ui::next
