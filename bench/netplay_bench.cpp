@@ -16,9 +16,9 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/netplay/loopback.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 

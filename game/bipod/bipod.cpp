@@ -25,7 +25,7 @@
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/player/input_set.hpp"

@@ -16,7 +16,7 @@
 #include "game/bodycam/overlay.hpp"
 #include "game/bodycam/placement.hpp"
 #include "game/gunmodel/held.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"

@@ -1,4 +1,4 @@
-#include "game/bots/bots_plugin.hpp"
+#include "game/bots/bots.hpp"
 
 #include "base/env.hpp"
 #include "engine/core/task.hpp"
@@ -23,7 +23,7 @@
 #include "game/bots/sim.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 

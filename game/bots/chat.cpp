@@ -22,7 +22,7 @@
 #include "game/dev/dev.hpp"
 #include "game/match/match.hpp"
 #include "game/netplay/chat.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"

@@ -3,6 +3,7 @@
 // the game: the running mission (`campaign::Campaign`), the hand-over
 // records between two missions, the start override, and the process-wide
 // flags and slots that the HUD, the world loader and the vision read.
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/match_exit/process_wide.hpp"
@@ -94,5 +96,18 @@ void script_vision_clear();
 
 // Run condition: a campaign mission is loaded.
 bool campaign_active(const eng::World& world);
+
+}  // namespace campaign
+
+// The campaign's plugin: the start switch TARNWICK_CAMPAIGN and every
+// campaign system with its schedule, order and run condition.
+namespace campaign {
+
+// The set of the campaign's per-frame script systems.
+enum class CampaignSet : std::uint8_t { Ticked };
+
+struct CampaignPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace campaign

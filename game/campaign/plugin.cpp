@@ -1,4 +1,3 @@
-#include "game/campaign/plugin.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 
@@ -24,7 +23,7 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/input_context.hpp"

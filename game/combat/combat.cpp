@@ -21,7 +21,7 @@
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/live_grenade.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"

@@ -12,7 +12,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/bots.hpp"
-#include "game/cover/cover_plugin.hpp"
+#include "game/cover/cover.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/state.hpp"

@@ -1,4 +1,4 @@
-#include "game/cover/cover_plugin.hpp"
+#include "game/cover/cover.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
-#include "game/movement/movement_plugin.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/movement/movement.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"

@@ -1,4 +1,3 @@
-#include "game/cover/cover_plugin.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,12 +1,15 @@
 #pragma once
 // Lost graphics devices and serious render errors end the game in order,
 // telling the player once per run.
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/process_wide.hpp"
 
@@ -40,5 +43,25 @@ void device_lost_message_box();
 
 // Test support: forgets recent validation errors.
 void reset_validation_errors_for_tests();
+
+}  // namespace device_lost
+
+namespace device_lost {
+
+// Seconds after which the lose-device test destroys the GPU device.
+struct LoseDeviceTest {
+  float seconds = 0;
+  bool done = false;
+  std::optional<double> start;
+};
+
+// Installs the render error handler; with TARNWICK_LOSEDEVICE and a
+// renderer, the lose-device test.
+struct DeviceLostPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// TARNWICK_LOSEDEVICE read unchanged as seconds; none when unset or not a number.
+std::optional<float> lose_device_seconds(std::optional<std::string_view> value);
 
 }  // namespace device_lost

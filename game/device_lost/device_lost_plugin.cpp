@@ -1,4 +1,4 @@
-#include "game/device_lost/device_lost_plugin.hpp"
+#include "game/device_lost/device_lost.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -21,7 +21,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
-#include "game/ostvald/plugin.hpp"
+#include "game/ostvald/ostvald.hpp"
 
 namespace explosives {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/first_person/options.hpp"
 #include "game/first_person/scripted.hpp"
 #include "game/hq/hub_flags.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"

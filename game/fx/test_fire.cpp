@@ -22,7 +22,7 @@
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
 #include "game/match/match.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"

@@ -24,7 +24,7 @@
 #include "game/collision/collision.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"

@@ -3,7 +3,7 @@
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"

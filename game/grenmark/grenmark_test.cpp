@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/audio/decode.hpp"
-#include "game/grenmark/plugin.hpp"
+#include "game/grenmark/grenmark.hpp"
 #include "game/content/zone_loaders.hpp"
 #include "game/gallery/zones.hpp"
 #include "game/audio/grenmark_sounds.hpp"

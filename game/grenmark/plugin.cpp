@@ -1,4 +1,4 @@
-#include "game/grenmark/plugin.hpp"
+#include "game/grenmark/grenmark.hpp"
 
 #include <chrono>
 

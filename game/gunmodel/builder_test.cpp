@@ -16,7 +16,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
-#include "game/gunmodel/plugin.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 #include "drelk/zone/reader.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"

@@ -1,9 +1,9 @@
 #include "game/gunmodel/content_for.hpp"
 
-#include "game/grenmark/plugin.hpp"
+#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/sources.hpp"
-#include "game/ostvald/plugin.hpp"
-#include "game/sorrel/plugin.hpp"
+#include "game/ostvald/ostvald.hpp"
+#include "game/sorrel/sorrel.hpp"
 
 namespace gunmodel {
 

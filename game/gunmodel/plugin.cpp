@@ -1,4 +1,4 @@
-#include "game/gunmodel/plugin.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 // The reflex dot requests turned into shared materials, and the choice of
 // the reflection probe that gun surfaces reflect.
-#include "game/gunmodel/plugin.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "game/collision/layers.hpp"
 #include "game/harness/harness_pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"

@@ -15,7 +15,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/pawn_wait_test_support.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"

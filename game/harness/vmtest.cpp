@@ -75,7 +75,7 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
 #include "base/env.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/harness/pawn_wait.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"

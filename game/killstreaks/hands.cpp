@@ -27,7 +27,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/netplay/mixed_content.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"

@@ -20,7 +20,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"

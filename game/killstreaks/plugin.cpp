@@ -20,7 +20,7 @@
 #include "game/killstreaks/streak_props.hpp"
 #include "game/killstreaks/test.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"

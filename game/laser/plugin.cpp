@@ -1,4 +1,4 @@
-#include "game/laser/plugin.hpp"
+#include "game/laser/laser.hpp"
 
 #include <algorithm>
 #include <optional>

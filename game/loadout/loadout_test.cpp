@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "drelk/zone/zone.hpp"
-#include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/loadout/test_zone.hpp"
 #include "game/loadout/variants.hpp"

@@ -1,4 +1,4 @@
-#include "game/loadout/plugin.hpp"
+#include "game/loadout/loadout.hpp"
 
 #include <atomic>
 

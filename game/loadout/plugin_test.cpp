@@ -1,7 +1,7 @@
 // The loadout plugin in a small world: a local player's chosen class onto
 // its pawn (at once, at the next spawn, or bringing a dead pawn back), the
 // loadout rebuilt at every respawn, and combat's view of the loadout.
-#include "game/loadout/plugin.hpp"
+#include "game/loadout/loadout.hpp"
 
 #include <chrono>
 

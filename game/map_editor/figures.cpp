@@ -17,7 +17,7 @@
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/map_editor/actors.hpp"
-#include "game/map_editor/plugin.hpp"
+#include "game/map_editor/map_editor.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"

@@ -1,4 +1,4 @@
-#include "game/map_editor/plugin.hpp"
+#include "game/map_editor/map_editor.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -53,7 +53,7 @@
 #include "game/map_editor/stream.hpp"
 #include "game/map_editor/thumbs.hpp"
 #include "game/models/units.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"

@@ -1,4 +1,4 @@
-#include "game/map_editor/plugin.hpp"
+#include "game/map_editor/map_editor.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include "game/bots/lab.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/state/match_config.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/match/brain.hpp"

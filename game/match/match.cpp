@@ -24,7 +24,7 @@
 #include "game/match/roster.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"

@@ -29,7 +29,7 @@
 #include "game/match/bot_names.hpp"
 #include "game/match/brain.hpp"
 #include "game/match/fill_in.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/bots/bot.hpp"
 #include <fmt/format.h>
 #include "game/match/roster.hpp"

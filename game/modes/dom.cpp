@@ -18,7 +18,7 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/models.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"

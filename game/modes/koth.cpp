@@ -20,7 +20,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"

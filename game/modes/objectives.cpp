@@ -16,7 +16,7 @@
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/state/game_state.hpp"

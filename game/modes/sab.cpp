@@ -20,7 +20,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/sd.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"

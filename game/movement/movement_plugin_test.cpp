@@ -1,4 +1,4 @@
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 
 #include <chrono>
 #include <vector>

@@ -15,7 +15,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/movement/mantle.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace movement {

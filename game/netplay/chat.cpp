@@ -6,7 +6,7 @@
 #include "engine/core/log.hpp"
 #include "game/combat/pawn.hpp"
 #include "engine/core/time.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 

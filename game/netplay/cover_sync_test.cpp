@@ -16,7 +16,7 @@
 #include "game/cover/cover.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 
 namespace netplay {

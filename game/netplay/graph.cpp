@@ -9,7 +9,7 @@
 #include "engine/ui/node.hpp"
 #include "fmt/format.h"
 #include "game/combat/pawn.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/shot.hpp"
 

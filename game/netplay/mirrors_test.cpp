@@ -15,7 +15,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/sentry.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/weapons/shot.hpp"
 
 namespace netplay::streaks {

@@ -19,7 +19,7 @@
 #include "game/content/content.hpp"
 #include "game/loadout/irlaser.hpp"
 #include "game/loadout/stats.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
 

@@ -14,7 +14,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match/match.hpp"
 #include "game/weapons/state.hpp"

@@ -1,4 +1,4 @@
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -34,13 +34,12 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/loadout/plugin.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/match/match.hpp"
 #include "game/netplay/join_in_progress.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/graph.hpp"

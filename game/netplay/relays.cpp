@@ -16,7 +16,7 @@
 #include "game/gunmodel/text_filters.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/message.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match/match.hpp"

@@ -6,7 +6,7 @@
 
 #include "game/netplay/graph.hpp"
 #include "game/netplay/netlook.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/world_events.hpp"
 
 namespace netplay {

@@ -6,7 +6,7 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
 #include "multiplayer/protocol/lobby.hpp"

@@ -15,7 +15,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/world_state.hpp"

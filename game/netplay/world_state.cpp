@@ -15,7 +15,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/message.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/player/local_player.hpp"

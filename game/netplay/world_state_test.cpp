@@ -9,7 +9,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match/match.hpp"
 

@@ -1,7 +1,7 @@
 #include "game/online/netplay_link.hpp"
 
 #include "engine/core/schedule.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/state/phase.hpp"
 

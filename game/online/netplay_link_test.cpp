@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/world.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/online/netplay_link.hpp"
 

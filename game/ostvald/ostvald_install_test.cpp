@@ -13,7 +13,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
 #include "game/audio/ostvald_gun_sounds.hpp"
-#include "game/ostvald/plugin.hpp"
+#include "game/ostvald/ostvald.hpp"
 #include "game/ostvald/weapon_record.hpp"
 #include "game/loadout/imported_catalog.hpp"
 #include "tools/sample_install/ostvald.hpp"

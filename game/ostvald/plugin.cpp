@@ -1,4 +1,4 @@
-#include "game/ostvald/plugin.hpp"
+#include "game/ostvald/ostvald.hpp"
 #include "base/debug_text.hpp"
 
 #include <atomic>

@@ -21,7 +21,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/input_set.hpp"

@@ -14,7 +14,7 @@
 #include "engine/window/window.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/viewer.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
 #include "game/player/fov_override.hpp"

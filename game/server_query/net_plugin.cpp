@@ -1,4 +1,4 @@
-#include "game/server_query/net_plugin.hpp"
+#include "game/server_query/server_query.hpp"
 
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"

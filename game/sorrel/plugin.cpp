@@ -1,4 +1,4 @@
-#include "game/sorrel/plugin.hpp"
+#include "game/sorrel/sorrel.hpp"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 // The Sorrel gun content: the start switch, the take-once slot's polling,
 // and the content loaded from a small written install.
-#include "game/sorrel/plugin.hpp"
+#include "game/sorrel/sorrel.hpp"
 
 #include <chrono>
 #include <latch>

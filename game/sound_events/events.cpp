@@ -32,7 +32,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/landed.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"

@@ -11,7 +11,7 @@
 #include "game/state/current_map.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/tune/tune_plugin.hpp"
+#include "game/tune/tune.hpp"
 
 namespace startup {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/combat/combat.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/models/anim_player.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim.hpp"
 #include "game/thirdperson/anim_test/harness.hpp"

@@ -10,7 +10,7 @@
 #include "base/fs.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "game/tune/tune_plugin.hpp"
+#include "game/tune/tune.hpp"
 
 namespace tune {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/tune/tune_plugin.hpp"
+#include "game/tune/tune.hpp"
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"

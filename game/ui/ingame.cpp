@@ -30,7 +30,7 @@
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/stats.hpp"
 

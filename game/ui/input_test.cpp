@@ -14,7 +14,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 

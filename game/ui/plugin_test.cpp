@@ -3,7 +3,7 @@
 // start's message shows in the message pop-up, and unloadable menus start a
 // match instead.
 #include "game/state/ui_focus.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 #include <gtest/gtest.h>
 

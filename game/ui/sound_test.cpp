@@ -10,7 +10,7 @@
 #include "game/audio/audio.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 

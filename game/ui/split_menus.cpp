@@ -16,7 +16,7 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/pad/pad.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::split_menus {
 

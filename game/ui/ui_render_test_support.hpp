@@ -20,7 +20,7 @@
 #include "engine/window/window.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 
 namespace ui::testing_support {

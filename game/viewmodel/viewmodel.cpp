@@ -22,7 +22,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/content/content.hpp"
-#include "game/grenmark/plugin.hpp"
+#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"

@@ -413,7 +413,7 @@ TEST(ViewModelNames, LayersAndSpecs) {
 }  // namespace viewmodel
 
 #include "engine/render/offscreen_app_test_support.hpp"
-#include "game/gunmodel/plugin.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 
 namespace viewmodel {
 namespace {

@@ -17,7 +17,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "game/explosives/weapon_input.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"

@@ -14,7 +14,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"

@@ -18,7 +18,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"

@@ -30,7 +30,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::browser {
 namespace {

@@ -12,7 +12,7 @@
 #include "game/loadout/variants.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"

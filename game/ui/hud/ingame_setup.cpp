@@ -17,7 +17,7 @@
 #include "game/ui/assets/content.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::hud {

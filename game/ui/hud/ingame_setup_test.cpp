@@ -15,7 +15,7 @@
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"

@@ -53,7 +53,7 @@
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/hud/panels.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
 #include "game/vision/night_vision.hpp"

@@ -33,7 +33,7 @@
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 

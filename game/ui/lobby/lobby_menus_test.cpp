@@ -8,7 +8,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/lobby/lobby.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::lobby {
 namespace {

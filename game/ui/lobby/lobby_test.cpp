@@ -4,7 +4,7 @@
 
 #include "game/dev/dev.hpp"
 #include "game/match/bot_names.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::lobby {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/nettest_driver.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby_online {

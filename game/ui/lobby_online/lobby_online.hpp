@@ -16,7 +16,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/matchmaking/matchmaking.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/online/online.hpp"
 #include "game/ui/state.hpp"
 #include "multiplayer/protocol/lobby.hpp"

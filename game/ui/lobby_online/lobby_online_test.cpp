@@ -15,7 +15,7 @@
 #include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/lobby/lobby.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 #include "game/ui/lobby_online/lobby_test_support.hpp"
 #include "testing/relay/test_relay.hpp"

@@ -9,7 +9,7 @@
 
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby_online::fixture {

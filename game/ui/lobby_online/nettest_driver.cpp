@@ -15,9 +15,9 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/movement/movement_plugin.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -25,7 +25,7 @@
 #include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::lobby_online {

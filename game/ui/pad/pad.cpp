@@ -21,7 +21,7 @@
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/render/render_plugin.hpp"

@@ -12,7 +12,7 @@
 #include "engine/ui/node.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 
 namespace ui::pad {

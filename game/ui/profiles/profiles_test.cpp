@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/fs.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui::profiles {

@@ -29,7 +29,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/viewmodel/viewmodel.hpp"

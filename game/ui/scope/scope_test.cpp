@@ -19,7 +19,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"

@@ -15,7 +15,7 @@
 #include "base/fs.hpp"
 #include "base/process.hpp"
 #include "game/ui/items.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui::settings_menu {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/number.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::settings_menu {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/supply/commands.hpp"
 

@@ -12,7 +12,7 @@
 #include "game/supply/supply.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
+#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
