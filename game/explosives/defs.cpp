@@ -1,5 +1,3 @@
-#include <atomic>
-
 #include "drelk/generic/access.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/log.hpp"
@@ -12,7 +10,6 @@
 namespace explosives {
 namespace {
 
-std::atomic<FireReader> g_fire{nullptr};
 
 std::string_view drop_commas(std::string_view s) {
   while (!s.empty() && s.front() == ',') s.remove_prefix(1);
@@ -27,10 +24,9 @@ const drelk::GenericAsset* weapon_asset(const drelk::ZoneAsset& a) {
 
 }  // namespace
 
-void set_fire_reader(FireReader reader) { g_fire.store(reader); }
 bool pawn_fire_held(const eng::World& world, eng::Entity pawn) {
-  FireReader r = g_fire.load();
-  return r && r(world, pawn);
+  const auto* input = world.get<weapons::WeaponInput>(pawn);
+  return input && input->fire;
 }
 std::string_view pawn_weapon_name(const eng::World& world, eng::Entity pawn) {
   const auto* state = world.get<weapons::WeaponState>(pawn);

@@ -536,16 +536,8 @@ TEST(ExplosiveFlight, RoundsThatHitNothingBlowUpAfterTheirLifetime) {
 namespace explosives {
 namespace {
 
-std::map<eng::Entity, bool>& fire_held() {
-  static std::map<eng::Entity, bool> f;
-  return f;
-}
-bool test_fire(const eng::World&, eng::Entity e) { return fire_held()[e]; }
-
 TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   Field f;
-  fire_held().clear();
-  set_fire_reader(test_fire);
   const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
   const eng::Entity other = f.pawn("Other", combat::Team::Axis, {30, 0, 30});
   auto detonator = std::make_shared<weapons::WeaponStats>();
@@ -555,7 +547,7 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   const eng::Entity theirs = f.place("c4_mp", {10, 0, 0}, other);
   const eng::Entity flying = f.place("c4_mp", {0, 3, 5}, owner, State::Flying);
   f.frames(2);
-  fire_held()[owner] = true;
+  f.world().insert(owner, weapons::WeaponInput{.fire = true});
   f.frames(1);
   EXPECT_EQ(f.world().get<Explosive>(mine)->state, State::Triggered);
   EXPECT_EQ(f.world().get<Explosive>(flying)->state, State::Triggered);
@@ -567,7 +559,6 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   bool at_stop = false;
   for (const Exploded& x : f.got().blasts) at_stop |= glm::distance(x.position, stopped) < 1e-4f;
   EXPECT_TRUE(at_stop);  // the charge set off in the air went off where it stopped
-  set_fire_reader(nullptr);
 }
 
 // A double tap of F sets off the owner's C4 only when the F is the owner's

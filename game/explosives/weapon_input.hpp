@@ -1,7 +1,6 @@
 #pragma once
 // What the placed charges read of a pawn's weapons: whether its fire input
-// is held and the name of the weapon in its hands. The weapons code
-// registers the fire reader; without one no pawn fires.
+// is held and the name of the weapon in its hands.
 #include <string_view>
 
 #include "engine/core/entity.hpp"
@@ -12,8 +11,6 @@ class World;
 
 namespace explosives {
 
-using FireReader = bool (*)(const eng::World&, eng::Entity);
-void set_fire_reader(FireReader reader);
 bool pawn_fire_held(const eng::World& world, eng::Entity pawn);
 // Empty when the pawn holds no weapon.
 std::string_view pawn_weapon_name(const eng::World& world, eng::Entity pawn);

@@ -238,15 +238,10 @@ WeaponState stock_weapon_state() {
                                                                   static_cast<std::int32_t>(s.stats->max_ammo)));
   return s;
 }
-bool fire_held(const eng::World& world, eng::Entity pawn) {
-  const auto* input = world.get<WeaponInput>(pawn);
-  return input && input->fire;
-}
 }  // namespace
 
 void WeaponsPlugin::build(eng::App& app) {
   combat::set_default_weapon_state_maker(&stock_weapon_state);
-  explosives::set_fire_reader(&fire_held);
   app.add_message<ShotFired>();
   app.add_message<BulletPath>();
   app.add_message<HitConfirmed>();
