@@ -61,7 +61,6 @@ namespace {
 constexpr std::uint32_t kNoRequest = 0xFFFFFFFFu;
 
 std::atomic<std::uint32_t> g_request{kNoRequest};
-std::atomic<MatchReader> g_match_reader{nullptr};
 
 std::optional<float> take_request() {
   const std::uint32_t bits = g_request.exchange(kNoRequest);
@@ -70,8 +69,8 @@ std::optional<float> take_request() {
 }
 
 std::optional<MatchView> match_view(const eng::World& world) {
-  const MatchReader reader = g_match_reader.load();
-  return reader ? reader(world) : std::nullopt;
+  const auto* view = world.try_resource<MatchView>();
+  return view ? std::optional(*view) : std::nullopt;
 }
 
 struct PawnInfo {
@@ -222,7 +221,6 @@ float killcam_finish_time(const eng::World& world) {
   return b ? b->finish : KillcamBusy{}.finish;
 }
 void request_final_killcam(float round_end_time) { g_request.store(std::bit_cast<std::uint32_t>(round_end_time)); }
-void set_match_reader(MatchReader reader) { g_match_reader.store(reader); }
 
 std::optional<Replay> make_replay(const record::History& history, const record::KillRecord& pending, std::string title,
                                   bool final_killcam, float now) {
@@ -603,6 +601,7 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
+      .reads<MatchView>()
       .writes<killcam::Killcam>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)

@@ -11,8 +11,8 @@
 //   - `killcam_busy(world)`: while it is true nothing may end the match or
 //     the round; `killcam_finish_time(world)` is when it last went false (the
 //     return to the lobby comes at least 10 s after it).
-//   - the end of a match: register `set_match_reader` once; the flow queues
-//     the final killcam when the reader says the match is over (kills up to
+//   - the end of a match: the match flow keeps `MatchView`; the flow queues
+//     the final killcam when it says the match is over (kills up to
 //     its end time + 0.1 s).
 //   - the end of a round of a round mode: `request_final_killcam(end time)`.
 #include <cstdint>
@@ -62,14 +62,14 @@ bool killcam_busy(const eng::World& world);
 float killcam_finish_time(const eng::World& world);
 // request_final_killcam: game/match_exit/process_wide.hpp.
 
-// What the killcam reads of the running match.
+// Resource: what the killcam reads of the running match, written by the
+// match flow before the killcam's flow runs; absent outside a match.
 struct MatchView {
   bool over = false;     // the match has ended (its outcome is set)
   float end_time = 0.0f;  // when it ended
   bool hardcore = false;
+  friend bool operator==(const MatchView&, const MatchView&) = default;
 };
-using MatchReader = std::optional<MatchView> (*)(const eng::World&);
-void set_match_reader(MatchReader reader);
 
 // Ends the replay showing: its copies and view model despawned, everything
 // it hid shown again.

@@ -45,7 +45,6 @@ struct KillcamApp {
   }();
   KillcamApp() {
     combat::set_match_hardcore(false);
-    set_match_reader(nullptr);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(10)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -87,7 +86,6 @@ struct KillcamApp {
   // its match and starts another, whose start clears them as the program's
   // next match would, so later tests do not find a killcam still running.
   ~KillcamApp() {
-    set_match_reader(nullptr);
     combat::set_match_hardcore(false);
     for (GameState s : {GameState::Frontend, GameState::InGame}) {
       app.world().resource_mut<eng::NextState<GameState>>().set(s);
@@ -314,15 +312,6 @@ TEST(Killcam, FinalKillcamReplaysTheLastKillInSlowMotion) {
   EXPECT_TRUE(f.kc().replay);
 }
 
-// The match record a test's reader hands the killcam.
-struct TestMatch {
-  MatchView view;
-};
-std::optional<MatchView> test_match(const eng::World& world) {
-  const auto* m = world.try_resource<TestMatch>();
-  return m ? std::optional(m->view) : std::nullopt;
-}
-
 TEST(Killcam, AMatchsEndReplaysItsLastKill) {
   struct Case {
     float end_after_kill;  // seconds
@@ -332,20 +321,18 @@ TEST(Killcam, AMatchsEndReplaysItsLastKill) {
   // A kill after the end (its time past the end + 0.1 s) is none of the match's.
   for (const Case c : {Case{1.0f, true}, Case{-0.5f, false}}) {
     KillcamApp f;
-    set_match_reader(&test_match);
-    f.app.world().insert_resource(TestMatch{});
+    f.app.world().insert_resource(MatchView{});
     f.run_until(8.0f);
     f.app.world().send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
     f.app.update();
     const float kill = f.app.world().resource<record::History>().kills.back().time;
     // The victim's own killcam is skipped.
     f.app.world().resource_mut<Killcam>().pending = Pending::Nothing;
-    f.app.world().resource_mut<TestMatch>().view = {true, kill + c.end_after_kill, false};
+    f.app.world().resource_mut<MatchView>() = {true, kill + c.end_after_kill, false};
     f.run_until(kill + 1.95f);
     EXPECT_FALSE(f.kc().replay);
     EXPECT_EQ(killcam_busy(f.app.world()), c.final_killcam);
     f.run_until(kill + 2.05f);
-    set_match_reader(nullptr);
     ASSERT_EQ(f.kc().replay.has_value(), c.final_killcam);
     if (!c.final_killcam) continue;
     EXPECT_EQ(f.kc().replay->title, "FINAL KILLCAM");

@@ -387,18 +387,27 @@ void leave_on_match_over(eng::World& world) {
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 
-// What the killcam reads of the running match: its end starts the final killcam.
-std::optional<killcam::MatchView> match_view(const eng::World& world) {
+// What the killcam reads of the running match (its end starts the final
+// killcam), kept just before the killcam's flow reads it.
+void publish_match_view(eng::World& world) {
   const auto* state = world.try_resource<MatchState>();
-  if (!state) return std::nullopt;
-  return killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore()};
+  if (!state) {
+    if (world.has_resource<killcam::MatchView>()) world.remove_resource<killcam::MatchView>();
+    return;
+  }
+  world.set_resource_if_changed(
+      killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore()});
 }
 
 void TdmPlugin::build(eng::App& app) {
   // The bot player profile of --bot-profile, read once for the whole run
   // (at start-up, so the build reads no resource the start-up inserted).
   app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
-  killcam::set_match_reader(match_view);
+  app.add_systems(eng::Update, publish_match_view)
+      .in_set(state::Phase::React)
+      .before(killcam::killcam_flow)
+      .reads<tdm::MatchState>()
+      .writes<killcam::MatchView>();
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();
   owned.add<MatchMode>();
