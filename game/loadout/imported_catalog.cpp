@@ -11,6 +11,15 @@
 
 namespace weapons {
 
+namespace {
+// A gun's weapon files: "<name>_mp", then "<name>_<attachment>_mp" for each attachment.
+std::vector<std::string> gun_weapon_files(const std::string& name, const std::vector<std::string>& attachments) {
+  std::vector<std::string> files = {name + "_mp"};
+  for (const std::string& a : attachments) files.push_back(name + "_" + a + "_mp");
+  return files;
+}
+}  // namespace
+
 const CatalogGun* WeaponCatalog::find(std::string_view name) const {
   for (const auto& g : guns)
     if (g.name == name) return &g;
@@ -21,9 +30,7 @@ std::vector<CatalogGun> ostvald_catalog_guns(const ostvald::OstvaldCatalog* cat)
   std::vector<CatalogGun> out;
   if (cat) {
     for (const ostvald::OstvaldGun& gun : cat->guns) {
-      std::vector<std::string> files = {gun.name + "_mp"};
-      for (const std::string& a : gun.attachments) files.push_back(gun.name + "_" + a + "_mp");
-      for (const std::string& f : files) {
+      for (const std::string& f : gun_weapon_files(gun.name, gun.attachments)) {
         const ulkor::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*cat, f);
         if (!file) continue;
         out.push_back({"ulkor_" + file->name, "ostvald", gun.display_name,
@@ -38,9 +45,7 @@ std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* ta
   std::vector<CatalogGun> out;
   if (tables) {
     for (const grenmark::GrenmarkGun& gun : tables->guns) {
-      std::vector<std::string> files = {gun.reference_name + "_mp"};
-      for (const std::string& a : gun.attachments) files.push_back(gun.reference_name + "_" + a + "_mp");
-      for (const std::string& f : files) {
+      for (const std::string& f : gun_weapon_files(gun.reference_name, gun.attachments)) {
         auto it = tables->weapon_files.find(base::to_ascii_lower(f));
         if (it == tables->weapon_files.end()) continue;
         out.push_back({"peskar_" + it->second.name, "grenmark", gun.display_name,
