@@ -154,9 +154,42 @@ struct CollisionWorld::Impl {
     const btVector3 pad(kCandidatePad, kCandidatePad, kCandidatePad);
     const btVector3 padded_min = box_min - pad, padded_max = box_max + pad;
     auto& stack = traversal_stack();
-    for (const btDbvt& set : broadphase.m_sets)
-      if (set.m_root)
-        set.rayTestInternal(set.m_root, from, to, inv, signs, len, padded_min, padded_max, stack, policy);
+    for (const btDbvt& set : broadphase.m_sets) {
+      if (!set.m_root) continue;
+      walk_path(set.m_root, from, inv, signs, len, padded_min, padded_max, stack, policy);
+      if (policy.finished()) return;
+    }
+  }
+
+  // Bullet's own walk tests every node against the path's full length; this
+  // one tests it against the policy's reach, which shrinks to the nearest
+  // hit found so far (a node the path enters beyond it cannot hold a nearer
+  // one), and stops once the policy has what it needs. Children are visited
+  // in Bullet's order, so the hit kept among equally near ones is the same.
+  template <class Policy>
+  static void walk_path(const btDbvtNode* root, const btVector3& from, const btVector3& inv, unsigned signs[3],
+                        btScalar len, const btVector3& box_min, const btVector3& box_max,
+                        btAlignedObjectArray<const btDbvtNode*>& stack, Policy& policy) {
+    if (stack.size() < 128) stack.resize(128);
+    int depth = 1;
+    stack[0] = root;
+    btVector3 bounds[2];
+    do {
+      const btDbvtNode* node = stack[--depth];
+      bounds[0] = node->volume.Mins() - box_max;
+      bounds[1] = node->volume.Maxs() - box_min;
+      btScalar tmin = 1.0f;
+      const btScalar reach = std::min(len, policy.reach());
+      if (!btRayAabb2(from, inv, signs, bounds, tmin, 0.0f, reach)) continue;
+      if (node->isinternal()) {
+        if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+        stack[depth++] = node->childs[0];
+        stack[depth++] = node->childs[1];
+      } else {
+        policy.Process(node);
+        if (policy.finished()) return;
+      }
+    } while (depth);
   }
 
   template <class Policy>
@@ -370,10 +403,13 @@ struct RayPolicy : btDbvt::ICollide {
   float best;
   bool solid;
   bool all;
+  bool any = false;  // stop at the first hit
   std::optional<RayHit> hit;
   std::vector<RayHit> hits;
   RayPolicy(const QueryFilter& f, glm::vec3 o, glm::vec3 d, float max, bool s, bool a)
       : filter(f), origin(o), dir(d), best(max), solid(s), all(a) {}
+  float reach() const { return all ? best : best + kCandidatePad; }
+  bool finished() const { return any && hit.has_value(); }
   void Process(const btDbvtNode* leaf) override {
     const Body* b = body_of(leaf);
     if (!accepts(*b, filter)) return;
@@ -400,6 +436,8 @@ struct CastPolicy : btDbvt::ICollide {
   CastPolicy(const QueryFilter& f, const detail::ShapeData& m, const btTransform& fr, btVector3 d, float max,
              CastMode md)
       : filter(f), moving(m), from(fr), dir(d), best(max), mode(md) {}
+  float reach() const { return best + kCandidatePad; }
+  bool finished() const { return false; }
   void Process(const btDbvtNode* leaf) override {
     const Body* b = body_of(leaf);
     if (!accepts(*b, filter)) return;
@@ -452,6 +490,17 @@ std::optional<RayHit> CollisionWorld::cast_ray(const Ray& ray, const QueryFilter
   btVector3 zero(0, 0, 0);
   impl_->ray_candidates(to_bt(ray.origin), to_bt(ray.origin + dir * max), zero, zero, policy);
   return policy.hit;
+}
+
+bool CollisionWorld::ray_blocked(const Ray& ray, const QueryFilter& filter) const {
+  glm::vec3 dir;
+  if (!valid_ray(ray, dir)) return false;
+  float max = finite_max(ray.max_distance);
+  RayPolicy policy(filter, ray.origin, dir, max, ray.solid, false);
+  policy.any = true;
+  btVector3 zero(0, 0, 0);
+  impl_->ray_candidates(to_bt(ray.origin), to_bt(ray.origin + dir * max), zero, zero, policy);
+  return policy.hit.has_value();
 }
 
 std::vector<RayHit> CollisionWorld::cast_ray_all(const Ray& ray, const QueryFilter& filter,

@@ -124,6 +124,9 @@ class CollisionWorld {
 
   // --- queries -----------------------------------------------------------
   std::optional<RayHit> cast_ray(const Ray& ray, const QueryFilter& filter = {}) const;
+  // Whether anything the filter accepts lies on the ray: cast_ray(...)
+  // has a value, without finding which hit is nearest.
+  bool ray_blocked(const Ray& ray, const QueryFilter& filter = {}) const;
   // Every collider along the ray (its nearest hit), nearest first.
   std::vector<RayHit> cast_ray_all(const Ray& ray, const QueryFilter& filter = {},
                                    std::size_t max_hits = SIZE_MAX) const;

@@ -441,6 +441,66 @@ TEST_F(StaticWorld, TreeMaintenanceKeepsAnswers) {
   EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
 }
 
+// The walk that stops at the nearest hit found so far, and the one that
+// stops at the first, against every collider asked one by one: among a
+// field of boxes (some moved, so the tree is not freshly built) a ray's
+// nearest hit is the nearest of all it crosses, a sweep's is the nearest
+// of every single-collider sweep, and ray_blocked says whether there is one.
+TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
+  for (std::uint32_t i = 100; i < 400; ++i)
+    add_box(w, id(i), {float(i % 20) * 2.0f - 20, 0.5f + float(i % 3), float(i / 20) * 2.0f - 20}, {0.4f, 0.4f, 0.4f},
+            kPanes);
+  w.maintain_tree();
+  for (std::uint32_t i = 100; i < 400; i += 3) w.set_pose(id(i), Pose{w.pose(id(i))->position + glm::vec3(0.7f, 0, 0.3f), {}});
+  std::uint32_t seed = 777;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const auto filter = QueryFilter::layers(kWorld | kClip | kPanes | kTerrain);
+  int hits = 0, misses = 0;
+  for (int q = 0; q < 400; ++q) {
+    const glm::vec3 o(next() * 40 - 20, next() * 3 + 0.05f, next() * 40 - 20);
+    const glm::vec3 d = glm::normalize(glm::vec3(next() * 2 - 1, next() * 0.6f - 0.3f, next() * 2 - 1));
+    const float len = 2.0f + next() * 30.0f;
+    const Ray ray{o, d, len};
+    const auto nearest = w.cast_ray(ray, filter);
+    const auto all = w.cast_ray_all(ray, filter);
+    ASSERT_EQ(nearest.has_value(), !all.empty());
+    EXPECT_EQ(w.ray_blocked(ray, filter), nearest.has_value());
+    if (nearest) {
+      EXPECT_FLOAT_EQ(nearest->distance, all.front().distance);
+      ++hits;
+    } else {
+      ++misses;
+    }
+  }
+  EXPECT_GT(hits, 50);
+  EXPECT_GT(misses, 20);
+  // Sweeps: the nearest against the nearest of each collider on its own.
+  std::vector<BodyEntity> bodies = {kFloor, kWall, kStep, kRamp, kLedge, kClipBox, kMeshWall, kPaneA, kPaneB, kPaneC};
+  for (std::uint32_t i = 100; i < 400; ++i) bodies.push_back(id(i));
+  int swept = 0;
+  for (int q = 0; q < 60; ++q) {
+    const glm::vec3 o(next() * 36 - 18, next() * 2 + 0.3f, next() * 36 - 18);
+    const glm::vec3 d = glm::normalize(glm::vec3(next() * 2 - 1, next() * 0.2f - 0.1f, next() * 2 - 1));
+    const auto got = w.cast_shape(standing(), feet(o), d, 12, CastMode::IgnoreStartContacts, filter);
+    std::optional<float> best;
+    for (BodyEntity b : bodies) {
+      QueryFilter only = filter;
+      only.predicate = [b](BodyEntity e) { return e == b; };
+      if (auto h = w.cast_shape(standing(), feet(o), d, 12, CastMode::IgnoreStartContacts, only))
+        if (!best || h->distance < *best) best = h->distance;
+    }
+    ASSERT_EQ(got.has_value(), best.has_value());
+    if (got) {
+      EXPECT_FLOAT_EQ(got->distance, *best);
+      ++swept;
+    }
+  }
+  EXPECT_GT(swept, 10);
+}
+
 // The tree counts the performance report reads: colliders per body kind,
 // and the ones moved since the last maintenance, each counted once.
 TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {

@@ -103,6 +103,7 @@ class SpatialQuery {
   std::optional<RayHit> cast_ray(const Ray& ray, const QueryFilter& filter = {}) const {
     return world_->cast_ray(ray, filter);
   }
+  bool ray_blocked(const Ray& ray, const QueryFilter& filter = {}) const { return world_->ray_blocked(ray, filter); }
   std::vector<RayHit> cast_ray_all(const Ray& ray, const QueryFilter& filter = {},
                                    std::size_t max_hits = SIZE_MAX) const {
     return world_->cast_ray_all(ray, filter, max_hits);

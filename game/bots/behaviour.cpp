@@ -383,7 +383,7 @@ std::optional<glm::vec3> bot_hidden_spot(const nav::NavGraph& graph, const eng::
     for (glm::vec3 s : threats) {
       glm::vec3 seg = head - s;
       float len = glm::length(seg);
-      if (!(len > 0.0f) || !physics.cast_ray(eng::physics::Ray{s, seg / len, len}, {})) {
+      if (!(len > 0.0f) || !physics.ray_blocked(eng::physics::Ray{s, seg / len, len}, {})) {
         seen = true;
         break;
       }
@@ -413,8 +413,8 @@ std::optional<glm::vec3> bot_flank_spot(const nav::NavGraph& graph, const eng::p
     glm::vec3 eye = n.pos + glm::vec3(0.0f, 1.524f, 0.0f);
     glm::vec3 seg = e - eye;
     float len = glm::length(seg);
-    if (len > 0.0f && physics.cast_ray(eng::physics::Ray{eye, seg / len, len},
-                                       eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+    if (len > 0.0f && physics.ray_blocked(eng::physics::Ray{eye, seg / len, len},
+                                          eng::physics::QueryFilter::layers(collision::kMaskWorld)))
       continue;
     float w = team.front && team.front->exists ? front_weight(team, lane, n.pos) + 0.2f : 1.2f;
     float cost = glm::distance(n.pos, feet) / w;

@@ -13,6 +13,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -178,8 +179,11 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
     const float elapsed = std::min(now - bot.next_perceive_at, 0.25f);
     bot.next_perceive_at = now + (0.02f * rng.unit() - 0.01f);
     const glm::vec3 facing = facing_of(view.view.x, view.view.y);
-    auto seen = perception::perceive_sight(bot.threats, *view.physics, view.eye, facing, frame.enemies, *frame.shots,
-                                           bot.skill, now, elapsed);
+    auto seen = frame.sight_lines
+                    ? perception::perceive_sight(bot.threats, *frame.sight_lines, view.eye, facing, frame.enemies,
+                                                 *frame.shots, bot.skill, now, elapsed)
+                    : perception::perceive_sight(bot.threats, *view.physics, view.eye, facing, frame.enemies,
+                                                 *frame.shots, bot.skill, now, elapsed);
     for (eng::Entity e : seen) {
       auto it = bot.threats.find(e);
       if (it == bot.threats.end()) continue;
@@ -605,6 +609,38 @@ void bot_brain_system(eng::World& world) {
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
   std::uint32_t searches = 0;
 
+  // The sight scans due this frame cast their rays first, on the task pool:
+  // each bot's enemies and lines, from the eye and view it has now (nothing
+  // before its own turn below changes them).
+  std::vector<std::vector<PawnFact>> enemies_of(bots.size());
+  std::vector<std::optional<std::vector<std::uint8_t>>> lines_of(bots.size());
+  struct Scan {
+    std::size_t bot;
+    glm::vec3 eye, facing;
+  };
+  std::vector<Scan> scans;
+  for (std::size_t bi = 0; bi < bots.size(); ++bi) {
+    const eng::Entity e = bots[bi];
+    const PawnFact* me = find_fact(facts, e);
+    if (!me) continue;
+    for (const PawnFact& f : facts)
+      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) enemies_of[bi].push_back(f);
+    const Bot& bot = *world.get<Bot>(e);
+    const auto* mover = world.get<movement::Mover>(e);
+    const auto* angles = world.get<movement::ViewAngles>(e);
+    if (spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
+      scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch)});
+  }
+  // The workers touch only the collision world and these lists.
+  auto cast_lines = [&](std::size_t k) {
+    const Scan& s = scans[k];
+    lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, enemies_of[s.bot]);
+  };
+  auto* pools = world.try_resource_mut<eng::TaskPools>();
+  if (pools && scans.size() > 1) pools->compute().parallel_for(scans.size(), cast_lines);
+  else
+    for (std::size_t k = 0; k < scans.size(); ++k) cast_lines(k);
+
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
     if (!counters.loop_started.exchange(true)) counters.shared_us += micros_since(shared_start);
@@ -657,9 +693,7 @@ void bot_brain_system(eng::World& world) {
     view.now = now;
     view.searches = &searches;
 
-    std::vector<PawnFact> enemies;
-    for (const PawnFact& f : facts)
-      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) enemies.push_back(f);
+    const std::vector<PawnFact>& enemies = enemies_of[bi];
 
     const auto perceive_start = Clock::now();
     MemoryFrame mf;
@@ -677,6 +711,7 @@ void bot_brain_system(eng::World& world) {
     mf.free_for_all = ffa;
     mf.team = me->team;
     mf.health = view.health;
+    if (lines_of[bi]) mf.sight_lines = std::span<const std::uint8_t>(*lines_of[bi]);
     bot_memory_update(bot, view, mf, rng);
     counters.perception_us += micros_since(perceive_start);
 

@@ -153,6 +153,10 @@ struct MemoryFrame {
   bool free_for_all = false;
   std::uint8_t team = 0;
   float health = 100.0f;
+  // The sight lines of this frame's scan, already cast (perception::
+  // sight_lines of the view's eye and facing and `enemies`); cast in the
+  // scan when absent.
+  std::optional<std::span<const std::uint8_t>> sight_lines;
 };
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
 

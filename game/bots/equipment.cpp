@@ -250,8 +250,8 @@ void bot_equipment(eng::World& world) {
   for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
     helis.push_back({h.owner, h.team, tf.translation});
   const auto clear = [spatial](glm::vec3 from, glm::vec3 dir, float len) {
-    return !spatial->cast_ray(eng::physics::Ray{from, dir, len},
-                              eng::physics::QueryFilter::layers(collision::kMaskWorld));
+    return !spatial->ray_blocked(eng::physics::Ray{from, dir, len},
+                                 eng::physics::QueryFilter::layers(collision::kMaskWorld));
   };
   std::vector<eng::Entity> bots;
   for (auto [e, bot] : world.query<Bot>()) bots.push_back(e);

@@ -226,7 +226,7 @@ void nav_openness(NavGraph& graph, const ph::CollisionWorld& world) {
       const float a = float(i) * 0.785398163f;
       ph::Ray ray{node.pos + glm::vec3(0.0f, 48.0f * kInch, 0.0f), {std::cos(a), 0.0f, std::sin(a)}, 160.0f * kInch,
                   true};
-      if (!world.cast_ray(ray, sight)) ++open;
+      if (!world.ray_blocked(ray, sight)) ++open;
     }
     node.openness = float(open) / 8.0f;
   }
@@ -295,7 +295,7 @@ std::vector<bool> nav_reachable_from(const NavGraph& graph, std::uint32_t start)
 bool nav_collision_ready(const ph::CollisionWorld& world, std::span<const glm::vec3> spawns) {
   for (std::size_t i = 0; i < spawns.size() && i < 3; ++i) {
     ph::Ray ray{spawns[i] + glm::vec3(0.0f, 40.0f * kInch, 0.0f), {0.0f, -1.0f, 0.0f}, 200.0f * kInch, true};
-    if (world.cast_ray(ray, nav_filter())) return true;
+    if (world.ray_blocked(ray, nav_filter())) return true;
   }
   return false;
 }

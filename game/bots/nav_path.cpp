@@ -257,7 +257,7 @@ std::optional<glm::vec3> nav_route_points(const NavGraph& graph, const ph::Colli
     const glm::vec3 p = graph.nodes[path[i]].pos + glm::vec3(0.0f, 60.0f * kInch, 0.0f);
     const float d = glm::distance(eye, p);
     bool visible = p == eye;
-    if (!visible && d > 0.0f) visible = !world.cast_ray({eye, (p - eye) / d, d, true}, sight);
+    if (!visible && d > 0.0f) visible = !world.ray_blocked({eye, (p - eye) / d, d, true}, sight);
     if (visible) {
       candidate = p;
     } else if (i >= 3) {

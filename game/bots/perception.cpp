@@ -49,22 +49,64 @@ bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::
   float len = glm::length(d);
   if (!(len > 1e-6f) || !std::isfinite(len)) return true;
   eng::physics::Ray ray{a, d / len, len};
-  return !physics.cast_ray(ray, eng::physics::QueryFilter::layers(kSightLayers));
+  return !physics.ray_blocked(ray, eng::physics::QueryFilter::layers(kSightLayers));
+}
+
+namespace {
+
+// Where sight aims on a pawn, and how it sits in the view.
+struct SightGeometry {
+  glm::vec3 chest, head;
+  float d, cosv;
+};
+
+float view_cone() { return bots_lab_has("narrowfov") ? 0.5f : 0.26f; }
+
+SightGeometry sight_geometry(const PawnFact& p, glm::vec3 eye, glm::vec3 facing) {
+  const float h = p.height();
+  SightGeometry g;
+  g.chest = p.feet + glm::vec3(0.0f, 0.75f * h, 0.0f);
+  g.head = p.feet + glm::vec3(0.0f, h + 0.0508f, 0.0f);
+  g.d = glm::distance(eye, g.chest);
+  g.cosv = glm::dot((g.chest - eye) / std::max(g.d, 0.001f), facing);
+  return g;
+}
+
+bool in_view(const SightGeometry& g, float cone) { return g.d < 152.4f && g.cosv > cone; }
+
+}  // namespace
+
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns) {
+  const float f = view_cone();
+  std::vector<std::uint8_t> lines(pawns.size(), 0);
+  for (std::size_t i = 0; i < pawns.size(); ++i) {
+    const SightGeometry g = sight_geometry(pawns[i], eye, facing);
+    lines[i] = in_view(g, f) && (sight_clear(physics, eye, g.head) || sight_clear(physics, eye, g.chest));
+  }
+  return lines;
 }
 
 std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
                                         const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                         std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
                                         float now, float elapsed) {
+  return perceive_sight(threats, sight_lines(physics, eye, facing, pawns), eye, facing, pawns, shots, skill, now,
+                        elapsed);
+}
+
+std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                        std::span<const std::uint8_t> lines, glm::vec3 eye, glm::vec3 facing,
+                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        float now, float elapsed) {
   std::vector<eng::Entity> recognised;
-  const float f = bots_lab_has("narrowfov") ? 0.5f : 0.26f;
-  for (const PawnFact& p : pawns) {
+  const float f = view_cone();
+  for (std::size_t i = 0; i < pawns.size(); ++i) {
+    const PawnFact& p = pawns[i];
     const float h = p.height();
-    const glm::vec3 chest = p.feet + glm::vec3(0.0f, 0.75f * h, 0.0f);
-    const glm::vec3 head = p.feet + glm::vec3(0.0f, h + 0.0508f, 0.0f);
-    const float d = glm::distance(eye, chest);
-    const float cosv = glm::dot((chest - eye) / std::max(d, 0.001f), facing);
-    bool visible = d < 152.4f && cosv > f && (sight_clear(physics, eye, head) || sight_clear(physics, eye, chest));
+    const SightGeometry g = sight_geometry(p, eye, facing);
+    const float d = g.d, cosv = g.cosv;
+    bool visible = i < lines.size() && lines[i] != 0 && in_view(g, f);
     ThreatMemory& t = find_or_create(threats, p.entity, p.feet, ThreatSource::Seen, now, now);
     if (visible) {
       float e = (1.0f - std::clamp(cosv, -1.0f, 1.0f)) / (1.0f - f);

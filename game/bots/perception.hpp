@@ -52,10 +52,23 @@ using ShotTimes = std::unordered_map<eng::Entity, float>;
 // when nothing is in the way or a and b coincide.
 bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b);
 
+// Per pawn, 1 when it stands in the view (range and cone from `eye` along
+// `facing`) and a sight line to its head or chest is clear: the ray casts of
+// a sight scan, which depend on nothing the scan changes, so many bots' can
+// be cast at once before their scans run one by one.
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns);
+
 // Updates visibility and recognition; returns the enemies recognised at this
 // scan, in pawn order.
 std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
                                         const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        float now, float elapsed);
+// The same with the sight lines already cast (sight_lines of the same eye,
+// facing and pawns).
+std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                        std::span<const std::uint8_t> lines, glm::vec3 eye, glm::vec3 facing,
                                         std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
                                         float now, float elapsed);
 

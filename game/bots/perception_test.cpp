@@ -49,6 +49,40 @@ TEST(Perception, SeesAPawnInTheOpenButNotThroughAWall) {
             time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, -30.0f}), 0.0f));
 }
 
+// The sight lines cast ahead of a scan: one per pawn, in pawn order, set
+// only for a pawn in range and in the cone whose head or chest can be seen.
+TEST(Perception, SightLinesPerPawn) {
+  testing::nav::BoxMap map;
+  map.box({-20, -1, -200}, {20, 0, 10});
+  map.box({-5, 0, -6}, {-1, 4, -5.5f});     // a full wall left of ahead
+  map.box({1, 0, -6}, {5, 1.2f, -5.5f});    // a low wall right of ahead: hides the chest, not the head
+  const glm::vec3 eye(0.0f, 1.524f, 0.0f);
+  struct Case {
+    const char* what;
+    glm::vec3 feet;
+    std::uint8_t line;
+  };
+  const Case cases[] = {
+      {"in the open", {0, 0, -10}, 1},
+      {"behind the full wall", {-3, 0, -10}, 0},
+      {"behind the low wall, head above it", {3, 0, -7}, 1},
+      {"behind the bot", {0, 0, 8}, 0},
+      {"beyond sight range", {0, 0, -160}, 0},
+  };
+  std::vector<PawnFact> pawns;
+  for (const Case& c : cases) pawns.push_back(enemy_at(c.feet));
+  const auto lines = sight_lines(map.world(), eye, {0, 0, -1}, pawns);
+  ASSERT_EQ(lines.size(), pawns.size());
+  for (std::size_t i = 0; i < pawns.size(); ++i) EXPECT_EQ(lines[i], cases[i].line) << cases[i].what;
+  // A scan given those lines marks the same pawns visible as one casting its own.
+  std::unordered_map<eng::Entity, ThreatMemory> cast, given;
+  for (std::size_t i = 0; i < pawns.size(); ++i) pawns[i].entity = eng::Entity{std::uint32_t(10 + i), 0};
+  const auto again = sight_lines(map.world(), eye, {0, 0, -1}, pawns);
+  perceive_sight(cast, map.world(), eye, {0, 0, -1}, pawns, {}, 0.5f, 1.0f, 0.05f);
+  perceive_sight(given, again, eye, {0, 0, -1}, pawns, {}, 0.5f, 1.0f, 0.05f);
+  for (const PawnFact& p : pawns) EXPECT_EQ(cast.at(p.entity).visible, given.at(p.entity).visible);
+}
+
 TEST(Perception, RecognitionUpdatesPositionOnlyOnceSpotted) {
   testing::nav::BoxMap open;
   open.box({-20, -1, -40}, {20, 0, 10});

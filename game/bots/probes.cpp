@@ -21,7 +21,7 @@ constexpr std::uint32_t kMoveMask = collision::kMaskWorldPlayerClip;
 
 bool ray_hits(const eng::physics::CollisionWorld& physics, glm::vec3 origin, glm::vec3 dir, float len,
               std::uint32_t mask) {
-  return physics.cast_ray(eng::physics::Ray{origin, dir, len}, QueryFilter::layers(mask)).has_value();
+  return physics.ray_blocked(eng::physics::Ray{origin, dir, len}, QueryFilter::layers(mask));
 }
 
 bool capsule_hits(const eng::physics::CollisionWorld& physics, float radius, float segment, glm::vec3 origin,

@@ -413,7 +413,7 @@ bool clear_line(const ph::SpatialQuery* space, glm::vec3 from, glm::vec3 to) {
   const float len = glm::length(d);
   if (!(len > 0.0f)) return false;
   if (!space) return true;
-  return !space->cast_ray(ph::Ray{from, d / len, len, true}, ph::QueryFilter::layers(kSightMask));
+  return !space->ray_blocked(ph::Ray{from, d / len, len, true}, ph::QueryFilter::layers(kSightMask));
 }
 
 bool is_enemy(const PawnView& a, const PawnView& b, std::uint8_t mode) {
