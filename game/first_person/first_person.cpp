@@ -14,7 +14,7 @@
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/state.hpp"
@@ -82,7 +82,7 @@ void first_person_add_systems(eng::App& app) {
   // this frame's posing and transform propagation.
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Phase::Present)
-      .after(thirdperson::BodyPoseSet::Pose)
+      .after(pawn_body::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubArmed>();

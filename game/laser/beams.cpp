@@ -25,7 +25,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/textures/textures.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
@@ -164,7 +164,7 @@ void draw_laser_beams(eng::World& world) {
     std::optional<eng::Entity> body;
   };
   std::vector<Laser> lasers;
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
            eng::With<LaserSight>{}, eng::Without<combat::Dead>{}))
     lasers.push_back({e, local ? std::optional(local->slot) : std::nullopt,
                       body ? std::optional(body->root) : std::nullopt});

@@ -59,7 +59,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -1184,7 +1184,7 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .before(thirdperson::BodyAnimSet::Anim)
+      .before(pawn_body::BodyAnimSet::Anim)
       .run_if(guest);
   app.add_systems(eng::Update, guest_leave_match).in_set(state::Phase::Simulate).after(guest_cover_sync).run_if(guest);
 }

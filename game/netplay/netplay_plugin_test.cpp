@@ -49,7 +49,7 @@
 #include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/state.hpp"
@@ -239,7 +239,7 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   NetMatch m(0, false, [](eng::App& app) {
     app.init_resource<BodyView>();
     app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
-        .in_set(thirdperson::BodyAnimSet::Anim)
+        .in_set(pawn_body::BodyAnimSet::Anim)
         .after(movement::MovementSet::Move);
     app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
   });

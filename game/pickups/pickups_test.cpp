@@ -26,7 +26,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace pickups {
 namespace {
@@ -186,7 +186,7 @@ TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
   skeleton.bones.push_back({eng::Transform{}, hand, "tag_weapon_right", glm::vec3(0)});
   skeleton.by_name["tag_weapon_right"] = 0;
   world.insert(root, std::move(skeleton));
-  world.insert(e, thirdperson::Body{root});
+  world.insert(e, pawn_body::Body{root});
   f.frames(2);
   world.insert(e, combat::Dead{});
   f.frames(1);

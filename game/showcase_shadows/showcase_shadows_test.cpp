@@ -19,7 +19,7 @@
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -179,7 +179,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
   w.insert_resource(std::move(c));
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-  w.spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
+  w.spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
   const eng::Entity skinned = w.spawn(eng::Transform{}, eng::SkinnedMesh{});
 
   auto lamp_lights = [&] {

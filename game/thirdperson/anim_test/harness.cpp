@@ -37,7 +37,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim_test/programme.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
@@ -186,7 +186,7 @@ void measure_tpanim(eng::World& world) {
   std::size_t actors = 0;
   for (auto [e] : world.query<>(eng::With<Actor>{})) actor = e, ++actors;
   if (actors != 1) return;
-  const auto* body = world.get<Body>(*actor);
+  const auto* body = world.get<pawn_body::Body>(*actor);
   const auto* actor_tf = world.get<eng::Transform>(*actor);
   if (!body || !actor_tf) return;
   const auto* skeleton = world.get<models::Skeleton>(body->root);
