@@ -40,10 +40,17 @@ void FxPlugin::build(eng::App& app) {
   eng::init_asset<eng::Image>(app);
   eng::init_asset<eng::StandardMaterial>(app);
   eng::init_asset<eng::CustomMaterial>(app);
-  // The pawn's effects (grenades, explosives) come through the request hook.
-  app.insert_resource(fx_play_hook());
+  // The pawn's effects (grenades, explosives) come as requests; they are
+  // queued before this frame's own effects.
+  app.init_resource<PlayRequests>();
   app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
   app.add_message<BulletImpact>();
+  app.add_systems(eng::Update, fx_take_play_requests)
+      .in_set(state::Phase::React)
+      .before(fx_place_map_effects)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<PlayRequests>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
       .in_set(state::Phase::React)
       .chain()
