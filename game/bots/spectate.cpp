@@ -140,7 +140,7 @@ void spectate_place_camera(eng::World& world) {
     const float eye_height = world.has<combat::Dead>(bot) ? 0.2032f : (mover ? mover->eye_height : 1.524f);
     const glm::vec3 eye = (tf ? tf->translation : glm::vec3(0)) + glm::vec3(0, eye_height, 0);
     const glm::quat rot = view_rotation(view ? view->yaw : 0, view ? view->pitch : 0);
-    const auto* body = world.get<pawn_body::Body>(bot);
+    const auto* body = world.get<thirdperson::Body>(bot);
     if (!s.third_person && body) {
       if (s.hidden_body && *s.hidden_body != body->root) show_hidden();
       set_visibility(world, body->root, eng::Visibility::Hidden);

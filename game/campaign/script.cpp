@@ -219,7 +219,7 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
       models.insert(models.end(), it->second.begin(), it->second.end());
       attached.erase(it);
     }
-    commands.insert(pawn, pawn_body::BodyModels{std::move(models), false});
+    commands.insert(pawn, thirdperson::BodyModels{std::move(models), false});
   }
   r.ent_by_id[s.ai] = pawn;
   r.script_ents[pawn] = s.ai;
@@ -254,7 +254,7 @@ void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Ent
                        const stage::StageMap& staged) {
   for (const auto& [id, pawn] : ent_by_id) {
     if (!world.is_alive(pawn)) continue;
-    const auto* body = world.get<pawn_body::Body>(pawn);
+    const auto* body = world.get<thirdperson::Body>(pawn);
     if (!body || !world.is_alive(body->root)) continue;
     const auto s = staged.find(id);
     const bool stage_draws = s != staged.end() && world.is_alive(s->second) && world.has<stage::StageEnt>(s->second);

@@ -427,7 +427,7 @@ TEST(ActorBodies, DrawnByTheStagedModelOrThePawn) {
     eng::World world;
     const eng::Entity pawn = world.spawn(eng::Transform{});
     const eng::Entity root = world.spawn(eng::Transform{}, c.before, eng::ChildOf{pawn});
-    world.insert(pawn, pawn_body::Body{root});
+    world.insert(pawn, thirdperson::Body{root});
     stage::StageMap staged;
     if (c.staged) {
       const eng::Entity model = world.spawn(eng::Transform{});
@@ -683,7 +683,7 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     const auto* actor = w.world.get<Actor>(pawn);
     EXPECT_EQ(actor ? std::optional(actor->targetname) : std::nullopt, c.actor_target) << c.name;
     if (actor) EXPECT_FALSE(actor->awake) << c.name;
-    const auto* body = w.world.get<pawn_body::BodyModels>(pawn);
+    const auto* body = w.world.get<thirdperson::BodyModels>(pawn);
     EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
     if (body) EXPECT_FALSE(body->dressed) << c.name;
     // The spawn stands where the level put it, facing its yaw.

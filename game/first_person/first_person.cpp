@@ -82,7 +82,7 @@ void first_person_add_systems(eng::App& app) {
   // this frame's posing and transform propagation.
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Phase::Present)
-      .after(pawn_body::BodyPoseSet::Pose)
+      .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubArmed>();

@@ -287,7 +287,7 @@ void killcam_replay(eng::World& world) {
 
   // The killer's live body: hidden while the camera sits in its eye, shown
   // again while the camera rides the explosive.
-  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<pawn_body::Body>(r.kill.attacker) : nullptr;
+  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<thirdperson::Body>(r.kill.attacker) : nullptr;
       body && world.is_alive(body->root)) {
     if (!riding) hide(body->root);
     else if (auto* vis = world.get_mut<eng::Visibility>(body->root); vis && *vis == eng::Visibility::Hidden)
@@ -414,7 +414,7 @@ void killcam_body_poses(eng::World& world) {
   const auto sample = record::killcam_history_sample(history, t);
   if (!sample) return;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
     if (!body || !world.is_alive(body->root)) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
     if (!snap) continue;
@@ -446,7 +446,7 @@ void killcam_body_move(eng::World& world) {
   if (!sample) return;
   std::vector<std::pair<eng::Entity, glm::mat4>> moves;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
     const auto* current = body && world.is_alive(body->root) ? world.get<eng::GlobalTransform>(body->root) : nullptr;
     if (!current) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
@@ -486,7 +486,7 @@ void KillcamPlugin::build(eng::App& app) {
       .before(models::animate_skeletons)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
-             grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, pawn_body::Body,
+             grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
              weapons::WeaponState>()
       .writes<killcam::ReplayPoses>();
   app.add_systems(eng::PostUpdate, killcam_body_move)

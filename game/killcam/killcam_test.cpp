@@ -143,7 +143,7 @@ TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
     const eng::Entity root = world.spawn(eng::Transform::from_rotation(glm::angleAxis(turn, glm::vec3(0, 1, 0))),
                                          eng::Visibility::Inherited, models::AnimPlayer{}, eng::ChildOf{pawn});
     const eng::Entity bone = world.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{root});
-    world.insert(pawn, pawn_body::Body{root});
+    world.insert(pawn, thirdperson::Body{root});
     return std::pair(root, bone);
   };
   const auto [killer_body, killer_bone] = body_of(f.killer, 0.3f);

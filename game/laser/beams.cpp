@@ -164,7 +164,7 @@ void draw_laser_beams(eng::World& world) {
     std::optional<eng::Entity> body;
   };
   std::vector<Laser> lasers;
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
            eng::With<LaserSight>{}, eng::Without<combat::Dead>{}))
     lasers.push_back({e, local ? std::optional(local->slot) : std::nullopt,
                       body ? std::optional(body->root) : std::nullopt});

@@ -112,7 +112,7 @@ class LaserBeamWorld : public ::testing::Test {
     sk.bones.push_back({eng::Transform{}, flash_, "tag_flash"});
     sk.by_name["tag_flash"] = 0;
     body_ = w_.spawn(sk);
-    pawn_ = w_.spawn(LaserSight{}, pawn_body::Body{body_});
+    pawn_ = w_.spawn(LaserSight{}, thirdperson::Body{body_});
   }
   void frame(float now) {
     eng::Time time;

@@ -94,7 +94,7 @@ void update_laser_rays(eng::World& world) {
   for (auto [e, slot] : world.query<viewmodel::ViewModelSlot>(eng::With<viewmodel::ViewModelRoot>{}))
     roots.push_back({slot.slot, e});
   const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
            eng::With<LaserSight>{}, eng::Without<combat::Dead>{})) {
     std::optional<eng::Entity> model;
     if (local && !(third && third->third(local->slot))) {
@@ -125,14 +125,14 @@ void LaserPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, laser::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
-             pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState>();
+             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Phase::Present)
       .chain()
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
-             splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,
+             splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView>()
       .writes<laser::Beams>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);

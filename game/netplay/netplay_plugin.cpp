@@ -1191,7 +1191,7 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
-      .before(pawn_body::BodyAnimSet::Anim)
+      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest);
   app.add_systems(eng::Update, guest_leave_match).in_set(state::Phase::Simulate).after(guest_cover_sync).run_if(guest);
 }

@@ -239,7 +239,7 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   NetMatch m(0, false, [](eng::App& app) {
     app.init_resource<BodyView>();
     app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
-        .in_set(pawn_body::BodyAnimSet::Anim)
+        .in_set(thirdperson::BodyAnimSet::Anim)
         .after(movement::MovementSet::Move);
     app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
   });

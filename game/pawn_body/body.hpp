@@ -5,7 +5,7 @@
 // legs' gait record per pawn. The third-person body (game/thirdperson/)
 // builds, arms and animates bodies in BodyAnimSet and turns spine and legs in
 // BodyPoseSet; the killcam, the wardrobe and the campaign read and fill these
-// without depending on it.
+// without depending on it. The names keep the third-person body's namespace.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@
 #include "engine/core/entity.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace pawn_body {
+namespace thirdperson {
 
 // On a pawn: the root entity of its body model (a child of the pawn).
 struct Body {
@@ -68,4 +68,4 @@ enum class BodyAnimSet : std::uint8_t { Anim };
 // Body turning in the post-update schedule, after the skeleton animator.
 enum class BodyPoseSet : std::uint8_t { Pose };
 
-}  // namespace pawn_body
+}  // namespace thirdperson

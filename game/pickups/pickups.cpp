@@ -111,7 +111,7 @@ void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
 // The world position of the "tag_weapon_right" bone of the pawn's
 // third-person body; none without a body, skeleton or bone.
 std::optional<glm::vec3> right_hand_point(const eng::World& world, eng::Entity pawn) {
-  const auto* body = world.get<pawn_body::Body>(pawn);
+  const auto* body = world.get<thirdperson::Body>(pawn);
   const auto* skeleton = body ? world.get<models::Skeleton>(body->root) : nullptr;
   const auto bone = skeleton ? models::skeleton_bone_entity(*skeleton, "tag_weapon_right") : std::nullopt;
   const auto* at = bone ? world.get<eng::GlobalTransform>(*bone) : nullptr;

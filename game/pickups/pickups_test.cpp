@@ -186,7 +186,7 @@ TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
   skeleton.bones.push_back({eng::Transform{}, hand, "tag_weapon_right", glm::vec3(0)});
   skeleton.by_name["tag_weapon_right"] = 0;
   world.insert(root, std::move(skeleton));
-  world.insert(e, pawn_body::Body{root});
+  world.insert(e, thirdperson::Body{root});
   f.frames(2);
   world.insert(e, combat::Dead{});
   f.frames(1);

@@ -46,7 +46,7 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
-      .after(pawn_body::BodyAnimSet::Anim)
+      .after(thirdperson::BodyAnimSet::Anim)
       .run_if(in_game)
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, ragdoll::Recent>();
@@ -59,7 +59,7 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .in_set(RagdollSet::Simulate)
-      .after(pawn_body::BodyPoseSet::Pose)
+      .after(thirdperson::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,

@@ -132,7 +132,7 @@ void update_lamp_shadows(eng::World& world) {
   }
   if (!camera) return;
   std::vector<glm::vec3> characters;
-  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<pawn_body::Body>{},
+  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<thirdperson::Body>{},
                                                                eng::Without<player::LocalPlayer>{}))
     characters.push_back(gt.translation());
   const std::vector<std::size_t> chosen = choose_lamps(lamps, *camera, characters, n);

@@ -179,7 +179,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
   w.insert_resource(std::move(c));
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-  w.spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
+  w.spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
   const eng::Entity skinned = w.spawn(eng::Transform{}, eng::SkinnedMesh{});
 
   auto lamp_lights = [&] {

@@ -90,7 +90,7 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
   return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
 }
 
-void drive_body(BodyAnimState& st, pawn_body::Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
+void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random) {
   // Gait and direction.
   const float s = std::hypot(in.velocity.x, in.velocity.z);
@@ -382,14 +382,14 @@ void drive_body_anims(eng::World& world) {
   const auto* mantles = world.try_resource<movement::MantleAnims>();
   thread_local std::minstd_rand random(std::random_device{}());
 
-  auto& gaits = world.resource_mut<pawn_body::Gaits>();
+  auto& gaits = world.resource_mut<Gaits>();
   struct Pawn {
     eng::Entity pawn, root;
     BodyInputs in;
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, mover, view, tf, input, ws, loadout, offhand, melee, cover, dead, downed] :
-       world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
+       world.query<Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
                    const melee::Melee*, const cover::InCover*, const combat::Dead*, const perks::Downed*>()) {
     BodyInputs in;

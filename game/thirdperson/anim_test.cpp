@@ -29,7 +29,7 @@ struct FakeClips {
 struct Body {
   FakeClips clips;
   BodyAnimState state;
-  pawn_body::Gait gait;
+  Gait gait;
   models::AnimPlayer anim;
   float now = 1.0f;
   void step(const BodyInputs& in, float dt = 1.0f / 60) {

@@ -20,7 +20,7 @@
 namespace thirdperson {
 
 void ThirdPersonPlugin::build(eng::App& app) {
-  app.init_resource<pawn_body::Gaits>();
+  app.init_resource<Gaits>();
   app.init_resource<gunmodel::WorldCamos>();
   // Bodies are built headless too (the renderer adds these stores when it runs).
   eng::init_asset<eng::Mesh>(app);
@@ -32,12 +32,12 @@ void ThirdPersonPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
       .in_set(state::Phase::Simulate)
       .chain()
-      .in_set(pawn_body::BodyAnimSet::Anim)
+      .in_set(BodyAnimSet::Anim)
       .after(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
-      .in_set(pawn_body::BodyPoseSet::Pose)
+      .in_set(BodyPoseSet::Pose)
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);

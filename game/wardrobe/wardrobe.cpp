@@ -126,14 +126,14 @@ void redress_provisional(eng::World& world) {
   const auto& w = world.resource<Wardrobe>();
   auto cmds = world.commands();
   for (auto [e, pawn, body, local] :
-       world.query<combat::Pawn, const pawn_body::Body*, const player::LocalPlayer*>(eng::With<Provisional>{})) {
+       world.query<combat::Pawn, const thirdperson::Body*, const player::LocalPlayer*>(eng::With<Provisional>{})) {
     const auto team = static_cast<std::uint8_t>(pawn.team);
     const bool is_local = local != nullptr;
     if (ready_outfit(w, pawn.name, team, is_local)) {
       spdlog::debug("wardrobe: {} changes into {}", pawn.name, worn_character(w, pawn.name, team, is_local)->display_name);
       // The stand-in body goes with its marker, so that only the real one is left.
       if (body) cmds.entity(body->root).despawn();
-      cmds.entity(e).remove<pawn_body::Body>();
+      cmds.entity(e).remove<thirdperson::Body>();
       cmds.entity(e).remove<Provisional>();
     } else if (!outfit_pending(w, pawn.name, team, is_local)) {
       cmds.entity(e).remove<Provisional>();
@@ -174,7 +174,7 @@ void WardrobePlugin::build(eng::App& app) {
       .chain()
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, pawn_body::Body>()
+      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Provisional,
               wardrobe::Wardrobe>();

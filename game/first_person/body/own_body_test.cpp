@@ -227,14 +227,14 @@ struct BodyScene {
     mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{});
     gun_mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, {gun_bone}}, eng::MeshMaterial3d{});
     w.insert(body, wardrobe::camera::LocalBody{slot, {mesh, gun_mesh}});
-    pawn_body::HeldGun gun;
+    thirdperson::HeldGun gun;
     gun.meshes = {gun_mesh};
     gun.bones = {gun_bone};
     gun.skeleton_len = rig.size();
     w.insert(body, std::move(gun));
     movement::Mover m;
     m.eye_height = 1.524f;
-    pawn = w.spawn(splitscreen::LocalSlot{slot}, pawn_body::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
+    pawn = w.spawn(splitscreen::LocalSlot{slot}, thirdperson::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
   }
   const OwnBody* own() const { return app.world().get<OwnBody>(pawn); }
   std::optional<eng::Visibility> visibility() const {

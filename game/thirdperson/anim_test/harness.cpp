@@ -186,7 +186,7 @@ void measure_tpanim(eng::World& world) {
   std::size_t actors = 0;
   for (auto [e] : world.query<>(eng::With<Actor>{})) actor = e, ++actors;
   if (actors != 1) return;
-  const auto* body = world.get<pawn_body::Body>(*actor);
+  const auto* body = world.get<Body>(*actor);
   const auto* actor_tf = world.get<eng::Transform>(*actor);
   if (!body || !actor_tf) return;
   const auto* skeleton = world.get<models::Skeleton>(body->root);
