@@ -29,7 +29,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/records.hpp"
 

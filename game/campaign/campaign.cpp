@@ -14,7 +14,6 @@ namespace {
 
 std::atomic<bool> g_active{false}, g_gun_hidden{false}, g_linked{false}, g_ammo_hidden{false}, g_hud_hidden{false};
 base::Guarded<std::optional<std::string>> g_title;
-base::Guarded<std::optional<ScriptVision>> g_vision;
 
 }  // namespace
 
@@ -60,18 +59,6 @@ void set_hud_hidden_by_script(bool on) { g_hud_hidden.store(on, std::memory_orde
 std::optional<std::string> campaign_title() { return g_title.get_or(std::nullopt); }
 void set_campaign_title(std::optional<std::string> title) {
   g_title.with([&](std::optional<std::string>& t) { t = std::move(title); });
-}
-
-std::optional<ScriptVision> script_vision() { return g_vision.get_or(std::nullopt); }
-void script_vision_request(std::string name, float time) {
-  if (g_vision.poisoned()) return;
-  g_vision.with([&](std::optional<ScriptVision>& v) {
-    const std::uint32_t serial = v ? v->serial + 1 : 1;
-    v = ScriptVision{std::move(name), serial, time};
-  });
-}
-void script_vision_clear() {
-  g_vision.with([](std::optional<ScriptVision>& v) { v.reset(); });
 }
 
 bool campaign_active(const eng::World&) { return campaign_active_flag(); }

@@ -82,17 +82,8 @@ state::MatchConfig campaign_match_config();
 // The campaign's process-wide flags and the mission title:
 // game/match_exit/process_wide.hpp.
 
-// The vision file the level scripts asked for, with a serial that grows by
-// one with every request (1 after the record was emptied).
-struct ScriptVision {
-  std::string name;
-  std::uint32_t serial = 0;
-  float time = 0;
-  friend bool operator==(const ScriptVision&, const ScriptVision&) = default;
-};
-std::optional<ScriptVision> script_vision();
-void script_vision_request(std::string name, float time);
-void script_vision_clear();
+// The vision file the level scripts ask for: vision::script_vision_request
+// (game/vision/script_vision.hpp).
 
 // Run condition: a campaign mission is loaded.
 bool campaign_active(const eng::World& world);

@@ -36,6 +36,7 @@
 #include "game/tune/store.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/world/records.hpp"
 #include "lsc/level/level.hpp"
 #include "lsc/level_zone/level_run.hpp"
@@ -240,7 +241,7 @@ void campaign_mission_exit(eng::World& world) {
   set_campaign_ammo_counter_hidden(false);
   set_hud_hidden_by_script(false);
   set_campaign_title(std::nullopt);
-  script_vision_clear();
+  vision::script_vision_clear();
   screen_shock_reset(world.resource<eng::Time>().elapsed_secs());
   if (const auto* next = world.try_resource<NextMission>()) {
     world.insert_resource(campaign_script_runner_new(next->mission));
@@ -259,7 +260,7 @@ void campaign_advance_to_loading(eng::World& world) {
 
 void campaign_exit_cleanup(eng::World& world) {
   script::campaign_script_reset(world);
-  script_vision_clear();
+  vision::script_vision_clear();
 }
 
 void view_model_hide_update(eng::World& world) {

@@ -57,8 +57,9 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/weapons.hpp"
 #include "lsc/level_zone/level_run.hpp"
@@ -218,7 +219,7 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
       models.insert(models.end(), it->second.begin(), it->second.end());
       attached.erase(it);
     }
-    commands.insert(pawn, BodyModels{std::move(models), false});
+    commands.insert(pawn, thirdperson::BodyModels{std::move(models), false});
   }
   r.ent_by_id[s.ai] = pawn;
   r.script_ents[pawn] = s.ai;
@@ -520,7 +521,7 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     script_shellshock_set(sh->duration, it == r.shellshocks.end() ? std::nullopt : std::optional<std::string_view>(it->second),
                           now);
   } else if (const auto* v = std::get_if<Vision>(&request)) {
-    script_vision_request(v->name, v->time);
+    vision::script_vision_request(v->name, v->time);
   } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
     script_sound(world, r, *snd);
   } else if (const auto* loop = std::get_if<LoopFx>(&request)) {

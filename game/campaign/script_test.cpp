@@ -14,7 +14,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -683,7 +683,7 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     const auto* actor = w.world.get<Actor>(pawn);
     EXPECT_EQ(actor ? std::optional(actor->targetname) : std::nullopt, c.actor_target) << c.name;
     if (actor) EXPECT_FALSE(actor->awake) << c.name;
-    const auto* body = w.world.get<BodyModels>(pawn);
+    const auto* body = w.world.get<thirdperson::BodyModels>(pawn);
     EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
     if (body) EXPECT_FALSE(body->dressed) << c.name;
     // The spawn stands where the level put it, facing its yaw.

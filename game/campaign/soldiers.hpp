@@ -26,12 +26,7 @@ struct Actor {
   bool awake = false;
 };
 
-// The models a soldier's body is made of (from one of the level's character
-// scripts); `dressed` is set once the body was built from them.
-struct BodyModels {
-  std::vector<std::string> models;
-  bool dressed = false;
-};
+// The models a soldier's body is made of: thirdperson::BodyModels.
 
 // The model names a character script passes to its setModel and then its
 // attach calls (call names in any letter case; names keep theirs).

@@ -24,15 +24,15 @@
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement.hpp"
-#include "game/netplay/netplay.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/wardrobe/camera.hpp"
+#include "game/third_person_view/view.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -109,7 +109,7 @@ void cover_take_local(eng::World& world) {
       if (s == slot) return v;
     return std::optional<DashView>();
   };
-  const bool guest = netplay::is_guest(world);
+  const bool guest = player::net_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
   // Every local slot's pawn takes cover by its own X; slot 0's shows the prompt.
   for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
@@ -136,7 +136,7 @@ void cover_take_local(eng::World& world) {
 }
 
 void cover_take_remote(eng::World& world) {
-  if (!cover_enabled() || netplay::is_guest(world)) return;
+  if (!cover_enabled() || player::net_guest(world)) return;
   const Space* space = space_of(world);
   if (!space) return;
   const float dt = frame_dt(world), now = game_now(world);
@@ -144,7 +144,7 @@ void cover_take_remote(eng::World& world) {
   for (auto [e, tap, tf, mover, input, angles, weapon, in_cover, dash] :
        world.query<const CoverTap, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
                    const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
-           eng::With<netplay::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::With<player::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
     const DashView view{view_rotation(angles.yaw, angles.pitch), tf.translation + glm::vec3(0, mover.eye_height, 0)};
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
     changes.emplace_back(e, cover_step(*space, dt, now, tap.tapped, view, p));
@@ -153,7 +153,7 @@ void cover_take_remote(eng::World& world) {
 }
 
 void cover_guest_hold(eng::World& world) {
-  if (!cover_enabled() || !netplay::is_guest(world)) return;
+  if (!cover_enabled() || !player::net_guest(world)) return;
   for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<player::LocalPlayer, InCover>{},
                                                           eng::Without<combat::Dead>{})) {
     input.forward = 0.0f;
@@ -199,13 +199,13 @@ void cover_pitch_clamp(eng::World& world) {
 }
 
 void cover_fire_origin(eng::World& world) {
-  if (!cover_enabled() || netplay::is_guest(world)) return;
+  if (!cover_enabled() || player::net_guest(world)) return;
   std::vector<eng::Entity> drop;
   std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
   for (auto [e, tf, mover, angles, weapon, state, in_cover, aim] :
        world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
-           eng::With<netplay::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::With<player::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
     if (!in_cover || (weapon && weapon->aim)) {
       if (aim) drop.push_back(e);
       continue;
@@ -304,7 +304,7 @@ void cover_force_third_person(eng::World& world) {
   if (!cover_enabled()) return;
   cover_anims_start();
   // Cover is a third-person feature: every slot looks in third person.
-  using Switches = wardrobe::camera::third_person_switches;
+  using Switches = third_person_view::ThirdPersonView;
   if (const auto* s = world.try_resource<Switches>(); s && s->flags != std::array<bool, 4>{true, true, true, true})
     world.resource_mut<Switches>().flags = {true, true, true, true};
 }
@@ -338,7 +338,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Phase::Input)
-      .after(netplay::apply_remote_inputs)
+      .after(player::NetInputSet::ApplyRemote)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>();
@@ -350,14 +350,14 @@ void CoverPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, cover_guest_hold)
       .in_set(state::Phase::Input)
-      .after(netplay::send_guest_inputs)
+      .after(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
-      .before(netplay::send_guest_inputs)
+      .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<cover::CoverPrompt, eng::State<state::GameState>>();

@@ -19,7 +19,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
-#include "game/wardrobe/camera.hpp"
+#include "game/third_person_view/view.hpp"
 #include "game/weapons/state.hpp"
 
 namespace cover {
@@ -42,7 +42,7 @@ struct CoverApp {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<CoverPlugin>();
-    app.insert_resource(wardrobe::camera::ThirdPersonView{});
+    app.insert_resource(third_person_view::ThirdPersonView{});
     eng::World& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({20, 0.5f, 20})},
             eng::physics::CollisionLayers{0x2, 0});
@@ -61,7 +61,7 @@ struct CoverApp {
     const auto* p = app.world().get<CoverPrompt>(pawn);
     return p ? *p : CoverPrompt{};
   }
-  std::array<bool, 4> third_person() const { return app.world().resource<wardrobe::camera::ThirdPersonView>().flags; }
+  std::array<bool, 4> third_person() const { return app.world().resource<third_person_view::ThirdPersonView>().flags; }
   void tap() { tap(pawn); }
   void tap(eng::Entity who) {
     app.world().get_mut<splitscreen::PlayerInput>(who)->keys.press(eng::KeyCode::KeyX);

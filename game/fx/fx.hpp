@@ -404,8 +404,10 @@ void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& pla
 void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
                    std::uint8_t slot = 0);
 std::string_view trim_commas(std::string_view name);
-// The request hook the plugin puts in the world: fx_queue_play on the world.
-PlayHook fx_play_hook();
+// Update system: every play in the world's PlayRequests (asked for by the
+// code below the runtime) queued as fx_queue_play does, in the order asked;
+// the list emptied.
+void fx_take_play_requests(eng::World& world);
 
 // The definition id of an effect name, loading it on first use.
 std::optional<std::uint32_t> fx_def_lookup(FxState& state, content::Content* content, const FxAssets& assets,

@@ -117,30 +117,45 @@ TEST(FxQueue, LeadingCommasAreRemovedAndEmptyNamesQueueNothing) {
   EXPECT_FALSE(w.has_resource<FxState>());
 }
 
-// The pawn's effects come through the request hook: with the runtime's hook
-// a request queues as fx_queue_play does; without the hook or without an
-// effects state it plays nothing.
-TEST(FxQueue, RequestsThroughTheHookQueueLikeThePlay) {
+// The pawn's effects come as requests: without the runtime's list a request
+// plays nothing; with it, the runtime's take queues them as fx_queue_play
+// does, in the order asked, and empties the list; without an effects state
+// they play nothing.
+TEST(FxQueue, RequestsQueueLikeThePlayWhenTaken) {
   const WorldPlacement at = effect_transform({1, 2, 3}, {1, 0, 0}, 0.5f);
+  const WorldPlacement other = effect_transform({4, 5, 6}, {0, 0, 1}, 0.0f);
   eng::World w;
   w.insert_resource(FxState{});
   request_play(w, "fx/boom", at);
-  EXPECT_TRUE(w.resource<FxState>().requests.empty()) << "no hook";
+  EXPECT_FALSE(w.has_resource<PlayRequests>()) << "no list";
+  fx_take_play_requests(w);
+  EXPECT_TRUE(w.resource<FxState>().requests.empty());
 
-  w.insert_resource(fx_play_hook());
+  w.insert_resource(PlayRequests{});
   request_play(w, ",,fx/boom", at, 1, 2);
   request_play(w, "", at);
+  request_play(w, "fx/puff", AttachedPlacement{});
+  request_play(w, "fx/late", other);
+  EXPECT_TRUE(w.resource<FxState>().requests.empty()) << "nothing queued before the take";
+  fx_take_play_requests(w);
+  EXPECT_TRUE(w.resource<PlayRequests>().plays.empty());
   const auto& requests = w.resource<FxState>().requests;
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(std::get<std::string>(requests[0].name), "fx/boom");
   EXPECT_EQ(std::get<WorldPlacement>(requests[0].placement), at);
   EXPECT_EQ(requests[0].view, 1);
   EXPECT_EQ(requests[0].slot, 2);
+  EXPECT_EQ(std::get<std::string>(requests[1].name), "fx/puff");
+  EXPECT_TRUE(std::holds_alternative<AttachedPlacement>(requests[1].placement));
+  EXPECT_EQ(std::get<std::string>(requests[2].name), "fx/late");
+  EXPECT_EQ(std::get<WorldPlacement>(requests[2].placement), other);
 
   eng::World front_end;
-  front_end.insert_resource(fx_play_hook());
+  front_end.insert_resource(PlayRequests{});
   request_play(front_end, "fx/boom", at);
+  fx_take_play_requests(front_end);
   EXPECT_FALSE(front_end.has_resource<FxState>());
+  EXPECT_TRUE(front_end.resource<PlayRequests>().plays.empty());
 }
 
 TEST(FxPlacement, EffectTransformFramesAreRightHanded) {

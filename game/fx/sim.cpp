@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <glm/gtc/matrix_access.hpp>
 
@@ -234,9 +235,11 @@ void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& 
   if (auto* state = world.try_resource_mut<FxState>()) fx_queue_play(*state, name, placement, view, slot);
 }
 
-PlayHook fx_play_hook() {
-  return {[](eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view,
-             std::uint8_t slot) { fx_queue_play(world, name, placement, view, slot); }};
+void fx_take_play_requests(eng::World& world) {
+  auto* requests = world.try_resource_mut<PlayRequests>();
+  if (!requests || requests->plays.empty()) return;
+  const std::vector<PlayRequest> plays = std::exchange(requests->plays, {});
+  for (const PlayRequest& p : plays) fx_queue_play(world, p.name, p.placement, p.view, p.slot);
 }
 
 FxAssets fx_assets(eng::World& world) {
@@ -245,7 +248,11 @@ FxAssets fx_assets(eng::World& world) {
           world.try_resource_mut<eng::Assets<eng::Image>>(), world.try_resource_mut<eng::Assets<eng::StorageBuffer>>()};
 }
 
-void fx_reset_state(eng::World& world) { world.insert_resource(FxState{}); }
+void fx_reset_state(eng::World& world) {
+  world.insert_resource(FxState{});
+  // What was asked for in the last match plays in none.
+  if (auto* requests = world.try_resource_mut<PlayRequests>()) requests->plays.clear();
+}
 
 void fx_play_sounds(eng::World& world) {
   auto* state = world.try_resource_mut<FxState>();

@@ -25,8 +25,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/terrain/surfaces.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/thirdperson/body.hpp"
-#include "game/viewmodel/viewmodel.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -243,8 +243,8 @@ void play_shot_at_gun(eng::World& world, FxState& state, const ShotContext& ctx,
   std::uint8_t view = 0, slot = 0;
   if (fp) {
     for (auto [e, sk, vis, vslot] :
-         world.query<const models::Skeleton, const eng::InheritedVisibility, const viewmodel::ViewModelSlot>(
-             eng::With<viewmodel::ViewModelRoot>{}))
+         world.query<const models::Skeleton, const eng::InheritedVisibility, const view_model_root::ViewModelSlot>(
+             eng::With<view_model_root::ViewModelRoot>{}))
       if (!gun && vis.visible && vslot.slot == local->slot) gun = e;
     view = 1;
     slot = static_cast<std::uint8_t>(local->slot);

@@ -10,8 +10,8 @@
 #include "game/fx/fx.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/thirdperson/body.hpp"
-#include "game/viewmodel/viewmodel.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -136,7 +136,7 @@ TEST(WeaponEffects, ImpactsByWhatTheShotHit) {
 TEST(WeaponEffects, FlashAndShellOnTheGunInViewOrInTheWorld) {
   Shots s;
   const eng::Entity view_model = s.gun_model();
-  s.world.insert(view_model, viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{1}, eng::InheritedVisibility{true});
+  s.world.insert(view_model, view_model_root::ViewModelRoot{}, view_model_root::ViewModelSlot{1}, eng::InheritedVisibility{true});
   const eng::Entity body = s.gun_model();
   s.world.insert(s.shooter, splitscreen::LocalSlot{1}, thirdperson::Body{body});
   const auto* sk = s.world.get<models::Skeleton>(view_model);

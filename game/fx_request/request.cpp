@@ -20,7 +20,8 @@ WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spi
 
 void request_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view,
                   std::uint8_t slot) {
-  if (const auto* hook = world.try_resource<PlayHook>(); hook && hook->play) hook->play(world, name, placement, view, slot);
+  if (auto* requests = world.try_resource_mut<PlayRequests>())
+    requests->plays.push_back({std::string(name), placement, view, slot});
 }
 
 }  // namespace fx

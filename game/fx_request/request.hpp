@@ -1,14 +1,16 @@
 #pragma once
 // Effects asked for by the code below the effects runtime (grenades,
-// explosives): where an effect plays, and the hook through which a named
-// effect is queued. The runtime's plugin (fx::FxPlugin) fills the hook with
-// its own queueing; without it, or without an effects state, a request plays
-// nothing.
+// explosives): where an effect plays, and the list of named effects asked
+// for this frame. The runtime's plugin (fx::FxPlugin) puts the list in the
+// world and queues what it holds early in the frame's reaction phase; without
+// it, or without an effects state, a request plays nothing.
 //
 //   fx::request_play(world, def.effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -46,15 +48,22 @@ struct FxBatch {
   std::uint32_t quads = 0;
 };
 
-// Resource: queues one play of a named effect now, as fx_queue_play does
-// (the effects runtime sets it).
-struct PlayHook {
-  void (*play)(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view,
-               std::uint8_t slot) = nullptr;
+// One play of a named effect, asked for by the code below the runtime.
+struct PlayRequest {
+  std::string name;
+  FxPlacement placement = WorldPlacement{};
+  std::uint8_t view = 0;  // as in fx::FxRequest
+  std::uint8_t slot = 0;
+  friend bool operator==(const PlayRequest&, const PlayRequest&) = default;
+};
+// Resource: the plays asked for since the runtime last took them, oldest
+// first (the effects runtime puts it in the world and empties it).
+struct PlayRequests {
+  std::vector<PlayRequest> plays;
 };
 
-// One play of a named effect through the hook (nothing without one); `view`
-// and `slot` as in fx::FxRequest.
+// One play of a named effect onto the world's PlayRequests (nothing without
+// one); `view` and `slot` as in fx::FxRequest.
 void request_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
                   std::uint8_t slot = 0);
 

@@ -28,30 +28,21 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
-#include "game/fx/fx.hpp"
 #include "game/grenades/live.hpp"
-#include "game/grenmark/grenmark.hpp"
-#include "game/gunmodel/builder.hpp"
-#include "game/gunmodel/sources.hpp"
 #include "game/match_exit/process_wide.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/movement.hpp"
-#include "game/ostvald/ostvald.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/sorrel/sorrel.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
-#include "game/viewmodel/anim.hpp"
-#include "game/viewmodel/viewmodel.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -95,106 +86,6 @@ void pend(Killcam& kc, const record::KillRecord& k, std::string title, float sta
   kc.pending_title = std::move(title);
   kc.start_at = start_at;
   kc.pending = kind;
-}
-
-constexpr std::array<std::string_view, 4> kAlliesHands = {"viewhands_black_kit", "viewhands_usmc",
-                                                         "viewhands_dez_woodland", "viewhands_marine_sniper"};
-constexpr std::array<std::string_view, 4> kAxisHands = {"viewhands_op_force", "viewhands_desert_opfor",
-                                                       "viewhands_opforce", "viewhands_spetsnaz"};
-
-// The view model's rest rotation: a quarter turn about the vertical.
-glm::quat view_model_rest() { return glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0)); }
-
-// The gun content of a weapon by its name's prefix; none while an optional
-// game's content is not loaded.
-content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
-  if (weapon.starts_with("peskar_")) {
-    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
-    return slot && grenmark::grenmark_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  if (weapon.starts_with("ulkor_")) {
-    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
-    return slot && ostvald::ostvald_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  if (weapon.starts_with("tosvik_")) {
-    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
-    return slot && sorrelguns::sorrel_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  return world.try_resource_mut<content::Content>();
-}
-
-// The killer's first-person view model under the main camera: the hands of
-// its side and its weapon with attachments and camo. None when the content
-// or the camera is missing.
-std::optional<eng::Entity> build_killer_view_model(eng::World& world, const record::PawnSnap& killer,
-                                                   std::uint8_t team) {
-  std::string spec = killer.weapon_spec.value_or(std::string());
-  if (spec.empty() && killer.weapon) {
-    const std::string& name = killer.weapon->name;
-    spec = name.substr(0, name.find("_mp")) + ":";
-  }
-  const std::string weapon = spec.substr(0, spec.find(':'));
-  content::Content* content = gun_content_for(world, weapon);
-  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
-  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
-  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
-  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
-  auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
-  auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return std::nullopt;
-  std::optional<eng::Entity> camera;
-  for (auto [e, c] : world.query<player::MainCamera>(eng::Without<Ghost>{}))
-    if (!camera) camera = e;
-  if (!camera) return std::nullopt;
-  const eng::RenderLayers layers = eng::RenderLayers::layer(viewmodel::view_model_layer(0));
-  eng::Commands cmds = world.commands();
-  eng::Transform rest;
-  rest.rotation = view_model_rest();
-  const eng::Entity root = cmds.spawn(eng::Name{"killcam viewmodel"}, Ghost{}, rest, eng::Visibility::Inherited, layers,
-                                      eng::ChildOf{*camera})
-                               .id();
-  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
-  // The hands are the base game's; an optional game's gun comes from its own content.
-  content::Content* hands_content = world.try_resource_mut<content::Content>();
-  if (!hands_content || !hands_content->zones) hands_content = content;
-  viewmodel::HandsAndGun built =
-      viewmodel::spawn_hands_and_gun(cmds, *hands_content, *caches, stores, root, layers,
-                                     team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
-                                     gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, content);
-  // The weapon's first-person clips, the view model's own list; idle first.
-  viewmodel::WeaponAnims anims;
-  if (killer.weapon) anims = viewmodel::load_weapon_anims(*content, killer.weapon->anims);
-  models::AnimPlayer player;
-  if (anims.clips.size() > 1) viewmodel::play_weapon_anim(anims, player, {viewmodel::kIdle, std::nullopt, 0});
-  cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims));
-  return root;
-}
-
-// The killer's view model from its recorded weapon state: a new melee
-// action, a new shot (aimed or not), else the weapon state's own clip once
-// the last one has run out; the aim-down-sights pose blended by the aim.
-void animate_killer_view_model(eng::World& world, Replay& r, const record::PawnSnap& killer) {
-  auto* player = world.get_mut<models::AnimPlayer>(*r.view_model);
-  const auto* anims = world.get<viewmodel::WeaponAnims>(*r.view_model);
-  if (player && anims) {
-    using viewmodel::AnimPlay;
-    if (killer.melee_kind != 2 && !(r.melee_handled && r.last_melee_start == killer.melee_start)) {
-      r.melee_handled = true;
-      r.last_melee_start = killer.melee_start;
-      viewmodel::play_weapon_anim(*anims, *player, AnimPlay{viewmodel::kMelee + std::size_t{killer.melee_kind}, std::nullopt, 0});
-    } else if (r.shots_known && killer.shots > r.last_shots) {
-      viewmodel::play_weapon_anim(*anims, *player,
-                                  AnimPlay{killer.ads > 0.5f ? viewmodel::kAdsFire : viewmodel::kFire, std::nullopt, 0});
-    } else if (!player->clip || (!player->clip->looping && player->time >= viewmodel::clip_length(*player->clip))) {
-      viewmodel::play_weapon_anim(*anims, *player, AnimPlay{8u * killer.weapon_state + 1u, std::nullopt, 0.15f});
-    }
-    const models::Clip& ads = anims->at(viewmodel::kAdsUp);
-    player->overlay = killer.ads > 0 ? ads : models::Clip();
-    player->overlay_phase = 1.0f;
-    player->overlay_weight = player->overlay ? std::min(killer.ads, 1.0f) : 0.0f;
-  }
-  r.shots_known = true;
-  r.last_shots = killer.shots;
 }
 
 // The test run's screenshot folder (TARNWICK_KILLCAMTEST).
@@ -265,6 +156,7 @@ void killcam_reset(eng::World& world) {
   kc.final_queued = false;
   world.insert_resource(record::History{});
   world.insert_resource(KillcamBusy{});
+  world.insert_resource(ReplayEffects{});
   g_request.store(kNoRequest);  // a round end of the last match is no final killcam of this one
 }
 
@@ -367,6 +259,8 @@ void killcam_flow(eng::World& world) {
 }
 
 void killcam_replay(eng::World& world) {
+  auto& effects = world.init_resource<ReplayEffects>();
+  effects.plays.clear();
   auto& kc = world.resource_mut<Killcam>();
   if (!kc.replay) return;
   Replay& r = *kc.replay;
@@ -420,8 +314,7 @@ void killcam_replay(eng::World& world) {
   }
   for (const record::BlastRecord& b : history.blasts) {
     if (!(b.time > r.cursor && b.time <= t)) continue;
-    fx::fx_queue_play(world, b.blast.effect,
-                      fx::placement_from_transform(eng::Transform::from_translation(b.blast.position).to_matrix()));
+    if (!b.blast.effect.empty()) effects.plays.push_back({b.blast.effect, b.blast.position});
     if (!sfx || b.blast.sound.empty()) continue;
     audio::SfxRequest req;
     req.name = b.blast.sound;
@@ -430,11 +323,8 @@ void killcam_replay(eng::World& world) {
     sfx->requests.push_back(std::move(req));
   }
   r.cursor = t;
-  if (!killer || riding) {
-    if (r.view_model)
-      if (auto* vis = world.get_mut<eng::Visibility>(*r.view_model)) *vis = eng::Visibility::Hidden;
-    return;
-  }
+  // The killer's view model follows in viewmodel::killcam_view_model.
+  if (!killer || riding) return;
   if (base::env_present("TARNWICK_KILLCAMTEST") && std::floor(4.0f * t) != std::floor(4.0f * r.test_log_time)) {
     r.test_log_time = t;
     const auto* w = killer->weapon.get();
@@ -443,28 +333,6 @@ void killcam_replay(eng::World& world) {
                    w && w->anims.size() > 31 && w->anims[31] ? *w->anims[31] : std::string(),
                    w && w->overlay ? w->overlay->material : std::string("none"));
   }
-  // The killer's view model, rebuilt when its weapon changes; turned by the
-  // recorded view kick.
-  if (r.view_model && world.is_alive(*r.view_model) && r.view_model_weapon == killer->weapon) {
-    if (auto* vis = world.get_mut<eng::Visibility>(*r.view_model)) *vis = eng::Visibility::Inherited;
-    if (auto* tf = world.get_mut<eng::Transform>(*r.view_model)) {
-      constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
-      tf->rotation = glm::angleAxis(killer->view_kick.y * kDeg, glm::vec3(0, 1, 0)) *
-                     glm::angleAxis(-killer->view_kick.x * kDeg, glm::vec3(1, 0, 0)) * view_model_rest();
-    }
-    animate_killer_view_model(world, r, *killer);
-    return;
-  }
-  if (r.view_model && world.is_alive(*r.view_model)) world.commands().entity(*r.view_model).despawn();
-  r.view_model.reset();
-  const std::uint8_t team = r.killer_team;
-  const record::PawnSnap snap = *killer;
-  auto built = build_killer_view_model(world, snap, team);
-  Replay& again = *world.resource_mut<Killcam>().replay;
-  again.view_model = built;
-  again.view_model_weapon = snap.weapon;
-  again.shots_known = true;
-  again.last_shots = snap.shots;
 }
 
 void killcam_test_walk(eng::World& world) {
@@ -594,7 +462,8 @@ void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
   app.init_resource<KillcamBusy>();
-  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset).writes<KillcamBusy>();
+  app.init_resource<ReplayEffects>();
+  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset).writes<KillcamBusy, ReplayEffects>();
   app.add_systems(eng::Update, killcam_flow)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
@@ -609,7 +478,7 @@ void KillcamPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
-      .writes<killcam::Killcam>();
+      .writes<killcam::Killcam, killcam::ReplayEffects>();
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
       .in_set(state::Phase::Present)

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 // The killcam: 1.75 s after the local player's death the seconds before it
 // are replayed from the killer's eye (skippable with F), and at the end of a
 // match or round the last kill is replayed as the final killcam with a
@@ -19,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
@@ -69,6 +71,17 @@ struct MatchView {
   float end_time = 0.0f;  // when it ended
   bool hardcore = false;
   friend bool operator==(const MatchView&, const MatchView&) = default;
+};
+
+// Resource: the effects of the recorded blasts the replay passed this frame,
+// oldest first. killcam_replay empties and fills it; the effects runtime
+// plays them after it (game/fx/).
+struct ReplayEffects {
+  struct Play {
+    std::string effect;
+    glm::vec3 position{0.0f};
+  };
+  std::vector<Play> plays;
 };
 
 // Ends the replay showing: its copies and view model despawned, everything

@@ -26,7 +26,7 @@
 #include "game/match_exit/process_wide.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/state/state.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam {
@@ -396,6 +396,44 @@ TEST(Killcam, ReplayedShotsSoundFromTheirShooters) {
   ASSERT_TRUE(played[1].position);
   EXPECT_EQ(*played[1].position, other.origin);
   EXPECT_FLOAT_EQ(played[1].pitch, 1.0f);
+}
+
+// A blast recorded before the kill is asked for again, once, when the replay
+// passes it: its effect where it went off (the effects runtime plays the
+// list), its sound from there; the list holds only the frame's own.
+TEST(Killcam, ReplayedBlastsAskForTheirEffectsOnce) {
+  KillcamApp f;
+  f.run_until(4.0f);
+  auto& world = f.app.world();
+  explosives::Exploded blast;
+  blast.weapon = "frag_grenade_mp";
+  blast.effect = "explosions/grenadeexp_default";
+  blast.sound = "grenade_explode_default";
+  blast.attacker = f.killer;
+  blast.position = {2, 0, -3};
+  world.send(blast);
+  f.run_until(4.5f);
+  f.kill();
+  f.run_until(f.now() + 1.8f);
+  ASSERT_TRUE(f.kc().replay);
+  world.resource_mut<audio::Sfx>().requests.clear();
+  std::vector<ReplayEffects::Play> asked;
+  std::size_t frames_with_plays = 0;
+  while (f.now() < f.kc().replay->started_at + 2.3f) {
+    f.app.update();
+    const auto& plays = world.resource<ReplayEffects>().plays;
+    if (!plays.empty()) ++frames_with_plays;
+    asked.insert(asked.end(), plays.begin(), plays.end());
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(frames_with_plays, 1u);
+  EXPECT_EQ(asked[0].effect, blast.effect);
+  EXPECT_EQ(asked[0].position, blast.position);
+  const auto& sounds = world.resource<audio::Sfx>().requests;
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].name, blast.sound);
+  ASSERT_TRUE(sounds[0].position);
+  EXPECT_EQ(*sounds[0].position, blast.position);
 }
 
 }  // namespace

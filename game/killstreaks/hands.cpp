@@ -5,6 +5,7 @@
 #include "game/killstreaks/mocap.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/tunables.hpp"
+#include "game/loadout/stats.hpp"
 #include "game/models/anim_player.hpp"
 
 #include <algorithm>
@@ -26,8 +27,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
-#include "game/netplay/mixed_content.hpp"
-#include "game/netplay/netplay.hpp"
+#include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
@@ -131,7 +131,7 @@ void end_calling_in(eng::World& world) {
   const HardpointDefs& defs = world.resource<HardpointDefs>();
   std::vector<eng::Entity> ended;
   for (auto [e, call, ws, remote, input, grenade, melee, sw] :
-       world.query<hands::CallingIn, const weapons::WeaponState*, const netplay::RemotePlayer*,
+       world.query<hands::CallingIn, const weapons::WeaponState*, const player::RemotePlayer*,
                    eng::Mut<weapons::WeaponInput>*, eng::Mut<grenades::GrenadeInput>*, eng::Mut<melee::MeleeInput>*,
                    eng::Mut<loadout::SwitchInput>*>()) {
     const float length = calling_in_length(call, defs, ws ? ws->stats.get() : nullptr) - (remote ? 0.15f : 0.0f);
@@ -186,7 +186,7 @@ void advance_hardpoint_hands(eng::World& world) {
 }
 
 weapons::WeaponRef find_hardpoint_weapon(const content::Content* content, std::string_view base) {
-  weapons::WeaponRef w = netplay::build_weapon_from_spec(content, std::string(base) + ":");
+  weapons::WeaponRef w = loadout::weapon_from_spec(content, std::string(base) + ":");
   if (!w || w->name != std::string(base) + "_mp") return nullptr;
   return w;
 }

@@ -20,8 +20,8 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
@@ -239,7 +239,7 @@ void call_in_streaks(eng::World& world) {
   std::vector<Request> requests;
   for (auto [e, ks, req, pawn, dead, slot, remote] :
        world.query<const Killstreak, eng::Mut<HardpointInput>, const combat::Pawn, const combat::Dead*,
-                   const splitscreen::LocalSlot*, const netplay::RemotePlayer*>()) {
+                   const splitscreen::LocalSlot*, const player::RemotePlayer*>()) {
     const HardpointInput taken = req;
     if (taken != HardpointInput{}) req = HardpointInput{};
     std::optional<StreakKind> kind = taken.kind;

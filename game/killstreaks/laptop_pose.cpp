@@ -17,7 +17,6 @@
 #include "game/models/skeleton.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tune/store.hpp"
-#include "game/viewmodel/tunables.hpp"
 
 namespace killstreaks::hands {
 
@@ -154,7 +153,7 @@ void pose_laptop_hold(eng::World& world) {
   for (auto [e, h] : world.query<HardpointHands>(eng::With<player::LocalPlayer>{}))
     held = held || (h.weapon && is_laptop(h.weapon->name) && (h.phase == HandsPhase::Hold || h.phase == HandsPhase::Press));
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float step = dt / std::max(tune::get(viewmodel::tunable::kHandsLaptopViewEase), 0.01f);
+  const float step = dt / std::max(tune::get(tunable::kHandsLaptopViewEase), 0.01f);
   blend = std::clamp(blend + (held ? step : -step), 0.0f, 1.0f);
   if (blend <= 0) return;
   const float w = blend * blend * (3 - 2 * blend);

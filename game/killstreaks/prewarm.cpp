@@ -21,9 +21,9 @@
 #include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/streak_props.hpp"
+#include "game/loadout/stats.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/netplay/mixed_content.hpp"
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
@@ -175,7 +175,7 @@ void prewarm_hands(eng::World& world) {
   std::vector<std::string> names = {"com_cellphone_on", "com_laptop_2_open"};
   const auto* content_ro = world.try_resource<content::Content>();
   for (std::string_view item : {"radar", "briefcase_bomb", "helicopter"})
-    if (auto w = netplay::build_weapon_from_spec(content_ro, fmt::format("{}:", item)); w && !w->view_model.empty())
+    if (auto w = loadout::weapon_from_spec(content_ro, fmt::format("{}:", item)); w && !w->view_model.empty())
       names.push_back(w->view_model);
   auto* content = world.try_resource_mut<content::Content>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();

@@ -17,6 +17,11 @@ inline constexpr tune::Tunable kHandsGripZ{"hands.grip.z", -0.5f, -tune::kNoLimi
 inline constexpr tune::Tunable kHandsLaptopPitch{"hands.laptop.pitch", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop pitch in the hand, degrees"};
 inline constexpr tune::Tunable kHandsLaptopRoll{"hands.laptop.roll", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop roll in the hand, degrees"};
 inline constexpr tune::Tunable kHandsLaptopScale{"hands.laptop.scale", 1.0f, -tune::kNoLimit, tune::kNoLimit, "laptop scale"};
+inline constexpr tune::Tunable kHandsLaptopViewEase{"hands.laptop.view_ease", 0.3f, 0.01f, tune::kNoLimit, "seconds to bring the laptop up or down"};
+inline constexpr tune::Tunable kHandsLaptopViewFill{"hands.laptop.view_fill", 0.4f, -tune::kNoLimit, tune::kNoLimit, "share of the view height the laptop screen fills"};
+inline constexpr tune::Tunable kHandsLaptopViewTilt{"hands.laptop.view_tilt", 20.0f, -tune::kNoLimit, tune::kNoLimit, "laptop screen tilt in degrees"};
+inline constexpr tune::Tunable kHandsLaptopViewX{"hands.laptop.view_x", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop screen position, -1 left edge to 1 right edge"};
+inline constexpr tune::Tunable kHandsLaptopViewY{"hands.laptop.view_y", 0.05f, -tune::kNoLimit, tune::kNoLimit, "laptop screen position, -1 bottom to 1 top"};
 inline constexpr tune::Tunable kHandsLaptopX{"hands.laptop.x", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop placement in the hand, x"};
 inline constexpr tune::Tunable kHandsLaptopY{"hands.laptop.y", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop placement in the hand, y"};
 inline constexpr tune::Tunable kHandsLaptopYaw{"hands.laptop.yaw", 180.0f, -tune::kNoLimit, tune::kNoLimit, "laptop yaw in the hand, degrees"};

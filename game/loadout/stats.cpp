@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/content/content.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
 #include "game/loadout/variants.hpp"
@@ -376,6 +377,15 @@ weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const 
   if (auto it = cache().records.find(key); it != cache().records.end()) return it->second;
   if (cache().records.size() < kWeaponStatsCacheLimit) cache().records.emplace(key, made);
   return made;
+}
+
+weapons::WeaponRef weapon_from_spec(const content::Content* catalogue, std::string_view spec) {
+  ClassGun gun;
+  gun.spec = spec.find(':') == std::string_view::npos ? std::string(spec) + ":" : std::string(spec);
+  gun.label = base::to_ascii_upper(gun.spec);
+  std::span<const drelk::Zone> zones;
+  if (catalogue && catalogue->zones) zones = *catalogue->zones;
+  return class_weapon_stats(zones, gun, {});
 }
 
 }  // namespace loadout

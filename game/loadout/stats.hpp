@@ -14,6 +14,9 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
 
+namespace content {
+struct Content;
+}
 namespace drelk {
 struct Zone;
 struct WeaponFile;  // also the Ostvald weapon files' type
@@ -32,6 +35,10 @@ namespace loadout {
 // from any thread.
 weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const ClassGun& gun,
                                       std::span<const std::string> perks);
+// The record of a bare weapon spec over a catalogue's zones (none: no zones),
+// labelled with the spec in capitals, no perks; null when the spec does not
+// build. A bare name builds as "name:".
+weapons::WeaponRef weapon_from_spec(const content::Content* catalogue, std::string_view spec);
 
 // The cache's key: spec, blank, variant id or "-", blank, perks joined by blanks.
 std::string weapon_stats_key(const ClassGun& gun, std::span<const std::string> perks);

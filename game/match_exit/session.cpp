@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -69,13 +70,9 @@ void leave_test_screenshot(eng::World& world, const std::string& file) {
   const auto& folder = world.resource<const LeaveTestFolder>().folder;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const auto* hooks = world.try_resource<const LeaveTestHooks>();
-  if (hooks && hooks->screenshot) hooks->screenshot(world, (std::filesystem::path(folder) / file).string());
-}
-
-void close_menus(eng::World& world) {
-  const auto* hooks = world.try_resource<const LeaveTestHooks>();
-  if (hooks && hooks->close_all_menus) hooks->close_all_menus(world);
+  // The renderer takes screenshot requests when it runs (a windowed game).
+  if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>())
+    world.send(eng::ScreenshotRequest{(std::filesystem::path(folder) / file).string(), {}});
 }
 
 void leave_test(eng::World& world) {
@@ -105,7 +102,6 @@ void leave_test(eng::World& world) {
     case 6:
       if (state == GameState::Frontend && since > 1) {
         leave_test_next_map(world, t.step == 2 ? 0 : 1);
-        close_menus(world);
         request(GameState::Loading);
         acted = true;
       }

@@ -35,12 +35,6 @@ struct MatchResources {
 // Marks entities that are never match-level (windows, observers).
 struct KeepAcrossMatches {};
 
-// Things the leave test asks of features that may not be present.
-struct LeaveTestHooks {
-  std::function<void(eng::World&)> close_all_menus;                    // the menus' close-all
-  std::function<void(eng::World&, const std::string& path)> screenshot;  // the renderer's screenshot
-};
-
 struct SessionPlugin : eng::Plugin {
   void build(eng::App& app) override;
   void finish(eng::App& app) override;

@@ -16,9 +16,9 @@
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/state/award.hpp"
@@ -47,7 +47,7 @@ bool in_match(const eng::World& world) {
   const auto* st = world.try_resource<eng::State<GameState>>();
   return st && st->get() == GameState::InGame;
 }
-bool not_net_guest(const eng::World& world) { return !netplay::is_guest(world); }
+bool not_net_guest(const eng::World& world) { return !player::net_guest(world); }
 bool match_authority(const eng::World& world) { return in_match(world) && not_net_guest(world); }
 bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode() == 2; }
 bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode() == 3; }

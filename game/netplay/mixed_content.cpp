@@ -45,11 +45,6 @@ base::Guarded<std::deque<std::string>>& mixed_notices() {
   return list;
 }
 
-std::span<const drelk::Zone> zones_of(const content::Content* catalogue) {
-  if (catalogue && catalogue->zones) return *catalogue->zones;
-  return {};
-}
-
 void strip_repeated(std::string_view& s, std::string_view prefix) {
   while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
 }
@@ -116,10 +111,7 @@ std::uint8_t installed_games_mask() {
 }
 
 weapons::WeaponRef build_weapon_from_spec(const content::Content* catalogue, std::string_view spec) {
-  loadout::ClassGun gun;
-  gun.spec = spec.find(':') == std::string_view::npos ? std::string(spec) + ":" : std::string(spec);
-  gun.label = base::to_ascii_upper(gun.spec);
-  return loadout::class_weapon_stats(zones_of(catalogue), gun, {});
+  return loadout::weapon_from_spec(catalogue, spec);
 }
 
 std::string resolve_weapon_spec_with(std::string_view spec, const std::function<bool(std::string_view)>& builds,

@@ -29,6 +29,7 @@
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
 #include "game/match_exit/process_wide.hpp"
+#include "game/player/net_role.hpp"
 #include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -44,10 +45,8 @@ struct NetStart {
   std::uint16_t player = 0;  // 0 on the host
 };
 
-// A host pawn driven by a guest's inputs.
-struct RemotePlayer {
-  std::int16_t id = -1;  // the guest's player number
-};
+// A host pawn driven by a guest's inputs (game/player/net_role.hpp).
+using player::RemotePlayer;
 
 // A pawn's network identity and the counts snapshots and rosters carry.
 struct NetIdentity {

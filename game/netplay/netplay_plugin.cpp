@@ -59,7 +59,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -164,8 +164,9 @@ void netplay_exit_cleanup(eng::World& world) {
 }
 
 namespace {
-// The pawn layer's view of the networked match (auto-lean off, a guest's
-// dead view waits for the host), before the players' input reads it.
+// The lower layers' view of the networked match (auto-lean off, a guest's
+// dead view waits for the host, a guest's cover, modes and kill streaks
+// follow the host), before the players' input reads it.
 void publish_net_role(eng::World& world) {
   world.set_resource_if_changed(player::NetRole{world.has_resource<NetStart>(), is_guest(world)});
 }
@@ -1070,7 +1071,11 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<killstreaks::StreakNotice>();
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
+  // The role holds from the match's first system to its last: published on
+  // entering and after leaving as well as every frame.
+  app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role).in_set(MatchStartSet::Spawn).before(start_networked_match);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup).writes<combat::RespawnHolds>();
+  app.add_systems(eng::OnExit(GameState::InGame), publish_net_role).after(netplay_exit_cleanup);
   app.add_systems(eng::Update, publish_net_role).in_set(state::Phase::Input).before(player::InputSet::Read);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
@@ -1083,6 +1088,7 @@ void NetplayPlugin::build(eng::App& app) {
       .reads<combat::RespawnHolds>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
+      .in_set(player::NetInputSet::ApplyRemote)
       .after(player::InputSet::Read)
       .after(spawn_remote_players)
       .before(movement::MovementSet::Move)
@@ -1115,6 +1121,7 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
+      .in_set(player::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .after(guest_message_loop)
       .before(movement::MovementSet::Move)

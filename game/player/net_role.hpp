@@ -1,7 +1,12 @@
 #pragma once
-// The local game's part in a networked match, as the pawn layer reads it:
-// written by the network play's own system each frame before the players'
-// input is read; none (or all false) outside a networked match.
+// The local game's part in a networked match, as the layers below network
+// play read it: written by the network play's own system each frame before
+// the players' input is read, on entering a match and on leaving it; none
+// (or all false) outside a networked match.
+#include <cstdint>
+
+#include "engine/core/world.hpp"
+
 namespace player {
 
 struct NetRole {
@@ -9,5 +14,21 @@ struct NetRole {
   bool guest = false;      // in the match as a guest of another player's host
   friend bool operator==(const NetRole&, const NetRole&) = default;
 };
+
+// In a match as a guest of another player's host (NetRole::guest).
+inline bool net_guest(const eng::World& world) {
+  const auto* role = world.try_resource<NetRole>();
+  return role && role->guest;
+}
+
+// On a host pawn driven by a guest's inputs (the network play puts it there).
+struct RemotePlayer {
+  std::int16_t id = -1;  // the guest's player number
+};
+
+// The network play's input steps of the update schedule, for the systems
+// that order themselves around them: on the host, the guests' inputs put on
+// their pawns; on a guest, the local inputs sent to the host.
+enum class NetInputSet : std::uint8_t { ApplyRemote, SendGuest };
 
 }  // namespace player

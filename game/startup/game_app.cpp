@@ -160,10 +160,6 @@ eng::Window engine_window(const WindowSettings& s) {
   return w;
 }
 
-void request_screenshot(eng::World& world, const std::string& path) {
-  world.send(eng::ScreenshotRequest{path, {}});
-}
-
 }  // namespace
 
 WarmupThreads start_warmup_threads() {
@@ -344,7 +340,6 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<grenmark::GrenmarkPlugin>();
   app.add_plugin<sorrelguns::SorrelGunsPlugin>();
   app.add_plugin<map_editor::MapEditorPlugin>();
-  if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
   // Test harnesses: each registers nothing unless its switch is set.
   app.add_plugin<autoshot::AutoShotPlugin>();

@@ -13,13 +13,12 @@
 #include "game/character_look/character_look.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
-#include "game/campaign/soldiers.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/player/local_player.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -76,7 +75,7 @@ void spawn_bodies(eng::World& world) {
   };
   std::vector<Want> wants;
   for (auto [e, pawn, slot, local, dress] :
-       world.query<combat::Pawn, const splitscreen::LocalSlot*, const player::LocalPlayer*, const campaign::BodyModels*>(
+       world.query<combat::Pawn, const splitscreen::LocalSlot*, const player::LocalPlayer*, const BodyModels*>(
            eng::Without<Body>{}))
     wants.push_back({e, static_cast<std::uint8_t>(pawn.team), pawn.name, slot ? std::optional(slot->slot) : std::nullopt,
                      local != nullptr, dress ? dress->models : std::vector<std::string>{}});
@@ -102,7 +101,7 @@ void spawn_bodies(eng::World& world) {
     if (!want.dress.empty() && can_build) {
       for (const std::string& n : want.dress)
         if (auto m = models::spawn_zone_model(*content, n, {*meshes, *materials, *images, *ibp})) worn.push_back(m);
-      if (!worn.empty()) cmds.entity(want.pawn).insert(campaign::BodyModels{want.dress, true});
+      if (!worn.empty()) cmds.entity(want.pawn).insert(BodyModels{want.dress, true});
     }
     // The worn character when its outfit is ready; else the team's default,
     // marked provisional while the character's zones are still being read.

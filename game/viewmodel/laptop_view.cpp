@@ -16,11 +16,11 @@ namespace viewmodel {
 
 LaptopViewTunables laptop_view_tunables() {
   LaptopViewTunables t;
-  t.ease = tune::get(tunable::kHandsLaptopViewEase);
-  t.fill = tune::get(tunable::kHandsLaptopViewFill);
-  t.x = tune::get(tunable::kHandsLaptopViewX);
-  t.y = tune::get(tunable::kHandsLaptopViewY);
-  t.tilt = tune::get(tunable::kHandsLaptopViewTilt);
+  t.ease = tune::get(killstreaks::tunable::kHandsLaptopViewEase);
+  t.fill = tune::get(killstreaks::tunable::kHandsLaptopViewFill);
+  t.x = tune::get(killstreaks::tunable::kHandsLaptopViewX);
+  t.y = tune::get(killstreaks::tunable::kHandsLaptopViewY);
+  t.tilt = tune::get(killstreaks::tunable::kHandsLaptopViewTilt);
   return t;
 }
 

@@ -9,17 +9,17 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "game/killstreaks/tunables.hpp"
 #include "game/viewmodel/pose.hpp"
-#include "game/viewmodel/tunables.hpp"
 
 namespace viewmodel {
 
 struct LaptopViewTunables {
-  float ease = tunable::kHandsLaptopViewEase.default_value;  // seconds to bring it up or down
-  float fill = tunable::kHandsLaptopViewFill.default_value;  // share of the view height the screen fills
-  float x = tunable::kHandsLaptopViewX.default_value;        // screen position, -1 left edge to 1 right edge
-  float y = tunable::kHandsLaptopViewY.default_value;        // -1 bottom to 1 top
-  float tilt = tunable::kHandsLaptopViewTilt.default_value;  // degrees
+  float ease = killstreaks::tunable::kHandsLaptopViewEase.default_value;  // seconds to bring it up or down
+  float fill = killstreaks::tunable::kHandsLaptopViewFill.default_value;  // share of the view height the screen fills
+  float x = killstreaks::tunable::kHandsLaptopViewX.default_value;        // screen position, -1 left edge to 1 right edge
+  float y = killstreaks::tunable::kHandsLaptopViewY.default_value;        // -1 bottom to 1 top
+  float tilt = killstreaks::tunable::kHandsLaptopViewTilt.default_value;  // degrees
 };
 // hands.laptop.view_ease, view_fill, view_x, view_y and view_tilt.
 LaptopViewTunables laptop_view_tunables();

@@ -11,11 +11,6 @@ inline constexpr tune::Tunable kGunposCloseUp{"gunpos.close_up", 0.8f, -tune::kN
 inline constexpr tune::Tunable kGunposStandardBack{"gunpos.standard_back", 2.0f, -tune::kNoLimit, tune::kNoLimit, "gun pulled back at the standard gun position"};
 inline constexpr tune::Tunable kGunposStandardIn{"gunpos.standard_in", 0.7f, -tune::kNoLimit, tune::kNoLimit, "gun moved in at the standard gun position"};
 inline constexpr tune::Tunable kGunposStandardUp{"gunpos.standard_up", 0.4f, -tune::kNoLimit, tune::kNoLimit, "gun raised at the standard gun position"};
-inline constexpr tune::Tunable kHandsLaptopViewEase{"hands.laptop.view_ease", 0.3f, 0.01f, tune::kNoLimit, "seconds to bring the laptop up or down"};
-inline constexpr tune::Tunable kHandsLaptopViewFill{"hands.laptop.view_fill", 0.4f, -tune::kNoLimit, tune::kNoLimit, "share of the view height the laptop screen fills"};
-inline constexpr tune::Tunable kHandsLaptopViewTilt{"hands.laptop.view_tilt", 20.0f, -tune::kNoLimit, tune::kNoLimit, "laptop screen tilt in degrees"};
-inline constexpr tune::Tunable kHandsLaptopViewX{"hands.laptop.view_x", 0.0f, -tune::kNoLimit, tune::kNoLimit, "laptop screen position, -1 left edge to 1 right edge"};
-inline constexpr tune::Tunable kHandsLaptopViewY{"hands.laptop.view_y", 0.05f, -tune::kNoLimit, tune::kNoLimit, "laptop screen position, -1 bottom to 1 top"};
 inline constexpr tune::Tunable kLasergunForward{"lasergun.forward", -1.0f, -tune::kNoLimit, tune::kNoLimit, "lasergun forward"};
 inline constexpr tune::Tunable kLasergunLeft{"lasergun.left", 1.0f, -tune::kNoLimit, tune::kNoLimit, "lasergun left"};
 inline constexpr tune::Tunable kLasergunPitch{"lasergun.pitch", -2.0f, -tune::kNoLimit, tune::kNoLimit, "lasergun pitch"};

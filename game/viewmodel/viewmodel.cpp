@@ -7,6 +7,7 @@
 #include "game/killstreaks/props.hpp"
 
 #include "game/viewmodel/inspect.hpp"
+#include "game/viewmodel/killcam_view.hpp"
 #include "game/viewmodel/laptop_view.hpp"
 
 #include <array>
@@ -585,6 +586,12 @@ void ViewModelPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, killcam_view_model)
+      .in_set(state::Phase::React)
+      .after(killcam::killcam_replay)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
+      .writes<killcam::Killcam>();
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)

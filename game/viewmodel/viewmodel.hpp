@@ -16,6 +16,7 @@
 #include "game/gunmodel/held.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
 
@@ -28,12 +29,9 @@ struct Mover;
 
 namespace viewmodel {
 
-struct ViewModelRoot {
-  using required_components = eng::Requires<gunmodel::HeldRoot>;
-};
-struct ViewModelSlot {
-  std::uint64_t slot = 0;
-};
+// On the view model's root (game/view_model_root/root.hpp).
+using view_model_root::ViewModelRoot;
+using view_model_root::ViewModelSlot;
 // The weapon definition record and the worn arms model the tree was built
 // for, compared by identity.
 struct BuiltFor {

@@ -13,7 +13,7 @@
 #include "drelk/zone/kinds.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
-#include "game/campaign/campaign.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
 #include "game/content/zone_routines.hpp"
@@ -263,7 +263,7 @@ void load_map_look(eng::World& world) {
 
 void apply_vision_set(eng::World& world) {
   auto& state = world.local<std::optional<VisionBlend>>();
-  const std::optional<campaign::ScriptVision> request = campaign::script_vision();
+  const std::optional<ScriptVision> request = script_vision();
   if (!request) {
     state.reset();
     return;

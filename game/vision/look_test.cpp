@@ -14,7 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
-#include "game/campaign/campaign.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
 #include "game/vision/night_vision.hpp"
@@ -250,7 +250,7 @@ void step(eng::World& world, double seconds) {
 
 TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   unsetenv("TARNWICK_FILM");
-  campaign::script_vision_clear();
+  script_vision_clear();
   eng::World world;
   eng::Time time;
   time.set_max_delta(eng::from_secs(100.0));
@@ -264,7 +264,7 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   world.run_system(apply_vision_set);  // no request: the look is left alone
   EXPECT_EQ(*world.resource<MapLook>().look, FilmUniform{});
 
-  campaign::script_vision_request("dusk", 2.0f);
+  script_vision_request("dusk", 2.0f);
   world.run_system(apply_vision_set);
   EXPECT_EQ(*world.resource<MapLook>().look, FilmUniform{});
   step(world, 1.0);
@@ -278,7 +278,7 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   // A missing set keeps the current look and warns once per request.
   {
     eng::log::Capture log;
-    campaign::script_vision_request("nowhere", 0.0f);
+    script_vision_request("nowhere", 0.0f);
     world.run_system(apply_vision_set);
     world.run_system(apply_vision_set);
     int warnings = 0;
@@ -288,10 +288,10 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   EXPECT_EQ(*world.resource<MapLook>().look, dusk);
   // Zero seconds switch at once.
   world.resource_mut<MapLook>().look = FilmUniform{};
-  campaign::script_vision_request("dusk", 0.0f);
+  script_vision_request("dusk", 0.0f);
   world.run_system(apply_vision_set);
   EXPECT_EQ(*world.resource<MapLook>().look, dusk);
-  campaign::script_vision_clear();
+  script_vision_clear();
 }
 
 }  // namespace

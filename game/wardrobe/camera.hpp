@@ -14,15 +14,13 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/third_person_view/view.hpp"
 
 namespace wardrobe::camera {
 
-// One flag per local slot 0..3: set means that slot looks in third person.
-struct ThirdPersonView {
-  std::array<bool, 4> flags{};
-  bool third(std::uint64_t slot) const { return slot < flags.size() && flags[slot]; }
-  friend bool operator==(const ThirdPersonView&, const ThirdPersonView&) = default;
-};
+// One flag per local slot 0..3: set means that slot looks in third person
+// (game/third_person_view/view.hpp).
+using third_person_view::ThirdPersonView;
 // The same resource under the name the movement side uses for it.
 using third_person_switches = ThirdPersonView;
 

@@ -1,11 +1,14 @@
 #pragma once
 // What a pawn's third-person body is made of, for every module that looks at
-// bodies: the pawn names its body root, the root names its pawn, the held
-// world gun is listed on the root, and the legs' gait record per pawn. The
-// update systems that build, arm and animate bodies run in BodyAnimSet; the
-// post-update turning of spine and legs runs in BodyPoseSet.
+// bodies: the pawn names its body root and the models it is built from, the
+// root names its pawn, the held world gun is listed on the root, and the
+// legs' gait record per pawn. The third-person body (game/thirdperson/)
+// builds, arms and animates bodies in BodyAnimSet and turns spine and legs in
+// BodyPoseSet; the killcam, the wardrobe and the campaign read and fill these
+// without depending on it. The names keep the third-person body's namespace.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,14 @@ namespace thirdperson {
 struct Body {
   eng::Entity root;
   friend bool operator==(const Body&, const Body&) = default;
+};
+
+// On a pawn: the models its body is made of (the campaign fills it from one
+// of the level's character scripts); `dressed` is set once the body was
+// built from them.
+struct BodyModels {
+  std::vector<std::string> models;
+  bool dressed = false;
 };
 
 // On a body root: the pawn the body belongs to.
