@@ -14,7 +14,7 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/killstreaks/carepackage.hpp"
+#include "game/streak_records/streaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/perks/last_stand.hpp"
 
