@@ -57,7 +57,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/weapons.hpp"

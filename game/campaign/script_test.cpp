@@ -14,7 +14,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 

@@ -14,7 +14,7 @@
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/state.hpp"

@@ -17,7 +17,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/state.hpp"

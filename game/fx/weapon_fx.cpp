@@ -25,7 +25,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/terrain/surfaces.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"

@@ -10,7 +10,7 @@
 #include "game/fx/fx.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"

@@ -49,7 +49,7 @@
 #include "game/sorrel/sorrel.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"

@@ -26,7 +26,7 @@
 #include "game/match_exit/process_wide.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/state/state.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam {

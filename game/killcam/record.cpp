@@ -19,7 +19,7 @@
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam::record {

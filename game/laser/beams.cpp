@@ -25,7 +25,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/textures/textures.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"

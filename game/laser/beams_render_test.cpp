@@ -10,7 +10,7 @@
 #include "game/laser/sights.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/vision/night_vision.hpp"
 

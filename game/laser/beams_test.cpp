@@ -18,7 +18,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
 

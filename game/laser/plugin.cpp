@@ -24,7 +24,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/look.hpp"
 #include "game/vision/night_vision.hpp"

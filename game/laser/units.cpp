@@ -25,7 +25,7 @@
 #include "game/pickups/pickup.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/textures/textures.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 
 namespace laser {

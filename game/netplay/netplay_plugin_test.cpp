@@ -49,7 +49,7 @@
 #include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/state.hpp"

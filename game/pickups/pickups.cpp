@@ -46,7 +46,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 

@@ -26,7 +26,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace pickups {
 namespace {

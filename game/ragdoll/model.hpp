@@ -21,7 +21,7 @@
 
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace ragdoll {
 

@@ -20,7 +20,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/ragdoll/model.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace ragdoll {
 

@@ -28,7 +28,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/taa/taa.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/vm_lights/vm_lights.hpp"
 #include "game/world/brush_models.hpp"

@@ -19,7 +19,7 @@
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/models/anim_player.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/thirdperson/names.hpp"
 
 namespace melee {

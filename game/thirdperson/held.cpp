@@ -19,7 +19,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/ostvald/ostvald.hpp"
 #include "game/sorrel/sorrel.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 

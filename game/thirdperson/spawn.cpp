@@ -19,7 +19,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/player/local_player.hpp"
 #include "game/wardrobe/camera.hpp"

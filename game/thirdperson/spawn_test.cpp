@@ -18,7 +18,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/thirdperson/held.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"

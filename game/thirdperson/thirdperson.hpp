@@ -7,7 +7,7 @@
 // skeleton animator, in BodyPoseSet.
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace thirdperson {
 

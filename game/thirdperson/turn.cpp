@@ -17,7 +17,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/spans.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 
 namespace thirdperson {
 namespace {

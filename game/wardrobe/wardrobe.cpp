@@ -25,7 +25,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/supply/supply.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
 #include "game/world/world.hpp"

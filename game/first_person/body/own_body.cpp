@@ -31,7 +31,7 @@
 #include "game/hq/reveal/reveal.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/roster.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 
 namespace first_person::body {

@@ -33,7 +33,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/match/roster.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 
 namespace first_person::body {

@@ -37,7 +37,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim_test/programme.hpp"
-#include "game/thirdperson/body.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
