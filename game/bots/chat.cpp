@@ -20,7 +20,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"

@@ -15,7 +15,7 @@
 #include "game/bots/perception.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/streak_records/streaks.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/perks/last_stand.hpp"
 
 namespace bots {

@@ -34,7 +34,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"

@@ -23,7 +23,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hint_font/hint_font.hpp"
-#include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"

@@ -31,6 +31,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/chat.hpp"
@@ -949,7 +950,7 @@ TEST(NetMatch, TestBotsFillBothTeams) {
     setenv("TARNWICK_NETTEST_BOTS", c.value, 1);
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
     host.app.update();
-    const auto& fill = host.world().resource<HostState>().fill_ins;
+    const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
     EXPECT_EQ(fill.size(), 2 * c.per_team) << c.value;
     EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << c.value;
   }
