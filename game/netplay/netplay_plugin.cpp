@@ -1090,6 +1090,11 @@ void NetplayPlugin::build(eng::App& app) {
       .after(modes::koth::koth_respawn_hold)
       .run_if(host)
       .reads<combat::RespawnHolds>();
+  app.add_message<bots::chat::ChatMessage>();
+  app.add_systems(eng::Update, forward_bot_chat)
+      .in_set(state::Phase::Input)
+      .after(bots::chat::chat_send)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()

@@ -697,7 +697,7 @@ TEST(NetMatch, ABotsChatLineReachesTheGuestCleaned) {
   m.frames(3);
   const std::string raw_text = "nice\x01 shot " + std::string(130, 'a');
   const bots::chat::ChatMessage said[] = {{"Bot\x02Kim", raw_text, 1, false}, {"Bot Ola", "flank", 1, true}};
-  bots::chat::chat_lines_to_guests(m.host->world(), said);
+  bot_chat_to_guests(m.host->world(), said);
   m.frames(6);
   const auto& log = guest.world().resource<ui::chat::ChatLog>().lines;
   std::vector<const ui::chat::ChatLine*> mine;
