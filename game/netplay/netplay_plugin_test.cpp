@@ -685,6 +685,23 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   EXPECT_EQ(heard(late, "push left"), 0);
 }
 
+// The lines the host's bots say (their chat messages) reach the guest once,
+// forwarded by the networked play as the bots say them.
+TEST(NetMatch, TheHostsBotLinesAreForwardedOnceAsTheyAreSaid) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.add_message<ui::chat::ChatMessage>();
+  guest.app.add_message<bots::chat::ChatMessage>();
+  guest.app.init_resource<ui::chat::ChatLog>();
+  guest.app.add_systems(eng::Update, ui::chat::collect_chat_lines);
+  m.frames(3);
+  m.host->world().send(bots::chat::ChatMessage{"Bot Ola", "on my way", 0, false});
+  m.frames(6);
+  std::size_t heard = 0;
+  for (const auto& l : guest.world().resource<ui::chat::ChatLog>().lines) heard += l.message.text == "on my way";
+  EXPECT_EQ(heard, 1u);
+}
+
 // A bot's line on the host reaches the guest's chat log once, cleaned as
 // every line from another player is; a team-only one only that team.
 TEST(NetMatch, ABotsChatLineReachesTheGuestCleaned) {
