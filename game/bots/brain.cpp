@@ -27,7 +27,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/weapons/shot.hpp"

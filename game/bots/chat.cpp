@@ -20,10 +20,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/match/match.hpp"
-#include "game/netplay/chat.hpp"
-#include "game/netplay/netplay.hpp"
-#include "game/netplay/session.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -402,14 +399,7 @@ void chat_send(eng::World& world) {
       chat_queue_line(chat, now, answerer->e, speaker->e, ChatCategory::Reply,
                       ChatFill{speaker->name, speaker->name, "", "", 0}, rng);
   }
-  chat_lines_to_guests(world, sent);
   for (ChatMessage& m : sent) world.send(std::move(m));
-}
-
-void chat_lines_to_guests(eng::World& world, std::span<const ChatMessage> lines) {
-  const auto* online = world.try_resource<netplay::OnlineSession>();
-  if (!online || !online->connected || netplay::is_guest(world)) return;
-  for (const ChatMessage& m : lines) world.send(netplay::ChatLine{m.name, m.text, m.team, m.team_only, false});
 }
 
 void chat_log_record(eng::World& world) {

@@ -119,9 +119,6 @@ void chat_refill(Chatter& chatter, float now);
 
 void bot_chatter(eng::World& world);
 void chat_send(eng::World& world);
-// The host of a networked match hands its bots' lines to the match
-// networking, which forwards them to the guests.
-void chat_lines_to_guests(eng::World& world, std::span<const ChatMessage> lines);
 void chat_log_record(eng::World& world);
 
 // Adds the message type, the resources and the three systems (the bots plugin calls it).

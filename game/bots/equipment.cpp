@@ -21,7 +21,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
-#include "game/killstreaks/heli.hpp"
+#include "game/streak_records/helicopter.hpp"
 #include "game/bots/aim.hpp"
 #include "game/bots/nav.hpp"
 #include "game/loadout/loadout.hpp"

@@ -11,7 +11,7 @@
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pickups/pickups.hpp"
+#include "game/dropped_weapons/dropped_weapons.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bots {

@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/pickups/pickup.hpp"
+#include "game/dropped_weapons/dropped_weapons.hpp"
 
 namespace bots {
 

@@ -18,8 +18,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/bots/objective.hpp"
-#include "game/killstreaks/carepackage.hpp"
-#include "game/killstreaks/killstreaks.hpp"
+#include "game/streak_records/streaks.hpp"
 
 namespace bots {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/world/records.hpp"
 
 namespace bots {

@@ -14,8 +14,8 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/killstreaks/carepackage.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/perks/last_stand.hpp"
 
 namespace bots {

@@ -14,7 +14,7 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/rng.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match_record/objectives.hpp"
 
 namespace bots {
 

@@ -29,13 +29,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/persona/lobby.hpp"
-#include "game/campaign/campaign_flags.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
@@ -628,7 +627,7 @@ void record_match(eng::World& world) {
       break;
     }
     const auto* held = world.try_resource<RecordingHeld>();
-    if ((held && held->on) || campaign::campaign_flags().level_running ||
+    if ((held && (held->on || held->campaign)) ||
         photo::photo_mode_enabled() || !has_bot)
       return;
     pawns = gather_pawns(world);

@@ -494,6 +494,30 @@ TEST(MatchRecordMatch, ARestartInPlaceIsANewMatch) {
   EXPECT_EQ(w.rec().recordings.size(), 1u) << "one file goes on across the restart";
 }
 
+// No recording starts while the headquarters hub or a campaign level holds
+// it; one starts once the hold is lowered.
+TEST(MatchRecordMatch, NoRecordingStartsWhileTheHubOrACampaignLevelHoldsIt) {
+  struct Case {
+    const char* name;
+    RecordingHeld held;
+  };
+  for (const Case& c : {Case{"the hub", {.on = true}}, Case{"a campaign level", {.campaign = true}}}) {
+    testing::ScratchDir user;
+    EnvOverride appdata("LOCALAPPDATA", user.path().string());
+    Recorder rec;
+    rec.base_folder = user.path() / "tarnwick" / "recordings";
+    RecordWorld w(std::move(rec));
+    w.app.world().insert_resource(c.held);
+    w.pawn("You", combat::Team::Allies, {0, 0, 0}, true, false);
+    w.pawn("Vex", combat::Team::Axis, {0, 0, -20}, false, true);
+    w.frames(3);
+    EXPECT_FALSE(w.rec().started) << c.name;
+    w.app.world().resource_mut<RecordingHeld>() = RecordingHeld{};
+    w.frames(2);
+    EXPECT_TRUE(w.rec().started) << c.name;
+  }
+}
+
 // The per-user folder stays bounded: the oldest recordings go first, each
 // with its summary, by count and by size; other files stay.
 TEST(MatchRecordFile, PruningRemovesTheOldestByCountAndSize) {

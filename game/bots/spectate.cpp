@@ -23,14 +23,14 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hint_font/hint_font.hpp"
-#include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
+#include "game/gunmodel/held.hpp"
 #include "game/pawn_body/body.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/world/records.hpp"
 
 namespace bots::spectate {
@@ -125,7 +125,7 @@ void spectate_camera_control(eng::World& world) {
 }
 
 void spectate_place_camera(eng::World& world) {
-  for (auto [e] : world.query<>(eng::With<viewmodel::ViewModelRoot>{})) set_visibility(world, e, eng::Visibility::Hidden);
+  for (auto [e] : world.query<>(eng::With<gunmodel::HeldRoot>{})) set_visibility(world, e, eng::Visibility::Hidden);
   auto& s = world.resource_mut<Spectator>();
   const auto cam = main_camera(world);
   const auto show_hidden = [&] {

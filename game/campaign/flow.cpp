@@ -18,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "game/bots/record.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/shock.hpp"
@@ -60,6 +61,13 @@ std::vector<std::vector<std::pair<std::string, std::string>>> map_entities(const
     if (const auto* ents = std::get_if<drelk::MapEntsAsset>(&a.value))
       return level_run::entity_pairs_of(ents->entity_string);
   return {};
+}
+
+// The campaign's process-wide mark and the bots' recording hold follow
+// whether a campaign level runs.
+void mark_level_running(eng::World& world, bool on) {
+  set_campaign_active(on);
+  world.init_resource<bots::record::RecordingHeld>().campaign = on;
 }
 
 }  // namespace
@@ -139,15 +147,15 @@ const Mission* next_mission(const Campaign& c, const std::vector<Mission>& table
   return mission_lookup(table, *c.next_level);
 }
 
-void campaign_active_mark(eng::World& world) { set_campaign_active(world.has_resource<Campaign>()); }
+void campaign_active_mark(eng::World& world) { mark_level_running(world, world.has_resource<Campaign>()); }
 
 void campaign_mission_start(eng::World& world) {
   const auto* c = world.try_resource<Campaign>();
   if (!c) {
-    set_campaign_active(false);
+    mark_level_running(world, false);
     return;
   }
-  set_campaign_active(true);
+  mark_level_running(world, true);
   const Mission& m = c->mission;
   const auto pose = mission_start_pose(m, world.try_resource<CampaignStartOverride>(),
                                        content::find_player_start(world.try_resource<content::Content>()));
@@ -235,7 +243,7 @@ void campaign_mission_end(eng::World& world) {
 }
 
 void campaign_mission_exit(eng::World& world) {
-  set_campaign_active(false);
+  mark_level_running(world, false);
   set_campaign_gun_hidden(false);
   set_campaign_player_linked(false);
   set_campaign_ammo_counter_hidden(false);

@@ -68,10 +68,6 @@ base::Guarded<std::array<std::optional<UseHint>, 4>>& hints_table() {
   static base::Guarded<std::array<std::optional<UseHint>, 4>> table;
   return table;
 }
-base::Guarded<std::vector<CrateGoal>>& goals_table() {
-  static base::Guarded<std::vector<CrateGoal>> table;
-  return table;
-}
 
 void play_point(eng::World& world, std::string_view name, glm::vec3 at) {
   const std::string_view one[] = {name};
@@ -261,30 +257,6 @@ void set_use_hint(std::size_t slot, std::optional<UseHint> hint) {
   auto& t = hints_table();
   if (t.poisoned()) return;
   t.with([&](auto& v) { v[slot] = std::move(hint); });
-}
-
-void set_crate_goals(std::vector<CrateGoal> goals) {
-  std::stable_sort(goals.begin(), goals.end(),
-                   [](const CrateGoal& a, const CrateGoal& b) { return a.distance < b.distance; });
-  auto& t = goals_table();
-  if (t.poisoned()) return;
-  t.with([&](auto& v) {
-    v.clear();
-    for (const CrateGoal& g : goals)
-      if (std::none_of(v.begin(), v.end(), [&](const CrateGoal& o) { return o.bot == g.bot; })) v.push_back(g);
-  });
-}
-
-void clear_crate_goals() {
-  auto& t = goals_table();
-  if (t.poisoned()) return;
-  t.with([](auto& v) { v.clear(); });
-}
-
-std::optional<glm::vec3> crate_goal_for(eng::Entity bot) {
-  for (const CrateGoal& g : goals_table().get_or({}))
-    if (g.bot == bot) return g.center;
-  return std::nullopt;
 }
 
 // ---- models and crates ---------------------------------------------------------------------

@@ -140,16 +140,8 @@ std::array<std::optional<UseHint>, 4> use_hints();
 // Replaces one slot's hint; a slot above 3 is ignored.
 void set_use_hint(std::size_t slot, std::optional<UseHint> hint);
 
-struct CrateGoal {
-  eng::Entity bot;
-  glm::vec3 center{0.0f};
-  float distance = 0;
-};
-// The goals of a frame: sorted by distance, each bot's nearest kept.
-void set_crate_goals(std::vector<CrateGoal> goals);
-void clear_crate_goals();
-// The crate centre recorded for a bot, or none.
-std::optional<glm::vec3> crate_goal_for(eng::Entity bot);
+// The bots' crate goals (CrateGoal, set_crate_goals, crate_goal_for) are in
+// game/streak_records/streaks.hpp.
 
 // ---- models and crates ---------------------------------------------------------------------
 

@@ -19,13 +19,6 @@
 namespace killstreaks {
 namespace {
 
-constexpr std::array<std::string_view, kKindCount> kDisplay = {"UAV", "Care Package", "Airstrike", "Sentry Gun",
-                                                               "Helicopter"};
-constexpr std::array<std::string_view, kKindCount> kIdent = {"uav", "care_package", "airstrike", "sentry_gun",
-                                                             "helicopter"};
-constexpr std::array<std::string_view, kKindCount> kDebug = {"Uav", "CarePackage", "Airstrike", "Sentry",
-                                                             "Helicopter"};
-
 constexpr std::array<std::array<StreakKind, 3>, 5> kBotLists = {{
     {StreakKind::Uav, StreakKind::Airstrike, StreakKind::Helicopter},
     {StreakKind::Uav, StreakKind::CarePackage, StreakKind::Sentry},
@@ -47,29 +40,6 @@ std::string without(std::string_view s, char c) {
 }
 
 }  // namespace
-
-std::string_view streak_display_name(StreakKind kind) { return kDisplay[static_cast<std::size_t>(kind)]; }
-std::string_view streak_identifier(StreakKind kind) { return kIdent[static_cast<std::size_t>(kind)]; }
-std::string_view streak_debug_name(StreakKind kind) { return kDebug[static_cast<std::size_t>(kind)]; }
-
-std::optional<StreakKind> streak_kind_from_byte(std::uint8_t value) {
-  if (value >= kKindCount) return std::nullopt;
-  return static_cast<StreakKind>(value);
-}
-
-std::vector<StreakKind> held_kinds(std::uint8_t held) {
-  std::vector<StreakKind> out;
-  for (StreakKind k : kAllKinds)
-    if (held & streak_bit(k)) out.push_back(k);
-  return out;
-}
-
-std::optional<StreakKind> highest_held(std::uint8_t held) {
-  std::optional<StreakKind> out;
-  for (StreakKind k : kAllKinds)
-    if (held & streak_bit(k)) out = k;
-  return out;
-}
 
 std::vector<StreakKind> parse_streak_list(std::string_view value) {
   std::vector<StreakKind> out;

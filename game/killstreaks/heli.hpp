@@ -27,7 +27,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/killstreaks/air_support.hpp"
-#include "game/killstreaks/heli_component.hpp"
+#include "game/streak_records/helicopter.hpp"
 #include "game/killstreaks/heli_paths.hpp"
 
 namespace eng {

@@ -65,21 +65,6 @@ std::string wrenfall_point(glm::vec3 p) {
   return fmt::format("[{:.1f}, {:.1f}, {:.1f}]", fix(whole(p.x)), fix(whole(-p.z)), fix(whole(p.y)));
 }
 
-namespace uav {
-
-void radar_call(Radar& radar, const Owner& owner, float now) {
-  std::erase_if(radar.sweeps, [&](const Sweep& s) { return s.owner == owner; });
-  radar.sweeps.push_back({owner, now, now + kSweepSeconds});
-}
-
-const Sweep* active_sweep(const Radar& radar, const Owner& owner, float now) {
-  for (const Sweep& s : radar.sweeps)
-    if (s.owner == owner && now >= s.start && now < s.end) return &s;
-  return nullptr;
-}
-
-}  // namespace uav
-
 std::optional<StreakKind> streak_input_step(Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
                                             bool& aim) {
   const std::vector<StreakKind> held = held_kinds(ks.held);

@@ -92,9 +92,9 @@ void prewarm_laptop_screen(eng::World& world, std::optional<eng::Entity> camera)
   p.spawned.push_back(anchor);
 }
 
-void finish(Prewarm& p) {
+void finish(eng::World& world, Prewarm& p) {
   p.done = true;
-  p.running = false;
+  world.resource_mut<settle::PrewarmHold>().running = false;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::span<const std::string_view> prewarm_effects() { return kEffects; }
 
 void prewarm_reset(eng::World& world) {
   world.resource_mut<Prewarm>() = Prewarm{};
-  world.resource_mut<Prewarm>().running = true;
+  world.resource_mut<settle::PrewarmHold>().running = true;
 }
 
 void prewarm_props(eng::World& world) {
@@ -116,7 +116,7 @@ void prewarm_props(eng::World& world) {
   const auto* gate = world.try_resource<settle::SettleGate>();
   if (!(gate && gate->closed) || now - *p.started_at > 3.0f || perf::perf_option_set_env("all") ||
       perf::perf_option_set_env("prewarm")) {
-    finish(p);
+    finish(world, p);
     return;
   }
   if (!p.spawned.empty()) return;  // the groups are out; the vehicles come next
@@ -204,25 +204,26 @@ void prewarm_cleanup(eng::World& world) {
   if (++p.frames < 8) return;
   for (eng::Entity e : p.spawned) world.commands().despawn(e);
   p.spawned.clear();
-  finish(p);
+  finish(world, p);
 }
 
 void prewarm_abort(eng::World& world) {
   auto& p = world.resource_mut<Prewarm>();
   for (eng::Entity e : p.spawned) world.commands().despawn(e);
   p.spawned.clear();
-  p.running = false;
+  world.resource_mut<settle::PrewarmHold>().running = false;
 }
 
 void add_prewarm_systems(eng::App& app) {
   app.init_resource<Prewarm>();
+  app.init_resource<settle::PrewarmHold>();
   app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset);
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate>()
-      .writes<Prewarm>();
+      .writes<Prewarm, settle::PrewarmHold>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);
 }
 

@@ -3,7 +3,7 @@
 // props are drawn once far in front of the camera while a fresh match is
 // still held back by the settle gate, then removed eight frames later, so
 // their first real use does not stall a frame mid-match. While it works it
-// raises `Prewarm::running`, which keeps the settle gate closed; it gives up
+// raises `settle::PrewarmHold::running`, which keeps the settle gate closed; it gives up
 // when the gate has opened, 3 s after its first attempt, or when the
 // TARNWICK_PERF words name "all" or "prewarm".
 #include <cstdint>
@@ -23,9 +23,6 @@ struct Prewarm {
   bool models_spawned = false;
   std::uint32_t frames = 0;
   bool done = false;
-  // Raised from entering a match until the prewarm is done or gave up; the
-  // settle gate waits for it.
-  bool running = false;
 };
 
 // The effects prepared by name.

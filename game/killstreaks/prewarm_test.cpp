@@ -28,13 +28,14 @@ struct Warm {
     ::unsetenv("TARNWICK_PERF");
     w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
     w.init_resource<Prewarm>();
+    w.init_resource<settle::PrewarmHold>();
     w.insert_resource(content::Content{});
     const eng::Transform cam = eng::Transform::from_xyz(0, 2, 0);
     w.spawn(player::MainCamera{}, cam, eng::GlobalTransform::from(cam));
     w.insert_resource(settle::SettleGate{.closed = true});
     w.run_system(prewarm_reset);
   }
-  bool running() const { return w.resource<Prewarm>().running; }
+  bool running() const { return w.resource<settle::PrewarmHold>().running; }
   void frame(float dt = 1.0f / 60) {
     auto& time = w.resource_mut<eng::Time>();
     time.advance_virtual(eng::from_secs(dt));

@@ -7,7 +7,6 @@
 #include "game/bots/lab.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
-#include "game/netplay/netplay.hpp"
 #include "game/state/match_config.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/match/brain.hpp"
@@ -28,11 +27,11 @@ std::optional<std::string> fill_in_name(const std::vector<std::string>& taken) {
 }
 
 void netplay_fill_in_bots(eng::World& world) {
-  auto* host = world.try_resource_mut<netplay::HostState>();
-  if (!host || host->fill_ins.empty()) return;
+  auto* requests = world.try_resource_mut<FillInRequests>();
+  if (!requests || requests->teams.empty()) return;
   if (!world.has_resource<combat::CombatReady>() || !world.has_resource<world::MapInfo>()) return;
-  const std::vector<std::uint8_t> teams = std::move(host->fill_ins);
-  host->fill_ins.clear();
+  const std::vector<std::uint8_t> teams = std::move(requests->teams);
+  requests->teams.clear();
   if (const auto* match = world.try_resource<MatchState>(); match && match->outcome != kRunning) return;
 
   std::vector<std::string> names;

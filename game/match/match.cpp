@@ -23,7 +23,7 @@
 #include "game/match/fill_in.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_exit/session.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/match_record/role.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"

@@ -1,9 +1,10 @@
 #pragma once
-// One match from its set-up to its result: the running match record, the
-// set-up that spawns the local players, practice dummies and bots, team
-// kills scored in the team deathmatch modes, the end by score or clock with
-// its winner, and ten seconds later the return to the lobby or a restart in
-// place, held back while a killcam plays.
+// One match from its set-up to its result: the set-up that spawns the local
+// players, practice dummies and bots (the running match's record is in
+// game/match_record/match_state.hpp), team kills scored in the team
+// deathmatch modes, the end by score or clock with its winner, and ten
+// seconds later the return to the lobby or a restart in place, held back
+// while a killcam plays.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -19,45 +20,15 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/state/team.hpp"
 
 namespace tdm {
-
-// Mode numbers.
-inline constexpr std::uint8_t kWar = 0, kFreeForAll = 1, kDomination = 2, kSearchDestroy = 3, kHeadquarters = 4,
-                              kSabotage = 5, kWar3p = 6;
-inline constexpr std::uint8_t kRunning = 255;  // outcome while the match runs
-inline constexpr std::uint8_t kNoTeam = 2;      // outcome of a tie, and "no team" where a team is optional
 
 // "Team Deathmatch", ... ; "Unknown" past the table.
 std::string_view mode_display_name(std::uint8_t mode);
 // "Allies" or "Axis".
 std::string_view team_name(Team team);
-
-// The running match (resource, replaced at every match start).
-struct MatchState {
-  std::optional<std::string> winner;  // free-for-all only
-  std::uint8_t outcome = kRunning;    // 0 Allies won, 1 Axis won, 2 no team won
-  float end_time = 0.0f;
-  std::uint32_t allies_score = 0;
-  std::uint32_t axis_score = 0;
-  float start_time = 0.0f;
-  float time_limit = std::numeric_limits<float>::infinity();
-  std::uint32_t score_limit = 0;  // 0: no score limit
-  bool lobby_raised = false;
-  std::uint8_t mode = 0;
-  friend bool operator==(const MatchState&, const MatchState&) = default;
-};
-
-// Present: the match is to be left now; the menus remove it.
-struct MatchOver {};
-// The running match's mode.
-struct MatchMode {
-  std::uint8_t mode = 0;
-};
-// A practice dummy of the set-up: it stays where it was put, also across a
-// restart in place.
-struct PracticeDummy {};
 
 // The score a team has by the team byte.
 std::uint32_t& team_score(MatchState& state, Team team);

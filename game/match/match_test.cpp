@@ -602,12 +602,10 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
     combat::spawn_pawn(c, bot_default_name(1), Team::Allies, {0, 0, 3, 0});
     m.world().apply_commands();
   }
-  netplay::HostState host;
-  host.fill_ins = {1, 1};
-  m.world().insert_resource(std::move(host));
+  m.world().insert_resource(FillInRequests{{1, 1}});
   m.app.update();
   m.app.update();
-  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
   const eng::Entity third = m.named(bot_default_name(2)), fourth = m.named(bot_default_name(3));
   ASSERT_TRUE(m.world().is_alive(third));
   ASSERT_TRUE(m.world().is_alive(fourth)) << "two leaving at once get different names";
@@ -617,11 +615,11 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
 
   // A guest who leaves a match that is over gets no bot, then or later.
   m.world().resource_mut<MatchState>().outcome = 0;
-  m.world().resource_mut<netplay::HostState>().fill_ins = {0};
+  m.world().resource_mut<FillInRequests>().teams = {0};
   m.app.update();
   m.world().resource_mut<MatchState>().outcome = kRunning;
   m.app.update();
-  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
   EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(4))));
 
   std::vector<std::string> all;

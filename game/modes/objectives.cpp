@@ -25,30 +25,6 @@
 
 namespace modes {
 
-std::optional<float> objective_clock_left(const Objectives& o, float now) {
-  if (o.bomb_state == 1) return std::max(o.detonate_at - now, 0.0f);
-  if (o.bomb_state == 0 && o.timer_kind == 0) return std::max(o.timer_end - now, 0.0f);
-  return std::nullopt;
-}
-
-void reset_objectives(Objectives& o) {
-  o.flags.clear();
-  o.sites.clear();
-  o.use_progress.clear();
-  o.bomb_state = 2;
-  o.hq_state = 2;
-  o.timer_kind = 2;
-  o.result_team = kNone;
-  o.overtime = false;
-  o.attacking_team = kNone;
-}
-
-bool in_match(const eng::World& world) {
-  const auto* st = world.try_resource<eng::State<GameState>>();
-  return st && st->get() == GameState::InGame;
-}
-bool not_net_guest(const eng::World& world) { return !player::net_guest(world); }
-bool match_authority(const eng::World& world) { return in_match(world) && not_net_guest(world); }
 bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode() == 2; }
 bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode() == 3; }
 bool mode_is_koth(const eng::World& world) { return in_match(world) && combat::match_mode() == 4; }

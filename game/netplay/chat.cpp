@@ -7,6 +7,7 @@
 #include "game/combat/pawn.hpp"
 #include "engine/core/time.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/session.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 
@@ -123,6 +124,18 @@ void guest_chat_out(eng::World& world) {
   }
   while (echo.size() > kMaxGuestEcho) echo.pop_front();
   for (const ChatLine& l : out) send_chat(world, 0, l);
+}
+
+void bot_chat_to_guests(eng::World& world, std::span<const bots::chat::ChatMessage> lines) {
+  const auto* online = world.try_resource<OnlineSession>();
+  if (!online || !online->connected || is_guest(world)) return;
+  for (const bots::chat::ChatMessage& m : lines) world.send(ChatLine{m.name, m.text, m.team, m.team_only, false});
+}
+
+void forward_bot_chat(eng::World& world) {
+  std::vector<bots::chat::ChatMessage> lines;
+  for (const bots::chat::ChatMessage& m : world.read<bots::chat::ChatMessage>()) lines.push_back(m);
+  if (!lines.empty()) bot_chat_to_guests(world, lines);
 }
 
 }  // namespace netplay

@@ -8,10 +8,12 @@
 // sender from the session's inbox entry, and every sender writes -1.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "game/bots/chat.hpp"
 
 namespace netplay {
 
@@ -44,5 +46,11 @@ void host_chat_relay(eng::World& world);
 // Guest: game messages from the host (chat lines) and the guest's own lines.
 void guest_world_inbox(eng::World& world);
 void guest_chat_out(eng::World& world);
+// The host's bots' lines go to the guests as lines of the host (raised as
+// ChatLine when the session is online and connected and this machine is
+// no guest); forward_bot_chat does it for the lines the bots said since it
+// last ran.
+void bot_chat_to_guests(eng::World& world, std::span<const bots::chat::ChatMessage> lines);
+void forward_bot_chat(eng::World& world);
 
 }  // namespace netplay

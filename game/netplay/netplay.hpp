@@ -22,6 +22,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/cover/cover.hpp"
+#include "game/match_record/role.hpp"
 #include "game/netplay/lagcomp.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/puppet.hpp"
@@ -38,12 +39,6 @@ struct Content;
 }
 
 namespace netplay {
-
-// Inserted by the online layer when a relay lobby starts its match.
-struct NetStart {
-  std::vector<multiplayer::protocol::Member> members;
-  std::uint16_t player = 0;  // 0 on the host
-};
 
 // A host pawn driven by a guest's inputs (game/player/net_role.hpp).
 using player::RemotePlayer;
@@ -68,7 +63,6 @@ struct RosterRecord {
 struct HostState {
   std::vector<RosterRecord> joining;
   std::vector<RosterRecord> players;
-  std::vector<std::uint8_t> fill_ins;
   std::map<std::int16_t, RemoteInputs> inputs;
   std::map<std::uint16_t, multiplayer::protocol::PawnInfo> sent_pawns;
   std::uint64_t cover_count = 0;
@@ -122,8 +116,7 @@ struct LeftMatch {
 float real_now(const eng::World& world);
 float engine_now(const eng::World& world);
 
-bool is_host(const eng::World& world);
-bool is_guest(const eng::World& world);
+// is_host and is_guest, with NetStart, are in game/match_record/role.hpp.
 
 // A bot that could make way for a joining player.
 struct BotCandidate {

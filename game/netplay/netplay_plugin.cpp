@@ -35,6 +35,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/stats.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
 #include "game/netplay/join_in_progress.hpp"
 #include "game/modes/koth.hpp"
@@ -86,10 +87,6 @@ float real_dt(const eng::World& w) {
   if (const auto* t = w.try_resource<eng::RealTime>()) return t->delta_secs();
   return 0.0f;
 }
-bool in_match(const eng::World& w) {
-  const auto* s = w.try_resource<eng::State<GameState>>();
-  return s && s->get() == GameState::InGame;
-}
 // Dead with no respawn due locally: the host decides when the pawn is back.
 combat::Dead waiting_dead(std::optional<std::string> killer = std::nullopt) {
   return combat::Dead{std::move(killer), std::numeric_limits<float>::infinity(), false};
@@ -97,15 +94,6 @@ combat::Dead waiting_dead(std::optional<std::string> killer = std::nullopt) {
 glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
 
 }  // namespace
-
-bool is_host(const eng::World& w) {
-  const auto* s = w.try_resource<NetStart>();
-  return in_match(w) && s && s->player == 0;
-}
-bool is_guest(const eng::World& w) {
-  const auto* s = w.try_resource<NetStart>();
-  return in_match(w) && s && s->player != 0;
-}
 
 float snapshot_hz(float tuning_hz) {
   float hz = tuning_hz;
@@ -137,9 +125,11 @@ void start_networked_match(eng::World& world) {
     for (const mp::Member& m : start->members)
       if (m.peer != 0) host.players.push_back({m.profile.name, 0, static_cast<std::int16_t>(m.peer), m.team});
     host.joining = host.players;
-    host.fill_ins.insert(host.fill_ins.end(), bots, 0);
-    host.fill_ins.insert(host.fill_ins.end(), bots, 1);
+    tdm::FillInRequests fill_ins;
+    fill_ins.teams.insert(fill_ins.teams.end(), bots, 0);
+    fill_ins.teams.insert(fill_ins.teams.end(), bots, 1);
     world.insert_resource(std::move(host));
+    world.insert_resource(std::move(fill_ins));
   } else {
     eng::log::info("netplay: joining the host's match as player {}", start->player);
     world.insert_resource(GuestState{});
@@ -159,6 +149,7 @@ void netplay_exit_cleanup(eng::World& world) {
   world.resource_mut<GuestInbox>().messages.clear();
   world.remove_resource<NetStart>();
   world.remove_resource<HostState>();
+  world.remove_resource<tdm::FillInRequests>();
   world.remove_resource<GuestState>();
   world.remove_resource<predict::Prediction>();
 }
@@ -291,7 +282,7 @@ void host_message_loop(eng::World& world) {
         const NetIdentity* id = world.get<NetIdentity>(*e);
         eng::log::info("netplay: {} left; a bot takes their place", id ? id->name : std::string("a player"));
         const combat::Pawn* pawn = world.get<combat::Pawn>(*e);
-        host.fill_ins.push_back(pawn && pawn->team == tdm::Team::Axis ? 1 : 0);
+        world.init_resource<tdm::FillInRequests>().teams.push_back(pawn && pawn->team == tdm::Team::Axis ? 1 : 0);
         world.commands().despawn(*e);
       }
     }
@@ -1105,6 +1096,11 @@ void NetplayPlugin::build(eng::App& app) {
       .after(modes::koth::koth_respawn_hold)
       .run_if(host)
       .reads<combat::RespawnHolds>();
+  app.add_message<bots::chat::ChatMessage>();
+  app.add_systems(eng::Update, forward_bot_chat)
+      .in_set(state::Phase::Input)
+      .after(bots::chat::chat_send)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()

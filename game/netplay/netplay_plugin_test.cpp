@@ -31,6 +31,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/chat.hpp"
@@ -684,6 +685,23 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   EXPECT_EQ(heard(late, "push left"), 0);
 }
 
+// The lines the host's bots say (their chat messages) reach the guest once,
+// forwarded by the networked play as the bots say them.
+TEST(NetMatch, TheHostsBotLinesAreForwardedOnceAsTheyAreSaid) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.add_message<ui::chat::ChatMessage>();
+  guest.app.add_message<bots::chat::ChatMessage>();
+  guest.app.init_resource<ui::chat::ChatLog>();
+  guest.app.add_systems(eng::Update, ui::chat::collect_chat_lines);
+  m.frames(3);
+  m.host->world().send(bots::chat::ChatMessage{"Bot Ola", "on my way", 0, false});
+  m.frames(6);
+  std::size_t heard = 0;
+  for (const auto& l : guest.world().resource<ui::chat::ChatLog>().lines) heard += l.message.text == "on my way";
+  EXPECT_EQ(heard, 1u);
+}
+
 // A bot's line on the host reaches the guest's chat log once, cleaned as
 // every line from another player is; a team-only one only that team.
 TEST(NetMatch, ABotsChatLineReachesTheGuestCleaned) {
@@ -696,7 +714,7 @@ TEST(NetMatch, ABotsChatLineReachesTheGuestCleaned) {
   m.frames(3);
   const std::string raw_text = "nice\x01 shot " + std::string(130, 'a');
   const bots::chat::ChatMessage said[] = {{"Bot\x02Kim", raw_text, 1, false}, {"Bot Ola", "flank", 1, true}};
-  bots::chat::chat_lines_to_guests(m.host->world(), said);
+  bot_chat_to_guests(m.host->world(), said);
   m.frames(6);
   const auto& log = guest.world().resource<ui::chat::ChatLog>().lines;
   std::vector<const ui::chat::ChatLine*> mine;
@@ -949,7 +967,7 @@ TEST(NetMatch, TestBotsFillBothTeams) {
     setenv("TARNWICK_NETTEST_BOTS", c.value, 1);
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
     host.app.update();
-    const auto& fill = host.world().resource<HostState>().fill_ins;
+    const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
     EXPECT_EQ(fill.size(), 2 * c.per_team) << c.value;
     EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << c.value;
   }

@@ -1,6 +1,7 @@
 #pragma once
-// Weapons lying on the ground: the pickup component, and the rules for
-// dropping, pruning, taking and draining them.
+// Weapons lying on the ground: the rules for dropping, pruning, taking and
+// draining them (the pickup component is in
+// game/dropped_weapons/dropped_weapons.hpp).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,30 +11,10 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/dropped_weapons/dropped_weapons.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace pickups {
-
-// A loadout's weapon entry: "weapon:attachment+attachment", its label, its
-// camo and its extra value.
-struct WeaponEntry {
-  std::string spec;
-  std::string label;
-  std::optional<std::string> camo;
-  std::uint64_t extra = 0;
-  friend bool operator==(const WeaponEntry&, const WeaponEntry&) = default;
-};
-
-// Component on a dropped weapon.
-struct Pickup {
-  WeaponEntry entry;
-  std::optional<float> expires_at;  // none: lives until taken or pruned
-  weapons::WeaponRef weapon;        // compared by identity with the loadouts' records
-  std::optional<eng::Entity> dropped_by;
-  std::uint32_t clip = 0;
-  std::uint32_t reserve = 0;
-  float dropped_at = 0.0f;
-};
 
 inline constexpr float kDropLifetime = 60.0f;
 inline constexpr float kNoDropsAfterStart = 15.0f;

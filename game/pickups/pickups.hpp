@@ -25,12 +25,6 @@ WeaponEntry weapon_entry_of(const loadout::ClassGun& gun);
 // A pickup as the loadout takes it.
 loadout::GroundGun ground_gun_of(const Pickup& pickup);
 
-// Component on every pawn: take the best pickup in reach in the coming run
-// of the swap (consumed by it whether or not a swap happens).
-struct PickupInput {
-  bool pressed = false;
-};
-
 // Component on each local player: the display name of the weapon a use
 // press would take now; none when no swap is possible.
 struct PickupHint {

@@ -14,7 +14,6 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/killstreaks/prewarm.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -84,7 +83,7 @@ void settle_check(eng::World& world) {
   const SettleGate& gate = world.resource<SettleGate>();
   in.compiling = gate.pipelines_compiling;
   in.quiet_frames = gate.pipeline_quiet_frames;
-  const auto* prewarm = world.try_resource<killstreaks::prewarm::Prewarm>();
+  const auto* prewarm = world.try_resource<PrewarmHold>();
   in.prewarm_running = prewarm && prewarm->running;
   float progress = 0.0f;
   const auto opened = settle_frame(world.resource_mut<Settle>(), in, progress);
@@ -145,6 +144,7 @@ void settle_end_on_exit(eng::World& world) {
 void SettlePlugin::build(eng::App& app) {
   app.init_resource<Settle>();
   app.init_resource<SettleGate>();
+  app.init_resource<PrewarmHold>();
   // The sky's fog glow waits for the gate: the gate's systems keep the sky's copy.
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
@@ -153,7 +153,7 @@ void SettlePlugin::build(eng::App& app) {
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Phase::Present)
       .chain()
-      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, killstreaks::prewarm::Prewarm>()
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});

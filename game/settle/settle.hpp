@@ -31,6 +31,13 @@ struct SettleGate {
   std::uint32_t pipeline_quiet_frames = 0;
 };
 
+// Resource: raised while the kill streaks' prewarm draws its models ahead of
+// a fresh match (from entering the match until it is done or gave up); the
+// gate stays closed while it is up. Written by the prewarm, read by the gate.
+struct PrewarmHold {
+  bool running = false;
+};
+
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do. Returns the log line when
 // the gate opens this frame; `progress` gets the new progress.

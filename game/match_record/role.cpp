@@ -1,0 +1,28 @@
+#include "game/match_record/role.hpp"
+
+#include "engine/core/state.hpp"
+#include "game/state/game_state.hpp"
+
+namespace modes {
+
+bool in_match(const eng::World& world) {
+  const auto* st = world.try_resource<eng::State<GameState>>();
+  return st && st->get() == GameState::InGame;
+}
+bool not_net_guest(const eng::World& world) { return !netplay::is_guest(world); }
+bool match_authority(const eng::World& world) { return in_match(world) && not_net_guest(world); }
+
+}  // namespace modes
+
+namespace netplay {
+
+bool is_host(const eng::World& w) {
+  const auto* s = w.try_resource<NetStart>();
+  return modes::in_match(w) && s && s->player == 0;
+}
+bool is_guest(const eng::World& w) {
+  const auto* s = w.try_resource<NetStart>();
+  return modes::in_match(w) && s && s->player != 0;
+}
+
+}  // namespace netplay
