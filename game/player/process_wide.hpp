@@ -2,22 +2,16 @@
 // The pawn layer's process-wide flags. Each is one value for the whole
 // program by the game's own definition, written by one system and read by
 // systems of other features; the rest of the pawn's state is ECS data.
+// A folder below the player that keeps such a value declares it itself
+// (the player's folder sits above them), and this list includes it:
+// - combat's match rules (mode number, hardcore, search and destroy's
+//   attacking side): game/combat/match_rules.hpp;
+// - the number of local players: game/splitscreen/local_player_count.hpp.
 #include <atomic>
 #include <cstdint>
 
-namespace combat {
-// The running match's mode number (0 war .. 6 third-person war), its
-// hardcore flag and search and destroy's attacking side (1 makes team 1 the
-// attackers, any other value team 0): written by the match set-up (the side
-// also by search and destroy's rounds) and read without a world by
-// spawning, the damage rules, the HUD and the bots.
-std::uint8_t match_mode();
-void set_match_mode(std::uint8_t mode);
-bool match_hardcore();
-void set_match_hardcore(bool hardcore);
-std::uint8_t sd_attacking_side();
-void set_sd_attacking_side(std::uint8_t side);
-}  // namespace combat
+#include "game/combat/match_rules.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 
 namespace player {
 // A field of view (degrees) that replaces the `cg_fov` setting wherever a
@@ -25,14 +19,6 @@ namespace player {
 // unset. The campaign and the lean test set and clear it.
 std::atomic<float>& fov_override();
 }  // namespace player
-
-namespace splitscreen {
-// Local players (split-screen slots), 1 to 4; 1 outside split screen: kept
-// by the split-screen systems, read by the renderer's settings, the cameras
-// and the match set-up.
-std::uint32_t local_player_count();
-void set_local_player_count(std::uint32_t n);
-}  // namespace splitscreen
 
 namespace perf {
 // "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).
