@@ -19,6 +19,8 @@
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -196,6 +198,15 @@ void flycam_reset(eng::World& world) {
   set_active(false);
 }
 
+// The flight's part of the local players' input: a split-screen player on
+// the keyboard and mouse gets no input while the camera flies.
+void flycam_input_context(eng::World& world) {
+  const bool flying = flycam_active().load(std::memory_order_relaxed);
+  splitscreen::update_input_context(world, [flying](splitscreen::InputContext& context) {
+    context.flycam_flying = flying;
+  });
+}
+
 }  // namespace
 
 std::atomic<bool>& flycam_active() {
@@ -237,6 +248,11 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, flycam_input_context)
+      .in_set(state::Phase::Input)
+      .after(flycam_toggle)
+      .before(splitscreen::InputGathered::Gather)
+      .writes<splitscreen::InputContext>();
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

@@ -156,26 +156,30 @@ TEST(SplitInput, AWaitingSlotGetsAnEmptyRecord) {
   EXPECT_TRUE(r.world.resource<gamepad::SlotPads>().pads.empty()) << "the record goes with the pad";
 }
 
-// The menus reach the players' input through the input context: a menu of
-// all the players stops every slot, a player's own menu stops that slot.
+// The menus and the fly camera reach the players' input through the input
+// context: a menu of all the players stops every slot, a player's own menu
+// stops that slot, the fly camera in flight the keyboard and mouse player.
 TEST(SplitInput, MenusOfTheContextStopTheirSlots) {
   struct Case {
     const char* what;
     bool shared;
     std::vector<std::optional<std::string>> own;
     bool active0, active1;
+    bool flycam = false;
   };
   const std::vector<Case> cases{
       {"no menu", false, {}, true, true},
       {"a menu of all the players", true, {}, false, false},
       {"player 2's own menu", false, {std::nullopt, "pause"}, true, false},
       {"player 1's own menu", false, {"pause"}, false, true},
+      {"the fly camera flies", false, {}, false, true, true},
   };
   for (const Case& c : cases) {
     Rig r;
     r.world.insert_resource(InputContext{});
     r.world.resource_mut<InputContext>().menu_open = c.shared;
     r.world.resource_mut<InputContext>().slot_menus = c.own;
+    r.world.resource_mut<InputContext>().flycam_flying = c.flycam;
     r.frame();
     EXPECT_EQ(r.in(r.p0).active, c.active0) << c.what;
     EXPECT_EQ(r.in(r.p1).active, c.active1) << c.what;
