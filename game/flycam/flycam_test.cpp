@@ -63,7 +63,7 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   for (int i = 0; i < 32; ++i) app.update();  // the real clock passes 3 s
   const auto& fc = w.resource<const Flycam>();
   ASSERT_TRUE(fc.active);
-  EXPECT_TRUE(flycam_active().load());
+  EXPECT_TRUE(fc.flying);
   app.update();  // the input context takes the flight in the frame after it began
   EXPECT_TRUE(w.resource<const splitscreen::InputContext>().flycam_flying);
   const glm::vec3 start = w.get<eng::Transform>(cam)->translation;
@@ -79,7 +79,7 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
   EXPECT_FALSE(w.resource<const Flycam>().on);
-  EXPECT_FALSE(flycam_active().load());
+  EXPECT_FALSE(flycam_flying(w));
   app.update();
   EXPECT_FALSE(w.resource<const splitscreen::InputContext>().flycam_flying);
   ::unsetenv("TARNWICK_FLYCAM");
