@@ -251,8 +251,7 @@ void FlycamPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(flycam_toggle)
       .before(splitscreen::InputGathered::Gather)
-      .reads<Flycam>()
-      .writes<splitscreen::InputContext>();
+      .reads<Flycam, splitscreen::InputContext>();  // each writer of the context sets only its own fields
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

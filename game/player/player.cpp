@@ -24,6 +24,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -261,12 +262,13 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>();
   app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
       .in_set(state::Phase::Input);
+  // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Phase::Input);
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()

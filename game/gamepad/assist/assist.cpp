@@ -224,7 +224,7 @@ void AssistPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>();
 }
 
 }  // namespace gamepad::assist
