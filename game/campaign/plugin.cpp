@@ -24,6 +24,7 @@
 #include "game/campaign/walk.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -132,7 +133,8 @@ void CampaignPlugin::build(eng::App& app) {
       .after(input::campaign_player_input)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
-      .run_if(campaign_running);
+      .run_if(campaign_running)
+      .writes<player::FovOverride>();
   app.add_systems(eng::Update,
                   {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .in_set(state::Phase::Input)

@@ -820,7 +820,7 @@ void campaign_script_reset(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   host.job.reset();  // the thread holds its own share of the slot and ends on its own
   // The level script's field of view goes with it.
-  if (host.runner) player::fov_override().store(0.0f, std::memory_order_relaxed);
+  if (host.runner) player::set_fov_override(world, 0.0f);
   host.runner.reset();
   input::set_campaign_force_input(world, false, 0);
 }

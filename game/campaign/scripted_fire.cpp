@@ -146,7 +146,7 @@ void campaign_player_scripted_fire(eng::World& world) {
 
   float fov = 0.0f;
   if (const auto it = r.level.dvars.find("cg_fov"); it != r.level.dvars.end()) fov = base::parse_f32(it->second).value_or(0.0f);
-  player::fov_override().store(fov, std::memory_order_relaxed);
+  player::set_fov_override(world, fov);
 
   resolve_impacts(world, r, now);
 

@@ -18,7 +18,6 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/combat/default_weapon.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/movement/movement.hpp"
@@ -278,7 +277,8 @@ void respawn_dead(eng::World& world) {
     state.last_points[e] = point;
 
     if (eng::Transform* tf = world.get_mut<eng::Transform>(e)) tf->translation = point + glm::vec3(0, kInch, 0);
-    world.insert(e, movement::ViewAngles{yaw, 0.0f}, Health{max, -100.0f}, movement::Mover{}, default_weapon_state());
+    world.insert(e, movement::ViewAngles{yaw, 0.0f}, Health{max, -100.0f}, movement::Mover{});
+    world.trigger(LifeStarted{e});
     world.commands().remove<Dead, movement::Frozen>(e);
   }
 }

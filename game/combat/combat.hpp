@@ -18,9 +18,9 @@
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/combat/spawn.hpp"
-#include "game/player/process_wide.hpp"
 
 namespace combat {
 

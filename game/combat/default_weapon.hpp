@@ -1,18 +1,10 @@
 #pragma once
-// The weapon state a new or respawned pawn carries. The weapons code owns the
-// default weapon record and registers the maker that builds the state from
-// it; until one is registered the state is empty.
+// The reserve a fresh weapon starts with. The weapon state itself is the
+// weapons' own: they hand it to a pawn on combat::LifeStarted.
 #include <algorithm>
 #include <cstdint>
 
-#include "game/weapons/state.hpp"
-
 namespace combat {
-
-using WeaponStateMaker = weapons::WeaponState (*)();
-// Registers the maker (null: none) and answers the one it replaces.
-WeaponStateMaker set_default_weapon_state_maker(WeaponStateMaker maker);
-weapons::WeaponState default_weapon_state();
 
 // Reserve of a fresh weapon: three magazines, no more than the maximum
 // ammunition (never negative, whatever the definition says).

@@ -1,22 +1,23 @@
 #include "game/combat/loadout_view.hpp"
 
 #include <algorithm>
-#include <atomic>
+
+#include "engine/core/world.hpp"
 
 namespace combat {
-namespace {
-std::atomic<LoadoutReader> g_reader{nullptr};
-}
 
 bool LoadoutView::has_perk(std::string_view perk) const {
   return std::any_of(perks.begin(), perks.end(), [&](const std::string& p) { return p == perk; });
 }
 
-void set_loadout_reader(LoadoutReader reader) { g_reader.store(reader); }
-
 std::optional<LoadoutView> loadout_of(const eng::World& world, eng::Entity pawn) {
-  if (LoadoutReader r = g_reader.load()) return r(world, pawn);
-  return std::nullopt;
+  const LoadoutFacts* facts = world.get<LoadoutFacts>(pawn);
+  if (!facts) return std::nullopt;
+  LoadoutView v;
+  v.perks = facts->perks;
+  if (facts->special_grenade) v.special_grenade = *facts->special_grenade;
+  v.switch_variant = facts->switch_variant;
+  return v;
 }
 
 bool pawn_has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk) {

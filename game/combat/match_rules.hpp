@@ -1,21 +1,31 @@
 #pragma once
 // The running match's rules that combat reads: its mode number, the hardcore
-// flag and search and destroy's attacking side (process-wide, declared with
-// the pawn layer's other process-wide values), and, as resources of the
-// match's world, its start time, the per-team respawn holds and whether the
-// map editor is open.
+// flag and search and destroy's attacking side (process-wide, listed with
+// the pawn layer's other process-wide values in game/player/process_wide.hpp),
+// and, as resources of the match's world, its start time, the per-team
+// respawn holds and whether the map editor is open.
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
-
-#include "game/player/process_wide.hpp"
 
 namespace eng {
 class World;
 }
 
 namespace combat {
+
+// The running match's mode number (0 war .. 6 third-person war), its
+// hardcore flag and search and destroy's attacking side (1 makes team 1 the
+// attackers, any other value team 0): written by the match set-up (the side
+// also by search and destroy's rounds) and read without a world by
+// spawning, the damage rules, the HUD and the bots.
+std::uint8_t match_mode();
+void set_match_mode(std::uint8_t mode);
+bool match_hardcore();
+void set_match_hardcore(bool hardcore);
+std::uint8_t sd_attacking_side();
+void set_sd_attacking_side(std::uint8_t side);
 
 // Mode numbers: 0 war, 1 free-for-all, 2 domination, 3 search and destroy,
 // 4 headquarters, 5 sabotage, 6 third-person war.

@@ -9,7 +9,6 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/combat/default_weapon.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/movement/mover.hpp"
 
@@ -17,7 +16,6 @@ namespace combat {
 namespace {
 
 std::atomic<std::uint32_t> g_next_id{1};
-std::atomic<WeaponStateMaker> g_weapon_maker{nullptr};
 
 struct LocationShape {
   HitLocation location;
@@ -39,13 +37,6 @@ eng::physics::Shape location_shape(const LocationShape& s) {
 
 }  // namespace
 
-WeaponStateMaker set_default_weapon_state_maker(WeaponStateMaker maker) { return g_weapon_maker.exchange(maker); }
-
-weapons::WeaponState default_weapon_state() {
-  if (WeaponStateMaker maker = g_weapon_maker.load()) return maker();
-  return {};
-}
-
 bool same_side(const Pawn& a, const Pawn& b, std::uint8_t mode) {
   if (mode == kModeFreeForAll) return a.id == b.id;
   return a.team == b.team;
@@ -64,12 +55,13 @@ eng::Entity spawn_pawn(eng::Commands& commands, std::string_view name, Team team
   const eng::Entity e =
       commands
           .spawn(eng::Name{pawn.name}, std::move(pawn), Health{max_health(), -100.0f}, movement::Mover{},
-                 movement::MoveInput{}, movement::ViewAngles{place[3], 0.0f}, default_weapon_state(), tf,
+                 movement::MoveInput{}, movement::ViewAngles{place[3], 0.0f}, tf,
                  eng::Visibility::Inherited)
           .id();
   for (const LocationShape& s : kShapes)
     commands.spawn(Hitbox{e, s.location}, eng::physics::Collider{location_shape(s)},
                    eng::physics::CollisionLayers{kHitboxLayer, 0}, eng::Transform{}, eng::ChildOf{e});
+  commands.trigger(LifeStarted{e});
   return e;
 }
 

@@ -38,14 +38,23 @@ struct Health {
 
 inline constexpr float kInch = 0.0254f;
 
+// Event (world.trigger): a pawn begins a life, just after spawn_pawn's
+// commands are applied or the moment the respawn stands it up again. What a
+// life starts with beyond combat's own bundle comes from the features that
+// watch it: the weapons hand the pawn its fresh weapon state.
+struct LifeStarted {
+  eng::Entity pawn;
+};
+
 // Same side: equal ids in free-for-all (mode 1), equal teams in every other mode.
 bool same_side(const Pawn& a, const Pawn& b, std::uint8_t mode);
 
 // Where a pawn enters: metres, y up, yaw in radians.
 using SpawnPlace = std::array<float, 4>;
 
-// Queues the pawn bundle and its five hit locations and returns the pawn.
-// The serial number is taken now, not when the commands are applied.
+// Queues the pawn bundle and its five hit locations, then LifeStarted, and
+// returns the pawn. The serial number is taken now, not when the commands
+// are applied.
 eng::Entity spawn_pawn(eng::Commands& commands, std::string_view name, Team team, SpawnPlace place);
 
 // The serial number the next spawn_pawn will hand out (for tests).

@@ -1,7 +1,6 @@
 #include "game/combat/radar.hpp"
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,16 +13,6 @@
 namespace combat {
 namespace {
 
-std::map<eng::Entity, std::vector<std::string>>& perks() {
-  static std::map<eng::Entity, std::vector<std::string>> p;
-  return p;
-}
-std::optional<LoadoutView> loadout(const eng::World&, eng::Entity e) {
-  auto it = perks().find(e);
-  if (it == perks().end()) return std::nullopt;
-  return LoadoutView{it->second, std::nullopt, 2};
-}
-
 TEST(Radar, ShowsTheOtherSideUnlessJammed) {
   eng::World world;
   auto pawn = [&](std::uint32_t id, Team team, float x) {
@@ -34,10 +23,8 @@ TEST(Radar, ShowsTheOtherSideUnlessJammed) {
   pawn(3, Team::Axis, 3);
   const eng::Entity jammer = pawn(4, Team::Axis, 4);
   pawn(5, Team::Axis, 5);
-  perks().clear();
-  perks()[jammer] = {"specialty_gpsjammer"};
-  perks()[me] = {"specialty_fraggrenade"};
-  set_loadout_reader(loadout);
+  world.insert(jammer, LoadoutFacts{{"specialty_gpsjammer"}});
+  world.insert(me, LoadoutFacts{{"specialty_fraggrenade"}});
   const Pawn& viewer = *world.get<Pawn>(me);
   struct Case {
     const char* what;
@@ -62,7 +49,6 @@ TEST(Radar, ShowsTheOtherSideUnlessJammed) {
     EXPECT_EQ(got, c.xs) << c.what;
   }
   set_match_mode(0);
-  set_loadout_reader(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/core/world.hpp"
 #include "game/explosives/defs.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/weapons/launch.hpp"
 
 namespace explosives {
 
@@ -36,14 +37,7 @@ struct Explosive {
   friend bool operator==(const Explosive&, const Explosive&) = default;
 };
 
-// Message: an explosive weapon fired or was thrown.
-struct Launch {
-  std::string weapon;
-  eng::Entity shooter;
-  glm::vec3 origin{0.0f};
-  glm::vec3 direction{0.0f, 0.0f, -1.0f};
-  float yaw = 0.0f;  // 0 faces -z, positive turns towards -x
-};
+// Launch, the message of an explosive weapon fired: game/weapons/launch.hpp.
 
 struct Blast {
   std::string weapon;

@@ -208,17 +208,6 @@ void collect(eng::World& world) {
   c.blasts.insert(c.blasts.end(), got.blasts.begin(), got.blasts.end());
 }
 
-// Loadouts of the test pawns: perks by entity.
-std::map<eng::Entity, std::vector<std::string>>& test_perks() {
-  static std::map<eng::Entity, std::vector<std::string>> perks;
-  return perks;
-}
-std::optional<combat::LoadoutView> test_loadout(const eng::World&, eng::Entity e) {
-  auto it = test_perks().find(e);
-  if (it == test_perks().end()) return std::nullopt;
-  return combat::LoadoutView{it->second, std::nullopt, 2};
-}
-
 ExplosiveDef charge(ExplosiveKind kind, std::string label) {
   ExplosiveDef d;
   d.kind = kind;
@@ -237,8 +226,6 @@ struct Field {
   eng::App app;
   Field() {
     combat::set_match_mode(0);
-    test_perks().clear();
-    combat::set_loadout_reader(test_loadout);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(15625)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -256,7 +243,6 @@ struct Field {
     defs["rpg_mp"] = charge(ExplosiveKind::Rocket, "RPG-7");
     defs["gl_m16_mp"] = charge(ExplosiveKind::Launched, "M203");
   }
-  ~Field() { combat::set_loadout_reader(nullptr); }
   eng::World& world() { return app.world(); }
   float now() { return world().resource<eng::Time>().elapsed_secs(); }
   void until(float t) {
@@ -332,8 +318,8 @@ TEST(BlastDamage, PerksConesAndSpawnProtection) {
   const eng::Entity front = f.pawn("Front", combat::Team::Axis, {2, 0, 0});
   const eng::Entity behind = f.pawn("Behind", combat::Team::Axis, {-2, 0, 0});
   const eng::Entity armoured = f.pawn("Armoured", combat::Team::Axis, {2, 0, 1});
-  test_perks()[owner] = {"specialty_explosivedamage"};
-  test_perks()[armoured] = {"specialty_armorvest"};
+  f.world().insert(owner, combat::LoadoutFacts{{"specialty_explosivedamage"}});
+  f.world().insert(armoured, combat::LoadoutFacts{{"specialty_armorvest"}});
   f.until(4.0f);
   // The claymore's cone faces +x, pointing its blast at the front pawns.
   f.blast("claymore_mp", {0, 0.5f, 0}, owner, {1, 0, 0});
@@ -542,7 +528,9 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   const eng::Entity other = f.pawn("Other", combat::Team::Axis, {30, 0, 30});
   auto detonator = std::make_shared<weapons::WeaponStats>();
   detonator->name = "c4_mp";
-  f.world().get_mut<weapons::WeaponState>(owner)->stats = detonator;
+  weapons::WeaponState held;
+  held.stats = detonator;
+  f.world().insert(owner, held);
   const eng::Entity mine = f.place("c4_mp", {0, 0, 0}, owner);
   const eng::Entity theirs = f.place("c4_mp", {10, 0, 0}, other);
   const eng::Entity flying = f.place("c4_mp", {0, 3, 5}, owner, State::Flying);

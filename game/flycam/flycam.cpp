@@ -19,6 +19,8 @@
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -30,7 +32,6 @@ using eng::KeyCode;
 
 constexpr float kDeadZone = 0.15f;
 
-void set_active(bool v) { flycam_active().store(v, std::memory_order_relaxed); }
 
 void flycam_toggle(eng::World& world) {
   struct State {
@@ -43,7 +44,7 @@ void flycam_toggle(eng::World& world) {
     if (fc.on) {
       fc.on = false;
       fc.handed = false;
-      set_active(false);
+      fc.flying = false;
     } else {
       fc.on = true;
     }
@@ -105,11 +106,11 @@ void flycam_fly(eng::World& world) {
       fc.pitch = std::asin(std::clamp(f.y, -1.0f, 1.0f));
     }
     if (!fc.handed) set_cursor(eng::CursorGrabMode::Locked, false);
-    set_active(true);
+    fc.flying = true;
     eng::log::info_to("tarnwick::flycam", "flycam: on at {}", vec3_text(fc.position));
   } else if (!fc.on && fc.active) {
     fc.active = false;
-    set_active(false);
+    fc.flying = false;
     eng::log::info_to("tarnwick::flycam", "flycam: off");
   }
   if (!fc.active) return;
@@ -193,14 +194,23 @@ void flycam_reset(eng::World& world) {
   auto& fc = world.resource_mut<Flycam>();
   fc.on = false;
   fc.handed = false;
-  set_active(false);
+  fc.flying = false;
+}
+
+// The flight's part of the local players' input: a split-screen player on
+// the keyboard and mouse gets no input while the camera flies.
+void flycam_input_context(eng::World& world) {
+  const bool flying = flycam_flying(world);
+  splitscreen::update_input_context(world, [flying](splitscreen::InputContext& context) {
+    context.flycam_flying = flying;
+  });
 }
 
 }  // namespace
 
-std::atomic<bool>& flycam_active() {
-  static std::atomic<bool> flag{false};
-  return flag;
+bool flycam_flying(const eng::World& world) {
+  const auto* fc = world.try_resource<Flycam>();
+  return fc && fc->flying;
 }
 
 std::optional<Pose> parse_flycam_start(std::string_view text) {
@@ -237,6 +247,11 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Input);
+  app.add_systems(eng::Update, flycam_input_context)
+      .in_set(state::Phase::Input)
+      .after(flycam_toggle)
+      .before(splitscreen::InputGathered::Gather)
+      .reads<Flycam, splitscreen::InputContext>();  // each writer of the context sets only its own fields
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

@@ -1,9 +1,9 @@
 #pragma once
 // The fly camera: F8 (developer tools), TARNWICK_FLYCAM or another tool
 // switches the main camera from the player's view to free flight with mouse
-// and keyboard or a pad; while it flies the interface is hidden and the
-// process-wide flag tells player input and the HUD to stand aside.
-#include <atomic>
+// and keyboard or a pad; while it flies the interface is hidden, and
+// `Flycam::flying` tells the HUD, the chat and the scope (and, through
+// splitscreen::InputContext, the players' input) to stand aside.
 #include <optional>
 #include <string_view>
 
@@ -11,7 +11,6 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
-#include "game/player/process_wide.hpp"
 
 namespace flycam {
 
@@ -29,12 +28,16 @@ struct Flycam {
   bool on = false;
   bool active = false;
   bool handed = false;  // the map editor owns it
+  // A flight is under way: set as it begins, cleared as it ends and when
+  // the map editor takes the camera back (the flight's end follows).
+  bool flying = false;
 };
+
+// A flight is under way (false without the fly camera).
+bool flycam_flying(const eng::World& world);
 
 // Root UI nodes that stay visible while flying.
 struct KeepUi {};
-
-// True while a flight is under way: flycam_active, in game/player/process_wide.hpp.
 
 // TARNWICK_FLYCAM: "x, y, z, yaw, pitch" in the outside game's inches and
 // degrees (z up); exactly five numbers give the start pose in engine units.

@@ -14,6 +14,7 @@
 #include "engine/input/key_code.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/state/state.hpp"
 
 namespace flycam {
@@ -46,7 +47,7 @@ TEST(Flycam, SpeedStepsAndDiagonals) {
 
 // The systems in an app: TARNWICK_FLYCAM starts a flight after the map
 // changed, keys fly the main camera at the set speed, leaving the match
-// ends the flight.
+// ends the flight; the local players' input context follows the flight.
 TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   ::setenv("TARNWICK_FLYCAM", "100, 200, 50, 90, 0", 1);
   eng::App app;
@@ -55,13 +56,16 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<FlycamPlugin>();
   app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.init_resource<splitscreen::InputContext>();
   auto& w = app.world();
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{});
   state::set_current_map("mp_flycam_test");
   for (int i = 0; i < 32; ++i) app.update();  // the real clock passes 3 s
   const auto& fc = w.resource<const Flycam>();
   ASSERT_TRUE(fc.active);
-  EXPECT_TRUE(flycam_active().load());
+  EXPECT_TRUE(fc.flying);
+  app.update();  // the input context takes the flight in the frame after it began
+  EXPECT_TRUE(w.resource<const splitscreen::InputContext>().flycam_flying);
   const glm::vec3 start = w.get<eng::Transform>(cam)->translation;
   EXPECT_NEAR(start.x, 2.54f, 1e-4f);
   EXPECT_NEAR(start.z, -5.08f, 1e-4f);
@@ -75,7 +79,9 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
   EXPECT_FALSE(w.resource<const Flycam>().on);
-  EXPECT_FALSE(flycam_active().load());
+  EXPECT_FALSE(flycam_flying(w));
+  app.update();
+  EXPECT_FALSE(w.resource<const splitscreen::InputContext>().flycam_flying);
   ::unsetenv("TARNWICK_FLYCAM");
 }
 

@@ -16,7 +16,6 @@
 #include "game/audio/audio.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
-#include "game/combat/default_weapon.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/exploded.hpp"
@@ -73,15 +72,8 @@ void collect(eng::World& world) {
 
 // A match with 1/64 s frames, grenade definitions for all four kinds.
 // A range runs without the weapons code, so its pawns hold no gun and the
-// off-hand phases take their shortest times; the weapon maker another test's
-// app registered process-wide is put aside for the range's life.
-struct NoDefaultWeapon {
-  combat::WeaponStateMaker saved = combat::set_default_weapon_state_maker(nullptr);
-  ~NoDefaultWeapon() { combat::set_default_weapon_state_maker(saved); }
-};
-
+// off-hand phases take their shortest times.
 struct Range {
-  NoDefaultWeapon no_weapon;
   eng::App app;
   Range() {
     combat::set_match_mode(0);
@@ -488,11 +480,6 @@ TEST(Throwing, RunningForwardAddsToTheThrowBackwardsNothing) {
 namespace grenades {
 namespace {
 
-std::optional<combat::LoadoutView> martyr_loadout(const eng::World&, eng::Entity) {
-  static const std::vector<std::string> perks = {"specialty_grenadepulldeath"};
-  return combat::LoadoutView{perks, std::nullopt, 2};
-}
-
 TEST(Throwing, DyingPawnsDropWhatTheyHold) {
   struct Case {
     const char* what;
@@ -508,8 +495,8 @@ TEST(Throwing, DyingPawnsDropWhatTheyHold) {
   for (const Case& c : cases) {
     Range r;
     r.world().resource_mut<GrenadeDefs>().kinds[GrenadeKind::Frag] = def(3.0f, c.cook);
-    if (c.martyr) combat::set_loadout_reader(martyr_loadout);
     const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
+    if (c.martyr) r.world().insert(p, combat::LoadoutFacts{{"specialty_grenadepulldeath"}});
     r.frames(2);
     r.world().get_mut<GrenadeInput>(p)->frag = true;
     r.until(r.now() + 0.5f);  // held: cooking when the definition cooks
@@ -521,7 +508,6 @@ TEST(Throwing, DyingPawnsDropWhatTheyHold) {
       live.push_back(g);
       at.push_back(tf.translation);
     }
-    combat::set_loadout_reader(nullptr);
     EXPECT_FALSE(r.world().has<Offhand>(p)) << c.what;
     ASSERT_EQ(live.size(), c.dropped ? 1u : 0u) << c.what;
     if (!c.dropped) continue;

@@ -164,6 +164,7 @@ void split_swap_test_run(eng::World& world) {
             loadout::loadout_swap_in_weapon(*kit, *live, kit->weapons[i], s, s->clip_size, s->max_ammo, now);
             break;
           }
+      loadout::keep_loadout_facts(world);
       eng::log::info("split swap test: player 2 hit {}, which holds {}", *run.victim, held_name(world, *run.victim));
       next();
       return;

@@ -7,6 +7,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/frame.hpp"
+#include "game/player/scope_style.hpp"
 
 namespace ui::laptop_screen {
 
@@ -21,15 +22,7 @@ struct LaptopImage {
 };
 std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world);
 
-// Resource: the laptop screen is on: the local player holds the laptop with
-// a selection open and the screen can show the map. The laptop cursor and
-// click, the flat map's click, the HUD and the kill streaks read it; the
-// process-wide scope3d::laptop_up that the look and the aim assist read
-// follows it.
-struct LaptopScreenOn {
-  bool on = false;
-};
-bool laptop_screen_on(const eng::World& world);
-void set_laptop_screen_on(eng::World& world, bool on);
+// LaptopScreenOn (the screen is on), which the look and the aim assist of
+// the pawn layer read too: game/player/scope_style.hpp.
 
 }  // namespace ui::laptop_screen

@@ -14,6 +14,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
@@ -178,6 +179,19 @@ std::uint64_t switch_number(std::string_view text);
 
 // The info line of a built class.
 std::string class_line(const PawnClass& cls, std::span<const ClassGun> weapons);
+
+// What combat, the grenades and the explosives read of a loadout
+// (combat::LoadoutFacts): its class's perks and special grenade and its
+// switch phase.
+combat::LoadoutFacts loadout_facts(const Loadout& loadout);
+// Brings every pawn's combat::LoadoutFacts in step with its loadout where
+// they differ. The facts come and go with the loadout itself (observers of
+// LoadoutPlugin); a system that changes a loadout's switch or class runs
+// this before it ends, so that no other system sees the two apart.
+void keep_loadout_facts(eng::World& world);
+// The observers that insert a pawn's facts with each loadout inserted and
+// remove them with the loadout (LoadoutPlugin adds them).
+void keep_facts_with_loadouts(eng::App& app);
 
 void assign_pending_class(eng::World& world);
 void give_loadout(eng::World& world);

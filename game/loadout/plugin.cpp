@@ -53,16 +53,6 @@ float now_secs(const eng::World& world) {
   return t ? t->elapsed_secs() : 0.0f;
 }
 
-std::optional<combat::LoadoutView> read_loadout(const eng::World& world, eng::Entity pawn) {
-  const Loadout* l = world.get<Loadout>(pawn);
-  if (!l) return std::nullopt;
-  combat::LoadoutView v;
-  v.perks = l->cls.perks;
-  if (l->cls.special) v.special_grenade = *l->cls.special;
-  v.switch_variant = l->switch_phase;
-  return v;
-}
-
 std::string gun_text(const ClassGun& g) {
   return fmt::format("{} camo {} extra {}", g.spec, g.camo, g.extra.value_or("none"));
 }
@@ -210,6 +200,27 @@ void read_switch_keys(eng::World& world) {
   }
 }
 
+combat::LoadoutFacts loadout_facts(const Loadout& loadout) {
+  return {loadout.cls.perks, loadout.cls.special, loadout.switch_phase};
+}
+
+void keep_loadout_facts(eng::World& world) {
+  std::vector<eng::Entity> apart;
+  for (auto [e, l, facts] : world.query<const Loadout, const combat::LoadoutFacts>())
+    if (facts.switch_variant != l.switch_phase || facts.perks != l.cls.perks || facts.special_grenade != l.cls.special)
+      apart.push_back(e);
+  for (eng::Entity e : apart) *world.get_mut<combat::LoadoutFacts>(e) = loadout_facts(*world.get<Loadout>(e));
+}
+
+void keep_facts_with_loadouts(eng::App& app) {
+  app.add_observer([](eng::World& world, const eng::OnInsert<Loadout>& added) {
+    if (const Loadout* l = world.get<Loadout>(added.entity)) world.insert(added.entity, loadout_facts(*l));
+  });
+  app.add_observer([](eng::World& world, const eng::OnRemove<Loadout>& gone) {
+    if (world.has<combat::LoadoutFacts>(gone.entity)) world.remove<combat::LoadoutFacts>(gone.entity);
+  });
+}
+
 void run_weapon_switch(eng::World& world) {
   SwitchFrame f;
   f.now = now_secs(world);
@@ -220,6 +231,7 @@ void run_weapon_switch(eng::World& world) {
     f.downed = world.has<perks::Downed>(e);
     weapon_switch_step(l, state, input, request, f);
   }
+  keep_loadout_facts(world);
 }
 
 void last_stand_sidearm(eng::World& world) {
@@ -228,10 +240,11 @@ void last_stand_sidearm(eng::World& world) {
   for (auto [e, downed, state, l] :
        world.query<perks::Downed, eng::Mut<weapons::WeaponState>, eng::Mut<Loadout>>(eng::Added<perks::Downed>{}))
     last_stand_pistol(zones, l, state, now);
+  keep_loadout_facts(world);
 }
 
 void LoadoutPlugin::build(eng::App& app) {
-  combat::set_loadout_reader(read_loadout);
+  keep_facts_with_loadouts(app);
   PendingClasses pending;
   const auto text = [](const char* name) { return base::env_text(name); };
   const auto loadout = text("TARNWICK_LOADOUT"), perks = text("TARNWICK_PERKS"), inv = text("TARNWICK_INVENTORY"),
@@ -253,10 +266,12 @@ void LoadoutPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .reads<combat::RespawnHolds, combat::MatchStart>()
+      .writes<combat::LoadoutFacts>()
       .in_set(state::Phase::Simulate);
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
+      .writes<combat::LoadoutFacts>()
       .in_set(state::Phase::Simulate);
 }
 

@@ -76,6 +76,37 @@ TEST(LoadoutPlugin, ChosenClassArmsThePawn) {
   EXPECT_EQ(view->switch_variant, kPhaseIdle);
 }
 
+// Combat, the grenades and the explosives read the loadout through
+// combat::LoadoutFacts, which the loadout keeps: there with the loadout,
+// following its weapon switch in the frame it starts and ends, gone with it.
+TEST(LoadoutPlugin, TheFactsCombatReadsFollowTheLoadout) {
+  World m;
+  const eng::Entity e = m.pawn();
+  m.w().insert(e, weapons::WeaponInput{});
+  m.choose(0, make_class("rifleman", {"ak47:", "beretta:"}, {"specialty_armorvest"}));
+  m.app.update();
+  ASSERT_TRUE(m.w().has<Loadout>(e));
+  const auto in_step = [&] {
+    const auto* facts = m.w().get<combat::LoadoutFacts>(e);
+    return facts && *facts == loadout_facts(*m.w().get<Loadout>(e));
+  };
+  EXPECT_TRUE(in_step());
+  EXPECT_TRUE(combat::pawn_has_perk(m.w(), e, "specialty_armorvest"));
+  EXPECT_EQ(combat::loadout_of(m.w(), e)->special_grenade, "flash_grenade");
+  m.w().get_mut<SwitchInput>(e)->slot = 1;
+  bool switching = false;
+  for (int i = 0; i < 40; ++i) {
+    m.app.update();
+    EXPECT_TRUE(in_step()) << "frame " << i;
+    switching |= m.w().get<Loadout>(e)->switch_phase != kPhaseIdle;
+  }
+  EXPECT_TRUE(switching);
+  EXPECT_EQ(m.w().get<Loadout>(e)->switch_phase, kPhaseIdle);
+  m.w().remove<Loadout>(e);
+  EXPECT_FALSE(combat::loadout_of(m.w(), e));
+  EXPECT_FALSE(combat::pawn_has_perk(m.w(), e, "specialty_armorvest"));
+}
+
 TEST(LoadoutPlugin, ClassChangeNowOrAtTheNextSpawn) {
   struct Case {
     const char* what;

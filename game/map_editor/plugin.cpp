@@ -55,6 +55,7 @@
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/process_wide.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -1190,8 +1191,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
     map_editor_set_status(editor, "Map editor: pick an object, click to place. Hold right mouse to fly.", now);
     return;
   }
-  if (fly) fly->on = fly->handed = false;
-  flycam::flycam_active().store(false, std::memory_order_relaxed);
+  if (fly) fly->on = fly->handed = fly->flying = false;
   std::vector<eng::Entity> panels;
   for (auto [e, p] : world.query<const Panel>()) panels.push_back(e);
   auto cmds = world.commands();

@@ -270,8 +270,7 @@ void map_editor_setup(eng::World& world) {
     // them (step 8), so the next shot shows the people.
     if (auto pose = overview_pose(pos, f, world.resource<layout::Layout>().objects)) {
       st.overview = pose;
-      if (auto* fly = world.try_resource_mut<flycam::Flycam>()) fly->on = fly->handed = false;
-      flycam::flycam_active().store(false, std::memory_order_relaxed);
+      if (auto* fly = world.try_resource_mut<flycam::Flycam>()) fly->on = fly->handed = fly->flying = false;
     }
     auto& editor = world.resource_mut<Editor>();
     editor.picked.reset();

@@ -350,6 +350,7 @@ void pickup_swap(eng::World& world) {
     spawn_pickup(world, s.old.stats, weapon_entry_of(s.old.gun), s.old.clip, s.old.reserve,
                  {s.at.translation, s.at.rotation}, glm::vec3(0.0f), s.pawn, now, std::nullopt);
   }
+  loadout::keep_loadout_facts(world);  // a swap starts the new gun's raise
 }
 
 void expire_pickups(eng::World& world) {
@@ -373,7 +374,8 @@ void PickupsPlugin::build(eng::App& app) {
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
              player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-      .writes<loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>();
+      .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput,
+              weapons::WeaponState>();
 }
 
 }  // namespace pickups

@@ -8,6 +8,8 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "game/player/fov_override.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/tune/store.hpp"
@@ -15,13 +17,21 @@
 
 namespace player {
 
-std::atomic<float>& fov_override() {
-  static std::atomic<float> v{0.0f};
-  return v;
+float fov_override(const eng::World& world) {
+  const auto* o = world.try_resource<FovOverride>();
+  return o ? o->degrees : 0.0f;
+}
+
+void set_fov_override(eng::World& world, float degrees) {
+  if (auto* o = world.try_resource_mut<FovOverride>()) {
+    if (o->degrees != degrees) o->degrees = degrees;
+  } else {
+    world.insert_resource(FovOverride{degrees});
+  }
 }
 
 float player_fov(const eng::World& world) {
-  const float o = fov_override().load(std::memory_order_relaxed);
+  const float o = fov_override(world);
   if (std::isfinite(o) && o > 0.0f) return std::min(std::max(o, 10.0f), 120.0f);
   return settings_apply::applied_settings(world).fov;
 }
@@ -29,19 +39,6 @@ float player_fov(const eng::World& world) {
 }  // namespace player
 
 namespace ui::scope3d {
-
-std::atomic<bool>& scope_lens_on() {
-  static std::atomic<bool> v{false};
-  return v;
-}
-std::atomic<bool>& scope_3d_on() {
-  static std::atomic<bool> v{false};
-  return v;
-}
-std::atomic<bool>& laptop_up() {
-  static std::atomic<bool> v{false};
-  return v;
-}
 
 float scaled_aim_fov(float z, float f) {
   const float r = 2.0f * std::atan(std::tan(z * 0.017453292f / 2.0f) / 0.6370703f * std::tan(f * 0.017453292f / 2.0f));
@@ -53,7 +50,7 @@ std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera
   const float f = player::player_fov(world);
   const bool scaling = settings_apply::applied_settings(world).ads_fov_scaled;
   const bool single = splitscreen::local_player_count() < 2;
-  const bool lens = scope_lens_on().load(), three_d = scope_3d_on().load();
+  const bool lens = scope_lens_on(world), three_d = scope_3d_on(world);
   const bool overlay = record && record->overlay.has_value();
   if (overlay && (lens || three_d) && single) return {f, 55.0f};
   const float zoom = record ? record->ads_zoom_fov : 0.0f;
@@ -121,7 +118,7 @@ std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera
   const float sensitivity = applied.mouse_sensitivity;
   const float ads_mult = applied.ads_sensitivity;
   const bool overlay = record && record->overlay.has_value();
-  const bool styled = scope_lens_on().load() || scope_3d_on().load();
+  const bool styled = scope_lens_on(world) || scope_3d_on(world);
   const auto [b0, z0] = ads_fov_target(world, body_camera, record);
   float current;
   if (!overlay || !styled || body_camera || splitscreen::local_player_count() > 1) {

@@ -13,7 +13,7 @@
 
 namespace ui::scope3d {
 
-// The scope style flags and laptop_up: game/player/process_wide.hpp.
+// The scope style and the laptop screen's being on: game/player/scope_style.hpp.
 
 // Z scaled for the player's field of view F (all degrees): the angle that
 // looks as Z does in a 65 degree view.

@@ -17,6 +17,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/net_role.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -243,7 +244,7 @@ void update_player_camera(eng::World& world) {
     w.hip = hip, w.aim = aim, w.blend = blend, w.ads = ws.ads;
     w.zoom = record ? record->ads_zoom_fov : 0.0f;
     const bool overlay = record && record->overlay.has_value();
-    const bool lens = ui::scope3d::scope_lens_on().load(), three_d = ui::scope3d::scope_3d_on().load();
+    const bool lens = ui::scope3d::scope_lens_on(world), three_d = ui::scope3d::scope_3d_on(world);
     const bool acog = record && record->name.find("acog") != std::string::npos;
     w.vm_world_fov = (three_d && players == 1 && (overlay || acog)) ||
                      (overlay && (lens || three_d) && (players == 1 || body_camera)) ||

@@ -15,6 +15,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/player/player.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
@@ -130,7 +131,7 @@ bool auto_lean_on(bool setting) {
 void mouse_look(eng::World& world) {
   const bool body_camera = bodycam::bodycam_style(world);
   const bool invert = settings_apply::applied_settings(world).invert_mouse;
-  const bool laptop = ui::scope3d::laptop_up().load();
+  const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   for (auto [e, input, ws, view, local] :
        world.query<const splitscreen::PlayerInput, const weapons::WeaponState, eng::Mut<movement::ViewAngles>,
                    const LocalPlayer*>(eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{})) {

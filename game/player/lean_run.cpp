@@ -149,7 +149,7 @@ void lean_test(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   // Done: the exit needs no pawn.
   if (st.start && st.next >= kLeanTestSteps.size() && now - *st.start > 14.5f) {
-    fov_override().store(0.0f);
+    set_fov_override(world, 0.0f);
     world.send(eng::AppExit::success());
     return;
   }
@@ -175,7 +175,7 @@ void lean_test(eng::World& world) {
   }
   if (st.next >= kLeanTestSteps.size()) {
     if (t > 14.5f) {
-      fov_override().store(0.0f);
+      set_fov_override(world, 0.0f);
       world.send(eng::AppExit::success());
     }
     return;
@@ -211,7 +211,7 @@ void lean_test(eng::World& world) {
     return;
   }
   if (name == "fov90") {
-    fov_override().store(90.0f);
+    set_fov_override(world, 90.0f);
     world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = true;
     world.get_mut<movement::ViewAngles>(*pawn)->yaw += kPi;
     return;

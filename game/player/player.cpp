@@ -23,6 +23,8 @@
 #include "game/player/lean_run.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -137,7 +139,7 @@ void spawn_player_cameras(eng::World& world) {
   const auto& applied = settings_apply::applied_settings(world);
 
   for (std::uint32_t i = 0; i < players; ++i) {
-    const float fov = start_fov_degrees(fov_override().load(), applied.fov) * 0.017453292f;
+    const float fov = start_fov_degrees(fov_override(world), applied.fov) * 0.017453292f;
     eng::Camera cam;
     cam.order = static_cast<int>(2 * i);
     cam.clear_color = eng::ClearColorConfig::custom(srgb(0.55f, 0.65f, 0.78f, 1.0f));
@@ -161,7 +163,7 @@ void spawn_player_cameras(eng::World& world) {
     if (players >= 2) cmds.insert(wc, eng::RenderLayers{split_world_layers(players, i)});
     else cmds.insert(wc, eng::ScreenSpaceAmbientOcclusion{eng::SsaoQuality::High, 0.25f});
 
-    const float vm_fov = start_fov_degrees(fov_override().load(), applied.fov) * 0.017453292f;
+    const float vm_fov = start_fov_degrees(fov_override(world), applied.fov) * 0.017453292f;
     eng::Camera vcam;
     vcam.order = static_cast<int>(2 * i + 1);
     vcam.clear_color = eng::ClearColorConfig::none();
@@ -248,6 +250,7 @@ void PlayerPlugin::build(eng::App& app) {
   app.register_required<world::MapCamera, MainCamera>();
   override_ssao_shader(app);
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
+  if (!app.world().has_resource<FovOverride>()) app.init_resource<FovOverride>();
   if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();
   app.configure_sets(eng::Update, {splitscreen::InputGathered::Gather, InputSet::Read, movement::MovementSet::Move,
                                    weapons::WeaponSet::Fire})
@@ -259,12 +262,13 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>();
   app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
       .in_set(state::Phase::Input);
+  // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Phase::Input);
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
@@ -276,7 +280,7 @@ void PlayerPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)
         .run_if(in_game)
-        .writes<settings_apply::AppliedSettings>().in_set(state::Phase::Input);
+        .writes<settings_apply::AppliedSettings, FovOverride>().in_set(state::Phase::Input);
 }
 
 }  // namespace player

@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/player/exposure.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/models/viewer.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -164,6 +165,22 @@ TEST(PlayerCameras, StartFieldOfViewAndRewindBound) {
   EXPECT_FLOAT_EQ(clamp_within_15_below(100, 120.0f), 105.0f);
   EXPECT_FLOAT_EQ(clamp_within_15_below(118, 120.0f), 118.0f);
   EXPECT_FLOAT_EQ(clamp_within_15_below(130, 120.0f), 120.0f);
+}
+
+// The field-of-view override is each world's own resource: set in one, the
+// other keeps its applied setting; clamped while set, gone when cleared.
+TEST(PlayerCameras, TheFieldOfViewOverrideIsTheWorldsOwn) {
+  eng::World scripted, other;
+  const float applied = player_fov(other);
+  set_fov_override(scripted, 90.0f);
+  EXPECT_FLOAT_EQ(fov_override(scripted), 90.0f);
+  EXPECT_FLOAT_EQ(player_fov(scripted), 90.0f);
+  EXPECT_FLOAT_EQ(player_fov(other), applied);
+  EXPECT_FLOAT_EQ(fov_override(other), 0.0f);
+  set_fov_override(scripted, 300.0f);
+  EXPECT_FLOAT_EQ(player_fov(scripted), 120.0f);
+  set_fov_override(scripted, 0.0f);
+  EXPECT_FLOAT_EQ(player_fov(scripted), applied);
 }
 
 TEST(Exposure, CompensationCurve) {

@@ -18,6 +18,8 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -33,7 +35,7 @@ namespace {
 
 constexpr float kDeg = 0.017453292f;
 
-bool active_now() { return scope_3d_on().load() && splitscreen::local_player_count() < 2; }
+bool active_now(const eng::World& world) { return scope_3d_on(world) && splitscreen::local_player_count() < 2; }
 
 // The held weapon of the single local player; none with none or several.
 const weapons::WeaponState* local_weapon_state(const eng::World& world) {
@@ -61,7 +63,7 @@ bool same_fog(const eng::render::FogSettings& a, const eng::render::FogSettings&
 }
 
 void scope3d_camera_sync(eng::World& world) {
-  if (!active_now()) return;
+  if (!active_now(world)) return;
   const auto main = single_main_camera(world);
   if (!main) return;
   const auto* main_cam = world.get<eng::Camera>(*main);
@@ -112,7 +114,7 @@ void scope3d_camera_sync(eng::World& world) {
 }
 
 void scope3d_glaze(eng::World& world) {
-  const bool active = active_now();
+  const bool active = active_now(world);
   const auto* view = world.try_resource<ScopeView>();
   auto cmds = world.commands();
   if (active && view) {
@@ -125,7 +127,7 @@ void scope3d_glaze(eng::World& world) {
 }
 
 void scope3d_hide_crosshair(eng::World& world) {
-  const eng::Visibility want = active_now() ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+  const eng::Visibility want = active_now(world) ? eng::Visibility::Hidden : eng::Visibility::Inherited;
   for (auto [e, vis] : world.query<eng::Mut<eng::Visibility>>(eng::With<gunmodel::ScopeCrosshair>{}))
     if (vis != want) vis = want;
 }
@@ -151,7 +153,7 @@ void scope3d_update(eng::World& world) {
   const auto* view = world.try_resource<ScopeView>();
   if (!view) return;
   const ScopeView sv = *view;
-  const bool active = active_now();
+  const bool active = active_now(world);
   const weapons::WeaponState* ws = local_weapon_state(world);
   const weapons::WeaponStats* record = ws ? ws->active() : nullptr;
   const float ads = ws ? ws->ads : 0.0f;
@@ -217,7 +219,7 @@ void scope3d_update(eng::World& world) {
 void scope3d_blur(eng::World& world) {
   const auto main = single_main_camera(world);
   if (!main) return;
-  const bool active = active_now();
+  const bool active = active_now(world);
   const weapons::WeaponState* ws = local_weapon_state(world);
   const weapons::WeaponStats* record = ws ? ws->active() : nullptr;
   std::optional<float> env;
@@ -247,7 +249,7 @@ void scope3d_blur(eng::World& world) {
 }  // namespace
 
 void scope3d_eye_relief(eng::World& world) {
-  if (!active_now()) return;
+  if (!active_now(world)) return;
   const weapons::WeaponState* ws = local_weapon_state(world);
   const weapons::WeaponStats* record = ws ? ws->active() : nullptr;
   if (!eligible_weapon(record)) return;

@@ -18,6 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/gunmodel/held.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/state/game_state.hpp"
 #include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
@@ -188,9 +189,8 @@ struct GlassMatch {
                    eng::InheritedVisibility{}, eng::ChildOf{root});
     crosshair = w.spawn(gunmodel::ScopeCrosshair{}, eng::Transform{}, eng::Visibility{}, eng::ChildOf{root});
     pawn = w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(sniper));
-    scope_3d_on().store(true);
+    set_scope_style(w, {false, true});
   }
-  ~GlassMatch() { scope_3d_on().store(false); }
   void aim(float ads) {
     app.world().get_mut<weapons::WeaponState>(pawn)->ads = ads;
     app.update();
@@ -246,7 +246,7 @@ TEST(Scope3dMatch, GlassCameraBlurAndCrosshairFollowTheStyle) {
   const glm::vec3 look = w.get<eng::Transform>(cams[0])->rotation * glm::vec3(0, 0, -1);
   EXPECT_NEAR(look.x, 1.0f, 1e-4f);
   // Style off: the lens part gets its own material back, the crosshair returns.
-  scope_3d_on().store(false);
+  set_scope_style(m.app.world(), {});
   m.aim(1.0f);
   EXPECT_TRUE(w.get<eng::MeshMaterial3d>(m.lens));
   EXPECT_FALSE(w.get<eng::CustomMaterial3d>(m.lens));

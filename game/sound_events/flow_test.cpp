@@ -239,13 +239,8 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   EXPECT_EQ(requested(), std::vector<std::string>{"weap_ak_reload"});
 }
 
-// A loadout reader giving the quiet-footsteps perk to pawns marked Quiet.
-struct Quiet {};
-std::optional<combat::LoadoutView> quiet_reader(const eng::World& world, eng::Entity pawn) {
-  static const std::vector<std::string> perks = {"specialty_quieter"};
-  if (!world.has<Quiet>(pawn)) return std::nullopt;
-  return combat::LoadoutView{perks, std::nullopt, 2};
-}
+// The loadout of a pawn with the quiet-footsteps perk.
+const combat::LoadoutFacts kQuiet{{"specialty_quieter"}};
 
 // Moves the clock without running the app (its play system would take the requests).
 void advance(eng::App& app, int ms) {
@@ -267,7 +262,6 @@ TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
   mud.faces[5] = 14;  // the top face, +z in the outside game's axes: mud
   app.world().spawn(eng::Transform::from_xyz(0, -1, 0), eng::physics::Collider{eng::physics::Shape::box({50, 1, 50})},
                     eng::physics::CollisionLayers{0x2, 0}, eng::physics::RigidBody{}, mud);
-  combat::set_loadout_reader(quiet_reader);
   struct Case {
     movement::Mover mover;
     bool local, quiet;
@@ -288,7 +282,7 @@ TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
   for (const Case& c : cases) {
     eng::Entity e = app.world().spawn(eng::Transform::from_xyz(0, 0.1f, 0), c.mover);
     if (c.local) app.world().insert(e, player::LocalPlayer{});
-    if (c.quiet) app.world().insert(e, Quiet{});
+    if (c.quiet) app.world().insert(e, kQuiet);
     app.update();
     sfx().requests.clear();
     events::footstep_sounds(app.world());  // remembers the cycle: no crossing yet
@@ -301,7 +295,6 @@ TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
     app.world().despawn(e);
     sfx().requests.clear();
   }
-  combat::set_loadout_reader(nullptr);
 }
 
 // Steps and landings on mud or water leave a splash effect at the feet, upright; other ground leaves none.

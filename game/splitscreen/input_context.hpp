@@ -1,7 +1,7 @@
 #pragma once
 // What the local players' input reads of the game around it: the menus that
 // hold the input, the key bindings and modes, the hub's and the campaign's
-// filters and the developer editors. The features that know these write
+// filters, the developer editors and the fly camera. The features that know these write
 // them in their own systems, each frame before the input is gathered (and
 // before the cursor grab); the input only reads them. Without a writer the
 // defaults stand: no menu, no filter, the keys as they are.
@@ -26,6 +26,7 @@ struct InputContext {
   bool look_editor_open = false;
   HubFilterFacts hub;            // the hub's filter of the single player's input
   bool campaign_weapons_taken = false;
+  bool flycam_flying = false;    // the fly camera has the keyboard and mouse
   friend bool operator==(const InputContext&, const InputContext&) = default;
 };
 

@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/window/window.hpp"
-#include "game/flycam/flycam.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/input_filters.hpp"
@@ -71,7 +70,7 @@ void gather_player_input(eng::World& world) {
   const InputContext& context = found_context ? *found_context : no_context;
   const std::uint32_t count = local_player_count();
   const bool grabbed = cursor_taken(world);
-  const bool flycam = flycam::flycam_active().load();
+  const bool flycam = context.flycam_flying;
 
   auto& translations = world.local<std::map<std::uint64_t, SlotKeys>>();
   const InputModes& modes = context.modes;

@@ -17,7 +17,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/pads/device/frame.hpp"
-#include "game/player/process_wide.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 
 namespace splitscreen {
@@ -52,7 +52,6 @@ struct PlayerInput {
 // The set in which each frame's PlayerInput is gathered.
 enum class InputGathered : std::uint8_t { Gather };
 
-// local_player_count: game/player/process_wide.hpp.
 // The team chosen for each split-screen slot (0 Allies, 1 Axis), in slot
 // order, from the world's local players; the list may be shorter than the
 // number of local players, and is empty without them.

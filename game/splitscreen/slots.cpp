@@ -10,7 +10,6 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/split_harness.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
@@ -130,7 +129,6 @@ void SplitscreenPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
       .in_set(state::Phase::Present);
-  if (base::env_text("TARNWICK_SPLITTEST")) add_split_test(app);
 }
 
 }  // namespace splitscreen

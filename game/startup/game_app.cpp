@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "game/harness/split_run.hpp"
 #include "game/harness/split_swap_run.hpp"
 #include "game/settings_engine/settings_apply.hpp"
 #include "game/taa/taa.hpp"
@@ -355,6 +356,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::GizmoPlugin>();
   app.add_plugin<gamepad::GamepadPlugin>();
   app.add_plugin<splitscreen::SplitscreenPlugin>();
+  app.add_plugin<harness::SplitRunPlugin>();
   app.add_plugin<character_look::CharacterLookPlugin>();
   app.add_plugin<scatter::ScatterPlugin>();
   app.add_plugin<tod_light::TodLightPlugin>();

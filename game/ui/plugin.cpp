@@ -27,6 +27,7 @@
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/menu_return.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
@@ -749,7 +750,7 @@ void UiPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
-             settings_apply::AppliedSettings>()
+             settings_apply::AppliedSettings, flycam::Flycam>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)

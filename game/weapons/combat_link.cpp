@@ -9,7 +9,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/explosives/explosives.hpp"
+#include "game/weapons/launch.hpp"
 
 namespace weapons::combat_link {
 

@@ -16,7 +16,6 @@
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/weapons/explosive_defs.hpp"
-#include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -240,8 +239,14 @@ WeaponState stock_weapon_state() {
 }
 }  // namespace
 
+void arm_new_lives(eng::App& app) {
+  app.add_observer([](eng::World& world, const combat::LifeStarted& life) {
+    if (world.is_alive(life.pawn)) world.insert(life.pawn, stock_weapon_state());
+  });
+}
+
 void WeaponsPlugin::build(eng::App& app) {
-  combat::set_default_weapon_state_maker(&stock_weapon_state);
+  arm_new_lives(app);
   app.add_message<ShotFired>();
   app.add_message<BulletPath>();
   app.add_message<HitConfirmed>();

@@ -27,6 +27,12 @@ std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world);
 // Whether a perk list holds `perk`, ignoring ASCII case; false without a list.
 bool weapon_has_perk(const std::vector<std::string>* perks, std::string_view perk);
 
+// Every pawn that begins a life (combat::LifeStarted: spawned or respawned)
+// gets a fresh weapon state holding the stock weapon, a full clip and three
+// clips in reserve (no more than the weapon's maximum). WeaponsPlugin adds
+// it; an app of the pawns without the weapons' other systems may add it alone.
+void arm_new_lives(eng::App& app);
+
 struct WeaponsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

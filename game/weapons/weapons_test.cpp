@@ -20,6 +20,7 @@
 #include "game/state/state.hpp"
 #include "game/scope3d/scope3d.hpp"
 #include "game/weapons/penetration.hpp"
+#include "game/weapons/record.hpp"
 
 namespace weapons {
 namespace {
@@ -193,6 +194,52 @@ TEST(WeaponsPlugin, DeadPawnsDoNotFire) {
   f.frames(3);
   EXPECT_TRUE(f.app.world().resource<Seen>().shots.empty());
   EXPECT_EQ(f.app.world().get<WeaponState>(f.shooter)->shots, 0u);
+}
+
+// Combat spawns and respawns pawns knowing nothing of weapons; the weapon a
+// life starts with is the weapons' own, handed over on combat::LifeStarted:
+// the stock record, a full clip and three clips in reserve, whatever the
+// last life left. Without the weapons a pawn holds no weapon state.
+TEST(WeaponsPlugin, ALifeStartsWithTheStockWeaponTheWeaponsHandOver) {
+  auto stock = std::make_shared<WeaponStats>();
+  stock->name = "stock_test_mp";
+  stock->clip_size = 20;
+  stock->max_ammo = 50;
+  struct StockGuard {
+    WeaponRef saved;
+    ~StockGuard() { swap_stock_weapon_for_tests(std::move(saved)); }
+  } guard{swap_stock_weapon_for_tests(stock)};
+  for (const bool armed : {true, false}) {
+    if (armed) {
+      eng::App app;
+      arm_new_lives(app);
+      eng::Commands c = app.world().commands();
+      const eng::Entity e = combat::spawn_pawn(c, "Ada", combat::Team::Allies, {0, 0, 0, 0});
+      app.world().apply_commands();
+      const WeaponState* fresh = app.world().get<WeaponState>(e);
+      ASSERT_TRUE(fresh);
+      EXPECT_EQ(fresh->stats, stock);
+      EXPECT_EQ(fresh->clip, 20u);
+      EXPECT_EQ(fresh->reserve, 50u);  // three clips would be 60: the maximum holds
+      // A used weapon, then the respawn's LifeStarted: fresh again.
+      WeaponState used = *fresh;
+      used.clip = 3, used.reserve = 0, used.shots = 17;
+      app.world().insert(e, used);
+      app.world().trigger(combat::LifeStarted{e});
+      const WeaponState* again = app.world().get<WeaponState>(e);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->clip, 20u);
+      EXPECT_EQ(again->reserve, 50u);
+      EXPECT_EQ(again->shots, 0u);
+    } else {
+      eng::App app;
+      eng::Commands c = app.world().commands();
+      const eng::Entity e = combat::spawn_pawn(c, "Bo", combat::Team::Axis, {0, 0, 0, 0});
+      app.world().apply_commands();
+      EXPECT_TRUE(app.world().has<combat::Pawn>(e));
+      EXPECT_FALSE(app.world().has<WeaponState>(e));
+    }
+  }
 }
 
 TEST(WeaponsPlugin, WeaponHasPerkIgnoresCase) {

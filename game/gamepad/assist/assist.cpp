@@ -21,6 +21,7 @@
 #include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -147,7 +148,7 @@ void pad_aim(eng::World& world) {
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
   const bool body_camera = bodycam::bodycam_style(world);
   const std::uint8_t mode = combat::match_mode();
-  const bool laptop = ui::scope3d::laptop_up().load();
+  const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
   // Head and torso of every pawn.
@@ -223,7 +224,7 @@ void AssistPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>();
 }
 
 }  // namespace gamepad::assist

@@ -23,6 +23,7 @@
 #include "game/flycam/flycam.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/state.hpp"
@@ -258,7 +259,7 @@ void chat_input(eng::World& world) {
   if (!input.text) {
     // Whatever was typed before the line opens is not part of it.
     if (const auto* ui = world.try_resource<UiState>(); ui && !ui->open.empty()) return;
-    if (campaign::campaign_flags().level_running || flycam::flycam_active().load()) return;
+    if (campaign::campaign_flags().level_running || flycam::flycam_flying(world)) return;
     const auto* kb = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
     if (!kb) return;
     const bool t = kb->just_pressed(eng::KeyCode::KeyT), y = kb->just_pressed(eng::KeyCode::KeyY);
@@ -417,7 +418,8 @@ void ui_chat_register(eng::App& app) {
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
       .in_set(state::Phase::Input)
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<flycam::Flycam>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)

@@ -210,7 +210,7 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     for (auto& v : world.resource_mut<ExtraHuds>().views) v.draw_entries.clear();
   };
-  if (photo_switch() || flycam::flycam_active().load() || perf::perf_hide_hud()) return clear_all();
+  if (photo_switch() || flycam::flycam_flying(world) || perf::perf_hide_hud()) return clear_all();
   const UiState& ui = world.resource<UiState>();
   if (!ui.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();

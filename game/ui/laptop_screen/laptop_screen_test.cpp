@@ -248,7 +248,6 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
     LaptopWorld lw(c.image);
     lw.w.run_system(laptop_screen_update);
     EXPECT_EQ(laptop_screen_on(lw.w), c.image) << c.name;
-    EXPECT_EQ(scope3d::laptop_up().load(), c.image) << c.name;
     // The flat map's right click cancels only while the laptop cannot pick.
     lw.click(eng::MouseButton::right());
     lw.w.run_system(hud::airstrike_map_click);
@@ -259,7 +258,6 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   lw.w.get_mut<killstreaks::hands::HardpointHands>(lw.pawn)->phase = killstreaks::hands::HandsPhase::RaiseGun;
   lw.w.run_system(laptop_screen_update);
   EXPECT_FALSE(laptop_screen_on(lw.w));
-  EXPECT_FALSE(scope3d::laptop_up().load());
 }
 
 TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {

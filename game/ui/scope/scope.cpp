@@ -24,6 +24,8 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/process_wide.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -120,7 +122,7 @@ void setup_scope_nodes(eng::World& world) {
 }
 
 void spawn_scope_camera(eng::World& world) {
-  if (!scope3d::scope_lens_on().load() || splitscreen::local_player_count() >= 2) return;
+  if (!scope3d::scope_lens_on(world) || splitscreen::local_player_count() >= 2) return;
   const auto* target = world.try_resource<ScopeLensTarget>();
   if (!target) return;
   for (auto [e] : world.query<>(eng::With<ScopeCamera>{})) return;
@@ -163,15 +165,14 @@ void scope_overlay(eng::World& world) {
   const UiState& state = world.resource<UiState>();
   const std::string setting = dvar_get(state, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
-  scope3d::scope_lens_on().store(style == ScopeStyle::Lens);
-  scope3d::scope_3d_on().store(style == ScopeStyle::ThreeD);
+  scope3d::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count();
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
   const bool menus_open = !state.open.empty();
   const bool bodycam = bodycam::bodycam_style(world);
-  const bool fly = flycam::flycam_active().load();
+  const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
 
   std::array<SlotInfo, 4> slots;
@@ -337,13 +338,11 @@ namespace {
 // load): the style is the setting's own default from the settings table, or
 // TARNWICK_SCOPE's value, as the store would hold it.
 void scope_style_without_menus(eng::World& world) {
-  (void)world;
   std::string setting;
   if (auto v = base::env_text("TARNWICK_SCOPE")) setting = *v;
   else if (const auto* entry = settings::setting_name_table_find("cg_scopestyle")) setting = entry->default_text;
   const ScopeStyle style = scope_style_of(setting);
-  scope3d::scope_lens_on().store(style == ScopeStyle::Lens);
-  scope3d::scope_3d_on().store(style == ScopeStyle::ThreeD);
+  scope3d::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
 }
 }  // namespace
 
@@ -431,7 +430,8 @@ void scope_lens_register(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<flycam::Flycam>();
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)

@@ -16,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/scope_style.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
@@ -136,8 +137,6 @@ struct LensMatch {
   std::shared_ptr<weapons::WeaponStats> rifle = std::make_shared<weapons::WeaponStats>();
   LensMatch() {
     ::unsetenv("TARNWICK_SCOPE");
-    scope3d::scope_lens_on().store(false);
-    scope3d::scope_3d_on().store(false);
     sniper->name = "sample_sniper_mp";
     sniper->overlay = weapons::AdsOverlay{"scope_overlay_sample", 640, 480};
     sniper->ads_zoom_fov = 20;
@@ -187,9 +186,8 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
                         Case{"no menus, TARNWICK_SCOPE lens", false, nullptr, "LENS", true, false}}) {
     if (c.env) ::setenv("TARNWICK_SCOPE", c.env, 1);
     else ::unsetenv("TARNWICK_SCOPE");
-    scope3d::scope_lens_on().store(!c.lens);
-    scope3d::scope_3d_on().store(!c.three_d);
     eng::App app;
+    scope3d::set_scope_style(app.world(), {!c.lens, !c.three_d});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     if (c.menus) {
@@ -200,12 +198,10 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     scope_lens_register(app);
     app.update();
     app.update();
-    EXPECT_EQ(scope3d::scope_lens_on().load(), c.lens) << c.what;
-    EXPECT_EQ(scope3d::scope_3d_on().load(), c.three_d) << c.what;
+    EXPECT_EQ(scope3d::scope_lens_on(app.world()), c.lens) << c.what;
+    EXPECT_EQ(scope3d::scope_3d_on(app.world()), c.three_d) << c.what;
   }
   ::unsetenv("TARNWICK_SCOPE");
-  scope3d::scope_lens_on().store(false);
-  scope3d::scope_3d_on().store(false);
 }
 
 TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
@@ -214,8 +210,8 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   m.app.update();
   EXPECT_TRUE(m.cameras().empty());
   m.app.update();
-  EXPECT_TRUE(scope3d::scope_lens_on().load());
-  EXPECT_FALSE(scope3d::scope_3d_on().load());
+  EXPECT_TRUE(scope3d::scope_lens_on(m.app.world()));
+  EXPECT_FALSE(scope3d::scope_3d_on(m.app.world()));
   // Made once the lens style applies, under the main camera, rendering first into the lens target.
   auto cams = m.cameras();
   ASSERT_EQ(cams.size(), 1u);
@@ -265,7 +261,7 @@ TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   dvar_set(m.app.world().resource_mut<UiState>(), "cg_scopestyle", "classic");
   m.aim(1.0f);
   EXPECT_TRUE(m.cameras().empty());
-  EXPECT_FALSE(scope3d::scope_lens_on().load());
+  EXPECT_FALSE(scope3d::scope_lens_on(m.app.world()));
   // Without a picture that resolves the classic root stays hidden and the gun shows.
   for (auto [e, root, vis] : m.app.world().query<Scope, eng::Visibility>()) EXPECT_EQ(vis, eng::Visibility::Hidden);
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));

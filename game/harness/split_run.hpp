@@ -3,7 +3,7 @@
 // made-up pad for every local player after the first, driven on a fixed
 // timeline, five screenshots, each player's state logged twice a second and
 // the program ended after 15 seconds (once player 2's pause menu has been
-// shown open and then closed).
+// shown open and then closed). Without the switch the plugin adds nothing.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,7 +15,7 @@
 #include "engine/core/world.hpp"
 #include "game/pads/playstation/report.hpp"
 
-namespace splitscreen {
+namespace harness {
 
 inline constexpr float kSplitNever = std::numeric_limits<float>::infinity();
 
@@ -53,4 +53,8 @@ std::optional<std::string> split_test_shot(std::size_t taken, float t);
 void run_split_test(eng::World& world);
 void add_split_test(eng::App& app);
 
-}  // namespace splitscreen
+struct SplitRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace harness

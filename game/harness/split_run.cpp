@@ -1,4 +1,4 @@
-#include "game/splitscreen/split_harness.hpp"
+#include "game/harness/split_run.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +24,13 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace splitscreen {
+namespace harness {
 namespace {
+
+using splitscreen::InputContext;
+using splitscreen::LocalPlayers;
+using splitscreen::LocalSlot;
+using splitscreen::SlotDevice;
 
 using B = eng::GamepadButton;
 using A = eng::GamepadAxis;
@@ -180,4 +185,8 @@ void add_split_test(eng::App& app) {
       .in_set(state::Phase::Input);
 }
 
-}  // namespace splitscreen
+void SplitRunPlugin::build(eng::App& app) {
+  if (base::env_text("TARNWICK_SPLITTEST")) add_split_test(app);
+}
+
+}  // namespace harness
