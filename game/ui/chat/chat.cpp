@@ -69,7 +69,7 @@ bool free_for_all() { return combat::match_mode() == combat::kModeFreeForAll; }
 
 // Sends a typed line: the pending echo, the bots' stream, the network and the local log.
 void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
-  world.resource_mut<ChatEchoes>().pending.emplace_back(me.name, text);
+  world.init_resource<ChatEchoes>().pending.emplace_back(me.name, text);
   world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
   world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
   world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all() ? kNoTeam : me.team});
@@ -183,7 +183,7 @@ ChatEnd chat_edit(std::string& text, std::span<const ChatKey> keys) {
 void chat_reset(eng::World& world) {
   world.resource_mut<ChatLog>().lines.clear();
   world.resource_mut<ChatInput>().text.reset();
-  world.resource_mut<ChatEchoes>().pending.clear();
+  world.init_resource<ChatEchoes>().pending.clear();
 }
 
 void spawn_chat_panel(eng::World& world) {
@@ -226,7 +226,7 @@ void collect_chat_lines(eng::World& world) {
   std::vector<ChatMessage> incoming;
   for (const ChatMessage& m : world.read<ChatMessage>()) incoming.push_back(m);
   std::vector<ChatMessage> shared;
-  EchoList& pending = world.resource_mut<ChatEchoes>().pending;
+  EchoList& pending = world.init_resource<ChatEchoes>().pending;
   for (const bots::chat::ChatMessage& m : world.read<bots::chat::ChatMessage>()) {
     if (!take_pending_echo(pending, m.name, m.text)) continue;
     shared.push_back({m.name, m.text, eng::Entity::null(), m.team_only, false, ffa ? kNoTeam : m.team});
