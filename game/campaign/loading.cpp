@@ -55,7 +55,7 @@ void campaign_loading_start(eng::World& world) {
   const auto* c = world.try_resource<Campaign>();
   if (!c) return;
   const std::string level = c->mission.level;
-  state::campaign_loading_screen_flag() = true;
+  world.init_resource<state::CampaignLoadingScreen>().held = true;
   world.insert_resource(LoadingStarted{world.resource<eng::Time>().elapsed_secs()});
   cinematic::start_cinematic(world, loading_movie_name(level), false);
   read_ahead_start(level, [level]() -> base::Result<drelk::Zone> {
@@ -69,16 +69,18 @@ void set_shown(eng::World& world, eng::Entity e, bool shown) {
   if (const auto* v = world.get<eng::Visibility>(e); v && *v != want) *world.get_mut<eng::Visibility>(e) = want;
 }
 
+}  // namespace
+
 void loading_bar(eng::World& world) {
   std::optional<eng::Entity>& shown_for = world.local<std::optional<eng::Entity>>();
-  if (!state::campaign_loading_screen_flag().load()) {
+  if (!state::campaign_loading_screen_held(world)) {
     shown_for.reset();
     return;
   }
   const bool done = read_ahead_done();
   const auto* movie = world.try_resource<cinematic::Cinematic>();
   if (!movie || movie->entities.empty()) {
-    if (done) state::campaign_loading_screen_flag() = false;
+    if (done) world.init_resource<state::CampaignLoadingScreen>().held = false;
     return;
   }
   const eng::Entity root = movie->entities.front();
@@ -119,12 +121,14 @@ void loading_bar(eng::World& world) {
   eng::log::info("campaign: into {} (movie at frame {} of {})", level,
                  movie->shown_frame ? fmt::format("Some({})", *movie->shown_frame) : std::string("None"),
                  movie->frame_count);
-  state::campaign_loading_screen_flag() = false;
+  world.init_resource<state::CampaignLoadingScreen>().held = false;
   cinematic::stop_cinematic(world);
 }
 
+namespace {
+
 void campaign_loading_end(eng::World& world) {
-  state::campaign_loading_screen_flag() = false;
+  world.init_resource<state::CampaignLoadingScreen>().held = false;
   world.remove_resource<LoadingStarted>();
 }
 
@@ -185,9 +189,9 @@ std::string loading_movie_name(std::string_view level) {
 }
 
 void campaign_loading_systems(eng::App& app) {
-  app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start);
-  app.add_systems(eng::Update, loading_bar).in_set(state::Phase::Input);
-  app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end);
+  app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start).writes<state::CampaignLoadingScreen>();
+  app.add_systems(eng::Update, loading_bar).in_set(state::Phase::Input).writes<state::CampaignLoadingScreen>();
+  app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end).writes<state::CampaignLoadingScreen>();
 }
 
 }  // namespace campaign::loading

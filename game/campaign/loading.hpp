@@ -41,6 +41,10 @@ float loading_bar_percent(float t, bool done);
 // The movie that plays while a level loads.
 std::string loading_movie_name(std::string_view level);
 
+// The bar's system: while the campaign's loading screen is held, the bar
+// over the loading movie, and the release once the read is done and the
+// movie ends or is skipped.
+void loading_bar(eng::World& world);
 // Adds the loading systems (entering Loading, the bar each frame, leaving Loading).
 void campaign_loading_systems(eng::App& app);
 

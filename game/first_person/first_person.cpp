@@ -85,6 +85,7 @@ void first_person_add_systems(eng::App& app) {
       .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<hq::HubActive>()
       .reads<hq::HubArmed>();
 }
 

@@ -1,4 +1,3 @@
-#include "game/hq/process_wide.hpp"
 #include "game/bots/record.hpp"
 #include "game/hq/hub.hpp"
 
@@ -6,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
@@ -37,6 +37,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_engine/hooks.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -59,12 +60,7 @@
 namespace hq {
 namespace {
 
-std::atomic<bool> g_active{false};
-std::atomic<std::int32_t> g_station{-1};
-std::atomic<float> g_exposure{0.0f};
-std::atomic<bool> g_use{false};
-
-bool hub_running(const eng::World&) { return g_active.load(std::memory_order_acquire); }
+bool hub_running(const eng::World& world) { return hub_active(world); }
 
 void start_from_switch(eng::App& app) {
   const auto value = ::base::env_text("TARNWICK_HQ");
@@ -78,7 +74,7 @@ void start_from_switch(eng::App& app) {
 // ---- lifecycle ----
 
 void set_hub_active(eng::World& world, bool on) {
-  g_active.store(on, std::memory_order_release);
+  world.init_resource<HubActive>().on = on;
   world.init_resource<bots::record::RecordingHeld>().on = on;
 }
 
@@ -100,9 +96,9 @@ void hub_spawn_points(eng::World& world) {
 }
 
 void hub_exit(eng::World& world) {
-  g_station.store(-1);
-  g_exposure.store(0.0f);
-  const bool was_active = g_active.load(std::memory_order_acquire);
+  world.init_resource<HubStationAt>().station = -1;
+  world.init_resource<settings_apply::ExposureOffset>().stops = 0.0f;
+  const bool was_active = hub_active(world);
   set_hub_active(world, false);
   if (was_active && world.has_resource<wardrobe::camera::ThirdPersonView>()) {
     auto& view = world.resource_mut<wardrobe::camera::ThirdPersonView>();
@@ -143,7 +139,8 @@ void hub_exposure(eng::World& world) {
   if (!eye || !spatial) return;
   const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
   const float dt = world.resource<eng::Time>().delta_secs();
-  g_exposure.store(exposure_step(g_exposure.load(), target, dt));
+  float& offset = world.init_resource<settings_apply::ExposureOffset>().stops;
+  offset = exposure_step(offset, target, dt);
 }
 
 void hub_health_guard(eng::World& world) {
@@ -173,7 +170,7 @@ void hub_use_input(eng::World& world) {
   std::optional<bool> held;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
     if (slot.slot == 0 && input.active) {
-      if (input.key_pressed(eng::KeyCode::KeyF)) g_use.store(true);
+      if (input.key_pressed(eng::KeyCode::KeyF)) world.init_resource<HubUsePress>().pressed = true;
       held = input.key_held(eng::KeyCode::KeyF) && !armed;
     }
   if (held) world.init_resource<HubUseHeld>().on = *held;
@@ -181,12 +178,12 @@ void hub_use_input(eng::World& world) {
 
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.
-  const std::uint32_t phase = reveal::reveal_phase().load();
+  const std::uint32_t phase = reveal_shown(world).phase;
   if (phase == 3 || phase == 4 || reveal_near(world)) {
-    g_station.store(-1);
+    world.init_resource<HubStationAt>().station = -1;
     return;
   }
-  const bool pressed = g_use.exchange(false);
+  const bool pressed = std::exchange(world.init_resource<HubUsePress>().pressed, false);
   std::optional<glm::vec3> pos;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
     pos = tf.translation;
@@ -195,12 +192,12 @@ void hub_stations(eng::World& world) {
   if (!pos) return;
   const glm::vec2 at(pos->x / models::kInchesToMetres, -pos->z / models::kInchesToMetres);
   const auto station = station_in_reach(at);
-  g_station.store(station.value_or(-1));
+  world.init_resource<HubStationAt>().station = station.value_or(-1);
   const state::UiFocus focus = state::ui_focus_of(world);
   const bool menus_closed = !focus.menu_open;
   if (!station) {
     // A use press away from every station goes to the travel pad the player stands on.
-    if (pressed && menus_closed && base::travel_current_pad().load() != -1)
+    if (pressed && menus_closed && world.init_resource<base::TravelPadAt>().current != -1)
       world.init_resource<TravelRequest>().raised = true;
     return;
   }
@@ -227,8 +224,8 @@ void base_build(eng::World& world) {
 
 void base_remove(eng::World& world) {
   world.init_resource<HubArmed>().on = false;
-  base::set_hub_hud_share({});
-  base::travel_current_pad().store(-1);
+  world.init_resource<base::HubHudShare>() = {};
+  world.init_resource<base::TravelPadAt>().current = -1;
   if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
 }
 
@@ -322,7 +319,8 @@ void base_sounds(eng::World& world) {
 void travel_pads(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
   bool& request = world.init_resource<TravelRequest>().raised;
-  const auto dest = base::travel_step(world.resource<base::Base>().player_pos, request);
+  const auto dest =
+      base::travel_step(world.resource<base::Base>().player_pos, request, world.init_resource<base::TravelPadAt>());
   if (!dest) return;
   const auto player = single_local_player(world);
   if (!player) return;
@@ -345,16 +343,16 @@ void travel_pads(eng::World& world) {
 
 void base_hud_share(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
-  base::set_hub_hud_share(base::hud_share_step(world.resource_mut<base::Base>()));
+  world.init_resource<base::HubHudShare>() = base::hud_share_step(world.resource_mut<base::Base>());
 }
 
 void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
 
 // The hub's part of the local player's input filter.
 void hub_input_context(eng::World& world) {
-  const bool armed = hub_armed(world);
-  splitscreen::update_input_context(world, [armed](splitscreen::InputContext& context) {
-    context.hub.hub = hub_active().load();
+  const bool armed = hub_armed(world), active = hub_active(world);
+  splitscreen::update_input_context(world, [armed, active](splitscreen::InputContext& context) {
+    context.hub.hub = active;
     context.hub.training_area = armed;
   });
 }
@@ -374,11 +372,6 @@ std::optional<eng::Entity> single_local_player(eng::World& world) {
   }
   return found;
 }
-
-std::atomic<bool>& hub_active() { return g_active; }
-std::atomic<std::int32_t>& hub_station_at() { return g_station; }
-std::atomic<float>& hub_exposure_offset() { return g_exposure; }
-std::atomic<bool>& hub_use_pressed() { return g_use; }
 
 state::MatchConfig hub_match_config() {
   state::MatchConfig config;
@@ -421,11 +414,15 @@ void HqPlugin::build(eng::App& app) {
   app.add_message<StationUsed>();
   app.add_message<BestTimesChanged>();
   start_from_switch(app);
-  // In the hub the colour grading's exposure follows open sky or cover.
-  if (!app.world().has_resource<settings_apply::SettingsHooks>()) app.init_resource<settings_apply::SettingsHooks>();
-  app.world().resource_mut<settings_apply::SettingsHooks>().hub_exposure = [] {
-    return hub_active().load() ? hub_exposure_offset().load() : 0.0f;
-  };
+  // In the hub the colour grading's exposure follows open sky or cover
+  // (settings_apply::ExposureOffset, eased by hub_exposure).
+  app.init_resource<settings_apply::ExposureOffset>();
+  app.init_resource<HubActive>();
+  app.init_resource<HubStationAt>();
+  app.init_resource<HubUsePress>();
+  app.init_resource<reveal::RevealShown>();
+  app.init_resource<base::TravelPadAt>();
+  app.init_resource<base::HubHudShare>();
   app.init_resource<HubArmed>();
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
@@ -433,6 +430,7 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hub_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
+      .reads<HubActive>()
       .reads<HubArmed>()
       .reads<splitscreen::InputContext>();
   app.add_systems(eng::Update, hqrun_fire_input)
@@ -444,8 +442,14 @@ void HqPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
-      .before(world::load_world);
-  app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
+      .before(world::load_world)
+      .writes<HubActive>();
+  app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world)
+      .after(hub_enter_flag)
+      .writes<HubActive>();
+  app.add_systems(eng::OnEnter(GameState::InGame), base_build)
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
@@ -454,29 +458,52 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
-      .run_if(hub_running);
+      .run_if(hub_running)
+      .reads<HubActive>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Phase::Present)
       .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(hub_running);
+      .run_if(hub_running)
+      .reads<HubActive>()
+      .reads<reveal::RevealShown>();
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
       .in_set(state::Phase::Input)
-      .run_if(hub_running);
-  app.add_systems(eng::OnExit(GameState::InGame), hub_exit);
-  app.add_systems(eng::OnExit(GameState::InGame), base_remove).writes<HubArmed>();
-  app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit).writes<RevealNear>();
+      .run_if(hub_running)
+      .reads<HubActive>();
+  app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
+      .writes<HubActive>()
+      .writes<HubStationAt>()
+      .writes<settings_apply::ExposureOffset>();
+  app.add_systems(eng::OnExit(GameState::InGame), base_remove)
+      .writes<HubArmed>()
+      .writes<base::HubHudShare>()
+      .writes<base::TravelPadAt>();
+  app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit)
+      .writes<RevealNear>()
+      .writes<reveal::RevealShown>();
   // The view switch and the use input see the player's place of the frame before.
   app.add_systems(eng::Update, hub_view_switch)
       .in_set(state::Phase::Input)
       .before(base_frame)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<HubArmed>();
-  app.add_systems(eng::Update, {hub_dim_sun, hub_exposure}).in_set(state::Phase::Input).run_if(hub_running);
-  app.add_systems(eng::PreUpdate, hub_health_guard).in_set(state::Phase::Input).run_if(hub_running);
-  app.add_systems(eng::PostUpdate, hub_health_restore).in_set(state::Phase::Present).run_if(hub_running);
+  app.add_systems(eng::Update, hub_dim_sun).in_set(state::Phase::Input).run_if(hub_running).reads<HubActive>();
+  // The grading shows the exposure of the frame before.
+  app.add_systems(eng::Update, hub_exposure)
+      .in_set(state::Phase::Input)
+      .after(settings_apply::apply_color_grading)
+      .run_if(hub_running)
+      .reads<HubActive>()
+      .writes<settings_apply::ExposureOffset>();
+  app.add_systems(eng::PreUpdate, hub_health_guard).in_set(state::Phase::Input).run_if(hub_running).reads<HubActive>();
+  app.add_systems(eng::PostUpdate, hub_health_restore)
+      .in_set(state::Phase::Present)
+      .run_if(hub_running)
+      .reads<HubActive>();
   // The use input, then the stations, then the reveal, one after another:
   // the reveal sees this frame's use key, the stations the reveal's last frame.
   app.add_systems(eng::Update, hub_use_input)
@@ -484,14 +511,22 @@ void HqPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .before(base_frame)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<HubArmed>()
-      .writes<HubUseHeld>();
+      .writes<HubUseHeld>()
+      .writes<HubUsePress>();
   app.add_systems(eng::Update, hub_stations)
       .in_set(state::Phase::Input)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<RevealNear>()
+      .reads<reveal::RevealShown>()
+      .reads<base::TravelPadAt>()
+      .reads<HubUsePress>()
+      .writes<HubUsePress>()
+      .writes<HubStationAt>()
       .writes<TravelRequest>();
   app.add_systems(eng::Update, reveal::supply_reveal)
       .in_set(state::Phase::Input)
@@ -499,8 +534,11 @@ void HqPlugin::build(eng::App& app) {
       .after(hub_stations)
       .after(splitscreen::InputGathered::Gather)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<HubUseHeld>()
-      .writes<RevealNear>();
+      .writes<HubUsePress>()
+      .writes<RevealNear>()
+      .writes<reveal::RevealShown>();
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)
@@ -508,6 +546,7 @@ void HqPlugin::build(eng::App& app) {
       .in_set(HubSet::Frame)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
+      .reads<HubActive>()
       .writes<HubArmed>();
   app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,
                                 course_timer, targets_animate, base_apply_poses})
@@ -516,6 +555,7 @@ void HqPlugin::build(eng::App& app) {
       .after(base_frame)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<HubArmed>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
@@ -524,15 +564,19 @@ void HqPlugin::build(eng::App& app) {
       .after(hub_stations)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
+      .reads<HubActive>()
       .reads<TravelRequest>()
-      .writes<TravelRequest>();
+      .writes<TravelRequest>()
+      .writes<base::TravelPadAt>();
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
       .in_set(state::Phase::React)
       .chain()
       .after(travel_pads)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
-      .reads<HubArmed>();
+      .reads<HubActive>()
+      .reads<HubArmed>()
+      .writes<base::HubHudShare>();
 }
 
 }  // namespace hq

@@ -1,8 +1,7 @@
 #pragma once
 // The headquarters hub: an ordinary match on the training level without
 // bots or limits in which the player cannot die. `Headquarters` marks a
-// requested or running hub; the process-wide values below mirror it for code
-// without the ECS world (menus, HUD, settings, input).
+// requested or running hub; hq::HubActive (game/hq/hub_flags.hpp) says it runs.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -27,9 +26,6 @@ struct HubSpawn {
 
 // The map the hub plays on.
 inline constexpr const char* kHubMap = state::kDefaultMap;
-
-// hub_active, hub_use_pressed, hub_station_at and hub_exposure_offset:
-// game/match_exit/process_wide.hpp.
 
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);

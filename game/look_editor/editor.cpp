@@ -174,8 +174,10 @@ void look_editor_keys(eng::World& world) {
   const bool step_up = k.pressed(KeyCode::ArrowRight) || right;
   const bool step_down = k.pressed(KeyCode::ArrowLeft) || left;
   const std::int32_t d = step_up == step_down ? 0 : (step_up ? 1 : -1);
-  if (repeat_step(editor, d, now)) look_row_set(row, live, stepped_value(spec, look_row_value(row, live).value, d));
-  if (a && spec.kind == ValueKind::OnOff) look_row_set(row, live, 1.0f - std::round(look_row_value(row, live).value));
+  if (repeat_step(editor, d, now))
+    look_row_set(row, live, stepped_value(spec, look_row_value(row, live).value, d), editor.water_found);
+  if (a && spec.kind == ValueKind::OnOff)
+    look_row_set(row, live, 1.0f - std::round(look_row_value(row, live).value), editor.water_found);
   if (k.just_pressed(KeyCode::Delete) || x) look_row_reset(row);
   if ((k.pressed(KeyCode::ControlLeft) && k.just_pressed(KeyCode::KeyS)) || y) {
     editor.note = look_file_save(editor.save_showcase);
@@ -187,7 +189,7 @@ void look_editor_keys(eng::World& world) {
     const bool h = k.pressed(KeyCode::KeyH);
     if (h != look_hold().load()) {
       if (h) look_hold().store(true);
-      else if (!look_hold_button().load()) look_hold().store(false);
+      else if (!editor.hold_button) look_hold().store(false);
     }
   }
 }
@@ -199,7 +201,8 @@ void look_slider_drag(eng::World& world) {
   for (auto [e, track, state] : world.query<const Track, const BtnState>())
     if (state.pressed && state.cursor_x && track.row < LOOK_ROWS.size())
       sets.emplace_back(track.row, slider_value(LOOK_ROWS[track.row], live, *state.cursor_x));
-  for (const auto& [row, value] : sets) look_row_set(row, live, value);
+  const bool water_found = world.resource<Editor>().water_found;
+  for (const auto& [row, value] : sets) look_row_set(row, live, value, water_found);
 }
 
 void look_editor_buttons(eng::World& world) {
@@ -216,10 +219,10 @@ void look_editor_buttons(eng::World& world) {
     if (state.changed && state.pressed) acted.push_back(btn);
   }
   if (hold_pressed) {
-    look_hold_button().store(true);
+    editor.hold_button = true;
     look_hold().store(true);
   } else {
-    look_hold_button().store(false);
+    editor.hold_button = false;
     if (hold_changed) look_hold().store(false);
   }
   for (const Btn& b : acted) {

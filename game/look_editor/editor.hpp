@@ -28,6 +28,10 @@ struct Editor {
   bool open = false;
   bool rebuild = false;
   bool save_showcase = false;
+  // The panel's hold button is down (the H key's release leaves the hold on).
+  bool hold_button = false;
+  // The water look found water materials on the current map.
+  bool water_found = false;
 };
 
 enum class BtnKind : std::uint8_t { Tab, ResetRow, Save, ResetMap, Hold, SaveAs, Close, FlyCam };

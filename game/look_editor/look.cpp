@@ -118,14 +118,6 @@ const std::array<LookRow, 44> LOOK_ROWS = {{
 }};
 
 std::atomic<bool>& look_hold() { return tune::stock_look_shown(); }
-std::atomic<bool>& look_hold_button() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-std::atomic<bool>& look_water_found() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 std::string look_key_for_map(std::string_view key, std::string_view map) {
   std::string out;
@@ -177,8 +169,8 @@ std::optional<float> look_row_stored(const LookRow& row, const LookLive& live, f
   return std::max(std::min(x, hi), lo);
 }
 
-bool look_water_editable() {
-  if (look_water_found().load(std::memory_order_relaxed)) return true;
+bool look_water_editable(bool water_found) {
+  if (water_found) return true;
   const auto* preset = atmos::climate::climate_showcase_preset();
   return preset && preset->ocean;
 }
@@ -200,10 +192,10 @@ RowValue look_row_value(std::uint32_t row_index, const LookLive& live) {
   return {false, tune::tune_peek(key, row.default_value)};
 }
 
-void look_row_set(std::uint32_t row_index, const LookLive& live, float value) {
+void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bool water_found) {
   if (row_index >= LOOK_ROWS.size()) return;
   const LookRow& row = LOOK_ROWS[row_index];
-  const auto stored = look_row_stored(row, live, value, look_water_editable());
+  const auto stored = look_row_stored(row, live, value, look_water_editable(water_found));
   if (!stored) return;
   const std::string map = state::current_map_name();
   tune::overlay_set(look_key_for_map(row.key, map), *stored);

@@ -54,8 +54,9 @@ struct LookLive {
   float wetness = 0.0f;
 };
 
-// The flags the look editor drives (look_hold, look_hold_button,
-// look_water_found): game/look_editor/process_wide.hpp.
+// The hold (look_hold, the tuning store's stock-look flag):
+// game/look_editor/process_wide.hpp; the hold button and the water found
+// are the editor's own (Editor).
 
 // `key` with every "{m}" replaced by `map`.
 std::string look_key_for_map(std::string_view key, std::string_view map);
@@ -72,7 +73,7 @@ std::optional<float> look_row_stored(const LookRow& row, const LookLive& live, f
 
 // Whether water rows can change: water was found on the map or the showcase
 // preset has an ocean.
-bool look_water_editable();
+bool look_water_editable(bool water_found);
 
 struct RowValue {
   bool held = false;  // the look layer holds the row's key
@@ -83,8 +84,8 @@ struct RowValue {
 RowValue look_row_value(std::uint32_t row, const LookLive& live);
 // Stores a row's value for the current map; a new sun bearing or elevation
 // also stores the other one's live value when the layer lacks it (the sun
-// override needs both).
-void look_row_set(std::uint32_t row, const LookLive& live, float value);
+// override needs both). Water rows change only while look_water_editable(water_found).
+void look_row_set(std::uint32_t row, const LookLive& live, float value, bool water_found);
 // Removes the row's key from the look layer.
 void look_row_reset(std::uint32_t row);
 

@@ -218,7 +218,7 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
   live.elevation = 30.0f;
   const std::uint32_t bearing = row_index("sun.azimuth.{m}");
   EXPECT_EQ(look_row_value(bearing, live).value, 120.0f) << "the live bearing";
-  look_row_set(bearing, live, 37.0f);
+  look_row_set(bearing, live, 37.0f, false);
   EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"sun.azimuth.mp_looktest", 37.0f}, {"sun.elevation.mp_looktest", 30.0f}}));
   const RowValue held = look_row_value(bearing, live);
   EXPECT_TRUE(held.held);
@@ -229,14 +229,13 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
   // A row without a live source shows the value without the look, or its default.
   const std::uint32_t cover = row_index("sky.cover.{m}");
   EXPECT_EQ(look_row_value(cover, live).value, 0.5f);
-  look_row_set(cover, live, 0.2f);
+  look_row_set(cover, live, 0.2f, false);
   EXPECT_EQ(tune::tune_get("sky.cover.mp_looktest", 0.5f), 0.2f);
   look_hold().store(true);
   EXPECT_EQ(tune::tune_get("sky.cover.mp_looktest", 0.5f), 0.5f) << "the hold shows the look without the layer";
 
   // Water rows do nothing without water on the map.
-  look_water_found().store(false);
-  look_row_set(row_index("water.tint.{m}"), live, 0.5f);
+  look_row_set(row_index("water.tint.{m}"), live, 0.5f, false);
   EXPECT_EQ(tune::overlay_copy().count("water.tint.mp_looktest"), 0u);
 }
 

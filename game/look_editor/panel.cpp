@@ -95,7 +95,7 @@ void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor&
   for (std::uint32_t p = 0; p < kLookPageCount; ++p)
     spawn_look_button(cmds, p < 4 ? tabs : tabs2, kLookPages[p], BtnKind::Tab, p, p == editor.page);
 
-  const bool water = look_water_editable();
+  const bool water = look_water_editable(editor.water_found);
   const std::vector<std::uint32_t> rows = page_rows(editor.page);
   for (std::uint32_t pos = 0; pos < rows.size(); ++pos) {
     const std::uint32_t row = rows[pos];
@@ -161,7 +161,7 @@ void look_panel_refresh(eng::World& world) {
   const auto override_dir = atmos::climate::map_sun_override();
   in.sun_far_from_baked =
       tod && tod->map_sun && override_dir && !in.rebaked && degrees_between(tod->map_sun->direction, *override_dir) > 15.0f;
-  in.water_editable = look_water_editable();
+  in.water_editable = look_water_editable(editor.water_found);
   in.weather_runs = weather && weather->active;
   in.hold = look_hold().load();
   std::string notes = panel_notes(in);

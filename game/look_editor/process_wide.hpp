@@ -1,13 +1,11 @@
 #pragma once
-// The tools layer's process-wide flags: the look editor's, which the tuning
-// store's stock-look flag backs (tune::stock_look_shown, read by tune_get on
-// any thread).
+// The tools layer's process-wide state: only the look editor's hold, which
+// is the tuning store's stock-look flag (tune::stock_look_shown, in
+// game/state/process_wide.hpp): tune_get reads it from any thread, the
+// loaders' included. The editor's other flags are its Editor resource.
 #include <atomic>
 
 namespace look_editor {
-// The flags the look editor drives. The hold flag is the tuning store's
-// stock-look flag: while set, tune_get skips the look layer.
+// While set, tune_get skips the look layer (the editor shows the stock look).
 std::atomic<bool>& look_hold();
-std::atomic<bool>& look_hold_button();
-std::atomic<bool>& look_water_found();
 }  // namespace look_editor

@@ -105,7 +105,7 @@ void water_look(eng::World& world) {
     s = WaterLookState{};
     s.seen_map = true;
     s.map_changes = changes;
-    look_water_found().store(false);
+    world.init_resource<Editor>().water_found = false;
   }
   auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
   if (!materials) return;
@@ -118,7 +118,7 @@ void water_look(eng::World& world) {
       if (p.water_color.w >= 1.0f) s.list.push_back({id, {p.water_color, p.water_env, p.sun_dir}});
     });
     if (s.list.empty()) return;
-    look_water_found().store(true);
+    world.init_resource<Editor>().water_found = true;
   }
   const std::string map = state::current_map_name();
   const float first_w = s.list.front().copied.water_color.w;

@@ -229,7 +229,7 @@ void layout_retry_on_stream(eng::World& world) {
   if (!editor.waiting || st.generation == editor.stream_generation) return;
   editor.stream_generation = st.generation;
   editor.layout_changed = true;
-  if (!editor.open && !hq::hub_active().load(std::memory_order_relaxed)) raise_nav_rebuild();
+  if (!editor.open && !hq::hub_active(world)) raise_nav_rebuild();
 }
 
 void layout_register_placed_fx(eng::World& world) {
@@ -912,7 +912,7 @@ void map_editor_panel_refresh(eng::World& world) {
   const std::size_t page = matches.empty() ? 0 : std::min(editor.page, pages - 1);
   PanelData d;
   d.map_name =
-      hq::hub_active().load(std::memory_order_relaxed) ? std::string("HEADQUARTERS") : state::current_map_name();
+      hq::hub_active(world) ? std::string("HEADQUARTERS") : state::current_map_name();
   d.category = editor.category;
   d.searching = editor.searching;
   if (editor.searching) d.search_label = "Search: " + editor.search + "_";

@@ -133,10 +133,10 @@ TEST(LoadingScreen, CampaignFlagHoldsItBack) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin(StatePlugin(GameState::Loading));
-  campaign_loading_screen_flag() = true;
+  app.world().resource_mut<CampaignLoadingScreen>().held = true;
   for (int i = 0; i < 6; ++i) app.update();
   EXPECT_EQ(app.world().resource<const eng::State<GameState>>().get(), GameState::Loading);
-  campaign_loading_screen_flag() = false;
+  app.world().resource_mut<CampaignLoadingScreen>().held = false;
   for (int i = 0; i < 4; ++i) app.update();
   EXPECT_EQ(app.world().resource<const eng::State<GameState>>().get(), GameState::InGame);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // What the layers above the settings appliers lend them (resource,
 // optional; each owner fills its own part in its plugin): the menus' store
-// the player edits, the key names the bindings show, and the headquarters
-// hub's exposure. A part left empty reads as no menus, no key names and no
-// hub.
+// the player edits and the key names the bindings show. A part left empty
+// reads as no menus and no key names.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +24,13 @@ struct SettingsHooks {
   // The display name of the first key a binding text names; none when it
   // names none.
   std::optional<std::string> (*first_key_name)(std::string_view binding_text) = nullptr;
-  // The exposure (EV) the hub adds to the colour grading now (0 outside it).
-  float (*hub_exposure)() = nullptr;
+};
+
+// Resource: the exposure (EV) added to the colour grading now, which the
+// headquarters hub eases towards open sky or cover (0 outside it). Written
+// by the hub, read by the colour grading.
+struct ExposureOffset {
+  float stops = 0;
 };
 
 }  // namespace settings_apply

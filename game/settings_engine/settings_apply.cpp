@@ -115,6 +115,8 @@ void mute_when_unfocused(eng::World& world) {
   audio::mixer_levels().master.store(*level, std::memory_order_relaxed);
 }
 
+}  // namespace
+
 void apply_color_grading(eng::World& world) {
   struct Local {
     bool in_force = false;
@@ -122,8 +124,8 @@ void apply_color_grading(eng::World& world) {
   Local& local = world.local<Local>();
   const Settings& s = world.resource<Settings>();
   // In the headquarters hub the exposure follows open sky or cover.
-  const auto* hooks = world.try_resource<SettingsHooks>();
-  const float exposure = grading_exposure(s) + (hooks && hooks->hub_exposure ? hooks->hub_exposure() : 0.0f);
+  const auto* offset = world.try_resource<ExposureOffset>();
+  const float exposure = grading_exposure(s) + (offset ? offset->stops : 0.0f);
   const float warmth = tune::map_tune_warmth(tunable::kWarmth);
   const float tint = tune::map_tune_tint(tunable::kTint);
   const float contrast = tune::map_tune_unset(tunable::kContrast);
@@ -149,6 +151,8 @@ void apply_color_grading(eng::World& world) {
   }
   local.in_force = in_force;
 }
+
+namespace {
 
 void apply_shadows(eng::World& world) {
   struct Local {
@@ -438,8 +442,10 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .in_set(SettingsSet::Applied)
       .writes<AppliedSettings>()
       .in_set(state::Phase::Input);
-  app.add_systems(eng::Update, {apply_color_grading, apply_shadows, apply_camera_effects,
-                                apply_prop_shadows_and_draw_distance, apply_window_settings})
+  app.init_resource<ExposureOffset>();
+  app.add_systems(eng::Update, apply_color_grading).in_set(state::Phase::Input).reads<ExposureOffset>();
+  app.add_systems(eng::Update,
+                  {apply_shadows, apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_window_settings})
       .in_set(state::Phase::Input);
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)

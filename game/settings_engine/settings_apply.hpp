@@ -22,6 +22,10 @@ struct SettingsApplyPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
+// The colour grading's system: the settings' exposure plus ExposureOffset,
+// the map's warmth and tint; the hub's exposure runs after it.
+void apply_color_grading(eng::World& world);
+
 // The visibility range a static model had before the draw distance scaled
 // it, so that every scaling starts from the unscaled range.
 struct BaseRange {

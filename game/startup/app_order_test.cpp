@@ -24,18 +24,23 @@
 #include "engine/core/required_set.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/name_tags.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
@@ -74,6 +79,16 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::RevealNear", eng::type_id<hq::RevealNear>()},
       {"hq::HubUseHeld", eng::type_id<hq::HubUseHeld>()},
       {"hq::TravelRequest", eng::type_id<hq::TravelRequest>()},
+      {"hq::HubActive", eng::type_id<hq::HubActive>()},
+      {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
+      {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
+      {"settings_apply::ExposureOffset", eng::type_id<settings_apply::ExposureOffset>()},
+      {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
+      {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
+      {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},
+      {"ui::chat::ChatInput", eng::type_id<ui::chat::ChatInput>()},
+      {"ui::chat::ChatEchoes", eng::type_id<ui::chat::ChatEchoes>()},
+      {"ui::hud::NameTagStore", eng::type_id<ui::hud::NameTagStore>()},
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},

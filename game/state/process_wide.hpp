@@ -1,17 +1,16 @@
 #pragma once
-// The vocabulary layer's process-wide flags. Each is one value for the
-// whole program by the game's own definition, written by one feature and
-// read by others (the tuning store from any thread).
+// The vocabulary layer's process-wide flags: only what other threads read.
+// The tuning store is read from any thread (the loaders' included), so the
+// flags that steer its reads cannot live in the world. The campaign's hold
+// on the loading screen is a resource (state::CampaignLoadingScreen).
 #include <atomic>
 
-namespace state {
-// Raised by the campaign while its own loading screen holds the generic one back.
-std::atomic<bool>& campaign_loading_screen_flag();
-}  // namespace state
-
 namespace tune {
-// Raised by the look editor while it shows the base game's stock look: tune_get skips the look layer.
+// Raised by the look editor while it shows the base game's stock look:
+// tune_get, on any thread, skips the look layer.
 std::atomic<bool>& stock_look_shown();
-// Raised at start-up when a test switch is set: all game sound stays silent.
+// Raised at start-up, before any schedule runs, when a test switch is set:
+// all game sound stays silent and the tuning store's writes, from any
+// thread, add no lines. Not changed after start-up.
 std::atomic<bool>& quiet_test_run();
 }  // namespace tune

@@ -5,14 +5,14 @@
 
 namespace state {
 
-std::atomic<bool>& campaign_loading_screen_flag() {
-  static std::atomic<bool> flag{false};
-  return flag;
+bool campaign_loading_screen_held(const eng::World& world) {
+  const auto* screen = world.try_resource<CampaignLoadingScreen>();
+  return screen && screen->held;
 }
 
 void loading_screen_advance(eng::World& world) {
   auto& frames = world.resource_mut<LoadingScreenFrames>();
-  if (campaign_loading_screen_flag().load()) {
+  if (campaign_loading_screen_held(world)) {
     frames.drawn = 0;
     return;
   }
@@ -34,10 +34,12 @@ void StatePlugin::build(eng::App& app) {
     app.configure_sets(schedule, {Phase::Input, Phase::Simulate, Phase::React, Phase::Present}).chain();
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
+  app.init_resource<CampaignLoadingScreen>();
   app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames);
   app.add_systems(eng::Update, loading_screen_advance)
       .run_if(eng::in_state(GameState::Loading))
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<CampaignLoadingScreen>();
 }
 
 }  // namespace state

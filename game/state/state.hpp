@@ -9,8 +9,12 @@
 
 namespace state {
 
-// campaign_loading_screen_flag, raised while the campaign's own loading
-// screen holds the generic one back: game/state/process_wide.hpp.
+// Resource: raised by the campaign while its own loading screen holds the
+// generic one back; the generic screen neither draws nor counts frames.
+struct CampaignLoadingScreen {
+  bool held = false;
+};
+bool campaign_loading_screen_held(const eng::World& world);
 
 // Frames of the loading screen drawn since Loading was entered (or since
 // the campaign released it).

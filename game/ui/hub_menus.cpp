@@ -42,7 +42,7 @@ std::vector<float> best_times_load(const ui::StatsStore& stats, std::uint32_t co
 namespace ui {
 namespace {
 
-bool hub_running(const eng::World&) { return hq::hub_active().load(std::memory_order_acquire); }
+bool hub_running(const eng::World& world) { return hq::hub_active(world); }
 
 void hub_station_menus(eng::World& world) {
   for (const hq::StationUsed& used : world.read<hq::StationUsed>())
@@ -83,6 +83,7 @@ void hub_menus_register(eng::App& app) {
       .after(hq::HubSet::Frame)
       .before(hud::hud_update)
       .run_if(hub_running)
+      .reads<hq::HubActive>()
       .writes<UiState, hq::base::Base>();
 }
 

@@ -1,4 +1,4 @@
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/state/phase.hpp"
 
@@ -76,7 +76,7 @@ float match_now(const eng::World& world) {
   return t ? t->elapsed_secs() : 0.0f;
 }
 
-bool hub_on() { return hq::hub_active().load(); }
+bool hub_on(const eng::World& world) { return hq::hub_active(world); }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32
   ctx.players = splitscreen::local_player_count();
   ctx.now = match_now(world);
   ctx.match_start = combat::match_start_time(world);
-  ctx.hub = hub_on();
+  ctx.hub = hub_on(world);
   return menu_responses_apply(state, slot, facts, ctx, state_class_resolver());
 }
 
@@ -199,7 +199,7 @@ void spawn_class_menu_open(eng::World& world) {
   close_all_menus(*state);
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));
-  if (hub_on() || campaign::campaign_active_flag()) return;
+  if (hub_on(world) || campaign::campaign_active_flag()) return;
   const std::uint32_t players = splitscreen::local_player_count();
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
@@ -235,7 +235,7 @@ void ingame_menu_input(eng::World& world) {
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
   // The hub leaves through its own request handling.
-  if (state->leave_match_requested && !hub_on()) {
+  if (state->leave_match_requested && !hub_on(world)) {
     state->leave_match_requested = false;
     close_all_menus(*state);
     drop_local_player_uis(*state);
@@ -250,7 +250,7 @@ void ingame_menu_input(eng::World& world) {
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
   if (state->open.empty() && !state->escape_handled && !facts.awaiting && escape) {
     state->active_slot = 0;
-    menu_open(*state, pause_menu_name(hub_on()));
+    menu_open(*state, pause_menu_name(hub_on(world)));
   }
   const bool open = !state->open.empty();
   if (open || local.menu_was_open) {
@@ -306,7 +306,8 @@ void ingame_menus_register(eng::App& app) {
       .after(MenuSet::MenuInput)
       .after(tdm::match_end)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
-      .reads<combat::MatchStart>();
+      .reads<combat::MatchStart>()
+      .reads<hq::HubActive>();
 }
 
 }  // namespace ui::ingame

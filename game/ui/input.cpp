@@ -1,4 +1,3 @@
-#include "game/hq/process_wide.hpp"
 #include "game/ui/input.hpp"
 #include "game/hq/hub.hpp"
 #include "game/ui/pause_menus.hpp"
@@ -382,7 +381,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
       menu_run_script(state, top.menu->on_esc, top.name);
     }
   } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.open.empty() && state.in_match &&
-             hq::hub_active().load()) {
+             state.in_hub) {
     // The hub's pause.
     menu_open(state, kHqPauseMenu);
   } else if (editing_at_start && state.edit_menu && f.pressed(left)) {

@@ -1,4 +1,3 @@
-#include "game/hq/process_wide.hpp"
 #include "game/ui/menu.hpp"
 #include "game/hq/hub.hpp"
 #include "game/ui/pause_menus.hpp"
@@ -528,7 +527,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     } else if (lower == "settingsback") {
       if (state.in_match && state.open.empty()) {
         state.menu_player = 0;
-        menu_open(state, pause_menu_name(hq::hub_active().load()));
+        menu_open(state, pause_menu_name(state.in_hub));
       }
     } else if (lower == "savegameshow" || lower == "savegamehide") {
       menu_set_item_visible(state, ctx, arg(args, 0), campaign_save_exists() == (lower == "savegameshow"));

@@ -26,12 +26,16 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/ui/hud/name_tags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/game_state.hpp"
@@ -219,6 +223,8 @@ void ui_input_update(eng::World& world) {
                       });
     if (!same) world.resource_mut<UiState>().connected_devices = std::move(devices);
   }
+  if (const bool hub = hq::hub_active(world); world.resource<UiState>().in_hub != hub)
+    world.resource_mut<UiState>().in_hub = hub;
   MenuInputFrame frame = input_frame(world);
   MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
   if (result.start_campaign) {
@@ -245,7 +251,7 @@ void ui_input_update(eng::World& world) {
   }
   if (result.start_map) {
     // Leaving the hub for another match: no menu stays open over the new one.
-    if (hq::hub_active().load()) {
+    if (hq::hub_active(world)) {
       auto& state = world.resource_mut<UiState>();
       // Bounded: a close script may open another menu.
       for (std::size_t n = 2 * state.open.size() + 4; n > 0 && !state.open.empty(); --n)
@@ -292,7 +298,7 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
 
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
-  if (state::campaign_loading_screen_flag().load()) return;
+  if (state::campaign_loading_screen_held(world)) return;
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
@@ -355,7 +361,7 @@ void ui_draw_system(eng::World& world) {
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
   const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_flag().load();
+                       menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
@@ -705,7 +711,13 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(eng::in_state(GameState::Frontend));
-  app.add_systems(eng::Update, loading_screen).in_set(state::Phase::Input).run_if(eng::in_state(GameState::Loading)).reads<settle::SettleGate>();
+  // The generic screen sees whether the campaign held it back the frame before.
+  app.add_systems(eng::Update, loading_screen)
+      .in_set(state::Phase::Input)
+      .before(campaign::loading::loading_bar)
+      .run_if(eng::in_state(GameState::Loading))
+      .reads<settle::SettleGate>()
+      .reads<state::CampaignLoadingScreen>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).in_set(state::Phase::Present).run_if(not_in_game);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
   app.add_systems(eng::Update, match_ui_content_load)
@@ -726,6 +738,7 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_input_frontend)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<hq::HubActive>()
       .writes<splitscreen::LocalPlayers>();
   hud::hud_register(app);
   match_menu_settings_register(app);
@@ -751,18 +764,22 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
              settings_apply::AppliedSettings, flycam::Flycam>()
+      .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
+             hud::NameTagStore>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+      .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState>();
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<settle::SettleGate>()
+      .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)

@@ -1,4 +1,5 @@
 #include "game/ui/split_menus.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart, splitscreen::LocalPlayers>();
+      .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>();
 }
 
 }  // namespace ui::split_menus

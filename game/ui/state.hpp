@@ -243,6 +243,9 @@ struct UiState {
   std::optional<std::string> pending_map;
   bool start_hub = false, start_campaign = false, quit_requested = false;
   bool in_match = false;
+  // The match is the headquarters hub's (hq::HubActive), kept by the menus'
+  // input each frame: the pause and Escape open the hub's own menu.
+  bool in_hub = false;
   std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
   // Set by the settings screen's page switching, taken by the next settings page that opens.
   bool settings_page_switched = false;

@@ -214,7 +214,7 @@ void update_own_body(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float alpha = 1.0f - std::exp(-dt / 0.1f);
   const auto* killcam = world.try_resource<killcam::Killcam>();
-  const bool hub_running = hq::hub_active().load(std::memory_order_relaxed), hub_armed = hq::hub_armed(world);
+  const bool hub_running = hq::hub_active(world), hub_armed = hq::hub_armed(world);
   const campaign::CampaignFlags camp = campaign::campaign_flags();
   const bool suppressed = !fp_switch(Switch::Body) || (killcam && killcam->replay.has_value()) ||
                           world.has_resource<tdm::SpectatorMode>() || bodycam::bodycam_style(world) ||

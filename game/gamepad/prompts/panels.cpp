@@ -1,4 +1,4 @@
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/gamepad/prompts/panels.hpp"
 
 #include "base/env.hpp"
@@ -112,7 +112,7 @@ void pad_hint_visibility(eng::World& world) {
   f.menu_open = state::ui_focus_of(world).menu_open;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
-  f.hub = hq::hub_active().load();
+  f.hub = hq::hub_active(world);
   f.cover_play = cover_play();
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
   const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
@@ -129,7 +129,8 @@ void PromptsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<hq::HubActive>();
 }
 
 }  // namespace gamepad::prompts

@@ -170,14 +170,13 @@ struct BestTimesBoard {
   float x = 0, y = 0, z = 0;
   std::vector<std::string> lines;
 };
+// Resource: what the HUD shows of the training base this frame (empty
+// outside the hub), written by the base's frame.
 struct HubHudShare {
   std::optional<std::string> timer, line, notice;
   std::vector<BestTimesBoard> boards;
 };
 // What the HUD shows for this frame; clears an expired notice from the base.
 HubHudShare hud_share_step(Base& base);
-// A copy of the published record (empty outside the hub).
-HubHudShare hub_hud_share();
-void set_hub_hud_share(HubHudShare share);
 
 }  // namespace hq::base

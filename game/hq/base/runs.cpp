@@ -51,11 +51,6 @@ std::vector<std::size_t> stage_targets(const Base& base, const char* trigger) {
   return out;
 }
 
-::base::SharedGuarded<HubHudShare>& shared_record() {
-  static ::base::SharedGuarded<HubHudShare> record;
-  return record;
-}
-
 }  // namespace
 
 std::string run_time_text(float seconds) {
@@ -242,10 +237,5 @@ HubHudShare hud_share_step(Base& base) {
   return out;
 }
 
-HubHudShare hub_hud_share() { return shared_record().get_or({}); }
-void set_hub_hud_share(HubHudShare share) {
-  auto w = shared_record().write();
-  *w = std::move(share);
-}
 
 }  // namespace hq::base

@@ -15,9 +15,6 @@ constexpr TravelPad kPads[] = {
     {"Obstacle Course", 300, -2230, 16, 270}, {"Helipad", -2750, -2700, 16, 220},
 };
 
-std::atomic<std::int64_t> g_current{-1};
-std::atomic<std::uint32_t> g_destination{0};
-
 }  // namespace
 
 std::span<const TravelPad> travel_pads() { return kPads; }
@@ -40,20 +37,17 @@ glm::vec3 travel_start(std::size_t d) {
 
 float travel_height(std::optional<float> hit) { return hit ? 2.9464f - *hit + 0.0254f : 0.4318f; }
 
-std::atomic<std::int64_t>& travel_current_pad() { return g_current; }
-std::atomic<std::uint32_t>& travel_destination() { return g_destination; }
-
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request) {
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at) {
   if (!game_pos) return std::nullopt;
   const auto pad = travel_pad_at(*game_pos);
   if (!pad) {
-    g_current.store(-1);
+    at.current = -1;
     request = false;
     return std::nullopt;
   }
-  if (g_current.exchange(*pad) != *pad) g_destination.store(static_cast<std::uint32_t>((*pad + 1) % 6));
+  if (std::exchange(at.current, *pad) != *pad) at.destination = static_cast<std::uint32_t>((*pad + 1) % 6);
   if (!std::exchange(request, false)) return std::nullopt;
-  return g_destination.load() % 6;
+  return at.destination % 6;
 }
 
 }  // namespace hq::base

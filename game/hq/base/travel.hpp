@@ -1,7 +1,6 @@
 #pragma once
 // The hub's travel pads: six spots between which the use key moves the
 // player. Pad positions are game inches, yaws degrees.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,16 +25,18 @@ glm::vec3 travel_start(std::size_t d);
 // below the start, else 17 inches.
 float travel_height(std::optional<float> hit);
 
-// Process-wide (kept beside the pads: a namespace hq::base in the shared
-// header would hide ::base from the rest of hq): the travel pad the hub's
-// player stands on (-1 none) and the destination it offers, written by the
-// pads and read by the hub's use key and the HUD.
-std::atomic<std::int64_t>& travel_current_pad();
-std::atomic<std::uint32_t>& travel_destination();
+// Resource: the travel pad the hub's player stands on (-1 none) and the
+// destination it offers, written by the pads and read by the hub's use key
+// and the HUD.
+struct TravelPadAt {
+  std::int64_t current = -1;
+  std::uint32_t destination = 0;
+};
 
 // One frame of the pads for the player at `game_pos` (none: no position):
 // the destination pad to travel to, when the raised `request` is taken on a
-// pad. The request is lowered on a pad and off every pad alike.
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request);
+// pad. The request is lowered on a pad and off every pad alike; `at` follows
+// the pad stood on.
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at);
 
 }  // namespace hq::base

@@ -7,15 +7,6 @@
 namespace hq::base {
 namespace {
 
-struct Reset {
-  Reset() { clear(); }
-  ~Reset() { clear(); }
-  static void clear() {
-    travel_current_pad().store(-1);
-    travel_destination().store(0);
-  }
-};
-
 TEST(TravelPads, StandingOnAPad) {
   const std::pair<glm::vec3, std::optional<std::int64_t>> cases[] = {
       {{17, -1081, 16}, 0},         {{17 + 40, -1081, 16}, 0},  {{17 + 40.5f, -1081, 16}, std::nullopt},
@@ -26,26 +17,26 @@ TEST(TravelPads, StandingOnAPad) {
 }
 
 TEST(TravelPads, DestinationWrapsAndRequestsNeedAPad) {
-  Reset reset;
+  TravelPadAt at;
   bool request = false;
-  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request));
-  EXPECT_EQ(travel_current_pad().load(), 2);
-  EXPECT_EQ(travel_destination().load(), 3u);  // the Rifle Range offers the Frag Pit
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request, at));
+  EXPECT_EQ(at.current, 2);
+  EXPECT_EQ(at.destination, 3u);  // the Rifle Range offers the Frag Pit
   EXPECT_STREQ(travel_pads()[3].name, "Frag Pit");
-  travel_destination().store(4);  // scrolled
-  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request));
-  EXPECT_EQ(travel_destination().load(), 4u);  // the same pad keeps the choice
+  at.destination = 4;  // scrolled
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16), request, at));
+  EXPECT_EQ(at.destination, 4u);  // the same pad keeps the choice
   request = true;
-  EXPECT_EQ(travel_step(glm::vec3(3552, -905, 16), request), 4u);
+  EXPECT_EQ(travel_step(glm::vec3(3552, -905, 16), request, at), 4u);
   EXPECT_FALSE(request);
-  EXPECT_FALSE(travel_step(glm::vec3(-2750, -2700, 16), request));
-  EXPECT_EQ(travel_destination().load(), 0u);  // the Helipad offers the Hangar
+  EXPECT_FALSE(travel_step(glm::vec3(-2750, -2700, 16), request, at));
+  EXPECT_EQ(at.destination, 0u);  // the Helipad offers the Hangar
   // Off every pad a raised request is discarded.
   request = true;
-  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16), request));
-  EXPECT_EQ(travel_current_pad().load(), -1);
+  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16), request, at));
+  EXPECT_EQ(at.current, -1);
   EXPECT_FALSE(request);
-  EXPECT_FALSE(travel_step(std::nullopt, request));
+  EXPECT_FALSE(travel_step(std::nullopt, request, at));
 }
 
 TEST(TravelPads, ArrivalPoint) {

@@ -1,10 +1,9 @@
-#include "game/hq/process_wide.hpp"
 #include "game/hq/reveal/reveal.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -36,11 +35,6 @@ namespace {
 
 constexpr float kDeg90 = std::numbers::pi_v<float> / 2;
 
-std::atomic<std::uint32_t> g_phase{0};
-std::atomic<float> g_hold_progress{0};
-std::atomic<float> g_time{0};
-std::mutex g_entries_lock;
-std::vector<RevealEntry> g_entries;
 
 // The call-in hold time, kept between frames.
 struct HoldTime {
@@ -49,25 +43,17 @@ struct HoldTime {
 
 glm::vec3 horizontal(glm::vec3 v) { return {v.x, 0, v.z}; }
 
+// Takes the hub's use press (the one-shot latch).
+bool take_use_press(eng::World& world) { return std::exchange(world.init_resource<HubUsePress>().pressed, false); }
+
 bool use_held(const eng::World& world) {
   const auto* held = world.try_resource<HubUseHeld>();
   return held && held->on;
 }
 
+RevealShown& shown_mut(eng::World& world) { return world.init_resource<RevealShown>(); }
+
 }  // namespace
-
-std::atomic<std::uint32_t>& reveal_phase() { return g_phase; }
-std::atomic<float>& reveal_hold_progress() { return g_hold_progress; }
-std::atomic<float>& reveal_time() { return g_time; }
-
-std::vector<RevealEntry> reveal_entries() {
-  std::lock_guard lock(g_entries_lock);
-  return g_entries;
-}
-void set_reveal_entries(std::vector<RevealEntry> entries) {
-  std::lock_guard lock(g_entries_lock);
-  g_entries = std::move(entries);
-}
 
 bool hold_step(float& hold, float dt, std::uint32_t unopened, bool held, bool blocked) {
   hold = unopened > 0 && held && !blocked ? hold + dt : 0.0f;
@@ -211,7 +197,7 @@ void call_in(eng::World& world, float t, glm::vec3 player, float view_yaw) {
   drop.facing = place.facing;
   drop.phase_started_at = t;
   world.insert_resource(std::move(drop));
-  g_phase.store(1);
+  shown_mut(world).phase = 1;
   effect_at(world, "impacts/large_brick", place.rest + glm::vec3(0, 0.1524f, 0));
   play_at(world, "grenade_bounce_default", tf.translation);
 }
@@ -233,7 +219,7 @@ void supply_reveal(eng::World& world) {
     const bool blocked = state::ui_focus_of(world).menu_open;
     float& hold = world.resource_mut<HoldTime>().seconds;
     const bool fire = hold_step(hold, dt, unopened, use_held(world), blocked);
-    g_hold_progress.store(std::min(hold / 0.6f, 1.0f));
+    shown_mut(world).hold_progress = std::min(hold / 0.6f, 1.0f);
     if (!fire) return;
     const auto* view = world.get<movement::ViewAngles>(*player);
     call_in(world, t, pos, view ? view->yaw : 0.0f);
@@ -241,7 +227,7 @@ void supply_reveal(eng::World& world) {
   }
 
   Drop& drop = world.resource_mut<Drop>();
-  const std::uint32_t phase = g_phase.load();
+  const std::uint32_t phase = reveal_shown(world).phase;
   const eng::Entity crate = drop.crate_entity;
   if (phase == 1) {
     const float u = t - drop.phase_started_at;
@@ -249,7 +235,7 @@ void supply_reveal(eng::World& world) {
     const glm::vec3 at = rising_translation(drop.rest, g);
     set_crate(world, crate, at, rising_rotation(drop.yaw, g, u));
     if (g >= 1) {
-      g_phase.store(2);
+      shown_mut(world).phase = 2;
       play_at(world, "claymore_plant", at);
     }
     return;
@@ -258,7 +244,7 @@ void supply_reveal(eng::World& world) {
     const glm::vec2 d(pos.x - drop.rest.x, pos.z - drop.rest.z);
     const bool near = glm::length(d) < 2.794f;
     world.init_resource<RevealNear>().on = near;
-    if (!near || !hub_use_pressed().exchange(false)) return;
+    if (!near || !take_use_press(world)) return;
     std::vector<Reward> rewards;
     supply::with_supply_state([&](supply::SupplyState& s) {
       for (const auto& r : supply::open_supply_drop(s)) rewards.push_back({r.character, r.key, r.is_new, reward_tier(r)});
@@ -283,14 +269,14 @@ void supply_reveal(eng::World& world) {
             .id();
     world.resource_mut<Drop>().light = light;
     world.init_resource<RevealNear>().on = false;
-    g_phase.store(3);
+    shown_mut(world).phase = 3;
     eng::log::info("headquarters: supply drop opened ({} rewards)", world.resource<Drop>().rewards.size());
     play_at(world, "claymore_plant", rest);
     return;
   }
   if (phase == 3 || phase == 4) {
     const float u = t - drop.phase_started_at;
-    g_time.store(u);
+    shown_mut(world).time = u;
     set_crate(world, crate, drop.rest, tremble_rotation(drop.yaw, u));
     if (!drop.burst_done && u >= 1.1f) {
       drop.burst_done = true;
@@ -300,22 +286,22 @@ void supply_reveal(eng::World& world) {
     }
     Drop& d = world.resource_mut<Drop>();
     for (std::string_view sound : announce(d.rewards, u, d.announced)) play_at(world, sound, std::nullopt);
-    set_reveal_entries(entries_at(world.resource<Drop>().rewards, u));
+    shown_mut(world).entries = entries_at(world.resource<Drop>().rewards, u);
     if (phase == 3) {
-      hub_use_pressed().store(false);  // presses before the end are dropped
-      if (reveal_complete(u, world.resource<Drop>().rewards.size())) g_phase.store(4);
+      world.init_resource<HubUsePress>().pressed = false;  // presses before the end are dropped
+      if (reveal_complete(u, world.resource<Drop>().rewards.size())) shown_mut(world).phase = 4;
       return;
     }
-    if (!hub_use_pressed().exchange(false)) return;
+    if (!take_use_press(world)) return;
     auto cmds = world.commands();
     cmds.entity(*player).remove<RevealMark>().remove<viewmodel::PutAway>();
     for (eng::Entity e : hide_set(world)) cmds.entity(e).insert(eng::Visibility::Inherited);
-    set_reveal_entries({});
+    shown_mut(world).entries = {};
     Drop& closing = world.resource_mut<Drop>();
     closing.phase_started_at = t;
     if (closing.light) cmds.despawn(*closing.light);
     closing.light.reset();
-    g_phase.store(5);
+    shown_mut(world).phase = 5;
     return;
   }
   if (phase == 5) {
@@ -324,13 +310,13 @@ void supply_reveal(eng::World& world) {
     if (s >= 1) {
       world.commands().despawn(crate);
       world.remove_resource<Drop>();
-      g_phase.store(0);
+      shown_mut(world).phase = 0;
     }
   }
 }
 
 void reveal_camera(eng::World& world) {
-  const std::uint32_t phase = g_phase.load();
+  const std::uint32_t phase = reveal_shown(world).phase;
   if ((phase != 3 && phase != 4) || !world.has_resource<Drop>()) return;
   const Drop& drop = world.resource<Drop>();
   const float u = world.resource<eng::Time>().elapsed_secs() - drop.phase_started_at;
@@ -352,11 +338,11 @@ void reveal_camera(eng::World& world) {
 }
 
 void supply_reveal_exit(eng::World& world) {
-  g_phase.store(0);
+  shown_mut(world).phase = 0;
   if (auto* near = world.try_resource_mut<RevealNear>()) near->on = false;
-  g_hold_progress.store(0);
-  g_time.store(0);
-  set_reveal_entries({});
+  shown_mut(world).hold_progress = 0;
+  shown_mut(world).time = 0;
+  shown_mut(world).entries = {};
   if (world.has_resource<Drop>()) world.remove_resource<Drop>();
   if (world.has_resource<HoldTime>()) world.remove_resource<HoldTime>();
 }

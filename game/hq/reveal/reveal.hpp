@@ -4,7 +4,7 @@
 // camera swings in front of it, the crate trembles and bursts and the three
 // rewards are revealed one after another; a last use closes it and it sinks
 // away. The HUD reads the phase, the prompt flag, the hold progress and the
-// reward entries published here.
+// reward entries from the resources in game/hq/hub_flags.hpp.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/match_exit/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 
 namespace hq::reveal {
 
@@ -48,17 +48,8 @@ struct Drop {
   unsigned announced = 0;
 };
 
-struct RevealEntry {
-  bool character = false;
-  std::string key;
-  bool is_new = false, shown = false;
-  float age = 0;  // seconds since its reveal; negative before
-  std::uint8_t tier = 0;  // the reward's rarity, 0 to 3, for its card
-};
-
-// reveal_phase, reveal_hold_progress and reveal_time: game/match_exit/process_wide.hpp.
-std::vector<RevealEntry> reveal_entries();
-void set_reveal_entries(std::vector<RevealEntry> entries);
+// The phase, the hold progress, the clock and the cards the HUD shows:
+// hq::reveal::RevealShown (game/hq/hub_flags.hpp).
 
 // The call-in hold: grows by dt while a drop waits, use is held and
 // nothing blocks, else restarts; true (and restarted) when it reaches 0.6 s.

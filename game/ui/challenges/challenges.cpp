@@ -1,4 +1,5 @@
 #include "game/ui/challenges/challenges.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/challenges/tracking.hpp"
 
@@ -181,7 +182,8 @@ void challenges_register(eng::App& app) {
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
+      .reads<hq::HubActive>();
 }
 
 }  // namespace ui::challenges

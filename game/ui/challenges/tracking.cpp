@@ -1,4 +1,5 @@
 #include "game/ui/challenges/tracking.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -495,7 +496,8 @@ void challenge_tracking_register(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
+      .reads<hq::HubActive>();
 }
 
 }  // namespace ui::challenges

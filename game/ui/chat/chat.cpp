@@ -70,7 +70,7 @@ bool free_for_all() { return combat::match_mode() == combat::kModeFreeForAll; }
 
 // Sends a typed line: the pending echo, the bots' stream, the network and the local log.
 void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
-  pending_chat_echoes().with([&](EchoList& list) { list.emplace_back(me.name, text); });
+  world.init_resource<ChatEchoes>().pending.emplace_back(me.name, text);
   world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
   world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
   world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all() ? kNoTeam : me.team});
@@ -87,14 +87,10 @@ void set_shown(eng::World& world, eng::Entity e, bool on) {
 
 }  // namespace
 
-base::Guarded<EchoList>& pending_chat_echoes() {
-  static base::Guarded<EchoList> list;
-  return list;
-}
 
-std::atomic<bool>& chat_open() {
-  static std::atomic<bool> open{false};
-  return open;
+bool chat_line_open(const eng::World& world) {
+  const auto* input = world.try_resource<ChatInput>();
+  return input && input->text.has_value();
 }
 
 
@@ -188,8 +184,7 @@ ChatEnd chat_edit(std::string& text, std::span<const ChatKey> keys) {
 void chat_reset(eng::World& world) {
   world.resource_mut<ChatLog>().lines.clear();
   world.resource_mut<ChatInput>().text.reset();
-  chat_open().store(false);
-  pending_chat_echoes().with([](EchoList& list) { list.clear(); });
+  world.init_resource<ChatEchoes>().pending.clear();
 }
 
 void spawn_chat_panel(eng::World& world) {
@@ -232,12 +227,11 @@ void collect_chat_lines(eng::World& world) {
   std::vector<ChatMessage> incoming;
   for (const ChatMessage& m : world.read<ChatMessage>()) incoming.push_back(m);
   std::vector<ChatMessage> shared;
-  pending_chat_echoes().with([&](EchoList& list) {
-    for (const bots::chat::ChatMessage& m : world.read<bots::chat::ChatMessage>()) {
-      if (!take_pending_echo(list, m.name, m.text)) continue;
-      shared.push_back({m.name, m.text, eng::Entity::null(), m.team_only, false, ffa ? kNoTeam : m.team});
-    }
-  });
+  EchoList& pending = world.init_resource<ChatEchoes>().pending;
+  for (const bots::chat::ChatMessage& m : world.read<bots::chat::ChatMessage>()) {
+    if (!take_pending_echo(pending, m.name, m.text)) continue;
+    shared.push_back({m.name, m.text, eng::Entity::null(), m.team_only, false, ffa ? kNoTeam : m.team});
+  }
   // Lines from other players over the network: outside input, cleaned before they are kept.
   for (const netplay::ChatLine& l : world.read<netplay::ChatLine>()) {
     if (!l.remote) continue;
@@ -266,7 +260,6 @@ void chat_input(eng::World& world) {
     if (!t && !y) return;
     input.team = y && !free_for_all();
     input.text = std::string();
-    chat_open().store(true);
     return;
   }
   // Typed text first, then the editing keys in the order they came.
@@ -283,7 +276,6 @@ void chat_input(eng::World& world) {
   const std::string text(base::trim_unicode(*input.text));
   const bool team_only = input.team;
   input.text.reset();
-  chat_open().store(false);
   if (end == ChatEnd::Drop || text.empty()) return;
   if (const auto me = local_sender(world)) send_line(world, *me, text, team_only);
 }
@@ -368,7 +360,6 @@ void chat_test_script(eng::World& world) {
     auto& input = world.resource_mut<ChatInput>();
     input.team = false;
     input.text = "on my way";
-    chat_open().store(true);
     step = 6;
     return;
   }
@@ -378,8 +369,7 @@ void chat_test_script(eng::World& world) {
     if (input.text) {
       const std::string text(base::trim_unicode(*input.text));
       input.text.reset();
-      chat_open().store(false);
-      send_line(world, *me, text, input.team);
+          send_line(world, *me, text, input.team);
       eng::log::info("chat test: sent {}", text);
     }
     step = 7;
@@ -410,21 +400,29 @@ void ui_chat_register(eng::App& app) {
   app.add_message<eng::TextInput>();
   app.init_resource<ChatLog>();
   app.init_resource<ChatInput>();
-  app.add_systems(eng::OnEnter(GameState::InGame), {chat_reset, spawn_chat_panel});
+  app.init_resource<ChatEchoes>();
+  app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<ChatInput>().writes<ChatEchoes>();
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_chat_panel).after(chat_reset);
   app.add_systems(eng::PreUpdate, chat_swallow_input)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
-      .run_if([](const eng::World&) { return chat_open().load(); });
+      .run_if(chat_line_open)
+      .reads<ChatInput>();
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .reads<flycam::Flycam>();
+      .reads<flycam::Flycam>()
+      .writes<ChatInput>()
+      .reads<ChatEchoes>()
+      .writes<ChatEchoes>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)
         .before(collect_chat_lines)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .writes<ChatInput>()
+        .writes<ChatEchoes>();
 }
 
 }  // namespace ui::chat

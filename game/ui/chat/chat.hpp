@@ -21,7 +21,6 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "game/match_exit/process_wide.hpp"
-#include "game/ui/process_wide.hpp"
 
 namespace eng {
 class World;
@@ -73,8 +72,12 @@ struct InputText {};
 
 // Lines the local player sent whose copy on the bots' stream has not come by yet.
 using EchoList = std::vector<std::pair<std::string, std::string>>;
-base::Guarded<EchoList>& pending_chat_echoes();
-// chat_open (set while the input line is open): game/ui/process_wide.hpp.
+// Resource: the pending echoes, added by the sends and taken by the lines' collection.
+struct ChatEchoes {
+  EchoList pending;
+};
+// The input line is open (ChatInput holds a line); the input suspension follows it.
+bool chat_line_open(const eng::World& world);
 // chat_enabled (TARNWICK_CHAT, the bots' chatter switch): game/bots/chat.hpp.
 
 // Drops the first pending entry equal to (name, text) and answers false (the

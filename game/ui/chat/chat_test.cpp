@@ -137,6 +137,7 @@ struct ChatWorld {
     w.init_resource<eng::ButtonInput<eng::KeyCode>>();
     w.init_resource<ChatLog>();
     w.init_resource<ChatInput>();
+    w.init_resource<ChatEchoes>();
     w.spawn(combat::Pawn{"Me"}, player::LocalPlayer{});
     combat::set_match_mode(0);
     chat_reset(w);
@@ -150,7 +151,7 @@ struct ChatWorld {
 
 TEST(ChatLog, CollectsTheStreamsAndDropsTheOwnEcho) {
   ChatWorld cw;
-  pending_chat_echoes().with([](EchoList& l) { l.emplace_back("Me", "on my way"); });
+  cw.w.resource_mut<ChatEchoes>().pending.emplace_back("Me", "on my way");
   cw.w.send(ChatMessage{"Me", "on my way", eng::Entity::null(), false, false, 0});
   cw.w.send(bots::chat::ChatMessage{"Me", "on my way", 0, false});  // the echo
   cw.w.send(bots::chat::ChatMessage{"Bot", "gg", 1, false});
@@ -159,7 +160,7 @@ TEST(ChatLog, CollectsTheStreamsAndDropsTheOwnEcho) {
   cw.w.send(netplay::ChatLine{"Me", "sent out", 0, false, false});  // our own line on its way out
   cw.w.run_system(collect_chat_lines);
   EXPECT_EQ(cw.logged(), (std::vector<std::string>{"Me: on my way", "Bot: gg", "Remote: hello"}));
-  EXPECT_TRUE(pending_chat_echoes().get_or({}).empty());
+  EXPECT_TRUE(cw.w.resource<ChatEchoes>().pending.empty());
 }
 
 
@@ -182,25 +183,25 @@ TEST(ChatInput, OpensTypesAndSendsOnce) {
   ASSERT_TRUE(cw.w.resource<ChatInput>().text);
   EXPECT_EQ(*cw.w.resource<ChatInput>().text, "");
   EXPECT_FALSE(cw.w.resource<ChatInput>().team);
-  EXPECT_TRUE(chat_open().load());
+  EXPECT_TRUE(chat_line_open(cw.w));
   frame(cw, {}, "  push\x01 B  ", {eng::KeyCode::Enter});
   EXPECT_FALSE(cw.w.resource<ChatInput>().text);
-  EXPECT_FALSE(chat_open().load());
+  EXPECT_FALSE(chat_line_open(cw.w));
   // The line went to the bots' stream, the network and the local log, with one pending echo.
   cw.w.run_system([](eng::World& w) {
     for (const auto& m : w.read<bots::chat::ChatMessage>()) w.resource_mut<ChatLog>().lines.push_back({{m.name, "bots:" + m.text}, 0});
     for (const auto& m : w.read<netplay::ChatLine>()) w.resource_mut<ChatLog>().lines.push_back({{m.name, "net:" + m.text}, 0});
   });
   EXPECT_EQ(cw.logged(), (std::vector<std::string>{"Me: bots:push B", "Me: net:push B"}));
-  EXPECT_EQ(pending_chat_echoes().get_or({}), (EchoList{{"Me", "push B"}}));
+  EXPECT_EQ(cw.w.resource<ChatEchoes>().pending, (EchoList{{"Me", "push B"}}));
   // Y in free-for-all opens a line to everybody; a line of blanks sends nothing.
   chat_reset(cw.w);
   combat::set_match_mode(combat::kModeFreeForAll);
   frame(cw, {eng::KeyCode::KeyY}, "y", {});
   EXPECT_FALSE(cw.w.resource<ChatInput>().team);
   frame(cw, {}, "   ", {eng::KeyCode::Enter});
-  EXPECT_FALSE(chat_open().load());
-  EXPECT_TRUE(pending_chat_echoes().get_or({}).empty());
+  EXPECT_FALSE(chat_line_open(cw.w));
+  EXPECT_TRUE(cw.w.resource<ChatEchoes>().pending.empty());
   combat::set_match_mode(0);
 }
 

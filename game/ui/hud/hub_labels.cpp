@@ -57,13 +57,14 @@ std::string unit_text(float scaled) { return fmt::format("{:.0f}", scaled); }
 
 HubShared hub_shared_now(const eng::World& world) {
   HubShared s;
-  s.hub_active = hq::hub_active().load();
+  s.hub_active = hq::hub_active(world);
   s.in_armed_area = hq::hub_armed(world);
-  s.reveal_phase = hq::reveal::reveal_phase().load();
+  s.reveal_phase = hq::reveal_shown(world).phase;
   s.drop_ready = hq::reveal_near(world);
-  s.hold_progress = hq::reveal::reveal_hold_progress().load();
-  if (const std::int32_t at = hq::hub_station_at().load(); at >= 0) s.station = static_cast<std::uint32_t>(at);
-  if (hq::base::travel_current_pad().load() >= 0) s.destination = hq::base::travel_destination().load();
+  s.hold_progress = hq::reveal_shown(world).hold_progress;
+  if (const std::int32_t at = hq::hub_station_at(world); at >= 0) s.station = static_cast<std::uint32_t>(at);
+  if (const auto* pad = world.try_resource<hq::base::TravelPadAt>(); pad && pad->current >= 0)
+    s.destination = pad->destination;
   s.unopened_drops = ::supply::with_supply_state([](::supply::SupplyState& st) { return st.unopened_drops; });
   // The call-in is held on the use key.
   s.supply_key = settings_apply::activate_key_name();
@@ -98,8 +99,9 @@ std::optional<std::pair<std::string, float>> hud_hq_shared_view(const HubShared&
   return std::pair{"Hold " + key + " to call in a Supply Drop (" + count + ")", hub.hold_progress};
 }
 
-HubCourseState hud_hq_course_state() {
-  hq::base::HubHudShare share = hq::base::hub_hud_share();
+HubCourseState hud_hq_course_state(const eng::World& world) {
+  const auto* published = world.try_resource<hq::base::HubHudShare>();
+  hq::base::HubHudShare share = published ? *published : hq::base::HubHudShare{};
   return {std::move(share.timer), std::move(share.line), std::move(share.notice), std::move(share.boards)};
 }
 
@@ -187,7 +189,7 @@ void hud_hub_labels_draw(HudPainter& p, const std::optional<HubCamera>& camera, 
 }
 
 void hud_hub_labels(HudPainter& p, const eng::World& world, float) {
-  if (!hq::hub_active().load()) return;
+  if (!hq::hub_active(world)) return;
   std::optional<HubCamera> camera;
   for (auto [e, cam, tf, proj] :
        world.query<const eng::Camera, const eng::GlobalTransform, const eng::PerspectiveProjection>(
@@ -204,9 +206,9 @@ void hud_hub_labels(HudPainter& p, const eng::World& world, float) {
   }
   std::optional<HubView> view;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
-    if (slot.slot == 0) view = HubView{input.device, !hq::reveal::reveal_entries().empty()};
+    if (slot.slot == 0) view = HubView{input.device, !hq::reveal_shown(world).entries.empty()};
   const HubShared hub = hub_shared_now(world);
-  hud_hub_labels_draw(p, camera, hud_hq_course_state(), hub, view, hub.reveal_phase);
+  hud_hub_labels_draw(p, camera, hud_hq_course_state(world), hub, view, hub.reveal_phase);
 }
 
 }  // namespace ui::hud

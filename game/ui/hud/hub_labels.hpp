@@ -48,7 +48,7 @@ struct HubCourseState {
   std::optional<std::string> title, subtitle, status;
   std::vector<hq::base::BestTimesBoard> boards;
 };
-HubCourseState hud_hq_course_state();
+HubCourseState hud_hq_course_state(const eng::World& world);
 
 // The camera the world labels are projected with: its position (metres) and
 // a projection to the painter's pixels (none behind the camera or outside).

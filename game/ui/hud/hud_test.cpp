@@ -7,7 +7,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/combat/combat.hpp"
 #include "game/hq/hub.hpp"
@@ -560,9 +560,9 @@ TEST(HudSwitches, HubAndScriptHiddenCompassReachTheDraw) {
   const HudSwitches plain = hud_read_switches(app.world());
   EXPECT_FALSE(plain.hub);
   EXPECT_FALSE(plain.hide_compass);
-  hq::hub_active().store(true);
+  app.world().insert_resource(hq::HubActive{true});
   const HudSwitches hub = hud_read_switches(app.world());
-  hq::hub_active().store(false);
+  app.world().insert_resource(hq::HubActive{false});
   EXPECT_TRUE(hub.hub);
   EXPECT_FALSE(hub.hide_compass);
   campaign::set_hud_hidden_by_script(true);

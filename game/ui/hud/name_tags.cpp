@@ -47,10 +47,6 @@ std::optional<eng::physics::RayHit> first_hit(const eng::World& world, const eng
 
 }  // namespace
 
-base::Guarded<NameTagStore>& name_tag_store() {
-  static base::Guarded<NameTagStore> store;
-  return store;
-}
 
 void sighting_update(Sighting& s, bool visible_now, float now) {
   if (visible_now) {
@@ -134,7 +130,8 @@ void hud_name_tags(eng::World& world) {
     pawns.push_back({e, &pawn, tf.translation + glm::vec3(0, mover.eye_height + kAnchorLift, 0), bot});
   }
 
-  name_tag_store().with([&](NameTagStore& store) {
+  {
+    NameTagStore& store = world.init_resource<NameTagStore>();
     std::vector<NameTag> tags;
     for (auto [cam, sc, g] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>()) {
       std::optional<eng::Entity> viewer;
@@ -186,7 +183,7 @@ void hud_name_tags(eng::World& world) {
     }
     sightings_prune(store.sightings, now);
     store.tags = std::move(tags);
-  });
+  }
 }
 
 }  // namespace ui::hud

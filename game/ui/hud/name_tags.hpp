@@ -49,11 +49,12 @@ struct Sighting {
   bool visible = false;
 };
 
+// Resource: the tags shown this frame and the sightings they follow,
+// written by hud_name_tags and read by the HUD's draw and its log.
 struct NameTagStore {
   std::vector<NameTag> tags;
   std::map<std::pair<std::uint64_t, eng::Entity>, Sighting> sightings;  // (view slot, pawn)
 };
-base::Guarded<NameTagStore>& name_tag_store();
 
 // One frame of a sighting: a newly visible pawn starts its first-seen time.
 void sighting_update(Sighting& s, bool visible_now, float now);

@@ -139,9 +139,8 @@ void hud_bot_labels(HudPainter& p, const HudInputs& in) {
   const auto icon = [&](std::uint32_t rank, std::uint32_t prestige) {
     return rank_icon_name(p.state, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
   };
-  name_tag_store().with([&](const NameTagStore& store) {
-    draw_name_tags(p, store.tags, in.slot, in.camera->position, project, icon);
-  });
+  if (const auto* store = in.world ? in.world->try_resource<NameTagStore>() : nullptr)
+    draw_name_tags(p, store->tags, in.slot, in.camera->position, project, icon);
 }
 
 std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {

@@ -1,4 +1,4 @@
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 
 #include <algorithm>
@@ -37,14 +37,14 @@ std::vector<next::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEnt
 bool reveal_overlay_on(bool hub, std::uint32_t phase) { return hub && (phase == 3 || phase == 4); }
 
 void hud_supply_reveal(eng::World& world) {
-  if (!reveal_overlay_on(hq::hub_active().load(), hq::reveal::reveal_phase().load())) return;
+  const hq::reveal::RevealShown& shown = hq::reveal_shown(world);
+  if (!reveal_overlay_on(hq::hub_active(world), shown.phase)) return;
   const auto* ui = world.try_resource<UiState>();
   auto* hud = world.try_resource_mut<HudState>();
   if (!ui || !hud) return;
-  const std::vector<hq::reveal::RevealEntry> entries = hq::reveal::reveal_entries();
-  const std::vector<next::RevealCard> cards = reveal_cards(entries);
+  const std::vector<next::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
-  next::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, hq::reveal::reveal_time().load());
+  next::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud

@@ -1,4 +1,4 @@
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/state/phase.hpp"
 
@@ -185,7 +185,7 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.campaign = campaign.level_running;
   sw.no_weapons = campaign.weapons_taken;
   sw.hide_compass = campaign::hud_hidden_by_script();
-  sw.hub = hq::hub_active().load(std::memory_order_relaxed);
+  sw.hub = hq::hub_active(world);
   sw.laptop_up = laptop_screen::laptop_screen_on(world);
   sw.networked = netplay::hud_netplay_flag();
   (void)world;
@@ -322,10 +322,9 @@ void hud_shown_log(eng::World& world) {
         i && (i->image.starts_with("waypoint_") || i->image.starts_with("compass_waypoint")) &&
         seen.objective_icons.insert(i->image).second)
       eng::log::info("hud: objective icon shown: {}", i->image);
-  name_tag_store().with([&](const NameTagStore& store) {
-    for (const NameTag& t : store.tags)
+  if (const auto* store = world.try_resource<NameTagStore>())
+    for (const NameTag& t : store->tags)
       if (seen.tags.insert(t.text).second) eng::log::info("hud: name tag shown: {}", t.text);
-  });
   const bool map = world.resource<HudState>().airstrike_map_drawn;
   if (map && !seen.map) eng::log::info("hud: airstrike map shown");
   seen.map = map;
@@ -338,6 +337,7 @@ void hud_register(eng::App& app) {
     assets->add_shader(std::string(kCompassShaderPath), std::string(compass_shader_source()));
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
+  app.init_resource<NameTagStore>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
       .writes<HudState>();
@@ -350,9 +350,13 @@ void hud_register(eng::App& app) {
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<HudState>();
-  app.add_systems(eng::Update, {hud_extra_view_feedback, hud_name_tags})
+  app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, hud_name_tags)
+      .in_set(state::Phase::Input)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<NameTagStore>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Phase::Input)
@@ -378,6 +382,7 @@ void hud_register(eng::App& app) {
         .after(hud_update)
         .before(hud_supply_reveal)
         .reads<HudState>()
+        .reads<NameTagStore>()
         .run_if(eng::in_state(GameState::InGame));
   laptop_screen::laptop_screen_register(app);
 }

@@ -1,4 +1,5 @@
 #include "game/ui/progression/attachment_unlocks.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 
 #include <spdlog/spdlog.h>
@@ -137,7 +138,8 @@ void attachment_unlocks_register(eng::App& app) {
   app.add_systems(eng::Update, notify_attachment_unlocks)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
+      .reads<hq::HubActive>();
 }
 
 }  // namespace ui::progression

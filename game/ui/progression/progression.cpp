@@ -327,8 +327,8 @@ void reset_progress(eng::World& world) {
 
 }  // namespace
 
-bool progression_runs(const eng::World&) {
-  return !campaign::campaign_flags().level_running && !hq::hub_active().load(std::memory_order_relaxed);
+bool progression_runs(const eng::World& world) {
+  return !campaign::campaign_flags().level_running && !hq::hub_active(world);
 }
 
 void stat_set(StatsStore& store, std::int32_t index, std::int32_t value) {
@@ -445,12 +445,17 @@ void progression_register(eng::App& app) {
   app.add_message<combat::Damage>();
   app.add_message<combat::Killed>();
   app.init_resource<Progress>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_progress);
+  // The summary's choice reads the hub flag as the last match left it: the
+  // reset runs before the match's content (where the hub raises its flag).
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_progress)
+      .before(MatchStartSet::Content)
+      .reads<hq::HubActive>();
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
+      .reads<hq::HubActive>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);

@@ -1,4 +1,4 @@
-#include "game/hq/process_wide.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/ui/progression/scripted_runs.hpp"
 #include "game/state/phase.hpp"
 
@@ -212,7 +212,7 @@ void run_notice_test(eng::World& world) {
       if (!ui || !ui->content) return;
       if (splitscreen::local_player_count() < 2) {
         ui->active_slot = 0;
-        menu_open(*ui, pause_menu_name(hq::hub_active().load()));
+        menu_open(*ui, pause_menu_name(hq::hub_active(world)));
       } else {
         set_local_player_team(*ui, 0, "class", 0);
         set_local_player_team(*ui, 1, "class", 0);
