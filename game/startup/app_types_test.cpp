@@ -79,6 +79,8 @@ struct Start {
 TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  // The same match each run: the bots' choices follow the seed.
+  Env seed("TARNWICK_SEED", "1");
   ::testing::ScratchDir scratch("app_types");
   Env profiles("TARNWICK_PROFILEDIR", (scratch.path() / "data").string().c_str());
   const std::string shots = (scratch.path() / "shots").string();
@@ -161,12 +163,12 @@ TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten
     if (read && !written) found[name] = "read, never written: " + *side.readers.begin();
   }
   for (const auto& [type, q] : queues) {
-    if (q.sent == 0)
-      for (const std::string& reader : q.readers) found["messages read by " + reader] = "none ever sent";
-    // The engine's queues are there for whoever wants them.
+    // The engine's queues are fed from the window and the devices (none in
+    // these headless runs) and are there for whoever wants them.
     const std::string& name = names[type];
-    if (q.readers.empty() && !name.starts_with(std::string(kMessages) + "eng::"))
-      found[name] = "sent, never read: " + *q.senders.begin();
+    if (name.starts_with(std::string(kMessages) + "eng::")) continue;
+    if (q.sent == 0 && !q.readers.empty()) found[name] = "none ever sent, read by " + *q.readers.begin();
+    if (q.readers.empty()) found[name] = "sent, never read: " + *q.senders.begin();
   }
   std::string unexplained, stale;
   for (const auto& [name, what] : found) {
