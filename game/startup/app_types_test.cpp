@@ -1,7 +1,8 @@
 // Every resource and component type of the running game has both sides:
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub and the
-// campaign mission) with the engine's access recording on: the plugins'
+// campaign mission, and a bots' match watched by a spectator) with the
+// engine's access recording on: the plugins'
 // build (what they insert) and every system run over the frames note what
 // they touch, and their presence tests (With and Without filters, has(),
 // count(), has_resource()) count as reads of the type. A type written and
@@ -72,10 +73,12 @@ struct Start {
   int frames = 120;
 };
 
-// Off in the suite until its list is sorted: short runs of each start leave
-// many types one-sided that a longer match fills (kills, pickups, streaks,
-// guests) and the renderer reads outside the game's systems; run it by hand
-// (--gtest_also_run_disabled_tests) to list them.
+// Off in the suite until its list is sorted: what is left one-sided is read
+// by systems that need a window, a renderer or an audio device (none in a
+// headless run), kept between frames by its one system (noted as written
+// only), set off by events a minute of bots rarely brings (grenades,
+// streaks, guests), or made by worker threads whose results may come a
+// frame late; run it by hand (--gtest_also_run_disabled_tests) to list them.
 TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
@@ -92,6 +95,7 @@ TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten
       {"bot match", {"--map", "mp_drillyard", "--bots", "4"}, {}, 3600},
       {"split screen", {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
        {{"TARNWICK_SPLITTEST", shots}}, 1200},
+      {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
       {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
   };
