@@ -167,6 +167,100 @@ TEST(AccessRecording, AReportNamesTheScheduleSystemPlaceAndType) {
   EXPECT_TRUE(lines[1].ends_with(") reads recorded::Gauge, not declared")) << lines[1];
 }
 
+// Presence tests and message traffic go to each system's presence list,
+// never to what it touched: the declared-access check stays as it was while
+// a check of which types have a reader sees them.
+struct Ping {
+  int n = 0;
+};
+void gauge_tested(eng::World& w) { (void)w.has_resource<Gauge>(); }
+void part_tested(eng::World& w) {
+  for (eng::Entity e : w.entities()) (void)w.has<Part>(e);
+}
+void parts_counted(eng::World& w) { (void)w.count<Part>(); }
+void lamps_with_parts(eng::World& w) { (void)w.query<const Lamp>(eng::With<Part>{}).count(); }
+void lamps_without_parts(eng::World& w) { (void)w.query<const Lamp>(eng::Without<Part>{}).count(); }
+void lamps_with_parts_or_changed_gauge(eng::World& w) {
+  (void)w.query<const Lamp>(eng::Or<eng::With<Part>, eng::Added<Unchecked>>{}).count();
+}
+void ping_sent(eng::World& w) { w.send(Ping{1}); }
+void ping_sent_later(eng::World& w) { w.commands().send(Ping{2}); }
+void pings_read(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) (void)p;
+}
+void pings_counted(eng::World& w) { (void)w.unread<Ping>(); }
+
+TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
+  struct Noted {
+    const char* type;
+    bool write;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(eng::App&)> add;
+    std::vector<Noted> presence;
+    std::vector<Noted> used;
+  };
+  const char* const kPing = "eng::Messages<recorded::Ping>";
+  const Case cases[] = {
+      {"has_resource", [](eng::App& a) { a.add_systems(eng::Update, gauge_tested); }, {{"recorded::Gauge", false}}, {}},
+      {"has", [](eng::App& a) { a.add_systems(eng::Update, part_tested); }, {{"recorded::Part", false}}, {}},
+      {"count", [](eng::App& a) { a.add_systems(eng::Update, parts_counted); }, {{"recorded::Part", false}}, {}},
+      {"a With filter", [](eng::App& a) { a.add_systems(eng::Update, lamps_with_parts); }, {{"recorded::Part", false}},
+       {{"recorded::Lamp", false}}},
+      {"a Without filter", [](eng::App& a) { a.add_systems(eng::Update, lamps_without_parts); },
+       {{"recorded::Part", false}}, {{"recorded::Lamp", false}}},
+      {"a With filter inside an Or",
+       [](eng::App& a) { a.add_systems(eng::Update, lamps_with_parts_or_changed_gauge); }, {{"recorded::Part", false}},
+       {{"recorded::Lamp", false}, {"recorded::Unchecked", false}}},
+      {"a run condition's presence test counts for its system",
+       [](eng::App& a) { a.add_systems(eng::Update, nothing).run_if(eng::resource_exists<Gauge>()); },
+       {{"recorded::Gauge", false}}, {}},
+      {"a send", [](eng::App& a) { a.add_systems(eng::Update, ping_sent); }, {{kPing, true}}, {}},
+      {"a send through commands", [](eng::App& a) { a.add_systems(eng::Update, ping_sent_later); }, {{kPing, true}},
+       {}},
+      {"a read", [](eng::App& a) { a.add_systems(eng::Update, pings_read); }, {{kPing, false}}, {}},
+      {"a count of the unread", [](eng::App& a) { a.add_systems(eng::Update, pings_counted); }, {{kPing, false}}, {}},
+      {"a value read notes no presence", [](eng::App& a) { a.add_systems(eng::Update, peek_gauge); }, {},
+       {{"recorded::Gauge", false}}},
+  };
+  const eng::TypeId checked[] = {eng::type_id<Gauge>(), eng::type_id<Lamp>(), eng::type_id<Part>(),
+                                 eng::type_id<eng::Messages<Ping>>()};
+  const auto names = [](const std::vector<eng::TypeAccess>& list) {
+    std::vector<std::string> out;
+    for (const eng::TypeAccess& a : list) out.push_back(std::string(a.name) + (a.write ? " written" : " read"));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto wanted = [](const std::vector<Noted>& list) {
+    std::vector<std::string> out;
+    for (const Noted& n : list) out.push_back(std::string(n.type) + (n.write ? " written" : " read"));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    app.init_resource<Gauge>();
+    app.init_resource<Lamp>();
+    app.init_resource<Unchecked>();
+    app.add_message<Ping>();
+    app.world().spawn(Part{1}, Lamp{});
+    app.world().spawn(Lamp{});
+    c.add(app);
+    app.world().set_access_recording(true);
+    for (int frame = 0; frame < 2; ++frame) app.update();
+    eng::Schedule& update = app.schedule(eng::Update);
+    ASSERT_EQ(update.system_count(), 1u);
+    EXPECT_EQ(names(update.node(0).presence), wanted(c.presence));
+    EXPECT_EQ(names(update.node(0).used), wanted(c.used));
+    // Undeclared, and still nothing to report but the values touched.
+    std::string all;
+    for (const auto& f : app.world().schedules().undeclared_access(checked)) all += "\n  " + f.describe();
+    if (c.used.empty()) EXPECT_TRUE(all.empty()) << all;
+  }
+}
+
 // Off (the default) nothing is noted, and turning it off again stops the
 // notes; the frame runs the same either way.
 TEST(AccessRecording, OffRecordsNothing) {
@@ -181,15 +275,18 @@ TEST(AccessRecording, OffRecordsNothing) {
     if (on_then_off) {
       app.world().set_access_recording(true);
       app.update();
-      for (std::size_t i = 0; i < app.schedule(eng::Update).system_count(); ++i)
+      for (std::size_t i = 0; i < app.schedule(eng::Update).system_count(); ++i) {
         app.schedule(eng::Update).node(i).used.clear();
+        app.schedule(eng::Update).node(i).presence.clear();
+      }
       app.world().set_access_recording(false);
     }
     app.update();
     app.update();
     EXPECT_EQ(app.world().resource<Unchecked>().value, on_then_off ? 3 : 2);
     for (std::size_t i = 0; i < app.schedule(eng::Update).system_count(); ++i)
-      EXPECT_TRUE(app.schedule(eng::Update).node(i).used.empty()) << i;
+      EXPECT_TRUE(app.schedule(eng::Update).node(i).used.empty() && app.schedule(eng::Update).node(i).presence.empty())
+          << i;
     // Accessed from outside any system while recording: noted nowhere.
     app.world().set_access_recording(true);
     (void)app.world().resource_mut<Gauge>();

@@ -75,6 +75,7 @@ struct Filter<With<Cs...>> {
   std::array<const StorageBase*, sizeof...(Cs)> s{};
   bool missing = false;
   void prepare(const World& w) {
+    (w.template note_presence<Cs>(), ...);
     s = {w.storage_base(type_id<Cs>())...};
     for (auto* p : s) missing |= (p == nullptr);
   }
@@ -96,7 +97,10 @@ struct Filter<Without<Cs...>> {
   void group_terms(TypeId*, const StorageBase**, std::size_t&) const {}
   std::array<const StorageBase*, sizeof...(Cs)> s{};
   bool missing = false;
-  void prepare(const World& w) { s = {w.storage_base(type_id<Cs>())...}; }
+  void prepare(const World& w) {
+    (w.template note_presence<Cs>(), ...);
+    s = {w.storage_base(type_id<Cs>())...};
+  }
   void drivers(const StorageBase*&) const {}
   bool test(Entity e, Tick, Tick) const {
     for (auto* p : s)

@@ -210,10 +210,21 @@ void Schedule::run(World& world) {
   // its own list; a schedule run from inside a system puts the outer list
   // back when it ends.
   const bool recording = world.access_recording();
+  // Points both lists (values touched, presence tests and messages) at the
+  // running system's, or at nothing.
+  const auto aim = [&](SystemNode* n) {
+    world.set_access_target(n ? &n->used : nullptr);
+    world.set_presence_target(n ? &n->presence : nullptr);
+  };
   for (std::size_t idx : order_) {
     SystemNode& node = *systems_[idx];
     SystemContext* prev = world.enter_system(node.ctx);
-    std::vector<TypeAccess>* outer = recording ? world.set_access_target(&node.used) : nullptr;
+    std::vector<TypeAccess>* outer = nullptr;
+    std::vector<TypeAccess>* outer_presence = nullptr;
+    if (recording) {
+      outer = world.set_access_target(&node.used);
+      outer_presence = world.set_presence_target(&node.presence);
+    }
     bool run = true;
     for (const Condition* c : effective_conditions_[idx])
       if (!(*c)(world)) {
@@ -222,25 +233,28 @@ void Schedule::run(World& world) {
       }
     if (run) {
       base::PanicScope scope(&describe_running, &node);
-      if (recording) world.set_access_target(nullptr);
+      if (recording) aim(nullptr);
       SystemSpans* spans = world.try_resource_mut<SystemSpans>();
-      if (recording) world.set_access_target(&node.used);
+      if (recording) aim(&node);
       const auto start = spans ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
       if (node.fn)
         node.fn(world);
       else
         node.callable(world);
-      if (recording) world.set_access_target(nullptr);
+      if (recording) aim(nullptr);
       // Looked up again: the system may have removed the resource.
       if (spans && (spans = world.try_resource_mut<SystemSpans>()))
         spans->frame.push_back(
             {label_, node.describe(),
              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()});
-      if (recording) world.set_access_target(&node.used);
+      if (recording) aim(&node);
     }
     world.exit_system(prev, run);
     world.apply_commands();
-    if (recording) world.set_access_target(outer);
+    if (recording) {
+      world.set_access_target(outer);
+      world.set_presence_target(outer_presence);
+    }
   }
   running_ = false;
 }

@@ -8,7 +8,8 @@
 // systems with conflicting declared access have no order between them.
 // With access recording on (World::set_access_recording) each system also
 // keeps what it touched as it ran, and undeclared_access() lists where that
-// went past what it declared.
+// went past what it declared; its presence tests and message traffic are
+// kept apart (SystemNode::presence).
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -170,6 +171,10 @@ class Schedule {
     std::vector<Access> access;
     // What the system touched while recording was on, over all its runs.
     std::vector<Access> used;
+    // What it tested for presence (With/Without filters, has, count,
+    // has_resource: write false) and the message queues it read (false) or
+    // sent into (true), over the same runs; undeclared_access() ignores it.
+    std::vector<Access> presence;
   };
   struct SetNode {
     SetLabel label;

@@ -428,13 +428,13 @@ void World::run_system(SystemFn fn) {
   apply_commands();
 }
 
-void World::note_access_slow(TypeId type, std::string_view name, bool write) const {
-  for (TypeAccess& a : *access_target_)
+void World::note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool write) {
+  for (TypeAccess& a : list)
     if (a.type == type) {
       a.write |= write;
       return;
     }
-  access_target_->push_back({type, name, write});
+  list.push_back({type, name, write});
 }
 
 void World::missing_resource(std::string_view name) {

@@ -78,6 +78,7 @@ struct Or {};
 struct SystemContext {
   Tick last_run = 0;
   std::unordered_map<TypeId, std::shared_ptr<void>> locals;
+  // By the queue's type (Messages<M>), as access recording names it.
   std::unordered_map<TypeId, std::uint64_t> cursors;
 };
 
@@ -244,6 +245,7 @@ class World {
   }
   template <class C>
   bool has(Entity e) const {
+    note_presence<C>();
     const StorageBase* s = storage_base(type_id<C>());
     return s && s->contains(e);
   }
@@ -270,6 +272,7 @@ class World {
   // Number of entities holding C.
   template <class C>
   std::size_t count() const {
+    note_presence<C>();
     const StorageBase* s = storage_base(type_id<C>());
     return s ? s->size() : 0;
   }
@@ -379,6 +382,7 @@ class World {
   }
   template <class R>
   bool has_resource() const {
+    note_presence<R>();
     TypeId id = type_id<R>();
     return id < resources_.size() && resources_[id] != nullptr;
   }
@@ -422,13 +426,15 @@ class World {
   }
   template <class M>
   void send(M message) {
+    note_presence<Messages<M>>(true);
     messages_of<M>().send(std::move(message));
   }
   // The messages of type M this system has not read yet.
   template <class M>
   MessageRange<M> read() {
+    note_presence<Messages<M>>(false);
     Messages<M>& m = messages_of<M>();
-    std::uint64_t& cursor = current_->cursors[type_id<M>()];
+    std::uint64_t& cursor = current_->cursors[type_id<Messages<M>>()];
     MessageRange<M> out = m.read_from(cursor);
     cursor = m.next_id();
     return out;
@@ -436,9 +442,10 @@ class World {
   // How many messages of type M this system has not read (reads nothing).
   template <class M>
   std::size_t unread() const {
+    note_presence<Messages<M>>(false);
     auto* box = const_cast<World*>(this)->resource_box<Messages<M>>();
     if (!box) return 0;
-    auto it = current_->cursors.find(type_id<M>());
+    auto it = current_->cursors.find(type_id<Messages<M>>());
     return box->value.read_from(it == current_->cursors.end() ? 0 : it->second).size();
   }
   // Swaps the buffers of every message type (once per frame).
@@ -506,8 +513,12 @@ class World {
   // observers it sets off), and every resource accessor, component accessor
   // and query notes there the type it touched and whether it wrote. Tests
   // compare that with what the system declared. Presence tests
-  // (has_resource, has, count, With/Without) read no value and note nothing;
-  // a system run alone (run_system) counts as part of the system running it.
+  // (has_resource, has, count, With/Without) read no value: they go to a
+  // list of their own (the presence list), with the message queues the
+  // system read (read, unread: a read) or sent into (a write), so the
+  // declared-access check never counts them while a check of which types
+  // have a reader can. A system run alone (run_system) counts as part of
+  // the system running it.
   void set_access_recording(bool on) { recording_access_ = on; }
   bool access_recording() const { return recording_access_; }
   // Where notes go from now on (null: nowhere); returns the previous list.
@@ -516,10 +527,24 @@ class World {
     access_target_ = list;
     return prev;
   }
+  // Where presence tests and message traffic go (null: nowhere); returns
+  // the previous list.
+  std::vector<TypeAccess>* set_presence_target(std::vector<TypeAccess>* list) {
+    std::vector<TypeAccess>* prev = presence_target_;
+    presence_target_ = list;
+    return prev;
+  }
   template <class T>
   void note_access(bool write) const {
     if (access_target_) [[unlikely]]
-      note_access_slow(type_id<T>(), type_name<T>(), write);
+      note_in(*access_target_, type_id<T>(), type_name<T>(), write);
+  }
+  // A presence test of T (write false), or for Messages<M> a read (false)
+  // or a send (true).
+  template <class T>
+  void note_presence(bool write = false) const {
+    if (presence_target_) [[unlikely]]
+      note_in(*presence_target_, type_id<T>(), type_name<T>(), write);
   }
 
   // ---- ticks and system context (used by the scheduler) ------------------
@@ -642,7 +667,8 @@ class World {
     return box->value;
   }
   [[noreturn]] static void missing_resource(std::string_view name);
-  [[gnu::noinline]] void note_access_slow(TypeId type, std::string_view name, bool write) const;
+  [[gnu::noinline]] static void note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name,
+                                        bool write);
   [[noreturn]] static void missing_message(std::string_view name);
 
   void push_command(std::move_only_function<void(World&)> fn) { command_queue_.push_back(std::move(fn)); }
@@ -669,6 +695,7 @@ class World {
   // Non-null only while recording and a system runs: one test on the paths
   // that note.
   std::vector<TypeAccess>* access_target_ = nullptr;
+  std::vector<TypeAccess>* presence_target_ = nullptr;
   bool recording_access_ = false;
 
   Tick tick_ = 1;

@@ -23,6 +23,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/match/roster.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/main_camera.hpp"
@@ -382,6 +383,9 @@ void spectate_register(eng::App& app) {
   s.follow_request = *choice;
   s.third_person = base::env_present("TARNWICK_SPECTATE_THIRD");
   app.insert_resource(std::move(s));
+  // The match is watched, not played: the roster seats no local player and
+  // the wardrobe and the own body dress nobody for one.
+  app.insert_resource(tdm::SpectatorMode{});
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays);
   app.add_systems(eng::Update, {spectate_camera_control, spectate_overlay_text, spectate_hide_empty_overlay})
       .in_set(state::Phase::Present)

@@ -1,14 +1,16 @@
 // Every resource and component type of the running game has both sides:
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub and the
-// campaign mission) with the engine's access recording on: the plugins'
+// campaign mission, and a bots' match watched by a spectator) with the
+// engine's access recording on: the plugins'
 // build (what they insert) and every system run over the frames note what
-// they touch; a read the recording cannot see (a With or Without filter, a
-// has() test) counts through the system's declared reads. A type written and
+// they touch, and their presence tests (With and Without filters, has(),
+// count(), has_resource()) count as reads of the type. A type written and
 // never read is state kept for nothing (or a feature whose reader was never
 // wired); a type read and never written is a reader waiting on a value
-// nothing gives. Message queues are judged by their readers: a queue read
-// over all the frames while nothing was ever sent into it is listed too.
+// nothing gives. Message queues are judged by their traffic: a queue read
+// over all the frames while nothing was ever sent into it is listed, and so
+// is one of the game's own that a system sends into and no system reads.
 // Each fails here unless the list beside this file says why it is fine.
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ const Allowed kAllowed[] = {
 
 // A message type as its readers see it.
 struct Queue {
-  std::set<std::string> readers;
+  std::set<std::string> readers, senders;
   std::uint64_t sent = 0;
 };
 
@@ -71,22 +73,29 @@ struct Start {
   int frames = 120;
 };
 
-// Off in the suite until its list is sorted: short runs of each start leave
-// many types one-sided that a longer match fills (kills, pickups, streaks,
-// guests) and the renderer reads outside the game's systems; run it by hand
-// (--gtest_also_run_disabled_tests) to list them.
+// Off in the suite until its list is sorted: what is left one-sided is read
+// by systems that need a window, a renderer or an audio device (none in a
+// headless run), kept between frames by its one system (noted as written
+// only), set off by events a minute of bots rarely brings (grenades,
+// streaks, guests), or made by worker threads whose results may come a
+// frame late; run it by hand (--gtest_also_run_disabled_tests) to list them.
 TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  // The same match each run: the bots' choices follow the seed.
+  Env seed("TARNWICK_SEED", "1");
   ::testing::ScratchDir scratch("app_types");
   Env profiles("TARNWICK_PROFILEDIR", (scratch.path() / "data").string().c_str());
   const std::string shots = (scratch.path() / "shots").string();
   const std::string progress = (scratch.path() / "progress" / "campaign.txt").string();
   const Start starts[] = {
       {"menus", {}, {}},
-      {"bot match", {"--map", "mp_drillyard", "--bots", "2"}, {}},
+      // Long enough for the bots to meet, fire, hit and kill (their
+      // messages, the killcam, streak counts, pickups dropped by the dead).
+      {"bot match", {"--map", "mp_drillyard", "--bots", "4"}, {}, 3600},
       {"split screen", {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
-       {{"TARNWICK_SPLITTEST", shots}}},
+       {{"TARNWICK_SPLITTEST", shots}}, 1200},
+      {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
       {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
   };
@@ -123,10 +132,17 @@ TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten
           Sides& side = sides[a.type];
           (a.write ? side.writers : side.readers).insert(node.describe());
         }
-        // Presence tests (With, Without, has) note no value; a declared read
-        // stands for them.
-        for (const eng::TypeAccess& a : node.access)
-          if (!a.write && sides.contains(a.type)) sides[a.type].readers.insert(node.describe());
+        // Presence tests read whether the type is there; for a message
+        // queue the list holds its reads and sends.
+        for (const eng::TypeAccess& a : node.presence) {
+          names[a.type] = std::string(a.name);
+          if (is_message(a.name)) {
+            Queue& q = queues[a.type];
+            (a.write ? q.senders : q.readers).insert(node.describe());
+          } else if (!a.write) {
+            sides[a.type].readers.insert(node.describe());
+          }
+        }
         // A message queue a system reads: its cursor is the number of
         // messages ever sent when it last read.
         for (const auto& [type, cursor] : node.ctx.cursors) {
@@ -150,9 +166,14 @@ TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten
     if (written && !read) found[name] = "written, never read";
     if (read && !written) found[name] = "read, never written: " + *side.readers.begin();
   }
-  for (const auto& [type, q] : queues)
-    if (q.sent == 0)
-      for (const std::string& reader : q.readers) found["messages read by " + reader] = "none ever sent";
+  for (const auto& [type, q] : queues) {
+    // The engine's queues are fed from the window and the devices (none in
+    // these headless runs) and are there for whoever wants them.
+    const std::string& name = names[type];
+    if (name.starts_with(std::string(kMessages) + "eng::")) continue;
+    if (q.sent == 0 && !q.readers.empty()) found[name] = "none ever sent, read by " + *q.readers.begin();
+    if (q.readers.empty()) found[name] = "sent, never read: " + *q.senders.begin();
+  }
   std::string unexplained, stale;
   for (const auto& [name, what] : found) {
     bool allowed = false;

@@ -8,10 +8,12 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/match/roster.hpp"
 #include "game/state/current_map.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/tune.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace startup {
 namespace {
@@ -48,6 +50,32 @@ TEST(GameApp, MapOnTheCommandLineStartsAMatchHeadless) {
   EXPECT_TRUE(tree.in_place);
   EXPECT_FALSE(w.resource<const eng::physics::SimulationSettings>().enabled);
   ::unsetenv("TARNWICK_TUNING");
+}
+
+// A spectator start, asked for on the command line or by TARNWICK_SPECTATE,
+// marks the match as one watched with no player of its own (the resource the
+// roster, the wardrobe and the own body look for); a plain start does not.
+TEST(GameApp, ASpectatorStartMarksTheSpectatorMatch) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* spectate_env;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"the option", {"--map", "mp_test_map", "--bots", "2", "--spectate"}, nullptr, true},
+      {"the environment", {"--map", "mp_test_map", "--bots", "2"}, "rusher", true},
+      {"neither", {"--map", "mp_test_map", "--bots", "2"}, nullptr, false},
+  };
+  ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing::ScopedEnv spectate("TARNWICK_SPECTATE", c.spectate_env);
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    build_game_app(app, inputs_for(c.args));
+    EXPECT_EQ(app.world().has_resource<tdm::SpectatorMode>(), c.marked);
+  }
 }
 
 // A start straight into a match, with no menus to write the settings, still
