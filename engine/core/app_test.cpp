@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 
@@ -56,6 +57,13 @@ void sound_alarm(eng::World&) {}
 void check_alarm(eng::World&) {}
 void ring_alarm(eng::World&) {}
 void boom(eng::World&) { base::panic("boom"); }
+
+// Configuring a system that was never added is a fault in the caller.
+TEST(Schedule, ConfiguringAMissingSystemIsFatal) {
+  eng::App app;
+  app.add_systems(eng::Update, mark<'a'>);
+  EXPECT_DEATH(eng::configure_system(app, eng::Update, mark<'b'>), "configure_system: no such system in Update");
+}
 
 TEST(Schedule, CycleIsFatal) {
   eng::App app;
@@ -112,6 +120,20 @@ TEST(Schedule, UnorderedConflictingAccess) {
          a.add_systems(eng::Update, mark<'a'>).writes<Tally>().in_set(Phase::Input);
          a.add_systems(eng::Update, mark<'m'>).in_set(Phase::Move);
          a.add_systems(eng::Update, mark<'b'>).writes<Tally>().after(mark<'m'>);
+       },
+       nullptr},
+      {"a write declared later on a system added before, strict", true,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).reads<Tally>();
+         a.add_systems(eng::Update, mark<'b'>);
+         eng::configure_system(a, eng::Update, mark<'b'>).writes<Tally>();
+       },
+       "one writes"},
+      {"an order added later to a system added before, strict", true,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).writes<Tally>();
+         a.add_systems(eng::Update, mark<'b'>).writes<Tally>();
+         eng::configure_system(a, eng::Update, mark<'b'>).after(mark<'a'>);
        },
        nullptr},
   };

@@ -124,11 +124,17 @@ void QuakePlugin::build(eng::App& app) {
   app.add_message<Quake>();
   app.add_message<explosives::Exploded>();
   app.init_resource<Quakes>();
-  app.add_systems(eng::Update, {quakes_from_explosions, track_quakes}).chain().in_set(state::Phase::React);
+  app.add_systems(eng::Update, {quakes_from_explosions, track_quakes})
+      .chain()
+      .in_set(state::Phase::React)
+      .reads<eng::Time>()
+      .writes<quake::Quakes>();
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present);
-  app.add_systems(eng::First, undo_camera_shake).in_set(state::Phase::Input);
+      .in_set(state::Phase::Present)
+      .reads<eng::Time>()
+      .writes<quake::Quakes>();
+  app.add_systems(eng::First, undo_camera_shake).in_set(state::Phase::Input).writes<quake::Quakes>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_quakes);
 }
 

@@ -463,7 +463,9 @@ void CinematicPlugin::build(eng::App& app) {
   app.init_resource<Queue>();
   app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue, cinematic_screenshots})
       .chain()
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<cinematic::Cinematic>()
+      .writes<cinematic::Queue>();
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
   if (base::env_text("TARNWICK_CINEMATIC")) app.add_systems(eng::Startup, start_forced_cinematic);
 }

@@ -115,8 +115,13 @@ glm::vec3 lamp_light_position(const drelk::XModelAsset& model, const drelk::Stat
 
 void FixtureLightsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_fixture_lamps, tune_fixture_lamps})
+      .chain()
+      .in_set(FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<content::Content, eng::PointLight, eng::State<state::GameState>>()
+      .writes<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::SpotLight, eng::Transform,
+              fixture_lights::FixtureLight>();
 }
 
 }  // namespace fixture_lights

@@ -24,6 +24,10 @@ std::optional<LampKind> lamp_kind(std::string_view model_name);
 // placed by the instance (engine metres).
 glm::vec3 lamp_light_position(const drelk::XModelAsset& model, const drelk::StaticModelInstance& instance);
 
+// The lamps' spawn and tuning (Update, Present): what reads the lamps' names
+// and lights runs after it.
+enum class FixtureLightsSet { Lamps };
+
 struct FixtureLightsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -468,7 +468,8 @@ void GiLivePlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, gi_live::GiLive>();
   app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live);
 }
 

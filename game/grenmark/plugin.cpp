@@ -86,7 +86,7 @@ base::Result<content::Content> load_grenmark_gun_content_from(const GrenmarkTabl
 
 void GrenmarkPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
-  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system);
+  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<grenmark::MatchContent>();
 }
 
 }  // namespace grenmark

@@ -188,8 +188,12 @@ eng::Transform createfx_transform(const CreatefxEntry& e) {
 
 void MapFxPlugin::build(eng::App& app) {
   app.init_resource<Started>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_started);
-  app.add_systems(eng::Update, map_fx_place).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_started).writes<mapfx::Started>();
+  app.add_systems(eng::Update, map_fx_place)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap>()
+      .writes<mapfx::MapEffects, mapfx::Started>();
 }
 
 }  // namespace mapfx

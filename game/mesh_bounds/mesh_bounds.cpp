@@ -54,7 +54,10 @@ void clear_mesh_bounds_registry() {
 }
 
 void MeshBoundsPlugin::build(eng::App& app) {
-  app.add_systems(eng::PostUpdate, apply_registered_bounds).in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, apply_registered_bounds)
+      .in_set(state::Phase::Present)
+      .reads<eng::Mesh3d>()
+      .writes<mesh_bounds::MeshAabb, mesh_bounds::RegisteredBounds>();
 }
 
 }  // namespace mesh_bounds

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -336,6 +337,13 @@ void ModelLightingPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>()
       .writes<ModelLightWetness>()
       .in_set(state::Phase::Present);
+}
+
+void ModelLightingPlugin::finish(eng::App& app) {
+  // The map load builds the light grid through this plugin's hook.
+  if (app.has_plugin<world::WorldPlugin>())
+    eng::configure_system(app, eng::OnEnter(GameState::InGame), world::load_world)
+        .writes<GridIntensity, GridVolume, LightGrid>();
 }
 
 }  // namespace model_lighting

@@ -76,6 +76,7 @@ float gun_shine(float s, float p, float night, float wetness, bool polished);
 
 struct ModelLightingPlugin : eng::Plugin {
   void build(eng::App& app) override;
+  void finish(eng::App& app) override;
 };
 
 }  // namespace model_lighting

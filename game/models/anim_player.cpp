@@ -7,6 +7,7 @@
 
 #include "drelk/xanim/sample.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/models/skeleton.hpp"
@@ -262,7 +263,9 @@ void animate_skeletons(eng::World& world) {
 void ModelsPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, animate_skeletons)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, models::Skeleton>()
+      .writes<eng::Transform, models::AnimPlayer>();
 }
 
 }  // namespace models

@@ -316,7 +316,8 @@ void OceanPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace ocean

@@ -14,6 +14,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "ulkor/zone/load.hpp"
 
 namespace ostvald {
@@ -55,8 +56,10 @@ base::Result<content::Content> ostvald_load_gun_content() {
 
 void OstvaldPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
-  app.add_systems(eng::OnEnter(GameState::InGame), add_ostvald_rifle_grenades).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system);
+  app.add_systems(eng::OnEnter(GameState::InGame), add_ostvald_rifle_grenades)
+      .in_set(MatchStartSet::Spawn)
+      .writes<explosives::ExplosiveDefs>();
+  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<ostvald::MatchContent>();
 }
 
 }  // namespace ostvald

@@ -5,6 +5,7 @@
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
+#include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -281,6 +282,12 @@ void PlayerPlugin::build(eng::App& app) {
         .after(eng::InputSystems::Update)
         .run_if(in_game)
         .writes<settings_apply::AppliedSettings, FovOverride>().in_set(state::Phase::Input);
+}
+
+void PlayerPlugin::finish(eng::App& app) {
+  // The world's stand-in camera comes with MainCamera (required above).
+  if (app.has_plugin<world::WorldPlugin>())
+    eng::configure_system(app, eng::OnEnter(GameState::InGame), world::spawn_map_camera).writes<MainCamera>();
 }
 
 }  // namespace player

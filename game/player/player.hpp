@@ -72,6 +72,7 @@ void grab_cursor(eng::World& world);
 
 struct PlayerPlugin : eng::Plugin {
   void build(eng::App& app) override;
+  void finish(eng::App& app) override;
 };
 
 }  // namespace player

@@ -169,7 +169,10 @@ std::uint32_t probe_box_shot(float t, float late) {
 }
 
 void ProbeParallaxPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, fit_probe_boxes).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, fit_probe_boxes)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
   if (base::env_present("TARNWICK_PROBEBOX_AB"))
     app.add_systems(eng::Update, probe_box_ab)
         .after(fit_probe_boxes)

@@ -8,9 +8,11 @@
 #include "base/env.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/render/post/components.hpp"
+#include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/phase.hpp"
@@ -233,8 +235,15 @@ std::optional<glm::uvec2> low_res_size(glm::uvec2 window, float share) {
 float stretch_sharpening(float share) { return (1.0f - share) * 0.5f; }
 
 void RenderScalePlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {apply_render_scale, apply_upscaler}).run_if(has_settings).in_set(state::Phase::Present);
-  app.add_systems(eng::PostUpdate, apply_engine_scale).run_if(has_settings).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, {apply_render_scale, apply_upscaler})
+      .run_if(has_settings)
+      .in_set(state::Phase::Present)
+      .reads<render_scale::LowRes, render_scale::RenderScale, settings::Settings>();
+  app.add_systems(eng::PostUpdate, apply_engine_scale)
+      .run_if(has_settings)
+      .in_set(state::Phase::Present)
+      .reads<eng::UpscaleSource, eng::render::RenderScale, render_scale::RenderScale, render_scale::UpscaleFrom,
+             settings::Settings>();
 }
 
 }  // namespace render_scale

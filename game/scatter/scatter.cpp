@@ -520,7 +520,8 @@ void ScatterPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace scatter

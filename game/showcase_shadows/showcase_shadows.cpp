@@ -18,6 +18,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
+#include "game/fixture_lights/fixture_lights.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -313,6 +314,7 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
       .chain()
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>();

@@ -68,7 +68,8 @@ void SorrelGunsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, start_system)
       .run_if(eng::resource_exists<world::MapInfo>())
       .run_if(not_started)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .writes<sorrelguns::MatchContent>();
 }
 
 }  // namespace sorrelguns

@@ -63,6 +63,34 @@ struct Checked {
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
+// The folders whose systems declare every type they touch: the vocabulary,
+// content and world layers of game/layers.txt, and the folders of the pawn
+// and scene layers done so far. A system added from one of them fails on any
+// undeclared access; the other folders are checked on the listed types until
+// their declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
+// everywhere: the list still to write).
+const std::initializer_list<std::string_view> kFullyDeclared = {
+    // vocabulary
+    "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
+    // content
+    "game/actor_idle/", "game/collision/", "game/common_zone/", "game/content/", "game/device_lost/",
+    "game/material_class/", "game/mesh_bounds/", "game/models/", "game/settings_apply/", "game/terrain/",
+    "game/textures/", "game/window_icon/",
+    // world
+    "game/world/", "game/bake/", "game/light_bin/", "game/fixture_lights/", "game/layout/", "game/pom/",
+    "game/model_material/", "game/showcase_shadow_shader/",
+    // pawn, in part
+    "game/camera_shake/", "game/grenmark/", "game/mapfx/", "game/ostvald/", "game/pads/", "game/render_scale/",
+    "game/sorrel/",
+    // scene, in part
+    "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
+    "game/weather/", "game/wet/"};
+
+bool fully_declared(std::string_view system) {
+  return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),
+                     [&](std::string_view folder) { return system.find("(" + std::string(folder)) != system.npos; });
+}
+
 TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
@@ -149,18 +177,25 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       const std::string name = args.empty() ? "menus" : split_harness ? "split" : "bots";
       std::ofstream(std::string(dump) + "/" + name + ".txt") << describe_app_order(app);
     }
-    // TARNWICK_ACCESS_ALL=1 checks every type a system touched, not only
-    // the listed ones: the list of declarations still to write.
+    // Every type a system touched: the systems of kFullyDeclared are checked
+    // on all of them, the rest on the listed ones (on all of them too with
+    // TARNWICK_ACCESS_ALL=1: the list of declarations still to write).
     std::vector<eng::TypeId> types = checked_types;
-    if (base::env_present("TARNWICK_ACCESS_ALL"))
-      for (const eng::ScheduleLabel& label : app_schedules())
-        if (eng::Schedule* s = app.world().schedules().find(label))
-          for (std::size_t i = 0; i < s->system_count(); ++i)
-            for (const eng::TypeAccess& used : s->node(i).used)
-              if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
+    for (const eng::ScheduleLabel& label : app_schedules())
+      if (eng::Schedule* s = app.world().schedules().find(label))
+        for (std::size_t i = 0; i < s->system_count(); ++i)
+          for (const eng::TypeAccess& used : s->node(i).used)
+            if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
+    const bool all = base::env_present("TARNWICK_ACCESS_ALL");
+    std::vector<std::string> listed;
+    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(checked_types))
+      listed.push_back(u.describe());
     std::string undeclared;
-    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
-      undeclared += "\n  " + u.describe();
+    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types)) {
+      const std::string line = u.describe();
+      if (all || fully_declared(u.system) || std::find(listed.begin(), listed.end(), line) != listed.end())
+        undeclared += "\n  " + line;
+    }
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
     splitscreen::set_local_player_count(1);
   }

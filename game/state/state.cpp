@@ -1,6 +1,7 @@
 #include "game/state/state.hpp"
 
 #include "engine/core/state.hpp"
+#include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
 namespace state {
@@ -39,7 +40,8 @@ void StatePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, loading_screen_advance)
       .run_if(eng::in_state(GameState::Loading))
       .in_set(state::Phase::Simulate)
-      .reads<CampaignLoadingScreen>();
+      .reads<CampaignLoadingScreen>()
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace state

@@ -144,7 +144,9 @@ void build_terrain_index(eng::World& world) {
 }
 
 void TerrainPlugin::build(eng::App& app) {
-  app.add_systems(eng::OnEnter(GameState::InGame), build_terrain_index).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), build_terrain_index)
+      .in_set(MatchStartSet::Spawn)
+      .reads<content::Content>();
 }
 
 }  // namespace terrain

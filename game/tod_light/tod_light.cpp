@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
+#include "engine/core/configure_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/atmos/climate.hpp"
@@ -22,6 +23,7 @@
 #include "game/world/blend.hpp"
 #include "game/world/load_hooks.hpp"
 #include "game/world/tunables.hpp"
+#include "game/world/world.hpp"
 
 namespace tod_light {
 
@@ -274,7 +276,14 @@ void TodLightPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
+}
+
+void TodLightPlugin::finish(eng::App& app) {
+  // The map load blends a showcase map's lighting through this plugin's hook.
+  if (app.has_plugin<world::WorldPlugin>())
+    eng::configure_system(app, eng::OnEnter(GameState::InGame), world::load_world).writes<TodLighting>();
 }
 
 }  // namespace tod_light

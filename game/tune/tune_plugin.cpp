@@ -21,7 +21,7 @@ void reload_tuning(eng::World& world) {
 
 void TunePlugin::build(eng::App& app) {
   load_tuning_file();
-  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input).reads<eng::Time>();
 }
 
 }  // namespace tune

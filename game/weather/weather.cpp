@@ -8,9 +8,11 @@
 #include "game/fire/embers.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/weather/occlusion.hpp"
 #include "game/weather/rain.hpp"
 #include "game/weather/screen.hpp"
 #include "game/weather/sound.hpp"
+#include "game/weather/storm.hpp"
 #include "game/weather/thunder.hpp"
 
 namespace weather {
@@ -67,12 +69,16 @@ void WeatherPlugin::build(eng::App& app) {
     if (!storm) return std::nullopt;
     return fire::EmberStorm{storm->rain, storm->wind};
   }});
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_weather);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_weather).writes<weather::Storm, weather::occlusion::RainMap>();
   app.add_systems(eng::Update, drive_storm)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present);
-  app.add_systems(eng::Update, occlusion::update_rain_map).run_if(weather_runs).in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, occlusion::update_rain_map)
+      .run_if(weather_runs)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
@@ -80,11 +86,16 @@ void WeatherPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
       .run_if(weather_runs)
-      .in_set(state::Phase::Present);
-  app.add_systems(eng::Update, screen::update_screen_drops).run_if(weather_runs).in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::Update, screen::update_screen_drops)
+      .run_if(weather_runs)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .run_if(weather_runs)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace weather

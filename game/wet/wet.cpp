@@ -8,10 +8,12 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
 #include "game/fire/fire.hpp"
+#include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/weather.hpp"
@@ -142,7 +144,8 @@ void WetPlugin::build(eng::App& app) {
   }
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .run_if(weather::weather_runs)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace wet

@@ -10,16 +10,22 @@
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/physics/types.hpp"
 #include "engine/render/cells.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/brush_collision.hpp"
+#include "game/collision/collision.hpp"
 #include "game/collision/model_collision.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
@@ -404,8 +410,23 @@ void WorldPlugin::build(eng::App& app) {
   ensure_stores(app);
   app.init_resource<MapLoadHooks>();
   app.init_resource<SharedSurfaceMaps>();
-  app.add_systems(eng::OnEnter(GameState::InGame), load_world).in_set(MatchStartSet::Content);
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), load_world)
+      .in_set(MatchStartSet::Content)
+      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps>()
+      .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
+              content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,
+              eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::MapCells, eng::Mesh3d,
+              eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
+              eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
+              eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
+              world::MapWater, world::ShadowViaProxy>();
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
+      .in_set(MatchStartSet::Spawn)
+      .reads<world::MapInfo, world::MapSkyCube>()
+      .writes<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name,
+              eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match);
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))

@@ -330,7 +330,10 @@ void start_playstation_pads(eng::App& app) {
   }
   app.insert_resource(std::move(link));
   app.init_resource<sony::SonyPads>();
-  app.add_systems(eng::First, bridge_hid_pads).in_set(PadFeed::Produce).in_set(state::Phase::Input);
+  app.add_systems(eng::First, bridge_hid_pads)
+      .in_set(PadFeed::Produce)
+      .in_set(state::Phase::Input)
+      .writes<gamepad::playstation::HidLink, gamepad::sony::SonyPads>();
 }
 
 }  // namespace gamepad::playstation
