@@ -1,5 +1,6 @@
 #include "game/dev/dev.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -248,13 +249,24 @@ std::vector<MapEntry> build_map_list(const std::vector<std::string>& usermaps,
   return out;
 }
 
+void mark_installed_maps(std::vector<MapEntry>& maps, const std::filesystem::path& install) {
+  for (MapEntry& m : maps) {
+    if (std::none_of(kHarnakMaps.begin(), kHarnakMaps.end(), [&](const BuiltinMap& b) { return m.key == b.key; })) continue;
+    std::error_code ec;
+    m.installed = std::filesystem::is_regular_file(drelk::drelk_map_fastfile_path(install, m.key), ec);
+  }
+}
+
 const std::vector<MapEntry>& multiplayer_maps() {
   static const auto list = [] {
     std::vector<std::string> usermaps;
-    if (auto dir = drelk::drelk_install_dir()) usermaps = drelk::drelk_list_usermaps(*dir);
+    const auto install = drelk::drelk_install_dir();
+    if (install) usermaps = drelk::drelk_list_usermaps(*install);
     std::optional<std::filesystem::path> sorrel;
     if (auto dir = drelk::tosvik_install_dir()) sorrel = *dir;
-    return build_map_list(usermaps, sorrel);
+    std::vector<MapEntry> maps = build_map_list(usermaps, sorrel);
+    if (install) mark_installed_maps(maps, *install);
+    return maps;
   }();
   return list;
 }

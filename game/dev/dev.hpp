@@ -56,11 +56,17 @@ std::map<std::string, std::filesystem::path> build_upscaled_index(const std::fil
 struct MapEntry {
   std::string key;
   std::string title;
+  // False for a built-in row whose fastfile the install lacks: the menus show
+  // it as unavailable and never start it.
+  bool installed = true;
 };
 // The playable multiplayer maps: built-in rows, the user maps, the Sorrel maps.
 const std::vector<MapEntry>& multiplayer_maps();
 std::vector<MapEntry> build_map_list(const std::vector<std::string>& usermaps,
                                      const std::optional<std::filesystem::path>& sorrel_install);
+// Marks the built-in rows whose map fastfile `install` lacks as not installed
+// (the user maps and Sorrel maps are listed only when they are there).
+void mark_installed_maps(std::vector<MapEntry>& maps, const std::filesystem::path& install);
 std::string usermap_title(std::string_view key);
 
 struct BuiltinMap {

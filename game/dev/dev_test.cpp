@@ -70,6 +70,27 @@ TEST(DevTables, MapListAndTitles) {
   for (const auto& m : kHarnakMaps) EXPECT_EQ(std::string_view(m.key).substr(0, 3), "mp_");
 }
 
+// A built-in map is installed when its fastfile is in the install's zone
+// folder or under its user maps; the user maps themselves are left as listed.
+TEST(DevTables, BuiltInMapsWithoutTheirFastfileAreNotInstalled) {
+  const auto dir = std::filesystem::temp_directory_path() / ("dev_maps_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "zone" / "english");
+  std::filesystem::create_directories(dir / "usermaps" / kHarnakMaps[2].key);
+  std::ofstream(dir / "zone" / "english" / (std::string(kHarnakMaps[0].key) + ".ff")) << "x";
+  std::ofstream(dir / "usermaps" / kHarnakMaps[2].key / (std::string(kHarnakMaps[2].key) + ".ff")) << "x";
+  auto list = build_map_list({"mp_custom_yard"}, std::nullopt);
+  mark_installed_maps(list, dir);
+  ASSERT_EQ(list.size(), 22u);
+  EXPECT_TRUE(list[0].installed);
+  EXPECT_FALSE(list[1].installed);
+  EXPECT_TRUE(list[2].installed) << "a stock key found under the user maps";
+  EXPECT_TRUE(list.back().installed) << "a listed user map";
+  std::size_t missing = 0;
+  for (const MapEntry& m : list) missing += !m.installed;
+  EXPECT_EQ(missing, 19u);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(DevTables, SrgbTable) {
   const auto& t = srgb_to_linear_table();
   EXPECT_EQ(t[0], 0.0f);

@@ -202,9 +202,10 @@ void map_editor_setup(eng::World& world) {
     if (auto p = ground_below(*query, pos + 9.0f * f - 1.5f * r))
       add(vehicle, *p, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
     // Figures: one of the map's own soldiers holding the sample rifle, one
-    // from the second map walking a beat, one whose map is not installed.
+    // from the second map walking a beat, one whose map is not installed
+    // (row 19, a soldier of mp_tarnpit, a map the sample install lacks).
     const std::string figures[] = {"@actor:marine_yard_assault/sample_rifle:/at_ease", "@actor:woodland_recon/auto/patrol",
-                                   fmt::format("@actor:{}/auto/at_ease", character(0))};
+                                   fmt::format("@actor:{}/auto/at_ease", character(19))};
     for (int k = 0; k < 3; ++k)
       if (auto p = ground_below(*query, pos + 4.0f * f + (1.1f * static_cast<float>(k) + 1.2f) * r))
         add(figures[k], *p, face);

@@ -1114,6 +1114,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {guest_message_loop, send_class_to_host})
       .in_set(state::Phase::Input)
       .before(player::InputSet::Read)
+      .writes<combat::MatchDecided>()
       .run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)

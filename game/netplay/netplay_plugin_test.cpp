@@ -935,6 +935,7 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   m.frames(4);
   EXPECT_EQ(gw.resource<tdm::MatchState>().outcome, 1);
   EXPECT_TRUE(gw.has<movement::Frozen>(guest.me));
+  EXPECT_TRUE(combat::match_decided(gw)) << "the guest's match stands decided: late damage hurts nobody";
   const auto lines = log.lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("netplay: the match is over: Some(Axis) won") != std::string::npos; }),

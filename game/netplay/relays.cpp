@@ -166,6 +166,9 @@ void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
   // killcam read them.
   (void)now;
   m->end_time = engine_now(world);
+  // The guest's copy stands decided as the host's does: damage that the host
+  // still reports after the end (a grenade landing late) hurts nobody here.
+  if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
   std::vector<eng::Entity> locals;
   for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
   for (eng::Entity e : locals) world.commands().insert(e, movement::Frozen{});

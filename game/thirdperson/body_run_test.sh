@@ -13,7 +13,7 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 # The per-user folder is the run's own: ordinary play records the match there.
 # The bots draw their characters from a map the sample install lacks, so every
 # body is the map's own two-model soldier or the team's default.
-env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_saltmarsh TARNWICK_CHARLOOK_LOG=1 \
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_tarnpit TARNWICK_CHARLOOK_LOG=1 \
   ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
 rt_until "$pid" '[ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] && grep -q "first_person: own body for " tarnwick.log 2>/dev/null'

@@ -73,6 +73,7 @@
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/shot.hpp"
 #include "game/ui/sound.hpp"
+#include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/stats.hpp"
 
@@ -391,12 +392,10 @@ void ui_draw_system(eng::World& world) {
   auto& list = world.resource_mut<draw::DrawList>();
   if (!world.resource<UiState>().open.empty()) draw::menu_draw_dispatch(world.resource<UiState>(), images, view, list);
   if (!split) return;
-  auto& state = world.resource_mut<UiState>();
-  // The keyboard and mouse drive slot 0 (splitscreen gathers them there); pads drive the others.
-  for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
-    auto commands = draw::split_slot_commands(state, view, players, i, i != 0);
-    draw::draw_list_resolve(images, commands, list);
-  }
+  // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
+  auto commands = split_menus::split_draw_commands(world.resource_mut<UiState>(), view, players,
+                                                   world.try_resource<splitscreen::LocalPlayers>());
+  draw::draw_list_resolve(images, commands, list);
 }
 
 bool not_in_game(const eng::World& world) {

@@ -18,6 +18,7 @@
 #include "game/ui/previews.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/saltmarsh.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace ui {
@@ -198,6 +199,70 @@ TEST_F(PreviewSlotsTest, AFigureStandsWithItsGunOnceItsZoneIsRead) {
   EXPECT_GE(meshes, 3u);
   // The camera frames 1.1176 m above and below its line of sight.
   EXPECT_NEAR(w.get<eng::Transform>(s->camera)->translation.z, 1.1176f / std::tan(0.175f), 1e-3f);
+}
+
+// The stock guns the menus preview (the camo editor shows the AK-47) are
+// drawn in their colour images: no surface is left on the untextured white.
+TEST_F(PreviewSlotsTest, StockGunsShowTheirColourImages) {
+  for (const char* gun : {"ak47:", "m16:", "beretta:"}) {
+    const std::int32_t id = gun[0] == 'a' ? 30 : gun[0] == 'm' ? 31 : 32;
+    request(gun, id);
+    frame();
+    const PreviewSlot* s = slot(id);
+    ASSERT_TRUE(s && s->model) << gun << " was not built";
+    const eng::RenderLayers layer = eng::RenderLayers::layer(8 + static_cast<unsigned>(s - w.resource<PreviewSlots>().slots.data()));
+    std::size_t meshes = 0;
+    for (auto [e, mesh, layers, plain, shiny] :
+         w.query<const eng::Mesh3d, const eng::RenderLayers, const eng::MeshMaterial3d*, const eng::ExtendedMaterial3d*>()) {
+      if (layers != layer) continue;
+      ++meshes;
+      const eng::StandardMaterial* m = nullptr;
+      if (plain) m = w.resource<eng::Assets<eng::StandardMaterial>>().get(plain->material.id());
+      if (shiny)
+        if (const auto* x = w.resource<eng::Assets<gunmodel::CamoMaterial>>().get(shiny->material.id())) m = &x->standard;
+      ASSERT_TRUE(m) << gun << ": a surface without a material";
+      EXPECT_TRUE(m->base_color_texture.valid()) << gun << ": a surface without its colour image";
+    }
+    EXPECT_GE(meshes, 2u) << gun << ": a gun of receiver, barrel and grip";
+  }
+}
+
+// The characters the sample install's character page offers come from the
+// sea map's zone: each stands in the preview, in its own models.
+TEST_F(PreviewSlotsTest, TheSampleCharacterPageFiguresStand) {
+  w.resource_mut<PreviewFigureLoads>().start = [](const wardrobe::ZoneSet& set) {
+    EXPECT_EQ(set.zone, sample_install::kSaltmarshKey);
+    return std::make_unique<wardrobe::Job<wardrobe::ReadZones>>([]() -> base::Result<wardrobe::ReadZones> {
+      auto zone = drelk::drelk_read_zone(sample_install::saltmarsh_zone_image());
+      if (!zone) return std::unexpected(zone.error());
+      wardrobe::ReadZones out;
+      out.zones.push_back(std::move(*zone));
+      return out;
+    });
+  };
+  struct Case {
+    const char* key;
+    std::size_t meshes;  // the character's models and the gun's surfaces
+  };
+  const Case cases[] = {{"spetsnaz", 2}, {"dez_assault", 1}, {"marine_sniper", 1}};
+  std::int32_t id = 20;
+  for (const Case& c : cases) {
+    const std::string spec = std::string("char:") + c.key + "|gun:sample_rifle:";
+    const PreviewSlot* s = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+      request(spec, id);
+      frame();
+      s = slot(id);
+      if (s && s->spec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(s && s->model) << c.key << " was not posed";
+    std::size_t meshes = 0;
+    for (auto [e, mesh, layers] : w.query<const eng::Mesh3d, const eng::RenderLayers>())
+      meshes += layers == eng::RenderLayers::layer(8 + static_cast<unsigned>(id - 20));
+    EXPECT_GE(meshes, c.meshes + 3) << c.key;
+    ++id;
+  }
 }
 
 TEST_F(PreviewSlotsTest, WhatCannotBeShownYet) {

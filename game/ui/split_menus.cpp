@@ -116,6 +116,21 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
   return mouse_menus;
 }
 
+bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uint32_t slot) {
+  return locals && slot < locals->devices.size() &&
+         locals->devices[slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
+}
+
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const draw::WindowView& window, std::uint32_t players,
+                                                   const splitscreen::LocalPlayers* locals) {
+  std::vector<draw::DrawCommand> out;
+  for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
+    auto commands = draw::split_slot_commands(state, window, players, i, !slot_holds_keyboard_mouse(locals, i));
+    out.insert(out.end(), std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
+  }
+  return out;
+}
+
 void split_menu_system(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count();
   if (players < 2 || !world.try_resource<UiState>()) return;
@@ -124,8 +139,7 @@ void split_menu_system(eng::World& world) {
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>()) {
     SlotInput in;
     in.slot = static_cast<std::uint32_t>(slot.slot);
-    const bool keyboard = locals && slot.slot < locals->devices.size() &&
-                          locals->devices[slot.slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
+    const bool keyboard = slot_holds_keyboard_mouse(locals, static_cast<std::uint32_t>(slot.slot));
     in.own_pad = !keyboard;
     in.escape = input.key_pressed(eng::KeyCode::Escape);
     in.enter = input.key_pressed(eng::KeyCode::Enter);

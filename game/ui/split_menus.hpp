@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "game/pads/device/frame.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/state.hpp"
@@ -45,6 +47,14 @@ using SlotMenuLogic = std::function<void(UiState&, const SlotInput&)>;
 // than two players or on the HUD's copy of the state.
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic = {});
+
+// Whether slot `slot` holds the keyboard and mouse (none without the list).
+bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uint32_t slot);
+
+// Every slot's own menus, each in its part of the window, the cursor drawn
+// only in the part of the slot that holds the keyboard and mouse.
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const draw::WindowView& window, std::uint32_t players,
+                                                   const splitscreen::LocalPlayers* locals);
 
 // Runs split_menu_step on the local players' input each frame of a match.
 void split_menu_system(eng::World& world);

@@ -194,6 +194,33 @@ TEST(SplitMenus, TheMousePlayersCursorWorksOnlyItsOwnPart) {
       << "the mouse player's menus have the mouse";
 }
 
+// With a pad in slot 0 and the keyboard and mouse in slot 1 the cursor is
+// drawn in slot 1's part of the window, and never in slot 0's.
+TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
+  Fixture f;
+  f.frame(2, {with(pad(0), true, false), with(pad(1), true, false)});  // both open "class"
+  ASSERT_EQ(f.top(0), "class");
+  ASSERT_EQ(f.top(1), "class");
+  const splitscreen::LocalPlayers locals{{splitscreen::SlotDevice::next_pad(), splitscreen::SlotDevice::keyboard_mouse()},
+                                         {0, 1}};
+  EXPECT_FALSE(slot_holds_keyboard_mouse(&locals, 0));
+  EXPECT_TRUE(slot_holds_keyboard_mouse(&locals, 1));
+  EXPECT_FALSE(slot_holds_keyboard_mouse(nullptr, 0));
+  const auto cursors = [&](std::pair<float, float> at) {
+    f.window.cursor = at;
+    std::vector<std::pair<float, float>> out;
+    for (const draw::DrawCommand& c : split_draw_commands(f.state, f.window, 2, &locals))
+      if (const auto* im = std::get_if<draw::Image>(&c); im && im->image.find("cursor") != std::string::npos)
+        out.emplace_back(im->x, im->y);
+    return out;
+  };
+  const auto lower = cursors({600, 700});
+  ASSERT_EQ(lower.size(), 1u) << "the pointer over slot 1's half";
+  EXPECT_GT(lower[0].second, 480.0f - 40);
+  EXPECT_NEAR(lower[0].first, 600, 40);
+  EXPECT_TRUE(cursors({600, 200}).empty()) << "slot 0 is a pad player's: no cursor in its half";
+}
+
 TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
   Fixture f;
   f.state.teams_set_up = true;

@@ -362,8 +362,41 @@ std::vector<std::uint8_t> props_zone_image() {
   return w.image();
 }
 
+namespace {
+
+// A character model: bodies and heads by their prefixes.
+void write_character_model(tw::ZoneWriter& w, const char* name, bool axis, const std::vector<std::string>& strings) {
+  tw::write_model(w, std::string_view(name).starts_with("head_") ? head_model(name, axis, strings)
+                                                                 : body_model(name, axis, strings));
+}
+
+// (model, opposing side) of the sample map's characters in the sea map's zone.
+constexpr std::pair<const char*, bool> kSeaMapModels[] = {
+    {"body_mp_spetsnaz", true},          {"head_mp_spetsnaz", true},          {"body_mp_dez_assault", false},
+    {"body_complete_dez_support", false}, {"body_complete_marine_sniper", false}, {"body_complete_marine_assault", false},
+    {"body_mp_spetsnaz_cqb", true},      {"head_mp_spetsnaz_cqb", true},      {"body_mp_spetsnaz_sniper", true},
+    {"head_mp_spetsnaz_sniper", true},   {"body_mp_opfor_cqb", true},         {"head_mp_opfor_cqb", true},
+    {"body_complete_opfor_assault", true}, {"body_complete_ultranat_support", true},
+};
+
+}  // namespace
+
+std::vector<std::string> sea_map_character_models() {
+  std::vector<std::string> out;
+  for (const auto& [name, axis] : kSeaMapModels) out.emplace_back(name);
+  return out;
+}
+
+std::vector<tw::AssetEntry> sea_map_character_entries() {
+  return std::vector<tw::AssetEntry>(std::size(kSeaMapModels), tw::AssetEntry{kModelType});
+}
+
+void write_sea_map_characters(tw::ZoneWriter& w, const std::vector<std::string>& strings) {
+  for (const auto& [name, axis] : kSeaMapModels) write_character_model(w, name, axis, strings);
+}
+
 std::vector<std::uint8_t> character_zone_image() {
-  // (model, opposing side) of the map's characters; bodies and heads by their prefixes.
+  // (model, opposing side) of the map's characters.
   constexpr std::pair<const char*, bool> kModels[] = {
       {"body_mp_woodland_recon", false},  {"head_mp_woodland_recon", false},   {"body_mp_woodland_support", false},
       {"head_mp_woodland_support", false}, {"body_complete_dez_sniper", false}, {"body_mp_marine_cqb", false},
@@ -375,9 +408,7 @@ std::vector<std::uint8_t> character_zone_image() {
   const std::vector<std::string> strings = with_body_script_strings({"", "tag_view", "tag_weapon"});
   w.script_strings(strings);
   w.asset_list(std::vector<tw::AssetEntry>(std::size(kModels) + 1, tw::AssetEntry{kModelType}));
-  for (const auto& [name, axis] : kModels)
-    tw::write_model(w, std::string_view(name).starts_with("head_") ? head_model(name, axis, strings)
-                                                                   : body_model(name, axis, strings));
+  for (const auto& [name, axis] : kModels) write_character_model(w, name, axis, strings);
   tw::write_model(w, arms_model(kCharacterArms, strings));
   return w.image();
 }

@@ -41,6 +41,13 @@ inline constexpr const char* kCharacterZoneKey = "mp_kestrel";
 // The first-person arms that zone holds for its woodland characters.
 inline constexpr const char* kCharacterArms = "viewhands_dez_woodland";
 std::vector<std::uint8_t> character_zone_image();
+// The models of the catalogue's characters of the sea map (mp_saltmarsh),
+// which its own zone holds beside the world: the soldier the player wears
+// by default and the others of that map the character page offers.
+std::vector<std::string> sea_map_character_models();
+std::vector<testing::drelk::AssetEntry> sea_map_character_entries();
+// Writes them, in that order; `strings` from with_body_script_strings.
+void write_sea_map_characters(testing::drelk::ZoneWriter& w, const std::vector<std::string>& strings);
 
 // The zone the kill streaks read their props from when a map lacks them (the
 // training level's): the care package's crate and the sentry gun's tripod, as boxes.

@@ -250,6 +250,25 @@ void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, c
 
 testing::drelk::SurfaceSpec gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) { return box(lo, hi, bone); }
 
+tw::ModelSpec stock_gun_model(std::string name, std::uint16_t bone_name, float length) {
+  tw::ModelSpec m;
+  m.name = std::move(name);
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {bone_name};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  const float body = 0.55f * length, grip = 0.15f * length;
+  m.surfaces = {box({0, -0.8f, 0.6f}, {body, 0.8f, 3}, 0), box({body, -0.35f, 1.6f}, {length, 0.35f, 2.3f}, 0),
+                box({grip, -0.5f, -2.5f}, {grip + std::min(2.0f, 0.3f * length), 0.5f, 0.6f}, 0)};
+  m.materials = {camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
+                 camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
+                 material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
+  m.lods = {{0, 3, 0}};
+  m.mins = {0, -0.8f, -2.5f};
+  m.maxs = {length, 0.8f, 3};
+  return m;
+}
+
 std::vector<testing::QzdEntry> gun_archive_entries() {
   std::vector<testing::QzdEntry> e;
   auto add = [&](const char* name, std::vector<std::uint8_t> data) {

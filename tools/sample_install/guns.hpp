@@ -31,6 +31,10 @@ void write_gun_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32
                       const std::vector<std::string>& strings);
 // A closed box from lo to hi (outside-game inches) on one bone, its faces outward.
 testing::drelk::SurfaceSpec gun_box(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone);
+// A stock gun's first-person or world model: a receiver, a barrel and a
+// grip on one bone (script string `bone_name`), `length` inches long, in the
+// rifle's camo body and grip materials.
+testing::drelk::ModelSpec stock_gun_model(std::string name, std::uint16_t bone_name, float length);
 // The images the guns' materials name.
 std::vector<testing::QzdEntry> gun_archive_entries();
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/world_builder.hpp"
 
@@ -90,11 +91,15 @@ std::vector<std::uint8_t> saltmarsh_zone_image() {
   clip.map_ents = std::pair<std::string, std::string>{bsp, entity_text()};
 
   tw::ZoneWriter w;
-  w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {12}, {16}});
+  const std::vector<std::string> strings = with_body_script_strings({"", "tag_origin"});
+  w.script_strings(strings);
+  std::vector<tw::AssetEntry> entries = {{11}, {12}, {16}};
+  for (const tw::AssetEntry& e : sea_map_character_entries()) entries.push_back(e);
+  w.asset_list(entries);
   tw::write_clip_map(w, clip);
   tw::write_com_world(w, bsp, saltmarsh_lamps());
   tw::write_world(w, b.spec);
+  write_sea_map_characters(w, strings);
   return w.image();
 }
 

@@ -4,6 +4,7 @@
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/effects.hpp"
+#include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
@@ -93,8 +94,8 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
   std::size_t at = 2;
   for (const SampleGun& g : guns()) {
     const std::uint32_t view = tw::ref(slots[at]), world = tw::ref(slots[at + 1]);
-    tw::write_model(w, tw::gun_model(std::string("viewmodel_") + g.model, kWeaponBoneString, g.length, icon));
-    tw::write_model(w, tw::gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length, icon));
+    tw::write_model(w, stock_gun_model(std::string("viewmodel_") + g.model, kWeaponBoneString, g.length));
+    tw::write_model(w, stock_gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length));
     tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
     def.u32("killIcon", icon);
     // A side reticle, so the HUD draws its crosshair for the sample guns.

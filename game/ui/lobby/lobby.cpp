@@ -47,19 +47,6 @@ void mode_change(LobbyState& lobby, std::uint8_t position) {
   lobby.time_limit = (id == kDomination || id == kHeadquarters) ? 4 : 1;
 }
 
-void choose_map(UiState& state, std::uint64_t row) {
-  LobbyState& lobby = state.lobby;
-  const auto& maps = dev::multiplayer_maps();
-  if (maps.empty()) return;
-  row = std::min<std::uint64_t>(row, maps.size() - 1);
-  if (auto title = lobby_map_refused(lobby, maps[row].key)) {
-    lobby.status_text = "Not everyone here has " + std::string(*title) + ": pick another map.";
-    spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
-    return;
-  }
-  lobby.map = row;
-}
-
 void team_change(LobbyState& lobby) {
   const std::uint8_t target = lobby.teams[0] == 0 ? 1 : 0;
   if (lobby.in_lobby || lobby.connecting) {
@@ -88,6 +75,26 @@ std::optional<std::uint8_t> map_source_game(std::string_view key) {
     if (key == m.key) return 0;
   if (key.starts_with("sorrel_")) return 2;
   return std::nullopt;
+}
+
+bool lobby_map_missing(UiState& state, const dev::MapEntry& map) {
+  if (map.installed) return false;
+  state.lobby.status_text = map.title + " is not installed: pick another map.";
+  spdlog::info("lobby: {} is not installed", map.key);
+  return true;
+}
+
+void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row) {
+  LobbyState& lobby = state.lobby;
+  if (maps.empty()) return;
+  row = std::min<std::uint64_t>(row, maps.size() - 1);
+  if (lobby_map_missing(state, maps[row])) return;
+  if (auto title = lobby_map_refused(lobby, maps[row].key)) {
+    lobby.status_text = "Not everyone here has " + std::string(*title) + ": pick another map.";
+    spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
+    return;
+  }
+  lobby.map = row;
 }
 
 std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::string_view key) {
@@ -305,11 +312,11 @@ void lobby_refresh_menu(UiState& state) {
 }
 
 namespace {
-void decide_start(UiState& state, bool hosting) {
+void decide_start(UiState& state, bool hosting,
+                  std::span<const dev::MapEntry> maps = std::span<const dev::MapEntry>(dev::multiplayer_maps())) {
   LobbyState& lobby = state.lobby;
   lobby.start_requested = true;
   lobby.start_as_host = hosting;
-  const auto& maps = dev::multiplayer_maps();
   if (lobby.map < maps.size()) state.pending_map = maps[lobby.map].key;
 }
 
@@ -325,22 +332,25 @@ std::string game_short_names(std::uint8_t bits) {
 }
 }  // namespace
 
-void lobby_request_start(UiState& state, double now) {
+void lobby_request_start(UiState& state, double now) { lobby_request_start(state, now, dev::multiplayer_maps()); }
+
+void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps) {
   LobbyState& lobby = state.lobby;
   if (lobby.election_requested_at || lobby.start_requested) return;
+  if (lobby.map < maps.size() && lobby_map_missing(state, maps[lobby.map])) return;
   std::uint8_t in_play = 0;
   for (const LobbyMember& m : lobby.members) in_play |= m.uses;
   const bool all_equipped = std::all_of(lobby.members.begin(), lobby.members.end(),
                                         [&](const LobbyMember& m) { return (m.games & in_play) == in_play; });
-  if (!lobby.in_lobby || lobby.own_peer != 0) return decide_start(state, false);
-  if (lobby.members.size() < 2) return decide_start(state, true);
+  if (!lobby.in_lobby || lobby.own_peer != 0) return decide_start(state, false, maps);
+  if (lobby.members.size() < 2) return decide_start(state, true, maps);
   if (all_equipped) {
     lobby.request_election = true;
     lobby.election_requested_at = now;
     return;
   }
   eng::log::info("online: not everyone has the games in play ({}); this game stays the host", game_short_names(in_play));
-  decide_start(state, true);
+  decide_start(state, true, maps);
 }
 
 void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
@@ -427,7 +437,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     lobby_cycle_profile(lobby, token_as_uint(tokens, 1));
     lobby_refresh_menu(state);
   } else if (word == "lobbymap") {
-    choose_map(state, token_as_uint(tokens, 1));
+    lobby_choose_map(state, dev::multiplayer_maps(), token_as_uint(tokens, 1));
     lobby_publish_settings(state);
   } else if (word == "lobbyadd") {
     lobby_add_bot(lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/dev/dev.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/state.hpp"
 
@@ -51,6 +52,13 @@ std::optional<std::uint8_t> map_source_game(std::string_view key);
 // The title of the game some other member lacks for that map ("that custom
 // map" for a custom one whenever anyone else is there); none when all have it.
 std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::string_view key);
+// A map the install lacks is never chosen nor started: the status line says
+// "<title> is not installed: pick another map.", the log names its key, and
+// the lobby stays as it was. True when `map` is such a map.
+bool lobby_map_missing(UiState& state, const dev::MapEntry& map);
+// "lobbyMap" on the row of `maps` (clamped to the last): refused when the
+// map is missing or someone online lacks its game; else the lobby's map.
+void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row);
 // Humans on a team: the local slots on it plus the members on it other than this game.
 std::uint32_t lobby_humans(const LobbyState& lobby, std::uint8_t team);
 // Whether a player on team `from` may move to the other team; when that team
@@ -79,6 +87,8 @@ void lobby_cycle_profile(LobbyState& lobby, std::size_t slot);
 // set at once (with the lobby's map to start); a host with others who all
 // have the games in play asks the relay to elect the host and waits.
 void lobby_request_start(UiState& state, double now);
+// The same over the map list `maps`: nothing starts while the lobby's map is missing.
+void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps);
 // Applies an election's answer: when `changed`, the new host (former peer
 // `former_peer`) and the old host swap peer numbers; a host then starts.
 void lobby_host_elected(UiState& state, bool changed, std::uint16_t former_peer);

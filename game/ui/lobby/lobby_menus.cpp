@@ -233,13 +233,18 @@ std::pair<float, float> choose_map_rows(std::size_t maps) {
 }
 
 Menu build_choose_map_menu(UiState& state, LobbyTemplate t) {
-  const auto& maps = dev::multiplayer_maps();
+  return build_choose_map_menu(state, std::move(t), dev::multiplayer_maps());
+}
+
+Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev::MapEntry> maps) {
   dvar_set(state, "ui_pm_hover", std::to_string(state.lobby.map));
   const auto [h, scale] = choose_map_rows(maps.size());
   for (std::size_t r = 0; r < maps.size(); ++r) {
     const std::string n = std::to_string(r);
     const std::string action = click({lobby_command("lobbyMap " + n), R"("close" "self")"});
-    for (Item& it : lobby_template_row(t.row, 34 + static_cast<float>(r) * h, {maps[r].title, false}, action,
+    // A map the install lacks stays in its row, marked; choosing it says so.
+    const std::string title = maps[r].installed ? maps[r].title : maps[r].title + " (not installed)";
+    for (Item& it : lobby_template_row(t.row, 34 + static_cast<float>(r) * h, {title, false}, action,
                                        static_cast<std::int32_t>(r + 1))) {
       if (it.item_type == kButton) {
         it.text_scale = scale;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
@@ -53,6 +54,8 @@ std::pair<float, float> choose_map_rows(std::size_t maps);
 
 Menu build_private_match_menu(const UiState& state, LobbyTemplate t);
 Menu build_choose_map_menu(UiState& state, LobbyTemplate t);
+// The same over the map list `maps` (a missing map's row says "(not installed)").
+Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev::MapEntry> maps);
 // "private_match" (its settings published first) and "private_match_maps"
 // built from the template; none for other names or without the template.
 std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name);

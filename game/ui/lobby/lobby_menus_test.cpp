@@ -184,6 +184,20 @@ TEST(LobbyMenus, ChooseMap) {
             R"("play" "mouse_over" ; "setLocalVarInt" "ui_highlight" 3 ; "setdvar" "ui_pm_hover" "2" ; )");
 }
 
+TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
+  const std::vector<dev::MapEntry> maps = {{"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}};
+  UiState s = state_with_template();
+  auto t = lobby_menu_from_template(s, "private_match_maps", "CHOOSE MAP");
+  ASSERT_TRUE(t);
+  const Menu m = build_choose_map_menu(s, std::move(*t), maps);
+  const auto rows = row_buttons(m);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->text, "Drill Yard");
+  EXPECT_EQ(rows[1]->text, "Kettle Row (not installed)");
+  EXPECT_EQ(rows[1]->action, R"("play" "mouse_click" ; "uiScript" lobbyMap 1 ; "close" "self" ; )")
+      << "choosing it says why it is not taken";
+}
+
 TEST(LobbyMenus, Scripts) {
   const std::vector<std::string> commands = {R"("open" "x")", R"("close" "self")"};
   EXPECT_EQ(click_script_from_cmds(commands), R"("play" "mouse_click" ; "open" "x" ; "close" "self" ; )");

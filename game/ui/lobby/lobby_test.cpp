@@ -190,6 +190,33 @@ TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
   EXPECT_EQ(lobby_map_refused(s.lobby, "mp_custom_yard"), std::nullopt) << "alone, any map";
 }
 
+// A map the install lacks is neither chosen nor started: the lobby stays
+// with the status line saying so, and an installed map still starts.
+TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
+  const std::vector<dev::MapEntry> maps = {
+      {"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}, {"mp_saltmarsh", "Saltmarsh", true}};
+  UiState s = fresh();
+  s.lobby.map = 0;
+  lobby_choose_map(s, maps, 1);
+  EXPECT_EQ(s.lobby.map, 0u);
+  EXPECT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
+  lobby_choose_map(s, maps, 2);
+  EXPECT_EQ(s.lobby.map, 2u);
+
+  // A lobby left on a missing map (the default map of an install without it).
+  s.lobby.map = 1;
+  s.lobby.status_text.clear();
+  lobby_request_start(s, 0.0, maps);
+  EXPECT_FALSE(s.lobby.start_requested);
+  EXPECT_FALSE(take_private_match_settings(s));
+  EXPECT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
+  EXPECT_FALSE(s.pending_map) << "no map load is asked for";
+  s.lobby.map = 2;
+  lobby_request_start(s, 0.0, maps);
+  EXPECT_TRUE(s.lobby.start_requested);
+  EXPECT_EQ(s.pending_map, std::optional<std::string>("mp_saltmarsh"));
+}
+
 TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
   UiState s = fresh();
   EXPECT_FALSE(take_private_match_settings(s));
