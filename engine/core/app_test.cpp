@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/tie_break.hpp"
 #include "engine/core/transform.hpp"
 
 namespace {
@@ -50,6 +52,80 @@ TEST(Schedule, OrderFromChainsSetsBeforeAfter) {
   // z has no constraints and was added before x: Kahn picks by insertion
   // among ready systems.
   EXPECT_EQ(joined(app), "izxmnad");
+}
+
+// In a schedule marked to break ties by place, ties among ready systems fall
+// to the place each was added from, never to the order of addition: every
+// order of adding one set of systems runs them in one order, and an order a
+// system declares still wins over the tie. Unmarked, the first added runs
+// first.
+void add_from_one_place(eng::App& app, eng::SystemFn fn) { app.add_systems(eng::Update, fn); }
+TEST(Schedule, TiesFollowThePlaceAddedFromNotTheOrderOfAddition) {
+  using Add = std::function<void(eng::App&)>;
+  struct Case {
+    const char* what;
+    std::vector<Add> adds;  // each add a statement of its own
+    const char* order;
+  };
+  const Case cases[] = {
+      {"free systems run by line",
+       {[](eng::App& a) { a.add_systems(eng::Update, mark<'c'>); },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'a'>); },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'b'>); }},
+       "cab"},
+      {"a statement's own systems by name, its chain kept",
+       {[](eng::App& a) {
+          a.add_systems(eng::Update, {mark<'y'>, mark<'x'>}).chain();
+        },
+        [](eng::App& a) {
+          a.add_systems(eng::Update, {mark<'q'>, mark<'p'>});
+        }},
+       "yxpq"},
+      {"before and after win over the tie",
+       {[](eng::App& a) { a.add_systems(eng::Update, mark<'a'>).after(mark<'b'>); },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'b'>); },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'c'>).before(mark<'b'>); }},
+       "cba"},
+      {"sets win over the tie",
+       {[](eng::App& a) { a.add_systems(eng::Update, mark<'d'>).in_set(Phase::Draw); },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'i'>).in_set(Phase::Input); },
+        [](eng::App& a) {
+          a.configure_sets(eng::Update, {Phase::Input, Phase::Draw}).chain();
+        },
+        [](eng::App& a) { a.add_systems(eng::Update, mark<'f'>); }},
+       "idf"},
+      {"systems added from one place by their names",
+       {[](eng::App& a) { add_from_one_place(a, mark<'n'>); }, [](eng::App& a) { add_from_one_place(a, mark<'m'>); },
+        [](eng::App& a) { add_from_one_place(a, mark<'o'>); }},
+       "mno"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> at(c.adds.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::string unmarked;
+    // Unmarked: added in reverse, the ties follow the order of addition.
+    {
+      eng::App app;
+      app.init_resource<Trace>();
+      for (std::size_t k = at.size(); k-- > 0;) c.adds[k](app);
+      app.update();
+      unmarked = joined(app);
+    }
+    do {
+      eng::App app;
+      app.init_resource<Trace>();
+      eng::break_ties_by_place(app, eng::Update);
+      std::string added;
+      for (std::size_t i : at) {
+        c.adds[i](app);
+        added += std::to_string(i);
+      }
+      app.update();
+      EXPECT_EQ(joined(app), c.order) << c.what << ", added in the order " << added;
+    } while (std::next_permutation(at.begin(), at.end()));
+    if (c.adds.size() > 1 && std::string(c.what) != "before and after win over the tie")
+      EXPECT_NE(unmarked, c.order) << c.what << ": unmarked, the reverse addition decides";
+  }
 }
 
 void fire_alarm(eng::World&) {}

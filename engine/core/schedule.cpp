@@ -9,19 +9,35 @@
 #include <fmt/format.h>
 
 #include "engine/core/symbols.hpp"
+#include "engine/core/tie_break.hpp"
 
 namespace eng {
 
+namespace {
+// The function's or callable's name ("system" when the symbol table has none).
+std::string system_name(const Schedule::SystemNode& node) {
+  std::string out = node.fn ? detail::function_name(reinterpret_cast<const void*>(node.fn))
+                            : (node.callable_type ? detail::type_display_name(*node.callable_type) : std::string());
+  if (out.empty()) out = "system";
+  return out;
+}
+}  // namespace
+
 const std::string& Schedule::SystemNode::describe() {
   if (!label.empty()) return label;
-  std::string name = fn ? detail::function_name(reinterpret_cast<const void*>(fn))
-                        : (callable_type ? detail::type_display_name(*callable_type) : std::string());
-  if (name.empty()) name = "system";
-  label = fmt::format("{} ({})", name, detail::source_place(where.file_name(), where.line()));
+  label = fmt::format("{} ({})", system_name(*this), detail::source_place(where.file_name(), where.line()));
   return label;
 }
 
 namespace {
+// The file of a place as the tie key compares it: relative to the source
+// tree, as messages write it, so every checkout and build folder agrees.
+std::string tie_file(const char* file) {
+  std::string place = detail::source_place(file, 0);
+  place.resize(place.size() - 2);  // the ":0"
+  return place;
+}
+
 std::string describe_running(const void* node) {
   return fmt::format("system {}", static_cast<Schedule::SystemNode*>(const_cast<void*>(node))->describe());
 }
@@ -120,8 +136,39 @@ void Schedule::build() {
         for (std::size_t m : members) edge(j, m);
   }
 
-  // Kahn's algorithm; among ready systems the earliest added goes first.
-  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+  // Kahn's algorithm. Among ready systems the one of the smallest rank goes
+  // first: the order of addition, or the place key where the schedule is
+  // marked so (engine/core/tie_break.hpp says what the key is).
+  std::vector<std::size_t> rank(n);
+  for (std::size_t i = 0; i < n; ++i) rank[i] = i;
+  if (find_set(SetLabel(TieBreakByPlace::On))) {
+    struct Place {
+      std::string file;
+      unsigned line, column;
+      auto operator<=>(const Place&) const = default;
+    };
+    std::vector<Place> places;
+    places.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::source_location& w = systems_[i]->where;
+      places.push_back({tie_file(w.file_name()), w.line(), w.column()});
+    }
+    // Names are looked up only for systems that share a place.
+    std::vector<std::optional<std::string>> names(n);
+    auto name = [&](std::size_t i) -> const std::string& {
+      if (!names[i]) names[i] = system_name(*systems_[i]);
+      return *names[i];
+    };
+    std::vector<std::size_t> by_key(n);
+    for (std::size_t i = 0; i < n; ++i) by_key[i] = i;
+    std::stable_sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
+      if (const auto c = places[a] <=> places[b]; c != 0) return c < 0;
+      return name(a) < name(b);
+    });
+    for (std::size_t r = 0; r < n; ++r) rank[by_key[r]] = r;
+  }
+  auto later = [&](std::size_t a, std::size_t b) { return rank[a] > rank[b]; };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> ready(later);
   for (std::size_t i = 0; i < n; ++i)
     if (indegree[i] == 0) ready.push(i);
   order_.clear();

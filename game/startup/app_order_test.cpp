@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
+#include "engine/core/tie_break.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/hq/base/base.hpp"
@@ -58,6 +61,26 @@ struct Checked {
   eng::TypeId type;
   int writers = 0, readers = 0;
 };
+
+// The starts the app is built for: a bot match, a split-screen match under
+// the split-screen harness (it writes the local players' devices as its pads
+// appear), the menus, the hub and a campaign mission.
+struct AppStart {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+std::vector<AppStart> app_starts(const std::string& scratch) {
+  return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
+          {"split",
+           {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
+           {{"TARNWICK_SPLITTEST", scratch}}},
+          {"menus", {}, {}},
+          {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}, {"TARNWICK_PROFILEDIR", scratch + "/hub"}}},
+          {"campaign",
+           {},
+           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}}};
+}
 
 // Where the systems added need no phase: the engine and the look package,
 // libraries below the game.
@@ -127,19 +150,12 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   };
   std::vector<eng::TypeId> checked_types;
   for (const Checked& c : checked) checked_types.push_back(c.type);
-  struct Start {
-    std::vector<std::string> args;
-    bool split_harness = false;
-  };
-  const Start starts[] = {{{"--map", "mp_drillyard", "--bots", "2"}},
-                          {{"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"}, true},
-                          {{}}};
   ::testing::ScratchDir shots("app_order_split");
-  for (const auto& [args, split_harness] : starts) {
-    SCOPED_TRACE(args.empty() ? std::string("menus") : args.back());
-    // The harness writes the local players' devices as its pads appear.
-    std::optional<Env> harness;
-    if (split_harness) harness.emplace("TARNWICK_SPLITTEST", shots.path().string().c_str());
+  for (const AppStart& start : app_starts(shots.path().string())) {
+    const auto& args = start.args;
+    SCOPED_TRACE(start.name);
+    std::vector<std::unique_ptr<Env>> env;
+    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
     auto in = read_startup_inputs(args);
@@ -174,8 +190,29 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     // TARNWICK_ORDER_DUMP=<folder> writes each start's run order there,
     // to diff what a change of sets or constraints did to it.
     if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
-      const std::string name = args.empty() ? "menus" : split_harness ? "split" : "bots";
+      const std::string name = start.name;
       std::ofstream(std::string(dump) + "/" + name + ".txt") << describe_app_order(app);
+      // Beside it, each system in run order with its place and what it
+      // touched ("r:"/"w:" recorded, "R:"/"W:" declared): the pairs a change
+      // of order flips that touch the same state are found from it.
+      std::ofstream access(std::string(dump) + "/" + name + ".access.txt");
+      for (const eng::ScheduleLabel& label : app_schedules())
+        if (eng::Schedule* s = app.world().schedules().find(label)) {
+          std::vector<std::string> lines(s->system_count());
+          for (std::size_t i = 0; i < s->system_count(); ++i) {
+            std::string& l = lines[i];
+            l = label.describe() + "\t" + s->node(i).describe() + "\t";
+            for (const eng::TypeAccess& u : s->node(i).used) l += (u.write ? " w:" : " r:") + std::string(u.name);
+            for (const eng::TypeAccess& d : s->node(i).access) l += (d.write ? " W:" : " R:") + std::string(d.name);
+          }
+          for (const std::string& n : s->order_names())
+            for (std::string& l : lines)
+              if (!l.empty() && l.find("\t" + n + "\t") != std::string::npos) {
+                access << l << "\n";
+                l.clear();
+                break;
+              }
+        }
     }
     // Every type a system touched: the systems of kFullyDeclared are checked
     // on all of them, the rest on the listed ones (on all of them too with
@@ -202,6 +239,85 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   for (const Checked& c : checked) {
     EXPECT_GT(c.writers, 0) << c.name;
     EXPECT_GT(c.readers, 0) << c.name;
+  }
+}
+
+// Every schedule's run order, each system with its place.
+std::string run_orders(eng::App& app) {
+  std::string out;
+  for (const eng::ScheduleLabel& label : app_schedules())
+    if (eng::Schedule* s = app.world().schedules().find(label)) {
+      out += "## " + label.describe() + "\n";
+      for (const std::string& name : s->order_names()) out += name + "\n";
+    }
+  return out;
+}
+
+// With ties broken by place, the game's plugins added in reverse and in a
+// shuffled order give every schedule the same run order as the usual order, for each start the strict
+// test builds. Each plugin's build is watched too: reading a resource another
+// game plugin put in the world would make its build depend on that plugin
+// coming first (a missing resource is fatal, an optional one silently read
+// as absent), so a read of one is a failure, named with both plugins.
+TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env hud_log("TARNWICK_HUDLOG", "1");
+  ::testing::ScratchDir scratch("app_order_plugins");
+  for (const AppStart& start : app_starts(scratch.path().string())) {
+    SCOPED_TRACE(start.name);
+    std::vector<std::unique_ptr<Env>> env;
+    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    auto in = read_startup_inputs(start.args);
+    ASSERT_TRUE(in);
+    const std::size_t count = game_plugins(*in).size();
+    std::vector<std::size_t> usual(count), reversed(count), shuffled(count);
+    for (std::size_t i = 0; i < count; ++i) usual[i] = reversed[count - 1 - i] = shuffled[i] = i;
+    std::mt19937 shuffle_with(67);
+    std::shuffle(shuffled.begin(), shuffled.end(), shuffle_with);
+    struct Order {
+      const char* name;
+      const std::vector<std::size_t>& at;
+    };
+    std::string usual_order;
+    for (const Order& order : {Order{"usual", usual}, Order{"reversed", reversed}, Order{"shuffled", shuffled}}) {
+      SCOPED_TRACE(order.name);
+      eng::App app;
+      app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+      // Which game plugin first wrote (put in) each resource type; the
+      // base's own are everyone's to read.
+      std::map<eng::TypeId, std::string_view> owner;
+      std::vector<eng::TypeAccess> touched;
+      app.world().set_access_target(&touched);
+      build_game_base(app, *in);
+      for (const eng::TypeAccess& t : touched) owner.emplace(t.type, "");
+      std::vector<GamePlugin> plugins = game_plugins(*in);
+      std::string reads;
+      for (std::size_t i : order.at) {
+        touched.clear();
+        plugins[i].add(app);
+        for (const eng::TypeAccess& t : touched) {
+          if (t.write) {
+            owner.emplace(t.type, plugins[i].name);
+            continue;
+          }
+          const auto it = owner.find(t.type);
+          if (it != owner.end() && !it->second.empty() && it->second != plugins[i].name)
+            reads += "\n  " + std::string(plugins[i].name) + " reads " + std::string(t.name) + " of " +
+                     std::string(it->second);
+        }
+      }
+      app.world().set_access_target(nullptr);
+      EXPECT_TRUE(reads.empty()) << "plugin builds reading another plugin's resources:" << reads;
+      app.finish();
+      splitscreen::set_local_player_count(1);
+      for (const eng::ScheduleLabel& label : app_schedules()) eng::break_ties_by_place(app, label);
+      const std::string orders = run_orders(app);
+      if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP"))
+        std::ofstream(std::string(dump) + "/" + start.name + "." + order.name + ".txt") << orders;
+      if (usual_order.empty()) usual_order = orders;
+      else EXPECT_EQ(orders, usual_order);
+    }
   }
 }
 

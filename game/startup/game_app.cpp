@@ -203,7 +203,22 @@ base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> arg
   return in;
 }
 
-void build_game_app(eng::App& app, const StartupInputs& in) {
+namespace {
+// A plugin another plugin's build already brought in (the pad assist by the
+// pads, the clutter by the pick-ups) is not added a second time.
+template <class P>
+GamePlugin game_plugin() {
+  return {eng::type_name<P>(), [](eng::App& app) {
+            if (!app.has_plugin<P>()) app.add_plugin<P>();
+          }};
+}
+template <class P>
+GamePlugin game_plugin(P plugin) {
+  return {eng::type_name<P>(), [plugin](eng::App& app) { app.add_plugin(P(plugin)); }};
+}
+}  // namespace
+
+void build_game_base(eng::App& app, const StartupInputs& in) {
   // The log: default filter at the info level, the log file as its extra
   // layer (the game logs to the console alone when the file cannot be made).
   app.add_plugin(eng::LogPlugin(eng::log::Filter{}, [path = log_file_path(), append = in.append_log] {
@@ -233,15 +248,11 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::physics::PhysicsPlugin>();
   eng::physics::configure_physics_schedule(app);
   app.add_systems(eng::Update, collision::ray_test).in_set(state::Phase::Input);
-  app.add_plugin(state::StatePlugin(in.initial));
-  app.add_plugin<ui::UiPlugin>();
-  app.add_plugin<ui::lobby_online::OnlineLobbyPlugin>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
-  // The game's sound decides about the audio output itself (silent under a test switch).
-  app.add_plugin<audio::AudioPlugin>();
-  app.add_plugin<audio::AudioEventsPlugin>();
-
-  // The map and the start-up resources, before the game plugins read them.
+  // The start-up resources, before the game plugins read them: the map,
+  // the command line's choices, the setting store (from the settings pages'
+  // defaults, so a start straight into a match has a normal field of view,
+  // sensitivity and volumes) and whether a failed --map load ends the program.
   app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
   app.insert_resource(in.cli.config);
   app.insert_resource(in.cli.bodycam.value ? bodycam::Gunplay::Bodycam : bodycam::Gunplay::Harnak);
@@ -249,121 +260,137 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   if (in.cli.spectate) app.insert_resource(*in.cli.spectate);
   app.insert_resource(in.cli.record);
   if (in.cli.bot_profile) app.insert_resource(*in.cli.bot_profile);
+  app.insert_resource(settings::Settings{perf::settings_defaults_with_env()});
+  if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
+}
 
+std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
+  std::vector<GamePlugin> out;
+  out.push_back(game_plugin(state::StatePlugin(in.initial)));
+  out.push_back(game_plugin<ui::UiPlugin>());
+  out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
+  // The game's sound decides about the audio output itself (silent under a test switch).
+  out.push_back(game_plugin<audio::AudioPlugin>());
+  out.push_back(game_plugin<audio::AudioEventsPlugin>());
+  // The map and the start-up resources, before the game plugins read them.
   // Game plugins, in their fixed order (features join in their slots).
-  app.add_plugin<tune::TunePlugin>();
-  app.add_plugin<common_zone::CommonZonePlugin>();
-  app.add_plugin<window_icon::WindowIconPlugin>();
-  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
-  app.add_plugin<models::ModelsPlugin>();
-  app.add_plugin<material_class::MaterialClassPlugin>();
-  app.add_plugin<cinematic::CinematicPlugin>();
+  out.push_back(game_plugin<tune::TunePlugin>());
+  out.push_back(game_plugin<common_zone::CommonZonePlugin>());
+  out.push_back(game_plugin<window_icon::WindowIconPlugin>());
+  out.push_back(game_plugin<mesh_bounds::MeshBoundsPlugin>());
+  out.push_back(game_plugin<models::ModelsPlugin>());
+  out.push_back(game_plugin<material_class::MaterialClassPlugin>());
+  out.push_back(game_plugin<cinematic::CinematicPlugin>());
   // The setting store starts from the settings pages' defaults, so a start
   // straight into a match has a normal field of view, sensitivity and volumes.
-  app.insert_resource(settings::Settings{perf::settings_defaults_with_env()});
-  app.add_plugin<settings_apply::SettingsApplyPlugin>();
-  app.add_plugin<session::SessionPlugin>();
+  out.push_back(game_plugin<settings_apply::SettingsApplyPlugin>());
+  out.push_back(game_plugin<session::SessionPlugin>());
   // A map started by --map that fails to load ends the program; from the menus it returns there.
-  if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
-  app.add_plugin<world::WorldPlugin>();
+  out.push_back(game_plugin<world::WorldPlugin>());
   // Holds a freshly loaded match back (virtual clock paused) until it settled.
-  app.add_plugin<settle::SettlePlugin>();
-  app.add_plugin<gunmodel::GunModelPlugin>();
-  app.add_plugin<viewmodel::ViewModelPlugin>();
-  app.add_plugin<viewmodel::ViewModelPartsPlugin>();
-  app.add_plugin<vision::VisionPlugin>();
-  app.add_plugin<laser::LaserPlugin>();
-  app.add_plugin<wet_gun::WetGunPlugin>();
-  app.add_plugin<scope_shadows::ScopeShadowsPlugin>();
-  app.add_plugin<fixture_lights::FixtureLightsPlugin>();
-  app.add_plugin<mapfx::MapFxPlugin>();
-  app.add_plugin<fx::FxPlugin>();
-  app.add_plugin<fire::FirePlugin>();
-  app.add_plugin<motes::MotesPlugin>();
-  app.add_plugin<flycam::FlycamPlugin>();
-  app.add_plugin<photo::PhotoPlugin>();
-  app.add_plugin<net::NetPlugin>();
-  app.add_plugin<movement::MovementPlugin>();
-  app.add_plugin<weapons::WeaponsPlugin>();
-  app.add_plugin<perks::PerksPlugin>();
-  app.add_plugin<player::PlayerPlugin>();
-  app.add_plugin<atmos::AtmosPlugin>();
-  app.add_plugin<model_lighting::ModelLightingPlugin>();
-  app.add_plugin<vm_lights::VmLightsPlugin>();
-  app.add_plugin<fog::FogPlugin>();
-  app.add_plugin<render_scale::RenderScalePlugin>();
-  app.add_plugin<taa::TaaPlugin>();
-  app.add_plugin<gi_live::GiLivePlugin>();
-  app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
-  app.add_plugin<atmos_water::AtmosWaterPlugin>();
+  out.push_back(game_plugin<settle::SettlePlugin>());
+  out.push_back(game_plugin<gunmodel::GunModelPlugin>());
+  out.push_back(game_plugin<viewmodel::ViewModelPlugin>());
+  out.push_back(game_plugin<viewmodel::ViewModelPartsPlugin>());
+  out.push_back(game_plugin<vision::VisionPlugin>());
+  out.push_back(game_plugin<laser::LaserPlugin>());
+  out.push_back(game_plugin<wet_gun::WetGunPlugin>());
+  out.push_back(game_plugin<scope_shadows::ScopeShadowsPlugin>());
+  out.push_back(game_plugin<fixture_lights::FixtureLightsPlugin>());
+  out.push_back(game_plugin<mapfx::MapFxPlugin>());
+  out.push_back(game_plugin<fx::FxPlugin>());
+  out.push_back(game_plugin<fire::FirePlugin>());
+  out.push_back(game_plugin<motes::MotesPlugin>());
+  out.push_back(game_plugin<flycam::FlycamPlugin>());
+  out.push_back(game_plugin<photo::PhotoPlugin>());
+  out.push_back(game_plugin<net::NetPlugin>());
+  out.push_back(game_plugin<movement::MovementPlugin>());
+  out.push_back(game_plugin<weapons::WeaponsPlugin>());
+  out.push_back(game_plugin<perks::PerksPlugin>());
+  out.push_back(game_plugin<player::PlayerPlugin>());
+  out.push_back(game_plugin<atmos::AtmosPlugin>());
+  out.push_back(game_plugin<model_lighting::ModelLightingPlugin>());
+  out.push_back(game_plugin<vm_lights::VmLightsPlugin>());
+  out.push_back(game_plugin<fog::FogPlugin>());
+  out.push_back(game_plugin<render_scale::RenderScalePlugin>());
+  out.push_back(game_plugin<taa::TaaPlugin>());
+  out.push_back(game_plugin<gi_live::GiLivePlugin>());
+  out.push_back(game_plugin<probe_parallax::ProbeParallaxPlugin>());
+  out.push_back(game_plugin<atmos_water::AtmosWaterPlugin>());
   // The package's clouds (drawn while the host's sky asks for them) and the
   // SSR source image the reflecting materials read.
-  app.add_plugin<nimbra::clouds::CloudsPlugin>();
-  app.add_plugin<ssr::SsrPlugin>();
-  app.add_plugin<weather::WeatherPlugin>();
-  app.add_plugin<gamepad::assist::AssistPlugin>();
-  app.add_plugin<pickups::PickupsPlugin>();
-  app.add_plugin<glass::GlassPlugin>();
-  app.add_plugin<cover::CoverPlugin>();
-  app.add_plugin<melee::MeleePlugin>();
-  app.add_plugin<bipod::BipodPlugin>();
-  app.add_plugin<hud::HudPlugin>();
-  app.add_plugin<first_person::FirstPersonPlugin>();
-  app.add_plugin<combat::CombatPlugin>();
-  app.add_plugin<loadout::LoadoutPlugin>();
-  app.add_plugin<ui::combat_record::TrackingPlugin>();
-  app.add_plugin<supply::SupplyPlugin>();
-  app.add_plugin<grenades::GrenadesPlugin>();
-  app.add_plugin<explosives::ExplosivesPlugin>();
-  app.add_plugin<killcam::KillcamPlugin>();
-  app.add_plugin<thirdperson::ThirdPersonPlugin>();
-  app.add_plugin<wardrobe::WardrobePlugin>();
-  app.add_plugin<target_practice::TargetPracticePlugin>();
-  app.add_plugin<tdm::TdmPlugin>();
-  app.add_plugin<killstreaks::KillstreaksPlugin>();
-  app.add_plugin<modes::ModesPlugin>();
-  app.add_plugin<bugreport::BugReportPlugin>();
+  out.push_back(game_plugin<nimbra::clouds::CloudsPlugin>());
+  out.push_back(game_plugin<ssr::SsrPlugin>());
+  out.push_back(game_plugin<weather::WeatherPlugin>());
+  out.push_back(game_plugin<gamepad::assist::AssistPlugin>());
+  out.push_back(game_plugin<pickups::PickupsPlugin>());
+  out.push_back(game_plugin<glass::GlassPlugin>());
+  out.push_back(game_plugin<cover::CoverPlugin>());
+  out.push_back(game_plugin<melee::MeleePlugin>());
+  out.push_back(game_plugin<bipod::BipodPlugin>());
+  out.push_back(game_plugin<hud::HudPlugin>());
+  out.push_back(game_plugin<first_person::FirstPersonPlugin>());
+  out.push_back(game_plugin<combat::CombatPlugin>());
+  out.push_back(game_plugin<loadout::LoadoutPlugin>());
+  out.push_back(game_plugin<ui::combat_record::TrackingPlugin>());
+  out.push_back(game_plugin<supply::SupplyPlugin>());
+  out.push_back(game_plugin<grenades::GrenadesPlugin>());
+  out.push_back(game_plugin<explosives::ExplosivesPlugin>());
+  out.push_back(game_plugin<killcam::KillcamPlugin>());
+  out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
+  out.push_back(game_plugin<wardrobe::WardrobePlugin>());
+  out.push_back(game_plugin<target_practice::TargetPracticePlugin>());
+  out.push_back(game_plugin<tdm::TdmPlugin>());
+  out.push_back(game_plugin<killstreaks::KillstreaksPlugin>());
+  out.push_back(game_plugin<modes::ModesPlugin>());
+  out.push_back(game_plugin<bugreport::BugReportPlugin>());
   // Match networking of an online lobby's match (idle offline), fed by the online session.
-  app.add_plugin<netplay::NetplayPlugin>();
-  app.add_plugin<online::OnlineNetplayPlugin>();
-  app.add_plugin<campaign::CampaignPlugin>();
-  app.add_plugin<hq::HqPlugin>();
-  app.add_plugin<bots::BotsPlugin>();
-  app.add_plugin<autoshot::MoveTestPlugin>();
-  app.add_plugin<autoshot::ViewModelTestPlugin>();
-  app.add_plugin<autoshot::LeanTestWaitPlugin>();
-  app.add_plugin<walktest::WalkTestPlugin>();
-  app.add_plugin<autoshot::SimLogPlugin>();
+  out.push_back(game_plugin<netplay::NetplayPlugin>());
+  out.push_back(game_plugin<online::OnlineNetplayPlugin>());
+  out.push_back(game_plugin<campaign::CampaignPlugin>());
+  out.push_back(game_plugin<hq::HqPlugin>());
+  out.push_back(game_plugin<bots::BotsPlugin>());
+  out.push_back(game_plugin<autoshot::MoveTestPlugin>());
+  out.push_back(game_plugin<autoshot::ViewModelTestPlugin>());
+  out.push_back(game_plugin<autoshot::LeanTestWaitPlugin>());
+  out.push_back(game_plugin<walktest::WalkTestPlugin>());
+  out.push_back(game_plugin<autoshot::SimLogPlugin>());
   // The map's props; their plugin brings the surface index of the map's terrain.
-  app.add_plugin<props::PropsPlugin>();
-  app.add_plugin<quake::QuakePlugin>();
-  app.add_plugin<ostvald::OstvaldPlugin>();
-  app.add_plugin<grenmark::GrenmarkPlugin>();
-  app.add_plugin<sorrelguns::SorrelGunsPlugin>();
-  app.add_plugin<map_editor::MapEditorPlugin>();
-  app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
+  out.push_back(game_plugin<props::PropsPlugin>());
+  out.push_back(game_plugin<quake::QuakePlugin>());
+  out.push_back(game_plugin<ostvald::OstvaldPlugin>());
+  out.push_back(game_plugin<grenmark::GrenmarkPlugin>());
+  out.push_back(game_plugin<sorrelguns::SorrelGunsPlugin>());
+  out.push_back(game_plugin<map_editor::MapEditorPlugin>());
+  out.push_back(game_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0)));
   // Test harnesses: each registers nothing unless its switch is set.
-  app.add_plugin<autoshot::AutoShotPlugin>();
-  app.add_plugin<autoshot::FramesPlugin>();
-  app.add_plugin<pickups::PickupRunPlugin>();
-  app.add_plugin<harness::SplitSwapRunPlugin>();
-  app.add_plugin<cover::CoverRunsPlugin>();
-  app.add_plugin<gamepad::test::PadTestPlugin>();
-  app.add_plugin<perf::PerfPlugin>();
-  app.add_plugin<wet::WetPlugin>();
-  app.add_plugin<ragdoll::RagdollPlugin>();
-  app.add_plugin<bodycam::BodycamPlugin>();
-  app.add_plugin<eng::GizmoPlugin>();
-  app.add_plugin<gamepad::GamepadPlugin>();
-  app.add_plugin<splitscreen::SplitscreenPlugin>();
-  app.add_plugin<harness::SplitRunPlugin>();
-  app.add_plugin<character_look::CharacterLookPlugin>();
-  app.add_plugin<scatter::ScatterPlugin>();
-  app.add_plugin<tod_light::TodLightPlugin>();
-  app.add_plugin<ui::split_menus::SplitMenusPlugin>();
-  app.add_plugin<look_editor::LookEditorPlugin>();
-  app.add_plugin<showcase_shadows::ShowcaseShadowsPlugin>();
-  app.add_plugin<ocean::OceanPlugin>();
+  out.push_back(game_plugin<autoshot::AutoShotPlugin>());
+  out.push_back(game_plugin<autoshot::FramesPlugin>());
+  out.push_back(game_plugin<pickups::PickupRunPlugin>());
+  out.push_back(game_plugin<harness::SplitSwapRunPlugin>());
+  out.push_back(game_plugin<cover::CoverRunsPlugin>());
+  out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
+  out.push_back(game_plugin<perf::PerfPlugin>());
+  out.push_back(game_plugin<wet::WetPlugin>());
+  out.push_back(game_plugin<ragdoll::RagdollPlugin>());
+  out.push_back(game_plugin<bodycam::BodycamPlugin>());
+  out.push_back(game_plugin<eng::GizmoPlugin>());
+  out.push_back(game_plugin<gamepad::GamepadPlugin>());
+  out.push_back(game_plugin<splitscreen::SplitscreenPlugin>());
+  out.push_back(game_plugin<harness::SplitRunPlugin>());
+  out.push_back(game_plugin<character_look::CharacterLookPlugin>());
+  out.push_back(game_plugin<scatter::ScatterPlugin>());
+  out.push_back(game_plugin<tod_light::TodLightPlugin>());
+  out.push_back(game_plugin<ui::split_menus::SplitMenusPlugin>());
+  out.push_back(game_plugin<look_editor::LookEditorPlugin>());
+  out.push_back(game_plugin<showcase_shadows::ShowcaseShadowsPlugin>());
+  out.push_back(game_plugin<ocean::OceanPlugin>());
+  return out;
+}
+
+void build_game_app(eng::App& app, const StartupInputs& in) {
+  build_game_base(app, in);
+  for (const GamePlugin& p : game_plugins(in)) p.add(app);
 }
 
 int run_program(int argc, char** argv) {

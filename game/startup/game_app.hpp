@@ -1,7 +1,9 @@
 #pragma once
 // The program's start-up paths and the game's app.
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,8 +38,22 @@ WarmupThreads start_warmup_threads();
 // path); errors carry the option's message.
 base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> args);
 
-// Builds the game's app from the inputs: the engine plugins, the state
-// plugin, the start-up resources and every game plugin in its fixed order.
+// One game plugin of the app: its type's name and the step that adds it.
+struct GamePlugin {
+  std::string_view name;
+  std::function<void(eng::App&)> add;
+};
+
+// The engine plugins and the start-up resources (the map, the command
+// line's choices, the setting store), which any game plugin may read.
+void build_game_base(eng::App& app, const StartupInputs& inputs);
+// Every game plugin, in the order the game adds them. A plugin's build reads
+// only what it owns, the engine's resources and the start-up resources, and
+// ties among systems fall to the place they were added from, so any order of
+// these gives the same app and the same order of systems.
+std::vector<GamePlugin> game_plugins(const StartupInputs& inputs);
+// Builds the game's app from the inputs: the base, then every game plugin in
+// its usual order.
 void build_game_app(eng::App& app, const StartupInputs& inputs);
 
 // The entry: bake, gallery or game path; returns the process exit status.

@@ -140,7 +140,9 @@ void WetGunPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kWetGunVertexPath), std::string(wet_gun_vertex_source()));
     assets->add_shader(std::string(kWetGunFragmentPath), std::string(wet_gun_fragment_source()));
   }
-  app.world().init_resource<eng::Assets<WetLayer>>();
+  // With its asset systems, as every other user of the custom materials
+  // brings them: a bare resource here would keep them out for all.
+  eng::init_asset<WetLayer>(app);
   app.init_resource<Wetness>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness);
   app.add_systems(eng::Update, {update_gun_wetness, attach_wet_layers, update_wet_layers})
