@@ -345,7 +345,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_SPECTATE_THIRD", "game/bots", "spectating in the third person"},
     {"TARNWICK_SPLITSCREEN", "game/startup", "the local players' devices"},
     {"TARNWICK_SPLITSWAPTEST", "game/harness", "the split-screen hit-and-swap test: its screenshot folder"},
-    {"TARNWICK_SPLITTEST", "game/splitscreen", "the split-screen test: its screenshot folder"},
+    {"TARNWICK_SPLITTEST", "game/harness", "the split-screen test: its screenshot folder"},
     {"TARNWICK_STAGE_NO_OVERLAY", "game/campaign", "campaign: staged actors without their overlay animation"},
     {"TARNWICK_STAGE_TRACE", "game/campaign", "campaign: traces the staged actors"},
     {"TARNWICK_STATIC_BRUSHES", "game/world", "campaign brush models stay static"},
