@@ -1111,10 +1111,20 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .after(send_snapshots)
       .run_if(host);
-  app.add_systems(eng::Update, {guest_message_loop, send_class_to_host})
+  // The guest's loop marks the match decided when the host's end arrives;
+  // the match end marks it where the match is decided here. They never run
+  // in one world (a guest decides nothing), and the guest's messages come
+  // first in any case.
+  app.add_systems(eng::Update, guest_message_loop)
       .in_set(state::Phase::Input)
       .before(player::InputSet::Read)
+      .before(tdm::match_end)
       .writes<combat::MatchDecided>()
+      .run_if(guest);
+  app.add_systems(eng::Update, send_class_to_host)
+      .in_set(state::Phase::Input)
+      .after(guest_message_loop)
+      .before(player::InputSet::Read)
       .run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
