@@ -114,7 +114,7 @@ void halt_frozen(eng::World& world) {
 }
 
 void MovementPlugin::build(eng::App& app) {
-  if (!app.world().has_resource<MoveTuning>()) app.insert_resource(MoveTuning{});
+  app.init_resource<MoveTuning>();
   app.add_message<Landed>();
   app.add_systems(eng::Update, load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))

@@ -287,15 +287,23 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       // Which game plugin first wrote (put in) each resource type; the
       // base's own are everyone's to read.
       std::map<eng::TypeId, std::string_view> owner;
-      std::vector<eng::TypeAccess> touched;
+      std::vector<eng::TypeAccess> touched, tested;
       app.world().set_access_target(&touched);
+      app.world().set_presence_target(&tested);
       build_game_base(app, *in);
       for (const eng::TypeAccess& t : touched) owner.emplace(t.type, "");
       std::vector<GamePlugin> plugins = game_plugins(*in);
       std::string reads;
       for (std::size_t i : order.at) {
         touched.clear();
+        tested.clear();
         plugins[i].add(app);
+        // A presence test of another plugin's resource decides as much as
+        // a read of it. Registering a message queue or an asset store
+        // (idempotent: whoever comes first makes it) tests its presence too
+        // and is no such test.
+        for (const eng::TypeAccess& t : tested)
+          if (!t.name.starts_with("eng::Messages<") && !t.name.starts_with("eng::Assets<")) touched.push_back(t);
         for (const eng::TypeAccess& t : touched) {
           if (t.write) {
             owner.emplace(t.type, plugins[i].name);
@@ -308,6 +316,7 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
         }
       }
       app.world().set_access_target(nullptr);
+      app.world().set_presence_target(nullptr);
       EXPECT_TRUE(reads.empty()) << "plugin builds reading another plugin's resources:" << reads;
       app.finish();
       splitscreen::set_local_player_count(1);
