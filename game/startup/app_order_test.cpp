@@ -34,6 +34,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/fire/embers.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -134,6 +135,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
       {"settings_apply::ExposureOffset", eng::type_id<settings_apply::ExposureOffset>()},
+      {"fire::EmberWeather", eng::type_id<fire::EmberWeather>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},
