@@ -202,7 +202,7 @@ void respawn_dead(eng::World& world) {
   const std::uint8_t mode = match_mode();
   const float max = max_health();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const SpawnHooks* hooks = world.try_resource<SpawnHooks>();
+  const SpawnDanger* danger = world.try_resource<SpawnDanger>();
   const bool sim = base::env_present("TARNWICK_SIM");
 
   struct Living {
@@ -245,9 +245,8 @@ void respawn_dead(eng::World& world) {
     }
     r.grenades = grenades;
     if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
-    if (hooks && hooks->flags) r.flags = hooks->flags(world, me.team);
     // The kill streaks' airstrikes under way make their landing areas dangerous.
-    if (hooks && hooks->danger) r.danger = [&world, hooks](glm::vec3 p) { return hooks->danger(world, p); };
+    if (danger) r.danger = [danger, now](glm::vec3 p) { return airstrike_threat_at(danger->strikes, p, now); };
     else r.danger = [](glm::vec3) { return 0.0f; };
     r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
 

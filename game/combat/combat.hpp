@@ -86,11 +86,11 @@ struct LastStandHooks {
       go_down;
 };
 
-// What other subsystems add to a respawn's request (resource, optional):
-// the airstrike danger at a point and the domination flags for a team.
-struct SpawnHooks {
-  std::function<float(const eng::World&, glm::vec3)> danger;
-  std::function<std::vector<SpawnFlag>(const eng::World&, Team)> flags;
+// Resource, optional: the danger a respawn keeps away from, the air strikes
+// under way. The kill streaks put it in the world and copy their strikes in
+// before the respawns run; without it no point is dangerous.
+struct SpawnDanger {
+  std::vector<StrikeRun> strikes;
 };
 
 // The combat chain's set in the update schedule (after the movement); the
