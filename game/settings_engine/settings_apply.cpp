@@ -437,13 +437,18 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
-  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings})
-      .chain()
+  app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
       .writes<MenuStore>();
+  app.add_systems(eng::PreUpdate, sync_menu_settings)
+      .after(settings_watch)
+      .in_set(MenuSyncSet::Sync)
+      .in_set(state::Phase::Input)
+      .reads<MenuStore>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
+      .reads<MenuStore>()
       .writes<AppliedSettings>()
       .in_set(state::Phase::Input);
   app.init_resource<ExposureOffset>();
