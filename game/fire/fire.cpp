@@ -219,8 +219,7 @@ void FirePlugin::build(eng::App& app) {
   register_ember_shader(app);
   app.add_systems(eng::Update, {fire_lights, fire_embers, night_look})
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
-      .reads<EmberWeather>();
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace fire

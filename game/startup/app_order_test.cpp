@@ -34,7 +34,6 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/fire/embers.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -136,7 +135,6 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
       {"settings_apply::ExposureOffset", eng::type_id<settings_apply::ExposureOffset>()},
       {"settings_apply::MenuStore", eng::type_id<settings_apply::MenuStore>()},
-      {"fire::EmberWeather", eng::type_id<fire::EmberWeather>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},
