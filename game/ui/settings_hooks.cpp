@@ -35,6 +35,7 @@ void menu_store_register(eng::App& app) {
       .reads<UiState>()
       .writes<settings_apply::MenuStore>();
   app.add_systems(eng::PreUpdate, take_menu_sets)
+      .after(lend_menu_store)
       .after(settings_apply::MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
       .writes<UiState, settings_apply::MenuStore>();
