@@ -18,8 +18,10 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/combat/match_rules.hpp"
+#include "game/combat/last_stand.hpp"
 #include "game/combat/live_grenade.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/movement/local_player.hpp"
@@ -120,7 +122,8 @@ void apply_damage(eng::World& world) {
   const std::uint8_t mode = match_mode();
   const bool hardcore = match_hardcore();
   const bool editor = map_editor_open(world);
-  const LastStandHooks* hooks = world.try_resource<LastStandHooks>();
+  // Without the perks' rule nobody goes down.
+  const LastStandRule* last_stand = world.try_resource<LastStandRule>();
 
   for (const Damage& d : messages) {
     if (!world.is_alive(d.victim)) continue;
@@ -137,7 +140,7 @@ void apply_damage(eng::World& world) {
     const Health* health = world.get<Health>(d.victim);
     if (!health || world.has<Dead>(d.victim) || !(health->hp > 0.0f)) continue;
     std::optional<float> downed_end;
-    if (hooks && hooks->downed_end) downed_end = hooks->downed_end(world, d.victim);
+    if (const Downed* down = last_stand ? world.get<Downed>(d.victim) : nullptr) downed_end = down->bleed_out_at;
     if (downed_end && now - (*downed_end - kDownedTime) < kDownedImmunity) continue;
 
     // The victim's own factor: the armour perk lowers what its wearer takes,
@@ -151,11 +154,14 @@ void apply_damage(eng::World& world) {
     if (hostile) world.resource_mut<LastHostileDamage>().time = now;
     if (h->hp > 0.0f) continue;
 
-    if (!downed_end && hooks && hooks->applies && hooks->go_down &&
-        hooks->applies(world, d.victim, d.weapon, d.location)) {
-      h->hp = 1.0f;
-      hooks->go_down(world, d.victim, d.weapon, attacker, now + kDownedTime);
-      continue;
+    if (!downed_end && last_stand) {
+      std::optional<std::span<const std::string>> perks;
+      if (const auto view = loadout_of(world, d.victim)) perks = view->perks;
+      if (last_stand_applies(*last_stand, perks, d.weapon, d.location)) {
+        h->hp = 1.0f;
+        world.insert(d.victim, Downed{std::nullopt, d.weapon, attacker, now + kDownedTime});
+        continue;
+      }
     }
     h->hp = 0.0f;
     std::optional<std::string> killer;
@@ -202,7 +208,7 @@ void respawn_dead(eng::World& world) {
   const std::uint8_t mode = match_mode();
   const float max = max_health();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const SpawnHooks* hooks = world.try_resource<SpawnHooks>();
+  const SpawnDanger* danger = world.try_resource<SpawnDanger>();
   const bool sim = base::env_present("TARNWICK_SIM");
 
   struct Living {
@@ -245,9 +251,8 @@ void respawn_dead(eng::World& world) {
     }
     r.grenades = grenades;
     if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
-    if (hooks && hooks->flags) r.flags = hooks->flags(world, me.team);
     // The kill streaks' airstrikes under way make their landing areas dangerous.
-    if (hooks && hooks->danger) r.danger = [&world, hooks](glm::vec3 p) { return hooks->danger(world, p); };
+    if (danger) r.danger = [danger, now](glm::vec3 p) { return airstrike_threat_at(danger->strikes, p, now); };
     else r.danger = [](glm::vec3) { return 0.0f; };
     r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
 

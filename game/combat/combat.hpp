@@ -73,24 +73,11 @@ struct Spawned {
 // Inserted on entering a match, once combat is ready for pawns.
 struct CombatReady {};
 
-// What the last-stand perk lends the damage system (resource, optional;
-// filled by the perk's code). Without it nobody goes down.
-struct LastStandHooks {
-  // Whether this hit puts the victim down instead of killing it.
-  std::function<bool(const eng::World&, eng::Entity victim, std::string_view weapon, HitLocation)> applies;
-  // The end time of the victim's downed state, when it is down.
-  std::function<std::optional<float>(const eng::World&, eng::Entity victim)> downed_end;
-  // Puts the victim down until `end`.
-  std::function<void(eng::World&, eng::Entity victim, std::string_view weapon, std::optional<eng::Entity> attacker,
-                     float end)>
-      go_down;
-};
-
-// What other subsystems add to a respawn's request (resource, optional):
-// the airstrike danger at a point and the domination flags for a team.
-struct SpawnHooks {
-  std::function<float(const eng::World&, glm::vec3)> danger;
-  std::function<std::vector<SpawnFlag>(const eng::World&, Team)> flags;
+// Resource, optional: the danger a respawn keeps away from, the air strikes
+// under way. The kill streaks put it in the world and copy their strikes in
+// before the respawns run; without it no point is dangerous.
+struct SpawnDanger {
+  std::vector<StrikeRun> strikes;
 };
 
 // The combat chain's set in the update schedule (after the movement); the

@@ -14,6 +14,8 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/combat/last_stand.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -290,32 +292,36 @@ TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
   EXPECT_NEAR(m.where(bo).x, -40.0f, 1e-4f);  // hostile damage ended it
 }
 
+// The perks' rule downs a pawn whose loadout lists its perk; a downed pawn
+// is spared for half a second.
 TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
   Rules rules(0, false);
   Match m({pt(-40, 0, K::Tdm)});
-  struct Down {
-    std::optional<float> end;
-  };
-  m.world().init_resource<Down>();
-  LastStandHooks hooks;
-  hooks.applies = [](const eng::World&, eng::Entity, std::string_view weapon, HitLocation at) {
-    return weapon == "m16_mp" && at != HitLocation::Head;
-  };
-  hooks.downed_end = [](const eng::World& w, eng::Entity) { return w.resource<Down>().end; };
-  hooks.go_down = [](eng::World& w, eng::Entity, std::string_view, std::optional<eng::Entity>, float end) {
-    w.resource_mut<Down>().end = end;
-  };
-  m.world().insert_resource(std::move(hooks));
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+  const eng::Entity cy = m.pawn("Cy", Team::Allies, {2, 0, 0});
+  const eng::Entity ed = m.pawn("Ed", Team::Allies, {4, 0, 0});
   const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
+  for (eng::Entity e : {bo, cy, ed}) m.world().insert(e, LoadoutFacts{{"specialty_test_down"}, std::nullopt, 2});
   m.frame();
+  m.damage(ed, ada, 150);
+  m.frame();
+  EXPECT_TRUE(m.world().has<Dead>(ed)) << "without the rule nobody goes down";
+  EXPECT_FALSE(m.world().has<Downed>(ed));
+
+  m.world().insert_resource(LastStandRule{"specialty_test_down", {"knife"}});
+  m.damage(cy, ada, 150, "knife");
+  m.frame();
+  EXPECT_TRUE(m.world().has<Dead>(cy)) << "a cause of the rule kills all the same";
+  EXPECT_FALSE(m.world().has<Downed>(cy));
   m.damage(bo, ada, 150);
   m.frame();
   EXPECT_EQ(m.health(bo).hp, 1.0f);
   EXPECT_FALSE(m.world().has<Dead>(bo));
-  ASSERT_TRUE(m.world().resource<Down>().end);
+  ASSERT_TRUE(m.world().get<Downed>(bo));
   const float down = m.now();
-  EXPECT_EQ(*m.world().resource<Down>().end, down + 10);
+  EXPECT_EQ(m.world().get<Downed>(bo)->bleed_out_at, down + 10);
+  EXPECT_EQ(m.world().get<Downed>(bo)->weapon, "m16_mp");
+  EXPECT_EQ(m.world().get<Downed>(bo)->attacker, ada);
   m.damage(bo, ada, 150);  // 0.125 s after going down
   m.frame();
   EXPECT_FALSE(m.world().has<Dead>(bo));

@@ -41,6 +41,17 @@ struct SpawnFlag {
   float weight = 0.0f;  // +1 held by the spawning team, -1 by the other
 };
 
+// An air strike in flight: its start point, unit run direction and start time.
+struct StrikeRun {
+  glm::vec3 origin{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, -1.0f};
+  float started = 0.0f;
+  friend bool operator==(const StrikeRun&, const StrikeRun&) = default;
+};
+// The summed danger (0 to 1 per strike) at `point` of strikes between 2 and
+// 10.5 s into their run.
+float airstrike_threat_at(std::span<const StrikeRun> strikes, glm::vec3 point, float now);
+
 // Positions are engine metres.
 struct SpawnRequest {
   std::vector<glm::vec3> teammates;

@@ -248,5 +248,24 @@ TEST(SpawnDiagnostic, LineText) {
             "seen by 2, used 1x in 10 s (grace period)");
 }
 
+TEST(AirstrikeThreat, TimesAndPlaces) {
+  const float in = 0.0254f;
+  const StrikeRun run{{0, 0, 0}, {0, 0, -1}, 10.0f};
+  const glm::vec3 ahead(0, 0, -675 * in), aside(400 * in, 0, -675 * in);
+  struct Case {
+    float now;
+    glm::vec3 point;
+    float want;
+  };
+  const Case cases[] = {
+      {11.9f, ahead, 0},       // 1.9 s into the run: not yet
+      {12.0f, ahead, 1},       // 2 s: counted
+      {20.5f, ahead, 0},       // 10.5 s: over
+      {15.0f, aside, 1.0f / 3},
+      {15.0f, {0, 0, -675 * in - 1800 * in}, 1},  // along the run counts a sixth: 300 in
+  };
+  for (const Case& c : cases) EXPECT_NEAR(airstrike_threat_at({&run, 1}, c.point, c.now), c.want, 1e-3f) << c.now;
+}
+
 }  // namespace
 }  // namespace combat

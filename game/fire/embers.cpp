@@ -120,7 +120,7 @@ void fire_embers(eng::World& world) {
   float rain = 0.0f;
   glm::vec2 wind(0.0f);
   const auto* weather = world.try_resource<EmberWeather>();
-  if (const std::optional<EmberStorm> storm = weather && weather->storm ? weather->storm(world) : std::nullopt) {
+  if (const std::optional<EmberStorm> storm = weather ? weather->storm : std::nullopt) {
     rain = std::isfinite(storm->rain) ? std::clamp(storm->rain, 0.0f, 1.0f) : 0.0f;
     wind = storm->wind;
   }

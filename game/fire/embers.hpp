@@ -32,15 +32,18 @@ struct EmberMaterial {
 static_assert(sizeof(EmberMaterial) == 18 * 16);
 eng::CustomMaterial ember_custom_material(const EmberMaterial& m);
 
-// Resource, optional: the storm the embers blow in, as the weather plugin
-// reads it (rain as kept, may be out of 0..1; wind x, z in m/s); none
-// without a storm.
+// The storm the embers blow in (rain as kept, may be out of 0..1; wind x, z
+// in m/s).
 struct EmberStorm {
   float rain = 0.0f;
   glm::vec2 wind{0.0f};
+  friend bool operator==(const EmberStorm&, const EmberStorm&) = default;
 };
+// Resource, optional: the storm now, which the weather plugin puts in the
+// world and copies from its own storm each frame before the embers read it;
+// none (or no resource) without a storm.
 struct EmberWeather {
-  std::optional<EmberStorm> (*storm)(const eng::World& world) = nullptr;
+  std::optional<EmberStorm> storm;
 };
 
 // Marker of an ember draw: 1 for the sparks round the eye, 0 for the fires' sparks.

@@ -224,16 +224,17 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
   });
 }
 
-std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes) {
-  std::vector<weapons::StrikeRun> out;
+std::vector<combat::StrikeRun> strike_runs(const Airstrikes& strikes) {
+  std::vector<combat::StrikeRun> out;
   for (const Strike& s : strikes.strikes) out.push_back({s.target, s.heading, s.start});
   return out;
 }
 
-float strike_danger_at(const eng::World& world, glm::vec3 point) {
+void lend_spawn_danger(eng::World& world) {
   const auto* strikes = world.try_resource<Airstrikes>();
-  if (!strikes || strikes->strikes.empty()) return 0.0f;
-  return weapons::airstrike_threat_at(strike_runs(*strikes), point, world.resource<eng::Time>().elapsed_secs());
+  std::vector<combat::StrikeRun> runs = strikes ? strike_runs(*strikes) : std::vector<combat::StrikeRun>{};
+  if (world.resource<combat::SpawnDanger>().strikes != runs)
+    world.resource_mut<combat::SpawnDanger>().strikes = std::move(runs);
 }
 
 void airstrike_update(eng::World& world) {

@@ -19,7 +19,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/collision/layers.hpp"
-#include "game/weapons/probes.hpp"
+#include "game/combat/spawn.hpp"
 #include "game/state/match_random.hpp"
 
 namespace eng::physics {
@@ -118,10 +118,10 @@ std::vector<BombletHit> bomblet_damage(const eng::physics::SpatialQuery& space, 
 
 // The strikes as the respawn's danger reads them: each strike's target,
 // heading and start.
-std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes);
-// The danger at `point` of the world's strikes now (0 without any): the
-// respawn's danger hook (combat::SpawnHooks), filled by the kill streaks' plugin.
-float strike_danger_at(const eng::World& world, glm::vec3 point);
+std::vector<combat::StrikeRun> strike_runs(const Airstrikes& strikes);
+// Update system: the world's strikes into combat::SpawnDanger (none without
+// any), before the respawns read it.
+void lend_spawn_danger(eng::World& world);
 
 // One run of the strikes at `now` (the system's body, with the world for
 // spawning, messages and queries). On a network guest the strikes are the

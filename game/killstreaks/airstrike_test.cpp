@@ -60,12 +60,12 @@ TEST(AirstrikeDanger, TheRespawnAvoidsTheLandingArea) {
   ASSERT_EQ(runs.size(), 1u);
   // Ahead of the target along the run, while the jets come.
   const glm::vec3 centre(10.0f - 17.145f, 0.0f, 0.0f);
-  EXPECT_FLOAT_EQ(weapons::airstrike_threat_at(runs, centre, 3.0f), 1.0f);
-  EXPECT_FLOAT_EQ(weapons::airstrike_threat_at(runs, centre + glm::vec3(-40, 0, 0), 3.0f), 1.0f);
-  EXPECT_FLOAT_EQ(weapons::airstrike_threat_at(runs, centre + glm::vec3(0, 0, 20), 3.0f), 0.0f);
+  EXPECT_FLOAT_EQ(combat::airstrike_threat_at(runs, centre, 3.0f), 1.0f);
+  EXPECT_FLOAT_EQ(combat::airstrike_threat_at(runs, centre + glm::vec3(-40, 0, 0), 3.0f), 1.0f);
+  EXPECT_FLOAT_EQ(combat::airstrike_threat_at(runs, centre + glm::vec3(0, 0, 20), 3.0f), 0.0f);
   // Not before 2 s into the strike, not from 10.5 s on.
-  EXPECT_FLOAT_EQ(weapons::airstrike_threat_at(runs, centre, 1.9f), 0.0f);
-  EXPECT_FLOAT_EQ(weapons::airstrike_threat_at(runs, centre, 10.5f), 0.0f);
+  EXPECT_FLOAT_EQ(combat::airstrike_threat_at(runs, centre, 1.9f), 0.0f);
+  EXPECT_FLOAT_EQ(combat::airstrike_threat_at(runs, centre, 10.5f), 0.0f);
 }
 
 // A small world: a floor, and boxes for roofs and walls, on the sight layer.

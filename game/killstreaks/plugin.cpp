@@ -54,9 +54,14 @@ void KillstreaksPlugin::build(eng::App& app) {
   if (!w.has_resource<carepackage::Calls>()) app.init_resource<carepackage::Calls>();
   if (!w.has_resource<sentry::Calls>()) app.init_resource<sentry::Calls>();
   if (!w.has_resource<models::StreakProps>()) app.init_resource<models::StreakProps>();
-  // The respawn counts the airstrikes under way as danger.
-  if (!w.has_resource<combat::SpawnHooks>()) app.init_resource<combat::SpawnHooks>();
-  w.resource_mut<combat::SpawnHooks>().danger = airstrike::strike_danger_at;
+  // The respawn counts the airstrikes under way as danger: copied for it
+  // after this frame's strikes were called in and moved, before it runs.
+  app.init_resource<combat::SpawnDanger>();
+  app.add_systems(eng::Update, airstrike::lend_spawn_danger)
+      .in_set(state::Phase::Simulate)
+      .before(combat::respawn_dead)
+      .reads<airstrike::Airstrikes>()
+      .writes<combat::SpawnDanger>();
 
   // 3. Each match starts with empty streak resources.
   app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset);

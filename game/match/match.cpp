@@ -408,11 +408,7 @@ void TdmPlugin::build(eng::App& app) {
       .before(killcam::killcam_flow)
       .reads<tdm::MatchState>()
       .writes<killcam::MatchView>();
-  auto& owned = app.world().init_resource<session::MatchResources>();
-  owned.add<MatchState>();
-  owned.add<MatchMode>();
-  owned.add<combat::MatchStart>();
-  owned.add<combat::MatchDecided>();
+  session::add_match_resources<MatchState, MatchMode, combat::MatchStart, combat::MatchDecided>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()

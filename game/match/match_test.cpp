@@ -415,8 +415,11 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   ASSERT_TRUE(combat::match_start_time(m.world()));
   EXPECT_EQ(*combat::match_start_time(m.world()), m.state().start_time);
   EXPECT_FALSE(combat::match_start_time(eng::World{}));
-  for (const auto& remove : m.world().resource<session::MatchResources>().removers) remove(m.world());
+  // Leaving: the clear's message, then the exit from the match.
+  m.world().send(session::MatchCleared{});
+  m.world().run_schedule(eng::OnExit(GameState::InGame));
   m.world().apply_commands();
+  EXPECT_FALSE(m.world().has_resource<MatchState>());
   EXPECT_FALSE(combat::match_start_time(m.world()));
 }
 

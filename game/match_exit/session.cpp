@@ -45,8 +45,7 @@ void clear_match(eng::World& world) {
     cmds.despawn(e);
     ++cleared;
   }
-  if (const auto* res = world.try_resource<const MatchResources>())
-    for (const auto& remove : res->removers) remove(world);
+  world.send(MatchCleared{});
   if (auto* time = world.try_resource_mut<eng::Time>()) time->unpause();
   spdlog::info("left the match: cleared {} of {} top-level entities", cleared, level);
 }
@@ -158,10 +157,10 @@ bool is_match_level(const eng::World& world, eng::Entity e) {
 }
 
 void SessionPlugin::build(eng::App& app) {
-  app.init_resource<MatchResources>();
+  app.add_message<MatchCleared>();
   app.init_resource<BeforeMatch>();
   app.add_systems(eng::OnEnter(GameState::Loading), record_before_match);
-  app.add_systems(eng::OnExit(GameState::InGame), clear_match);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_match).in_set(MatchExitSet::Clear);
   if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
     app.insert_resource(LeaveTestFolder{*folder});
     app.add_systems(eng::Update, leave_test).in_set(state::Phase::Input);

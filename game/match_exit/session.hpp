@@ -2,13 +2,15 @@
 // Leaving a match: everything the match added goes, what existed before it
 // stays. Also the leave test (TARNWICK_LEAVETEST), which enters and leaves
 // matches on its own to show that leaving leaks nothing.
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
+#include "engine/core/state.hpp"
+#include "game/state/game_state.hpp"
 
 namespace session {
 
@@ -22,15 +24,29 @@ struct LeaveTestFolder {
   std::string folder;
 };
 
-// Resources a match owns, removed (deferred, in registration order) when the
-// match is left. Features register theirs from their plugin's build.
-struct MatchResources {
-  std::vector<std::function<void(eng::World&)>> removers;
-  template <class R>
-  void add() {
-    removers.push_back([](eng::World& w) { w.commands().remove_resource<R>(); });
-  }
-};
+// Message: leaving the match cleared its entities (sent by the clear, in
+// the exit from the match). A feature that owns resources of the match
+// removes them on it in an exit system of its own (add_match_resources).
+struct MatchCleared {};
+// The clear in the exit from the match; the features' removals run after it.
+enum class MatchExitSet : std::uint8_t { Clear };
+
+// Exit system: on MatchCleared, the match's resources Rs removed (deferred).
+template <class... Rs>
+void forget_match_resources(eng::World& world) {
+  if (world.read<MatchCleared>().size() == 0) return;
+  auto cmds = world.commands();
+  (cmds.remove_resource<Rs>(), ...);
+}
+// For a feature's plugin build: its resources Rs go when the match is left
+// (after the clear; not at all in an app without the session plugin).
+template <class... Rs>
+void add_match_resources(eng::App& app) {
+  app.add_message<MatchCleared>();
+  app.add_systems(eng::OnExit(state::GameState::InGame), forget_match_resources<Rs...>)
+      .after(MatchExitSet::Clear)
+      .template writes<Rs...>();
+}
 
 // Marks entities that are never match-level (windows, observers).
 struct KeepAcrossMatches {};

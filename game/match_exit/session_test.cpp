@@ -21,7 +21,7 @@ eng::App& make_app(eng::App& app, GameState initial) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(initial));
   app.add_plugin<SessionPlugin>();
-  app.world().resource_mut<MatchResources>().add<MatchRes>();
+  add_match_resources<MatchRes>(app);
   return app;
 }
 

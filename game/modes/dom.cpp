@@ -245,7 +245,7 @@ void dom_flag_models(eng::World& world) {
 }
 
 void DomPlugin::build(eng::App& app) {
-  app.world().init_resource<session::MatchResources>().add<DomState>();
+  session::add_match_resources<DomState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)

@@ -317,7 +317,7 @@ void koth_props(eng::World& world) {
 }
 
 void KothPlugin::build(eng::App& app) {
-  app.world().init_resource<session::MatchResources>().add<KothState>();
+  session::add_match_resources<KothState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup);

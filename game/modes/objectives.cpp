@@ -133,7 +133,7 @@ void insert_announcer_prefixes(eng::World& world) {
 void ModesPlugin::build(eng::App& app) {
   app.init_resource<Objectives>();
   app.add_message<ui::progression::Award>();
-  app.world().init_resource<session::MatchResources>().add<AnnouncerPrefixes>();
+  session::add_match_resources<AnnouncerPrefixes>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes).in_set(MatchStartSet::Spawn);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();

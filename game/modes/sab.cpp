@@ -276,7 +276,7 @@ void sab_rounds(eng::World& world) {
 void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SabPlugin::build(eng::App& app) {
-  app.world().init_resource<session::MatchResources>().add<SabState>();
+  session::add_match_resources<SabState>(app);
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)

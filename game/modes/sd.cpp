@@ -290,7 +290,7 @@ void sd_rounds(eng::World& world) {
 void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SdPlugin::build(eng::App& app) {
-  app.world().init_resource<session::MatchResources>().add<SdState>();
+  session::add_match_resources<SdState>(app);
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::Update, add_use_objective)
       .in_set(state::Phase::Input)

@@ -15,14 +15,16 @@ constexpr std::array<std::string_view, 0> kStreakCauses = {};
 
 }  // namespace
 
+combat::LastStandRule last_stand_rule() {
+  combat::LastStandRule rule{"specialty_pistoldeath", {}};
+  for (std::string_view cause : kNeverDown) rule.never_down.emplace_back(cause);
+  for (std::string_view cause : kStreakCauses) rule.never_down.emplace_back(cause);
+  return rule;
+}
+
 bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
                         std::uint8_t location) {
-  if (!perks) return false;
-  if (std::find(perks->begin(), perks->end(), "specialty_pistoldeath") == perks->end()) return false;
-  if (location == 0) return false;
-  if (std::find(kNeverDown.begin(), kNeverDown.end(), weapon) != kNeverDown.end()) return false;
-  if (std::find(kStreakCauses.begin(), kStreakCauses.end(), weapon) != kStreakCauses.end()) return false;
-  return true;
+  return combat::last_stand_applies(last_stand_rule(), perks, weapon, static_cast<combat::HitLocation>(location));
 }
 
 bool last_stand_gives_up(Downed& d, bool use_held, float now) {

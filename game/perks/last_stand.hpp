@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/entity.hpp"
+#include "game/combat/last_stand.hpp"
 #include "game/movement/mover.hpp"
 
 namespace perks {
@@ -17,18 +18,17 @@ namespace perks {
 inline constexpr float kBleedOutSeconds = 10.0f;
 inline constexpr float kGiveUpHold = 0.7f;
 
-// Component on a pawn in last stand.
-struct Downed {
-  // When the give-up input began to be held; none while it is not held.
-  std::optional<float> held_since;
-  std::string weapon;  // the weapon label of the downing hit
-  std::optional<eng::Entity> attacker;
-  float bleed_out_at = 0.0f;
-};
+// Component on a pawn in last stand (the damage system puts it on).
+using Downed = combat::Downed;
 
-// Whether a lethal hit downs instead of kills: the perk list holds
-// "specialty_pistoldeath", the hit is not to the head (location 0) and the
-// cause is none of those that never down. Without a loadout (no perk list), false.
+// The perk's rule, which the perks' plugin puts in the world: the perk
+// "specialty_pistoldeath", and the causes that never down.
+combat::LastStandRule last_stand_rule();
+
+// Whether a lethal hit downs instead of kills by that rule: the perk list
+// holds "specialty_pistoldeath", the hit is not to the head (location 0) and
+// the cause is none of those that never down. Without a loadout (no perk
+// list), false.
 bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
                         std::uint8_t location);
 

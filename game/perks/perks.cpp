@@ -38,22 +38,7 @@ void downed_move_input(eng::World& world) {
   for (auto [e, downed, input] : world.query<Downed, eng::Mut<movement::MoveInput>>()) downed_move_input(input);
 }
 
-void install_last_stand_hooks(eng::World& world) {
-  combat::LastStandHooks hooks;
-  hooks.applies = [](const eng::World& w, eng::Entity victim, std::string_view weapon, combat::HitLocation loc) {
-    const auto view = combat::loadout_of(w, victim);
-    std::optional<std::span<const std::string>> perks;
-    if (view) perks = view->perks;
-    return last_stand_applies(perks, weapon, static_cast<std::uint8_t>(loc));
-  };
-  hooks.downed_end = [](const eng::World& w, eng::Entity victim) -> std::optional<float> {
-    const auto* d = w.get<Downed>(victim);
-    return d ? std::optional<float>(d->bleed_out_at) : std::nullopt;
-  };
-  hooks.go_down = [](eng::World& w, eng::Entity victim, std::string_view weapon, std::optional<eng::Entity> attacker,
-                     float end) { w.insert(victim, Downed{std::nullopt, std::string(weapon), attacker, end}); };
-  world.insert_resource(std::move(hooks));
-}
+void install_last_stand_rule(eng::World& world) { world.insert_resource(last_stand_rule()); }
 
 void last_stand_enter(eng::World& world) {
   std::vector<eng::Entity> fresh;
@@ -187,7 +172,7 @@ void PerksPlugin::build(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input);
   }
-  install_last_stand_hooks(app.world());
+  install_last_stand_rule(app.world());
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()
       .after(weapons::WeaponSet::Fire)

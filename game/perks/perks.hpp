@@ -14,7 +14,7 @@ void last_stand_enter(eng::World& world);
 // pawn with the damage of whoever downed it.
 void last_stand_bleed(eng::World& world);
 // The damage rules' questions about last stand, answered from the perks.
-void install_last_stand_hooks(eng::World& world);
+void install_last_stand_rule(eng::World& world);
 void hold_breath_sway(eng::World& world);
 // The scripted last-stand run of TARNWICK_LASTSTANDTEST.
 void last_stand_test_run(eng::World& world);

@@ -141,7 +141,7 @@ TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
     }
     const float down = w.resource<eng::Time>().elapsed_secs();
     ASSERT_GT(down, 4.0f);
-    w.resource<combat::LastStandHooks>().go_down(w, me, "m16_mp", std::nullopt, down + kBleedOutSeconds);
+    w.insert(me, Downed{std::nullopt, "m16_mp", std::nullopt, down + kBleedOutSeconds});
     ASSERT_TRUE(w.get<Downed>(me));
     EXPECT_FALSE(w.get<Downed>(me)->held_since);
     for (int k = 0; k < 7; ++k) app.update();  // held for 0.6 s: less than the give-up hold

@@ -79,7 +79,7 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out);
 // The pad record from the store.
 PadSettings read_pad_settings(const settings::Settings& s);
 // The display name of the first input a binding text names, none when it
-// names none (the menus' key names lend it: settings_apply::SettingsHooks).
+// names none (the bindings' key names, given while the menus' store is in the world).
 using FirstKeyName = std::optional<std::string> (*)(std::string_view binding_text);
 // The display name of the first input bound to `action` ("bind_frag"), or
 // "UNBOUND" (also without key names).

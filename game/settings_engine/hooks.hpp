@@ -1,30 +1,30 @@
 #pragma once
-// What the layers above the settings appliers lend them (resource,
-// optional; each owner fills its own part in its plugin): the menus' store
-// the player edits and the key names the bindings show. A part left empty
-// reads as no menus and no key names.
+// What the layers above the settings appliers put in the world for them
+// (resources; each owner fills its own in its own systems): the menus' store
+// the player edits and the exposure the hub adds to the colour grading.
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
-
-namespace eng {
-class World;
-}
+#include <utility>
+#include <vector>
 
 namespace settings_apply {
 
-struct SettingsHooks {
-  // The menus' store (lower-cased names to texts), none before the menus
-  // exist; whether it was added or changed since the calling system's last
-  // run; one value set in it as the menus set it.
-  const std::unordered_map<std::string, std::string>* (*menu_store)(const eng::World& world) = nullptr;
-  bool (*menu_store_changed)(const eng::World& world) = nullptr;
-  void (*menu_set)(eng::World& world, std::string_view name, std::string_view value) = nullptr;
-  // The display name of the first key a binding text names; none when it
-  // names none.
-  std::optional<std::string> (*first_key_name)(std::string_view binding_text) = nullptr;
+// Resource, put in the world by the menus' plugin: the menus' store as the
+// settings read it. The menus copy their own store in (lower-cased names to
+// texts; none before their store exists) before the settings watch runs, in
+// every frame their store was added or changed, and after the menus' sync
+// take what the settings set in it (`sets`, oldest first) into their own.
+// Without it the settings read no menus, and the key names show unbound.
+struct MenuStore {
+  std::optional<std::unordered_map<std::string, std::string>> values;
+  std::vector<std::pair<std::string, std::string>> sets;
 };
+
+// The settings watch and the menus' store reaching the setting store, in
+// that order (in the input phase of the frame's first schedule): the menus'
+// copy of their store runs before, their taking of what was set after.
+enum class MenuSyncSet : std::uint8_t { Sync };
 
 // Resource: the exposure (EV) added to the colour grading now, which the
 // headquarters hub eases towards open sky or cover (0 outside it). Written

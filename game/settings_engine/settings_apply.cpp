@@ -14,6 +14,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/rt_lighting.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -44,10 +45,9 @@ float round_half_away(float v) { return std::round(v); }
 // setting store (only differing values are written, so the appliers see a
 // change only when something changed).
 void sync_menu_settings(eng::World& world) {
-  const auto* hooks = world.try_resource<SettingsHooks>();
-  if (!hooks || !hooks->menu_store || !hooks->menu_store_changed) return;
-  const auto* menus = hooks->menu_store(world);
-  if (!menus || !hooks->menu_store_changed(world)) return;
+  const auto* store = world.try_resource<MenuStore>();
+  if (!store || !store->values || !world.resource_changed<MenuStore>()) return;
+  const auto* menus = &*store->values;
   const Settings& cur = world.resource<Settings>();
   bool differs = false;
   for (const auto& [k, v] : *menus) {
@@ -78,8 +78,8 @@ void apply_settings(eng::World& world) {
   world.set_resource_if_changed(a);
   const std::string* lighting = s.find("r_lighting");
   atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
-  const auto* hooks = world.try_resource<SettingsHooks>();
-  publish_key_and_pad_records(s, hooks ? hooks->first_key_name : nullptr);
+  // The key names come with the menus.
+  publish_key_and_pad_records(s, world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
   const bool ps = setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
@@ -437,9 +437,18 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
-  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain().in_set(state::Phase::Input);
+  app.add_systems(eng::PreUpdate, settings_watch)
+      .in_set(MenuSyncSet::Sync)
+      .in_set(state::Phase::Input)
+      .writes<MenuStore>();
+  app.add_systems(eng::PreUpdate, sync_menu_settings)
+      .after(settings_watch)
+      .in_set(MenuSyncSet::Sync)
+      .in_set(state::Phase::Input)
+      .reads<MenuStore>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
+      .reads<MenuStore>()
       .writes<AppliedSettings>()
       .in_set(state::Phase::Input);
   app.init_resource<ExposureOffset>();

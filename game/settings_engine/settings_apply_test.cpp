@@ -20,8 +20,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
 #include "game/bindings/keys.hpp"
-#include "game/ui/settings_hooks.hpp"
-#include "game/ui/state.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/world/build_world.hpp"
 
 namespace settings_apply {
@@ -426,14 +425,23 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
 
 TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
   Rig rig;
-  ui::UiState ui;
-  ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
-  rig.w().insert_resource(std::move(ui));
-  ui::lend_menu_settings(rig.w());
+  rig.w().insert_resource(MenuStore{});
+  rig.app.update();
+  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), perf::settings_defaults_map().at("cg_fov"))
+      << "no store before the menus have one";
+  rig.w().resource_mut<MenuStore>().values = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
   EXPECT_EQ(applied_settings(rig.app.world()).fov, 80.0f);
-  rig.w().resource_mut<ui::UiState>().settings["cg_fov"] = "65";
+  (*rig.w().resource_mut<MenuStore>().values)["cg_fov"] = "65";
+  rig.app.update();
+  EXPECT_EQ(applied_settings(rig.app.world()).fov, 65.0f);
+  // A store left untouched is not read again: a value set in the setting
+  // store stands until the menus change theirs.
+  rig.set("cg_fov", "70");
+  rig.app.update();
+  EXPECT_EQ(applied_settings(rig.app.world()).fov, 70.0f);
+  (*rig.w().resource_mut<MenuStore>().values)["r_ssao"] = "1";
   rig.app.update();
   EXPECT_EQ(applied_settings(rig.app.world()).fov, 65.0f);
 }

@@ -53,16 +53,21 @@ void settings_watch(eng::World& world) {
   if (!world.try_resource<SettingsSnapshot>()) world.insert_resource(SettingsSnapshot{});
   const StoreMap* store = nullptr;
   StoreMap without_menus;
-  const auto* hooks = world.try_resource<SettingsHooks>();
-  const auto* menus = hooks && hooks->menu_store ? hooks->menu_store(world) : nullptr;
-  if (menus) {
+  const auto* menus = world.try_resource<MenuStore>();
+  if (menus && menus->values) {
     if (!local.env_applied) {
       local.env_applied = true;
-      const auto set = hooks->menu_set;
-      if (auto v = base::env_text("TARNWICK_FILMTINT"); v && set) set(world, "r_filmtint", *v);
-      if (auto v = base::env_text("TARNWICK_LIGHTING"); v && set) set(world, "r_lighting", *v);
+      // Set in the copy now (the sync below reads it this frame) and handed
+      // to the menus for their own store.
+      const auto set = [&world](std::string_view name, std::string_view value) {
+        auto& out = world.resource_mut<MenuStore>();
+        (*out.values)[std::string(name)] = std::string(value);
+        out.sets.emplace_back(std::string(name), std::string(value));
+      };
+      if (auto v = base::env_text("TARNWICK_FILMTINT")) set("r_filmtint", *v);
+      if (auto v = base::env_text("TARNWICK_LIGHTING")) set("r_lighting", *v);
     }
-    store = hooks->menu_store(world);
+    store = &*world.resource<MenuStore>().values;
   } else {
     for (const auto& [k, v] : world.resource<settings::Settings>().values) without_menus.emplace(k, v);
     store = &without_menus;

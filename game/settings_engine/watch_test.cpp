@@ -9,8 +9,7 @@
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings_engine/settings_apply.hpp"
-#include "game/ui/settings_hooks.hpp"
-#include "game/ui/state.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace settings_apply {
@@ -77,22 +76,25 @@ struct Rig {
   }
 };
 
+// A value set in the menus' copy of their store, as the menus' own copy does.
+void menu_set(eng::World& w, const char* name, const char* value) {
+  (*w.resource_mut<MenuStore>().values)[name] = value;
+}
+
 TEST(SettingsWatch, SnapshotChangesOncePerChange) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
-  rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
-  ui::lend_menu_settings(rig.w());
+  rig.w().insert_resource(MenuStore{StoreMap{}, {}});
   EXPECT_EQ(rig.frames(3), 1) << "made on the first frame";
-  auto& ui = rig.w().resource_mut<ui::UiState>();
-  ui::dvar_set(ui, "ragdoll_enable", "0");
+  menu_set(rig.w(), "ragdoll_enable", "0");
   EXPECT_EQ(rig.frames(3), 1);
   EXPECT_FALSE(watch_flags().ragdolls_enabled.load());
-  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ragdoll_enable", "0");
+  menu_set(rig.w(), "ragdoll_enable", "0");
   EXPECT_EQ(rig.frames(2), 0) << "the same value again";
-  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ui_not_a_page_setting", "7");
+  menu_set(rig.w(), "ui_not_a_page_setting", "7");
   EXPECT_EQ(rig.frames(2), 0);
-  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ragdoll_enable", "1");
+  menu_set(rig.w(), "ragdoll_enable", "1");
   EXPECT_EQ(rig.frames(2), 1);
   EXPECT_TRUE(watch_flags().ragdolls_enabled.load());
 }
@@ -101,19 +103,26 @@ TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
-  rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
-  ui::lend_menu_settings(rig.w());
+  rig.w().insert_resource(MenuStore{});
   rig.frames(1);
-  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_filmtint"), "on");
-  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_lighting"), "rt_low");
+  EXPECT_TRUE(rig.w().resource<MenuStore>().sets.empty()) << "nothing set before the menus have a store";
+  rig.w().resource_mut<MenuStore>().values = StoreMap{};
+  rig.frames(1);
+  const MenuStore& store = rig.w().resource<MenuStore>();
+  EXPECT_EQ(store.values->at("r_filmtint"), "on");
+  EXPECT_EQ(store.values->at("r_lighting"), "rt_low");
+  // Handed to the menus for their own store, in the order set.
+  const std::vector<std::pair<std::string, std::string>> handed = {{"r_filmtint", "on"}, {"r_lighting", "rt_low"}};
+  EXPECT_EQ(store.sets, handed);
   EXPECT_TRUE(watch_flags().film_tint_kept.load());
   EXPECT_EQ(watch_flags().rt_lighting_level.load(), 1);
   // The menus' store reaches the setting store, overrides included.
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   // The player's later choice stands: the variables are not read again.
-  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "r_filmtint", "off");
+  menu_set(rig.w(), "r_filmtint", "off");
   rig.frames(2);
-  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_filmtint"), "off");
+  EXPECT_EQ(rig.w().resource<MenuStore>().values->at("r_filmtint"), "off");
+  EXPECT_EQ(rig.w().resource<MenuStore>().sets, handed);
   EXPECT_FALSE(watch_flags().film_tint_kept.load());
 }
 

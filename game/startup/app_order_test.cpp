@@ -134,6 +134,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
       {"settings_apply::ExposureOffset", eng::type_id<settings_apply::ExposureOffset>()},
+      {"settings_apply::MenuStore", eng::type_id<settings_apply::MenuStore>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},

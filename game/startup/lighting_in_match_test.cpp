@@ -18,11 +18,11 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model.hpp"
-#include "game/settings_engine/hooks.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/taa/taa.hpp"
+#include "game/ui/state.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
@@ -80,7 +80,7 @@ TEST(LightingInMatch, SunAndCamerasTakeTheShadowUpgradesBySetting) {
   } cases[] = {{nullptr, true}, {"medium", false}, {"ultra", true}};
   for (const Case& c : cases) {
     // Through the menus' store, as the settings page writes it.
-    if (c.r_shadows) world.resource<settings_apply::SettingsHooks>().menu_set(world, "r_shadows", c.r_shadows);
+    if (c.r_shadows) ui::dvar_set(world.resource_mut<ui::UiState>(), "r_shadows", c.r_shadows);
     for (int frame = 0; frame < 3; ++frame) app.update();
     const std::string label = c.r_shadows ? c.r_shadows : "default";
     const auto sun = map_sun(world);

@@ -675,8 +675,8 @@ void draw_list_to_nodes(eng::World& world) {
 }  // namespace draw
 
 void UiPlugin::build(eng::App& app) {
-  // The settings appliers read the menus' store and key names.
-  lend_menu_settings(app.world());
+  // The settings appliers read the menus' store (and, with it, the key names).
+  menu_store_register(app);
   add_input_context(app);
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();

@@ -1,26 +1,44 @@
 #include "game/ui/settings_hooks.hpp"
 
+#include <utility>
+
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/bindings/keys.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
 
-void lend_menu_settings(eng::World& world) {
-  if (!world.has_resource<settings_apply::SettingsHooks>()) world.insert_resource(settings_apply::SettingsHooks{});
-  auto& hooks = world.resource_mut<settings_apply::SettingsHooks>();
-  hooks.menu_store = [](const eng::World& w) -> const std::unordered_map<std::string, std::string>* {
-    const auto* state = w.try_resource<UiState>();
-    return state ? &state->settings : nullptr;
-  };
-  hooks.menu_store_changed = [](const eng::World& w) {
-    return w.resource_added<UiState>() || w.resource_changed<UiState>();
-  };
-  hooks.menu_set = [](eng::World& w, std::string_view name, std::string_view value) {
-    dvar_set(w.resource_mut<UiState>(), name, value);
-  };
-  hooks.first_key_name = first_binding_display_name;
+void lend_menu_store(eng::World& world) {
+  const auto* state = world.try_resource<UiState>();
+  if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
+  // Marked changed whether or not a value differs: the menus' sync reads
+  // the store again in every frame the menus touched it.
+  auto& store = world.resource_mut<settings_apply::MenuStore>();
+  if (!store.values || *store.values != state->settings) store.values = state->settings;
+}
+
+void take_menu_sets(eng::World& world) {
+  const auto* store = world.try_resource<settings_apply::MenuStore>();
+  if (!store || store->sets.empty()) return;
+  const auto sets = std::exchange(world.resource_mut<settings_apply::MenuStore>().sets, {});
+  if (auto* state = world.try_resource_mut<UiState>())
+    for (const auto& [name, value] : sets) dvar_set(*state, name, value);
+}
+
+void menu_store_register(eng::App& app) {
+  app.init_resource<settings_apply::MenuStore>();
+  app.add_systems(eng::PreUpdate, lend_menu_store)
+      .before(settings_apply::MenuSyncSet::Sync)
+      .in_set(state::Phase::Input)
+      .reads<UiState>()
+      .writes<settings_apply::MenuStore>();
+  app.add_systems(eng::PreUpdate, take_menu_sets)
+      .after(lend_menu_store)
+      .after(settings_apply::MenuSyncSet::Sync)
+      .in_set(state::Phase::Input)
+      .writes<UiState, settings_apply::MenuStore>();
 }
 
 }  // namespace ui

@@ -1,17 +1,23 @@
 #pragma once
-// The menus' part of the settings appliers' hooks (settings_apply::SettingsHooks):
-// the menus' store in UiState and the bindings' key names.
-#include <optional>
-#include <string>
-#include <string_view>
-
+// The menus' store as the settings appliers read it
+// (settings_apply::MenuStore): copied from UiState before the settings
+// watch, and what the settings set in it taken back into UiState after the
+// menus' sync.
 namespace eng {
+class App;
 class World;
-}
+}  // namespace eng
 
 namespace ui {
 
-// Fills the menus' part of the world's SettingsHooks (made when missing).
-void lend_menu_settings(eng::World& world);
+// PreUpdate system: the menus' store into the world's MenuStore, in a frame
+// UiState was added or changed since the last run (nothing without UiState).
+void lend_menu_store(eng::World& world);
+// PreUpdate system: each value the settings set in MenuStore set in UiState
+// as the menus set it, oldest first; the list emptied.
+void take_menu_sets(eng::World& world);
+// Puts MenuStore in the world and adds the two systems round the settings'
+// menu sync.
+void menu_store_register(eng::App& app);
 
 }  // namespace ui

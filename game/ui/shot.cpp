@@ -18,6 +18,7 @@
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/previews.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::shot {
@@ -279,7 +280,11 @@ void add_shot_driver(eng::App& app) {
   app.init_resource<ShotDriver>();
   app.init_resource<SlotPresses>();
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
-  app.add_systems(eng::PreUpdate, ui_shot_driver).in_set(state::Phase::Input).after(eng::InputSystems::Update);
+  // What the driver sets in the menus reaches the settings in the same frame.
+  app.add_systems(eng::PreUpdate, ui_shot_driver)
+      .in_set(state::Phase::Input)
+      .after(eng::InputSystems::Update)
+      .before(lend_menu_store);
 }
 
 }  // namespace ui::shot

@@ -23,23 +23,6 @@ glm::quat look_rotation(glm::vec3 direction) {
   return glm::quat_cast(glm::mat3(right, up, back));
 }
 
-float airstrike_threat_at(std::span<const StrikeRun> strikes, glm::vec3 point, float now) {
-  float sum = 0.0f;
-  for (const StrikeRun& s : strikes) {
-    const float age = now - s.started;
-    if (!(age >= 2.0f && age < 10.5f)) continue;
-    const glm::vec3 c = s.origin + s.direction * 17.145f;
-    const glm::vec3 d = glm::vec3(point.x - c.x, 0.0f, point.z - c.z) / 0.0254f;
-    const glm::vec3 v(s.direction.x, 0.0f, s.direction.z);
-    const float along = glm::dot(d, v);
-    const glm::vec3 across = d - s.direction * along;
-    const float distance = glm::length(across + s.direction * (along / 6.0f));
-    if (distance < 300.0f) sum += 1.0f;
-    else if (distance <= 450.0f) sum += 1.0f - (distance - 300.0f) / 150.0f;
-  }
-  return sum;
-}
-
 std::pair<float, float> target_open_heading(const Probe& probe, int start, int end, std::pair<float, float> best) {
   for (int i = start; i < end; ++i) {
     const float angle = probe.base_angle + static_cast<float>(i) * 2.0f * glm::pi<float>() / 16.0f;

@@ -1,7 +1,6 @@
 #pragma once
-// Small shared functions: turning a direction into an orientation, the
-// threat of air strikes under way at a point, and the freest way for a
-// practice target to face or move.
+// Small shared functions: turning a direction into an orientation and the
+// freest way for a practice target to face or move.
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,16 +15,6 @@ namespace weapons {
 // close to world up as it can be; the identity for a direction that cannot
 // be normalised.
 glm::quat look_rotation(glm::vec3 direction);
-
-// An air strike in flight: its start point, unit run direction and start time.
-struct StrikeRun {
-  glm::vec3 origin{0.0f};
-  glm::vec3 direction{0.0f, 0.0f, -1.0f};
-  float started = 0.0f;
-};
-// The summed danger (0 to 1 per strike) at `point` of strikes between 2 and
-// 10.5 s into their run.
-float airstrike_threat_at(std::span<const StrikeRun> strikes, glm::vec3 point, float now);
 
 // A ray test from the probe's origin: the hit distance along a unit
 // direction within `max`, or none.

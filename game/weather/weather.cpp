@@ -6,6 +6,7 @@
 #include "engine/core/state.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/embers.hpp"
+#include "game/fire/fire.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
@@ -38,6 +39,13 @@ void drive_storm(eng::World& world) {
 
 }  // namespace
 
+void lend_ember_storm(eng::World& world) {
+  const auto* storm = world.try_resource<Storm>();
+  std::optional<fire::EmberStorm> now;
+  if (storm) now = fire::EmberStorm{storm->rain, storm->wind};
+  if (world.resource<fire::EmberWeather>().storm != now) world.resource_mut<fire::EmberWeather>().storm = now;
+}
+
 bool weather_runs(const eng::World& world) {
   const auto* state = world.try_resource<eng::State<GameState>>();
   return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset() != nullptr;
@@ -63,12 +71,15 @@ void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std:
 
 void WeatherPlugin::build(eng::App& app) {
   app.init_resource<Storm>();
-  // The fire embers blow in the storm's rain and wind.
-  app.insert_resource(fire::EmberWeather{[](const eng::World& world) -> std::optional<fire::EmberStorm> {
-    const auto* storm = world.try_resource<Storm>();
-    if (!storm) return std::nullopt;
-    return fire::EmberStorm{storm->rain, storm->wind};
-  }});
+  // The fire embers blow in the storm's rain and wind, copied for them each
+  // frame after the storm moved and before they read it.
+  app.init_resource<fire::EmberWeather>();
+  app.add_systems(eng::Update, lend_ember_storm)
+      .after(drive_storm)
+      .before(fire::fire_embers)
+      .in_set(state::Phase::Present)
+      .reads<Storm>()
+      .writes<fire::EmberWeather>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather).writes<weather::Storm, weather::occlusion::RainMap>();
   app.add_systems(eng::Update, drive_storm)
       .after(atmos::climate::ClimateSet::Climate)

@@ -17,6 +17,10 @@ bool weather_runs(const eng::World& world);
 // strike number seen last.
 void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std::uint32_t& seen);
 
+// Update system: the storm's rain and wind into fire::EmberWeather for the
+// fire embers (none without a storm).
+void lend_ember_storm(eng::World& world);
+
 struct WeatherPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

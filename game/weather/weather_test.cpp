@@ -8,6 +8,7 @@
 #include "engine/core/state.hpp"
 #include "game/state/current_map.hpp"
 #include "engine/core/transform.hpp"
+#include "game/fire/embers.hpp"
 #include "game/audio/audio.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -76,6 +77,8 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   EXPECT_EQ(storm.wind, glm::vec2(3, 1));
   EXPECT_EQ(storm.flash, 0.0f);
   EXPECT_FALSE(storm.strike);
+  EXPECT_EQ(app.world().resource<fire::EmberWeather>().storm, (fire::EmberStorm{0.85f, {3, 1}}))
+      << "the embers blow in the standing storm";
   EXPECT_FALSE(app.world().has_resource<occlusion::RainMap>()) << "a new match starts a new rain map";
   state::set_current_map("");
 }
@@ -101,6 +104,11 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   const Storm& storm = app.world().resource<Storm>();
   EXPECT_GE(storm.rain, 0.5f * 1.4f * 0.8f - 1e-5f);
   EXPECT_LE(storm.rain, 0.5f * 1.4f * 1.2f + 1e-5f);
+  // The embers read this frame's storm.
+  const std::optional<fire::EmberStorm> embers = app.world().resource<fire::EmberWeather>().storm;
+  ASSERT_TRUE(embers);
+  EXPECT_EQ(embers->rain, storm.rain);
+  EXPECT_EQ(embers->wind, storm.wind);
   state::set_current_map("");
 }
 
