@@ -1104,6 +1104,21 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
   glance_and_steer(cmd, bot, v, sh, rng);
 }
 
+// A persona's habit of jumping as it runs about: checks spaced as a Poisson
+// process at 0.8 x its jumps a minute; a check jumps when the bot moves on
+// the ground, standing, and is not holding a place.
+void habit_jump(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  if (!bot.persona || v.now < bot.next_habit_at) return;
+  const float r = 0.8f * bot.persona->jumps_pm;
+  bot.next_habit_at = v.now - (60.0f / std::max(r, 0.05f)) * std::log(std::max(1.0f - rng.unit(), 0.0001f));
+  const bool moving = cmd.move_axes.x != 0.0f || cmd.move_axes.y != 0.0f;
+  if (moving && v.mover && v.mover->on_ground && bot.behaviour != Behaviour::Hold &&
+      bot.behaviour != Behaviour::Post && cmd.stance == 0) {
+    cmd.jump = true;
+    bot.move_source = "habit";
+  }
+}
+
 }  // namespace
 
 void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
@@ -1178,7 +1193,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   free_look(cmd, bot, v, sh, rng);
   peek_step(cmd, bot, v, sh, rng);
 
-  // Finishing rules: reload, straighten, sprint, stance.
+  // Finishing rules: reload, straighten, sprint, habit jumps, stop to look, stance.
   if (v.weapon && v.weapon->stats) {
     const std::uint32_t rounds = v.weapon->clip;
     const std::uint32_t clip = v.weapon->stats->clip_size;
@@ -1207,15 +1222,20 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
   const bool candidate = cmd.move_axes.x > 0.5f && bot.move_target && cmd.move_axes.y == 0.0f;
   cmd.sprint = candidate && !bot.glance && !bot.check && !cmd.ads && sh.calm ? bot.sprint_wish : false;
+  // A motion clip sprints when the recorded player did: a keen sprinter also
+  // on its own wish, a reluctant one only when both agree.
+  if (std::string_view(bot.look_source) == "motion")
+    cmd.sprint = (bot.personality.sprinter >= 0.6f ? bot.motion_sprint || (candidate && bot.sprint_wish)
+                                                   : bot.motion_sprint && bot.sprint_wish) &&
+                 sh.calm;
   if (bot.persona && !bots_lab_has("oldspawn") && candidate && !cmd.ads && sh.calm && now - bot.spawned_at < 5.0f)
     cmd.sprint = true;
+  habit_jump(cmd, bot, v, rng);
   if (now < bot.stop_to_look_until && bot.behaviour != Behaviour::Engage && bot.behaviour != Behaviour::Cover &&
       sh.quiet) {
     cmd.move_axes = glm::vec2(0.0f);
     cmd.sprint = false;
   }
-  open_look_step(cmd, bot, v);
-  sway_step(cmd, bot, v, rng);
   if (bot.behaviour == Behaviour::Post && !bot.destination && bot.hold_plan) {
     cmd.stance = bot.hold_plan->hold_stance;
   } else if (bot.behaviour == Behaviour::Hold && !bot.move_target) {
@@ -1236,6 +1256,8 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
       if (h < 0.15f + 0.35f * bot.personality.patience) cmd.stance = 1;
     }
   }
+  open_look_step(cmd, bot, v);
+  sway_step(cmd, bot, v, rng);
   // The mantle look comes last: the ledge's node level with the eye, standing, not sprinting.
   if (bot.mantle_look) {
     look_at(cmd, v.eye, *bot.mantle_look, 0.05f, LookMode::Look);

@@ -713,5 +713,137 @@ TEST(AimRules, APersonaBotDecidesHipFireOnceAndDropsItFarOut) {
   EXPECT_LT(hip, 175);
 }
 
+
+// ---- finishing rules of a free step ----
+
+Persona jumper(float jumps_pm) {
+  Persona p;
+  p.name = "jumper";
+  p.jumps_pm = jumps_pm;
+  return p;
+}
+
+// Habit jumps: a persona bot's due check jumps only while it moves, stands,
+// is on the ground and neither holds nor posts; a bot without persona never
+// checks.
+TEST(StepFinishingRules, AHabitJumpNeedsAMovingStandingGroundedFreeBot) {
+  struct Case {
+    const char* what;
+    bool persona;
+    Behaviour behaviour;
+    bool on_ground;
+    bool moving;
+    bool crouch_node;
+    bool jumps;
+  };
+  const Case cases[] = {
+      {"hunting on the run", true, Behaviour::Hunt, true, true, false, true},
+      {"investigating on the run", true, Behaviour::Investigate, true, true, false, true},
+      {"in the air", true, Behaviour::Hunt, false, true, false, false},
+      {"standing still", true, Behaviour::Hunt, true, false, false, false},
+      {"crouched on a crouch-only node", true, Behaviour::Hunt, true, true, true, false},
+      {"holding", true, Behaviour::Hold, true, true, false, false},
+      {"posting", true, Behaviour::Post, true, true, false, false},
+      {"without a persona", false, Behaviour::Hunt, true, true, false, false},
+  };
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Walker w;
+    if (c.persona) w.bot.persona = jumper(30.0f);
+    w.bot.behaviour = c.behaviour;
+    w.mover.on_ground = c.on_ground;
+    HandRoute route({0, 0, -3}, {0, 0, -6}, false, c.crouch_node);
+    if (c.moving) route.put_on(w);
+    // Node 0 is where the route starts: walk to node 1 from it.
+    w.bot.route_cursor = 1;
+    const float at = w.now;
+    const BotCommand cmd = w.frame(map.world(), &route.graph, true);
+    EXPECT_EQ(cmd.jump, c.jumps);
+    EXPECT_EQ(std::string_view(w.bot.move_source) == "habit", c.jumps) << w.bot.move_source;
+    if (c.persona) EXPECT_GT(w.bot.next_habit_at, at);
+    else EXPECT_EQ(w.bot.next_habit_at, 0.0f);
+  }
+}
+
+// The checks are a Poisson process at 0.8 x the jumps a minute, and a
+// persona that never jumps is still checked, at most about 11052 s apart.
+TEST(StepFinishingRules, HabitChecksAreSpacedAsAPoissonProcess) {
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  struct Case {
+    float jumps_pm;
+    float mean_lo, mean_hi, max;
+  };
+  for (const Case& c : {Case{75.0f, 0.85f, 1.15f, 11.0f}, Case{0.0f, 1000.0f, 1400.0f, 11053.0f}}) {
+    Walker w;
+    w.bot.persona = jumper(c.jumps_pm);
+    double sum = 0.0;
+    constexpr int kChecks = 400;
+    for (int i = 0; i < kChecks; ++i) {
+      w.bot.next_habit_at = 0.0f;
+      const float at = w.now;
+      w.frame(map.world(), nullptr, true);
+      const float gap = w.bot.next_habit_at - at;
+      ASSERT_GT(gap, 0.0f);
+      ASSERT_LE(gap, c.max);
+      sum += gap;
+    }
+    EXPECT_GT(sum / kChecks, c.mean_lo) << c.jumps_pm;
+    EXPECT_LT(sum / kChecks, c.mean_hi) << c.jumps_pm;
+  }
+}
+
+// While a motion clip drives the bot it sprints as the recorded player did:
+// a keen sprinter (0.6 and up) when the clip sprints or it wishes to, a
+// reluctant one only when the clip sprints and it wishes to.
+TEST(StepFinishingRules, AMotionClipSprintsAsItsPlayerDid) {
+  const auto clip_at = [](float speed) {
+    drelk::demo::PlayerTrack t;
+    t.name = "p";
+    for (int i = 0; i < 23; ++i) {
+      const float d = speed * float(i) / 20.0f;
+      t.samples.push_back({float(i) / 20.0f, d, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    }
+    const std::vector<std::vector<drelk::demo::PlayerTrack>> demos = {{t}};
+    return motion_database_from_tracks(demos);
+  };
+  const MotionDatabase fast = clip_at(280.0f), slow = clip_at(120.0f);
+  struct Case {
+    const char* what;
+    float sprinter;
+    bool fast;
+    bool wish;
+    bool sprint;
+  };
+  const Case cases[] = {
+      {"keen, the clip sprints, no wish", 0.7f, true, false, true},
+      {"keen, the clip walks, wishing", 0.7f, false, true, true},
+      {"keen, the clip walks, no wish", 0.7f, false, false, false},
+      {"reluctant, the clip sprints, wishing", 0.3f, true, true, true},
+      {"reluctant, the clip sprints, no wish", 0.3f, true, false, false},
+      {"reluctant, the clip walks, wishing", 0.3f, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::nav::BoxMap map;
+    map.box({-60, -1, -60}, {60, 0, 60});
+    HandRoute route({8, 0, 0}, {16, 0, 0}, false);
+    Walker w;
+    w.team.motion = c.fast ? &fast : &slow;
+    route.put_on(w);
+    w.view = {-3.14159265f / 2.0f, 0.0f};  // facing the route (+x)
+    w.bot.personality.sprinter = c.sprinter;
+    w.bot.sprint_wish = c.wish;
+    w.bot.sprint_roll_at = w.now + 100.0f;
+    const BotCommand cmd = w.frame(map.world(), &route.graph, true);
+    ASSERT_STREQ(w.bot.look_source, "motion");
+    EXPECT_EQ(w.bot.motion_sprint, c.fast);
+    EXPECT_EQ(cmd.sprint, c.sprint);
+  }
+}
+
+
 }  // namespace
 }  // namespace bots
