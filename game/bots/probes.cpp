@@ -160,7 +160,7 @@ std::optional<InterestPoint> strongest_interest_in_band(std::span<const Interest
   std::optional<InterestPoint> best;
   for (const InterestPoint& ip : points) {
     float d = glm::distance(ip.pos, p);
-    if (d < near || d >= far) continue;
+    if (!(d >= near && d < far)) continue;  // a point at no distance (NaN) is in no band
     if (!best || std::strong_order(ip.weight, best->weight) >= 0) best = ip;
   }
   return best;

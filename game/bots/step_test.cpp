@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -841,6 +842,40 @@ TEST(StepFinishingRules, AMotionClipSprintsAsItsPlayerDid) {
     ASSERT_STREQ(w.bot.look_source, "motion");
     EXPECT_EQ(w.bot.motion_sprint, c.fast);
     EXPECT_EQ(cmd.sprint, c.sprint);
+  }
+}
+
+
+// ---- step probes ----
+
+// The strongest interest point in a band: near included, far excluded, a
+// point at no distance (NaN) in no band, the later of equal weights.
+TEST(StepProbes, TheStrongestInterestInABand) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<InterestPoint> points;
+    std::optional<float> want_x;
+  };
+  const auto at = [](float x, float weight) {
+    InterestPoint ip;
+    ip.pos = {x, 0, 0};
+    ip.weight = weight;
+    return ip;
+  };
+  const Case cases[] = {
+      {"at the near edge", {at(5, 1)}, 5.0f},
+      {"at the far edge", {at(10, 1)}, std::nullopt},
+      {"inside the near edge", {at(4.9f, 1)}, std::nullopt},
+      {"the heaviest", {at(6, 1), at(7, 3), at(8, 2)}, 7.0f},
+      {"the later of equal weights", {at(6, 2), at(8, 2)}, 8.0f},
+      {"a point at no distance", {at(nan, 9), at(6, 1)}, 6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = strongest_interest_in_band(c.points, glm::vec3(0.0f), 5.0f, 10.0f);
+    ASSERT_EQ(got.has_value(), c.want_x.has_value());
+    if (got) EXPECT_EQ(got->pos.x, *c.want_x);
   }
 }
 
