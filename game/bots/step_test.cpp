@@ -846,6 +846,219 @@ TEST(StepFinishingRules, AMotionClipSprintsAsItsPlayerDid) {
 }
 
 
+// ---- route following: searches, arrival ----
+
+// w x h nodes 1 m apart on the floor (x east, z north towards -z), 4-way links.
+nav::NavGraph grid_of(int w, int h) {
+  nav::NavGraph g;
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x) {
+      nav::NavNode n;
+      n.pos = glm::vec3(float(x), 0.0f, -float(z));
+      g.nodes.push_back(n);
+    }
+  const auto id = [w](int x, int z) { return std::uint32_t(z * w + x); };
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x)
+      for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, nz = z + dz;
+        if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
+        g.nodes[id(x, z)].links.push_back({id(nx, nz), 1.0f, false, false});
+      }
+  for (std::uint32_t i = 0; i < g.nodes.size(); ++i) g.cells[nav::nav_cell_of(g.nodes[i].pos)].push_back(i);
+  return g;
+}
+
+// The shared search slot as a bot reads it before it searches: another
+// bot's fresh job makes it wait a frame; a stale one is taken over; its own
+// job for the same goal resumes without a start node (so even off the
+// graph); its own job for another goal needs a start node.
+TEST(RouteFollowingRules, TheSharedSearchSlotDecidesWhetherTheBotSearches) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -90}, {90, 0, 40});
+  // The far corner is cut off, so each search runs over many frames.
+  nav::NavGraph g = grid_of(80, 80);
+  const glm::vec3 dest(79, 0, -79);
+  const std::uint32_t goal = 80 * 80 - 1;
+  const std::uint32_t elsewhere = 79 * 80;  // another cut-off corner
+  for (nav::NavNode& n : g.nodes)
+    std::erase_if(n.links, [&](const nav::NavLink& l) { return l.to == goal || l.to == elsewhere; });
+  const std::uint64_t me = eng::Entity{1, 0}.to_bits(), other = eng::Entity{9, 0}.to_bits();
+  struct Case {
+    const char* what;
+    std::uint64_t owner;
+    float age;
+    std::uint32_t job_goal;
+    glm::vec3 feet;
+    bool searches;
+  };
+  const Case cases[] = {
+      {"another bot's fresh job", other, 0.5f, goal, {0, 0, 0}, false},
+      {"another bot's job begun 1.5 s ago", other, 1.5f, goal, {0, 0, 0}, true},
+      {"its own job for the goal, off the graph", me, 0.5f, goal, {0, 0, 20}, true},
+      {"its own job for another goal, off the graph", me, 0.5f, elsewhere, {0, 0, 20}, false},
+      {"its own job for another goal, on the graph", me, 0.5f, elsewhere, {0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nav::nav_path_job_clear();
+    Walker w;
+    w.now = 10.0f;
+    w.feet = c.feet;
+    const auto primed = nav::nav_path_job(g, c.owner, 0, c.job_goal, w.now - c.age, {});
+    ASSERT_EQ(primed.kind, nav::NavJobKind::Pending);
+    w.bot.behaviour = Behaviour::Hunt;
+    w.bot.destination = dest;
+    w.bot.replan_pending = true;
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    const float at = w.now;
+    w.frame(map.world(), &g, true);
+    EXPECT_EQ(brain_counters().searches.load() == 1, c.searches);
+    if (c.owner == other && !c.searches) {
+      EXPECT_FALSE(w.bot.replan_pending);
+      EXPECT_EQ(w.bot.replan_at, at);
+    }
+  }
+  nav::nav_path_job_clear();
+}
+
+// A search that finds no way clears the destination; an objective bot also
+// leaves its objective for 20 s (dropping the blacklist's expired entries),
+// other bots keep no blacklist entry.
+TEST(RouteFollowingRules, AnUnreachableObjectiveIsLeftFor20Seconds) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -30}, {30, 0, 5});
+  // Two islands: the bot's node and, 20 m off, the goal's node.
+  nav::NavGraph g;
+  g.nodes.resize(2);
+  g.nodes[0].pos = {0, 0, 0};
+  g.nodes[1].pos = {20, 0, -20};
+  for (std::uint32_t i = 0; i < 2; ++i) g.cells[nav::nav_cell_of(g.nodes[i].pos)].push_back(i);
+  ObjectiveTask task;
+  task.kind = ObjectiveTask::Kind::Plant;
+  task.index = 1;
+  ObjectiveTask old_task;
+  old_task.kind = ObjectiveTask::Kind::Hq;
+  struct Case {
+    const char* what;
+    Behaviour behaviour;
+    bool has_task;
+    bool blacklisted;
+  };
+  const Case cases[] = {
+      {"an objective bot with its task", Behaviour::Objective, true, true},
+      {"an objective bot without a task", Behaviour::Objective, false, false},
+      {"a hunting bot with a task", Behaviour::Hunt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nav::nav_path_job_clear();
+    Walker w;
+    w.now = 30.0f;
+    w.bot.behaviour = c.behaviour;
+    if (c.has_task) w.bot.objective_task = task;
+    w.bot.objective_blacklist = {{old_task, 29.0f}, {old_task, 40.0f}};  // one expired, one not
+    w.bot.destination = g.nodes[1].pos;
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    w.bot.next_think_at = 99.0f;
+    w.frame(map.world(), &g, true);
+    EXPECT_FALSE(w.bot.destination);
+    EXPECT_EQ(w.bot.next_think_at, 30.0f);
+    if (c.blacklisted) {
+      ASSERT_EQ(w.bot.objective_blacklist.size(), 2u);
+      EXPECT_EQ(w.bot.objective_blacklist[0].second, 40.0f);
+      EXPECT_EQ(w.bot.objective_blacklist[1].first.kind, ObjectiveTask::Kind::Plant);
+      EXPECT_EQ(w.bot.objective_blacklist[1].second, 50.0f);
+    } else {
+      EXPECT_EQ(w.bot.objective_blacklist.size(), 2u);
+    }
+  }
+  nav::nav_path_job_clear();
+}
+
+// The hold time after arriving: 1.5 + 2.5 u + 4 x patience without a
+// persona; with one, the persona's hold time (0.8 to 12 s around its hold
+// median, or a camper's 8 s and more).
+TEST(RouteFollowingRules, ArrivalHoldsForThePersonasHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-10, -1, -10}, {10, 0, 10});
+  struct Case {
+    const char* what;
+    std::optional<std::pair<float, float>> persona;  // camp share, hold median
+    float lo, hi;          // every hold within
+    float share_at_least;  // of holds at or above `at_least`
+    float at_least;
+    float share_lo, share_hi;
+  };
+  const Case cases[] = {
+      {"no persona, patience 0.5", std::nullopt, 3.5f, 6.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+      {"a short holder", std::pair{0.0f, 0.5f}, 0.8f, 12.0f, 0.0f, 0.81f, 0.0f, 0.3f},
+      {"a camper", std::pair{0.1f, 1.0f}, 0.8f, 14.0f, 0.0f, 8.0f, 0.45f, 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int above = 0;
+    constexpr int kRuns = 200;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.bot.personality.patience = 0.5f;
+      if (c.persona) {
+        Persona p;
+        p.camp_share = c.persona->first;
+        p.hold_p50 = c.persona->second;
+        w.bot.persona = p;
+      }
+      w.bot.behaviour = Behaviour::Investigate;
+      w.bot.destination = glm::vec3(0.5f, 0, 0);
+      const float at = w.now;
+      w.frame(map.world(), nullptr, true);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Hold);
+      const float hold = w.bot.hold_until - at;
+      EXPECT_GE(hold, c.lo - 1e-4f);  // the time is stored as an absolute match time
+      EXPECT_LE(hold, c.hi + 1e-4f);
+      above += hold >= c.at_least;
+    }
+    EXPECT_GE(float(above) / kRuns, c.share_lo);
+    EXPECT_LE(float(above) / kRuns, c.share_hi);
+  }
+}
+
+// The watch plan on arrival: lane points 5.08 to 38.1 m away in sight,
+// best score first (here the traffic), at most three; made with a tactical
+// map whether or not the team has heat yet.
+TEST(RouteFollowingRules, ArrivalWatchesTheBestLanePointsInSight) {
+  testing::nav::BoxMap map;
+  map.box({-60, -1, -60}, {60, 0, 60});
+  map.box({-2, 0, 9}, {2, 3, 9.5f});  // hides the point 12 m south
+  tactical::TacticalMap tm;
+  const auto lane = [&](glm::vec3 p, float traffic) { tm.lane_points.push_back({0, p, traffic}); };
+  lane({0, 0, -10}, 0.2f);  // in sight
+  lane({20, 0, 0}, 0.9f);   // in sight, best
+  lane({0, 0, -3}, 1.0f);   // too near
+  lane({0, 0, -40}, 1.0f);  // too far
+  lane({0, 0, 12}, 1.0f);   // behind the wall
+  lane({-15, 0, 0}, 0.5f);  // in sight
+  lane({-25, 0, 0}, 0.1f);  // in sight, fourth
+  tactical::TeamIntel intel;
+  for (const bool with_intel : {false, true}) {
+    SCOPED_TRACE(with_intel ? "with heat" : "without heat");
+    Walker w;
+    w.team.tactical = &tm;
+    if (with_intel) w.team.intel = &intel;
+    w.bot.behaviour = Behaviour::Flank;
+    w.bot.destination = glm::vec3(0.5f, 0, 0);
+    w.frame(map.world(), nullptr, true);
+    ASSERT_TRUE(w.bot.hold_plan);
+    const std::vector<glm::vec3> want = {{20, 0, 0}, {-15, 0, 0}, {0, 0, -10}};
+    EXPECT_EQ(w.bot.hold_plan->watch, want);
+    EXPECT_FALSE(w.bot.hold_plan->spot);
+  }
+}
+
+
 // ---- step probes ----
 
 // The strongest interest point in a band: near included, far excluded, a
