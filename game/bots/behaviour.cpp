@@ -199,7 +199,8 @@ void hold_plan(Bot& bot, std::optional<eng::Entity> lead, const BotView& v, BotR
   if (bot.behaviour == Behaviour::Hold) return;
   bot_switch_behaviour(bot, Behaviour::Hold, now);
   float u = rng.unit();
-  bot.hold_until = now + 1.5f + 1.5f * u + 4.0f * bot.personality.patience;
+  bot.hold_until = now + (bot.persona ? persona_sample_hold_secs(*bot.persona, rng)
+                                      : 1.5f + 1.5f * u + 4.0f * bot.personality.patience);
   if (bot.retaliation.response == Response::Hold && lead && bot.retaliation.attacker == *lead)
     bot.hold_until = std::max(bot.hold_until, std::min(bot.retaliation.until, now + 15.0f));
   bot.look_target = lead;

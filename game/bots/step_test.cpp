@@ -1093,5 +1093,50 @@ TEST(StepProbes, TheStrongestInterestInABand) {
 }
 
 
+// ---- search plans ----
+
+// The Hold plan's time: 1.5 + 1.5 u + 4 x patience without a persona (3.5
+// to 5 s at patience 0.5); with one, the persona's hold time.
+TEST(SearchPlanRules, AHoldLastsThePersonasHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-10, -1, -10}, {10, 0, 10});
+  struct Case {
+    const char* what;
+    std::optional<float> hold_p50;  // with a persona that never camps
+    float lo, hi;
+    float short_share_lo, short_share_hi;  // of holds under 1 s
+  };
+  const Case cases[] = {
+      {"no persona", std::nullopt, 3.5f, 5.0f, 0.0f, 0.0f},
+      {"a persona holding 0.5 s", 0.5f, 0.8f, 12.0f, 0.7f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int short_holds = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.bot.personality.patience = 0.5f;
+      if (c.hold_p50) {
+        Persona p;
+        p.hold_p50 = *c.hold_p50;
+        w.bot.persona = p;
+      }
+      BotView v = w.view_of(map.world(), nullptr);
+      v.health = 30.0f;  // low health and nothing known: the bot holds
+      bot_choose_behaviour(w.bot, v, w.rng);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Hold);
+      const float hold = w.bot.hold_until - w.now;
+      EXPECT_GE(hold, c.lo - 1e-4f);  // the time is stored as an absolute match time
+      EXPECT_LT(hold, c.hi + 1e-4f);
+      short_holds += hold < 1.0f;
+    }
+    EXPECT_GE(float(short_holds) / kRuns, c.short_share_lo);
+    EXPECT_LE(float(short_holds) / kRuns, c.short_share_hi);
+  }
+}
+
+
 }  // namespace
 }  // namespace bots
