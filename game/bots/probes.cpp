@@ -206,6 +206,20 @@ std::optional<glm::vec3> open_flag_first(std::span<const modes::Flag> flags, std
   return std::nullopt;
 }
 
+float tactical_flag_weight(std::span<const modes::Flag> flags, std::uint8_t team, glm::vec3 point) {
+  if (flags.empty()) return 1.0f;
+  const auto across = [&](const modes::Flag& f) { return std::hypot(f.position.x - point.x, f.position.z - point.z); };
+  std::optional<float> in_play, any;
+  for (const modes::Flag& f : flags) {
+    const float d = across(f);
+    if (!any || d < *any) any = d;
+    const bool taken_by_other = f.capturing != modes::kNone && f.capturing != team;
+    if ((f.owner != team || f.contested || taken_by_other) && (!in_play || d < *in_play)) in_play = d;
+  }
+  const float d = in_play ? *in_play : *any;
+  return 0.5f + 1.5f * std::exp(-(d / 17.78f) * (d / 17.78f));
+}
+
 std::optional<glm::vec3> open_flag_nearest(std::span<const modes::Flag> flags, std::uint8_t team,
                                            std::optional<std::size_t> only, glm::vec3 feet) {
   std::optional<glm::vec3> best;

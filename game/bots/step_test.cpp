@@ -1138,5 +1138,122 @@ TEST(SearchPlanRules, AHoldLastsThePersonasHoldTime) {
 }
 
 
+// ---- roaming plans ----
+
+// The pull of the domination flags on a point: 1 without flags; else from
+// the nearest flag in play for the team (another team's, contested, or being
+// taken by another team), or the nearest of all when the team holds them all.
+TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
+  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = modes::kNone) {
+    modes::Flag f;
+    f.position = {x, 0, 0};
+    f.owner = owner;
+    f.contested = contested;
+    f.capturing = capturing;
+    return f;
+  };
+  const float e1 = 0.5f + 1.5f * std::exp(-1.0f);
+  struct Case {
+    const char* what;
+    std::vector<modes::Flag> flags;
+    float want;
+  };
+  const Case cases[] = {
+      {"no flags", {}, 1.0f},
+      {"an enemy flag at the point", {flag(0, 1)}, 2.0f},
+      {"an unowned flag 17.78 m off", {flag(17.78f, modes::kNone)}, e1},
+      {"all held: the nearest of all", {flag(17.78f, 0), flag(40, 0)}, e1},
+      {"the own flag near, an enemy flag 17.78 m off", {flag(1, 0), flag(17.78f, 1)}, e1},
+      {"the own flag near and contested", {flag(0, 0, true), flag(17.78f, 1)}, 2.0f},
+      {"the own flag near being taken", {flag(0, 0, false, 1), flag(17.78f, 1)}, 2.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(tactical_flag_weight(c.flags, 0, glm::vec3(0, 3, 0)), c.want, 1e-5f) << c.what;
+}
+
+// A hunt heads for the flags that draw the team six times in ten: to the
+// node nearest a point 6.35 to 15.24 m round such a flag.
+TEST(RoamingPlanRules, AHuntGoesRoundTheFlagsInPlay) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -65}, {65, 0, 5});
+  const nav::NavGraph g = grid_of(60, 60);
+  modes::Objectives objectives;
+  modes::Flag f;
+  f.position = {45, 0, -45};
+  f.owner = 1;  // the other team's
+  objectives.flags.push_back(f);
+  struct Case {
+    const char* what;
+    bool with_flag;
+    float share_lo, share_hi;
+  };
+  for (const Case& c : {Case{"a flag in play", true, 0.5f, 0.85f}, Case{"no flags", false, 0.0f, 0.35f}}) {
+    SCOPED_TRACE(c.what);
+    int round_flag = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      if (c.with_flag) w.team.objectives = &objectives;
+      BotView v = w.view_of(map.world(), &g);
+      bot_hunt_plan(w.bot, v, w.rng);
+      ASSERT_TRUE(w.bot.destination);
+      const float d = std::hypot(w.bot.destination->x - f.position.x, w.bot.destination->z - f.position.z);
+      round_flag += d > 5.5f && d < 16.0f;
+    }
+    EXPECT_GE(float(round_flag) / kRuns, c.share_lo);
+    EXPECT_LE(float(round_flag) / kRuns, c.share_hi);
+  }
+}
+
+// A post's hold time: the walk at 5.08 m/s plus, for an anchor, 1.3 x
+// (U(2.5, 6) + 4 x patience); a persona's hold time takes the place of the
+// draw (then x 1.3 for an anchor).
+TEST(RoamingPlanRules, APostHoldsForTheWalkAndTheHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -30}, {30, 0, 30});
+  tactical::TacticalMap tm;
+  tactical::HoldingSpot spot;
+  spot.position = {0, 0, -10.16f};
+  tm.spots.push_back(spot);
+  tactical::TeamIntel intel;
+  struct Case {
+    const char* what;
+    std::optional<float> hold_p50;
+    float lo, hi;
+    float short_share_lo, short_share_hi;  // of holds under 3.2 s
+  };
+  const Case cases[] = {
+      {"an anchor without persona", std::nullopt, 2.0f + 1.3f * 4.5f, 2.0f + 1.3f * 8.0f, 0.0f, 0.0f},
+      {"an anchor with a persona holding 0.5 s", 0.5f, 2.0f + 1.3f * 0.8f, 2.0f + 1.3f * 12.0f, 0.7f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int short_holds = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.team.tactical = &tm;
+      w.team.intel = &intel;
+      w.bot.role = Role::Anchor;
+      w.bot.personality.patience = 0.5f;
+      if (c.hold_p50) {
+        Persona p;
+        p.hold_p50 = *c.hold_p50;
+        w.bot.persona = p;
+      }
+      BotView v = w.view_of(map.world(), nullptr);
+      bot_post_plan(w.bot, v, w.rng);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Post);
+      const float hold = w.bot.hold_until - w.now;
+      EXPECT_GE(hold, c.lo - 1e-3f);
+      EXPECT_LE(hold, c.hi + 1e-3f);
+      short_holds += hold < 3.2f;
+    }
+    EXPECT_GE(float(short_holds) / kRuns, c.short_share_lo);
+    EXPECT_LE(float(short_holds) / kRuns, c.short_share_hi);
+  }
+}
+
 }  // namespace
 }  // namespace bots
