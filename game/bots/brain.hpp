@@ -35,6 +35,11 @@ namespace modes {
 struct Objectives;
 }
 
+namespace grenades {
+struct Flashed;
+struct Stunned;
+}  // namespace grenades
+
 namespace bots {
 
 struct MotionDatabase;
@@ -131,6 +136,17 @@ void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cur
                          std::set<RouteCell>& cells);
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
                                const nav::NavGraph* graph);
+
+// The team part of a bot's context: the summaries of the other bots of its
+// team that have a pawn (none in a free-for-all), and the spots that other
+// pawns of its team hold. `index` is the bot's own place in `mates`.
+TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
+                               std::span<const MateSummary> mates, std::span<const HeldPost> held,
+                               std::span<const PawnFact> facts);
+// How blinded a flashed pawn is, 0 to 1 (the bot counts as blinded above
+// 0.35), and how dazed a stunned one; 0 without the effect.
+float flash_blind_amount(const grenades::Flashed* flashed, float now);
+float stun_daze(const grenades::Stunned* stunned, float now);
 
 // Forward of (yaw, pitch): yaw about y, then pitch about x, applied to -z.
 glm::vec3 facing_of(float yaw, float pitch);

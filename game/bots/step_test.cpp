@@ -7,6 +7,7 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/motion.hpp"
 #include "game/bots/probes.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/nav/generated_map.hpp"
@@ -1253,6 +1254,71 @@ TEST(RoamingPlanRules, APostHoldsForTheWalkAndTheHoldTime) {
     EXPECT_GE(float(short_holds) / kRuns, c.short_share_lo);
     EXPECT_LE(float(short_holds) / kRuns, c.short_share_hi);
   }
+}
+
+
+// ---- the brain frame's per-bot values ----
+
+// A bot's team context: the other bots of its team that have a pawn, none in
+// a free-for-all; the spots held by other pawns of its team.
+TEST(BrainFrameValues, TheTeamContextHoldsTheOtherMatesWithAPawn) {
+  const eng::Entity me{1, 0}, mate{2, 0}, enemy{3, 0}, ghost{4, 0};
+  std::vector<MateSummary> mates(4);
+  mates[0].pawn = me;
+  mates[1].pawn = mate;
+  mates[2].pawn = enemy;
+  mates[2].team = 1;
+  mates[3].pawn = ghost;  // a bot without a pawn this frame
+  std::vector<perception::PawnFact> facts(3);
+  facts[0].entity = me;
+  facts[1].entity = mate;
+  facts[2].entity = enemy;
+  facts[2].team = 1;
+  const std::vector<HeldPost> held = {{7, 0, me}, {8, 0, mate}, {9, 1, enemy}};
+  struct Case {
+    const char* what;
+    bool ffa;
+    std::vector<eng::Entity> mates;
+    std::vector<std::size_t> spots;
+  };
+  const Case cases[] = {
+      {"a team match", false, {mate}, {8}},
+      {"a free-for-all", true, {}, {8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TeamContext t = team_context_mates(0, me, 0, c.ffa, mates, held, facts);
+    std::vector<eng::Entity> got;
+    for (const MateSummary* m : t.mates) got.push_back(m->pawn);
+    EXPECT_EQ(got, c.mates);
+    EXPECT_EQ(t.held_spots, c.spots);
+    EXPECT_EQ(t.free_for_all, c.ffa);
+  }
+}
+
+// Blinding fades over the flash's time left, capped at 3.5 s of duration;
+// the daze over twice the stun's time left.
+TEST(BrainFrameValues, BlindnessAndDazeFadeWithTheEffect) {
+  struct Case {
+    const char* what;
+    float until, duration;
+    float blind, daze;
+  };
+  const Case cases[] = {
+      {"just flashed for 2 s", 12.0f, 2.0f, 1.0f, 1.0f},
+      {"half the flash left", 11.0f, 2.0f, 0.5f, 0.5f},
+      {"a long flash counts 3.5 s", 11.75f, 8.0f, 0.5f, 0.875f},
+      {"over", 9.0f, 2.0f, 0.0f, 0.0f},
+      {"no duration", 10.005f, 0.0f, 0.5f, 0.0025f},
+  };
+  for (const Case& c : cases) {
+    grenades::Flashed f{c.until, c.duration};
+    grenades::Stunned st{c.until, c.duration};
+    EXPECT_NEAR(flash_blind_amount(&f, 10.0f), c.blind, 1e-4f) << c.what;
+    EXPECT_NEAR(stun_daze(&st, 10.0f), c.daze, 1e-4f) << c.what;
+  }
+  EXPECT_EQ(flash_blind_amount(nullptr, 10.0f), 0.0f);
+  EXPECT_EQ(stun_daze(nullptr, 10.0f), 0.0f);
 }
 
 }  // namespace
