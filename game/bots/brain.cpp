@@ -508,6 +508,21 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
 
 }  // namespace
 
+std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
+    std::span<const PawnFact> facts, std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills,
+    bool free_for_all) {
+  std::vector<std::pair<std::uint8_t, glm::vec3>> out;
+  for (const auto& [victim, killer] : kills) {
+    if (!killer) continue;
+    const PawnFact* v = find_fact(facts, victim);
+    const PawnFact* k = find_fact(facts, *killer);
+    if (!v || !k) continue;
+    if (k->team == v->team && !free_for_all) continue;
+    out.emplace_back(v->team, k->feet);
+  }
+  return out;
+}
+
 float flash_blind_amount(const grenades::Flashed* flashed, float now) {
   if (!flashed) return 0.0f;
   return std::clamp((flashed->until - now) / std::max(std::min(flashed->duration, 3.5f), 0.01f), 0.0f, 1.0f);
@@ -581,14 +596,7 @@ void bot_brain_system(eng::World& world) {
       intel.graph_generation = graph->generation;
     }
     tactical::tactical_decay_heat(intel, now);
-    for (const auto& [victim, killer] : kills) {
-      if (!killer) continue;
-      const PawnFact* v = find_fact(facts, victim);
-      const PawnFact* k = find_fact(facts, *killer);
-      if (!v || !k) continue;
-      if (k->team == v->team && !ffa) continue;
-      tactical::tactical_add_heat(intel, *graph, v->team, k->feet, 2.0f);
-    }
+    for (const auto& [team, at] : kill_heat_spots(facts, kills, ffa)) tactical::tactical_add_heat(intel, *graph, team, at, 2.0f);
   }
   counters.rethinks.store(0);
   counters.searches.store(0);

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -143,6 +144,12 @@ MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t te
 TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
                                std::span<const MateSummary> mates, std::span<const HeldPost> held,
                                std::span<const PawnFact> facts);
+// Where the frame's kills heat the map: for each kill with a killer, both
+// with a pawn, the killer's feet for the victim's team (kills within a team
+// only in a free-for-all).
+std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
+    std::span<const PawnFact> facts, std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills,
+    bool free_for_all);
 // How blinded a flashed pawn is, 0 to 1 (the bot counts as blinded above
 // 0.35), and how dazed a stunned one; 0 without the effect.
 float flash_blind_amount(const grenades::Flashed* flashed, float now);

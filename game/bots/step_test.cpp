@@ -1321,5 +1321,40 @@ TEST(BrainFrameValues, BlindnessAndDazeFadeWithTheEffect) {
   EXPECT_EQ(stun_daze(nullptr, 10.0f), 0.0f);
 }
 
+// Kills heat the map where the killer stood, for the victim's team; a kill
+// without a killer, or of a pawn gone from the frame, heats nothing, and a
+// kill within a team only counts in a free-for-all.
+TEST(BrainFrameValues, KillsHeatTheKillersSpotForTheVictimsTeam) {
+  const eng::Entity a{1, 0}, b{2, 0}, c{3, 0}, gone{9, 0};
+  std::vector<perception::PawnFact> facts(3);
+  facts[0].entity = a;
+  facts[0].feet = {1, 0, 0};
+  facts[1].entity = b;
+  facts[1].feet = {2, 0, 0};
+  facts[1].team = 1;
+  facts[2].entity = c;
+  facts[2].feet = {3, 0, 0};
+  using Kill = std::pair<eng::Entity, std::optional<eng::Entity>>;
+  using Spot = std::pair<std::uint8_t, glm::vec3>;
+  struct Case {
+    const char* what;
+    Kill kill;
+    bool ffa;
+    std::vector<Spot> want;
+  };
+  const Case cases[] = {
+      {"an enemy kill", {a, b}, false, {{0, {2, 0, 0}}}},
+      {"the other way round", {b, a}, false, {{1, {1, 0, 0}}}},
+      {"no killer", {a, std::nullopt}, false, {}},
+      {"a killer gone", {a, gone}, false, {}},
+      {"a team kill", {a, c}, false, {}},
+      {"a team kill in a free-for-all", {a, c}, true, {{0, {3, 0, 0}}}},
+  };
+  for (const Case& k : cases) {
+    const std::vector<Kill> kills = {k.kill};
+    EXPECT_EQ(kill_heat_spots(facts, kills, k.ffa), k.want) << k.what;
+  }
+}
+
 }  // namespace
 }  // namespace bots
