@@ -199,7 +199,8 @@ void hold_plan(Bot& bot, std::optional<eng::Entity> lead, const BotView& v, BotR
   if (bot.behaviour == Behaviour::Hold) return;
   bot_switch_behaviour(bot, Behaviour::Hold, now);
   float u = rng.unit();
-  bot.hold_until = now + 1.5f + 1.5f * u + 4.0f * bot.personality.patience;
+  bot.hold_until = now + (bot.persona ? persona_sample_hold_secs(*bot.persona, rng)
+                                      : 1.5f + 1.5f * u + 4.0f * bot.personality.patience);
   if (bot.retaliation.response == Response::Hold && lead && bot.retaliation.attacker == *lead)
     bot.hold_until = std::max(bot.hold_until, std::min(bot.retaliation.until, now + 15.0f));
   bot.look_target = lead;
@@ -240,6 +241,26 @@ void hunt_plan(Bot& bot, const BotView& v, BotRng& rng) {
       if (auto spot = bot_flank_spot(*v.graph, *v.physics, v.feet, ip->pos, mates, *v.team, bot.lane, rng)) {
         set_destination(bot, *spot);
         return;
+      }
+    }
+  }
+  // 2. The domination flags that draw the team: a node somewhere round one.
+  if (const modes::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+    if (rng.unit() < 0.6f) {
+      std::vector<glm::vec3> choices;
+      for (const modes::Flag& f : o->flags)
+        if (tactical_flag_weight(o->flags, v.team->team, f.position) > 1.0f) choices.push_back(f.position);
+      if (!choices.empty()) {
+        const glm::vec3 flag =
+            choices[std::min<std::size_t>(std::size_t(rng.unit() * float(choices.size())), choices.size() - 1)];
+        const float angle = 2.0f * kPi * rng.unit();
+        const float radius = 6.35f + 8.89f * rng.unit();
+        const glm::vec3 around = flag + glm::vec3(std::cos(angle) * radius, 0.0f, std::sin(angle) * radius);
+        if (v.graph)
+          if (auto node = nav::nav_nearest_node(*v.graph, around)) {
+            set_destination(bot, v.graph->nodes[*node].pos);
+            return;
+          }
       }
     }
   }
@@ -338,12 +359,16 @@ void post_plan(Bot& bot, const BotView& v, BotRng& rng) {
   bot.hold_plan = plan;
   bot.last_post_spot = *spot;
   float t = bot.role == Role::Anchor ? rng.range(2.5f, 6.0f) + 4.0f * bot.personality.patience : rng.range(1.5f, 4.0f);
+  if (bot.persona) t = persona_sample_hold_secs(*bot.persona, rng);
   if (bot.role == Role::Anchor) t *= 1.3f;
   bot.hold_until = now + glm::distance(v.feet, p) / 5.08f + t;
   set_destination(bot, p);
 }
 
 }  // namespace
+
+void bot_hunt_plan(Bot& bot, const BotView& v, BotRng& rng) { hunt_plan(bot, v, rng); }
+void bot_post_plan(Bot& bot, const BotView& v, BotRng& rng) { post_plan(bot, v, rng); }
 
 std::uint8_t persona_scope_style(const Persona& p, BotRng& rng) {
   if (p.gun_class != 4) return 0;

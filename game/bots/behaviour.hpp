@@ -36,6 +36,10 @@ std::vector<Candidate> behaviour_candidates(Bot& bot, const BotView& view, BotRn
 Motive bot_choose_motive(const Bot& bot, float now, bool low_health, bool outnumbered, bool objective,
                          bool mate_fighting, BotRng& rng);
 float motive_factor(Motive m, Behaviour b);
+// The roaming plans as the choice runs them: Hunt's cascade of places to go,
+// Post's tactical spot with its watch plan and hold time.
+void bot_hunt_plan(Bot& bot, const BotView& view, BotRng& rng);
+void bot_post_plan(Bot& bot, const BotView& view, BotRng& rng);
 
 std::uint8_t persona_scope_style(const Persona& p, BotRng& rng);
 // 0 either side, 1 the first team's start, 2 the second's.

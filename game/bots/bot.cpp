@@ -1,5 +1,7 @@
 #include "game/bots/bot.hpp"
 
+#include "game/bots/rng.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,12 @@ namespace bots {
 float persona_experience(const Persona& p) {
   float base = p.prestige > 0 ? 0.75f : 0.75f * std::pow(std::clamp(float(p.rank) / 54.0f, 0.0f, 1.0f), 0.7f);
   return std::clamp(base + 0.25f * p.knowledge, 0.0f, 1.0f);
+}
+
+float persona_sample_hold_secs(const Persona& p, BotRng& rng) {
+  const float c = p.camp_share;
+  if (rng.unit() < std::min(8.0f * c, 0.6f)) return rng.range(8.0f, std::max(8.0f + 60.0f * std::min(c, 0.4f), 10.0f));
+  return std::clamp(p.hold_p50 * std::exp(0.45f * bot_rng_normal(rng)), 0.8f, 12.0f);
 }
 
 const char* role_name(Role r) {

@@ -44,6 +44,12 @@ struct Persona {
 // 0.75 with prestige, else 0.75 x clamp(rank / 54)^0.7; plus 0.25 x knowledge; clamped to 0..1.
 float persona_experience(const Persona& p);
 
+class BotRng;
+// How long a persona bot holds a place it reached: a camper's uniform 8 s
+// to max(8 + 60 x min(camp_share, 0.4), 10) s (chance min(8 x camp_share,
+// 0.6)), else hold_p50 x e^(0.45 z) clamped to 0.8..12 s.
+float persona_sample_hold_secs(const Persona& p, BotRng& rng);
+
 struct Personality {
   float aggression = 0.5f;
   float patience = 0.5f;

@@ -508,6 +508,44 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
 
 }  // namespace
 
+std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
+    std::span<const PawnFact> facts, std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills,
+    bool free_for_all) {
+  std::vector<std::pair<std::uint8_t, glm::vec3>> out;
+  for (const auto& [victim, killer] : kills) {
+    if (!killer) continue;
+    const PawnFact* v = find_fact(facts, victim);
+    const PawnFact* k = find_fact(facts, *killer);
+    if (!v || !k) continue;
+    if (k->team == v->team && !free_for_all) continue;
+    out.emplace_back(v->team, k->feet);
+  }
+  return out;
+}
+
+float flash_blind_amount(const grenades::Flashed* flashed, float now) {
+  if (!flashed) return 0.0f;
+  return std::clamp((flashed->until - now) / std::max(std::min(flashed->duration, 3.5f), 0.01f), 0.0f, 1.0f);
+}
+
+float stun_daze(const grenades::Stunned* stunned, float now) {
+  return stunned ? std::clamp((stunned->until - now) * 0.5f, 0.0f, 1.0f) : 0.0f;
+}
+
+TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
+                               std::span<const MateSummary> mates, std::span<const HeldPost> held,
+                               std::span<const PawnFact> facts) {
+  TeamContext ctx;
+  ctx.team = team;
+  ctx.free_for_all = free_for_all;
+  for (std::size_t j = 0; j < mates.size(); ++j)
+    if (j != index && !free_for_all && mates[j].team == team && find_fact(facts, mates[j].pawn))
+      ctx.mates.push_back(&mates[j]);
+  for (const HeldPost& h : held)
+    if (h.team == team && h.pawn != pawn) ctx.held_spots.push_back(h.spot);
+  return ctx;
+}
+
 void bot_brain_system(eng::World& world) {
   const auto* map = world.try_resource<world::MapInfo>();
   if (!map) return;
@@ -558,14 +596,7 @@ void bot_brain_system(eng::World& world) {
       intel.graph_generation = graph->generation;
     }
     tactical::tactical_decay_heat(intel, now);
-    for (const auto& [victim, killer] : kills) {
-      if (!killer) continue;
-      const PawnFact* v = find_fact(facts, victim);
-      const PawnFact* k = find_fact(facts, *killer);
-      if (!v || !k) continue;
-      if (k->team == v->team && !ffa) continue;
-      tactical::tactical_add_heat(intel, *graph, v->team, k->feet, 2.0f);
-    }
+    for (const auto& [team, at] : kill_heat_spots(facts, kills, ffa)) tactical::tactical_add_heat(intel, *graph, team, at, 2.0f);
   }
   counters.rethinks.store(0);
   counters.searches.store(0);
@@ -653,21 +684,12 @@ void bot_brain_system(eng::World& world) {
       continue;
     Bot& bot = *world.get_mut<Bot>(e);
 
-    float blind_amount = 0.0f;
-    if (const auto* fl = world.get<grenades::Flashed>(e))
-      blind_amount = std::clamp((fl->until - now) / std::max(std::min(fl->duration, 3.5f), 0.01f), 0.0f, 1.0f);
+    const float blind_amount = flash_blind_amount(world.get<grenades::Flashed>(e), now);
     const bool blinded = blind_amount > 0.35f;
     const auto* pawn_rec = world.get<combat::Pawn>(e);
-    const auto* st = world.get<grenades::Stunned>(e);
-    bot.daze = st ? std::clamp((st->until - now) * 0.5f, 0.0f, 1.0f) : 0.0f;
+    bot.daze = stun_daze(world.get<grenades::Stunned>(e), now);
 
-    TeamContext team;
-    team.team = me->team;
-    team.free_for_all = ffa;
-    for (std::size_t j = 0; j < mates.size(); ++j)
-      if (j != bi && !ffa && mates[j].team == me->team && find_fact(facts, mates[j].pawn)) team.mates.push_back(&mates[j]);
-    for (const HeldPost& h : held)
-      if (h.team == me->team && h.pawn != e) team.held_spots.push_back(h.spot);
+    TeamContext team = team_context_mates(bi, e, me->team, ffa, mates, held, facts);
     team.summary = &summaries[me->team & 1];
     team.front = fronts[me->team & 1];
     team.tactical = tmap;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -34,6 +35,11 @@ struct WeaponState;
 namespace modes {
 struct Objectives;
 }
+
+namespace grenades {
+struct Flashed;
+struct Stunned;
+}  // namespace grenades
 
 namespace bots {
 
@@ -131,6 +137,23 @@ void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cur
                          std::set<RouteCell>& cells);
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
                                const nav::NavGraph* graph);
+
+// The team part of a bot's context: the summaries of the other bots of its
+// team that have a pawn (none in a free-for-all), and the spots that other
+// pawns of its team hold. `index` is the bot's own place in `mates`.
+TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
+                               std::span<const MateSummary> mates, std::span<const HeldPost> held,
+                               std::span<const PawnFact> facts);
+// Where the frame's kills heat the map: for each kill with a killer, both
+// with a pawn, the killer's feet for the victim's team (kills within a team
+// only in a free-for-all).
+std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
+    std::span<const PawnFact> facts, std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills,
+    bool free_for_all);
+// How blinded a flashed pawn is, 0 to 1 (the bot counts as blinded above
+// 0.35), and how dazed a stunned one; 0 without the effect.
+float flash_blind_amount(const grenades::Flashed* flashed, float now);
+float stun_daze(const grenades::Stunned* stunned, float now);
 
 // Forward of (yaw, pitch): yaw about y, then pitch about x, applied to -z.
 glm::vec3 facing_of(float yaw, float pitch);

@@ -39,6 +39,9 @@ const Row kRows[] = {
     {"barrett", {"ptrs41", "barrett"}},
     {"dragunov", {"dragunov"}},
     {"beretta", {"asp", "glock", "nambu", "pp2000", "beretta", "makarov", "walther", "beretta393"}},
+    {"usp", {"usp", "cz75", "tokarev"}},
+    {"colt45", {"colt", "m1911", "colt45"}},
+    {"deserteagle", {"python", "357magnum", "deserteagle", "coltanaconda"}},
 };
 
 std::string_view table_lookup(std::string_view bare) {

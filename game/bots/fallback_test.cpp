@@ -29,5 +29,21 @@ TEST(WeaponFallback, OptionalGamesWeaponsMapToBaseGameOnes) {
   for (const Case& c : cases) EXPECT_EQ(class_weapon_fallback_with(c.in, buildable), c.out) << c.in;
 }
 
+// Every pistol of the optional games stands in for a base-game pistol, never
+// for the rifle of last resort.
+TEST(WeaponFallback, OptionalGamesPistolsMapToBaseGamePistols) {
+  const std::set<std::string> base = {"m4", "beretta", "usp", "colt45", "deserteagle"};
+  auto buildable = [&](std::string_view w) { return base.contains(std::string(w)); };
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"tosvik_glock_mp", "beretta"},     {"peskar_cz75_mp", "usp"},         {"ulkor_tokarev_mp", "usp"},
+      {"tosvik_colt_mp", "colt45"},       {"peskar_m1911_mp", "colt45"},     {"ulkor_python_mp", "deserteagle"},
+      {"tosvik_357magnum_mp", "deserteagle"}, {"peskar_coltanaconda_mp:silencer", "deserteagle"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(class_weapon_fallback_with(c.in, buildable), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace bots

@@ -188,6 +188,15 @@ struct NavJobResult {
 // route. A job begun on another graph (an older generation) is dropped.
 NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::uint32_t start, std::uint32_t goal,
                           float now, const NavExtraCost& extra_cost);
+// The job in the slot, read under its lock: whose it is, its goal node and
+// when it began; none when the slot is empty or holds a job of another graph
+// (the next call drops that one).
+struct NavJobInfo {
+  std::uint64_t owner = 0;
+  std::uint32_t goal = 0;
+  float started = 0.0f;
+};
+std::optional<NavJobInfo> nav_path_job_current(const NavGraph& graph);
 // Empties the job slot (tests).
 void nav_path_job_clear();
 

@@ -231,6 +231,13 @@ NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::u
   return {NavJobKind::Pending, {}};
 }
 
+std::optional<NavJobInfo> nav_path_job_current(const NavGraph& graph) {
+  JobSlot& slot = job_slot();
+  std::lock_guard lock(slot.m);
+  if (!slot.search || slot.generation != graph.generation) return std::nullopt;
+  return NavJobInfo{slot.owner, slot.search->goal, slot.started};
+}
+
 void nav_path_job_clear() {
   JobSlot& slot = job_slot();
   std::lock_guard lock(slot.m);

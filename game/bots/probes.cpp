@@ -160,7 +160,7 @@ std::optional<InterestPoint> strongest_interest_in_band(std::span<const Interest
   std::optional<InterestPoint> best;
   for (const InterestPoint& ip : points) {
     float d = glm::distance(ip.pos, p);
-    if (d < near || d >= far) continue;
+    if (!(d >= near && d < far)) continue;  // a point at no distance (NaN) is in no band
     if (!best || std::strong_order(ip.weight, best->weight) >= 0) best = ip;
   }
   return best;
@@ -204,6 +204,20 @@ std::optional<glm::vec3> open_flag_first(std::span<const modes::Flag> flags, std
   for (std::size_t i = 0; i < flags.size(); ++i)
     if (auto offset = open_flag_offset(flags[i], i, team, only, feet)) return offset;
   return std::nullopt;
+}
+
+float tactical_flag_weight(std::span<const modes::Flag> flags, std::uint8_t team, glm::vec3 point) {
+  if (flags.empty()) return 1.0f;
+  const auto across = [&](const modes::Flag& f) { return std::hypot(f.position.x - point.x, f.position.z - point.z); };
+  std::optional<float> in_play, any;
+  for (const modes::Flag& f : flags) {
+    const float d = across(f);
+    if (!any || d < *any) any = d;
+    const bool taken_by_other = f.capturing != modes::kNone && f.capturing != team;
+    if ((f.owner != team || f.contested || taken_by_other) && (!in_play || d < *in_play)) in_play = d;
+  }
+  const float d = in_play ? *in_play : *any;
+  return 0.5f + 1.5f * std::exp(-(d / 17.78f) * (d / 17.78f));
 }
 
 std::optional<glm::vec3> open_flag_nearest(std::span<const modes::Flag> flags, std::uint8_t team,

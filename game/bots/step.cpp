@@ -428,7 +428,8 @@ void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut&
 
 // ---- route following ------------------------------------------------------
 
-std::optional<float> hold_seconds(const Bot& bot, BotRng& rng) {
+float hold_seconds(const Bot& bot, BotRng& rng) {
+  if (bot.persona) return persona_sample_hold_secs(*bot.persona, rng);
   return 1.5f + 2.5f * rng.unit() + 4.0f * bot.personality.patience;
 }
 
@@ -449,17 +450,22 @@ void arrive(Bot& bot, const BotView& v, BotRng& rng) {
   }
   if (bot.behaviour == Behaviour::Objective) holds = true;
   if (!holds) return;
-  bot.hold_until = now + *hold_seconds(bot, rng);
+  bot.hold_until = now + hold_seconds(bot, rng);
   const tactical::TacticalMap* map = v.team->tactical;
-  if (!map || !v.team->intel) return;
+  if (!map) return;
+  // The watch plan: the best three lane points in sight, scored for the
+  // team's way from its centroid to its weighted centre and its heat.
+  static const tactical::TeamIntel kNoIntel;
+  const tactical::TeamIntel& intel = v.team->intel ? *v.team->intel : kNoIntel;
+  tactical::Trip trip;
+  if (v.team->summary && v.team->summary->has) trip = {true, v.team->summary->centroid, v.team->summary->weighted_centre};
   std::vector<std::pair<float, glm::vec3>> spots;
-  for (std::size_t i = 0; i < map->spots.size(); ++i) {
-    const glm::vec3 p = map->spots[i].position;
+  for (std::size_t i = 0; i < map->lane_points.size(); ++i) {
+    const glm::vec3 p = map->lane_points[i].position;
     float d = glm::distance(p, v.feet);
-    if (d <= 5.08f || d >= 38.1f) continue;
+    if (!(d > 5.08f && d < 38.1f)) continue;
     if (!line_of_sight(*v.physics, v.eye, p + glm::vec3(0.0f, 1.524f, 0.0f))) continue;
-    // Spot scores are per lane point; without one a spot keeps its base value.
-    spots.emplace_back(map->spots[i].value, p);
+    spots.emplace_back(tactical::tactical_spot_score(*map, i, trip, intel, std::min<std::uint8_t>(v.team->team, 1)), p);
   }
   std::stable_sort(spots.begin(), spots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   if (spots.size() > 3) spots.resize(3);
@@ -488,8 +494,21 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   if ((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && counters.searches.load() == 0) {
     if (!bot.replan_pending) bot.replan_at = now + 3.0f;
     if (graph) {
-      auto goal = nav::nav_nearest_node(*graph, dest);
-      auto start = goal ? nearest_reachable_node(*graph, *v.physics, v.feet) : std::nullopt;
+      const auto goal = nav::nav_nearest_node(*graph, dest);
+      std::optional<std::uint32_t> start;
+      if (goal) {
+        const auto job = nav::nav_path_job_current(*graph);
+        const bool fresh = job && now - job->started <= 1.0f;
+        if (fresh && job->owner != v.pawn.to_bits()) {
+          // Another bot's search holds the slot: try again next frame.
+          bot.replan_pending = false;
+          bot.replan_at = now;
+        } else if (fresh && job->goal == *goal) {
+          start = *goal;  // the search resumes from its own start
+        } else {
+          start = nearest_reachable_node(*graph, *v.physics, v.feet);
+        }
+      }
       if (goal && start) {
         const auto t0 = Clock::now();
         RouteCostContext ctx;
@@ -536,6 +555,13 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
             bot.next_think_at = now;
             if (bot.behaviour == Behaviour::Hunt && bot.grudge.target && glm::distance(bot.grudge.pos, dest) < 1.6256f)
               bot.grudge.target.reset();
+            // An objective out of reach is left alone for a while.
+            if (bot.behaviour == Behaviour::Objective && bot.objective_task) {
+              std::erase_if(bot.objective_blacklist, [&](const auto& e) { return !(e.second > now); });
+              bot.objective_blacklist.emplace_back(*bot.objective_task, now + 20.0f);
+              eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "bot: no route to {}; leaving it {}s",
+                               objective_task_text(*bot.objective_task), 20);
+            }
             return;
           case nav::NavJobKind::Pending: bot.replan_pending = true; break;
           case nav::NavJobKind::Busy:
@@ -1104,6 +1130,21 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
   glance_and_steer(cmd, bot, v, sh, rng);
 }
 
+// A persona's habit of jumping as it runs about: checks spaced as a Poisson
+// process at 0.8 x its jumps a minute; a check jumps when the bot moves on
+// the ground, standing, and is not holding a place.
+void habit_jump(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  if (!bot.persona || v.now < bot.next_habit_at) return;
+  const float r = 0.8f * bot.persona->jumps_pm;
+  bot.next_habit_at = v.now - (60.0f / std::max(r, 0.05f)) * std::log(std::max(1.0f - rng.unit(), 0.0001f));
+  const bool moving = cmd.move_axes.x != 0.0f || cmd.move_axes.y != 0.0f;
+  if (moving && v.mover && v.mover->on_ground && bot.behaviour != Behaviour::Hold &&
+      bot.behaviour != Behaviour::Post && cmd.stance == 0) {
+    cmd.jump = true;
+    bot.move_source = "habit";
+  }
+}
+
 }  // namespace
 
 void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
@@ -1178,7 +1219,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   free_look(cmd, bot, v, sh, rng);
   peek_step(cmd, bot, v, sh, rng);
 
-  // Finishing rules: reload, straighten, sprint, stance.
+  // Finishing rules: reload, straighten, sprint, habit jumps, stop to look, stance.
   if (v.weapon && v.weapon->stats) {
     const std::uint32_t rounds = v.weapon->clip;
     const std::uint32_t clip = v.weapon->stats->clip_size;
@@ -1207,15 +1248,20 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
   const bool candidate = cmd.move_axes.x > 0.5f && bot.move_target && cmd.move_axes.y == 0.0f;
   cmd.sprint = candidate && !bot.glance && !bot.check && !cmd.ads && sh.calm ? bot.sprint_wish : false;
+  // A motion clip sprints when the recorded player did: a keen sprinter also
+  // on its own wish, a reluctant one only when both agree.
+  if (std::string_view(bot.look_source) == "motion")
+    cmd.sprint = (bot.personality.sprinter >= 0.6f ? bot.motion_sprint || (candidate && bot.sprint_wish)
+                                                   : bot.motion_sprint && bot.sprint_wish) &&
+                 sh.calm;
   if (bot.persona && !bots_lab_has("oldspawn") && candidate && !cmd.ads && sh.calm && now - bot.spawned_at < 5.0f)
     cmd.sprint = true;
+  habit_jump(cmd, bot, v, rng);
   if (now < bot.stop_to_look_until && bot.behaviour != Behaviour::Engage && bot.behaviour != Behaviour::Cover &&
       sh.quiet) {
     cmd.move_axes = glm::vec2(0.0f);
     cmd.sprint = false;
   }
-  open_look_step(cmd, bot, v);
-  sway_step(cmd, bot, v, rng);
   if (bot.behaviour == Behaviour::Post && !bot.destination && bot.hold_plan) {
     cmd.stance = bot.hold_plan->hold_stance;
   } else if (bot.behaviour == Behaviour::Hold && !bot.move_target) {
@@ -1236,6 +1282,8 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
       if (h < 0.15f + 0.35f * bot.personality.patience) cmd.stance = 1;
     }
   }
+  open_look_step(cmd, bot, v);
+  sway_step(cmd, bot, v, rng);
   // The mantle look comes last: the ledge's node level with the eye, standing, not sprinting.
   if (bot.mantle_look) {
     look_at(cmd, v.eye, *bot.mantle_look, 0.05f, LookMode::Look);

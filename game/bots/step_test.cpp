@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/motion.hpp"
 #include "game/bots/probes.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/nav/generated_map.hpp"
@@ -711,6 +713,647 @@ TEST(AimRules, APersonaBotDecidesHipFireOnceAndDropsItFarOut) {
   for (std::uint64_t seed = 1; seed <= 200; ++seed) hip += HipFight(2, 8.0f, 2, 0.0f, seed).w.bot.hip_fire == 1;
   EXPECT_GT(hip, 120);
   EXPECT_LT(hip, 175);
+}
+
+
+// ---- finishing rules of a free step ----
+
+Persona jumper(float jumps_pm) {
+  Persona p;
+  p.name = "jumper";
+  p.jumps_pm = jumps_pm;
+  return p;
+}
+
+// Habit jumps: a persona bot's due check jumps only while it moves, stands,
+// is on the ground and neither holds nor posts; a bot without persona never
+// checks.
+TEST(StepFinishingRules, AHabitJumpNeedsAMovingStandingGroundedFreeBot) {
+  struct Case {
+    const char* what;
+    bool persona;
+    Behaviour behaviour;
+    bool on_ground;
+    bool moving;
+    bool crouch_node;
+    bool jumps;
+  };
+  const Case cases[] = {
+      {"hunting on the run", true, Behaviour::Hunt, true, true, false, true},
+      {"investigating on the run", true, Behaviour::Investigate, true, true, false, true},
+      {"in the air", true, Behaviour::Hunt, false, true, false, false},
+      {"standing still", true, Behaviour::Hunt, true, false, false, false},
+      {"crouched on a crouch-only node", true, Behaviour::Hunt, true, true, true, false},
+      {"holding", true, Behaviour::Hold, true, true, false, false},
+      {"posting", true, Behaviour::Post, true, true, false, false},
+      {"without a persona", false, Behaviour::Hunt, true, true, false, false},
+  };
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Walker w;
+    if (c.persona) w.bot.persona = jumper(30.0f);
+    w.bot.behaviour = c.behaviour;
+    w.mover.on_ground = c.on_ground;
+    HandRoute route({0, 0, -3}, {0, 0, -6}, false, c.crouch_node);
+    if (c.moving) route.put_on(w);
+    // Node 0 is where the route starts: walk to node 1 from it.
+    w.bot.route_cursor = 1;
+    const float at = w.now;
+    const BotCommand cmd = w.frame(map.world(), &route.graph, true);
+    EXPECT_EQ(cmd.jump, c.jumps);
+    EXPECT_EQ(std::string_view(w.bot.move_source) == "habit", c.jumps) << w.bot.move_source;
+    if (c.persona) EXPECT_GT(w.bot.next_habit_at, at);
+    else EXPECT_EQ(w.bot.next_habit_at, 0.0f);
+  }
+}
+
+// The checks are a Poisson process at 0.8 x the jumps a minute, and a
+// persona that never jumps is still checked, at most about 11052 s apart.
+TEST(StepFinishingRules, HabitChecksAreSpacedAsAPoissonProcess) {
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  struct Case {
+    float jumps_pm;
+    float mean_lo, mean_hi, max;
+  };
+  for (const Case& c : {Case{75.0f, 0.85f, 1.15f, 11.0f}, Case{0.0f, 1000.0f, 1400.0f, 11053.0f}}) {
+    Walker w;
+    w.bot.persona = jumper(c.jumps_pm);
+    double sum = 0.0;
+    constexpr int kChecks = 400;
+    for (int i = 0; i < kChecks; ++i) {
+      w.bot.next_habit_at = 0.0f;
+      const float at = w.now;
+      w.frame(map.world(), nullptr, true);
+      const float gap = w.bot.next_habit_at - at;
+      ASSERT_GT(gap, 0.0f);
+      ASSERT_LE(gap, c.max);
+      sum += gap;
+    }
+    EXPECT_GT(sum / kChecks, c.mean_lo) << c.jumps_pm;
+    EXPECT_LT(sum / kChecks, c.mean_hi) << c.jumps_pm;
+  }
+}
+
+// While a motion clip drives the bot it sprints as the recorded player did:
+// a keen sprinter (0.6 and up) when the clip sprints or it wishes to, a
+// reluctant one only when the clip sprints and it wishes to.
+TEST(StepFinishingRules, AMotionClipSprintsAsItsPlayerDid) {
+  const auto clip_at = [](float speed) {
+    drelk::demo::PlayerTrack t;
+    t.name = "p";
+    for (int i = 0; i < 23; ++i) {
+      const float d = speed * float(i) / 20.0f;
+      t.samples.push_back({float(i) / 20.0f, d, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    }
+    const std::vector<std::vector<drelk::demo::PlayerTrack>> demos = {{t}};
+    return motion_database_from_tracks(demos);
+  };
+  const MotionDatabase fast = clip_at(280.0f), slow = clip_at(120.0f);
+  struct Case {
+    const char* what;
+    float sprinter;
+    bool fast;
+    bool wish;
+    bool sprint;
+  };
+  const Case cases[] = {
+      {"keen, the clip sprints, no wish", 0.7f, true, false, true},
+      {"keen, the clip walks, wishing", 0.7f, false, true, true},
+      {"keen, the clip walks, no wish", 0.7f, false, false, false},
+      {"reluctant, the clip sprints, wishing", 0.3f, true, true, true},
+      {"reluctant, the clip sprints, no wish", 0.3f, true, false, false},
+      {"reluctant, the clip walks, wishing", 0.3f, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::nav::BoxMap map;
+    map.box({-60, -1, -60}, {60, 0, 60});
+    HandRoute route({8, 0, 0}, {16, 0, 0}, false);
+    Walker w;
+    w.team.motion = c.fast ? &fast : &slow;
+    route.put_on(w);
+    w.view = {-3.14159265f / 2.0f, 0.0f};  // facing the route (+x)
+    w.bot.personality.sprinter = c.sprinter;
+    w.bot.sprint_wish = c.wish;
+    w.bot.sprint_roll_at = w.now + 100.0f;
+    const BotCommand cmd = w.frame(map.world(), &route.graph, true);
+    ASSERT_STREQ(w.bot.look_source, "motion");
+    EXPECT_EQ(w.bot.motion_sprint, c.fast);
+    EXPECT_EQ(cmd.sprint, c.sprint);
+  }
+}
+
+
+// ---- route following: searches, arrival ----
+
+// w x h nodes 1 m apart on the floor (x east, z north towards -z), 4-way links.
+nav::NavGraph grid_of(int w, int h) {
+  nav::NavGraph g;
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x) {
+      nav::NavNode n;
+      n.pos = glm::vec3(float(x), 0.0f, -float(z));
+      g.nodes.push_back(n);
+    }
+  const auto id = [w](int x, int z) { return std::uint32_t(z * w + x); };
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x)
+      for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, nz = z + dz;
+        if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
+        g.nodes[id(x, z)].links.push_back({id(nx, nz), 1.0f, false, false});
+      }
+  for (std::uint32_t i = 0; i < g.nodes.size(); ++i) g.cells[nav::nav_cell_of(g.nodes[i].pos)].push_back(i);
+  return g;
+}
+
+// The shared search slot as a bot reads it before it searches: another
+// bot's fresh job makes it wait a frame; a stale one is taken over; its own
+// job for the same goal resumes without a start node (so even off the
+// graph); its own job for another goal needs a start node.
+TEST(RouteFollowingRules, TheSharedSearchSlotDecidesWhetherTheBotSearches) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -90}, {90, 0, 40});
+  // The far corner is cut off, so each search runs over many frames.
+  nav::NavGraph g = grid_of(80, 80);
+  const glm::vec3 dest(79, 0, -79);
+  const std::uint32_t goal = 80 * 80 - 1;
+  const std::uint32_t elsewhere = 79 * 80;  // another cut-off corner
+  for (nav::NavNode& n : g.nodes)
+    std::erase_if(n.links, [&](const nav::NavLink& l) { return l.to == goal || l.to == elsewhere; });
+  const std::uint64_t me = eng::Entity{1, 0}.to_bits(), other = eng::Entity{9, 0}.to_bits();
+  struct Case {
+    const char* what;
+    std::uint64_t owner;
+    float age;
+    std::uint32_t job_goal;
+    glm::vec3 feet;
+    bool searches;
+  };
+  const Case cases[] = {
+      {"another bot's fresh job", other, 0.5f, goal, {0, 0, 0}, false},
+      {"another bot's job begun 1.5 s ago", other, 1.5f, goal, {0, 0, 0}, true},
+      {"its own job for the goal, off the graph", me, 0.5f, goal, {0, 0, 20}, true},
+      {"its own job for another goal, off the graph", me, 0.5f, elsewhere, {0, 0, 20}, false},
+      {"its own job for another goal, on the graph", me, 0.5f, elsewhere, {0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nav::nav_path_job_clear();
+    Walker w;
+    w.now = 10.0f;
+    w.feet = c.feet;
+    const auto primed = nav::nav_path_job(g, c.owner, 0, c.job_goal, w.now - c.age, {});
+    ASSERT_EQ(primed.kind, nav::NavJobKind::Pending);
+    w.bot.behaviour = Behaviour::Hunt;
+    w.bot.destination = dest;
+    w.bot.replan_pending = true;
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    const float at = w.now;
+    w.frame(map.world(), &g, true);
+    EXPECT_EQ(brain_counters().searches.load() == 1, c.searches);
+    if (c.owner == other && !c.searches) {
+      EXPECT_FALSE(w.bot.replan_pending);
+      EXPECT_EQ(w.bot.replan_at, at);
+    }
+  }
+  nav::nav_path_job_clear();
+}
+
+// A search that finds no way clears the destination; an objective bot also
+// leaves its objective for 20 s (dropping the blacklist's expired entries),
+// other bots keep no blacklist entry.
+TEST(RouteFollowingRules, AnUnreachableObjectiveIsLeftFor20Seconds) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -30}, {30, 0, 5});
+  // Two islands: the bot's node and, 20 m off, the goal's node.
+  nav::NavGraph g;
+  g.nodes.resize(2);
+  g.nodes[0].pos = {0, 0, 0};
+  g.nodes[1].pos = {20, 0, -20};
+  for (std::uint32_t i = 0; i < 2; ++i) g.cells[nav::nav_cell_of(g.nodes[i].pos)].push_back(i);
+  ObjectiveTask task;
+  task.kind = ObjectiveTask::Kind::Plant;
+  task.index = 1;
+  ObjectiveTask old_task;
+  old_task.kind = ObjectiveTask::Kind::Hq;
+  struct Case {
+    const char* what;
+    Behaviour behaviour;
+    bool has_task;
+    bool blacklisted;
+  };
+  const Case cases[] = {
+      {"an objective bot with its task", Behaviour::Objective, true, true},
+      {"an objective bot without a task", Behaviour::Objective, false, false},
+      {"a hunting bot with a task", Behaviour::Hunt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nav::nav_path_job_clear();
+    Walker w;
+    w.now = 30.0f;
+    w.bot.behaviour = c.behaviour;
+    if (c.has_task) w.bot.objective_task = task;
+    w.bot.objective_blacklist = {{old_task, 29.0f}, {old_task, 40.0f}};  // one expired, one not
+    w.bot.destination = g.nodes[1].pos;
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    w.bot.next_think_at = 99.0f;
+    w.frame(map.world(), &g, true);
+    EXPECT_FALSE(w.bot.destination);
+    EXPECT_EQ(w.bot.next_think_at, 30.0f);
+    if (c.blacklisted) {
+      ASSERT_EQ(w.bot.objective_blacklist.size(), 2u);
+      EXPECT_EQ(w.bot.objective_blacklist[0].second, 40.0f);
+      EXPECT_EQ(w.bot.objective_blacklist[1].first.kind, ObjectiveTask::Kind::Plant);
+      EXPECT_EQ(w.bot.objective_blacklist[1].second, 50.0f);
+    } else {
+      EXPECT_EQ(w.bot.objective_blacklist.size(), 2u);
+    }
+  }
+  nav::nav_path_job_clear();
+}
+
+// The hold time after arriving: 1.5 + 2.5 u + 4 x patience without a
+// persona; with one, the persona's hold time (0.8 to 12 s around its hold
+// median, or a camper's 8 s and more).
+TEST(RouteFollowingRules, ArrivalHoldsForThePersonasHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-10, -1, -10}, {10, 0, 10});
+  struct Case {
+    const char* what;
+    std::optional<std::pair<float, float>> persona;  // camp share, hold median
+    float lo, hi;          // every hold within
+    float share_at_least;  // of holds at or above `at_least`
+    float at_least;
+    float share_lo, share_hi;
+  };
+  const Case cases[] = {
+      {"no persona, patience 0.5", std::nullopt, 3.5f, 6.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+      {"a short holder", std::pair{0.0f, 0.5f}, 0.8f, 12.0f, 0.0f, 0.81f, 0.0f, 0.3f},
+      {"a camper", std::pair{0.1f, 1.0f}, 0.8f, 14.0f, 0.0f, 8.0f, 0.45f, 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int above = 0;
+    constexpr int kRuns = 200;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.bot.personality.patience = 0.5f;
+      if (c.persona) {
+        Persona p;
+        p.camp_share = c.persona->first;
+        p.hold_p50 = c.persona->second;
+        w.bot.persona = p;
+      }
+      w.bot.behaviour = Behaviour::Investigate;
+      w.bot.destination = glm::vec3(0.5f, 0, 0);
+      const float at = w.now;
+      w.frame(map.world(), nullptr, true);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Hold);
+      const float hold = w.bot.hold_until - at;
+      EXPECT_GE(hold, c.lo - 1e-4f);  // the time is stored as an absolute match time
+      EXPECT_LE(hold, c.hi + 1e-4f);
+      above += hold >= c.at_least;
+    }
+    EXPECT_GE(float(above) / kRuns, c.share_lo);
+    EXPECT_LE(float(above) / kRuns, c.share_hi);
+  }
+}
+
+// The watch plan on arrival: lane points 5.08 to 38.1 m away in sight,
+// best score first (here the traffic), at most three; made with a tactical
+// map whether or not the team has heat yet.
+TEST(RouteFollowingRules, ArrivalWatchesTheBestLanePointsInSight) {
+  testing::nav::BoxMap map;
+  map.box({-60, -1, -60}, {60, 0, 60});
+  map.box({-2, 0, 9}, {2, 3, 9.5f});  // hides the point 12 m south
+  tactical::TacticalMap tm;
+  const auto lane = [&](glm::vec3 p, float traffic) { tm.lane_points.push_back({0, p, traffic}); };
+  lane({0, 0, -10}, 0.2f);  // in sight
+  lane({20, 0, 0}, 0.9f);   // in sight, best
+  lane({0, 0, -3}, 1.0f);   // too near
+  lane({0, 0, -40}, 1.0f);  // too far
+  lane({0, 0, 12}, 1.0f);   // behind the wall
+  lane({-15, 0, 0}, 0.5f);  // in sight
+  lane({-25, 0, 0}, 0.1f);  // in sight, fourth
+  tactical::TeamIntel intel;
+  for (const bool with_intel : {false, true}) {
+    SCOPED_TRACE(with_intel ? "with heat" : "without heat");
+    Walker w;
+    w.team.tactical = &tm;
+    if (with_intel) w.team.intel = &intel;
+    w.bot.behaviour = Behaviour::Flank;
+    w.bot.destination = glm::vec3(0.5f, 0, 0);
+    w.frame(map.world(), nullptr, true);
+    ASSERT_TRUE(w.bot.hold_plan);
+    const std::vector<glm::vec3> want = {{20, 0, 0}, {-15, 0, 0}, {0, 0, -10}};
+    EXPECT_EQ(w.bot.hold_plan->watch, want);
+    EXPECT_FALSE(w.bot.hold_plan->spot);
+  }
+}
+
+
+// ---- step probes ----
+
+// The strongest interest point in a band: near included, far excluded, a
+// point at no distance (NaN) in no band, the later of equal weights.
+TEST(StepProbes, TheStrongestInterestInABand) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<InterestPoint> points;
+    std::optional<float> want_x;
+  };
+  const auto at = [](float x, float weight) {
+    InterestPoint ip;
+    ip.pos = {x, 0, 0};
+    ip.weight = weight;
+    return ip;
+  };
+  const Case cases[] = {
+      {"at the near edge", {at(5, 1)}, 5.0f},
+      {"at the far edge", {at(10, 1)}, std::nullopt},
+      {"inside the near edge", {at(4.9f, 1)}, std::nullopt},
+      {"the heaviest", {at(6, 1), at(7, 3), at(8, 2)}, 7.0f},
+      {"the later of equal weights", {at(6, 2), at(8, 2)}, 8.0f},
+      {"a point at no distance", {at(nan, 9), at(6, 1)}, 6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = strongest_interest_in_band(c.points, glm::vec3(0.0f), 5.0f, 10.0f);
+    ASSERT_EQ(got.has_value(), c.want_x.has_value());
+    if (got) EXPECT_EQ(got->pos.x, *c.want_x);
+  }
+}
+
+
+// ---- search plans ----
+
+// The Hold plan's time: 1.5 + 1.5 u + 4 x patience without a persona (3.5
+// to 5 s at patience 0.5); with one, the persona's hold time.
+TEST(SearchPlanRules, AHoldLastsThePersonasHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-10, -1, -10}, {10, 0, 10});
+  struct Case {
+    const char* what;
+    std::optional<float> hold_p50;  // with a persona that never camps
+    float lo, hi;
+    float short_share_lo, short_share_hi;  // of holds under 1 s
+  };
+  const Case cases[] = {
+      {"no persona", std::nullopt, 3.5f, 5.0f, 0.0f, 0.0f},
+      {"a persona holding 0.5 s", 0.5f, 0.8f, 12.0f, 0.7f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int short_holds = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.bot.personality.patience = 0.5f;
+      if (c.hold_p50) {
+        Persona p;
+        p.hold_p50 = *c.hold_p50;
+        w.bot.persona = p;
+      }
+      BotView v = w.view_of(map.world(), nullptr);
+      v.health = 30.0f;  // low health and nothing known: the bot holds
+      bot_choose_behaviour(w.bot, v, w.rng);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Hold);
+      const float hold = w.bot.hold_until - w.now;
+      EXPECT_GE(hold, c.lo - 1e-4f);  // the time is stored as an absolute match time
+      EXPECT_LT(hold, c.hi + 1e-4f);
+      short_holds += hold < 1.0f;
+    }
+    EXPECT_GE(float(short_holds) / kRuns, c.short_share_lo);
+    EXPECT_LE(float(short_holds) / kRuns, c.short_share_hi);
+  }
+}
+
+
+// ---- roaming plans ----
+
+// The pull of the domination flags on a point: 1 without flags; else from
+// the nearest flag in play for the team (another team's, contested, or being
+// taken by another team), or the nearest of all when the team holds them all.
+TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
+  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = modes::kNone) {
+    modes::Flag f;
+    f.position = {x, 0, 0};
+    f.owner = owner;
+    f.contested = contested;
+    f.capturing = capturing;
+    return f;
+  };
+  const float e1 = 0.5f + 1.5f * std::exp(-1.0f);
+  struct Case {
+    const char* what;
+    std::vector<modes::Flag> flags;
+    float want;
+  };
+  const Case cases[] = {
+      {"no flags", {}, 1.0f},
+      {"an enemy flag at the point", {flag(0, 1)}, 2.0f},
+      {"an unowned flag 17.78 m off", {flag(17.78f, modes::kNone)}, e1},
+      {"all held: the nearest of all", {flag(17.78f, 0), flag(40, 0)}, e1},
+      {"the own flag near, an enemy flag 17.78 m off", {flag(1, 0), flag(17.78f, 1)}, e1},
+      {"the own flag near and contested", {flag(0, 0, true), flag(17.78f, 1)}, 2.0f},
+      {"the own flag near being taken", {flag(0, 0, false, 1), flag(17.78f, 1)}, 2.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(tactical_flag_weight(c.flags, 0, glm::vec3(0, 3, 0)), c.want, 1e-5f) << c.what;
+}
+
+// A hunt heads for the flags that draw the team six times in ten: to the
+// node nearest a point 6.35 to 15.24 m round such a flag.
+TEST(RoamingPlanRules, AHuntGoesRoundTheFlagsInPlay) {
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -65}, {65, 0, 5});
+  const nav::NavGraph g = grid_of(60, 60);
+  modes::Objectives objectives;
+  modes::Flag f;
+  f.position = {45, 0, -45};
+  f.owner = 1;  // the other team's
+  objectives.flags.push_back(f);
+  struct Case {
+    const char* what;
+    bool with_flag;
+    float share_lo, share_hi;
+  };
+  for (const Case& c : {Case{"a flag in play", true, 0.5f, 0.85f}, Case{"no flags", false, 0.0f, 0.35f}}) {
+    SCOPED_TRACE(c.what);
+    int round_flag = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      if (c.with_flag) w.team.objectives = &objectives;
+      BotView v = w.view_of(map.world(), &g);
+      bot_hunt_plan(w.bot, v, w.rng);
+      ASSERT_TRUE(w.bot.destination);
+      const float d = std::hypot(w.bot.destination->x - f.position.x, w.bot.destination->z - f.position.z);
+      round_flag += d > 5.5f && d < 16.0f;
+    }
+    EXPECT_GE(float(round_flag) / kRuns, c.share_lo);
+    EXPECT_LE(float(round_flag) / kRuns, c.share_hi);
+  }
+}
+
+// A post's hold time: the walk at 5.08 m/s plus, for an anchor, 1.3 x
+// (U(2.5, 6) + 4 x patience); a persona's hold time takes the place of the
+// draw (then x 1.3 for an anchor).
+TEST(RoamingPlanRules, APostHoldsForTheWalkAndTheHoldTime) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -30}, {30, 0, 30});
+  tactical::TacticalMap tm;
+  tactical::HoldingSpot spot;
+  spot.position = {0, 0, -10.16f};
+  tm.spots.push_back(spot);
+  tactical::TeamIntel intel;
+  struct Case {
+    const char* what;
+    std::optional<float> hold_p50;
+    float lo, hi;
+    float short_share_lo, short_share_hi;  // of holds under 3.2 s
+  };
+  const Case cases[] = {
+      {"an anchor without persona", std::nullopt, 2.0f + 1.3f * 4.5f, 2.0f + 1.3f * 8.0f, 0.0f, 0.0f},
+      {"an anchor with a persona holding 0.5 s", 0.5f, 2.0f + 1.3f * 0.8f, 2.0f + 1.3f * 12.0f, 0.7f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int short_holds = 0;
+    constexpr int kRuns = 100;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+      Walker w;
+      w.rng = BotRng(std::uint64_t(seed));
+      w.team.tactical = &tm;
+      w.team.intel = &intel;
+      w.bot.role = Role::Anchor;
+      w.bot.personality.patience = 0.5f;
+      if (c.hold_p50) {
+        Persona p;
+        p.hold_p50 = *c.hold_p50;
+        w.bot.persona = p;
+      }
+      BotView v = w.view_of(map.world(), nullptr);
+      bot_post_plan(w.bot, v, w.rng);
+      ASSERT_EQ(w.bot.behaviour, Behaviour::Post);
+      const float hold = w.bot.hold_until - w.now;
+      EXPECT_GE(hold, c.lo - 1e-3f);
+      EXPECT_LE(hold, c.hi + 1e-3f);
+      short_holds += hold < 3.2f;
+    }
+    EXPECT_GE(float(short_holds) / kRuns, c.short_share_lo);
+    EXPECT_LE(float(short_holds) / kRuns, c.short_share_hi);
+  }
+}
+
+
+// ---- the brain frame's per-bot values ----
+
+// A bot's team context: the other bots of its team that have a pawn, none in
+// a free-for-all; the spots held by other pawns of its team.
+TEST(BrainFrameValues, TheTeamContextHoldsTheOtherMatesWithAPawn) {
+  const eng::Entity me{1, 0}, mate{2, 0}, enemy{3, 0}, ghost{4, 0};
+  std::vector<MateSummary> mates(4);
+  mates[0].pawn = me;
+  mates[1].pawn = mate;
+  mates[2].pawn = enemy;
+  mates[2].team = 1;
+  mates[3].pawn = ghost;  // a bot without a pawn this frame
+  std::vector<perception::PawnFact> facts(3);
+  facts[0].entity = me;
+  facts[1].entity = mate;
+  facts[2].entity = enemy;
+  facts[2].team = 1;
+  const std::vector<HeldPost> held = {{7, 0, me}, {8, 0, mate}, {9, 1, enemy}};
+  struct Case {
+    const char* what;
+    bool ffa;
+    std::vector<eng::Entity> mates;
+    std::vector<std::size_t> spots;
+  };
+  const Case cases[] = {
+      {"a team match", false, {mate}, {8}},
+      {"a free-for-all", true, {}, {8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TeamContext t = team_context_mates(0, me, 0, c.ffa, mates, held, facts);
+    std::vector<eng::Entity> got;
+    for (const MateSummary* m : t.mates) got.push_back(m->pawn);
+    EXPECT_EQ(got, c.mates);
+    EXPECT_EQ(t.held_spots, c.spots);
+    EXPECT_EQ(t.free_for_all, c.ffa);
+  }
+}
+
+// Blinding fades over the flash's time left, capped at 3.5 s of duration;
+// the daze over twice the stun's time left.
+TEST(BrainFrameValues, BlindnessAndDazeFadeWithTheEffect) {
+  struct Case {
+    const char* what;
+    float until, duration;
+    float blind, daze;
+  };
+  const Case cases[] = {
+      {"just flashed for 2 s", 12.0f, 2.0f, 1.0f, 1.0f},
+      {"half the flash left", 11.0f, 2.0f, 0.5f, 0.5f},
+      {"a long flash counts 3.5 s", 11.75f, 8.0f, 0.5f, 0.875f},
+      {"over", 9.0f, 2.0f, 0.0f, 0.0f},
+      {"no duration", 10.005f, 0.0f, 0.5f, 0.0025f},
+  };
+  for (const Case& c : cases) {
+    grenades::Flashed f{c.until, c.duration};
+    grenades::Stunned st{c.until, c.duration};
+    EXPECT_NEAR(flash_blind_amount(&f, 10.0f), c.blind, 1e-4f) << c.what;
+    EXPECT_NEAR(stun_daze(&st, 10.0f), c.daze, 1e-4f) << c.what;
+  }
+  EXPECT_EQ(flash_blind_amount(nullptr, 10.0f), 0.0f);
+  EXPECT_EQ(stun_daze(nullptr, 10.0f), 0.0f);
+}
+
+// Kills heat the map where the killer stood, for the victim's team; a kill
+// without a killer, or of a pawn gone from the frame, heats nothing, and a
+// kill within a team only counts in a free-for-all.
+TEST(BrainFrameValues, KillsHeatTheKillersSpotForTheVictimsTeam) {
+  const eng::Entity a{1, 0}, b{2, 0}, c{3, 0}, gone{9, 0};
+  std::vector<perception::PawnFact> facts(3);
+  facts[0].entity = a;
+  facts[0].feet = {1, 0, 0};
+  facts[1].entity = b;
+  facts[1].feet = {2, 0, 0};
+  facts[1].team = 1;
+  facts[2].entity = c;
+  facts[2].feet = {3, 0, 0};
+  using Kill = std::pair<eng::Entity, std::optional<eng::Entity>>;
+  using Spot = std::pair<std::uint8_t, glm::vec3>;
+  struct Case {
+    const char* what;
+    Kill kill;
+    bool ffa;
+    std::vector<Spot> want;
+  };
+  const Case cases[] = {
+      {"an enemy kill", {a, b}, false, {{0, {2, 0, 0}}}},
+      {"the other way round", {b, a}, false, {{1, {1, 0, 0}}}},
+      {"no killer", {a, std::nullopt}, false, {}},
+      {"a killer gone", {a, gone}, false, {}},
+      {"a team kill", {a, c}, false, {}},
+      {"a team kill in a free-for-all", {a, c}, true, {{0, {3, 0, 0}}}},
+  };
+  for (const Case& k : cases) {
+    const std::vector<Kill> kills = {k.kill};
+    EXPECT_EQ(kill_heat_spots(facts, kills, k.ffa), k.want) << k.what;
+  }
 }
 
 }  // namespace
