@@ -1,13 +1,11 @@
 #include "game/bots/class_issue.hpp"
 
-#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "game/bots/draws.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -31,51 +29,12 @@ bool bot_night_map(std::string_view map, bool showcase_active) {
   return !kNightMaps[1].empty() && map == kNightMaps[1] && showcase_active;
 }
 
-std::optional<std::string> bot_stand_in_gun(std::string_view weapon,
-                                            const std::function<bool(std::string_view)>& buildable) {
-  const auto& pistols = bot_pistols();
-  if (std::find(pistols.begin(), pistols.end(), weapon) != pistols.end()) {
-    for (const std::string& p : pistols)
-      if (buildable(p)) return p;
-    return std::nullopt;
-  }
-  const auto& lists = bot_primary_weapons();
-  const auto own = std::find_if(lists.begin(), lists.end(), [&](const std::vector<std::string>& l) {
-    return std::find(l.begin(), l.end(), weapon) != l.end();
-  });
-  if (own == lists.end()) return std::nullopt;
-  // Its own kind first, then the other kinds in their order.
-  for (const std::string& w : *own)
-    if (buildable(w)) return w;
-  for (const auto& l : lists)
-    if (&l != &*own)
-      for (const std::string& w : l)
-        if (buildable(w)) return w;
-  return std::nullopt;
-}
-
 std::optional<ClassRecord> bot_class_for_issue(const ClassRecord& cls, bool night,
-                                               const std::function<bool(std::string_view)>& buildable,
-                                               std::vector<StandIn>* stand_ins) {
+                                               const std::function<bool(std::string_view)>& buildable) {
   ClassRecord out = cls;
   for (auto& gun : out.guns)
     if (!buildable(gun.spec))
       if (auto colon = gun.spec.find(':'); colon != std::string::npos) gun.spec.resize(colon);
-  // A gun of the base game that this installation lacks: the first one of
-  // its kind it has, unless the class already carries that one.
-  for (std::size_t i = 0; i < out.guns.size(); ++i) {
-    ClassGun& gun = out.guns[i];
-    if (buildable(gun.spec)) continue;
-    const auto in = bot_stand_in_gun(gun.spec, buildable);
-    if (!in) continue;
-    const bool carried = std::any_of(out.guns.begin(), out.guns.end(), [&](const ClassGun& g) {
-      return &g != &gun && g.spec.substr(0, g.spec.find(':')) == *in;
-    });
-    if (carried) continue;
-    if (stand_ins) stand_ins->push_back({gun.spec, *in});
-    gun.spec = *in;
-    gun.label = *in;
-  }
   std::erase_if(out.guns, [&](const auto& gun) { return !buildable(gun.spec); });
   if (out.guns.empty()) return std::nullopt;
   if (night)
@@ -91,9 +50,9 @@ std::string class_guns_text(const ClassRecord& cls) {
   return out;
 }
 
-// What has been said about this run's missing guns and unarmed bots.
+// The bots already told of: a class none of whose guns this installation
+// builds is tried again every frame, and said once.
 struct IssueNotes {
-  std::set<std::string> stand_ins;
   std::set<eng::Entity> unarmed;
 };
 
@@ -111,17 +70,13 @@ void bots_issue_pawn_class(eng::World& world) {
   };
   IssueNotes& notes = world.local<IssueNotes>();
   for (auto [e, bot, pawn] :
-       world.query<Bot, const combat::Pawn>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
-    std::vector<StandIn> stand_ins;
-    auto cls = bot_class_for_issue(bot.class_record, night, buildable, &stand_ins);
-    for (const StandIn& s : stand_ins)
-      if (notes.stand_ins.insert(s.wanted).second)
-        eng::log::info("bots: this install has no {}; bots carry {} in its place", s.wanted, s.carried);
+       world.query<Bot, const combat::Pawn*>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
+    auto cls = bot_class_for_issue(bot.class_record, night, buildable);
     if (!cls) {
       if (notes.unarmed.insert(e).second)
         eng::log::warn(
             "bots: {} gets no class: none of its guns ({}) can be built on this install; it keeps the stock weapon",
-            pawn.name, class_guns_text(bot.class_record));
+            pawn ? pawn->name : "a bot", class_guns_text(bot.class_record));
       continue;
     }
     notes.unarmed.erase(e);

@@ -105,20 +105,6 @@ std::array<std::vector<float>, 2> bots_team_skill_draw(float base, std::array<st
   return out;
 }
 
-const std::array<std::vector<std::string>, 5>& bot_primary_weapons() {
-  static const std::array<std::vector<std::string>, 5> lists = {{{"mp5", "p90", "uzi", "ak74u", "skorpion"},
-                                                                 {"m16", "ak47", "m4", "g36c", "g3", "m14", "mp44"},
-                                                                 {"rpd", "saw", "m60e4"},
-                                                                 {"winchester1200", "m1014"},
-                                                                 {"m40a3", "remington700", "dragunov", "m21"}}};
-  return lists;
-}
-
-const std::array<std::string, 4>& bot_pistols() {
-  static const std::array<std::string, 4> pistols = {"beretta", "usp", "colt45", "deserteagle"};
-  return pistols;
-}
-
 std::pair<std::string, std::uint8_t> bots_pick_primary_weapon(float aggression, float patience, BotRng& rng) {
   std::array<float, 5> w;
   if (aggression > 0.65f) w = {0.55f, 0.30f, 0.0f, 0.15f, 0.0f};
@@ -136,7 +122,13 @@ std::pair<std::string, std::uint8_t> bots_pick_primary_weapon(float aggression, 
     }
   }
   if (cls == 255) cls = w[4] >= r ? 4 : 1;
-  const auto& list = bot_primary_weapons()[cls];
+  static const std::vector<std::vector<std::string>> lists = {
+      {"mp5", "p90", "uzi", "ak74u", "skorpion"},
+      {"m16", "ak47", "m4", "g36c", "g3", "m14", "mp44"},
+      {"rpd", "saw", "m60e4"},
+      {"winchester1200", "m1014"},
+      {"m40a3", "remington700", "dragunov", "m21"}};
+  const auto& list = lists[cls];
   auto n = std::uint32_t(list.size());
   std::uint32_t t = uniform_below(rng, n * (n + 1) / 2);
   std::uint32_t acc = 0;
@@ -192,7 +184,8 @@ ClassRecord bot_class_roll(const std::string& weapon, std::uint8_t weapon_class,
   c.perks.push_back(second);
   c.perks.push_back(third);
 
-  std::string pistol = bot_pistols()[pick(std::array<float, 4>{0.35f, 0.25f, 0.2f, 0.2f}, rng)];
+  static const char* pistols[] = {"beretta", "usp", "colt45", "deserteagle"};
+  std::string pistol = pistols[pick(std::array<float, 4>{0.35f, 0.25f, 0.2f, 0.2f}, rng)];
   static const char* specials[] = {"flash_grenade", "concussion_grenade", "smoke_grenade"};
   c.special = specials[pick(std::array<float, 3>{0.5f, 0.35f, 0.15f}, rng)];
 

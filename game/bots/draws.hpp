@@ -28,12 +28,6 @@ std::size_t bot_weighted_pick(std::span<const float> weights, BotRng& rng);
 std::array<std::vector<float>, 2> bots_team_skill_draw(float base, std::array<std::size_t, 2> counts,
                                                        std::array<float, 2> sums, BotRng& rng);
 
-// The primary weapons the draws choose from, by weapon class (0 smg, 1
-// rifle, 2 mg, 3 shotgun, 4 sniper), each list in its draw order; and the
-// pistols.
-const std::array<std::vector<std::string>, 5>& bot_primary_weapons();
-const std::array<std::string, 4>& bot_pistols();
-
 // (weapon name, weapon class: 0 smg, 1 rifle, 2 mg, 3 shotgun, 4 sniper).
 std::pair<std::string, std::uint8_t> bots_pick_primary_weapon(float aggression, float patience, BotRng& rng);
 

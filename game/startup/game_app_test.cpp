@@ -133,11 +133,11 @@ TEST(GameApp, WarmupThreadsEndWithTheAppThatOwnsThem) {
 }
 
 // A whole match on the sample yard, headless: once every pawn is in, each
-// one either waits for its class menu or carries a class and the loadout
-// built from it. Bots whose drawn guns the sample lacks are armed with guns
-// of the same kind; local players with no class menu to answer (the plain
-// install) start with the default class, in split screen on the keyboard
-// and on a pad alike.
+// local player either waits for its class menu or carries a class and the
+// loadout built from it; with no class menu to answer (the plain install)
+// they start with the default class, in split screen on the keyboard and on
+// a pad alike. (A bot whose drawn guns the sample lacks keeps the stock
+// weapon: the bots' class issue has its own tests.)
 TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
   struct Case {
     const char* what;
@@ -182,7 +182,8 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
         for (auto [e, pawn] : w.query<const combat::Pawn>()) {
           locals += w.has<splitscreen::LocalSlot>(e);
           bots += w.has<bots::Bot>(e);
-          if (w.has<loadout::AwaitingClass>(e) || w.has<combat::Dead>(e)) continue;
+          if (!w.has<splitscreen::LocalSlot>(e) || w.has<loadout::AwaitingClass>(e) || w.has<combat::Dead>(e))
+            continue;
           if (!w.has<loadout::PawnClass>(e) || !w.has<loadout::Loadout>(e)) unarmed.push_back(pawn.name);
         }
         if (locals == c.locals && bots >= 6 && unarmed.empty()) break;
