@@ -1,8 +1,13 @@
 #include "game/bots/class_issue.hpp"
 
 #include <array>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "engine/core/log.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
 #include "game/bots/night_vision_mark.hpp"
@@ -37,6 +42,22 @@ std::optional<ClassRecord> bot_class_for_issue(const ClassRecord& cls, bool nigh
   return out;
 }
 
+namespace {
+
+std::string class_guns_text(const ClassRecord& cls) {
+  std::string out;
+  for (const ClassGun& g : cls.guns) out += (out.empty() ? "" : " ") + g.spec;
+  return out;
+}
+
+// The bots already told of: a class none of whose guns this installation
+// builds is tried again every frame, and said once.
+struct IssueNotes {
+  std::set<eng::Entity> unarmed;
+};
+
+}  // namespace
+
 void bots_issue_pawn_class(eng::World& world) {
   const auto* content = world.try_resource<content::Content>();
   if (!content || !content->zones) return;
@@ -47,9 +68,18 @@ void bots_issue_pawn_class(eng::World& world) {
     g.spec = std::string(spec);
     return !loadout::resolve_class_guns(zones, std::span(&g, 1), {}).empty();
   };
-  for (auto [e, bot] : world.query<Bot>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
+  IssueNotes& notes = world.local<IssueNotes>();
+  for (auto [e, bot, pawn] :
+       world.query<Bot, const combat::Pawn*>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
     auto cls = bot_class_for_issue(bot.class_record, night, buildable);
-    if (!cls) continue;
+    if (!cls) {
+      if (notes.unarmed.insert(e).second)
+        eng::log::warn(
+            "bots: {} gets no class: none of its guns ({}) can be built on this install; it keeps the stock weapon",
+            pawn ? pawn->name : "a bot", class_guns_text(bot.class_record));
+      continue;
+    }
+    notes.unarmed.erase(e);
     if (night) world.commands().insert(e, laser::BotNightVision{});
     world.commands().insert(e, std::move(*cls));
   }

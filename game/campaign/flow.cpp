@@ -28,6 +28,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/current_map.hpp"
@@ -163,6 +164,11 @@ void campaign_mission_start(eng::World& world) {
   if (auto* info = world.try_resource_mut<world::MapInfo>()) info->spawn_points = std::move(points);
   else world.insert_resource(world::MapInfo{std::move(points)});
   set_campaign_gun_hidden(m.level_actors && m.start_weapons.empty());
+  // The mission's own guns are the player's class from his spawn on; a
+  // mission without them leaves his guns to the level scripts.
+  if (!m.start_weapons.empty())
+    if (auto* pending = world.try_resource_mut<loadout::PendingClasses>())
+      pending->slots[0] = script::mission_pawn_class(m);
   eng::log::info("campaign: {} ({})", m.title, m.level);
 }
 

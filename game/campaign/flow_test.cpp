@@ -6,6 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/world.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_exit/process_wide.hpp"
+
 namespace campaign {
 namespace {
 
@@ -106,6 +111,50 @@ TEST(CampaignStart, SpawnPoints) {
   EXPECT_FLOAT_EQ(points[13].position.x, 2.54f);
   EXPECT_FLOAT_EQ(points[14].position.z, 2.54f);
   EXPECT_FLOAT_EQ(points[14].yaw, 0.0f);
+}
+
+// The mission start hands the mission's own guns to the local player as his
+// class; a mission that leaves the guns to its scripts hands nothing, and a
+// class already pending (the developer class) then stays.
+TEST(CampaignStart, TheMissionsGunsAreThePlayersClass) {
+  struct Case {
+    const char* what;
+    std::vector<StartWeapon> guns;
+    bool developer_class;
+    std::vector<std::string> want;  // slot 0's guns; empty: no class
+  };
+  const Case cases[] = {
+      {"start guns", {{"m16:acog", "M16"}, {"beretta:", "M9"}}, false, {"m16:acog", "beretta:"}},
+      {"start guns over the developer class", {{"ak47:", "AK-47"}}, true, {"ak47:"}},
+      {"the scripts decide", {}, false, {}},
+      {"the scripts decide, the developer class stays", {}, true, {"dev"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World world;
+    Campaign campaign;
+    campaign.mission.title = "Outpost";
+    campaign.mission.level = "sp_outpost";
+    campaign.mission.start_weapons = c.guns;
+    world.insert_resource(std::move(campaign));
+    loadout::PendingClasses pending;
+    if (c.developer_class)
+      pending.slots[0] = loadout::PawnClass{"Debug", {{"dev", "DEV", std::nullopt, 0}}, {}, {}, {}, 0};
+    world.insert_resource(std::move(pending));
+    campaign_mission_start(world);
+    const auto& slots = world.resource<loadout::PendingClasses>().slots;
+    std::vector<std::string> got;
+    if (slots[0])
+      for (const loadout::ClassGun& g : slots[0]->guns) got.push_back(g.spec);
+    EXPECT_EQ(got, c.want);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(slots[i]);
+    if (!c.guns.empty()) {
+      ASSERT_TRUE(slots[0]);
+      EXPECT_EQ(slots[0]->name, "Outpost");
+    }
+    set_campaign_active(false);
+    set_campaign_gun_hidden(false);
+  }
 }
 
 }  // namespace

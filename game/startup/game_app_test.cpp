@@ -5,8 +5,16 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/task.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/match/roster.hpp"
 #include "game/state/current_map.hpp"
@@ -14,6 +22,8 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/tune.hpp"
 #include "testing/scoped_env.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace startup {
 namespace {
@@ -120,6 +130,73 @@ TEST(GameApp, WarmupThreadsEndWithTheAppThatOwnsThem) {
   while (thread_count() > before && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_LE(thread_count(), before) << "a warm-up thread outlived the app";
+}
+
+// A whole match on the sample yard, headless: once every pawn is in, each
+// local player either waits for its class menu or carries a class and the
+// loadout built from it; with no class menu to answer (the plain install)
+// they start with the default class, in split screen on the keyboard and on
+// a pad alike. (A bot whose drawn guns the sample lacks keeps the stock
+// weapon: the bots' class issue has its own tests.)
+TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
+  struct Case {
+    const char* what;
+    bool plain_menus;
+    std::vector<std::string> args;
+    std::size_t locals;
+  };
+  const Case cases[] = {
+      {"bots and a player at the class menu", false, {"--map", "mp_drillyard", "--bots", "6"}, 1},
+      {"split screen without class menus", true,
+       {"--map", "mp_drillyard", "--bots", "6", "--splitscreen", "kbm,pad"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-armed-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(sample_install::write_sample_install(dir));
+    if (c.plain_menus) ASSERT_TRUE(sample_install::write_sample_plain_menus(dir));
+    ::testing::ScopedEnv install("HARNAK_PATH", dir.c_str());
+    ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+    ::testing::ScopedEnv seed("TARNWICK_SEED", "7");
+    ::testing::ScopedEnv loadout_switch("TARNWICK_LOADOUT", nullptr);
+    ::testing::ScopedEnv split_switch("TARNWICK_SPLITSCREEN", nullptr);
+    std::vector<std::string> unarmed;
+    std::size_t locals = 0, bots = 0;
+    {
+      eng::App app;
+      app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+      build_game_app(app, inputs_for(c.args));
+      // Frames until every pawn is in and armed (or waits for its menu); the
+      // bound only ends a run that never gets there.
+      for (int frame = 0; frame < 1200 && !app.exit_requested(); ++frame) {
+        app.update();
+        if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
+          pools->async_compute().wait_idle();
+          pools->compute().wait_idle();
+          pools->io().wait_idle();
+        }
+        eng::World& w = app.world();
+        unarmed.clear();
+        locals = bots = 0;
+        for (auto [e, pawn] : w.query<const combat::Pawn>()) {
+          locals += w.has<splitscreen::LocalSlot>(e);
+          bots += w.has<bots::Bot>(e);
+          if (!w.has<splitscreen::LocalSlot>(e) || w.has<loadout::AwaitingClass>(e) || w.has<combat::Dead>(e))
+            continue;
+          if (!w.has<loadout::PawnClass>(e) || !w.has<loadout::Loadout>(e)) unarmed.push_back(pawn.name);
+        }
+        if (locals == c.locals && bots >= 6 && unarmed.empty()) break;
+      }
+      combat::set_match_mode(0);
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(locals, c.locals);
+    EXPECT_GE(bots, 6u);
+    std::string names;
+    for (const std::string& n : unarmed) names += n + "; ";
+    EXPECT_TRUE(unarmed.empty()) << "without a class or loadout: " << names;
+  }
 }
 
 TEST(GameApp, PluginAddedTwiceStopsStartup) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -199,12 +200,15 @@ void spawn_class_menu_open(eng::World& world) {
   close_all_menus(*state);
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));
-  if (hub_on(world) || campaign::campaign_active_flag()) return;
+  // A mission gives the player the guns of its own record.
+  if (campaign::campaign_active_flag()) return;
   const std::uint32_t players = splitscreen::local_player_count();
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
   std::vector<eng::Entity> waiting;
-  if (players < 2) {
+  if (hub_on(world)) {
+    // The hub opens no class menu.
+  } else if (players < 2) {
     menu_open(*state, kClassMenu);
     if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
   } else {
@@ -225,6 +229,36 @@ void spawn_class_menu_open(eng::World& world) {
     }
   }
   for (eng::Entity e : waiting) put_into_wait(world, e);
+  give_starting_classes(world, waiting);
+}
+
+loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve) {
+  if (auto cls = resolve(state, kFirstDefaultClass)) return std::move(*cls);
+  // Without the class table: the stock rifle a pawn holds before it has a
+  // class, the sidearm and the one flashbang a pawn without a class carries.
+  loadout::PawnClass cls;
+  cls.name = "Default";
+  cls.guns = {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0},
+              loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+  cls.special = "flash_grenade";
+  return cls;
+}
+
+void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiting) {
+  std::vector<std::uint64_t> slots;
+  for (auto [e, slot] :
+       world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<loadout::PawnClass>{}))
+    if (slot.slot <= 3 && std::find(waiting.begin(), waiting.end(), e) == waiting.end()) slots.push_back(slot.slot);
+  auto* pending = world.try_resource_mut<loadout::PendingClasses>();
+  const auto* state = world.try_resource<UiState>();
+  if (slots.empty() || !pending || !state) return;
+  std::sort(slots.begin(), slots.end());
+  const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
+  for (std::uint64_t s : slots) {
+    if (pending->slots[s]) continue;  // a class is already on its way (the developer class)
+    spdlog::info("ui: player {} has no class menu to answer: starts with class {}", s + 1, cls.name);
+    pending->slots[s] = cls;
+  }
 }
 
 void ingame_menu_input(eng::World& world) {

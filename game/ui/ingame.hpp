@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/state/team.hpp"
 #include "game/ui/state.hpp"
@@ -56,6 +58,16 @@ void close_all_menus(UiState& state);
 // Writes the split-screen players' changed stats, drops their contexts and
 // clears the split-screen menus' flags.
 void drop_local_player_uis(UiState& state);
+
+// The class a local player starts with when no class menu asks for one
+// (an install without the class menu, the hub): the first default class the
+// class menu offers, else (no class table) the stock rifle and a pistol.
+inline constexpr std::string_view kFirstDefaultClass = "assault_mp";
+loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve);
+// Every local pawn (slots 0 to 3) without a class that is not in `waiting`
+// (the pawns that wait for their class menu) gets the starting class in its
+// slot's pending class, unless that slot holds a class already.
+void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiting);
 
 void spawn_class_menu_open(eng::World& world);
 void ingame_menu_input(eng::World& world);

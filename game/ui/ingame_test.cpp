@@ -19,10 +19,12 @@
 #include "game/campaign/campaign.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
@@ -304,7 +306,7 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
 struct Rig {
   eng::App app;
   std::vector<eng::Entity> pawns;
-  explicit Rig(bool class_menus = true) {
+  explicit Rig(bool class_menus = true, bool class_table = true) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
@@ -322,7 +324,7 @@ struct Rig {
     classes.column_count = 5;
     classes.row_count = 2;
     classes.values = {"", "201", "", "", "m16", "", "203", "", "", "beretta"};
-    content->string_tables["mp/classtable.csv"] = std::move(classes);
+    if (class_table) content->string_tables["mp/classtable.csv"] = std::move(classes);
     app.insert_resource(ui_state_new(content, {}, {}));
     ingame_menus_register(app);
   }
@@ -378,6 +380,70 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
       EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
     }
     campaign::set_campaign_active(false);
+  }
+}
+
+// A local player with no class menu to answer starts with the first default
+// class the class menu offers (a fixed rifle and pistol without the class
+// table): every slot, on the keyboard or a pad, in a match and in the hub. A
+// player the class menu waits for gets nothing yet, the campaign's player
+// gets his mission's guns, and a class already pending (the developer
+// class) stays.
+TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
+  constexpr std::uint8_t kb = splitscreen::kKeyboardMouse, pad = 0;
+  struct Case {
+    const char* what;
+    bool class_menus, class_table, hub, campaign, developer_class;
+    std::vector<std::uint8_t> devices;  // one per local player, slot order
+    std::vector<std::string> first_gun;  // of each slot's pending class; "" none
+  };
+  const Case cases[] = {
+      {"one player, no class menu", false, true, false, false, false, {kb}, {"m16:"}},
+      {"one player on a pad, no class menu", false, true, false, false, false, {pad}, {"m16:"}},
+      {"keyboard and pad, no class menus", false, true, false, false, false, {kb, pad}, {"m16:", "m16:"}},
+      {"pad and keyboard, no class menus", false, true, false, false, false, {pad, kb}, {"m16:", "m16:"}},
+      {"four pads, no class menus", false, true, false, false, false, {pad, pad, pad, pad},
+       {"m16:", "m16:", "m16:", "m16:"}},
+      {"three players, no class table either", false, false, false, false, false, {kb, pad, pad}, {"ak47", "ak47", "ak47"}},
+      {"the hub opens no class menu", true, true, true, false, false, {kb}, {"m16:"}},
+      {"the hub with two players", true, true, true, false, false, {pad, kb}, {"m16:", "m16:"}},
+      {"the class menu waits for its answer", true, true, false, false, false, {kb}, {""}},
+      {"every split-screen class menu waits", true, true, false, false, false, {kb, pad}, {"", ""}},
+      {"a campaign mission arms its player itself", false, true, false, true, false, {kb}, {""}},
+      {"the developer class stays", false, true, false, false, true, {kb, pad}, {"ak47", "m16:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    campaign::set_campaign_active(c.campaign);
+    splitscreen::set_local_player_count(static_cast<std::uint32_t>(c.devices.size()));
+    Rig r(c.class_menus, c.class_table);
+    if (c.hub) r.app.insert_resource(hq::HubActive{true});
+    if (c.developer_class) {
+      loadout::PawnClass debug;
+      debug.name = "Debug";
+      debug.guns = {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0}};
+      r.app.world().resource_mut<loadout::PendingClasses>().slots[0] = debug;
+    }
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+      const eng::Entity e = r.local(i, Team::Allies, i == 0);
+      splitscreen::PlayerInput input;
+      input.device = c.devices[i];
+      r.app.world().insert(e, input);
+    }
+    r.app.update();
+    const auto& pending = r.app.world().resource<loadout::PendingClasses>();
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const std::string want = i < c.first_gun.size() ? c.first_gun[i] : "";
+      ASSERT_EQ(pending.slots[i].has_value(), !want.empty());
+      if (!want.empty()) {
+        ASSERT_FALSE(pending.slots[i]->guns.empty());
+        EXPECT_EQ(pending.slots[i]->guns[0].spec, want);
+      }
+      if (i < c.devices.size()) EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
+    }
+    campaign::set_campaign_active(false);
+    splitscreen::set_local_player_count(1);
   }
 }
 
