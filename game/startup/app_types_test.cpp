@@ -1,7 +1,8 @@
 // Every resource and component type of the running game has both sides:
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub, the
-// campaign mission, a bots' match watched by a spectator and a thrown frag)
+// campaign mission, a bots' match watched by a spectator, a thrown frag and
+// the streak harness's two scripts)
 // with the engine's access recording on: the plugins' build (what they
 // insert, and the start-up resources they look at) and every system run over
 // the frames note what they touch, and their presence tests (With and Without
@@ -20,6 +21,8 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -70,6 +73,17 @@ bool is_message(std::string_view name) { return name.starts_with(kMessages); }
 // writes or reads them outside the game's systems.
 bool is_engine_type(std::string_view name) { return name.starts_with("eng::") && !is_message(name); }
 
+// Background work (navigation, sight, images) lands in the frame after it
+// was asked for in every run, so a seeded match takes one course and the
+// lists the test makes are the same each time.
+void drain(eng::App& app) {
+  if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
+    pools->async_compute().wait_idle();
+    pools->compute().wait_idle();
+    pools->io().wait_idle();
+  }
+}
+
 struct Start {
   const char* what;
   std::vector<std::string> args;
@@ -77,7 +91,7 @@ struct Start {
   int frames = 120;
 };
 
-TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
+void check_every_type_has_both_sides() {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   // The same match each run: the bots' choices follow the seed.
@@ -100,6 +114,13 @@ TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
       // sends, which the bots' match brings in some seeds only. The harness
       // ends the run itself.
       {"frag grenade", {"--map", "mp_drillyard"}, {{"TARNWICK_GRENADETEST", shots}}, 1200},
+      // The streak harness earns and calls in the streaks: the UAV, the
+      // airstrike from the laptop and the helicopter, and (the second
+      // script) a care package and a sentry gun.
+      {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}}, 2400},
+      {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
+       {{"TARNWICK_STREAKTEST", shots}, {"TARNWICK_STREAKTEST_SORREL", "1"},
+        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_SPAWN", "-100,0,0,0"}}, 3200},
   };
   std::map<eng::TypeId, std::string> names;
   std::map<eng::TypeId, Sides> sides;
@@ -111,7 +132,10 @@ TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
     auto in = read_startup_inputs(start.args);
-    ASSERT_TRUE(in);
+    if (!in) {
+      ADD_FAILURE() << "the start's arguments are refused";
+      return;
+    }
     std::vector<eng::TypeAccess> built, build_presence;
     app.world().set_access_target(&built);
     app.world().set_presence_target(&build_presence);
@@ -133,14 +157,7 @@ TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
     app.world().set_access_recording(true);
     for (int frame = 0; frame < start.frames && !app.exit_requested(); ++frame) {
       app.update();
-      // Background work (navigation, sight, images) lands in the same frame
-      // in every run, so the seeded match takes one course and the lists
-      // below are the same each time.
-      if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-        pools->async_compute().wait_idle();
-        pools->compute().wait_idle();
-        pools->io().wait_idle();
-      }
+      drain(app);
     }
     app.world().set_access_recording(false);
     for (const eng::ScheduleLabel& label : app_schedules()) {
@@ -209,8 +226,24 @@ TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
     EXPECT_GE(a.reason.size(), 20u) << a.type;
     if (!found.contains(std::string(a.type))) stale += "\n  " + std::string(a.type);
   }
+  // The parent process shows what this one wrote to standard error.
+  if (!unexplained.empty()) std::fprintf(stderr, "types with one side only:%s\n", unexplained.c_str());
+  if (!stale.empty()) std::fprintf(stderr, "allowed types that have both sides now:%s\n", stale.c_str());
   EXPECT_TRUE(unexplained.empty()) << "types with one side only:" << unexplained;
   EXPECT_TRUE(stale.empty()) << "allowed types that have both sides now (take them off the list):" << stale;
+}
+
+// The seeded matches take their course from the program's state too (what
+// earlier apps in the process loaded and left behind), so the check runs in
+// a process of its own, started afresh for it.
+TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        check_every_type_has_both_sides();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
