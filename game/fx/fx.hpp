@@ -299,8 +299,6 @@ struct MarkBatch {
   std::deque<MarkInstance> marks;
   bool dirty = false;
 };
-// Marker of a mark entity that rides on a moving body.
-struct MovingMark {};
 
 // One effect light asked for this frame (radius and camera distance in inches).
 struct FxLightEntry {

@@ -181,7 +181,7 @@ void place_marks(FxState& state, eng::World& world, content::Content* content, c
         mesh = assets.meshes->add(marks_mesh({MarkFrame{glm::vec3(width, 0, 0), glm::vec3(0, width, 0),
                                                         glm::vec3(0, 0, 1), glm::vec3(0.0f), mark.color}},
                                              0));
-      const eng::Entity e = world.spawn(MovingMark{}, eng::Name{"impact mark (moving)"}, eng::Mesh3d{mesh},
+      const eng::Entity e = world.spawn(eng::Name{"impact mark (moving)"}, eng::Mesh3d{mesh},
                                         eng::MeshMaterial3d{*material}, tf, eng::GlobalTransform{mark_world},
                                         eng::Visibility::Inherited, eng::NotShadowCaster{}, eng::ChildOf{body});
       state.moving_marks.push_back(e);

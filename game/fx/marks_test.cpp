@@ -216,7 +216,8 @@ TEST(MarkPlacement, AMarkOnAMovingBodyRidesOnIt) {
   s.place();
   EXPECT_EQ(s.marks(), 0u);  // not a static mark
   std::vector<eng::Entity> riders;
-  for (auto [e, m, parent, tf] : s.world.query<const MovingMark, const eng::ChildOf, const eng::Transform>()) {
+  for (auto [e, name, parent, tf] : s.world.query<const eng::Name, const eng::ChildOf, const eng::Transform>()) {
+    if (name.value != "impact mark (moving)") continue;
     EXPECT_EQ(parent.parent, body);
     riders.push_back(e);
     // Moved and turned with the body, the mark keeps its spot on it.
@@ -231,7 +232,7 @@ TEST(MarkPlacement, AMarkOnAMovingBodyRidesOnIt) {
   for (std::size_t i = 0; i < kMaxMovingMarks + 3; ++i) s.mark("m1", {0.2f, 0.01f, 0}, {0, 1, 0});
   s.place();
   std::size_t alive = 0;
-  for (auto [e, m] : s.world.query<const MovingMark>()) ++alive;
+  for (auto [e, name] : s.world.query<const eng::Name>()) alive += name.value == "impact mark (moving)";
   EXPECT_EQ(alive, kMaxMovingMarks);
   EXPECT_FALSE(s.world.is_alive(riders[0]));
 }

@@ -16,6 +16,7 @@
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/mixed_content.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/ammo.hpp"
@@ -470,6 +471,19 @@ TEST(HudAmmo, ClassicCounterLayouts) {
     for (const auto& item : p.items)
       if (const auto* t = std::get_if<Text>(&item); t && t->text == "Gun") EXPECT_FLOAT_EQ(t->y, 480 + c.name_y);
   }
+}
+
+// The waiting line names whom the slot's camera follows: the name the player
+// camera stores while it follows a teammate.
+TEST(HudNotices, WatchedNameIsThePlayerCamerasFollowedTeammate) {
+  player::spectated_names().with([](auto& names) { names[1] = "Dee"; });
+  EXPECT_EQ(watched_name_lookup(1), std::optional<std::string>("Dee"));
+  Painted p;
+  HudPainter painter = p.painter();
+  hud_death_notices(painter, {std::nullopt, INFINITY}, 1, 100, 0, false);
+  EXPECT_EQ(p.texts(), std::vector<std::string>{"Waiting for next round  -  watching Dee (Fire: next)"});
+  player::spectated_names().with([](auto& names) { names[1].reset(); });
+  EXPECT_EQ(watched_name_lookup(1), std::nullopt);
 }
 
 TEST(HudNotices, DeathSwapAndSlotPrompts) {

@@ -8,6 +8,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/match/match.hpp"
+#include "game/player/camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/tunables.hpp"
@@ -39,10 +40,8 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names() {
-  static base::Guarded<std::array<std::optional<std::string>, 4>> names;
-  return names;
-}
+// The player camera fills it while a slot follows a teammate.
+base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names() { return player::spectated_names(); }
 
 std::optional<std::string> watched_name_lookup(std::uint32_t slot) {
   if (slot > 3) return std::nullopt;

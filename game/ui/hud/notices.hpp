@@ -20,7 +20,8 @@ std::string hud_localized_format(const UiState& state, std::string_view key, std
 // Every `from` in `text` replaced by `to`.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
-// The name each local slot's spectator camera follows (written by the player code).
+// The name each local slot's spectator camera follows: the player camera's
+// store of the followed teammates' names.
 base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names();
 std::optional<std::string> watched_name_lookup(std::uint32_t slot);
 
