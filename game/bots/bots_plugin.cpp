@@ -23,6 +23,7 @@
 #include "game/bots/sim.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -70,7 +71,8 @@ void BotsPlugin::build(eng::App& app) {
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)

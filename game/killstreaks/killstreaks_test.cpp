@@ -236,7 +236,7 @@ struct StreakMatch {
   explicit StreakMatch(std::uint8_t mode = 0) {
     ::unsetenv("TARNWICK_STREAKS");
     ::unsetenv("TARNWICK_STREAKS_GIVE");
-    combat::set_match_mode(mode);
+    app.insert_resource(combat::MatchRules{mode, false});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -249,7 +249,6 @@ struct StreakMatch {
     world().resource_mut<helicopter::HeliPaths>().starts = {0};
     app.update();
   }
-  ~StreakMatch() { combat::set_match_mode(0); }
   eng::World& world() { return app.world(); }
   eng::Entity pawn(std::string name, combat::Team team, bool local = false, glm::vec3 at = {}) {
     static std::uint32_t next_id = 1000;

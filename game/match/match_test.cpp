@@ -385,7 +385,6 @@ struct Match {
     app.update();
     ::unsetenv("TARNWICK_TIMELIMIT");
   }
-  ~Match() { combat::set_match_mode(0); }
   eng::World& world() { return app.world(); }
   eng::Entity named(std::string_view name) {
     for (auto [e, p] : world().query<const combat::Pawn>())
@@ -409,7 +408,7 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
   EXPECT_EQ(m.state().outcome, kRunning);
-  EXPECT_EQ(combat::match_mode(), kWar);
+  EXPECT_EQ(combat::match_mode(m.world()), kWar);
   // The start time is this match's: another world of the program has none,
   // and it goes with the match's other resources when the match is left.
   ASSERT_TRUE(combat::match_start_time(m.world()));
@@ -668,7 +667,6 @@ std::string seeded_match_setup(const char* seed) {
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& l : lines) out += l + "\n";
-    combat::set_match_mode(0);
   }
   EXPECT_TRUE(log.contains(fmt::format("match: seed {}", seed))) << "the seed is logged so the match can be replayed";
   ::unsetenv("TARNWICK_SEED");

@@ -13,6 +13,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/viewer.hpp"
 #include "game/movement/movement.hpp"
@@ -276,7 +277,8 @@ void PlayerPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<combat::MatchRules>();
   if (base::env_present("TARNWICK_LEANTEST"))
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)

@@ -142,6 +142,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"ui::hud::NameTagStore", eng::type_id<ui::hud::NameTagStore>()},
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
+      {"combat::MatchRules", eng::type_id<combat::MatchRules>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
       {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},

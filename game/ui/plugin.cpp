@@ -1,5 +1,6 @@
 #include "game/ui/ui.hpp"
 #include "base/env.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -765,7 +766,8 @@ void UiPlugin::build(eng::App& app) {
              settings_apply::AppliedSettings, flycam::Flycam>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)

@@ -150,7 +150,7 @@ void place_third_person_camera(eng::World& world) {
     if (slot.slot <= 3) has_pawn[slot.slot] = true;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* cover_view = world.try_resource<cover::CoverView>();
-  const bool cover_camera = cover::cover_enabled();
+  const bool cover_camera = cover::cover_enabled(world);
   const bool killcam = killcam::killcam_busy(world);
   for (auto [e, cam, tf] : world.query<splitscreen::SlotCamera, eng::Mut<eng::Transform>>()) {
     const std::uint64_t s = cam.slot;

@@ -1,4 +1,5 @@
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/phase.hpp"
 
 #include <chrono>
@@ -195,7 +196,8 @@ void WardrobePlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::KillcamBusy>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace wardrobe

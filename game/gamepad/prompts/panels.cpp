@@ -47,9 +47,9 @@ void show(eng::World& world, eng::Entity e, bool shown) {
   if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
 }
 
-bool cover_play() {
+bool cover_play(const eng::World& world) {
   static const bool env = base::env_present("TARNWICK_COVER");
-  return env || combat::match_mode() == tdm::kWar3p;
+  return env || combat::match_mode(world) == tdm::kWar3p;
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ void pad_hint_visibility(eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
   f.hub = hq::hub_active(world);
-  f.cover_play = cover_play();
+  f.cover_play = cover_play(world);
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
   const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
   f.cover_available = f.local_player && !world.has<combat::Dead>(local) && prompt && prompt->available;
@@ -130,7 +130,8 @@ void PromptsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace gamepad::prompts

@@ -1,4 +1,5 @@
 #include "game/ui/hud/hint.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/phase.hpp"
 
 #include <atomic>
@@ -123,7 +124,7 @@ void hud_hint_cover_update(eng::World& world) {
     if (p) prompt = *p;
   }
   CoverHintFacts f;
-  f.cover_play = cover::cover_enabled();
+  f.cover_play = cover::cover_enabled(world);
   f.available = alive == 1 && prompt.available;
   f.in_cover = alive == 1 && prompt.engaged;
   f.pad_active = pad_active(world);
@@ -137,7 +138,8 @@ void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace hud

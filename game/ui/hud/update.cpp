@@ -179,8 +179,8 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.xp_popups = s.xp_popups;
   sw.xp_bar = s.xp_bar;
   sw.minimap_rotates = s.minimap_rotates;
-  sw.hardcore = combat::match_hardcore();
-  sw.mode = combat::match_mode();
+  sw.hardcore = combat::match_hardcore(world);
+  sw.mode = combat::match_mode(world);
   const auto campaign = campaign::campaign_flags();
   sw.campaign = campaign.level_running;
   sw.no_weapons = campaign.weapons_taken;
@@ -349,14 +349,17 @@ void hud_register(eng::App& app) {
       .after(hud_ingame_ui_setup)
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<HudState>();
+      .writes<HudState>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, hud_name_tags)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<NameTagStore>();
+      .writes<NameTagStore>()
+      .reads<combat::MatchRules>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Phase::Input)

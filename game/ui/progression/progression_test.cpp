@@ -205,8 +205,7 @@ struct Match {
   eng::App app;
   eng::Entity me, foe, foe2, mate;
   explicit Match(std::uint8_t mode = 0) {
-    combat::set_match_mode(mode);
-    combat::set_match_hardcore(false);
+    app.insert_resource(combat::MatchRules{mode, false});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
     app.init_state<GameState>(GameState::InGame);
     auto content = std::make_shared<UiContent>();
@@ -226,7 +225,6 @@ struct Match {
     mate = w.spawn(combat::Pawn{"mate", 0, 0, 0, 4, combat::Team::Allies}, combat::Health{});
     app.update();
   }
-  ~Match() { combat::set_match_mode(0); }
   const StatsStore& stats() { return app.world().resource<UiState>().stats; }
   std::int32_t stat(std::int32_t i) { return stat_get(stats(), i); }
   void damage(eng::Entity victim, std::optional<eng::Entity> attacker, combat::HitLocation at, float hp) {
