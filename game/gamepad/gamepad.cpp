@@ -88,7 +88,7 @@ bool text_entry(const eng::World& world) {
 const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
   const auto& active = world.resource<ActiveDevice>();
   if (!active.pad || !world.is_alive(*active.pad)) return nullptr;
-  if (context == kContextPlay && splitscreen::local_player_count() >= 2) return nullptr;
+  if (context == kContextPlay && splitscreen::local_player_count(world) >= 2) return nullptr;
   return world.get<eng::Gamepad>(*active.pad);
 }
 
@@ -292,7 +292,7 @@ void inject_pad_bindings(eng::World& world) {
 }
 
 void update_slot_pads(eng::World& world) {
-  if (splitscreen::local_player_count() < 2) {
+  if (splitscreen::local_player_count(world) < 2) {
     if (!world.resource<SlotPads>().pads.empty()) world.resource_mut<SlotPads>().pads.clear();
     return;
   }
@@ -383,7 +383,8 @@ void GamepadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .in_set(PadSet::Update)
-      .after(eng::InputSystems::Update);
+      .after(eng::InputSystems::Update)
+      .reads<splitscreen::LocalPlayerCount>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
@@ -391,14 +392,16 @@ void GamepadPlugin::build(eng::App& app) {
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)
       .after(inject_pad_bindings)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, lock_cursor_for_pad).in_set(state::Phase::Input).run_if(in_game).run_if(menus_clear);
   app.add_systems(eng::Update, pad_rumble).in_set(state::Phase::Input).run_if(in_game);

@@ -175,7 +175,7 @@ void killcam_flow(eng::World& world) {
 
   const auto match = match_view(world);
   const bool hardcore = combat::match_hardcore(world) || (match && match->hardcore);
-  const bool split_screen = splitscreen::local_player_count() > 1;
+  const bool split_screen = splitscreen::local_player_count(world) > 1;
   auto& status = world.init_resource<KillcamBusy>();
   if (hardcore || split_screen || campaign::campaign_active_flag()) {
     status.busy = false;
@@ -472,7 +472,8 @@ void KillcamPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
       .reads<MatchView>()
       .writes<killcam::Killcam>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)

@@ -247,13 +247,12 @@ TEST(Killcam, OffInHardcoreSplitScreenAndTheCampaign) {
   for (const Case& c : cases) {
     KillcamApp f;
     f.app.world().insert_resource(combat::MatchRules{0, c.hardcore});
-    splitscreen::set_local_player_count(c.players);
+    f.app.world().insert_resource(splitscreen::LocalPlayerCount{c.players});
     campaign::set_campaign_active(c.campaign);
     f.run_until(3.0f);
     f.kill();
     f.run_until(6.0f);
     const bool replay = f.kc().replay.has_value(), busy = killcam_busy(f.app.world());
-    splitscreen::set_local_player_count(1);
     campaign::set_campaign_active(false);
     EXPECT_FALSE(replay) << c.what;
     EXPECT_FALSE(busy) << c.what;

@@ -139,7 +139,7 @@ void streak_input(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* selecting = world.try_resource<airstrike::Selecting>();
   const std::optional<eng::Entity> chooser = selecting ? std::optional(selecting->pawn) : std::nullopt;
-  const bool shared_screen = splitscreen::local_player_count() >= 2;
+  const bool shared_screen = splitscreen::local_player_count(world) >= 2;
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
 
   struct Aimed {

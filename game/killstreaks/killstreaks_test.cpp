@@ -429,9 +429,9 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
   EXPECT_FALSE(m.ks(me).holds(K::Uav));
   EXPECT_EQ(m.world().resource<uav::Radar>().sweeps.size(), 1u);
   // Two players on one screen: the strike goes where the view meets the ground.
-  splitscreen::set_local_player_count(2);
+  m.world().insert_resource(splitscreen::LocalPlayerCount{2});
   tap(eng::KeyCode::Digit6);
-  splitscreen::set_local_player_count(1);
+  m.world().insert_resource(splitscreen::LocalPlayerCount{1});
   EXPECT_FALSE(m.ks(me).holds(K::Airstrike));
   ASSERT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
   const glm::vec3 target = m.world().resource<airstrike::Airstrikes>().strikes[0].target;

@@ -85,7 +85,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(earn_streaks)
-      .writes<StreakSelectorOpen>();
+      .writes<StreakSelectorOpen>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)

@@ -267,7 +267,7 @@ void map_editor_key_gate(eng::World& world) {
   if (open) {
     if (!dev::log_dev_tools_disabled("the map editor (F7)")) return;
     const bool online = world.has_resource<netplay::NetStart>();
-    if (online || splitscreen::local_player_count() > 1) {
+    if (online || splitscreen::local_player_count(world) > 1) {
       eng::log::info_to(kLog, "map editor: not in {}", online ? "an online match" : "splitscreen");
       return;
     }
@@ -1268,7 +1268,8 @@ void MapEditorPlugin::build(eng::App& app) {
       .before(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
       .writes<combat::MapEditorOpen>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace map_editor

@@ -237,7 +237,7 @@ void match_setup(eng::World& world) {
 
   eng::Commands commands = world.commands();
   if (!world.has_resource<SpectatorMode>() && !world.has_resource<state::SpectateRequest>()) {
-    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
     std::vector<std::string> teams;
     for (std::size_t i = 0; i < players; ++i) {
@@ -415,7 +415,8 @@ void TdmPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()
-      .writes<combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>();
+      .writes<combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)

@@ -360,9 +360,10 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
 // A match in a small world: 125 ms frames, the match rules over combat.
 struct Match {
   eng::App app;
-  // `locals`: the local players of split screen the world starts with.
+  // `locals`: the local players of split screen the world starts with,
+  // `local_players` their number.
   explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr,
-                 const splitscreen::LocalPlayers* locals = nullptr) {
+                 const splitscreen::LocalPlayers* locals = nullptr, std::uint32_t local_players = 1) {
     if (time_limit_env) ::setenv("TARNWICK_TIMELIMIT", time_limit_env, 1);
     else ::unsetenv("TARNWICK_TIMELIMIT");
     ::unsetenv("TARNWICK_DUMMY_AT");
@@ -379,6 +380,7 @@ struct Match {
     config.enemy_bots = {"Dask"};
     app.insert_resource(config);
     if (locals) app.insert_resource(*locals);
+    app.insert_resource(splitscreen::LocalPlayerCount{local_players});
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<TdmPlugin>();
@@ -463,11 +465,9 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
     EXPECT_EQ(local_slot_team(c.slot, Team::Allies, c.teams), c.team) << c.slot;
 
   eng::log::Capture log;
-  splitscreen::set_local_player_count(3);
   splitscreen::LocalPlayers locals;
   locals.teams = {0, 1};
-  Match m(kWar, 75, nullptr, &locals);
-  splitscreen::set_local_player_count(1);
+  Match m(kWar, 75, nullptr, &locals, 3);
   EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);

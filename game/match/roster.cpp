@@ -91,7 +91,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
     if (!base::env_present("TARNWICK_SIM")) rating = bots::lobby::human_rating_read();
     human[mine] = rating.value_or(config.bot_skill);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
-    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);
     for (std::size_t i = 1; i < players; ++i)
       if (local_slot_team(i, config.local_team, slot_teams) != config.local_team) human[1 - mine] = config.bot_skill;
   }

@@ -135,7 +135,7 @@ void update_player_camera(eng::World& world) {
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* role = world.try_resource<NetRole>();
   const bool guest = role && role->guest;
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
 
   // Slots' cameras.
   std::array<std::optional<eng::Entity>, 4> world_cams{}, vm_cams{};

@@ -152,7 +152,6 @@ TEST(AppTypes, DISABLED_EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten
         }
       }
     }
-    splitscreen::set_local_player_count(1);
   }
 
   std::map<std::string, std::string> found;  // type (or reader) -> which side is missing

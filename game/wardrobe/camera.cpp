@@ -96,7 +96,7 @@ void show_local_bodies(eng::World& world) {
   if (view == nullptr) return;
   const bool view_changed = world.resource_changed<ThirdPersonView>();
   const bool killcam = killcam::killcam_busy(world);
-  const std::uint32_t n = splitscreen::local_player_count();
+  const std::uint32_t n = splitscreen::local_player_count(world);
   std::array<std::optional<bool>, 4> awaiting;
   for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const loadout::AwaitingClass*>()) {
     const std::size_t s = std::min<std::uint64_t>(slot.slot, 3);

@@ -225,7 +225,8 @@ void AssistPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace gamepad::assist

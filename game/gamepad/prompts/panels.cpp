@@ -99,7 +99,7 @@ void spawn_pad_hints(eng::World& world) {
 void pad_hint_visibility(eng::World& world) {
   HintFacts f;
   const auto* active = world.try_resource<ActiveDevice>();
-  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count() < 2;
+  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count(world) < 2;
   std::size_t locals = 0;
   eng::Entity local;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
@@ -131,7 +131,8 @@ void PromptsPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace gamepad::prompts

@@ -217,7 +217,7 @@ void hud_update(eng::World& world) {
     return;
   }
   const auto [win_w, win_h] = logical_window_size(world);
-  const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(), 1);
+  const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
   const auto* match = world.try_resource<tdm::MatchState>();
   const auto* killcam = world.try_resource<killcam::Killcam>();
@@ -372,13 +372,15 @@ void hud_register(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame));
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST"))
-    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update);
+    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update)
+        .reads<splitscreen::LocalPlayerCount>();
   if (base::env_text("TARNWICK_HUDTEST"))
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(weapons::WeaponSet::Fire)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<splitscreen::LocalPlayerCount>();
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
         .in_set(state::Phase::Present)

@@ -198,7 +198,7 @@ void award_split_xp(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
   std::vector<Award> awards;
   for (const Award& a : world.read<Award>()) awards.push_back(a);
-  if (splitscreen::local_player_count() < 2 || !world.try_resource<UiState>()) return;
+  if (splitscreen::local_player_count(world) < 2 || !world.try_resource<UiState>()) return;
   SplitBook& book = world.local<SplitBook>();
   const auto* match = world.try_resource<tdm::MatchState>();
   const bool outcome = match && match->outcome != tdm::kRunning;
@@ -456,7 +456,8 @@ void progression_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<hq::HubActive>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);

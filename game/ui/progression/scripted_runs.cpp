@@ -210,7 +210,7 @@ void run_notice_test(eng::World& world) {
     case NoticeStep::ClassMenu: {
       auto* ui = world.try_resource_mut<UiState>();
       if (!ui || !ui->content) return;
-      if (splitscreen::local_player_count() < 2) {
+      if (splitscreen::local_player_count(world) < 2) {
         ui->active_slot = 0;
         menu_open(*ui, pause_menu_name(hq::hub_active(world)));
       } else {
