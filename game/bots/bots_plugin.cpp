@@ -52,6 +52,7 @@ void BotsPlugin::build(eng::App& app) {
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
   chat::chat_register(app);
   app.init_resource<NavTrouble>();
+  app.init_resource<LayoutChanged>();
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
   lookstat::lookstat_register(app);
@@ -61,6 +62,7 @@ void BotsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update,
                   {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
       .in_set(state::Phase::Input)
+      .writes<LayoutChanged>()
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
