@@ -56,7 +56,7 @@ float camera_aspect(const eng::World& world, const eng::Camera& cam) {
 
 void update_god_rays(eng::World& world) {
   const settings::Settings* store = world.try_resource<settings::Settings>();
-  bool on = splitscreen::local_player_count() <= 1;
+  bool on = splitscreen::local_player_count(world) <= 1;
   if (on) {
     const std::string quality =
         setting_text_env(store ? *store : settings::Settings{}, "r_volumetric", "TARNWICK_VOLUMETRIC");
@@ -145,7 +145,8 @@ void GodRaysPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {update_god_rays})
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace atmos::godrays

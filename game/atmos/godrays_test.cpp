@@ -124,11 +124,11 @@ TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
   ASSERT_NE(rays, nullptr);
   EXPECT_NEAR(rays->strength, 5.0f, 1e-3f);
   EXPECT_FALSE(app.world().has<GodRays>(other)) << "only world cameras";
-  splitscreen::set_local_player_count(2);
+  app.world().insert_resource(splitscreen::LocalPlayerCount{2});
   app.update();
   app.update();
   EXPECT_FALSE(app.world().has<GodRays>(cam)) << "split screen";
-  splitscreen::set_local_player_count(1);
+  app.world().insert_resource(splitscreen::LocalPlayerCount{1});
   app.update();
   app.update();
   EXPECT_TRUE(app.world().has<GodRays>(cam));

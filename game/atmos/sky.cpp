@@ -153,8 +153,8 @@ std::optional<SkySun> find_sun(const eng::World& world, bool any_lit) {
 
 
 // The cloud package draws the clouds on screen (per-map tunable, one local player).
-bool sky_screen_clouds() {
-  return tune::get_for_map(tunable::kSkyScreenClouds) >= 0.5f && splitscreen::local_player_count() <= 1;
+bool sky_screen_clouds(std::uint32_t local_players) {
+  return tune::get_for_map(tunable::kSkyScreenClouds) >= 0.5f && local_players <= 1;
 }
 
 void hide_faces(eng::World& world) {
@@ -239,7 +239,7 @@ void update_sky_params(eng::World& world) {
   DynamicSky& sky = world.resource_mut<DynamicSky>();
   const std::uint32_t strips = strips_per_face(weather, tune::get(tunable::kSkyStormStrips));
   const bool flash = (weather.lightning && weather.lightning->intensity > 0.0f) || sky.big_params.flash > 0.0f;
-  const bool screen_clouds = sky_screen_clouds();
+  const bool screen_clouds = sky_screen_clouds(splitscreen::local_player_count(world));
   const FramePlan plan = plan_frame(sky.frame_counter, strips, sky.big_face_size, flash, fast_mode(preset),
                                     screen_clouds != sky.screen_clouds);
   sky.frame_counter = plan.counter;
@@ -424,7 +424,8 @@ void SkyPlugin::build(eng::App& app) {
       .chain()
       .after(climate::ClimateSet::Climate)
       .reads<SkyGate>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.

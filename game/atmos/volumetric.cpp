@@ -61,7 +61,7 @@ void sync_air(eng::World& world) {
     lights.push_back(e);
     if (!shadowed_lux && light.shadows_enabled) shadowed_lux = light.illuminance;
   }
-  const VolumetricMode mode = volumetric_mode(quality, splitscreen::local_player_count(), !lights.empty());
+  const VolumetricMode mode = volumetric_mode(quality, splitscreen::local_player_count(world), !lights.empty());
   const bool high = mode == VolumetricMode::High;
   const float lux = shadowed_lux.value_or(12000.0f);
 
@@ -234,7 +234,8 @@ void VolumetricPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {sync_air, tune_air})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

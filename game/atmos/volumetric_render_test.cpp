@@ -29,7 +29,6 @@ struct ShaftScene {
   explicit ShaftScene(glm::vec3 sun_toward) : sun(sun_toward) {
     off.app.add_plugin(state::StatePlugin(GameState::InGame));
     off.app.add_plugin<VolumetricPlugin>();
-    splitscreen::set_local_player_count(1);
     camera = off.camera(splitscreen::SlotCamera{0});
     eng::DirectionalLight light;
     light.shadows_enabled = true;

@@ -112,7 +112,6 @@ TEST(SunShafts, ComponentsFollowTheQualityInAMatch) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<VolumetricPlugin>();
-  splitscreen::set_local_player_count(1);
   auto& w = app.world();
   const eng::Entity cam = w.spawn(eng::Camera{}, splitscreen::SlotCamera{0}, eng::Transform::from_xyz(3, 2, 1));
   eng::DirectionalLight sun;

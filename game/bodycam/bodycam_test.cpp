@@ -60,7 +60,7 @@ struct StyleApp {
   eng::App app;
   eng::Entity cam{}, vm{};
   StyleApp(Gunplay start, std::uint32_t players) {
-    splitscreen::set_local_player_count(players);
+    app.insert_resource(splitscreen::LocalPlayerCount{players});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
@@ -69,7 +69,6 @@ struct StyleApp {
     cam = app.world().spawn(player::MainCamera{});
     vm = app.world().spawn(player::ViewModelCamera{});
   }
-  ~StyleApp() { splitscreen::set_local_player_count(1); }
   Gunplay style() { return app.world().resource<Gunplay>(); }
   void press_b() {
     auto& keys = app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();

@@ -73,7 +73,7 @@ eng::render::ChromaticAberration bodycam_chromatic_aberration() { return {0.012f
 void toggle_gunplay(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
-  if (splitscreen::local_player_count() >= 2) {
+  if (splitscreen::local_player_count(world) >= 2) {
     if (world.resource<Gunplay>() == Gunplay::Bodycam) world.resource_mut<Gunplay>() = Gunplay::Harnak;
     return;
   }
@@ -139,14 +139,16 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look})
       .chain()
       .run_if(in_game)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)

@@ -23,6 +23,7 @@
 #include "game/bots/sim.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -51,6 +52,7 @@ void BotsPlugin::build(eng::App& app) {
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
   chat::chat_register(app);
   app.init_resource<NavTrouble>();
+  app.init_resource<LayoutChanged>();
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
   lookstat::lookstat_register(app);
@@ -60,6 +62,7 @@ void BotsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update,
                   {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
       .in_set(state::Phase::Input)
+      .writes<LayoutChanged>()
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
@@ -70,7 +73,8 @@ void BotsPlugin::build(eng::App& app) {
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)

@@ -553,8 +553,8 @@ void bot_brain_system(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   const float dt = std::max(time.delta_secs(), 0.0001f);
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
-  const bool hardcore = combat::match_hardcore();
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
+  const bool hardcore = combat::match_hardcore(world);
   BrainCounters& counters = brain_counters();
   BotRng& rng = bot_rng(world);
 

@@ -55,7 +55,6 @@ void wall(eng::World& world, glm::vec3 centre, glm::vec3 half) {
 }
 
 TEST(BotMatch, BotsFindEachOtherAndKill) {
-  combat::set_match_mode(0);
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
   app.add_plugin<eng::TaskPoolPlugin>();

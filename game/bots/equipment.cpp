@@ -227,7 +227,7 @@ void bot_equipment(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const bool sim = base::env_present("TARNWICK_SIM");
   BotRng& rng = bot_rng(world);
   const auto* graph = world.try_resource<nav::NavGraph>();

@@ -368,7 +368,7 @@ void bot_grenades(eng::World& world) {
   f.physics = &spatial->world();
   f.now = world.resource<eng::Time>().elapsed_secs();
   f.graph = world.try_resource<nav::NavGraph>();
-  f.ffa = combat::match_mode() == combat::kModeFreeForAll;
+  f.ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   f.sim = base::env_present("TARNWICK_SIM");
   BotRng& rng = bot_rng(world);
   f.r_frag = frag->radius * 0.0254f;

@@ -112,7 +112,7 @@ HardpointPlan bot_hardpoint_plan(std::uint8_t held, bool engaged, float now, std
 void bots_use_hardpoints(eng::World& world) {
   auto& memory = world.local<HardpointMemory>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* radar = world.try_resource<killstreaks::uav::Radar>();
   BotRng& rng = bot_rng(world);
 

@@ -7,13 +7,10 @@
 
 namespace bots {
 
-std::atomic<bool>& layout_changed() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 void nav_reset_after_edit(eng::World& world) {
-  if (!layout_changed().exchange(false)) return;
+  auto* layout = world.try_resource_mut<LayoutChanged>();
+  if (!layout || !layout->changed) return;
+  layout->changed = false;
   nav::nav_clear(world);
   tactical::tactical_clear(world);
   // Heat is kept per node of the graph it was gathered on: it goes with it.

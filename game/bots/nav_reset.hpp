@@ -2,15 +2,16 @@
 // Throwing the navigation data away after the map's layout was edited: the
 // graph and the tactical map are built again for the changed map, and every
 // bot forgets its route.
-#include <atomic>
-
 #include "engine/core/world.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 namespace bots {
 
-// layout_changed, raised by the map editor and taken here:
-// game/match_exit/process_wide.hpp.
+// Resource: the map's layout changed since the navigation was built. Raised
+// by the map editor (after an edit, or when placed objects it waited for
+// stream in), taken by nav_reset_after_edit.
+struct LayoutChanged {
+  bool changed = false;
+};
 
 void nav_reset_after_edit(eng::World& world);
 

@@ -1,4 +1,5 @@
 #include "game/bots/record.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/match_exit/process_wide.hpp"
 
 #include <algorithm>
@@ -603,7 +604,7 @@ void record_match(eng::World& world) {
   for (const auto& m : world.read<combat::Killed>()) msgs.kills.push_back(m);
   const auto* state = world.try_resource<tdm::MatchState>();
   const auto* space = world.try_resource<ph::SpatialQuery>();
-  const std::uint8_t mode = state ? state->mode : combat::match_mode();
+  const std::uint8_t mode = state ? state->mode : combat::match_mode(world);
   auto& rec = world.resource_mut<Recorder>();
 
   // A restart in place begins a new match: it gets its own summary, and its
@@ -704,7 +705,8 @@ void record_setup(eng::App& app) {
   app.add_systems(eng::Update, record_match)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   app.add_systems(eng::OnExit(GameState::InGame), record_reset);
 }
 

@@ -54,10 +54,10 @@ TEST(NavReset, ALayoutEditDropsTheGraphHeatAndEveryRoute) {
   app.update();  // nothing raised: nothing changes
   EXPECT_TRUE(world.has_resource<nav::NavGraph>());
   EXPECT_EQ(world.get<Bot>(e)->route.size(), 2u);
-  layout_changed().store(true);
-  layout_changed().store(true);
+  world.init_resource<LayoutChanged>().changed = true;
+  world.init_resource<LayoutChanged>().changed = true;  // raised twice: one reset
   app.update();
-  EXPECT_FALSE(layout_changed().load());
+  EXPECT_FALSE(world.resource<LayoutChanged>().changed);
   EXPECT_FALSE(world.has_resource<nav::NavGraph>());
   EXPECT_TRUE(world.resource<tactical::TeamIntel>().heat[0].empty());
   EXPECT_TRUE(world.resource<NavTrouble>().counts.empty());

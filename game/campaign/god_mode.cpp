@@ -23,7 +23,7 @@ void campaign_god_pre(eng::World& world) {
 }
 
 void campaign_god_post(eng::World& world) {
-  const bool hardcore = combat::match_hardcore();
+  const bool hardcore = combat::match_hardcore(world);
   for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{}))
     god_frame_end(health, hardcore);
 }

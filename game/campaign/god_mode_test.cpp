@@ -67,9 +67,8 @@ TEST(GodMode, FrameStartRaisesHealthAndReserve) {
 struct GodMatch {
   eng::App app;
   explicit GodMatch(bool hardcore) {
-    combat::set_match_mode(0);
-    combat::set_match_hardcore(hardcore);
     set_campaign_active(true);
+    app.insert_resource(combat::MatchRules{0, hardcore});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -82,7 +81,6 @@ struct GodMatch {
   }
   ~GodMatch() {
     set_campaign_active(false);
-    combat::set_match_hardcore(false);
   }
   eng::World& world() { return app.world(); }
   eng::Entity pawn(std::string name, combat::Team team, float x) {

@@ -1,4 +1,5 @@
 #include "game/state/phase.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/ui_focus.hpp"
 
 #include <limits>
@@ -134,7 +135,8 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
-      .writes<player::FovOverride>();
+      .writes<player::FovOverride>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update,
                   {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .in_set(state::Phase::Input)
@@ -161,7 +163,8 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
-      .run_if(campaign_running);
+      .run_if(campaign_running)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update,
                   {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
       .in_set(state::Phase::Input)
@@ -174,7 +177,8 @@ void CampaignPlugin::build(eng::App& app) {
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre).in_set(state::Phase::Input).run_if(campaign_active);
-    app.add_systems(eng::PostUpdate, campaign_god_post).in_set(state::Phase::Present).run_if(campaign_active);
+    app.add_systems(eng::PostUpdate, campaign_god_post).in_set(state::Phase::Present).run_if(campaign_active)
+        .reads<combat::MatchRules>();
   }
 }
 

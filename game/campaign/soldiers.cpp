@@ -156,7 +156,7 @@ void campaign_soldiers_wake(eng::World& world) {
   const bool fired = shots != last_shots;
   last_shots = shots;
 
-  const float full = combat::max_health_for(combat::match_hardcore());
+  const float full = combat::max_health_for(combat::match_hardcore(world));
   std::vector<eng::Entity> ents;
   std::vector<Sleeper> sleepers;
   for (auto [e, actor, tf, health] :

@@ -107,7 +107,7 @@ std::string kill_feed_line(const std::optional<std::string>& killer, std::string
 }
 
 void falling_damage(eng::World& world) {
-  const float max = max_health();
+  const float max = max_health(world);
   std::vector<Damage> out;
   for (const movement::Landed& l : world.read<movement::Landed>())
     if (l.fall > 128.0f) out.push_back({l.pawn, "falling", std::nullopt, fall_damage(l.fall, max), HitLocation::Legs});
@@ -119,8 +119,8 @@ void apply_damage(eng::World& world) {
   for (const Damage& d : world.read<Damage>()) messages.push_back(d);
   if (messages.empty() || match_decided(world)) return;
   const float now = now_secs(world);
-  const std::uint8_t mode = match_mode();
-  const bool hardcore = match_hardcore();
+  const std::uint8_t mode = match_mode(world);
+  const bool hardcore = match_hardcore(world);
   const bool editor = map_editor_open(world);
   // Without the perks' rule nobody goes down.
   const LastStandRule* last_stand = world.try_resource<LastStandRule>();
@@ -182,7 +182,7 @@ void apply_damage(eng::World& world) {
 void regenerate_health(eng::World& world) {
   const float now = now_secs(world);
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float max = max_health();
+  const float max = max_health(world);
   std::vector<std::pair<eng::Entity, float>> writes;
   for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<Dead>{})) {
     const float hp = regenerated(h.hp, h.last_hit, now, dt, max);
@@ -205,8 +205,8 @@ void respawn_dead(eng::World& world) {
     if (dead.respawn_at <= now) due.push_back(e);
   if (due.empty()) return;
 
-  const std::uint8_t mode = match_mode();
-  const float max = max_health();
+  const std::uint8_t mode = match_mode(world);
+  const float max = max_health(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const SpawnDanger* danger = world.try_resource<SpawnDanger>();
   const bool sim = base::env_present("TARNWICK_SIM");
@@ -340,6 +340,7 @@ void CombatPlugin::build(eng::App& app) {
   app.add_message<movement::Landed>();
   if (!app.world().has_resource<KillFeed>()) app.init_resource<KillFeed>();
   app.init_resource<LastHostileDamage>();
+  app.init_resource<MatchRules>();
   app.add_systems(eng::OnEnter(GameState::InGame), insert_ready).in_set(MatchStartSet::Content);
   app.add_systems(eng::OnExit(GameState::InGame), remove_ready);
   app.add_systems(eng::Update,
@@ -347,7 +348,7 @@ void CombatPlugin::build(eng::App& app) {
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .reads<MapEditorOpen, MatchStart, MatchDecided>()
+      .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate);
 }

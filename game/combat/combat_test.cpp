@@ -27,17 +27,6 @@ namespace {
 
 using K = SpawnKind;
 
-struct Rules {
-  Rules(std::uint8_t mode, bool hardcore) {
-    set_match_mode(mode);
-    set_match_hardcore(hardcore);
-  }
-  ~Rules() {
-    set_match_mode(0);
-    set_match_hardcore(false);
-  }
-};
-
 struct Seen {
   std::vector<Killed> killed;
 };
@@ -48,10 +37,11 @@ void collect_kills(eng::World& world) {
   seen.insert(seen.end(), got.begin(), got.end());
 }
 
-// A match in a small world: 125 ms frames (exact in binary), the map's spawn points.
+// A match in a small world: 125 ms frames (exact in binary), the map's spawn points, its rules.
 struct Match {
   eng::App app;
-  explicit Match(std::vector<SpawnPoint> points) {
+  explicit Match(std::vector<SpawnPoint> points, MatchRules rules = {}) {
+    app.insert_resource(rules);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -140,8 +130,7 @@ TEST(Combat, DamageRulesByModeAndHardcore) {
       {"own grenade: no killer, no credit", 0, false, false, true, 150, 0, true, 0, "Bo died"},
   };
   for (const Case& c : cases) {
-    Rules rules(c.mode, c.hardcore);
-    Match m({pt(50, 0, K::Tdm)});
+    Match m({pt(50, 0, K::Tdm)}, {c.mode, c.hardcore});
     const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
     const eng::Entity ada = m.pawn("Ada", c.teammate ? Team::Allies : Team::Axis, {10, 0, 0});
     m.frame();
@@ -163,7 +152,6 @@ TEST(Combat, DamageRulesByModeAndHardcore) {
 }
 
 TEST(Combat, ScaleFallsAndTheMapEditor) {
-  Rules rules(0, false);
   Match m({pt(50, 0, K::Tdm)});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
   const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
@@ -190,7 +178,6 @@ TEST(Combat, ScaleFallsAndTheMapEditor) {
 // The editor spares the local player of its own match only: a second match
 // in the same program (a test's, or a second app) takes its damage.
 TEST(Combat, TheMapEditorSparesOnlyItsOwnMatchsPlayer) {
-  Rules rules(0, false);
   Match open({pt(50, 0, K::Tdm)}), other({pt(50, 0, K::Tdm)});
   open.world().insert_resource(MapEditorOpen{true});
   struct Side {
@@ -233,8 +220,7 @@ TEST(Combat, DeadPawnsRespawnAtAChosenPoint) {
       {"no spawn points at all: the map's origin", {}, false, {40, 0, 0}, false, {0, 0, 0}, 0.0f},
   };
   for (const Case& c : cases) {
-    Rules rules(0, c.hardcore);
-    Match m(c.points);
+    Match m(c.points, {0, c.hardcore});
     if (c.wall)
       m.world().spawn(eng::Transform::from_xyz(0, 1, 13),
                       eng::physics::Collider{eng::physics::Shape::box({0.5f, 3, 5})},
@@ -262,7 +248,6 @@ TEST(Combat, DeadPawnsRespawnAtAChosenPoint) {
 }
 
 TEST(Combat, PawnsDyingTogetherRespawnApart) {
-  Rules rules(0, false);
   Match m({pt(-40, 0, K::Tdm), pt(-41, 0, K::Tdm), pt(30, 0, K::Tdm)});
   const eng::Entity a = m.pawn("A", Team::Allies, {0, 0, 0});
   const eng::Entity b = m.pawn("B", Team::Allies, {0, 0, 4});
@@ -278,7 +263,6 @@ TEST(Combat, PawnsDyingTogetherRespawnApart) {
 }
 
 TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
-  Rules rules(0, false);
   Match m({pt(-40, 0, K::Tdm), pt(20, 0, K::AlliesStart, 0.75f)});
   m.world().insert_resource(MatchStart{0.0f});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
@@ -295,7 +279,6 @@ TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
 // The perks' rule downs a pawn whose loadout lists its perk; a downed pawn
 // is spared for half a second.
 TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
-  Rules rules(0, false);
   Match m({pt(-40, 0, K::Tdm)});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
   const eng::Entity cy = m.pawn("Cy", Team::Allies, {2, 0, 0});
@@ -332,7 +315,6 @@ TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
 }
 
 TEST(Combat, HitLocationCollidersAreCurrentInTheTickThePawnMoved) {
-  Rules rules(0, false);
   Match m({pt(-40, 0, K::Tdm)});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
   m.frame();
@@ -360,7 +342,6 @@ namespace combat {
 namespace {
 
 TEST(Combat, TheSimulationSwitchLogsEachRespawn) {
-  Rules rules(0, false);
   // 1000 inches west of the origin; the enemy 1000 inches east.
   Match m({pt(-25.4f, 0, K::Tdm, 0.5f)});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});

@@ -6,8 +6,6 @@
 
 namespace combat {
 namespace {
-std::atomic<std::uint8_t> g_mode{0};
-std::atomic<bool> g_hardcore{false};
 std::atomic<std::uint8_t> g_sd_side{0};
 }  // namespace
 
@@ -20,10 +18,14 @@ void set_respawn_held(eng::World& world, std::uint8_t team, bool held) {
   if (world.init_resource<RespawnHolds>().held[team] != held) world.resource_mut<RespawnHolds>().held[team] = held;
 }
 
-std::uint8_t match_mode() { return g_mode.load(std::memory_order_relaxed); }
-void set_match_mode(std::uint8_t mode) { g_mode.store(mode, std::memory_order_relaxed); }
-bool match_hardcore() { return g_hardcore.load(std::memory_order_relaxed); }
-void set_match_hardcore(bool hardcore) { g_hardcore.store(hardcore, std::memory_order_relaxed); }
+std::uint8_t match_mode(const eng::World& world) {
+  const auto* rules = world.try_resource<MatchRules>();
+  return rules ? rules->mode : 0;
+}
+bool match_hardcore(const eng::World& world) {
+  const auto* rules = world.try_resource<MatchRules>();
+  return rules && rules->hardcore;
+}
 std::uint8_t sd_attacking_side() { return g_sd_side.load(std::memory_order_relaxed); }
 void set_sd_attacking_side(std::uint8_t side) { g_sd_side.store(side, std::memory_order_relaxed); }
 std::optional<float> match_start_time(const eng::World& world) {
@@ -35,6 +37,6 @@ bool map_editor_open(const eng::World& world) {
   const auto* editor = world.try_resource<MapEditorOpen>();
   return editor && editor->open;
 }
-float max_health() { return max_health_for(match_hardcore()); }
+float max_health(const eng::World& world) { return max_health_for(match_hardcore(world)); }
 
 }  // namespace combat

@@ -1,9 +1,9 @@
 #pragma once
-// The running match's rules that combat reads: its mode number, the hardcore
-// flag and search and destroy's attacking side (process-wide, listed with
-// the pawn layer's other process-wide values in game/player/process_wide.hpp),
-// and, as resources of the match's world, its start time, the per-team
-// respawn holds and whether the map editor is open.
+// The running match's rules that combat reads, as resources of the match's
+// world: its mode and hardcore flag, its start time, the per-team respawn
+// holds and whether the map editor is open; and search and destroy's
+// attacking side (process-wide, listed with the pawn layer's other
+// process-wide values in game/player/process_wide.hpp).
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -15,15 +15,22 @@ class World;
 
 namespace combat {
 
-// The running match's mode number (0 war .. 6 third-person war), its
-// hardcore flag and search and destroy's attacking side (1 makes team 1 the
-// attackers, any other value team 0): written by the match set-up (the side
-// also by search and destroy's rounds) and read without a world by
-// spawning, the damage rules, the HUD and the bots.
-std::uint8_t match_mode();
-void set_match_mode(std::uint8_t mode);
-bool match_hardcore();
-void set_match_hardcore(bool hardcore);
+// Resource: the running match's mode number (0 war .. 6 third-person war)
+// and its hardcore flag. Made by the combat plugin (war, not hardcore) and
+// written by the match set-up as each match starts; kept after the match,
+// so the front end still shows the last match's hardcore flag. Read by
+// spawning, the damage rules, the modes, the HUD and the bots.
+struct MatchRules {
+  std::uint8_t mode = 0;
+  bool hardcore = false;
+};
+// War and not hardcore while the world has no rules.
+std::uint8_t match_mode(const eng::World& world);
+bool match_hardcore(const eng::World& world);
+
+// Search and destroy's attacking side (1 makes team 1 the attackers, any
+// other value team 0): written by the match set-up and search and destroy's
+// rounds, read by spawning.
 std::uint8_t sd_attacking_side();
 void set_sd_attacking_side(std::uint8_t side);
 
@@ -79,8 +86,8 @@ struct LastHostileDamage {
   float time = std::numeric_limits<float>::lowest();
 };
 
-// Maximum health now: 100, or 30 in a hardcore match.
-float max_health();
+// Maximum health in the world's match: 100, or 30 in a hardcore match.
+float max_health(const eng::World& world);
 inline constexpr float max_health_for(bool hardcore) { return hardcore ? 30.0f : 100.0f; }
 
 }  // namespace combat

@@ -54,10 +54,16 @@ eng::Entity spawn_pawn(eng::Commands& commands, std::string_view name, Team team
   tf.rotation = glm::angleAxis(place[3], glm::vec3(0, 1, 0));
   const eng::Entity e =
       commands
-          .spawn(eng::Name{pawn.name}, std::move(pawn), Health{max_health(), -100.0f}, movement::Mover{},
+          .spawn(eng::Name{pawn.name}, std::move(pawn), Health{100.0f, -100.0f}, movement::Mover{},
                  movement::MoveInput{}, movement::ViewAngles{place[3], 0.0f}, tf,
                  eng::Visibility::Inherited)
           .id();
+  // Full health is the spawning world's match's (30 in hardcore), known
+  // when the commands are applied.
+  commands.run([e](eng::World& world) {
+    const float full = max_health(world);
+    if (const Health* health = world.get<Health>(e); health && health->hp != full) world.get_mut<Health>(e)->hp = full;
+  });
   for (const LocationShape& s : kShapes)
     commands.spawn(Hitbox{e, s.location}, eng::physics::Collider{location_shape(s)},
                    eng::physics::CollisionLayers{kHitboxLayer, 0}, eng::Transform{}, eng::ChildOf{e});

@@ -24,11 +24,6 @@ void expect_near(glm::vec3 got, glm::vec3 want, const char* what) {
   EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
 }
 
-struct HardcoreGuard {
-  explicit HardcoreGuard(bool on) { set_match_hardcore(on); }
-  ~HardcoreGuard() { set_match_hardcore(false); }
-};
-
 TEST(SpawnPawn, QueuesTheBundleAndFiveHitLocationsRaisedAnInch) {
   eng::World world;
   eng::Commands commands = world.commands();
@@ -78,19 +73,19 @@ TEST(SpawnPawn, QueuesTheBundleAndFiveHitLocationsRaisedAnInch) {
   }
 }
 
+// Full health follows the rules of the world the pawn is spawned in: a
+// hardcore match beside another does not change the other's pawns.
 TEST(SpawnPawn, HardcoreHealthAndSerialsThatNeverRepeat) {
-  eng::World world;
-  eng::Commands commands = world.commands();
-  eng::Entity soft = spawn_pawn(commands, "a", Team::Allies, {0, 0, 0, 0});
-  eng::Entity hard;
-  {
-    HardcoreGuard hardcore(true);
-    hard = spawn_pawn(commands, "b", Team::Allies, {0, 0, 0, 0});
-  }
+  eng::World world, hardcore_world;
+  hardcore_world.insert_resource(MatchRules{0, true});
+  eng::Commands commands = world.commands(), hardcore_commands = hardcore_world.commands();
+  const eng::Entity soft = spawn_pawn(commands, "a", Team::Allies, {0, 0, 0, 0});
+  const eng::Entity hard = spawn_pawn(hardcore_commands, "b", Team::Allies, {0, 0, 0, 0});
   world.apply_commands();
+  hardcore_world.apply_commands();
   EXPECT_EQ(world.get<Health>(soft)->hp, 100.0f);
-  EXPECT_EQ(world.get<Health>(hard)->hp, 30.0f);
-  EXPECT_EQ(world.get<Pawn>(hard)->id, world.get<Pawn>(soft)->id + 1);
+  EXPECT_EQ(hardcore_world.get<Health>(hard)->hp, 30.0f);
+  EXPECT_EQ(hardcore_world.get<Pawn>(hard)->id, world.get<Pawn>(soft)->id + 1);
   EXPECT_GT(world.get<Pawn>(soft)->id, 0u);
 }
 

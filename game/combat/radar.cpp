@@ -8,7 +8,7 @@
 namespace combat {
 
 std::vector<RadarContact> radar_contacts(const eng::World& world, const Pawn* viewer, Team fallback_team, float stamp) {
-  const std::uint8_t mode = match_mode();
+  const std::uint8_t mode = match_mode(world);
   std::vector<RadarContact> out;
   for (auto [e, pawn, tf] : world.query<const Pawn, const eng::Transform>()) {
     if (viewer ? same_side(pawn, *viewer, mode) : pawn.team == fallback_team) continue;

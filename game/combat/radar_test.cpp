@@ -39,7 +39,7 @@ TEST(Radar, ShowsTheOtherSideUnlessJammed) {
       {"a spectator sees the team it is not on", 0, nullptr, Team::Axis, {1, 2}},
   };
   for (const Case& c : cases) {
-    set_match_mode(c.mode);
+    world.insert_resource(MatchRules{c.mode, false});
     std::vector<float> got;
     for (const RadarContact& r : radar_contacts(world, c.viewer, c.fallback, 7.5f)) {
       got.push_back(r.position.x);
@@ -48,7 +48,6 @@ TEST(Radar, ShowsTheOtherSideUnlessJammed) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.xs) << c.what;
   }
-  set_match_mode(0);
 }
 
 }  // namespace

@@ -109,9 +109,10 @@ float visibility_penalty(const SpawnPoint& p, const SpawnRequest& r) {
 
 }  // namespace
 
-SpawnRequest first_spawn_request(Team team, std::vector<glm::vec3> occupied) {
+SpawnRequest first_spawn_request(Team team, std::uint8_t mode, std::vector<glm::vec3> occupied) {
   SpawnRequest r;
   r.team = team;
+  r.mode = mode;
   r.start = true;
   r.occupied = std::move(occupied);
   r.danger = [](glm::vec3) { return 0.0f; };

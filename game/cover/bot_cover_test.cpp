@@ -20,18 +20,13 @@
 namespace cover {
 namespace {
 
-struct CoverMode {
-  std::uint8_t before = combat::match_mode();
-  CoverMode() { combat::set_match_mode(6); }
-  ~CoverMode() { combat::set_match_mode(before); }
-};
-
 // A wall whose face is at z = -10, a bot in front of it and a shooter behind.
 struct BotYard {
   eng::App app;
   eng::Entity bot, shooter;
   CoverPoint spot{{0, 0, -10 + 16 * kInch}, {0, 0, 1}, true};
   BotYard() {
+    app.insert_resource(combat::MatchRules{6, false});  // the third-person mode: cover on
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(20)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -59,7 +54,6 @@ struct BotYard {
 };
 
 TEST(BotCover, ShotBotRunsToShieldingCoverHoldsItAndDeathEndsIt) {
-  CoverMode mode;
   BotYard y;
   y.shoot();
   ASSERT_TRUE(y.app.world().has<bots::BotCover>(y.bot));
@@ -80,7 +74,6 @@ TEST(BotCover, ShotBotRunsToShieldingCoverHoldsItAndDeathEndsIt) {
 }
 
 TEST(BotCover, NoArrivalCoolsDown) {
-  CoverMode mode;
   BotYard y;
   y.shoot();
   ASSERT_TRUE(y.app.world().has<bots::BotCover>(y.bot));

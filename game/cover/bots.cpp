@@ -60,7 +60,7 @@ void cover_map_scan(const Space& space, std::span<const glm::vec3> points, Cover
 }
 
 void cover_map_build(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   auto& map = world.resource_mut<CoverMap>();
   const auto* graph = world.try_resource<::bots::nav::NavGraph>();
   const std::optional<std::uint64_t> gen = graph ? std::optional(graph->generation) : std::nullopt;
@@ -135,7 +135,7 @@ void bot_leave_cover(eng::Entity bot, float now, bool high, eng::Commands& comma
 float bot_hold_seconds(eng::Entity bot) { return 3.0f + 0.15f * static_cast<float>(bot.to_bits() % 20); }
 
 void bot_cover(eng::World& world) {
-  if (!cover_enabled()) {
+  if (!cover_enabled(world)) {
     for ([[maybe_unused]] const combat::Damage& d : world.read<combat::Damage>()) {
     }
     return;
@@ -143,7 +143,7 @@ void bot_cover(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   Cooldowns& cooldowns = world.local<Cooldowns>();
   auto cmd = world.commands();
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
 
   // Dead bots leave cover.
   std::vector<eng::Entity> dead;

@@ -30,13 +30,13 @@ std::string cover_point_text(const CoverPoint& p) {
   return fmt::format("CoverPoint {{ pos: {}, normal: {}, high: {} }}", vec_text(p.pos), vec_text(p.normal), p.high);
 }
 
-bool cover_enabled() {
+bool cover_enabled(const eng::World& world) {
   static const bool forced = base::env_present("TARNWICK_COVER");
-  return forced || combat::match_mode() == kThirdPersonMode;
+  return forced || combat::match_mode(world) == kThirdPersonMode;
 }
 
-bool cover_autokey_due(double now, const CoverPrompt& prompt, std::optional<double>& last) {
-  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !cover_enabled() || !prompt.available || prompt.engaged)
+bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last) {
+  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !enabled || !prompt.available || prompt.engaged)
     return false;
   if (last && now - *last < 3.0) return false;
   last = now;

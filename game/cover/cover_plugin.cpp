@@ -19,6 +19,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
@@ -92,7 +93,7 @@ void write_prompt(eng::World& world, eng::Entity pawn, CoverPrompt* prompt, bool
 }
 
 void cover_take_local(eng::World& world) {
-  if (!cover_enabled()) {
+  if (!cover_enabled(world)) {
     std::vector<eng::Entity> prompted;
     for (auto [e, prompt] : world.query<const CoverPrompt>(eng::With<player::LocalPlayer>{})) prompted.push_back(e);
     for (eng::Entity e : prompted) world.set_if_changed(e, CoverPrompt{});
@@ -136,7 +137,7 @@ void cover_take_local(eng::World& world) {
 }
 
 void cover_take_remote(eng::World& world) {
-  if (!cover_enabled() || player::net_guest(world)) return;
+  if (!cover_enabled(world) || player::net_guest(world)) return;
   const Space* space = space_of(world);
   if (!space) return;
   const float dt = frame_dt(world), now = game_now(world);
@@ -153,7 +154,7 @@ void cover_take_remote(eng::World& world) {
 }
 
 void cover_guest_hold(eng::World& world) {
-  if (!cover_enabled() || !player::net_guest(world)) return;
+  if (!cover_enabled(world) || !player::net_guest(world)) return;
   for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<player::LocalPlayer, InCover>{},
                                                           eng::Without<combat::Dead>{})) {
     input.forward = 0.0f;
@@ -182,7 +183,7 @@ void cover_end_at_death(eng::World& world) {
 }
 
 void cover_prone_room(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   const Space* space = space_of(world);
   if (!space) return;
   for (auto [e, tf, input, angles] : world.query<const eng::Transform, eng::Mut<MoveInput>, const ViewAngles>(
@@ -191,7 +192,7 @@ void cover_prone_room(eng::World& world) {
 }
 
 void cover_pitch_clamp(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   const Tunables t = tunables();
   for (auto [e, angles] :
        world.query<eng::Mut<ViewAngles>>(eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{}))
@@ -199,7 +200,7 @@ void cover_pitch_clamp(eng::World& world) {
 }
 
 void cover_fire_origin(eng::World& world) {
-  if (!cover_enabled() || player::net_guest(world)) return;
+  if (!cover_enabled(world) || player::net_guest(world)) return;
   std::vector<eng::Entity> drop;
   std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
   for (auto [e, tf, mover, angles, weapon, state, in_cover, aim] :
@@ -221,7 +222,7 @@ void cover_fire_origin(eng::World& world) {
 }
 
 void cover_shoulder_side(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   const Space* space = space_of(world);
   const float dt = world.resource<eng::Time>().delta_secs();
   auto& view = world.resource_mut<CoverView>();
@@ -248,7 +249,7 @@ void cover_shoulder_side(eng::World& world) {
 
 
 void cover_aim_fov(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   const auto& view = world.resource<CoverView>();
   const float ads_fov = tunables().ads_fov;
   const float base = settings_apply::applied_settings(world).fov;
@@ -259,7 +260,7 @@ void cover_aim_fov(eng::World& world) {
 }
 
 void cover_third_person_aim(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   const Space* space = space_of(world);
   if (!space) return;
   std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
@@ -301,7 +302,7 @@ void cover_third_person_aim(eng::World& world) {
 }
 
 void cover_force_third_person(eng::World& world) {
-  if (!cover_enabled()) return;
+  if (!cover_enabled(world)) return;
   cover_anims_start();
   // Cover is a third-person feature: every slot looks in third person.
   using Switches = third_person_view::ThirdPersonView;
@@ -317,50 +318,58 @@ void CoverPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death})
       .in_set(state::Phase::Input)
       .run_if(in_game)
-      .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>();
+      .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
       .in_set(state::Phase::Input)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
       .in_set(state::Phase::Present)
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>();
+      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
+      .reads<combat::MatchRules>();
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)
       .after(::bots::bot_brain_system)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Phase::Input)
       .after(player::NetInputSet::ApplyRemote)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, cover_fire_origin)
       .in_set(state::Phase::Input)
       .after(cover_take_remote)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, cover_guest_hold)
       .in_set(state::Phase::Input)
       .after(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<cover::CoverPrompt, eng::State<state::GameState>>();
+      .reads<cover::CoverPrompt, eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace cover

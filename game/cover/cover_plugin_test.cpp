@@ -25,17 +25,14 @@
 namespace cover {
 namespace {
 
-// The third-person mode switches cover on for the test and back off after.
-struct CoverMode {
-  std::uint8_t before = combat::match_mode();
-  CoverMode() { combat::set_match_mode(6); }
-  ~CoverMode() { combat::set_match_mode(before); }
-};
+// The match's mode: the third-person mode (6) switches cover on.
+inline constexpr std::uint8_t kCoverMode = 6;
 
 struct CoverApp {
   eng::App app;
   eng::Entity pawn;
-  CoverApp() {
+  explicit CoverApp(std::uint8_t mode = 0) {
+    app.insert_resource(combat::MatchRules{mode, false});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -73,8 +70,7 @@ struct CoverApp {
 };
 
 TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
-  CoverMode mode;
-  CoverApp c;
+  CoverApp c(kCoverMode);
   EXPECT_TRUE(c.prompt().available);
   EXPECT_EQ(c.third_person(), (std::array<bool, 4>{true, true, true, true}));  // cover plays in third person
   c.tap();
@@ -96,8 +92,7 @@ TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
 // A second split-screen slot takes cover by its own X; slot 0's pawn stays
 // out and its hints stay its own.
 TEST(CoverPlugin, EachSlotTakesCoverByItsOwnKey) {
-  CoverMode mode;
-  CoverApp c;
+  CoverApp c(kCoverMode);
   auto& w = c.app.world();
   const eng::Entity second = w.spawn(eng::Transform::from_xyz(1.5f, 0, 0), movement::Mover{}, movement::MoveInput{},
                                      movement::ViewAngles{}, weapons::WeaponInput{}, splitscreen::LocalSlot{1},
@@ -113,8 +108,7 @@ TEST(CoverPlugin, EachSlotTakesCoverByItsOwnKey) {
 }
 
 TEST(CoverPlugin, LeavingMarkExpires) {
-  CoverMode mode;
-  CoverApp c;
+  CoverApp c(kCoverMode);
   c.tap();
   ASSERT_TRUE(c.app.world().has<InCover>(c.pawn));
   c.tap();

@@ -35,7 +35,7 @@ bool friends(const eng::World& world, eng::Entity a, eng::Entity b) {
   if (!world.is_alive(a) || !world.is_alive(b)) return false;
   const combat::Pawn* pa = world.get<combat::Pawn>(a);
   const combat::Pawn* pb = world.get<combat::Pawn>(b);
-  return pa && pb && combat::same_side(*pa, *pb, combat::match_mode());
+  return pa && pb && combat::same_side(*pa, *pb, combat::match_mode(world));
 }
 
 struct DetonatorState {

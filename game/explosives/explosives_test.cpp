@@ -225,7 +225,6 @@ ExplosiveDef charge(ExplosiveKind kind, std::string label) {
 struct Field {
   eng::App app;
   Field() {
-    combat::set_match_mode(0);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(15625)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -395,7 +394,7 @@ TEST(PlacedCharges, SidesDecideWhoSetsChargesOff) {
   };
   for (const Case& c : cases) {
     Field f;
-    combat::set_match_mode(c.mode);
+    f.world().insert_resource(combat::MatchRules{c.mode, false});
     const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
     const eng::Entity other = f.pawn("Other", c.teammate ? combat::Team::Allies : combat::Team::Axis, {30, 0, 30});
     const eng::Entity x = f.place("c4_mp", {0, 0, 0}, owner);
@@ -403,7 +402,6 @@ TEST(PlacedCharges, SidesDecideWhoSetsChargesOff) {
     f.blast("rpg_mp", {-1, 0, 0}, c.own ? owner : other);
     f.frames(1);
     EXPECT_EQ(f.world().get<Explosive>(x)->state == State::Triggered, c.triggered) << c.what;
-    combat::set_match_mode(0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/state/game_state.hpp"
@@ -25,7 +26,8 @@ void ExplosivesPlugin::build(eng::App& app) {
       .in_set(ExplosiveSet::Chain)
       .after(grenades::GrenadeSet::Throw)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::MatchRules>();
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
     app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);

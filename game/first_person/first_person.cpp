@@ -12,6 +12,7 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/movement/movement.hpp"
 #include "game/settings/settings.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/pawn_body/body.hpp"
@@ -86,7 +87,8 @@ void first_person_add_systems(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
-      .reads<hq::HubArmed>();
+      .reads<hq::HubArmed>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 void FirstPersonPlugin::build(eng::App& app) {

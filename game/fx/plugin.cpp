@@ -11,6 +11,7 @@
 #include "game/fx/test_harness.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
@@ -56,7 +57,8 @@ void FxPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

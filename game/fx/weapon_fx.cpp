@@ -450,7 +450,7 @@ void play_weapon_effects(eng::World& world) {
   ctx.content = world.try_resource<content::Content>();
   ctx.tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
   ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
-  ctx.views = std::clamp<std::uint32_t>(splitscreen::local_player_count(), 1, 4);
+  ctx.views = std::clamp<std::uint32_t>(splitscreen::local_player_count(world), 1, 4);
   ctx.now = state.now_ms;
   ctx.showcase = fx_showcase_on();
   ctx.wisp = wisp_settings();

@@ -63,16 +63,16 @@ bool sticks_active(const eng::Gamepad& pad) {
   return active(pad.right_stick()).value_or(false);
 }
 
-bool cover_play() {
+bool cover_play(const eng::World& world) {
   static const bool env = base::env_present("TARNWICK_COVER");
-  return env || combat::match_mode() == tdm::kWar3p;
+  return env || combat::match_mode(world) == tdm::kWar3p;
 }
 
 BindingFlags binding_flags(const eng::World& world) {
   BindingFlags f;
   f.tactical = pad_tactical_layout();
   f.killstreak = killstreaks::streak_selector_open(world);
-  f.cover_play = cover_play();
+  f.cover_play = cover_play(world);
   // Either cover flag: a spot to take, or already in cover.
   for (auto [e, prompt, in_cover] :
        world.query<const cover::CoverPrompt*, const cover::InCover*>(eng::With<player::LocalPlayer>{}))
@@ -88,7 +88,7 @@ bool text_entry(const eng::World& world) {
 const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
   const auto& active = world.resource<ActiveDevice>();
   if (!active.pad || !world.is_alive(*active.pad)) return nullptr;
-  if (context == kContextPlay && splitscreen::local_player_count() >= 2) return nullptr;
+  if (context == kContextPlay && splitscreen::local_player_count(world) >= 2) return nullptr;
   return world.get<eng::Gamepad>(*active.pad);
 }
 
@@ -292,7 +292,7 @@ void inject_pad_bindings(eng::World& world) {
 }
 
 void update_slot_pads(eng::World& world) {
-  if (splitscreen::local_player_count() < 2) {
+  if (splitscreen::local_player_count(world) < 2) {
     if (!world.resource<SlotPads>().pads.empty()) world.resource_mut<SlotPads>().pads.clear();
     return;
   }
@@ -383,20 +383,25 @@ void GamepadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .in_set(PadSet::Update)
-      .after(eng::InputSystems::Update);
+      .after(eng::InputSystems::Update)
+      .reads<splitscreen::LocalPlayerCount>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
       .after(update_pad_frame)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
-      .reads<killstreaks::StreakSelectorOpen>();
+      .reads<killstreaks::StreakSelectorOpen>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)
       .after(inject_pad_bindings)
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
-      .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>();
+      .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, lock_cursor_for_pad).in_set(state::Phase::Input).run_if(in_game).run_if(menus_clear);
   app.add_systems(eng::Update, pad_rumble).in_set(state::Phase::Input).run_if(in_game);

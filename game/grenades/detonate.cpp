@@ -89,7 +89,7 @@ void detonate_grenades(eng::World& world) {
   std::optional<eng::physics::SpatialQuery> empty_space;
   if (!spatial) empty_space.emplace();
   const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
 
   struct Target {
     eng::Entity e;

@@ -76,7 +76,6 @@ void collect(eng::World& world) {
 struct Range {
   eng::App app;
   Range() {
-    combat::set_match_mode(0);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(15625)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();

@@ -1,6 +1,7 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/movement.hpp"
@@ -36,7 +37,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(GrenadeSet::Chain)
       .after(GrenadeSet::Throw)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

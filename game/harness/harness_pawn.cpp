@@ -3,6 +3,7 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/combat/spawn.hpp"
 #include "game/player/local_player.hpp"
@@ -25,7 +26,7 @@ void spawn_local_pawn_for_harness(eng::World& world) {
   const auto* info = world.try_resource<world::MapInfo>();
   if (!info) return;
   if (!world.query<>(eng::With<player::LocalPlayer>{}).empty()) return;
-  const auto point = combat::choose_spawn_point(info->spawn_points, combat::first_spawn_request(combat::Team::Allies),
+  const auto point = combat::choose_spawn_point(info->spawn_points, combat::first_spawn_request(combat::Team::Allies, combat::match_mode(world)),
                                                  state::match_random(world));
   auto cmds = world.commands();
   const eng::Entity e = combat::spawn_pawn(cmds, "Player", combat::Team::Allies, combat::spawn_place(point));

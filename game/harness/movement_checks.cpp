@@ -15,6 +15,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/harness/harness_pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/movement/movement.hpp"
@@ -278,7 +279,8 @@ void MoveTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, spawn_local_pawn_for_harness)
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input);
+        .in_set(state::Phase::Input)
+        .reads<combat::MatchRules>();
   if (movetest) {
     // Every frame of the movement test is the same slice of game time,
     // however long the machine takes to draw it: the phases then start and

@@ -359,7 +359,9 @@ void hub_input_context(eng::World& world) {
 
 // The developer driver fires on its own while it aims in a live-fire zone.
 void hqrun_fire_input(eng::World& world) {
-  if (hub_armed(world)) player::press_first_slot_fire(world, base::hqrun_fire_press);
+  if (!hub_armed(world)) return;
+  base::HubDriveAim& drive = world.init_resource<base::HubDriveAim>();
+  player::press_first_slot_fire(world, [&drive] { return base::hqrun_fire_press(drive); });
 }
 
 }  // namespace
@@ -439,7 +441,8 @@ void HqPlugin::build(eng::App& app) {
       .after(player::player_input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<HubArmed>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .writes<base::HubDriveAim>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
@@ -556,7 +559,8 @@ void HqPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<HubArmed>();
+      .reads<HubArmed>()
+      .writes<base::HubDriveAim>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
       .in_set(state::Phase::React)

@@ -174,8 +174,8 @@ void killcam_flow(eng::World& world) {
   for (const auto& k : world.read<combat::Killed>()) killed.push_back(k);
 
   const auto match = match_view(world);
-  const bool hardcore = combat::match_hardcore() || (match && match->hardcore);
-  const bool split_screen = splitscreen::local_player_count() > 1;
+  const bool hardcore = combat::match_hardcore(world) || (match && match->hardcore);
+  const bool split_screen = splitscreen::local_player_count(world) > 1;
   auto& status = world.init_resource<KillcamBusy>();
   if (hardcore || split_screen || campaign::campaign_active_flag()) {
     status.busy = false;
@@ -379,7 +379,7 @@ void killcam_test_script(eng::World& world) {
     const combat::Pawn mine = *world.get<combat::Pawn>(*me);
     std::optional<eng::Entity> killer;
     for (auto [e, pawn, state] : world.query<combat::Pawn, weapons::WeaponState>()) {
-      if (killer || e == *me || combat::same_side(mine, pawn, combat::match_mode())) continue;
+      if (killer || e == *me || combat::same_side(mine, pawn, combat::match_mode(world))) continue;
       if (test->ads && state.ads < 0.99f) continue;
       killer = e;
     }
@@ -471,7 +471,9 @@ void KillcamPlugin::build(eng::App& app) {
       .writes<KillcamBusy>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
       .reads<MatchView>()
-      .writes<killcam::Killcam>();
+      .writes<killcam::Killcam>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
@@ -510,7 +512,8 @@ void KillcamPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, killcam_test_script)
         .in_set(state::Phase::Input)
         .before(killcam_flow)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<combat::MatchRules>();
     app.add_systems(eng::Update, killcam_test_walk)
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)

@@ -44,7 +44,6 @@ struct KillcamApp {
     return w;
   }();
   KillcamApp() {
-    combat::set_match_hardcore(false);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(10)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -86,7 +85,6 @@ struct KillcamApp {
   // its match and starts another, whose start clears them as the program's
   // next match would, so later tests do not find a killcam still running.
   ~KillcamApp() {
-    combat::set_match_hardcore(false);
     for (GameState s : {GameState::Frontend, GameState::InGame}) {
       app.world().resource_mut<eng::NextState<GameState>>().set(s);
       app.update();
@@ -248,15 +246,13 @@ TEST(Killcam, OffInHardcoreSplitScreenAndTheCampaign) {
   };
   for (const Case& c : cases) {
     KillcamApp f;
-    combat::set_match_hardcore(c.hardcore);
-    splitscreen::set_local_player_count(c.players);
+    f.app.world().insert_resource(combat::MatchRules{0, c.hardcore});
+    f.app.world().insert_resource(splitscreen::LocalPlayerCount{c.players});
     campaign::set_campaign_active(c.campaign);
     f.run_until(3.0f);
     f.kill();
     f.run_until(6.0f);
     const bool replay = f.kc().replay.has_value(), busy = killcam_busy(f.app.world());
-    combat::set_match_hardcore(false);
-    splitscreen::set_local_player_count(1);
     campaign::set_campaign_active(false);
     EXPECT_FALSE(replay) << c.what;
     EXPECT_FALSE(busy) << c.what;
@@ -275,11 +271,10 @@ TEST(Killcam, NoKillcamForSuicidesOrInHardcore) {
   }
   {
     KillcamApp f;
-    combat::set_match_hardcore(true);
+    f.app.world().insert_resource(combat::MatchRules{0, true});
     f.run_until(3.0f);
     f.kill();
     f.run_until(6.0f);
-    combat::set_match_hardcore(false);
     EXPECT_FALSE(f.kc().replay);
     EXPECT_FALSE(killcam_busy(f.app.world()));
   }

@@ -607,7 +607,7 @@ void use_crates(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float t = time.elapsed_secs();
   const float dt = time.delta_secs();
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
   std::vector<ScannedPawn> pawns;
@@ -731,7 +731,8 @@ void add_care_package_systems(eng::App& app) {
       .chain()
       .after(call_in_streaks)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(modes::not_net_guest);
+      .run_if(modes::not_net_guest)
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace killstreaks::carepackage

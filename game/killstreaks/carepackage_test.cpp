@@ -375,7 +375,7 @@ TEST(CrateOpening, OwnerTeamAndEnemyTimes) {
   };
   for (const Case& c : cases) {
     Yard y;
-    combat::set_match_mode(c.mode);
+    y.w.insert_resource(combat::MatchRules{c.mode, false});
     const eng::Entity owner = y.pawn("owner", combat::Team::Allies, {0, 0, 1.5f});
     const eng::Entity other = y.pawn("other", c.opener_team, {0, 0, -1.5f});
     const eng::Entity crate = y.crate(owner, {0, 0, 0}, K::Uav);

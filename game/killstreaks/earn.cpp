@@ -75,7 +75,7 @@ void earn_streaks(eng::World& world) {
   const auto* paths = world.try_resource<helicopter::HeliPaths>();
   const bool heli_routes = paths && !paths->starts.empty();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
 
   for (const combat::Killed& k : kills) {
     if (auto* victim_ks = world.get_mut<Killstreak>(k.victim)) victim_ks->kills = 0;

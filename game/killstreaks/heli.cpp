@@ -87,7 +87,7 @@ void effect_on(eng::World& world, std::string_view name, eng::Entity at) {
 Side side_of(const eng::World& world, const Helicopter& h) {
   Side s;
   s.heli_team = h.team;
-  s.ffa = combat::match_mode() == combat::kModeFreeForAll;
+  s.ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   if (world.is_alive(h.owner))
     if (const auto* p = world.get<combat::Pawn>(h.owner)) {
       s.owner_team = static_cast<std::uint8_t>(p->team);

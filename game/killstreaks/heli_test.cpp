@@ -404,7 +404,6 @@ struct Match {
   eng::Entity owner, mate, enemy, heli;
   float now = 0;
   explicit Match(std::vector<drelk::MapEntity> ents = small_map()) {
-    combat::set_match_mode(0);
     w.add_message<combat::Damage>();
     w.add_message<explosives::Exploded>();
     w.add_message<explosives::Launch>();

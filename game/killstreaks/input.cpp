@@ -139,7 +139,7 @@ void streak_input(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* selecting = world.try_resource<airstrike::Selecting>();
   const std::optional<eng::Entity> chooser = selecting ? std::optional(selecting->pawn) : std::nullopt;
-  const bool shared_screen = splitscreen::local_player_count() >= 2;
+  const bool shared_screen = splitscreen::local_player_count(world) >= 2;
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
 
   struct Aimed {
@@ -192,7 +192,7 @@ void streak_input(eng::World& world) {
 
 void call_in_streaks(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
 
   // The local side and the announcer's team.
@@ -272,7 +272,7 @@ void call_in_streaks(eng::World& world) {
           airstrike::MatchDraws draws(state::match_random(world));
           airstrike::queue_airstrike(world.resource_mut<airstrike::Airstrikes>(), r.e, *r.target, now, draws);
           if (selecting && selecting->pawn == r.e) world.remove_resource<airstrike::Selecting>();
-          if (!combat::match_hardcore() && local && local_alive && local_pos && ours) {
+          if (!combat::match_hardcore(world) && local && local_alive && local_pos && ours) {
             const glm::vec2 d(local_pos->x - r.target->x, local_pos->z - r.target->z);
             if (glm::length(d) <= kWarningRadius) world.send(StreakNotice{StreakNotice::AirstrikeWarning{}});
           }

@@ -236,7 +236,7 @@ struct StreakMatch {
   explicit StreakMatch(std::uint8_t mode = 0) {
     ::unsetenv("TARNWICK_STREAKS");
     ::unsetenv("TARNWICK_STREAKS_GIVE");
-    combat::set_match_mode(mode);
+    app.insert_resource(combat::MatchRules{mode, false});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -249,7 +249,6 @@ struct StreakMatch {
     world().resource_mut<helicopter::HeliPaths>().starts = {0};
     app.update();
   }
-  ~StreakMatch() { combat::set_match_mode(0); }
   eng::World& world() { return app.world(); }
   eng::Entity pawn(std::string name, combat::Team team, bool local = false, glm::vec3 at = {}) {
     static std::uint32_t next_id = 1000;
@@ -430,9 +429,9 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
   EXPECT_FALSE(m.ks(me).holds(K::Uav));
   EXPECT_EQ(m.world().resource<uav::Radar>().sweeps.size(), 1u);
   // Two players on one screen: the strike goes where the view meets the ground.
-  splitscreen::set_local_player_count(2);
+  m.world().insert_resource(splitscreen::LocalPlayerCount{2});
   tap(eng::KeyCode::Digit6);
-  splitscreen::set_local_player_count(1);
+  m.world().insert_resource(splitscreen::LocalPlayerCount{1});
   EXPECT_FALSE(m.ks(me).holds(K::Airstrike));
   ASSERT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
   const glm::vec3 target = m.world().resource<airstrike::Airstrikes>().strikes[0].target;

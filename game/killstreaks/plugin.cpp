@@ -5,6 +5,7 @@
 #include "engine/core/state.hpp"
 #include "game/camera_shake/quake.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/killstreaks/airstrike.hpp"
@@ -82,18 +83,21 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
-      .run_if(modes::not_net_guest);
+      .run_if(modes::not_net_guest)
+      .reads<combat::MatchRules>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(earn_streaks)
-      .writes<StreakSelectorOpen>();
+      .writes<StreakSelectorOpen>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(streak_input)
-      .run_if(modes::not_net_guest);
+      .run_if(modes::not_net_guest)
+      .reads<combat::MatchRules>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Phase::Input)
@@ -121,7 +125,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .in_set(StreakSet::Helicopter)
-      .run_if(modes::not_net_guest);
+      .run_if(modes::not_net_guest)
+      .reads<combat::MatchRules>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

@@ -75,7 +75,7 @@ void play_at(eng::World& world, const std::optional<std::string>& name, glm::vec
 // pawn, else by the gun's team).
 bool is_enemy(const eng::World& world, const Sentry& s, const combat::Pawn& p) {
   if (const auto* owner = world.is_alive(s.owner) ? world.get<combat::Pawn>(s.owner) : nullptr) {
-    if (combat::match_mode() == combat::kModeFreeForAll) return p.id != owner->id;
+    if (combat::match_mode(world) == combat::kModeFreeForAll) return p.id != owner->id;
     return p.team != owner->team;
   }
   return static_cast<std::uint8_t>(p.team) != s.team;
@@ -408,7 +408,7 @@ void damage_sentries(eng::World& world) {
         records.push_back({e, x.attacker, *amount});
 
   std::vector<eng::Entity> removal;
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   for (const Record& r : records) {
     Sentry* s = world.is_alive(r.sentry) ? world.get_mut<Sentry>(r.sentry) : nullptr;
     if (!s || s->damage_taken >= 1000.0f || !r.attacker || *r.attacker == s->owner || !world.is_alive(*r.attacker))
@@ -659,7 +659,8 @@ void add_sentry_systems(eng::App& app) {
       .chain()
       .after(call_in_streaks)
       .run_if(in_match)
-      .run_if(modes::not_net_guest);
+      .run_if(modes::not_net_guest)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)

@@ -191,7 +191,7 @@ TEST(SentryDamage, OnlyEnemiesCountAndTheGunBecomesAWreck) {
   };
   for (const Case& c : cases) {
     Field f;
-    combat::set_match_mode(c.mode);
+    f.w.insert_resource(combat::MatchRules{c.mode, false});
     const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {5, 0, 0});
     const eng::Entity mate = f.pawn("mate", combat::Team::Allies, {6, 0, 0});
     const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {7, 0, 0});

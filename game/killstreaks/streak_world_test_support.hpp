@@ -29,12 +29,10 @@ struct StreakWorld {
   float now = 0;  // the virtual clock after the last tick
 
   StreakWorld() {
-    combat::set_match_mode(0);
     w.add_message<combat::Damage>();
     w.init_resource<audio::Sfx>();
     w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
   }
-  ~StreakWorld() { combat::set_match_mode(0); }
   StreakWorld(const StreakWorld&) = delete;
   StreakWorld& operator=(const StreakWorld&) = delete;
 

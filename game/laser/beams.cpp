@@ -211,7 +211,7 @@ void draw_laser_beams(eng::World& world) {
       const auto* hb = world.get<combat::Hitbox>(collider);
       return hb ? std::optional(hb->pawn) : std::nullopt;
     };
-    const bool split = splitscreen::local_player_count() >= 2;
+    const bool split = splitscreen::local_player_count(world) >= 2;
     const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
     auto& meshes = world.resource_mut<eng::Assets<eng::Mesh>>();
     std::unordered_map<eng::Entity, bool> first_person_point;

@@ -21,6 +21,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/netplay/puppet.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -134,7 +135,8 @@ void LaserPlugin::build(eng::App& app) {
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
              splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView>()
-      .writes<laser::Beams>();
+      .writes<laser::Beams>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);
   add_laser_test(app);
 }

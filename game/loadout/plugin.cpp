@@ -138,7 +138,7 @@ bool issue_loadout(eng::World& world, eng::Entity pawn, PawnClass cls) {
 void assign_pending_class(eng::World& world) {
   if (!world.has_resource<PendingClasses>()) return;
   const float now = now_secs(world);
-  const float full = combat::max_health();
+  const float full = combat::max_health(world);
   const std::optional<float> start = combat::match_start_time(world);
   struct Todo {
     eng::Entity e;
@@ -267,7 +267,8 @@ void LoadoutPlugin::build(eng::App& app) {
       .before(weapons::WeaponSet::Fire)
       .reads<combat::RespawnHolds, combat::MatchStart>()
       .writes<combat::LoadoutFacts>()
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)

@@ -31,6 +31,7 @@
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
@@ -221,7 +222,7 @@ void layout_respawn_placed(eng::World& world) {
     if (!map_editor_spawn_placed(world, lay.objects[i], i, *editor.placed_root)) editor.waiting = true;
 }
 
-void raise_nav_rebuild();
+void raise_nav_rebuild(eng::World& world);
 
 void layout_retry_on_stream(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
@@ -229,7 +230,7 @@ void layout_retry_on_stream(eng::World& world) {
   if (!editor.waiting || st.generation == editor.stream_generation) return;
   editor.stream_generation = st.generation;
   editor.layout_changed = true;
-  if (!editor.open && !hq::hub_active(world)) raise_nav_rebuild();
+  if (!editor.open && !hq::hub_active(world)) raise_nav_rebuild(world);
 }
 
 void layout_register_placed_fx(eng::World& world) {
@@ -252,7 +253,7 @@ void layout_register_placed_fx(eng::World& world) {
 
 // ---- Opening, closing, the key gate and the reset.
 
-void raise_nav_rebuild() { bots::layout_changed().store(true, std::memory_order_release); }
+void raise_nav_rebuild(eng::World& world) { world.init_resource<bots::LayoutChanged>().changed = true; }
 
 void map_editor_key_gate(eng::World& world) {
   bool from_pad = false;
@@ -267,7 +268,7 @@ void map_editor_key_gate(eng::World& world) {
   if (open) {
     if (!dev::log_dev_tools_disabled("the map editor (F7)")) return;
     const bool online = world.has_resource<netplay::NetStart>();
-    if (online || splitscreen::local_player_count() > 1) {
+    if (online || splitscreen::local_player_count(world) > 1) {
       eng::log::info_to(kLog, "map editor: not in {}", online ? "an online match" : "splitscreen");
       return;
     }
@@ -1201,7 +1202,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
   editor.picked.reset();
   editor.drag = 2;
   if (editor.edited) {
-    raise_nav_rebuild();
+    raise_nav_rebuild(world);
     editor.spawn_points_dirty = true;
   }
   if (editor.unsaved) eng::log::info_to(kLog, "map editor: closed with unsaved changes (they stay for this match)");
@@ -1265,10 +1266,15 @@ void MapEditorPlugin::build(eng::App& app) {
                    map_editor_guides, map_editor_thumbnail_models, actors::actor_idle_update})
       .chain()
       .after(map_editor_input_context)
+      // An edit's navigation reset comes in the next frame, as the bots'
+      // knowledge step of this frame has already run.
+      .after(bots::BotSet::Knowledge)
       .before(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
       .writes<combat::MapEditorOpen>()
-      .in_set(state::Phase::Input);
+      .writes<bots::LayoutChanged>()
+      .in_set(state::Phase::Input)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace map_editor

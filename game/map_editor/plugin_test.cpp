@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -90,7 +91,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
 
   // Opening and closing after an edit asks the bots to rebuild and applies
   // the spawn points again without duplicating them.
-  bots::layout_changed().store(false);
+  w.insert_resource(bots::LayoutChanged{});
   map_editor_toggle(w, true, 1.0f);
   EXPECT_TRUE(combat::map_editor_open(w));
   {
@@ -100,7 +101,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
     map_editor_history_step(editor, objects, true, 1.0f);  // the undo counts as an edit
   }
   map_editor_toggle(w, false, 2.0f);
-  EXPECT_TRUE(bots::layout_changed().exchange(false));
+  EXPECT_TRUE(std::exchange(w.resource_mut<bots::LayoutChanged>().changed, false));
   app.update();
   EXPECT_EQ(w.resource<world::MapInfo>().spawn_points.size(), 5u);
   EXPECT_EQ(placed_count(w), 2u);  // the undo respawned the list without the effect

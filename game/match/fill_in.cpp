@@ -7,6 +7,7 @@
 #include "game/bots/lab.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/match_config.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/match/brain.hpp"
@@ -51,7 +52,7 @@ void netplay_fill_in_bots(eng::World& world) {
     if (!name) continue;
     names.push_back(*name);
     const combat::SpawnPlace place =
-        combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, positions),
+        combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), positions),
                                                                    state::match_random(world)));
     const eng::Entity pawn = combat::spawn_pawn(commands, *name, team, place);
     const float s = rng.range(-0.8f, 0.8f);

@@ -199,14 +199,13 @@ void match_setup(eng::World& world) {
   else if (config.mode == kSearchDestroy || config.mode == kSabotage)
     time_limit = std::numeric_limits<float>::infinity();
   state::start_match_random(world);
-  combat::set_match_mode(config.mode);
+  world.insert_resource(combat::MatchRules{config.mode, config.hardcore});
   // Every match starts with the Allies attacking in search and destroy: the
   // last match's side switch must not place this match's first spawns.
   combat::set_sd_attacking_side(0);
   world.insert_resource(combat::RespawnHolds{});
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
-  combat::set_match_hardcore(config.hardcore);
   if (config.hardcore) eng::log::info("match: hardcore");
   world.insert_resource(MatchMode{config.mode});
 
@@ -222,7 +221,7 @@ void match_setup(eng::World& world) {
   const std::vector<content::SpawnPoint>& points = map ? map->spawn_points : no_points;
   std::vector<glm::vec3> taken;
   combat::SpawnPlace spawn =
-      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, taken),
+      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, config.mode, taken),
                                                               state::match_random(world)));
   if (auto text = base::env_text("TARNWICK_SPAWN"))
     if (auto place = parse_spawn_override(*text)) spawn = *place;
@@ -238,14 +237,14 @@ void match_setup(eng::World& world) {
 
   eng::Commands commands = world.commands();
   if (!world.has_resource<SpectatorMode>() && !world.has_resource<state::SpectateRequest>()) {
-    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
     std::vector<std::string> teams;
     for (std::size_t i = 0; i < players; ++i) {
       const Team team = local_slot_team(i, config.local_team, slot_teams);
       combat::SpawnPlace place = spawn;
       if (i > 0) {
-        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, taken),
+        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, config.mode, taken),
                                                                      state::match_random(world)));
         taken.emplace_back(place[0], place[1], place[2]);
       }
@@ -396,7 +395,7 @@ void publish_match_view(eng::World& world) {
     return;
   }
   world.set_resource_if_changed(
-      killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore()});
+      killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore(world)});
 }
 
 void TdmPlugin::build(eng::App& app) {
@@ -406,13 +405,14 @@ void TdmPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, publish_match_view)
       .in_set(state::Phase::React)
       .before(killcam::killcam_flow)
-      .reads<tdm::MatchState>()
+      .reads<combat::MatchRules, tdm::MatchState>()
       .writes<killcam::MatchView>();
   session::add_match_resources<MatchState, MatchMode, combat::MatchStart, combat::MatchDecided>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .reads<splitscreen::LocalPlayers>()
-      .writes<combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>();
+      .writes<combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)
@@ -437,7 +437,8 @@ void TdmPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, netplay_fill_in_bots)
       .in_set(state::Phase::Input)
       .run_if(modes::in_match)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)

@@ -360,9 +360,10 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
 // A match in a small world: 125 ms frames, the match rules over combat.
 struct Match {
   eng::App app;
-  // `locals`: the local players of split screen the world starts with.
+  // `locals`: the local players of split screen the world starts with,
+  // `local_players` their number.
   explicit Match(std::uint8_t mode, std::uint32_t score_limit, const char* time_limit_env = nullptr,
-                 const splitscreen::LocalPlayers* locals = nullptr) {
+                 const splitscreen::LocalPlayers* locals = nullptr, std::uint32_t local_players = 1) {
     if (time_limit_env) ::setenv("TARNWICK_TIMELIMIT", time_limit_env, 1);
     else ::unsetenv("TARNWICK_TIMELIMIT");
     ::unsetenv("TARNWICK_DUMMY_AT");
@@ -379,13 +380,13 @@ struct Match {
     config.enemy_bots = {"Dask"};
     app.insert_resource(config);
     if (locals) app.insert_resource(*locals);
+    app.insert_resource(splitscreen::LocalPlayerCount{local_players});
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<TdmPlugin>();
     app.update();
     ::unsetenv("TARNWICK_TIMELIMIT");
   }
-  ~Match() { combat::set_match_mode(0); }
   eng::World& world() { return app.world(); }
   eng::Entity named(std::string_view name) {
     for (auto [e, p] : world().query<const combat::Pawn>())
@@ -409,7 +410,7 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
   EXPECT_EQ(m.state().outcome, kRunning);
-  EXPECT_EQ(combat::match_mode(), kWar);
+  EXPECT_EQ(combat::match_mode(m.world()), kWar);
   // The start time is this match's: another world of the program has none,
   // and it goes with the match's other resources when the match is left.
   ASSERT_TRUE(combat::match_start_time(m.world()));
@@ -467,11 +468,9 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
     EXPECT_EQ(local_slot_team(c.slot, Team::Allies, c.teams), c.team) << c.slot;
 
   eng::log::Capture log;
-  splitscreen::set_local_player_count(3);
   splitscreen::LocalPlayers locals;
   locals.teams = {0, 1};
-  Match m(kWar, 75, nullptr, &locals);
-  splitscreen::set_local_player_count(1);
+  Match m(kWar, 75, nullptr, &locals, 3);
   EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);
@@ -671,7 +670,6 @@ std::string seeded_match_setup(const char* seed) {
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& l : lines) out += l + "\n";
-    combat::set_match_mode(0);
   }
   EXPECT_TRUE(log.contains(fmt::format("match: seed {}", seed))) << "the seed is logged so the match can be replayed";
   ::unsetenv("TARNWICK_SEED");

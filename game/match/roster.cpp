@@ -11,6 +11,7 @@
 #include "game/bots/draws.hpp"
 #include "game/bots/lab.hpp"
 #include "game/bots/persona/lobby.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
@@ -90,7 +91,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
     if (!base::env_present("TARNWICK_SIM")) rating = bots::lobby::human_rating_read();
     human[mine] = rating.value_or(config.bot_skill);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
-    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);
     for (std::size_t i = 1; i < players; ++i)
       if (local_slot_team(i, config.local_team, slot_teams) != config.local_team) human[1 - mine] = config.bot_skill;
   }
@@ -102,7 +103,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
     const std::vector<std::string>& roster = t == 0 ? rosters.allies : rosters.axis;
     const std::vector<float> spread = spread_values(roster.size(), rng);
     for (std::size_t k = 0; k < roster.size(); ++k) {
-      const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, taken), random);
+      const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), taken), random);
       const combat::SpawnPlace place = combat::spawn_place(chosen);
       const glm::vec3 at(place[0], place[1], place[2]);
       taken.push_back(at);

@@ -2,7 +2,6 @@
 // The match features' process-wide flags. Each is one value for the whole
 // program by the game's own definition, written by one feature and read by
 // others (several by the UI and the HUD); the rest of their state is ECS data.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,9 +39,3 @@ void set_hud_hidden_by_script(bool on);
 std::optional<std::string> campaign_title();
 void set_campaign_title(std::optional<std::string> title);
 }  // namespace campaign
-
-namespace bots {
-// Raised (stored true) by the map editor when the placed objects changed;
-// taken (swapped to false) by the bots' navigation reset.
-std::atomic<bool>& layout_changed();
-}  // namespace bots

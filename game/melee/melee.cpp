@@ -148,7 +148,7 @@ void melee_attack(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   const float k = 1.0f - std::pow(0.6f, 60.0f * time.delta_secs());
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* content = world.try_resource<content::Content>();
   auto& sounds = world.local<SoundCache>();
@@ -283,7 +283,8 @@ void MeleePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, melee_attack)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace melee

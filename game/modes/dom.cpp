@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
@@ -123,7 +124,7 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
 
 void dom_spawn_objects(eng::World& world) {
   reset_objectives(world.resource_mut<Objectives>());
-  if (combat::match_mode() != tdm::kDomination) return;
+  if (combat::match_mode(world) != tdm::kDomination) return;
   const MapEntities map = map_entities_of(world);
   std::vector<Flag> flags = dom_flags_from_entities(map.entities);
   eng::log::info("dom: flags {}", flags.size());
@@ -250,13 +251,15 @@ void DomPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
-      .after(tdm::match_setup);
+      .after(tdm::match_setup)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_dom)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace modes::dom

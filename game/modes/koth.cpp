@@ -207,7 +207,7 @@ void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
 }
 
 void koth_setup(eng::World& world) {
-  if (combat::match_mode() != tdm::kHeadquarters) return;
+  if (combat::match_mode(world) != tdm::kHeadquarters) return;
   const MapEntities map = map_entities_of(world);
   std::vector<HqSite> sites = hq_sites_from_entities(map.entities, map.brush_bounds);
   eng::log::info("koth: {} HQ spots", sites.size());
@@ -320,7 +320,8 @@ void KothPlugin::build(eng::App& app) {
   session::add_match_resources<KothState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
-  app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup);
+  app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .in_set(state::Phase::Simulate)
       .chain()
@@ -328,12 +329,14 @@ void KothPlugin::build(eng::App& app) {
       .after(sd::sd_bomb)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
       .writes<combat::RespawnHolds>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
       .after(koth_respawn_hold)
       .run_if(mode_is_koth)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace modes::koth

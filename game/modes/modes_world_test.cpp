@@ -65,7 +65,6 @@ struct ModeMatch {
     app.update();
   }
   ~ModeMatch() {
-    combat::set_match_mode(0);
     combat::set_sd_attacking_side(0);
   }
   eng::World& world() { return app.world(); }

@@ -25,10 +25,10 @@
 
 namespace modes {
 
-bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode() == 2; }
-bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode() == 3; }
-bool mode_is_koth(const eng::World& world) { return in_match(world) && combat::match_mode() == 4; }
-bool mode_is_sab(const eng::World& world) { return in_match(world) && combat::match_mode() == 5; }
+bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 2; }
+bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 3; }
+bool mode_is_koth(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 4; }
+bool mode_is_sab(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 5; }
 
 void use_blocks_movement(eng::World& world) {
   const auto* objectives = world.try_resource<Objectives>();

@@ -134,7 +134,7 @@ void sab_start_round(eng::World& world, float now) {
 }
 
 void sab_spawn_objects(eng::World& world) {
-  if (combat::match_mode() != tdm::kSabotage) return;
+  if (combat::match_mode(world) != tdm::kSabotage) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
   std::vector<BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
@@ -280,13 +280,15 @@ void SabPlugin::build(eng::App& app) {
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
-      .after(dom::dom_spawn_objects);
+      .after(dom::dom_spawn_objects)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
@@ -295,13 +297,15 @@ void SabPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
       .reads<killcam::KillcamBusy>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, sab_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sab_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace modes::sab

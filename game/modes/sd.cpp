@@ -152,7 +152,7 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
 }
 
 void sd_spawn_objects(eng::World& world) {
-  if (combat::match_mode() != tdm::kSearchDestroy) return;
+  if (combat::match_mode(world) != tdm::kSearchDestroy) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
   std::vector<BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
@@ -298,14 +298,16 @@ void SdPlugin::build(eng::App& app) {
       .writes<modes::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
-      .after(dom::dom_spawn_objects);
+      .after(dom::dom_spawn_objects)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
       .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .in_set(state::Phase::Simulate)
       .chain()
@@ -313,7 +315,8 @@ void SdPlugin::build(eng::App& app) {
       .after(loadout::LoadoutSet::Chain)
       .run_if(mode_is_sd)
       .writes<combat::RespawnHolds>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sd_rounds)
       .in_set(state::Phase::Simulate)
@@ -322,13 +325,15 @@ void SdPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
       .reads<killcam::KillcamBusy>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, sd_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sd_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace modes::sd

@@ -375,7 +375,7 @@ void spawn_remote_players(eng::World& world) {
       const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
       place = {at.x, at.y, at.z, 0.0f};
     } else {
-      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, occupied),
+      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), occupied),
                                                                        state::match_random(world)));
     }
     occupied.emplace_back(place[0], place[1], place[2]);
@@ -698,7 +698,7 @@ void send_guest_inputs(eng::World& world) {
     prediction.weapon_slot_seen = slot_now;
   }
   if (!(local->buttons & button::kCoverTap) &&
-      cover::cover_autokey_due(now, prompt, world.resource_mut<GuestState>().last_cover_autokey))
+      cover::cover_autokey_due(now, cover::cover_enabled(world), prompt, world.resource_mut<GuestState>().last_cover_autokey))
     local->buttons |= button::kCoverTap;
   local->render_tick = world.resource<GuestState>().clock.render_tick;
   auto packet = sample_guest_input(prediction, *local, now, dt);
@@ -1076,7 +1076,8 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .before(player::InputSet::Read)
       .run_if(host)
-      .reads<combat::RespawnHolds>();
+      .reads<combat::RespawnHolds>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::ApplyRemote)
@@ -1132,7 +1133,8 @@ void NetplayPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .after(guest_message_loop)
       .before(movement::MovementSet::Move)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)

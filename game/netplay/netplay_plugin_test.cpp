@@ -1041,12 +1041,6 @@ TEST(NetMatch, TheHostsCourierCrateAndSentryAreMirroredOnTheGuest) {
 namespace netplay {
 namespace {
 
-struct CoverMode {
-  std::uint8_t before = combat::match_mode();
-  CoverMode() { combat::set_match_mode(6); }
-  ~CoverMode() { combat::set_match_mode(before); }
-};
-
 TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
   struct Case {
     const char* name;
@@ -1078,9 +1072,10 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
     bool press_x, autokey;
   };
   for (const Case c : {Case{"the X key", true, false}, Case{"the automatic key", false, true}}) {
-    CoverMode mode;
     NetMatch m;
     Game& guest = *m.guests[0];
+    // Both games play the third-person mode, where cover is on.
+    for (Game* g : {m.host.get(), &guest}) g->world().insert_resource(combat::MatchRules{6, false});
     guest.world().insert(guest.me, splitscreen::PlayerInput{});
     m.frames(3);
     auto remote = m.remote_pawn(1);

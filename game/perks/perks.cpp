@@ -139,7 +139,7 @@ void last_stand_test_run(eng::World& world) {
       const auto* mine = world.get<combat::Pawn>(*me);
       std::optional<eng::Entity> attacker;
       for (auto [e, pawn] : world.query<combat::Pawn>())
-        if (e != *me && !attacker && !combat::same_side(*mine, pawn, combat::match_mode())) attacker = e;
+        if (e != *me && !attacker && !combat::same_side(*mine, pawn, combat::match_mode(world))) attacker = e;
       world.send(combat::Damage{*me, "AK-47", attacker, 150.0f, combat::HitLocation::Torso});
       phase = 1;
       break;
@@ -170,7 +170,8 @@ void PerksPlugin::build(eng::App& app) {
     app.world().insert_resource(LastStandTest{base::env_text("TARNWICK_LASTSTANDTEST").value_or(std::string()), true});
     app.add_systems(eng::Update, last_stand_test_run)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input);
+        .in_set(state::Phase::Input)
+        .reads<combat::MatchRules>();
   }
   install_last_stand_rule(app.world());
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})

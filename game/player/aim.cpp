@@ -49,7 +49,7 @@ std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera
   if (body_camera) return {80.0f, 75.0f};
   const float f = player::player_fov(world);
   const bool scaling = settings_apply::applied_settings(world).ads_fov_scaled;
-  const bool single = splitscreen::local_player_count() < 2;
+  const bool single = splitscreen::local_player_count(world) < 2;
   const bool lens = scope_lens_on(world), three_d = scope_3d_on(world);
   const bool overlay = record && record->overlay.has_value();
   if (overlay && (lens || three_d) && single) return {f, 55.0f};
@@ -121,7 +121,7 @@ std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera
   const bool styled = scope_lens_on(world) || scope_3d_on(world);
   const auto [b0, z0] = ads_fov_target(world, body_camera, record);
   float current;
-  if (!overlay || !styled || body_camera || splitscreen::local_player_count() > 1) {
+  if (!overlay || !styled || body_camera || splitscreen::local_player_count(world) > 1) {
     current = blended_fov(b0, z0, state, laser_tune_zoom());
   } else {
     const float f = player::player_fov(world);

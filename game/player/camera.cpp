@@ -132,10 +132,10 @@ void update_player_camera(eng::World& world) {
   const auto* hold = world.try_resource<CameraHold>();
   const bool held_camera = hold && hold->held;
   const bool body_camera = bodycam::bodycam_style(world);
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* role = world.try_resource<NetRole>();
   const bool guest = role && role->guest;
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
 
   // Slots' cameras.
   std::array<std::optional<eng::Entity>, 4> world_cams{}, vm_cams{};

@@ -186,7 +186,7 @@ void player_input(eng::World& world) {
   if (!(world.resource<StanceToggle>() == toggles)) world.resource_mut<StanceToggle>() = toggles;
 }
 
-void press_first_slot_fire(eng::World& world, bool (*press)()) {
+void press_first_slot_fire(eng::World& world, const std::function<bool()>& press) {
   for (auto [e, slot, input, tf, mover, view, ws, move, weapon] :
        world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput, const eng::Transform,
                    const movement::Mover, const movement::ViewAngles, const weapons::WeaponState,

@@ -5,6 +5,7 @@
 // leans the player round the edge of a wall while aiming at it.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <glm/vec3.hpp>
 
@@ -57,6 +58,6 @@ void player_input(eng::World& world);
 // For a developer driver's own system in InputSet::Read after player_input:
 // the first slot's pawn, while its input counts, fires when `press` says so
 // (asked once a frame for that pawn).
-void press_first_slot_fire(eng::World& world, bool (*press)());
+void press_first_slot_fire(eng::World& world, const std::function<bool()>& press);
 
 }  // namespace player

@@ -13,6 +13,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/viewer.hpp"
 #include "game/movement/movement.hpp"
@@ -134,7 +135,7 @@ void spawn_player_cameras(eng::World& world) {
 
   const std::vector<glm::vec2> curve = exposure_compensation_curve(tune::get(tunable::kExpSlope));
   if (curve.size() != 7) base::panic("exposure compensation curve");
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   std::optional<eng::ImageRef> sky;
   if (const auto* cube = world.try_resource<world::MapSkyCube>()) sky = eng::ImageRef(cube->texture);
   const auto& applied = settings_apply::applied_settings(world);
@@ -201,7 +202,7 @@ void spawn_player_cameras(eng::World& world) {
 }
 
 void split_viewports(eng::World& world) {
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   if (players < 2) return;
   glm::uvec2 size{0, 0};
   bool found = false;
@@ -260,7 +261,8 @@ void PlayerPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)
       .in_set(MatchStartSet::Spawn)
       .after(world::spawn_map_camera)
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
       .in_set(state::Phase::Input);
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
@@ -270,13 +272,16 @@ void PlayerPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   if (base::env_present("TARNWICK_LEANTEST"))
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)

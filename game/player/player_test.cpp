@@ -29,8 +29,8 @@ struct Spawned {
 };
 
 Spawned spawn_for(std::uint32_t players) {
-  splitscreen::set_local_player_count(players);
   eng::World world;
+  world.insert_resource(splitscreen::LocalPlayerCount{players});
   spawn_player_cameras(world);
   world.apply_commands();
   Spawned s;
@@ -55,7 +55,6 @@ Spawned spawn_for(std::uint32_t players) {
   std::sort(s.world_orders.begin(), s.world_orders.end());
   std::sort(s.vm_orders.begin(), s.vm_orders.end());
   std::sort(s.vm_layers.begin(), s.vm_layers.end());
-  splitscreen::set_local_player_count(1);
   return s;
 }
 
@@ -88,8 +87,8 @@ TEST(PlayerCameras, FourLocalPlayers) {
 // +y face. The water and the ocean read this rotation from the camera.
 TEST(PlayerCameras, TheSkyIsTurnedIntoTheCubesAxes) {
   for (std::uint32_t players : {1u, 3u}) {
-    splitscreen::set_local_player_count(players);
     eng::World world;
+    world.insert_resource(splitscreen::LocalPlayerCount{players});
     spawn_player_cameras(world);
     world.apply_commands();
     std::size_t skies = 0;
@@ -107,7 +106,6 @@ TEST(PlayerCameras, TheSkyIsTurnedIntoTheCubesAxes) {
     }
     EXPECT_EQ(skies, players);
   }
-  splitscreen::set_local_player_count(1);
 }
 
 TEST(PlayerCameras, AMapCameraGivesWay) {

@@ -3,14 +3,13 @@
 // data. A folder below the player that keeps such a value declares it
 // itself (the player's folder sits above it), and this list includes it.
 //
-// Not yet ECS data (written by one system, read by others, some of them
-// without a world, such as combat::max_health and the renderer's settings):
-// - combat's match rules (mode number, hardcore, search and destroy's
-//   attacking side): game/combat/match_rules.hpp;
-// - the number of local players: game/splitscreen/local_player_count.hpp.
+// Not yet ECS data (written by one system, read by others):
+// - search and destroy's attacking side: game/combat/match_rules.hpp.
 //
-// The scope style, the laptop screen's being on, the fly camera's flight and
-// the field-of-view override are resources (game/player/scope_style.hpp,
+// The match's mode and hardcore flag, the number of local players, the
+// scope style, the laptop screen's being on, the fly camera's flight and
+// the field-of-view override are resources (combat::MatchRules,
+// splitscreen::LocalPlayerCount, game/player/scope_style.hpp,
 // flycam::Flycam, game/player/fov_override.hpp).
 #include <cstdint>
 

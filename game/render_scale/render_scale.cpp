@@ -46,10 +46,10 @@ std::optional<std::string> env_upscaler() { return base::env_text("TARNWICK_UPSC
 
 void apply_render_scale(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   const auto env = env_upscaler();
   const std::optional<float> share =
-      stretch_share_of(upscaler_choice(s), view(env), settings_apply::setting_f32(s, "r_renderscale"), players);
+      stretch_share_of(upscaler_choice(s, players), view(env), settings_apply::setting_f32(s, "r_renderscale"), players);
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
     const RenderScale* held = world.get<RenderScale>(e);
@@ -81,8 +81,8 @@ void retarget_main_cameras(eng::World& world, const eng::Handle<eng::Image>* ima
 
 void apply_upscaler(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
-  const UpscalerChoice choice = upscaler_choice(s);
-  const bool on = choice.enabled && splitscreen::local_player_count() < 2;
+  const UpscalerChoice choice = upscaler_choice(s, splitscreen::local_player_count(world));
+  const bool on = choice.enabled && splitscreen::local_player_count(world) < 2;
   auto cmds = world.commands();
   if (!on) {
     if (!world.try_resource<LowRes>()) return;
@@ -121,7 +121,7 @@ void apply_upscaler(eng::World& world) {
   // The main cameras take the view-model camera's SMAA preset, unless asked not to or under TAA.
   std::optional<eng::SmaaPreset> preset;
   const auto upscale_aa = base::env_text("TARNWICK_UPSCALE_AA");
-  if (!(upscale_aa && *upscale_aa == "0") && !aa_mode(s))
+  if (!(upscale_aa && *upscale_aa == "0") && !aa_mode(s, splitscreen::local_player_count(world)))
     for (auto [e, smaa] : world.query<const eng::Smaa>(eng::With<player::ViewModelCamera>{})) {
       preset = smaa.preset;
       break;
@@ -188,9 +188,9 @@ bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, s
   return mode == "taa" && local_players < 2;
 }
 
-bool aa_mode(const settings::Settings& s) {
+bool aa_mode(const settings::Settings& s, std::uint32_t local_players) {
   const auto env = base::env_text("TARNWICK_AA");
-  return aa_mode_of(view(env), settings_apply::setting_text(s, "r_aa"), splitscreen::local_player_count());
+  return aa_mode_of(view(env), settings_apply::setting_text(s, "r_aa"), local_players);
 }
 
 float render_scale_share(float r_renderscale) {
@@ -209,12 +209,12 @@ UpscalerChoice upscaler_choice_of(std::optional<std::string_view> upscaler, bool
   return {};
 }
 
-UpscalerChoice upscaler_choice(const settings::Settings& s) {
+UpscalerChoice upscaler_choice(const settings::Settings& s, std::uint32_t local_players) {
   const auto env = env_upscaler();
   std::optional<std::string_view> text = view(env);
   if (!text)
     if (const std::string* stored = s.find("r_upscaler")) text = *stored;
-  return upscaler_choice_of(text, aa_mode(s), settings_apply::setting_f32(s, "r_renderscale"));
+  return upscaler_choice_of(text, aa_mode(s, local_players), settings_apply::setting_f32(s, "r_renderscale"));
 }
 
 std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,
@@ -238,7 +238,8 @@ void RenderScalePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_render_scale, apply_upscaler})
       .run_if(has_settings)
       .in_set(state::Phase::Present)
-      .reads<render_scale::LowRes, render_scale::RenderScale, settings::Settings>();
+      .reads<render_scale::LowRes, render_scale::RenderScale, settings::Settings>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, apply_engine_scale)
       .run_if(has_settings)
       .in_set(state::Phase::Present)

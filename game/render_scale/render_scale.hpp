@@ -64,7 +64,7 @@ void set_low_res_record(const LowResRecord& r);
 // Temporal anti-aliasing is the mode: the text (TARNWICK_AA when set to
 // valid text, else r_aa) is exactly "taa" and fewer than two players play.
 bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players);
-bool aa_mode(const settings::Settings& s);
+bool aa_mode(const settings::Settings& s, std::uint32_t local_players);
 
 // clamp(r_renderscale / 100, 0.5, 1); unreadable text counts as 0.
 float render_scale_share(float r_renderscale);
@@ -72,7 +72,7 @@ float render_scale_share(float r_renderscale);
 // The choice from the upscaler text (TARNWICK_UPSCALER, else r_upscaler;
 // none when neither), the anti-aliasing mode and r_renderscale as a number.
 UpscalerChoice upscaler_choice_of(std::optional<std::string_view> upscaler, bool aa, float r_renderscale);
-UpscalerChoice upscaler_choice(const settings::Settings& s);
+UpscalerChoice upscaler_choice(const settings::Settings& s, std::uint32_t local_players);
 
 // The plain stretch's share, or none when it is off.
 std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,

@@ -128,7 +128,6 @@ struct Rig {
     main = w().spawn(player::MainCamera{}, eng::Camera{}, eng::GlobalTransform{});
     gun = w().spawn(player::ViewModelCamera{}, eng::Camera{}, eng::Smaa{eng::SmaaPreset::High});
   }
-  ~Rig() { splitscreen::set_local_player_count(1); }
   eng::World& w() { return app.world(); }
   void set(const char* k, const char* v) { w().resource_mut<settings::Settings>().values.insert_or_assign(k, v); }
   void move_to(glm::vec3 p) { w().get_mut<eng::GlobalTransform>(main)->matrix[3] = glm::vec4(p, 1); }
@@ -208,7 +207,7 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   rig.w().get_mut<eng::Window>(rig.window)->size = {1920, 1080};
 
   // Two local players: everything from the upscaler is undone on the first frame.
-  splitscreen::set_local_player_count(2);
+  rig.w().insert_resource(splitscreen::LocalPlayerCount{2});
   rig.app.update();
   EXPECT_FALSE(rig.w().try_resource<LowRes>());
   EXPECT_EQ(low_res_record(), (LowResRecord{false, 960, 540}));
@@ -219,7 +218,7 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   EXPECT_FALSE(rig.w().has<eng::RenderScale>(rig.main));
   EXPECT_FALSE(rig.w().has<RenderScale>(rig.main));
   EXPECT_FALSE(rig.w().has<eng::Smaa>(rig.main));
-  splitscreen::set_local_player_count(1);
+  rig.w().insert_resource(splitscreen::LocalPlayerCount{1});
 
   // The environment overrides: the stretch at 2/3 whatever the setting says.
   rig.set("r_upscaler", "off");
@@ -281,7 +280,7 @@ TEST(TaaTuning, ValuesOnTheCameras) {
   EXPECT_FALSE(rig.w().has<eng::ContrastAdaptiveSharpening>(rig.gun));
 
   // Two players: TAA and what came with it go, shadow filtering back to Gaussian.
-  splitscreen::set_local_player_count(2);
+  rig.w().insert_resource(splitscreen::LocalPlayerCount{2});
   rig.app.update();
   EXPECT_FALSE(rig.w().has<eng::TemporalAntiAliasing>(rig.main));
   EXPECT_FALSE(rig.w().has<taa::MipBias>(rig.main));

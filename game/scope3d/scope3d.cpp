@@ -35,7 +35,7 @@ namespace {
 
 constexpr float kDeg = 0.017453292f;
 
-bool active_now(const eng::World& world) { return scope_3d_on(world) && splitscreen::local_player_count() < 2; }
+bool active_now(const eng::World& world) { return scope_3d_on(world) && splitscreen::local_player_count(world) < 2; }
 
 // The held weapon of the single local player; none with none or several.
 const weapons::WeaponState* local_weapon_state(const eng::World& world) {
@@ -416,12 +416,14 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ui::scope3d

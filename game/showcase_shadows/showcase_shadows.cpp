@@ -57,7 +57,7 @@ Gate gate_of(const eng::World& world) {
     if (!text.empty()) g.r_shadows = text;
   }
   g.all_maps = tune::get(tunable::kShadowsAllMaps);
-  g.local_players = splitscreen::local_player_count();
+  g.local_players = splitscreen::local_player_count(world);
   return g;
 }
 
@@ -317,7 +317,8 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
-      .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>();
+      .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace showcase_shadows

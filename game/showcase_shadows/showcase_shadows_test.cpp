@@ -165,7 +165,6 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   testing::ScopedEnv vis("TARNWICK_LAMPVIS", nullptr);
   testing::ScopedEnv debug("TARNWICK_LAMPDEBUG", nullptr);
   state::set_current_map("mp_saltmarsh");
-  splitscreen::set_local_player_count(1);
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
   app.add_plugin<eng::TransformPlugin>();
@@ -214,14 +213,13 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   ASSERT_NE(w.get<eng::ContactShadows>(cam), nullptr);
   EXPECT_FLOAT_EQ(w.get<eng::ContactShadows>(cam)->length, 0.35f);
 
-  splitscreen::set_local_player_count(2);
+  w.insert_resource(splitscreen::LocalPlayerCount{2});
   for (int i = 0; i < 5; ++i) app.update();
   lights = lamp_lights();
   ASSERT_EQ(lights.size(), 1u) << "kept for reuse";
   EXPECT_FALSE(lights[0].first.lamp);
   EXPECT_EQ(lights[0].second, eng::Visibility::Hidden);
   EXPECT_EQ(w.get<eng::ContactShadows>(cam), nullptr);
-  splitscreen::set_local_player_count(1);
   state::set_current_map("");
 }
 
@@ -231,7 +229,6 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
 TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   state::set_current_map("mp_nowhere");  // no showcase row
-  splitscreen::set_local_player_count(1);
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin<ShowcaseShadowsPlugin>();

@@ -366,7 +366,7 @@ void breathing_sounds(eng::World& world) {
     return;
   }
   const float now = now_of(world);
-  const auto [low, calm] = breathing_thresholds(combat::match_hardcore());
+  const auto [low, calm] = breathing_thresholds(combat::match_hardcore(world));
   if (health->hp < low) {
     if (now >= st.next_hurt) {
       sfx.play("breathing_hurt");
@@ -499,7 +499,8 @@ void register_events(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings>()
+      .reads<combat::MatchRules>();
 }
 }  // namespace
 

@@ -402,7 +402,7 @@ TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
     return names;
   };
   using V = std::vector<std::string>;
-  combat::set_match_hardcore(true);
+  app.world().insert_resource(combat::MatchRules{0, true});
   EXPECT_EQ(frame(20), V{});  // above 15 in hardcore
   EXPECT_EQ(frame(14), V{"breathing_hurt"});
   advance(app, 1000);
@@ -411,7 +411,7 @@ TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
   EXPECT_EQ(frame(14), V{"breathing_hurt"});
   EXPECT_EQ(frame(29), V{});
   EXPECT_EQ(frame(30), V{"breathing_better"});
-  combat::set_match_hardcore(false);
+  app.world().insert_resource(combat::MatchRules{0, false});
   EXPECT_EQ(frame(49), V{});  // hurt again, but the last hurt breath was just now
   advance(app, 1800);
   EXPECT_EQ(frame(49), V{"breathing_hurt"});

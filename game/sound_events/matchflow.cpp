@@ -258,7 +258,7 @@ void time_announcer(eng::World& world) {
   const tdm::MatchState& m = *in->match;
   // A match without a time limit counts as 0 seconds left.
   const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
-  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, own > other, combat::match_hardcore(),
+  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, own > other, combat::match_hardcore(world),
                                      m.outcome != tdm::kRunning);
   auto& sfx = world.resource_mut<Sfx>();
   if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
@@ -393,6 +393,7 @@ void register_matchflow(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
 }
 }  // namespace audio

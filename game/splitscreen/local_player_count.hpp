@@ -1,12 +1,23 @@
 #pragma once
-// The number of local players (split-screen slots), process-wide: 1 to 4,
-// 1 outside split screen. Kept by the split-screen systems, read by the
-// renderer's settings, the cameras and the match set-up, some of them
-// without a world.
+// The number of local players (split-screen slots) of the world's match.
 #include <cstdint>
 
+namespace eng {
+class World;
+}
+
 namespace splitscreen {
-std::uint32_t local_player_count();
-// Clamps to 1..4.
-void set_local_player_count(std::uint32_t n);
+
+// Resource: the number of local players, 1 to 4 (1 outside split screen and
+// for a spectator). Made by the split-screen plugin; written as a match
+// starts (from the local players' devices) and back to 1 as it ends. Read
+// by the renderer's settings, the cameras, the HUD, the menus and the match
+// set-up.
+struct LocalPlayerCount {
+  std::uint32_t count = 1;
+};
+
+// The world's count; 1 while the world has none.
+std::uint32_t local_player_count(const eng::World& world);
+
 }  // namespace splitscreen

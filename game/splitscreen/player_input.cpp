@@ -16,17 +16,16 @@
 #include "game/state/phase.hpp"
 
 namespace splitscreen {
-namespace {
-std::atomic<std::uint32_t> g_local_players{1};
-}  // namespace
 
 std::vector<std::uint8_t> slot_teams(const eng::World& world) {
   const auto* players = world.try_resource<LocalPlayers>();
   return players ? players->teams : std::vector<std::uint8_t>{};
 }
 
-std::uint32_t local_player_count() { return g_local_players.load(std::memory_order_relaxed); }
-void set_local_player_count(std::uint32_t n) { g_local_players.store(std::clamp(n, 1u, 4u), std::memory_order_relaxed); }
+std::uint32_t local_player_count(const eng::World& world) {
+  const auto* count = world.try_resource<LocalPlayerCount>();
+  return count ? count->count : 1;
+}
 
 void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad) {
   input.pad = pad;
@@ -68,7 +67,7 @@ void gather_player_input(eng::World& world) {
   const InputContext no_context;
   const auto* found_context = world.try_resource<InputContext>();
   const InputContext& context = found_context ? *found_context : no_context;
-  const std::uint32_t count = local_player_count();
+  const std::uint32_t count = local_player_count(world);
   const bool grabbed = cursor_taken(world);
   const bool flycam = context.flycam_flying;
 
@@ -143,7 +142,8 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .in_set(InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame))
       .reads<LocalPlayers>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace splitscreen

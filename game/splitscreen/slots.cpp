@@ -57,10 +57,10 @@ void update_local_count(eng::World& world) {
   const auto* players = world.try_resource<LocalPlayers>();
   const bool spectating = world.has_resource<state::SpectateRequest>();
   const std::uint32_t n = local_count_of(players ? players->devices.size() : 0, spectating);
-  set_local_player_count(n);
+  world.insert_resource(LocalPlayerCount{n});
 }
 
-void reset_local_count(eng::World&) { set_local_player_count(1); }
+void reset_local_count(eng::World& world) { world.insert_resource(LocalPlayerCount{1}); }
 
 void assign_slot_pads(eng::World& world) {
   const auto* players = world.try_resource<LocalPlayers>();
@@ -111,16 +111,18 @@ LocalPlayers players_of(const state::SplitscreenDevices* start) {
   return p;
 }
 
-bool split(const eng::World&) { return local_player_count() > 1; }
+bool split(const eng::World& world) { return local_player_count(world) > 1; }
 
 }  // namespace
 
 void SplitscreenPlugin::build(eng::App& app) {
   app.insert_resource(players_of(app.world().try_resource<state::SplitscreenDevices>()));
+  app.init_resource<LocalPlayerCount>();
   app.add_systems(eng::OnEnter(GameState::InGame), update_local_count)
       .in_set(MatchStartSet::Content)
-      .reads<LocalPlayers>();
-  app.add_systems(eng::OnExit(GameState::InGame), reset_local_count);
+      .reads<LocalPlayers>()
+      .writes<LocalPlayerCount>();
+  app.add_systems(eng::OnExit(GameState::InGame), reset_local_count).writes<LocalPlayerCount>();
   app.add_systems(eng::PreUpdate, assign_slot_pads)
       .after(gamepad::PadSet::Update)
       .writes<LocalPlayers>()
@@ -128,7 +130,8 @@ void SplitscreenPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace splitscreen

@@ -99,7 +99,7 @@ struct Rig {
   eng::World world;
   eng::Entity pad_entity, p0, p1;
   Rig() {
-    set_local_player_count(2);
+    world.insert_resource(LocalPlayerCount{2});
     world.insert_resource(eng::Time{});
     world.insert_resource(eng::State<GameState>(GameState::InGame));
     world.insert_resource(gamepad::PadSettings{});
@@ -113,7 +113,6 @@ struct Rig {
     p0 = world.spawn(LocalSlot{0}, PlayerInput{});
     p1 = world.spawn(LocalSlot{1}, PlayerInput{});
   }
-  ~Rig() { set_local_player_count(1); }
   void frame() {
     world.run_system(gamepad::update_slot_pads);
     world.run_system(gather_player_input);
@@ -201,7 +200,6 @@ TEST(SplitInput, TheSinglePlayerTakesTheContextsFilters) {
       {"the hub, in a training area", {true, false, true}, false, true, true},
       {"the hub with the map editor open", {true, true, false}, false, false, false},
   };
-  set_local_player_count(1);
   for (const Case& c : cases) {
     eng::World w;
     w.insert_resource(eng::State<GameState>(GameState::InGame));

@@ -31,7 +31,7 @@ bool showcase_active(const eng::World&) { return atmos::climate::climate_showcas
 // Main cameras get the marker, and with it the renderer's copy of their lit
 // colour into the image (taken after the main pass, before the effects).
 void tag_ssr_cameras(eng::World& world) {
-  if (!ssr_tags_cameras(splitscreen::local_player_count())) return;
+  if (!ssr_tags_cameras(splitscreen::local_player_count(world))) return;
   const SsrImages* own = world.try_resource<SsrImages>();
   const auto image = own ? std::optional<eng::Handle<eng::Image>>(own->history) : std::nullopt;
   std::vector<eng::Entity> untagged;
@@ -124,7 +124,8 @@ void SsrPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
       .chain()
       .run_if(showcase_active)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ssr

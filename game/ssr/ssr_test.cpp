@@ -90,11 +90,10 @@ TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
   EXPECT_EQ(ssr_source_image()->id(), image->id());
 
   // Split screen: new main cameras are not tagged.
-  splitscreen::set_local_player_count(2);
+  app.world().insert_resource(splitscreen::LocalPlayerCount{2});
   const eng::Entity split = app.world().spawn(eng::Camera{}, player::MainCamera{});
   app.update();
   EXPECT_FALSE(app.world().has<SsrSource>(split));
-  splitscreen::set_local_player_count(1);
   generic = saved;
 }
 

@@ -143,8 +143,10 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"ui::hud::NameTagStore", eng::type_id<ui::hud::NameTagStore>()},
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
+      {"combat::MatchRules", eng::type_id<combat::MatchRules>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
+      {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},
       {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
       {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
@@ -235,7 +237,6 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
         undeclared += "\n  " + line;
     }
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
-    splitscreen::set_local_player_count(1);
   }
   for (const Checked& c : checked) {
     EXPECT_GT(c.writers, 0) << c.name;
@@ -320,7 +321,6 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       app.world().set_presence_target(nullptr);
       EXPECT_TRUE(reads.empty()) << "plugin builds reading another plugin's resources:" << reads;
       app.finish();
-      splitscreen::set_local_player_count(1);
       for (const eng::ScheduleLabel& label : app_schedules()) eng::break_ties_by_place(app, label);
       const std::string orders = run_orders(app);
       if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP"))

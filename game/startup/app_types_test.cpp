@@ -190,7 +190,6 @@ void check_every_type_has_both_sides() {
         }
       }
     }
-    splitscreen::set_local_player_count(1);
   }
 
   std::map<std::string, std::string> found;  // type (or reader) -> which side is missing

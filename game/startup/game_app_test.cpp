@@ -11,7 +11,6 @@
 #include "engine/core/task.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
-#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -188,7 +187,6 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
         }
         if (locals == c.locals && bots >= 6 && unarmed.empty()) break;
       }
-      combat::set_match_mode(0);
     }
     std::filesystem::remove_all(dir);
     EXPECT_EQ(locals, c.locals);

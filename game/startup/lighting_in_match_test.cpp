@@ -141,7 +141,7 @@ TEST(LightingInMatch, SplitScreenHasNoShadowUpgrades) {
   ASSERT_NO_FATAL_FAILURE(start_match(app, {"--splitscreen", "kbm,pad"}));
   eng::World& world = app.world();
   for (int frame = 0; frame < 3; ++frame) app.update();
-  ASSERT_EQ(splitscreen::local_player_count(), 2u);
+  ASSERT_EQ(splitscreen::local_player_count(world), 2u);
   const auto sun = map_sun(world);
   ASSERT_TRUE(sun);
   EXPECT_EQ(sun->soft, std::nullopt);

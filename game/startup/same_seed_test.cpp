@@ -49,7 +49,6 @@ std::vector<std::string> seeded_sim_log(const char* seed) {
       }
     }
     EXPECT_TRUE(app.exit_requested()) << "the simulation log ends the run after its length";
-    combat::set_match_mode(0);
   }
   EXPECT_TRUE(log.contains(std::string("match: seed ") + seed));
   std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/state/phase.hpp"
 #include "game/taa/tunables.hpp"
 #include "game/tune/store.hpp"
@@ -18,8 +19,9 @@ namespace {
 
 void apply_taa_sharpening(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
-  const std::optional<float> strength =
-      sharpening_for(render_scale::aa_mode(s), tune::get(tunable::kTaaCas), render_scale::upscaler_choice(s));
+  const std::uint32_t players = splitscreen::local_player_count(world);
+  const std::optional<float> strength = sharpening_for(render_scale::aa_mode(s, players), tune::get(tunable::kTaaCas),
+                                                       render_scale::upscaler_choice(s, players));
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
     const auto* cas = world.get<eng::ContrastAdaptiveSharpening>(e);
@@ -34,8 +36,9 @@ void apply_taa_sharpening(eng::World& world) {
 
 void apply_taa_tuning(eng::World& world) {
   const auto& s = world.resource<settings::Settings>();
-  const bool aa = render_scale::aa_mode(s);
-  const render_scale::UpscalerChoice choice = render_scale::upscaler_choice(s);
+  const std::uint32_t players = splitscreen::local_player_count(world);
+  const bool aa = render_scale::aa_mode(s, players);
+  const render_scale::UpscalerChoice choice = render_scale::upscaler_choice(s, players);
   auto& previous = world.local<std::optional<glm::vec3>>();
   auto cmds = world.commands();
   for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
@@ -99,7 +102,8 @@ void TaaPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
       .after(eng::TransformSystems::Propagate)
       .run_if(has_settings)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::First, clear_taa_reset).in_set(state::Phase::Input);
 }
 

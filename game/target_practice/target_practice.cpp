@@ -1,4 +1,5 @@
 #include "game/target_practice/target_practice.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -204,7 +205,8 @@ void put_uav_first(std::vector<std::uint8_t>& kinds) {
 
 void TargetPracticePlugin::build(eng::App& app) {
   if (env_distances().empty()) return;
-  app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Phase::Simulate).chain();
+  app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Phase::Simulate).chain()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, refill_uav).in_set(state::Phase::Simulate);
 }
 

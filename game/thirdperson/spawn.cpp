@@ -89,7 +89,7 @@ void spawn_bodies(eng::World& world) {
   const bool can_build = content && content->zones && meshes && materials && images && ibp;
   const std::vector<std::string> names =
       content && content->zone_count() > 0 ? zone_model_names(content->zone(0)) : std::vector<std::string>{};
-  const std::uint32_t local_players = splitscreen::local_player_count();
+  const std::uint32_t local_players = splitscreen::local_player_count(world);
   const models::Clip stand = body_clip(content, "pb_stand_alert");
 
   const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>();

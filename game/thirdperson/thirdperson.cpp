@@ -1,4 +1,5 @@
 #include "game/thirdperson/thirdperson.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/state/phase.hpp"
 
 #include "base/env.hpp"
@@ -34,7 +35,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .chain()
       .in_set(BodyAnimSet::Anim)
       .after(movement::MovementSet::Move)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)

@@ -170,7 +170,7 @@ PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
 
 ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts) {
   ResponseContext ctx;
-  ctx.players = splitscreen::local_player_count();
+  ctx.players = splitscreen::local_player_count(world);
   ctx.now = match_now(world);
   ctx.match_start = combat::match_start_time(world);
   ctx.hub = hub_on(world);
@@ -202,7 +202,7 @@ void spawn_class_menu_open(eng::World& world) {
   state->settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
   if (campaign::campaign_active_flag()) return;
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
   std::vector<eng::Entity> waiting;
@@ -276,7 +276,7 @@ void ingame_menu_input(eng::World& world) {
     world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
     return;
   }
-  if (splitscreen::local_player_count() > 1) return;
+  if (splitscreen::local_player_count(world) > 1) return;
   const PlayerFacts facts = slot_player_facts(world, 0);
   apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
   state = world.try_resource_mut<UiState>();
@@ -320,7 +320,7 @@ void team_switch_apply(eng::World& world) {
   state = world.try_resource_mut<UiState>();
   if (slot == 0) state->chose_axis = team == tdm::Team::Axis;
   put_into_wait(world, mine->first);
-  if (splitscreen::local_player_count() < 2) {
+  if (splitscreen::local_player_count(world) < 2) {
     state->settings["ui_team"] = std::string(ui_team_value(team));
     state->active_slot = 0;
     menu_open(*state, kClassMenu);
@@ -341,7 +341,8 @@ void ingame_menus_register(eng::App& app) {
       .after(tdm::match_end)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
       .reads<combat::MatchStart>()
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ui::ingame

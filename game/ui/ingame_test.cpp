@@ -23,6 +23,7 @@
 #include "game/loadout/variants.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
@@ -415,8 +416,8 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     campaign::set_campaign_active(c.campaign);
-    splitscreen::set_local_player_count(static_cast<std::uint32_t>(c.devices.size()));
     Rig r(c.class_menus, c.class_table);
+    r.app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(c.devices.size())});
     if (c.hub) r.app.insert_resource(hq::HubActive{true});
     if (c.developer_class) {
       loadout::PawnClass debug;
@@ -443,7 +444,6 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
       if (i < c.devices.size()) EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
     }
     campaign::set_campaign_active(false);
-    splitscreen::set_local_player_count(1);
   }
 }
 

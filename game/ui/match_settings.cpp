@@ -135,7 +135,7 @@ void match_menu_settings(eng::World& world) {
   set_if_changed(*ui, "g_gametype", mode_key);
   set_if_changed(*ui, "ui_netGametypeName", mode_key);
   set_if_changed(*ui, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
-  set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore() ? "1" : "0");
+  set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore(world) ? "1" : "0");
 
   // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
   // while a bomb mode's round runs, else the match clock.
@@ -172,7 +172,8 @@ void match_menu_settings_register(eng::App& app) {
   app.add_systems(eng::Update, match_menu_settings)
       .in_set(state::Phase::Input)
       .before(hud::hud_update)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), runs));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace ui

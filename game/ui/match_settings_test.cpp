@@ -49,7 +49,6 @@ TEST(MatchSettings, FactionsAndModeNames) {
 class MatchSettingsApp : public ::testing::Test {
  public:
   void SetUp() override {
-    combat::set_match_hardcore(false);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     app.insert_resource(UiState{});

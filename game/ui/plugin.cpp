@@ -1,5 +1,6 @@
 #include "game/ui/ui.hpp"
 #include "base/env.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -383,7 +384,7 @@ void ui_draw_system(eng::World& world) {
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
   if (world.resource<UiState>().open.empty() && !split) return;
   const auto content = world.resource<UiState>().content;
@@ -765,7 +766,9 @@ void UiPlugin::build(eng::App& app) {
              settings_apply::AppliedSettings, flycam::Flycam>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)
@@ -779,7 +782,8 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame));

@@ -132,7 +132,7 @@ std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const draw::W
 }
 
 void split_menu_system(eng::World& world) {
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   if (players < 2 || !world.try_resource<UiState>()) return;
   const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
   std::vector<SlotInput> inputs;
@@ -188,7 +188,8 @@ void SplitMenusPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>();
+      .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ui::split_menus

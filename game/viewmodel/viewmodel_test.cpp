@@ -363,7 +363,7 @@ TEST_F(ViewModelTest, OneViewModelCameraPerSlotWithTheMatchsCameras) {
   w_.despawn(camera_);
   for (std::uint32_t players : {1u, 2u}) {
     SCOPED_TRACE(players);
-    splitscreen::set_local_player_count(players);
+    w_.insert_resource(splitscreen::LocalPlayerCount{players});
     for (auto [e] : w_.query<>(eng::With<eng::Camera>{})) w_.commands().despawn(e);
     w_.apply_commands();
     player::spawn_player_cameras(w_);
@@ -397,7 +397,6 @@ TEST_F(ViewModelTest, OneViewModelCameraPerSlotWithTheMatchsCameras) {
     w_.apply_commands();
     w_.get_mut<weapons::WeaponState>(pawn_)->stats = rifle_;
   }
-  splitscreen::set_local_player_count(1);
 }
 
 TEST(ViewModelNames, LayersAndSpecs) {

@@ -136,7 +136,7 @@ void update_film_uniform(eng::World& world) {
   if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
     if (auto f = base::parse_f32(*v)) late = *f;
   std::optional<LensValues> lens;
-  if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(), ab,
+  if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(world), ab,
                       t, late))
     lens = lens_values(state::current_map_name(), t);
   const NightVisions nvs = world.try_resource<const NightVisions>() ? world.resource<NightVisions>() : NightVisions{};

@@ -77,7 +77,8 @@ void VisionPlugin::build(eng::App& app) {
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook,
              settings_apply::AppliedSettings>()
-      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions>();
+      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions>()
+      .reads<splitscreen::LocalPlayerCount>();
   add_vision_dev_timelines(app);
 }
 

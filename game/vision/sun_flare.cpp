@@ -170,7 +170,7 @@ void set_material_color(eng::World& world, bool flare, glm::vec4 color) {
 
 void update_sun_flare(eng::World& world) {
   const auto& look = world.resource<MapLook>();
-  if (!look.sun || splitscreen::local_player_count() > 1) return;
+  if (!look.sun || splitscreen::local_player_count(world) > 1) return;
   const SunFlare sun = *look.sun;
   bool spawned = false;
   for (auto [e] : world.query<>(eng::With<SunPart>{})) spawned = true;

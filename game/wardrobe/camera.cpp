@@ -96,7 +96,7 @@ void show_local_bodies(eng::World& world) {
   if (view == nullptr) return;
   const bool view_changed = world.resource_changed<ThirdPersonView>();
   const bool killcam = killcam::killcam_busy(world);
-  const std::uint32_t n = splitscreen::local_player_count();
+  const std::uint32_t n = splitscreen::local_player_count(world);
   std::array<std::optional<bool>, 4> awaiting;
   for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const loadout::AwaitingClass*>()) {
     const std::size_t s = std::min<std::uint64_t>(slot.slot, 3);
@@ -150,7 +150,7 @@ void place_third_person_camera(eng::World& world) {
     if (slot.slot <= 3) has_pawn[slot.slot] = true;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* cover_view = world.try_resource<cover::CoverView>();
-  const bool cover_camera = cover::cover_enabled();
+  const bool cover_camera = cover::cover_enabled(world);
   const bool killcam = killcam::killcam_busy(world);
   for (auto [e, cam, tf] : world.query<splitscreen::SlotCamera, eng::Mut<eng::Transform>>()) {
     const std::uint64_t s = cam.slot;

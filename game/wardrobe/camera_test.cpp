@@ -97,7 +97,6 @@ TEST(ShoulderCamera, PlacedBehindTheEyeOrByTheCoverCamera) {
   eng::Transform eye;
   eye.translation = {0, 1.5f, 0};
   const eng::Entity cam = f.w().spawn(splitscreen::SlotCamera{0}, eye);
-  combat::set_match_mode(0);
   f.frame();
   const glm::vec3 o = glm::normalize(kShoulderOffset);
   const float hit = 1.0f / o.z;  // where the ray meets the wall's face at z = 1
@@ -105,12 +104,12 @@ TEST(ShoulderCamera, PlacedBehindTheEyeOrByTheCoverCamera) {
 
   // In the third-person mode the cover camera decides.
   *f.w().get_mut<eng::Transform>(cam) = eye;
-  combat::set_match_mode(6);
+  f.w().insert_resource(combat::MatchRules{6, false});
   f.frame();
   const glm::vec3 want = cover::cover_camera_offset(f.w().resource<ph::SpatialQuery>().world(), eye.translation,
                                                     eye.rotation, 0, f.w().resource<cover::CoverView>());
   EXPECT_NEAR(glm::distance(f.w().get<eng::Transform>(cam)->translation, want), 0.0f, 1e-5);
-  combat::set_match_mode(0);
+  f.w().insert_resource(combat::MatchRules{0, false});
 
   // A first-person slot keeps its eye.
   *f.w().get_mut<eng::Transform>(cam) = eye;

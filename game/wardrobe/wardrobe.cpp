@@ -1,4 +1,6 @@
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/state/phase.hpp"
 
 #include <chrono>
@@ -185,7 +187,8 @@ void WardrobePlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
-      .writes<eng::Visibility>();
+      .writes<eng::Visibility>()
+      .reads<splitscreen::LocalPlayerCount>();
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
@@ -195,7 +198,8 @@ void WardrobePlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::KillcamBusy>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace wardrobe

@@ -19,7 +19,7 @@ std::uint8_t hitbox_location(const combat::Hitbox& box) { return static_cast<std
 bool enemies(const eng::World& world, eng::Entity a, eng::Entity b) {
   const auto* pa = world.get<combat::Pawn>(a);
   const auto* pb = world.get<combat::Pawn>(b);
-  return pa && pb && !combat::same_side(*pa, *pb, combat::match_mode());
+  return pa && pb && !combat::same_side(*pa, *pb, combat::match_mode(world));
 }
 
 bool is_dead(const eng::World& world, eng::Entity pawn) { return world.has<combat::Dead>(pawn); }

@@ -12,6 +12,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/movement/dead.hpp"
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
@@ -261,7 +262,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace weapons

@@ -220,7 +220,7 @@ void update_own_body(eng::World& world) {
                           world.has_resource<tdm::SpectatorMode>() || bodycam::bodycam_style(world) ||
                           (hub_running && !hub_armed) || (camp.level_running && camp.weapons_taken);
   const auto* switches = world.try_resource<wardrobe::camera::third_person_switches>();
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
 
   std::vector<std::pair<std::uint64_t, eng::Entity>> cameras;
   for (auto [e, sc] : world.query<const splitscreen::SlotCamera>()) cameras.emplace_back(sc.slot, e);

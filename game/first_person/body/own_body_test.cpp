@@ -203,7 +203,8 @@ struct BodyScene {
   eng::App app;
   eng::Entity pawn, body, mesh, gun_mesh, camera;
   std::vector<eng::Entity> bones;
-  explicit BodyScene(std::uint64_t slot = 0) {
+  explicit BodyScene(std::uint64_t slot = 0, std::uint32_t local_players = 1) {
+    app.insert_resource(splitscreen::LocalPlayerCount{local_players});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(wardrobe::camera::ThirdPersonView{});
     app.init_resource<killcam::Killcam>();
@@ -307,12 +308,8 @@ TEST(OwnBodyWorld, SplitScreenLayers) {
     std::uint64_t slot;
     unsigned layer;
   };
-  struct Restore {
-    ~Restore() { splitscreen::set_local_player_count(1); }
-  } restore;
   for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 35}, Case{2, 1, 36}, Case{4, 3, 38}}) {
-    splitscreen::set_local_player_count(c.players);
-    BodyScene s(c.slot);
+    BodyScene s(c.slot, c.players);
     s.app.update();
     ASSERT_NE(s.own(), nullptr);
     int surfaces = 0;

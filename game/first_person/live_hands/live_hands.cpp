@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/first_person/live_hands/scenario.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
@@ -139,7 +140,8 @@ void first_person_add_hand_systems(eng::App& app) {
       .after(models::animate_skeletons)
       .before(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   app.add_systems(eng::PostUpdate, live_hands_pose)
       .in_set(state::Phase::Present)
       .after(live_hands_update)

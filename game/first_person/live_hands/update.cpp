@@ -82,7 +82,7 @@ void live_hands_update(eng::World& world) {
   HandFrame base;
   base.now = now;
   base.frame_dt = dt;
-  base.hardcore = combat::match_hardcore();
+  base.hardcore = combat::match_hardcore(world);
   base.inspecting = motion && (motion->inspect_requested || motion->inspect_weight > 0.0f);
   if (anim && anim->clip) {
     base.clip_id = reinterpret_cast<std::uintptr_t>(anim->clip.get());

@@ -147,7 +147,7 @@ void pad_aim(eng::World& world) {
   const float look_sens = pad.sensitivity > 0.0f ? std::min(std::max(pad.sensitivity, 0.1f), 5.0f) : 1.0f;
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
   const bool body_camera = bodycam::bodycam_style(world);
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
@@ -224,7 +224,9 @@ void AssistPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>();
+      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace gamepad::assist

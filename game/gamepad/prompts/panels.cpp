@@ -47,9 +47,9 @@ void show(eng::World& world, eng::Entity e, bool shown) {
   if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
 }
 
-bool cover_play() {
+bool cover_play(const eng::World& world) {
   static const bool env = base::env_present("TARNWICK_COVER");
-  return env || combat::match_mode() == tdm::kWar3p;
+  return env || combat::match_mode(world) == tdm::kWar3p;
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void spawn_pad_hints(eng::World& world) {
 void pad_hint_visibility(eng::World& world) {
   HintFacts f;
   const auto* active = world.try_resource<ActiveDevice>();
-  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count() < 2;
+  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count(world) < 2;
   std::size_t locals = 0;
   eng::Entity local;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
@@ -113,7 +113,7 @@ void pad_hint_visibility(eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
   f.hub = hq::hub_active(world);
-  f.cover_play = cover_play();
+  f.cover_play = cover_play(world);
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
   const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
   f.cover_available = f.local_player && !world.has<combat::Dead>(local) && prompt && prompt->available;
@@ -130,7 +130,9 @@ void PromptsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace gamepad::prompts

@@ -1,7 +1,6 @@
 #include "game/hq/base/drive.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -17,9 +16,6 @@
 
 namespace hq::base {
 namespace {
-
-std::atomic<bool> g_aim{false};
-std::atomic<bool> g_fire_phase{false};
 
 constexpr const char* kObstacleWalk[7] = {"obstacle_course_start", "start_course", "obstacleTraining_mantle",
                                           "obstacleTraining_prone", "obstacleTraining_sprint", "obstacle_course_end",
@@ -85,11 +81,10 @@ std::string drive_run_text(const Base& base) {
                      run->needed);
 }
 
-bool hqrun_aim_flag() { return g_aim.load(std::memory_order_relaxed); }
-
-bool hqrun_fire_press() {
-  if (!hqrun_aim_flag()) return false;
-  return !g_fire_phase.exchange(!g_fire_phase.load());
+bool hqrun_fire_press(HubDriveAim& drive) {
+  if (!drive.aim) return false;
+  drive.fire_phase = !drive.fire_phase;
+  return drive.fire_phase;
 }
 
 void hqrun_drive_system(eng::World& world) {
@@ -134,7 +129,7 @@ void hqrun_drive_system(eng::World& world) {
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, mover ? mover->eye_height : 0.0f, 0);
   const auto aim = hqrun_aim_point(base, mode, eye);
-  g_aim.store(aim.has_value(), std::memory_order_relaxed);
+  if (HubDriveAim& drive = world.init_resource<HubDriveAim>(); drive.aim != aim.has_value()) drive.aim = aim.has_value();
   if (aim)
     if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
       const auto [yaw, pitch] = look_at_angles(eye, *aim);

@@ -32,10 +32,17 @@ std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point);
 // The driver's run text for its log line.
 std::string drive_run_text(const Base& base);
 
+// Resource: the driver's aim, whether it aims at a target this frame
+// (written by hqrun_drive_system), and the phase of its fire presses
+// (turned by hqrun_fire_press).
+struct HubDriveAim {
+  bool aim = false;
+  bool fire_phase = false;
+};
+
 // True on every other call while the driver aims at a target; its caller asks
 // only while the player stands in a live-fire zone.
-bool hqrun_fire_press();
-bool hqrun_aim_flag();
+bool hqrun_fire_press(HubDriveAim& drive);
 
 void hqrun_drive_system(eng::World& world);
 

@@ -160,7 +160,6 @@ TEST(ChallengeTracking, ShortNames) {
 }
 
 TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
-  combat::set_match_mode(0);
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.init_state<GameState>(GameState::InGame);

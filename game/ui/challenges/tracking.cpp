@@ -57,12 +57,12 @@ std::optional<eng::Entity> local_pawn(const eng::World& world) {
   return std::nullopt;
 }
 
-bool free_for_all() { return combat::match_mode() == combat::kModeFreeForAll; }
+bool free_for_all(const eng::World& world) { return combat::match_mode(world) == combat::kModeFreeForAll; }
 
-bool enemies(const combat::Pawn& a, const combat::Pawn& b) { return free_for_all() ? a.id != b.id : a.team != b.team; }
+bool enemies(const eng::World& world, const combat::Pawn& a, const combat::Pawn& b) { return free_for_all(world) ? a.id != b.id : a.team != b.team; }
 
-float full_health() { return combat::match_hardcore() ? 30.0f : 100.0f; }
-bool low_health(float hp) { return hp < (combat::match_hardcore() ? 9.9f : 33.0f); }
+float full_health(const eng::World& world) { return combat::match_hardcore(world) ? 30.0f : 100.0f; }
+bool low_health(const eng::World& world, float hp) { return hp < (combat::match_hardcore(world) ? 9.9f : 33.0f); }
 
 float now_of(const eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
@@ -161,7 +161,7 @@ void challenge_kill_tracking(eng::World& world) {
   std::vector<eng::Entity> present;
   std::uint32_t top_kills = 0;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
-    if (e != *me && enemies(pawn, mine)) {
+    if (e != *me && enemies(world, pawn, mine)) {
       present.push_back(e);
       top_kills = std::max(top_kills, pawn.kills);
     }
@@ -182,7 +182,7 @@ void challenge_kill_tracking(eng::World& world) {
     }
     if (!k.attacker || *k.attacker != *me || !world.is_alive(k.victim)) continue;
     const auto* victim = world.get<combat::Pawn>(k.victim);
-    if (!victim || !enemies(*victim, mine)) continue;
+    if (!victim || !enemies(world, *victim, mine)) continue;
     frame_kills.push_back(weapon);
 
     if (!weapon.empty() && hand.stats && weapon == hand.stats->label) {
@@ -246,7 +246,7 @@ void challenge_kill_tracking(eng::World& world) {
     if (world.has<grenades::Stunned>(k.victim)) queue("ch_concussionvet");
     if (world.has<grenades::Flashed>(k.victim)) queue("ch_flashbangvet");
     if (const auto* vm = world.get<movement::Mover>(k.victim); vm && !vm->on_ground) queue("ch_hardlanding");
-    if (health && low_health(health->hp) && reaches(t.low_health_kills, 3)) queue("ch_thebrink");
+    if (health && low_health(world, health->hp) && reaches(t.low_health_kills, 3)) queue("ch_thebrink");
     if (reaches(t.life_kills, 10)) queue("ch_fearless");
     if (reaches(t.victim_kills[k.victim], 5)) queue("ch_rival");
     if (top_kills > 0 && victim->kills >= top_kills && reaches(t.mvp_kills, 10)) queue("ch_countermvp");
@@ -337,7 +337,7 @@ void challenge_state_tracking(eng::World& world) {
     return;
   }
   if (const auto* health = world.get<combat::Health>(*me)) {
-    if (health->hp < full_health()) {
+    if (health->hp < full_health(world)) {
       t.hurt = true;
     } else {
       if (t.hurt) {
@@ -375,8 +375,8 @@ void challenge_match_end(eng::World& world) {
   const auto me = local_pawn(world);
   if (!me) return;
   const combat::Pawn mine = *world.get<combat::Pawn>(*me);
-  const bool ffa = free_for_all();
-  const bool hardcore = combat::match_hardcore();
+  const bool ffa = free_for_all(world);
+  const bool hardcore = combat::match_hardcore(world);
   auto& t = world.resource_mut<Tracking>();
   std::vector<ChallengeEvent> events;
   auto queue = [&](std::string name) { events.push_back({std::move(name), 1}); };
@@ -497,7 +497,8 @@ void challenge_tracking_register(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace ui::challenges

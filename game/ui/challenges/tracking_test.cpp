@@ -54,8 +54,6 @@ std::shared_ptr<weapons::WeaponStats> gun(std::string name, std::string label, s
 class Tracked : public ::testing::Test {
  public:
   void SetUp() override {
-    combat::set_match_mode(0);
-    combat::set_match_hardcore(false);
     app_ = std::make_unique<eng::App>();
     app().insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app().init_state<GameState>(GameState::InGame);
@@ -71,10 +69,6 @@ class Tracked : public ::testing::Test {
     me = w().spawn(combat::Pawn{"me", 0, 0, 0, 1, Team::Allies}, player::LocalPlayer{}, weapons::WeaponState{},
                    grounded(), combat::Health{100.0f}, eng::Transform{});
     app().update();
-  }
-  void TearDown() override {
-    combat::set_match_mode(0);
-    combat::set_match_hardcore(false);
   }
   eng::World& w() { return app().world(); }
   static movement::Mover grounded(std::uint8_t stance = 0) {
@@ -378,7 +372,7 @@ TEST_F(Tracked, MatchResults) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " hc " << c.hardcore << " outcome " << int(c.outcome));
     TearDown();
     SetUp();
-    combat::set_match_hardcore(c.hardcore);
+    w().insert_resource(combat::MatchRules{0, c.hardcore});
     w().get_mut<combat::Pawn>(me)->kills = 3;
     w().spawn(combat::Pawn{"foe", c.top ? 1u : 5u, 0, 0, 7, Team::Axis});
     tdm::MatchState m;

@@ -66,14 +66,14 @@ std::uint8_t local_team(const eng::World& world) {
   return me && me->team <= 1 ? me->team : kNoTeam;
 }
 
-bool free_for_all() { return combat::match_mode() == combat::kModeFreeForAll; }
+bool free_for_all(const eng::World& world) { return combat::match_mode(world) == combat::kModeFreeForAll; }
 
 // Sends a typed line: the pending echo, the bots' stream, the network and the local log.
 void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
   world.init_resource<ChatEchoes>().pending.emplace_back(me.name, text);
   world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
   world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
-  world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all() ? kNoTeam : me.team});
+  world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all(world) ? kNoTeam : me.team});
 }
 
 void set_text(eng::World& world, eng::Entity e, const std::string& text, const glm::vec4& colour) {
@@ -222,7 +222,7 @@ void spawn_chat_panel(eng::World& world) {
 
 void collect_chat_lines(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool ffa = free_for_all();
+  const bool ffa = free_for_all(world);
   const std::uint8_t local = local_team(world);
   std::vector<ChatMessage> incoming;
   for (const ChatMessage& m : world.read<ChatMessage>()) incoming.push_back(m);
@@ -258,7 +258,7 @@ void chat_input(eng::World& world) {
     if (!kb) return;
     const bool t = kb->just_pressed(eng::KeyCode::KeyT), y = kb->just_pressed(eng::KeyCode::KeyY);
     if (!t && !y) return;
-    input.team = y && !free_for_all();
+    input.team = y && !free_for_all(world);
     input.text = std::string();
     return;
   }
@@ -350,7 +350,7 @@ void chat_test_script(eng::World& world) {
       const auto team = static_cast<std::uint8_t>(pawn.team);
       if ((team == me->team) != s.own_team) continue;
       world.send(ChatMessage{pawn.name, std::string(s.text), e, s.team_only, s.dead,
-                             free_for_all() ? kNoTeam : team});
+                             free_for_all(world) ? kNoTeam : team});
       eng::log::info("chat test: {} says {}", pawn.name, s.text);
       break;
     }
@@ -415,14 +415,16 @@ void ui_chat_register(eng::App& app) {
       .reads<flycam::Flycam>()
       .writes<ChatInput>()
       .reads<ChatEchoes>()
-      .writes<ChatEchoes>();
+      .writes<ChatEchoes>()
+      .reads<combat::MatchRules>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)
         .before(collect_chat_lines)
         .run_if(eng::in_state(GameState::InGame))
         .writes<ChatInput>()
-        .writes<ChatEchoes>();
+        .writes<ChatEchoes>()
+        .reads<combat::MatchRules>();
 }
 
 }  // namespace ui::chat

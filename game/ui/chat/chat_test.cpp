@@ -139,7 +139,6 @@ struct ChatWorld {
     w.init_resource<ChatInput>();
     w.init_resource<ChatEchoes>();
     w.spawn(combat::Pawn{"Me"}, player::LocalPlayer{});
-    combat::set_match_mode(0);
     chat_reset(w);
   }
   std::vector<std::string> logged() {
@@ -196,13 +195,12 @@ TEST(ChatInput, OpensTypesAndSendsOnce) {
   EXPECT_EQ(cw.w.resource<ChatEchoes>().pending, (EchoList{{"Me", "push B"}}));
   // Y in free-for-all opens a line to everybody; a line of blanks sends nothing.
   chat_reset(cw.w);
-  combat::set_match_mode(combat::kModeFreeForAll);
+  cw.w.insert_resource(combat::MatchRules{combat::kModeFreeForAll, false});
   frame(cw, {eng::KeyCode::KeyY}, "y", {});
   EXPECT_FALSE(cw.w.resource<ChatInput>().team);
   frame(cw, {}, "   ", {eng::KeyCode::Enter});
   EXPECT_FALSE(chat_line_open(cw.w));
   EXPECT_TRUE(cw.w.resource<ChatEchoes>().pending.empty());
-  combat::set_match_mode(0);
 }
 
 // The panel's row texts from top to bottom, the empty rows left out.

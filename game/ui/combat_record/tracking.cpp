@@ -137,7 +137,7 @@ void combat_record_track_weapons(eng::World& world) {
     if (!k.attacker || *k.attacker != me || k.victim == me) continue;
     const combat::Pawn* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
     if (!victim) continue;
-    const bool enemy = combat::match_mode() == combat::kModeFreeForAll ? victim->id != mine.id : victim->team != mine.team;
+    const bool enemy = combat::match_mode(world) == combat::kModeFreeForAll ? victim->id != mine.id : victim->team != mine.team;
     if (!enemy) continue;
     std::optional<std::string> name;
     if (auto it = t.labels.find(k.weapon); it != t.labels.end()) name = it->second;
@@ -154,7 +154,8 @@ void TrackingPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::PostUpdate, combat_record_track_weapons)
       .in_set(state::Phase::Present)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace ui::combat_record

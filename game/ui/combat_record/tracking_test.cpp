@@ -82,7 +82,6 @@ struct Rig {
     me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, weapons::WeaponState{});
     foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
     friend_ = w.spawn(combat::Pawn{"friend", 0, 0, 0, 3, combat::Team::Allies});
-    combat::set_match_mode(0);
   }
   const StatsStore& stats() { return app.world().resource<UiState>().stats; }
   void hold(weapons::WeaponRef w, int frames) {
@@ -122,11 +121,10 @@ TEST(CombatRecordTracking, OnlyEnemiesKilledByThePlayerCount) {
   EXPECT_EQ(weapon_counter(r.stats(), "m16", "heads"), 1u);
   EXPECT_EQ(weapon_counter(r.stats(), "rpg", "kills"), 1u);
   // In free-for-all the same team is an enemy too.
-  combat::set_match_mode(combat::kModeFreeForAll);
+  w.insert_resource(combat::MatchRules{combat::kModeFreeForAll, false});
   w.send(combat::Killed{r.friend_, "M16", r.me, combat::HitLocation::Torso});
   r.app.update();
   EXPECT_EQ(weapon_counter(r.stats(), "m16", "kills"), 2u);
-  combat::set_match_mode(0);
 }
 
 }  // namespace

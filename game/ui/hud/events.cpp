@@ -87,7 +87,7 @@ void hud_notices_expire(std::vector<Notice>& notices, float now) {
 
 void hud_collect_events(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
   std::optional<Viewer> viewer;
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
@@ -176,7 +176,7 @@ void hud_collect_events(eng::World& world) {
     if (!viewer || d.victim != viewer->entity || !d.attacker || *d.attacker == viewer->entity) continue;
     const auto* attacker = world.get<combat::Pawn>(*d.attacker);
     if (!attacker) continue;
-    if (!friendly(*attacker) || combat::match_hardcore())
+    if (!friendly(*attacker) || combat::match_hardcore(world))
       hud.damage_directions.push_back(TimedPoint{position_of(world, *d.attacker), now});
   }
 

@@ -42,8 +42,8 @@ bool is_enemy(std::uint8_t mode, std::uint8_t viewer_team, std::uint32_t viewer_
 
 void hud_extra_view_feedback(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::uint8_t mode = combat::match_mode();
-  const bool hardcore = combat::match_hardcore();
+  const std::uint8_t mode = combat::match_mode(world);
+  const bool hardcore = combat::match_hardcore(world);
   auto& extra = world.resource_mut<ExtraHuds>();
   auto record = [&](std::uint64_t slot) -> HudState& {
     if (extra.views.size() < slot) extra.views.resize(slot);
@@ -93,7 +93,7 @@ void hud_extra_view_feedback(eng::World& world) {
 void crosshair_target_update(eng::World& world) {
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
   if (!space) return;
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   struct Result {
     std::uint64_t slot;
     bool on_enemy;

@@ -73,7 +73,6 @@ struct Views {
     mate = pawn("M", 8, combat::Team::Allies, {1, 0, 0});
     app.update();
   }
-  ~Views() { combat::set_match_hardcore(false); }
   ExtraHuds& extra() { return app.world().resource_mut<ExtraHuds>(); }
   void damage(eng::Entity victim, std::optional<eng::Entity> attacker) {
     app.world().send(combat::Damage{victim, "ak47_mp", attacker, 10, combat::HitLocation::Torso});
@@ -96,7 +95,7 @@ TEST(HudFeedback, SplitScreenDamageAndHits) {
   EXPECT_FLOAT_EQ(v.extra().views[0].damage_directions[0].at.z, 4);
   const float at = v.app.world().resource<eng::Time>().elapsed_secs();
   EXPECT_FLOAT_EQ(v.extra().views[2].hit_time, at);
-  combat::set_match_hardcore(true);
+  v.app.world().insert_resource(combat::MatchRules{combat::match_mode(v.app.world()), true});
   v.damage(v.second, v.mate);
   v.app.update();
   EXPECT_EQ(v.extra().views[0].damage_directions.size(), 2u);

@@ -1,4 +1,5 @@
 #include "game/ui/hud/hint.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/state/phase.hpp"
 
 #include <atomic>
@@ -96,7 +97,7 @@ void hud_hint_update(eng::World& world) {
   if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
-  f.local_players = splitscreen::local_player_count();
+  f.local_players = splitscreen::local_player_count(world);
   f.campaign = campaign::campaign_flags().level_running;
   static const bool shot_run = base::env_text("TARNWICK_SHOT").has_value();
   f.shot_run = shot_run;
@@ -111,7 +112,7 @@ void hud_hint_mantle_update(eng::World& world) {
     can_mantle = mover.can_mantle;
   }
   set_visible<MantleHint>(world, pawns == 1 && can_mantle && !pad_active(world) &&
-                                     splitscreen::local_player_count() <= 1);
+                                     splitscreen::local_player_count(world) <= 1);
 }
 
 void hud_hint_cover_update(eng::World& world) {
@@ -123,11 +124,11 @@ void hud_hint_cover_update(eng::World& world) {
     if (p) prompt = *p;
   }
   CoverHintFacts f;
-  f.cover_play = cover::cover_enabled();
+  f.cover_play = cover::cover_enabled(world);
   f.available = alive == 1 && prompt.available;
   f.in_cover = alive == 1 && prompt.engaged;
   f.pad_active = pad_active(world);
-  f.local_players = splitscreen::local_player_count();
+  f.local_players = splitscreen::local_player_count(world);
   set_visible<CoverHint>(world, cover_hint_shown(f));
 }
 
@@ -137,7 +138,9 @@ void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace hud

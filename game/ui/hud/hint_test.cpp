@@ -62,9 +62,8 @@ TEST(HintHud, CoverHintRules) {
 // The hint follows the cover flags frame by frame: shown while a spot is
 // there, gone in cover, back once out, gone when the player dies.
 TEST(HintHud, CoverHintFollowsTheCoverFlags) {
-  const std::uint8_t mode = combat::match_mode();
-  combat::set_match_mode(6);  // third-person team deathmatch: cover play
   eng::World world;
+  world.insert_resource(combat::MatchRules{6, false});  // third-person team deathmatch: cover play
   const eng::Entity hint = world.spawn(CoverHint{}, eng::Visibility::Hidden);
   const eng::Entity me = world.spawn(player::LocalPlayer{});
   struct Step {
@@ -84,7 +83,6 @@ TEST(HintHud, CoverHintFollowsTheCoverFlags) {
     EXPECT_EQ(*world.get<eng::Visibility>(hint), s.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
         << "step " << i++;
   }
-  combat::set_match_mode(mode);
 }
 
 // The hint font: read from the Windows folder's fonts when there is one; once

@@ -607,7 +607,7 @@ struct Intake {
   eng::App app;
   eng::Entity me, enemy, mate;
   explicit Intake(std::uint8_t mode = 0) {
-    combat::set_match_mode(mode);
+    app.insert_resource(combat::MatchRules{mode, false});
     // The netplay notices the intake shows are process-wide: start without
     // any that an earlier test left.
     (void)netplay::take_mixed_content_notices();
@@ -626,10 +626,6 @@ struct Intake {
     enemy = w.spawn(combat::Pawn{"Bo", 0, 0, 0, 2, combat::Team::Axis}, eng::Transform::from_xyz(5, 0, 0));
     mate = w.spawn(combat::Pawn{"Cy", 0, 0, 0, 3, combat::Team::Allies}, eng::Transform::from_xyz(0, 0, 5));
     app.update();
-  }
-  ~Intake() {
-    combat::set_match_mode(0);
-    combat::set_match_hardcore(false);
   }
   HudState& hud() { return app.world().resource_mut<HudState>(); }
   float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
@@ -721,7 +717,7 @@ TEST(HudIntake, KillLinesHitsAndDamage) {
   // Damage directions age out after 2 s; in hardcore a teammate's damage counts too.
   for (int i = 0; i < 25; ++i) t.app.update();
   EXPECT_TRUE(t.hud().damage_directions.empty());
-  combat::set_match_hardcore(true);
+  w.insert_resource(combat::MatchRules{combat::match_mode(w), true});
   w.send(combat::Damage{t.me, "ak47_mp", t.mate, 20, combat::HitLocation::Torso});
   t.app.update();
   EXPECT_EQ(t.hud().damage_directions.size(), 1u);

@@ -42,7 +42,7 @@ float hud_test_stage_time(std::uint8_t stage) {
 
 void hud_test_sequence(eng::World& world) {
   TestState& st = world.local<TestState>();
-  if (st.stage > 4 || splitscreen::local_player_count() != 1) return;
+  if (st.stage > 4 || splitscreen::local_player_count(world) != 1) return;
   const float t = world.resource<eng::Time>().elapsed_secs();
   std::optional<eng::Entity> local;
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {

@@ -132,12 +132,11 @@ TEST(ExplosivesScan, OwnersTeamsAndRange) {
   };
   const Case cases[] = {{0, {511, 60}}, {1, {511, 60, 20}}};
   for (const Case& c : cases) {
-    combat::set_match_mode(c.mode);
+    world.insert_resource(combat::MatchRules{c.mode, false});
     const auto found = hud_explosives_near(world, {0, 0, 0}, viewer, tdm::Team::Allies);
     ASSERT_EQ(found.size(), c.distances.size()) << int(c.mode);
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i].distance, c.distances[i], 0.01f);
   }
-  combat::set_match_mode(0);
 }
 
 TEST(ExplosivesScan, NearestFourFirst) {

@@ -117,8 +117,8 @@ void draw_name_tags(HudPainter& p, std::span<const NameTag> tags, std::uint64_t 
 
 void hud_name_tags(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
-  const bool hardcore = combat::match_hardcore();
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
+  const bool hardcore = combat::match_hardcore(world);
   const bool labels = dev::motives_enabled();
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
 

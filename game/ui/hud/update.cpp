@@ -179,8 +179,8 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.xp_popups = s.xp_popups;
   sw.xp_bar = s.xp_bar;
   sw.minimap_rotates = s.minimap_rotates;
-  sw.hardcore = combat::match_hardcore();
-  sw.mode = combat::match_mode();
+  sw.hardcore = combat::match_hardcore(world);
+  sw.mode = combat::match_mode(world);
   const auto campaign = campaign::campaign_flags();
   sw.campaign = campaign.level_running;
   sw.no_weapons = campaign.weapons_taken;
@@ -217,7 +217,7 @@ void hud_update(eng::World& world) {
     return;
   }
   const auto [win_w, win_h] = logical_window_size(world);
-  const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(), 1);
+  const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
   const auto* match = world.try_resource<tdm::MatchState>();
   const auto* killcam = world.try_resource<killcam::Killcam>();
@@ -349,14 +349,17 @@ void hud_register(eng::App& app) {
       .after(hud_ingame_ui_setup)
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<HudState>();
+      .writes<HudState>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, hud_name_tags)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<NameTagStore>();
+      .writes<NameTagStore>()
+      .reads<combat::MatchRules>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Phase::Input)
@@ -369,13 +372,15 @@ void hud_register(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame));
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST"))
-    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update);
+    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update)
+        .reads<splitscreen::LocalPlayerCount>();
   if (base::env_text("TARNWICK_HUDTEST"))
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
         .before(weapons::WeaponSet::Fire)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<splitscreen::LocalPlayerCount>();
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
         .in_set(state::Phase::Present)

@@ -193,7 +193,7 @@ void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
   }
   const float angle = hud::map_angle(m);
   const auto me = local_view(world);
-  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   std::vector<MarkerPawn> mates;
   if (me && !ffa)
     for (auto [e, pawn, tf, angles] : world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(
@@ -423,7 +423,8 @@ void laptop_screen_register(eng::App& app) {
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
       .run_if(in_match)
-      .writes<LaptopScreenOn>();
+      .writes<LaptopScreenOn>()
+      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Phase::Input)
       .after(laptop_screen_update)

@@ -48,8 +48,8 @@ constexpr float kRecentXpSeconds = 1.75f;
 float now_of(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
 // The side rule: free-for-all compares the player numbers, other modes the teams.
-bool same_side(const combat::Pawn& a, const combat::Pawn& b) {
-  return combat::match_mode() == combat::kModeFreeForAll ? a.id == b.id : a.team == b.team;
+bool same_side(const eng::World& world, const combat::Pawn& a, const combat::Pawn& b) {
+  return combat::match_mode(world) == combat::kModeFreeForAll ? a.id == b.id : a.team == b.team;
 }
 
 // The pawn's assist count (the record's fourth field).
@@ -63,7 +63,7 @@ std::vector<eng::Entity> local_pawns(const eng::World& world) {
 
 void track_assists(eng::World& world) {
   auto& progress = world.resource_mut<Progress>();
-  const float full = combat::max_health_for(combat::match_hardcore());
+  const float full = combat::max_health_for(combat::match_hardcore(world));
   std::erase_if(progress.attackers, [&](const auto& entry) {
     if (!world.is_alive(entry.first)) return true;
     const auto* health = world.get<combat::Health>(entry.first);
@@ -82,7 +82,7 @@ void track_assists(eng::World& world) {
     if (found == progress.attackers.end()) continue;
     std::vector<eng::Entity> listed = std::move(found->second);
     progress.attackers.erase(found);
-    if (combat::match_mode() == combat::kModeFreeForAll || !world.is_alive(k.victim)) continue;
+    if (combat::match_mode(world) == combat::kModeFreeForAll || !world.is_alive(k.victim)) continue;
     const auto* victim = world.get<combat::Pawn>(k.victim);
     if (!victim) continue;
     const combat::Team victim_team = victim->team;
@@ -117,7 +117,7 @@ std::int64_t count_frame(const eng::World& world, StatsStore& store, const Progr
       continue;
     }
     const auto* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
-    if (!victim || same_side(*victim, mine) || !k.attacker || *k.attacker != me) continue;
+    if (!victim || same_side(world, *victim, mine) || !k.attacker || *k.attacker != me) continue;
     xp += per_kill;
     stat_add(store, kKillsStat, 1);
     if (auto hit = progress.last_hit.find(k.victim); hit != progress.last_hit.end() && hit->second == 0)
@@ -169,7 +169,7 @@ void award_player_xp(eng::World& world) {
     if (!world.has<loadout::AwaitingClass>(me)) progress.played += world.resource<eng::Time>().delta_secs();
     downed = world.has<perks::Downed>(me);
   }
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const std::int32_t per_kill = kill_xp(mode) * (downed ? 2 : 1);
   const std::int32_t per_assist = assist_xp(mode);
   const combat::Pawn mine = *world.get<combat::Pawn>(me);
@@ -198,7 +198,7 @@ void award_split_xp(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
   std::vector<Award> awards;
   for (const Award& a : world.read<Award>()) awards.push_back(a);
-  if (splitscreen::local_player_count() < 2 || !world.try_resource<UiState>()) return;
+  if (splitscreen::local_player_count(world) < 2 || !world.try_resource<UiState>()) return;
   SplitBook& book = world.local<SplitBook>();
   const auto* match = world.try_resource<tdm::MatchState>();
   const bool outcome = match && match->outcome != tdm::kRunning;
@@ -208,7 +208,7 @@ void award_split_xp(eng::World& world) {
   for (auto [e, pawn, slot] : world.query<const combat::Pawn, const splitscreen::LocalSlot>())
     if (slot.slot >= 1 && slot.slot <= 3) players.emplace_back(e, slot.slot);
   if (players.empty()) return;
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
   const Progress& progress = world.resource<Progress>();
   auto& ui = world.resource_mut<UiState>();
@@ -262,7 +262,7 @@ void award_match_bonus(eng::World& world) {
   if (progress.bonus_given || locals.size() != 1) return;
   progress.bonus_given = true;
   const combat::Pawn mine = *world.get<combat::Pawn>(locals.front());
-  const std::uint8_t mode = combat::match_mode();
+  const std::uint8_t mode = combat::match_mode(world);
   auto& ui = world.resource_mut<UiState>();
   StatsStore& store = ui.stats;
   MatchResult outcome = MatchResult::None;
@@ -455,7 +455,9 @@ void progression_register(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);

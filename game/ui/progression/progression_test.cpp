@@ -205,8 +205,7 @@ struct Match {
   eng::App app;
   eng::Entity me, foe, foe2, mate;
   explicit Match(std::uint8_t mode = 0) {
-    combat::set_match_mode(mode);
-    combat::set_match_hardcore(false);
+    app.insert_resource(combat::MatchRules{mode, false});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
     app.init_state<GameState>(GameState::InGame);
     auto content = std::make_shared<UiContent>();
@@ -226,7 +225,6 @@ struct Match {
     mate = w.spawn(combat::Pawn{"mate", 0, 0, 0, 4, combat::Team::Allies}, combat::Health{});
     app.update();
   }
-  ~Match() { combat::set_match_mode(0); }
   const StatsStore& stats() { return app.world().resource<UiState>().stats; }
   std::int32_t stat(std::int32_t i) { return stat_get(stats(), i); }
   void damage(eng::Entity victim, std::optional<eng::Entity> attacker, combat::HitLocation at, float hp) {
@@ -368,7 +366,7 @@ struct SplitMatch {
   Match m;
   eng::Entity p2, p3;
   explicit SplitMatch(std::uint8_t mode = 0, std::uint32_t players = 3) : m(mode) {
-    splitscreen::set_local_player_count(players);
+    m.app.world().insert_resource(splitscreen::LocalPlayerCount{players});
     auto& ui = m.app.world().resource_mut<UiState>();
     ui.local_player_uis.resize(3);
     for (std::size_t slot : {1u, 2u}) {
@@ -383,7 +381,6 @@ struct SplitMatch {
                  splitscreen::LocalSlot{2});
     m.app.update();
   }
-  ~SplitMatch() { splitscreen::set_local_player_count(1); }
   const StatsStore& store(std::size_t slot) { return *m.app.world().resource<UiState>().local_player_uis[slot].stats; }
   std::int32_t stat(std::size_t slot, std::int32_t i) { return stat_get(store(slot), i); }
   std::string file(std::size_t slot) {
@@ -501,7 +498,7 @@ TEST(ProgressionSplit, OneLocalPlayerChangesNoSlotStore) {
   EXPECT_TRUE(s.store(2).stats.empty());
   EXPECT_EQ(s.file(1), "");
   // Its messages were consumed: a second player joining later does not replay them.
-  splitscreen::set_local_player_count(3);
+  s.m.app.world().insert_resource(splitscreen::LocalPlayerCount{3});
   s.m.app.update();
   EXPECT_EQ(s.stat(1, kKillsStat), 0);
 }

@@ -136,7 +136,7 @@ void run_challenge_test(eng::World& world) {
       return;
     }
     case ChallengeStep::Kill: {
-      const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+      const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
       std::optional<eng::Entity> enemy;
       for (auto [e, other] : world.query<const combat::Pawn>()) {
         if (e == *me || (ffa ? other.id == pawn->id : other.team == pawn->team)) continue;
@@ -210,7 +210,7 @@ void run_notice_test(eng::World& world) {
     case NoticeStep::ClassMenu: {
       auto* ui = world.try_resource_mut<UiState>();
       if (!ui || !ui->content) return;
-      if (splitscreen::local_player_count() < 2) {
+      if (splitscreen::local_player_count(world) < 2) {
         ui->active_slot = 0;
         menu_open(*ui, pause_menu_name(hq::hub_active(world)));
       } else {
@@ -231,7 +231,8 @@ void challenge_test_register(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_CHALLENGETEST");
   if (!folder) return;
   app.insert_resource(ChallengeTestFolder{*folder});
-  app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
+      .reads<combat::MatchRules>();
 }
 
 }  // namespace ui::progression

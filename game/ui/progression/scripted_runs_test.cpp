@@ -86,7 +86,6 @@ void collect(eng::World& w) {
 // behind him, except in free-for-all, where the teammate is an enemy too.
 TEST(ChallengeTest, TheRunFromPreparationToExit) {
   for (const std::uint8_t mode : {std::uint8_t{0}, combat::kModeFreeForAll}) {
-    combat::set_match_mode(mode);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tarnwick_challenge_test_" + std::to_string(mode)) / "new";
     std::filesystem::remove_all(folder.parent_path());
@@ -96,6 +95,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     app.add_message<eng::ScreenshotRequest>();
     app.init_resource<Seen>();
     app.insert_resource(ChallengeTestFolder{folder});
+    app.insert_resource(combat::MatchRules{mode, false});
     app.add_systems(eng::Update, run_challenge_test);
     app.add_systems(eng::Last, collect);
     UiState ui;
@@ -146,7 +146,6 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << what;
     std::filesystem::remove_all(folder.parent_path());
   }
-  combat::set_match_mode(0);
 }
 
 // What the notice test has put up when each capture is asked for.

@@ -78,7 +78,7 @@ void set_if_differs(eng::World& world, eng::Entity e, const C& value) {
 }
 
 void setup_scope_nodes(eng::World& world) {
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   auto* assets = world.try_resource_mut<eng::RenderAssets>();
   eng::render::ImageId clear;
   if (assets) clear = assets->add_image(eng::Image::solid(1, 1, {0, 0, 0, 0}));
@@ -122,7 +122,7 @@ void setup_scope_nodes(eng::World& world) {
 }
 
 void spawn_scope_camera(eng::World& world) {
-  if (!scope3d::scope_lens_on(world) || splitscreen::local_player_count() >= 2) return;
+  if (!scope3d::scope_lens_on(world) || splitscreen::local_player_count(world) >= 2) return;
   const auto* target = world.try_resource<ScopeLensTarget>();
   if (!target) return;
   for (auto [e] : world.query<>(eng::With<ScopeCamera>{})) return;
@@ -166,7 +166,7 @@ void scope_overlay(eng::World& world) {
   const std::string setting = dvar_get(state, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
   scope3d::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
-  const std::uint32_t players = splitscreen::local_player_count();
+  const std::uint32_t players = splitscreen::local_player_count(world);
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
@@ -425,13 +425,15 @@ void main() {
 void scope_lens_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
-  app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes).in_set(MatchStartSet::Spawn)
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, {spawn_scope_camera, scope_overlay})
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<flycam::Flycam>();
+      .reads<flycam::Flycam>()
+      .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
