@@ -2,6 +2,9 @@
 // generated yard of 400 pillars and crates with ramps and steps, beside the
 // same movers on a bare floor (the reference) in the same run. Reports the
 // microseconds per mover-tick and the share spent in collision queries.
+// Each runs without and with a ground memo kept over the two ticks of a
+// 16 ms frame (as the movement system steps them); the memo's runs also
+// report how many movers ended elsewhere than without it (0 expected).
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -52,33 +55,45 @@ void build_world(ph::CollisionWorld& w, bool yard) {
   }
 }
 
+constexpr int kMovers = 64, kTicks = 10000;
+constexpr float kDt = 0.008f;
+
+// Steps every mover for kTicks; with `memo`, each mover keeps a ground memo
+// over the two ticks of a frame. Returns the final positions.
+std::vector<glm::vec3> run_movers(const movement::MoveContext& ctx, bool memo) {
+  std::vector<glm::vec3> pos(kMovers);
+  std::vector<movement::Mover> movers(kMovers);
+  std::vector<movement::GroundMemo> memos(kMovers);
+  for (int i = 0; i < kMovers; ++i) pos[i] = {-40.0f + (i % 8) * 10.0f, 0.5f, -40.0f + (i / 8) * 10.0f};
+  for (int t = 0; t < kTicks; ++t)
+    for (int i = 0; i < kMovers; ++i) {
+      movement::MoveInput in;
+      in.forward = 1.0f;
+      in.right = std::sin(t * 0.002f + i) * 0.5f;
+      in.jump = (t + i * 37) % 400 < 2;
+      in.sprint = (t / 1000 + i) % 3 == 0;
+      in.stance = static_cast<std::uint8_t>((t / 1500 + i) % 5 == 4 ? 1 : 0);
+      float yaw = t * 0.0007f + i;
+      if (t % 2 == 0) memos[i] = {};
+      movement::pawn_move_step(ctx, pos[i], movers[i], in, yaw, 0.0f, kDt, memo ? &memos[i] : nullptr);
+    }
+  return pos;
+}
+
 void BM_Movers(benchmark::State& state) {
   ph::CollisionWorld world;
   build_world(world, state.range(0) == 1);
+  const bool memo = state.range(1) == 1;
   movement::QueryStats stats;
   movement::MoveContext ctx = movement::MoveContext::over(world);
   ctx.stats = &stats;
-  constexpr int kMovers = 64, kTicks = 10000;
-  constexpr float kDt = 0.008f;
   double total_ns = 0;
+  std::vector<glm::vec3> pos;
   for (auto _ : state) {
-    std::vector<glm::vec3> pos(kMovers);
-    std::vector<movement::Mover> movers(kMovers);
-    for (int i = 0; i < kMovers; ++i) pos[i] = {-40.0f + (i % 8) * 10.0f, 0.5f, -40.0f + (i / 8) * 10.0f};
     stats.queries = 0;
     stats.nanoseconds = 0;
     auto t0 = std::chrono::steady_clock::now();
-    for (int t = 0; t < kTicks; ++t)
-      for (int i = 0; i < kMovers; ++i) {
-        movement::MoveInput in;
-        in.forward = 1.0f;
-        in.right = std::sin(t * 0.002f + i) * 0.5f;
-        in.jump = (t + i * 37) % 400 < 2;
-        in.sprint = (t / 1000 + i) % 3 == 0;
-        in.stance = static_cast<std::uint8_t>((t / 1500 + i) % 5 == 4 ? 1 : 0);
-        float yaw = t * 0.0007f + i;
-        movement::pawn_move_step(ctx, pos[i], movers[i], in, yaw, 0.0f, kDt);
-      }
+    pos = run_movers(ctx, memo);
     total_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(pos.data());
   }
@@ -86,9 +101,17 @@ void BM_Movers(benchmark::State& state) {
   state.counters["us_per_mover_tick"] = total_ns / 1000.0 / mover_ticks;
   state.counters["query_share"] = double(stats.nanoseconds.load()) / total_ns;
   state.counters["queries_per_mover_tick"] = double(stats.queries.load()) / mover_ticks;
+  if (memo) {
+    movement::MoveContext plain = movement::MoveContext::over(world);
+    const std::vector<glm::vec3> without = run_movers(plain, false);
+    int differ = 0;
+    for (int i = 0; i < kMovers; ++i) differ += pos[i] != without[i];
+    state.counters["movers_elsewhere"] = differ;
+  }
 }
 
-// 0: a bare floor (reference); 1: the generated yard.
-BENCHMARK(BM_Movers)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Args: 0 a bare floor (reference) or 1 the generated yard; 0 without the
+// ground memo (reference) or 1 with it.
+BENCHMARK(BM_Movers)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

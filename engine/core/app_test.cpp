@@ -562,6 +562,73 @@ TEST(Transforms, PropagateThroughThreeLevels) {
   EXPECT_EQ(at(late), glm::vec3(3, 4, 2));
 }
 
+TEST(Transforms, GlobalFollowsEveryKindOfEdit) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::World& w = app.world();
+  using eng::Transform;
+  const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  const eng::Entity r1 = w.spawn(Transform::from_xyz(1, 0, 0)), r2 = w.spawn(Transform::from_scale({2, 2, 2}));
+  const eng::Entity a = w.spawn(Transform::from_xyz(0, 1, 0).with_rotation(turn), eng::ChildOf{r1});
+  const eng::Entity a1 = w.spawn(Transform::from_xyz(0, 0, 1), eng::ChildOf{a});
+  const eng::Entity a11 = w.spawn(Transform::from_xyz(1, 1, 0), eng::ChildOf{a1});
+  const eng::Entity b = w.spawn(Transform::from_xyz(0, 0, 3), eng::ChildOf{r1});
+  const eng::Entity b1 = w.spawn(Transform::from_xyz(2, 0, 0).with_rotation(turn), eng::ChildOf{b});
+  // A link without a place of its own: what hangs below it is a root.
+  const eng::Entity gap = w.spawn(eng::ChildOf{r2});
+  const eng::Entity g1 = w.spawn(Transform::from_xyz(0, 5, 0), eng::ChildOf{gap});
+  const eng::Entity c = w.spawn(Transform::from_xyz(0, 0, -1), eng::ChildOf{r2});
+  const eng::Entity c1 = w.spawn(Transform::from_xyz(0, 2, 0), eng::ChildOf{c});
+  std::vector<eng::Entity> all = {r1, r2, a, a1, a11, b, b1, g1, c, c1};
+  // The world matrix the hierarchy gives, worked out from the roots down.
+  std::function<glm::mat4(eng::Entity)> expected = [&](eng::Entity e) {
+    const glm::mat4 local = w.get<const Transform>(e)->to_matrix();
+    const eng::ChildOf* link = w.get<const eng::ChildOf>(e);
+    if (!link || !w.has<Transform>(link->parent) || !w.has<eng::GlobalTransform>(link->parent)) return local;
+    return expected(link->parent) * local;
+  };
+  auto move = [&](eng::Entity e, glm::vec3 by) { w.get_mut<Transform>(e)->translation += by; };
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}},
+      {"unchanged", [] {}},
+      {"a leaf under settled parents", [&] { move(a11, {0, 0, 1}); }},
+      {"a middle level under a settled root", [&] { move(a, {1, 0, 0}); }},
+      {"a grandchild and its grandparent", [&] { move(a1, {0, 1, 0}), move(r1, {0, 0, 2}); }},
+      {"a leaf and its parent", [&] { move(b1, {1, 0, 0}), move(b, {0, 1, 0}); }},
+      {"a root alone", [&] { w.get_mut<Transform>(r2)->rotation = turn; }},
+      {"below a link without a place", [&] { move(g1, {1, 0, 0}); }},
+      {"a subtree moved under another root", [&] { w.insert(a1, eng::ChildOf{c1}); }},
+      {"a subtree detached", [&] { w.remove<eng::ChildOf>(b); }},
+      {"the detached root moved", [&] { move(b, {0, -1, 0}); }},
+      {"a parent loses its place, its moved child is a root",
+       [&] {
+         w.remove<Transform>(c);
+         move(c1, {0, 1, 0});
+       }},
+      {"and gets it back", [&] { w.insert(c, Transform::from_xyz(3, 0, 0)); }},
+      {"a child spawned under a settled leaf",
+       [&] { all.push_back(w.spawn(Transform::from_xyz(0, 0, 4), eng::ChildOf{a11})); }},
+      {"a subtree despawned",
+       [&] {
+         w.despawn(a);
+         std::erase_if(all, [&](eng::Entity e) { return !w.is_alive(e); });
+       }},
+      {"two leaves of one settled parent", [&] { move(c1, {1, 1, 1}), move(all.back(), {1, 0, 0}); }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    app.update();
+    for (eng::Entity e : all) {
+      if (!w.has<Transform>(e)) continue;
+      EXPECT_EQ(w.get<const eng::GlobalTransform>(e)->matrix, expected(e)) << step.what << ": entity " << e.index;
+    }
+  }
+}
+
 TEST(Transforms, VisibilityInherits) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();

@@ -58,25 +58,19 @@ bool is_transform_root(const World& w, Entity e) {
   return !link || !w.has<GlobalTransform>(link->parent) || !w.has<Transform>(link->parent);
 }
 
-// Only subtrees whose local transform (or an ancestor's) changed since the
-// last run are recomputed; ChildOf changes mark the child's Transform.
-void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix, bool parent_dirty) {
+// Works out the GlobalTransform of every descendant of `parent` (whose world
+// matrix is `parent_matrix`) that holds a Transform, down to the first entity
+// without one.
+void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix) {
   const Children* ch = w.get<const Children>(parent);
   if (!ch) return;
   for (std::size_t i = 0; i < ch->size(); ++i) {
     Entity c = (*ch)[i];
     const Transform* local = w.get<const Transform>(c);
     if (!local) continue;
-    const GlobalTransform* global = w.get<const GlobalTransform>(c);
-    bool dirty = parent_dirty || !global || w.is_changed<Transform>(c);
-    glm::mat4 m;
-    if (dirty) {
-      m = parent_matrix * local->to_matrix();
-      w.set_if_changed(c, GlobalTransform{m});
-    } else {
-      m = global->matrix;
-    }
-    propagate_down(w, c, m, dirty);
+    const glm::mat4 m = parent_matrix * local->to_matrix();
+    w.set_if_changed(c, GlobalTransform{m});
+    propagate_down(w, c, m);
     ch = w.get<const Children>(parent);
   }
 }
@@ -84,24 +78,37 @@ void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix, boo
 }  // namespace
 
 void propagate_transforms(World& world) {
-  struct Root {
+  // Only subtrees under an entity whose Transform changed (or that has no
+  // GlobalTransform yet) are worked out again: a changed entity below
+  // another changed one is reached from that one. Unchanged parts of the
+  // hierarchy are not walked at all.
+  struct Top {
     Entity e;
-    glm::mat4 m;
-    bool dirty;
+    bool root;
   };
-  // Kept from frame to frame; an unchanged root without children has nothing to pass on.
-  auto& roots = world.local<std::vector<Root>>();
-  roots.clear();
-  for (auto [e, local, global, link, children] :
-       world.query<const Transform, const GlobalTransform*, const ChildOf*, const Children*>()) {
-    if (link && !is_transform_root(world, e)) continue;
-    bool dirty = !global || world.is_changed<Transform>(e);
-    if (!dirty && (!children || children->empty())) continue;
-    roots.push_back({e, dirty ? local.to_matrix() : global->matrix, dirty});
-  }
-  for (auto& r : roots) {
-    if (r.dirty) world.set_if_changed(r.e, GlobalTransform{r.m});
-    propagate_down(world, r.e, r.m, r.dirty);
+  auto& tops = world.local<std::vector<Top>>();
+  tops.clear();
+  // An entity below a changed ancestor is skipped; the walk up stops at the
+  // first link whose parent passes no place down (the subtree's root).
+  auto add_top = [&](Entity e) {
+    Entity at = e;
+    for (;;) {
+      const ChildOf* link = world.get<const ChildOf>(at);
+      if (!link || !world.has<Transform>(link->parent) || !world.has<GlobalTransform>(link->parent)) break;
+      at = link->parent;
+      if (world.is_changed<Transform>(at)) return;
+    }
+    tops.push_back({e, at == e});
+  };
+  for (auto [e, local] : world.query<const Transform>(Changed<Transform>{})) add_top(e);
+  for (auto [e, local] : world.query<const Transform>(Without<GlobalTransform>{}))
+    if (!world.is_changed<Transform>(e)) add_top(e);
+  for (const Top& t : tops) {
+    const Transform& local = *world.get<const Transform>(t.e);
+    glm::mat4 m = local.to_matrix();
+    if (!t.root) m = world.get<const GlobalTransform>(world.get<const ChildOf>(t.e)->parent)->matrix * m;
+    world.set_if_changed(t.e, GlobalTransform{m});
+    propagate_down(world, t.e, m);
   }
 }
 

@@ -76,9 +76,12 @@ void move_pawns(eng::World& world) {
     const float yaw = j.angles->yaw;
     j.transform->rotation = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     glm::vec3 pos = j.transform->translation;
+    // The collision world stays as it is while the movers step: a step that
+    // starts where the last one ended reuses its ground trace.
+    GroundMemo memo;
     if (dt > 0.0f)
       for (int s = 0; s < steps.count; ++s) {
-        StepResult r = pawn_move_step(ctx, pos, *j.mover, *j.input, yaw, j.angles->pitch, steps.dt);
+        StepResult r = pawn_move_step(ctx, pos, *j.mover, *j.input, yaw, j.angles->pitch, steps.dt, &memo);
         if (r.landed) landings[i].push_back(r.fall);
       }
     lean_step(ctx, pos, *j.mover, j.input->lean, yaw, dt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 
@@ -122,23 +123,35 @@ void update_eye(Mover& m) {
   m.eye_height = stance_eye_inches(m.prev_stance, m.stance, p) * kInch;
 }
 
-void ground_test(const MoveContext& ctx, glm::vec3 position, Mover& m) {
+bool same_bits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ground_test(const MoveContext& ctx, glm::vec3 position, Mover& m, GroundMemo* memo) {
   if (m.velocity.y > 180 * kInch && !m.on_ground) {
     m.on_ground = false;
     m.ground_hit = false;
     return;
   }
-  TraceResult tr = move_trace(ctx, position, position - glm::vec3(0.0f, 0.25f * kInch, 0.0f), m.stance);
-  if (!tr.hit) {
+  bool hit;
+  glm::vec3 normal;
+  if (memo && memo->valid && memo->stance == m.stance && same_bits(memo->from, position)) {
+    hit = memo->hit;
+    normal = memo->normal;
+  } else {
+    const TraceResult tr = move_trace(ctx, position, position - glm::vec3(0.0f, 0.25f * kInch, 0.0f), m.stance);
+    hit = tr.hit;
+    normal = tr.normal;
+    if (memo) *memo = GroundMemo{true, position, m.stance, hit, normal};
+  }
+  if (!hit) {
     m.on_ground = false;
     m.ground_hit = false;
     m.ground_normal = glm::vec3(0.0f, 1.0f, 0.0f);
     return;
   }
   m.ground_hit = true;
-  m.ground_normal = tr.normal;
-  if (m.velocity.y > 0.0f && glm::dot(m.velocity, tr.normal) > 10 * kInch) m.on_ground = false;
-  else m.on_ground = tr.normal.y >= kWalkable;
+  m.ground_normal = normal;
+  if (m.velocity.y > 0.0f && glm::dot(m.velocity, normal) > 10 * kInch) m.on_ground = false;
+  else m.on_ground = normal.y >= kWalkable;
 }
 
 void accelerate(Mover& m, glm::vec3 dir, float wish_speed, float accel, float dt) {
@@ -218,7 +231,8 @@ void walk_move(const MoveContext& ctx, glm::vec3& position, Mover& m, const Move
   if (m.velocity.x != 0.0f || m.velocity.z != 0.0f) step_slide_move(ctx, position, m, false, dt);
 }
 
-StepResult push_move(const MoveContext& ctx, glm::vec3& position, Mover& m, const MoveInput& in, float dt) {
+StepResult push_move(const MoveContext& ctx, glm::vec3& position, Mover& m, const MoveInput& in, float dt,
+                     GroundMemo* memo) {
   glm::vec3 push = *m.push;
   float s = glm::length(push);
   float next = std::max(0.0f, s - 1200 * kInch * dt);
@@ -231,7 +245,7 @@ StepResult push_move(const MoveContext& ctx, glm::vec3& position, Mover& m, cons
   m.velocity = glm::vec3(push.x, std::min(m.velocity.y, 0.0f), push.z);
   step_slide_move(ctx, position, m, !m.on_ground, dt);
   m.jump_held = in.jump;
-  ground_test(ctx, position, m);
+  ground_test(ctx, position, m, memo);
   if (m.on_ground) m.fall_peak_y = position.y;
   return {};
 }
@@ -271,7 +285,7 @@ float stance_eye_inches(std::uint8_t from, std::uint8_t to, float p) {
 }
 
 StepResult pawn_move_step(const MoveContext& ctx, glm::vec3& position, Mover& m, const MoveInput& in, float yaw,
-                          float pitch, float dt) {
+                          float pitch, float dt, GroundMemo* memo) {
   const float ms = dt * 1000.0f;
   m.clock += ms;
   const int f = quantize_axis(in.forward);
@@ -299,10 +313,10 @@ StepResult pawn_move_step(const MoveContext& ctx, glm::vec3& position, Mover& m,
   update_eye(m);
 
   const bool was_on_ground = m.on_ground;
-  ground_test(ctx, position, m);
+  ground_test(ctx, position, m, memo);
 
   if (in.jump && ctx.mantle_table && mantle_try_start(ctx, position, m, yaw)) return {};
-  if (m.push) return push_move(ctx, position, m, in, dt);
+  if (m.push) return push_move(ctx, position, m, in, dt, memo);
 
   ladder_attach(ctx, position, m, f, yaw);
   if (m.ladder) {
@@ -314,7 +328,7 @@ StepResult pawn_move_step(const MoveContext& ctx, glm::vec3& position, Mover& m,
   }
 
   m.jump_held = in.jump;
-  ground_test(ctx, position, m);
+  ground_test(ctx, position, m, memo);
 
   if (!was_on_ground) {
     update_bob(ctx, m, in, f, r, ms);

@@ -64,8 +64,21 @@ struct StepResult {
   float fall = 0.0f;  // inches
 };
 
+// What a mover's last ground trace found, so that a step starting where the
+// previous step ended (the same place, bit for bit, and the same stance)
+// takes that answer instead of casting again. Holds only for one context
+// over a collision world that does not change meanwhile: move_pawns keeps
+// one per mover for the steps of one frame.
+struct GroundMemo {
+  bool valid = false;
+  glm::vec3 from{0.0f};
+  std::uint8_t stance = 0;
+  bool hit = false;
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+};
+
 StepResult pawn_move_step(const MoveContext& ctx, glm::vec3& position, Mover& mover, const MoveInput& input,
-                          float yaw, float pitch, float dt);
+                          float yaw, float pitch, float dt, GroundMemo* memo = nullptr);
 
 // Moves `lean` towards the wanted lean once per frame (dt = the frame).
 void lean_step(const MoveContext& ctx, glm::vec3 position, Mover& mover, float lean_input, float yaw, float dt);

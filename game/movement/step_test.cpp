@@ -1,6 +1,8 @@
 #include "game/movement/step.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -528,6 +530,57 @@ TEST(MoveStep, EqualInputsGiveEqualEndStates) {
   Walker one = run(), two = run();
   EXPECT_EQ(one.pos, two.pos);
   EXPECT_TRUE(one.mover == two.mover);
+}
+
+TEST(MoveStep, AGroundMemoOverAFramesStepsChangesNothingAndSavesCasts) {
+  struct Course {
+    const char* what;
+    std::function<MoveInput(int)> input;
+  };
+  const std::vector<Course> courses = {
+      {"standing still", [](int) { return MoveInput{}; }},
+      {"walking into a wall", [](int) { return walk(1.0f, 0.3f); }},
+      {"weaving with jumps, sprints and stances",
+       [](int i) {
+         MoveInput in = walk(std::sin(i * 0.05f), std::cos(i * 0.03f));
+         in.jump = i % 97 < 3;
+         in.sprint = i % 200 > 100;
+         in.stance = static_cast<std::uint8_t>((i / 150) % 3);
+         return in;
+       }},
+      {"over the step and up the ramp", [](int i) { return walk(1.0f, i % 300 < 150 ? 0.2f : -0.2f); }},
+  };
+  struct Run {
+    Walker walker;
+    std::uint64_t queries = 0;
+  };
+  // memo_frames: 0 no memo; n: one memo kept over n steps, then started afresh.
+  auto run = [](const Course& c, int memo_frames) {
+    Arena a;
+    a.box({1.0f, 0, -20}, {2.0f, 3, 20});
+    a.box({-3, 0, -8}, {0.9f, 12 * kInch, -4});
+    a.ramp(-10.0f, 30.0f, 6.0f);
+    QueryStats stats;
+    a.ctx.stats = &stats;
+    Run r;
+    GroundMemo memo;
+    for (int i = 0; i < 900; ++i) {
+      if (memo_frames > 0 && i % memo_frames == 0) memo = {};
+      pawn_move_step(a.ctx, r.walker.pos, r.walker.mover, c.input(i), i * 0.01f, 0.0f, kDt,
+                     memo_frames > 0 ? &memo : nullptr);
+    }
+    r.queries = stats.queries.load();
+    return r;
+  };
+  for (const Course& c : courses) {
+    const Run plain = run(c, 0);
+    for (int frames : {2, 900}) {
+      const Run memo = run(c, frames);
+      EXPECT_EQ(std::memcmp(&plain.walker.pos, &memo.walker.pos, sizeof(glm::vec3)), 0) << c.what << ", " << frames;
+      EXPECT_TRUE(plain.walker.mover == memo.walker.mover) << c.what << ", " << frames;
+      EXPECT_LT(memo.queries, plain.queries) << c.what << ", " << frames;
+    }
+  }
 }
 
 TEST(MoveStep, FramesSplitIntoSubStepsOfAtMost8ms) {
