@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "engine/core/state.hpp"
+#include "engine/core/symbols.hpp"
 #include "game/state/game_state.hpp"
 
 namespace startup {
@@ -12,6 +13,8 @@ namespace {
 
 // Empty while every conflicting pair of the app has its order.
 const std::array<UnorderedPair, 0> kUnorderedPairs{};
+
+using state::Phase;
 
 }  // namespace
 
@@ -46,6 +49,58 @@ void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs) {
         for (std::size_t j = 0; j < s->system_count(); ++j)
           if (s->node(j).fn == first) s->node(i).after_nodes.push_back(j);
     s->mark_dirty();
+  }
+}
+
+bool in_pin_group(std::string_view place, std::string_view group) {
+  if (group.ends_with(')')) return place == group.substr(0, group.size() - 1);
+  if (!place.starts_with(group)) return false;
+  return group.ends_with('/') || (place.size() > group.size() && place[group.size()] == ':');
+}
+
+std::string added_from(const eng::Schedule::SystemNode& node) {
+  return eng::detail::source_place(node.where.file_name(), node.where.line());
+}
+
+std::optional<state::Phase> phase_of(eng::Schedule& schedule, std::size_t node) {
+  const eng::SetLabel any_phase(Phase::Input);
+  std::vector<eng::SetLabel> stack = schedule.node(node).sets, seen;
+  while (!stack.empty()) {
+    const eng::SetLabel l = stack.back();
+    stack.pop_back();
+    if (std::find(seen.begin(), seen.end(), l) != seen.end()) continue;
+    seen.push_back(l);
+    if (l.type == any_phase.type) return static_cast<Phase>(l.value);
+    for (const eng::SetLabel& p : schedule.set(l).parents) stack.push_back(p);
+  }
+  return std::nullopt;
+}
+
+void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
+  for (const eng::ScheduleLabel& label : app_schedules()) {
+    eng::Schedule* s = app.world().schedules().find(label);
+    if (!s) continue;
+    std::vector<std::string> places;
+    std::vector<std::optional<Phase>> phases;
+    for (const OrderPin& pin : pins) {
+      if (!(pin.schedule == label)) continue;
+      if (places.empty())
+        for (std::size_t i = 0; i < s->system_count(); ++i) {
+          places.push_back(added_from(s->node(i)));
+          phases.push_back(phase_of(*s, i));
+        }
+      auto in = [&](std::size_t i, std::string_view prefix) {
+        return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], prefix);
+      };
+      std::vector<std::size_t> first;
+      for (std::size_t i = 0; i < places.size(); ++i)
+        if (in(i, pin.first)) first.push_back(i);
+      for (std::size_t i = 0; i < places.size(); ++i)
+        if (in(i, pin.second))
+          for (std::size_t f : first)
+            if (f != i) s->node(i).after_nodes.push_back(f);
+      s->mark_dirty();
+    }
   }
 }
 
