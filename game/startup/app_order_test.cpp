@@ -479,6 +479,27 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
 }
 
+// A pin never turns round what the declarations (and the pins before it)
+// already order: systems only some starts add, a harness's, can sit in a
+// pinned group against a declared order, and two pins with a declaration
+// between them would make a cycle (the HUD test's run stopped on one).
+void pinned_a(eng::World&) {}
+void pinned_x(eng::World&) {}
+void pinned_b(eng::World&) {}
+TEST(AppOrder, PinsKeepWhatTheDeclarationsOrder) {
+  eng::App app;
+  app.add_systems(eng::Update, pinned_a).after(pinned_b);
+  app.add_systems(eng::Update, pinned_x);
+  app.add_systems(eng::Update, pinned_b);
+  eng::Schedule& s = app.schedule(eng::Update);
+  const std::string a = added_from(s.node(0)) + ")", x = added_from(s.node(1)) + ")", b = added_from(s.node(2)) + ")";
+  // a before x, then x before b: the second would close b -> a -> x -> b.
+  const OrderPin pins[] = {{eng::Update, std::nullopt, a, x, "a test pin"},
+                           {eng::Update, std::nullopt, x, b, "a test pin"}};
+  pin_game_order(app, pins);
+  EXPECT_EQ(s.order(), (std::vector<eng::SystemFn>{pinned_b, pinned_a, pinned_x}));
+}
+
 // A system added to the full app that writes checked state with no order
 // against its readers stops the strict build, naming itself and the type.
 void stray_killcam_writer(eng::World& world) { world.resource_mut<killcam::KillcamBusy>().busy = false; }
