@@ -9,6 +9,7 @@
 #include <glm/matrix.hpp>
 
 #include "base/env.hpp"
+#include "engine/core/configure_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
@@ -268,6 +269,10 @@ void update_spatial_sounds(eng::World& world) {
 
 void register_spatial(eng::App& app) {
   eng::audio::add_audio_source<SpatialSound>(app);
+  // Both start players into the one output: the engine's own sources first,
+  // as they were added, whatever the tie-break says of one place's systems.
+  eng::configure_system(app, eng::PostUpdate, &eng::audio::detail::start_players<SpatialSound>)
+      .after(&eng::audio::detail::start_players<eng::audio::AudioSource>);
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present);

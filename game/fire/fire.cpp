@@ -218,6 +218,7 @@ void FirePlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
   register_ember_shader(app);
   app.add_systems(eng::Update, {fire_lights, fire_embers, night_look})
+      .chain()
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present);
 }

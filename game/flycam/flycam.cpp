@@ -245,6 +245,7 @@ void FlycamPlugin::build(eng::App& app) {
   app.init_resource<Flycam>();
   app.add_systems(eng::OnExit(GameState::InGame), flycam_reset);
   app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
+      .chain()
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Input);
   app.add_systems(eng::Update, flycam_input_context)

@@ -473,6 +473,7 @@ void HqPlugin::build(eng::App& app) {
       .reads<reveal::RevealShown>();
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
+      .chain()
       .in_set(state::Phase::Input)
       .run_if(hub_running)
       .reads<HubActive>();

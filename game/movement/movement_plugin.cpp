@@ -123,6 +123,7 @@ void MovementPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Simulate);
   app.add_systems(eng::Update, {move_pawns, halt_frozen})
+      .chain()
       .in_set(MovementSet::Move)
       .after(load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))

@@ -495,6 +495,7 @@ void register_events(eng::App& app) {
                                 events::footstep_sounds, events::landing_sounds, events::pain_and_death_sounds,
                                 events::breathing_sounds, events::viewmodel_note_sounds, events::reload_sounds,
                                 events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
+      .chain()
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)

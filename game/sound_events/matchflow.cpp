@@ -388,10 +388,12 @@ void register_matchflow(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience);
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
+      .chain()
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame));
   app.add_message<combat::Killed>();
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
+      .chain()
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>();

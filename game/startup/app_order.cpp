@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <regex>
+#include <variant>
 
 #include "engine/core/state.hpp"
+#include "engine/core/symbols.hpp"
 #include "game/state/game_state.hpp"
 
 namespace startup {
@@ -12,6 +17,8 @@ namespace {
 
 // Empty while every conflicting pair of the app has its order.
 const std::array<UnorderedPair, 0> kUnorderedPairs{};
+
+using state::Phase;
 
 }  // namespace
 
@@ -46,6 +53,161 @@ void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs) {
         for (std::size_t j = 0; j < s->system_count(); ++j)
           if (s->node(j).fn == first) s->node(i).after_nodes.push_back(j);
     s->mark_dirty();
+  }
+}
+
+bool in_pin_group(std::string_view place, std::string_view group) {
+  if (group.ends_with(')')) return place == group.substr(0, group.size() - 1);
+  if (!place.starts_with(group)) return false;
+  return group.ends_with('/') || (place.size() > group.size() && place[group.size()] == ':');
+}
+
+std::string added_from(const eng::Schedule::SystemNode& node) {
+  return eng::detail::source_place(node.where.file_name(), node.where.line());
+}
+
+std::optional<state::Phase> phase_of(eng::Schedule& schedule, std::size_t node) {
+  const eng::SetLabel any_phase(Phase::Input);
+  std::vector<eng::SetLabel> stack = schedule.node(node).sets, seen;
+  while (!stack.empty()) {
+    const eng::SetLabel l = stack.back();
+    stack.pop_back();
+    if (std::find(seen.begin(), seen.end(), l) != seen.end()) continue;
+    seen.push_back(l);
+    if (l.type == any_phase.type) return static_cast<Phase>(l.value);
+    for (const eng::SetLabel& p : schedule.set(l).parents) stack.push_back(p);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// What each system of a schedule is ordered before, through every path, as
+// its declarations (order targets, sets, chains) say: a row a system, one
+// bit a system.
+class Reach {
+ public:
+  explicit Reach(eng::Schedule& s) : n_(s.system_count()), words_((n_ + 63) / 64), bits_(n_ * words_, 0) {
+    std::vector<std::vector<eng::SetLabel>> member_of(n_);
+    std::vector<eng::SetLabel> sets;
+    for (std::size_t i = 0; i < n_; ++i) {
+      std::vector<eng::SetLabel> stack = s.node(i).sets;
+      while (!stack.empty()) {
+        const eng::SetLabel l = stack.back();
+        stack.pop_back();
+        if (std::find(member_of[i].begin(), member_of[i].end(), l) != member_of[i].end()) continue;
+        member_of[i].push_back(l);
+        if (std::find(sets.begin(), sets.end(), l) == sets.end()) sets.push_back(l);
+        for (const eng::SetLabel& p : s.set(l).parents) stack.push_back(p);
+      }
+    }
+    auto expand = [&](const eng::OrderTarget& t) {
+      std::vector<std::size_t> out;
+      for (std::size_t i = 0; i < n_; ++i)
+        if (const auto* fn = std::get_if<eng::SystemFn>(&t.v) ? std::get_if<eng::SystemFn>(&t.v) : nullptr) {
+          if (s.node(i).fn == *fn) out.push_back(i);
+        } else {
+          const eng::SetLabel& l = std::get<eng::SetLabel>(t.v);
+          if (std::find(member_of[i].begin(), member_of[i].end(), l) != member_of[i].end()) out.push_back(i);
+        }
+      return out;
+    };
+    std::vector<std::vector<std::size_t>> out(n_);
+    for (std::size_t i = 0; i < n_; ++i) {
+      for (const auto& t : s.node(i).before)
+        for (std::size_t j : expand(t)) out[i].push_back(j);
+      for (const auto& t : s.node(i).after)
+        for (std::size_t j : expand(t)) out[j].push_back(i);
+      for (std::size_t j : s.node(i).after_nodes) out[j].push_back(i);
+    }
+    for (const eng::SetLabel& l : sets) {
+      std::vector<std::size_t> members;
+      for (std::size_t i = 0; i < n_; ++i)
+        if (std::find(member_of[i].begin(), member_of[i].end(), l) != member_of[i].end()) members.push_back(i);
+      const eng::Schedule::SetNode& set = s.set(l);
+      for (const auto& t : set.before)
+        for (std::size_t j : expand(t))
+          for (std::size_t m : members) out[m].push_back(j);
+      for (const auto& t : set.after)
+        for (std::size_t j : expand(t))
+          for (std::size_t m : members) out[j].push_back(m);
+    }
+    // Each system's row from those it is ordered before, latest first: the
+    // schedule's own order is one that keeps every declaration.
+    std::map<std::string, std::vector<std::size_t>> by_name;
+    for (std::size_t i = n_; i-- > 0;) by_name[s.node(i).describe()].push_back(i);
+    std::vector<std::size_t> order;
+    for (const std::string& name : s.order_names()) {
+      order.push_back(by_name[name].back());
+      by_name[name].pop_back();
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      for (std::size_t j : out[*it]) {
+        if (j == *it) continue;
+        set_bit(*it, j);
+        for (std::size_t w = 0; w < words_; ++w) row(*it)[w] |= row(j)[w];
+      }
+  }
+  bool reaches(std::size_t a, std::size_t b) const { return (bits_[a * words_ + b / 64] >> (b % 64)) & 1u; }
+  // Orders `first` before each of `then`, and everything that reaches
+  // `first` before them and what they reach.
+  void add(std::size_t first, const std::vector<std::size_t>& then) {
+    std::vector<std::uint64_t> gained(words_, 0);
+    for (std::size_t g : then) {
+      gained[g / 64] |= std::uint64_t{1} << (g % 64);
+      for (std::size_t w = 0; w < words_; ++w) gained[w] |= row(g)[w];
+    }
+    for (std::size_t x = 0; x < n_; ++x)
+      if (x == first || reaches(x, first))
+        for (std::size_t w = 0; w < words_; ++w) row(x)[w] |= gained[w];
+  }
+
+ private:
+  std::uint64_t* row(std::size_t a) { return &bits_[a * words_]; }
+  void set_bit(std::size_t a, std::size_t b) { bits_[a * words_ + b / 64] |= std::uint64_t{1} << (b % 64); }
+  std::size_t n_, words_;
+  std::vector<std::uint64_t> bits_;
+};
+
+}  // namespace
+
+void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
+  for (const eng::ScheduleLabel& label : app_schedules()) {
+    eng::Schedule* s = app.world().schedules().find(label);
+    if (!s) continue;
+    std::vector<std::string> places;
+    std::vector<std::optional<Phase>> phases;
+    std::optional<Reach> reach;
+    for (const OrderPin& pin : pins) {
+      if (!(pin.schedule == label)) continue;
+      if (!reach) {
+        for (std::size_t i = 0; i < s->system_count(); ++i) {
+          places.push_back(added_from(s->node(i)));
+          phases.push_back(phase_of(*s, i));
+        }
+        reach.emplace(*s);
+      }
+      auto in = [&](std::size_t i, std::string_view prefix) {
+        return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], prefix);
+      };
+      std::vector<std::size_t> second;
+      for (std::size_t i = 0; i < places.size(); ++i)
+        if (in(i, pin.second)) second.push_back(i);
+      // A pair a declaration (or an earlier pin) already orders the other
+      // way keeps that order: systems only some starts add (a harness's)
+      // may sit in a group against a declared order.
+      for (std::size_t f = 0; f < places.size(); ++f) {
+        if (!in(f, pin.first)) continue;
+        std::vector<std::size_t> then;
+        for (std::size_t g : second)
+          if (g != f && !reach->reaches(g, f)) {
+            s->node(g).after_nodes.push_back(f);
+            then.push_back(g);
+          }
+        reach->add(f, then);
+      }
+      s->mark_dirty();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // The order checks of the game's app: the schedules it runs, and the pairs
 // of systems that touch the same state with no order between them because
 // either order gives the same frame, each with why.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/schedule.hpp"
+#include "game/state/phase.hpp"
 
 namespace startup {
 
@@ -29,6 +31,33 @@ std::span<const UnorderedPair> unordered_pairs();
 // Orders each pair as it runs now (which changes no run order), so a
 // schedule that treats ambiguity as an error accepts it.
 void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs = unordered_pairs());
+
+// An order the game declares between groups of systems that touch the same
+// state and would otherwise be ordered by the tie-break alone: in
+// `schedule`, within `phase` (in any phase, or none, when it has none),
+// every system added from a source under `first` runs before every one added
+// from under `second` (a folder, "game/ui/", a file, "game/ui/plugin.cpp", or
+// one statement, "game/ui/plugin.cpp:692)").
+struct OrderPin {
+  eng::ScheduleLabel schedule;
+  std::optional<state::Phase> phase;
+  std::string_view first;
+  std::string_view second;
+  std::string_view why;
+};
+// The game app's declared group orders.
+std::span<const OrderPin> order_pins();
+// Declares each pin's order on the app's systems (after every plugin is added).
+void pin_game_order(eng::App& app, std::span<const OrderPin> pins = order_pins());
+
+// Whether a system added at `place` ("game/ui/plugin.cpp:692") is in a pin's
+// group: a folder ("game/ui/"), a file ("game/ui/plugin.cpp") or one
+// statement ("game/ui/plugin.cpp:692)").
+bool in_pin_group(std::string_view place, std::string_view group);
+// Where a system was added from: "game/ui/plugin.cpp:692".
+std::string added_from(const eng::Schedule::SystemNode& node);
+// The game phase a system sits in, directly or through its sets' parents.
+std::optional<state::Phase> phase_of(eng::Schedule& schedule, std::size_t node);
 
 // The run order of every schedule of app_schedules() the app has, one
 // "## schedule" line and then a line a system ("name (file)", without the

@@ -24,7 +24,7 @@
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
-#include "engine/core/tie_break.hpp"
+#include "engine/core/task.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/hq/base/base.hpp"
@@ -255,9 +255,10 @@ std::string run_orders(eng::App& app) {
   return out;
 }
 
-// With ties broken by place, the game's plugins added in reverse and in a
-// shuffled order give every schedule the same run order as the usual order, for each start the strict
-// test builds. Each plugin's build is watched too: reading a resource another
+// With its order pins and ties broken by place, as the game builds it, the
+// game's plugins added in reverse and in a shuffled order give every schedule
+// the same run order as the usual order, for each start the strict test
+// builds. Each plugin's build is watched too: reading a resource another
 // game plugin put in the world would make its build depend on that plugin
 // coming first (a missing resource is fatal, an optional one silently read
 // as absent), so a read of one is a failure, named with both plugins.
@@ -321,7 +322,8 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       app.world().set_presence_target(nullptr);
       EXPECT_TRUE(reads.empty()) << "plugin builds reading another plugin's resources:" << reads;
       app.finish();
-      for (const eng::ScheduleLabel& label : app_schedules()) eng::break_ties_by_place(app, label);
+      pin_game_order(app);
+      break_game_ties_by_place(app);
       const std::string orders = run_orders(app);
       if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP"))
         std::ofstream(std::string(dump) + "/" + start.name + "." + order.name + ".txt") << orders;
@@ -329,6 +331,181 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       else EXPECT_EQ(orders, usual_order);
     }
   }
+}
+
+// Each schedule's systems as node indices in run order: the n-th system of
+// a name and place in the order is the n-th node added with it (nodes that
+// share both are one function added twice from one place).
+std::vector<std::size_t> run_indices(eng::Schedule& s) {
+  std::map<std::string, std::vector<std::size_t>> nodes;
+  for (std::size_t i = s.system_count(); i-- > 0;) nodes[s.node(i).describe()].push_back(i);
+  std::vector<std::size_t> out;
+  for (const std::string& name : s.order_names()) {
+    out.push_back(nodes[name].back());
+    nodes[name].pop_back();
+  }
+  return out;
+}
+
+// A system as the flip list names it: its phase, place and name.
+std::string flip_name(eng::Schedule& s, std::size_t i) {
+  const std::optional<state::Phase> phase = phase_of(s, i);
+  return std::string(phase ? std::to_string(static_cast<int>(*phase)) : "-") + "\t" + added_from(s.node(i)) + "\t" +
+         s.node(i).describe();
+}
+
+// Each conflicting pair (two systems of one schedule touching one type, one
+// writing, as declared or recorded, a message queue sent into and read
+// counting as one written and read) that `placed` runs in the other order
+// than `added`, two builds of one app; `placed` ran frames with recording on.
+// A line a pair: "schedule, the one first before, its phase, place and name,
+// the same of the second, the type". `order` gets, a line a system, the
+// order of addition with each one's phase and place.
+std::vector<std::string> flipped_pairs(eng::App& placed,
+                                       const std::vector<std::pair<std::string, std::vector<std::size_t>>>& added,
+                                       std::string& order) {
+  std::vector<std::string> out;
+  for (const auto& [described, added_order] : added) {
+    eng::Schedule* s = nullptr;
+    for (const eng::ScheduleLabel& label : app_schedules())
+      if (label.describe() == described) s = placed.world().schedules().find(label);
+    if (!s || s->system_count() != added_order.size()) {
+      out.push_back(described + ": the two builds differ in their systems");
+      continue;
+    }
+    const std::size_t n = s->system_count();
+    std::vector<std::size_t> at_added(n), at_placed(n);
+    for (std::size_t r = 0; r < n; ++r) at_added[added_order[r]] = r;
+    const std::vector<std::size_t> placed_order = run_indices(*s);
+    for (std::size_t r = 0; r < n; ++r) at_placed[placed_order[r]] = r;
+    for (std::size_t r = 0; r < n; ++r)
+      order += described + "\t" + std::to_string(r) + "\t" + flip_name(*s, added_order[r]) + "\n";
+    std::vector<std::vector<eng::TypeAccess>> touches(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      touches[i] = s->node(i).access;
+      touches[i].insert(touches[i].end(), s->node(i).used.begin(), s->node(i).used.end());
+      // Presence tests and message traffic too: a message read before its
+      // sender ran arrives a frame later.
+      touches[i].insert(touches[i].end(), s->node(i).presence.begin(), s->node(i).presence.end());
+    }
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b) {
+        if ((at_added[a] < at_added[b]) == (at_placed[a] < at_placed[b])) continue;
+        for (const eng::TypeAccess& x : touches[a]) {
+          const auto y = std::find_if(touches[b].begin(), touches[b].end(), [&](const eng::TypeAccess& t) {
+            return t.type == x.type && (t.write || x.write);
+          });
+          if (y == touches[b].end()) continue;
+          const std::size_t first = at_added[a] < at_added[b] ? a : b, second = first == a ? b : a;
+          out.push_back(described + "\tbefore\t" + flip_name(*s, first) + "\t" + flip_name(*s, second) + "\t" +
+                        (x.write && y->write ? "both write " : "one writes ") + std::string(x.name));
+          break;
+        }
+      }
+  }
+  return out;
+}
+
+// The game breaks ties by place: for each start, no two systems that touch
+// the same state, one writing, run in another order than they did when ties
+// fell to the order of addition. Where the two rules disagree on such a
+// pair, the pair needs a declared order (a phase, a set, .after() or a row
+// of the game's order pins), so neither rule decides it. TARNWICK_FLIPS=<dir>
+// writes each start's pairs found and its order of addition there.
+TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env hud_log("TARNWICK_HUDLOG", "1");
+  ::testing::ScratchDir scratch("app_order_flips");
+  const char* dump = std::getenv("TARNWICK_FLIPS");
+  // Which pins found systems on both sides in some start: one that never
+  // does names a moved statement or a gone folder.
+  std::vector<bool> pin_found(order_pins().size(), false);
+  for (const AppStart& start : app_starts(scratch.path().string())) {
+    SCOPED_TRACE(start.name);
+    std::vector<std::unique_ptr<Env>> env;
+    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    auto in = read_startup_inputs(start.args);
+    ASSERT_TRUE(in);
+    // The order of addition: the app without its pins and the tie-break.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> added;
+    {
+      eng::App app;
+      app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+      build_game_base(app, *in);
+      for (const GamePlugin& p : game_plugins(*in)) p.add(app);
+      app.finish();
+      for (const eng::ScheduleLabel& label : app_schedules())
+        if (eng::Schedule* s = app.world().schedules().find(label))
+          added.emplace_back(label.describe(), run_indices(*s));
+    }
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+    build_game_app(app, *in);
+    app.finish();
+    app.world().set_access_recording(true);
+    // 15 s of 50 ms frames: the match loads, settles and plays, so what
+    // the systems of a match in play touch is recorded too. Background work
+    // lands in the frame that asked for it.
+    for (int frame = 0; frame < 300 && !app.exit_requested(); ++frame) {
+      app.update();
+      if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
+        pools->async_compute().wait_idle();
+        pools->compute().wait_idle();
+        pools->io().wait_idle();
+      }
+    }
+    std::map<std::string, std::vector<std::pair<std::optional<state::Phase>, std::string>>> systems;
+    for (const eng::ScheduleLabel& label : app_schedules())
+      if (eng::Schedule* s = app.world().schedules().find(label))
+        for (std::size_t i = 0; i < s->system_count(); ++i)
+          systems[label.describe()].emplace_back(phase_of(*s, i), added_from(s->node(i)));
+    for (std::size_t p = 0; p < order_pins().size(); ++p) {
+      const OrderPin& pin = order_pins()[p];
+      bool first = false, second = false;
+      for (const auto& [phase, place] : systems[pin.schedule.describe()]) {
+        if (pin.phase && phase != pin.phase) continue;
+        first = first || in_pin_group(place, pin.first);
+        second = second || in_pin_group(place, pin.second);
+      }
+      if (first && second) pin_found[p] = true;
+    }
+    std::string order, flips;
+    const std::vector<std::string> found = flipped_pairs(app, added, order);
+    for (const std::string& line : found) flips += "\n  " + line;
+    EXPECT_TRUE(found.empty()) << found.size() << " conflicting pairs the place tie-break runs the other way:" << flips;
+    if (dump) {
+      std::ofstream(std::string(dump) + "/" + start.name + ".flips.txt") << flips;
+      std::ofstream(std::string(dump) + "/" + start.name + ".added.txt") << order;
+    }
+  }
+  std::string stale;
+  for (std::size_t p = 0; p < order_pins().size(); ++p)
+    if (!pin_found[p])
+      stale += "\n  " + order_pins()[p].schedule.describe() + ": " + std::string(order_pins()[p].first) + " before " +
+               std::string(order_pins()[p].second);
+  EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
+}
+
+// A pin never turns round what the declarations (and the pins before it)
+// already order: systems only some starts add, a harness's, can sit in a
+// pinned group against a declared order, and two pins with a declaration
+// between them would make a cycle (the HUD test's run stopped on one).
+void pinned_a(eng::World&) {}
+void pinned_x(eng::World&) {}
+void pinned_b(eng::World&) {}
+TEST(AppOrder, PinsKeepWhatTheDeclarationsOrder) {
+  eng::App app;
+  app.add_systems(eng::Update, pinned_a).after(pinned_b);
+  app.add_systems(eng::Update, pinned_x);
+  app.add_systems(eng::Update, pinned_b);
+  eng::Schedule& s = app.schedule(eng::Update);
+  const std::string a = added_from(s.node(0)) + ")", x = added_from(s.node(1)) + ")", b = added_from(s.node(2)) + ")";
+  // a before x, then x before b: the second would close b -> a -> x -> b.
+  const OrderPin pins[] = {{eng::Update, std::nullopt, a, x, "a test pin"},
+                           {eng::Update, std::nullopt, x, b, "a test pin"}};
+  pin_game_order(app, pins);
+  EXPECT_EQ(s.order(), (std::vector<eng::SystemFn>{pinned_b, pinned_a, pinned_x}));
 }
 
 // A system added to the full app that writes checked state with no order

@@ -17,6 +17,7 @@
 #include "game/taa/taa.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/tie_break.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/lines.hpp"
@@ -112,6 +113,7 @@
 #include "game/sound_events/events.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/ssr/ssr.hpp"
+#include "game/startup/app_order.hpp"
 #include "game/startup/log_file.hpp"
 #include "game/startup/stop_signal.hpp"
 #include "game/startup/user_folder.hpp"
@@ -388,9 +390,15 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   return out;
 }
 
+void break_game_ties_by_place(eng::App& app) {
+  for (const eng::ScheduleLabel& label : app_schedules()) eng::break_ties_by_place(app, label);
+}
+
 void build_game_app(eng::App& app, const StartupInputs& in) {
   build_game_base(app, in);
   for (const GamePlugin& p : game_plugins(in)) p.add(app);
+  pin_game_order(app);
+  break_game_ties_by_place(app);
 }
 
 int run_program(int argc, char** argv) {

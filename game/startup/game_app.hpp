@@ -52,8 +52,12 @@ void build_game_base(eng::App& app, const StartupInputs& inputs);
 // ties among systems fall to the place they were added from, so any order of
 // these gives the same app and the same order of systems.
 std::vector<GamePlugin> game_plugins(const StartupInputs& inputs);
+// Marks every schedule of the app to break ties among systems with no order
+// between them by the place they were added from (engine/core/tie_break.hpp),
+// not by which plugin came first.
+void break_game_ties_by_place(eng::App& app);
 // Builds the game's app from the inputs: the base, then every game plugin in
-// its usual order.
+// its usual order, its ties broken by place.
 void build_game_app(eng::App& app, const StartupInputs& inputs);
 
 // The entry: bake, gallery or game path; returns the process exit status.

@@ -22,9 +22,13 @@ namespace {
 using namespace std::chrono_literals;
 using Env = ::testing::ScopedEnv;
 
+enum class Ties { ByPlace, ByAddition };
+
 // The simulation log's lines (tallies, summaries, pawns, kill feed) of a
-// 20-second bot match on the sample yard.
-std::vector<std::string> seeded_sim_log(const char* seed) {
+// 20-second bot match on the sample yard; by addition, the app is built
+// without its order pins and with ties falling to the order of addition, as
+// the game ran before it broke ties by place.
+std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPlace) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env seed_env("TARNWICK_SEED", seed);
@@ -38,7 +42,12 @@ std::vector<std::string> seeded_sim_log(const char* seed) {
     auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "4"});
     EXPECT_TRUE(in);
     if (!in) return {};
-    build_game_app(app, *in);
+    if (ties == Ties::ByPlace) {
+      build_game_app(app, *in);
+    } else {
+      build_game_base(app, *in);
+      for (const GamePlugin& p : game_plugins(*in)) p.add(app);
+    }
     // 20 s of 50 ms frames and the loading frames before them.
     for (int frame = 0; frame < 600 && !app.exit_requested(); ++frame) {
       app.update();
@@ -70,6 +79,14 @@ TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
   ASSERT_GE(first.size(), 10u) << joined(first);
   EXPECT_EQ(joined(seeded_sim_log("4242")), joined(first));
   EXPECT_NE(joined(seeded_sim_log("4243")), joined(first)) << "another seed plays another match";
+}
+
+// The order pins keep every pair of systems touching the same state in the
+// order the plugins' order of addition gave them, so the match plays the same.
+TEST(SameSeed, BreakingTiesByPlacePlaysTheMatchTheOrderOfAdditionPlayed) {
+  const std::vector<std::string> by_place = seeded_sim_log("4242");
+  ASSERT_GE(by_place.size(), 10u) << joined(by_place);
+  EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByAddition)), joined(by_place));
 }
 
 }  // namespace

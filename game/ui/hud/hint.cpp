@@ -137,6 +137,7 @@ void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::Startup, hud_hint_font_load);
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
+      .chain()
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()

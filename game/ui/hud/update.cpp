@@ -355,8 +355,11 @@ void hud_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>();
+  // After the crosshair's target, as the tags ran before ties fell to the
+  // place of a system: a bot match played with the tags first differs.
   app.add_systems(eng::Update, hud_name_tags)
       .in_set(state::Phase::Input)
+      .after(crosshair_target_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
       .reads<combat::MatchRules>();
