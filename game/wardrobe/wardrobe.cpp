@@ -4,6 +4,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
+#include "game/bots/class_issue.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -199,6 +200,7 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .chain()
+      .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body,
