@@ -19,6 +19,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bots/objective.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/gamepad/menu_device.hpp"
@@ -373,6 +374,7 @@ void BipodPlugin::build(eng::App& app) {
       .chain()
       .after(laser::mount_laser_units)
       .after(wardrobe::camera::show_local_bodies)
+      .after(bots::objective_use_system)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,

@@ -1,8 +1,14 @@
 #include "game/bots/bots.hpp"
 
 #include "base/env.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/physics/types.hpp"
 #include "game/bots/behaviour_stats.hpp"
+#include "game/bots/bot.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/chat.hpp"
 #include "game/bots/class_issue.hpp"
@@ -11,8 +17,10 @@
 #include "game/bots/grenade.hpp"
 #include "game/bots/ground_weapons.hpp"
 #include "game/bots/hardpoints.hpp"
+#include "game/bots/learned.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
+#include "game/bots/motion.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/nav_diagnostics.hpp"
 #include "game/bots/nav_reset.hpp"
@@ -20,13 +28,32 @@
 #include "game/bots/perception.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/record.hpp"
+#include "game/bots/rng.hpp"
 #include "game/bots/sim.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
+#include "game/streak_records/helicopter.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "game/weapons/explosive_defs.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/records.hpp"
 
 namespace bots {
 
@@ -65,7 +92,11 @@ void BotsPlugin::build(eng::App& app) {
       .writes<LayoutChanged>()
       .chain()
       .in_set(BotSet::Knowledge)
-      .before(movement::MovementSet::Move);
+      .before(movement::MovementSet::Move)
+      .reads<bots::LearnedHabits, collision::MantleSurface, eng::physics::Collider, eng::physics::CollisionLayers,
+             eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, world::MapInfo>()
+      .writes<bots::nav::NavBuildPending, bots::nav::NavCollision, bots::nav::NavGraph, bots::tactical::TacticalMap,
+              bots::tactical::TacticalPending, eng::TaskPools>();
   app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment,
                                 bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
                                 objective_use_system})
@@ -74,20 +105,34 @@ void BotsPlugin::build(eng::App& app) {
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<bots::MotionDatabase, bots::nav::NavGraph, bots::tactical::TacticalMap, combat::Health,
+             combat::LoadoutFacts, combat::Pawn, content::Content, eng::State<state::GameState>, eng::Time,
+             eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, explosives::ExplosiveDefs,
+             grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, grenades::LiveGrenade, grenades::Offhand,
+             grenades::Stunned, killstreaks::Killstreak, killstreaks::helicopter::Helicopter, killstreaks::uav::Radar,
+             loadout::Loadout, modes::Objectives, modes::UseObjective, movement::Mover, pickups::Pickup,
+             weapons::WeaponState, world::MapInfo>()
+      .writes<bots::Bot, bots::NavTrouble, bots::perception::Callouts, bots::tactical::TeamIntel, bots::BotRandom,
+              eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate,
+              loadout::PawnClass, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
+              weapons::WeaponInput>()
       .reads<combat::MatchRules>();
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(sim_enabled);
+      .run_if(sim_enabled)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, bot_damage_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(sim_enabled);
+      .run_if(sim_enabled)
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(looksrc_enabled);
+      .run_if(looksrc_enabled)
+      .reads<eng::State<state::GameState>>();
   // The periodic reports exist only when the variable is there at start-up.
   if (base::env_present("TARNWICK_SIM"))
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})

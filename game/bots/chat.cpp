@@ -16,13 +16,17 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/brain.hpp"
+#include "game/bots/class_issue.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
+#include "game/match/match.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
 namespace bots::chat {
@@ -424,11 +428,15 @@ void chat_register(eng::App& app) {
   app.add_message<combat::Killed>();
   app.init_resource<ChatLog>();
   app.insert_resource(chatter_default());
-  app.add_systems(eng::OnEnter(GameState::InGame), chat_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<bots::chat::ChatLog, bots::chat::Chatter>();
   app.add_systems(eng::Update, {bot_chatter, chat_send, chat_log_record})
       .in_set(state::Phase::Input)
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .after(tdm::tdm_score_kills)
+      .before(bots_issue_pawn_class)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
+      .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>();
 }
 
 }  // namespace bots::chat

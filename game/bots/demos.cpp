@@ -1,4 +1,7 @@
 #include "game/bots/demos.hpp"
+#include "game/bots/learned.hpp"
+#include "game/bots/motion.hpp"
+#include "game/bots/nav_diagnostics.hpp"
 #include "game/state/phase.hpp"
 
 #include <chrono>
@@ -90,7 +93,10 @@ void demos_setup(eng::App& app) {
   });
   app.insert_resource(Loading{std::move(slot)});
   app.insert_resource(ReaderThread{std::move(thread)});
-  app.add_systems(eng::Update, {demos_poll}).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, {demos_poll})
+      .in_set(state::Phase::Input)
+      .before(floor_line_probe)
+      .writes<bots::LearnedHabits, bots::MotionDatabase, bots::demos::Loading>();
 }
 
 void demos_poll(eng::World& world) {

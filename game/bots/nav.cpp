@@ -375,10 +375,14 @@ struct BuiltGraph {
   NavSnapshot snapshot;
 };
 
+}  // namespace
+
 // A build under way on a background task.
 struct NavBuildPending {
   eng::Task<BuiltGraph> task;
 };
+
+namespace {
 
 base::Result<BuiltGraph> run_build(NavSnapshot snap, std::vector<glm::vec3> spawns) {
   const auto t0 = std::chrono::steady_clock::now();

@@ -137,6 +137,8 @@ NavSnapshot nav_snapshot_colliders(const eng::World& world);
 // The system: starts the background build once the map's collision is there
 // and hands the finished graph over (NavGraph and NavCollision resources).
 void build_nav_graph(eng::World& world);
+// The resource a build under way is held in (named so systems can declare it).
+struct NavBuildPending;
 // Removes the graph, its collision copy and any build under way.
 void nav_clear(eng::World& world);
 

@@ -28,13 +28,6 @@ float BotRng::jitter() {
   return (f - 1.0f) * 0.3f + 0.85f;
 }
 
-namespace {
-struct BotRandom {
-  std::uint64_t source_start = 0;  // the match start of the source it was seeded from
-  BotRng rng{0};
-};
-}  // namespace
-
 BotRng& bot_rng(eng::World& world) {
   state::MatchRandom& source = state::match_random(world);
   BotRandom* r = world.try_resource_mut<BotRandom>();

@@ -24,6 +24,12 @@ class BotRng {
   std::uint64_t state_;
 };
 
+// The resource bot_rng() keeps (named here so systems can declare it).
+struct BotRandom {
+  std::uint64_t source_start = 0;  // the match start of the source it was seeded from
+  BotRng rng{0};
+};
+
 // The world's bot generator, held as a resource; seeded again from the
 // match's random source whenever a match starts with a new one.
 BotRng& bot_rng(eng::World& world);

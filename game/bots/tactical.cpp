@@ -500,11 +500,11 @@ struct TacticalBuilt {
   bool exit_after = false;
 };
 
+}  // namespace
+
 struct TacticalPending {
   eng::Task<TacticalBuilt> task;
 };
-
-}  // namespace
 
 void tactical_build_system(eng::World& world) {
   if (auto* pending = world.try_resource_mut<TacticalPending>()) {

@@ -122,6 +122,8 @@ bool tactical_holdfit_csv(const nav::NavGraph& graph, std::span<const glm::vec3>
 // The system: builds the tactical map on a background task once the graph
 // exists and the demos are read, handles the dumps and inserts the result.
 void tactical_build_system(eng::World& world);
+// The resource a build under way is held in (named so systems can declare it).
+struct TacticalPending;
 void tactical_clear(eng::World& world);
 
 }  // namespace bots::tactical

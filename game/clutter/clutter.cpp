@@ -12,6 +12,7 @@
 
 #include "base/env.hpp"
 #include "drelk/zone/zone.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -19,6 +20,9 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/shape.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
 #include "game/clutter/test_scene.hpp"
@@ -26,18 +30,24 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/grenades/exploded.hpp"
 #include "game/fx/fx.hpp"
+#include "game/grenades/exploded.hpp"
+#include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/mover.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/supply/supply.hpp"
 #include "game/terrain/terrain_index.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/world.hpp"
 
 namespace clutter {
 
@@ -703,15 +713,25 @@ void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<explosives::Exploded>();
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
+      .in_set(MatchStartSet::Spawn)
+      .after(world::spawn_map_camera)
+      .after(wardrobe::finish_wardrobe)
+      .before(terrain::build_terrain_index)
+      .before(modes::insert_announcer_prefixes)
+      .before(supply::supply_notice_spawn)
+      .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
+              eng::Transform, eng::Visibility>();
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery>()
+      .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
+             eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()
       .writes<clutter::Moving, eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }

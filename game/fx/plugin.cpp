@@ -2,18 +2,31 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
+#include "game/fx_request/request.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/mapfx/mapfx.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/third_person_view/view.hpp"
+#include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace fx {
@@ -44,7 +57,9 @@ void FxPlugin::build(eng::App& app) {
   // The pawn's effects (grenades, explosives) come as requests; they are
   // queued before this frame's own effects.
   app.init_resource<PlayRequests>();
-  app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state)
+      .in_set(MatchStartSet::Spawn)
+      .writes<fx::FxState, fx::PlayRequests>();
   app.add_message<BulletImpact>();
   app.add_systems(eng::Update, fx_take_play_requests)
       .in_set(state::Phase::React)
@@ -57,7 +72,9 @@ void FxPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>()
+      .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
+             third_person_view::ThirdPersonView, weapons::WeaponState>()
+      .writes<fx::FxState, mapfx::MapEffects>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
@@ -68,9 +85,17 @@ void FxPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, fx_update)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
+      .after(eng::physics::PhysicsSet::MaintainTree)
+      .after(mesh_bounds::apply_registered_bounds)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings>();
+      .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,
+             eng::physics::SpatialQuery, model_lighting::LightGrid>()
+      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::PointLight, eng::RenderLayers,
+              eng::Transform, eng::Visibility, fx::FxBatch, fx::FxLight, fx::FxState>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));

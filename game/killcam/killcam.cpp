@@ -28,13 +28,19 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/grenades/live.hpp"
+#include "game/killcam/record.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/match_exit/process_wide.hpp"
+#include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
 #include "game/pads/device/frame.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -42,7 +48,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -463,13 +469,15 @@ void KillcamPlugin::build(eng::App& app) {
   app.init_resource<Killcam>();
   app.init_resource<KillcamBusy>();
   app.init_resource<ReplayEffects>();
-  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset).writes<KillcamBusy, ReplayEffects>();
+  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset)
+      .writes<KillcamBusy, ReplayEffects, killcam::Killcam, killcam::record::History>();
   app.add_systems(eng::Update, killcam_flow)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame,
+             killcam::record::History>()
       .reads<MatchView>()
       .writes<killcam::Killcam>()
       .reads<combat::MatchRules>()
@@ -489,8 +497,9 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
              grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
-             weapons::WeaponState>()
-      .writes<killcam::ReplayPoses>();
+             weapons::WeaponState, explosives::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
+             movement::Mover>()
+      .writes<killcam::ReplayPoses, killcam::record::History>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)

@@ -11,8 +11,11 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/fx/fx.hpp"
 #include "game/laser/beams.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
@@ -22,10 +25,11 @@
 #include "game/models/skeleton.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/look.hpp"
 #include "game/vision/night_vision.hpp"
@@ -126,15 +130,18 @@ void LaserPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, laser::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
-             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState>();
+             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
+             pickups::Pickup>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Phase::Present)
       .chain()
       .after(eng::TransformSystems::Propagate)
+      .after(eng::physics::PhysicsSet::MaintainTree)
+      .before(fx::fx_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
              splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
-             wardrobe::camera::ThirdPersonView>()
+             wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
       .writes<laser::Beams>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);

@@ -11,22 +11,34 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/split.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/physics/types.hpp"
+#include "game/bots/bot.hpp"
 #include "game/bots/persona/profile.hpp"
+#include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/fill_in.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/match_record/role.hpp"
+#include "game/models/viewer.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -36,7 +48,6 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/supply/supply.hpp"
-#include "game/match/practice_targets.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
@@ -410,13 +421,21 @@ void TdmPlugin::build(eng::App& app) {
   session::add_match_resources<MatchState, MatchMode, combat::MatchStart, combat::MatchDecided>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
-      .reads<splitscreen::LocalPlayers>()
-      .writes<combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided>()
+      .after(supply::supply_notice_spawn)
+      .after(settle::settle_begin)
+      .reads<splitscreen::LocalPlayers, bots::PlayerProfile, eng::Time, state::MatchConfig, world::MapInfo>()
+      .writes<bots::BotRandom, combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided, bots::Bot,
+              combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, eng::physics::Collider,
+              eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, models::LocalViewer,
+              movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer, splitscreen::LocalSlot,
+              splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState, weapons::WeaponInput,
+              weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)
-      .reads<eng::State<state::GameState>>()
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<tdm::MatchState>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
@@ -426,18 +445,19 @@ void TdmPlugin::build(eng::App& app) {
       .after(supply::supply_notice_animate)
       .before(combat::CombatSet::Chain)
       .run_if(modes::match_authority)
-      .reads<killcam::KillcamBusy>()
+      .reads<killcam::KillcamBusy, netplay::NetStart>()
       .writes<combat::MatchStart, combat::MatchDecided>()
       .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Phase::Input)
       .after(match_end)
       .run_if(modes::match_authority)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, netplay_fill_in_bots)
       .in_set(state::Phase::Input)
       .run_if(modes::in_match)
       .reads<eng::State<state::GameState>>()
+      .writes<tdm::FillInRequests>()
       .reads<combat::MatchRules>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.

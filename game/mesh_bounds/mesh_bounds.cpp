@@ -19,6 +19,8 @@ Registry& registry() {
   return r;
 }
 
+}  // namespace
+
 void apply_registered_bounds(eng::World& world) {
   auto cmds = world.commands();
   for (auto [e, mesh] : world.query<const eng::Mesh3d>(eng::Or<eng::Added<eng::Mesh3d>, eng::Changed<eng::Mesh3d>>{})) {
@@ -31,8 +33,6 @@ void apply_registered_bounds(eng::World& world) {
     }
   }
 }
-
-}  // namespace
 
 std::uint64_t key_of(eng::AssetId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
 

@@ -30,6 +30,9 @@ void clear_mesh_bounds_registry();
 // systems), entities whose mesh was added or changed get their registered
 // box, marked RegisteredBounds when it was inserted. A mesh with no
 // registered box leaves the entity as it is.
+// The system that gives them (in PostUpdate).
+void apply_registered_bounds(eng::World& world);
+
 struct MeshBoundsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -18,6 +18,7 @@
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/award.hpp"
@@ -252,6 +253,7 @@ void DomPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup)
+      .writes<modes::Objectives>()
       .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
       .in_set(state::Phase::Simulate)

@@ -134,7 +134,10 @@ void ModesPlugin::build(eng::App& app) {
   app.init_resource<Objectives>();
   app.add_message<ui::progression::Award>();
   session::add_match_resources<AnnouncerPrefixes>(app);
-  app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes)
+      .in_set(MatchStartSet::Spawn)
+      .reads<content::Content>()
+      .writes<modes::AnnouncerPrefixes>();
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
   app.add_plugin<sab::SabPlugin>();

@@ -12,11 +12,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bots/class_issue.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/objectives.hpp"
@@ -26,7 +28,6 @@
 #include "game/player/local_player.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/practice_targets.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 
@@ -294,6 +295,7 @@ void SdPlugin::build(eng::App& app) {
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::Update, add_use_objective)
       .in_set(state::Phase::Input)
+      .before(bots::bots_issue_pawn_class)
       .reads<combat::Pawn>()
       .writes<modes::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)

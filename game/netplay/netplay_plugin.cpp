@@ -37,7 +37,7 @@
 #include "game/loadout/stats.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
-#include "game/netplay/join_in_progress.hpp"
+#include "game/match_record/role.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -45,6 +45,7 @@
 #include "game/netplay/chat.hpp"
 #include "game/netplay/graph.hpp"
 #include "game/netplay/guest_class.hpp"
+#include "game/netplay/join_in_progress.hpp"
 #include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netlook.hpp"
@@ -52,6 +53,7 @@
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -60,7 +62,6 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/pawn_body/body.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -1061,13 +1062,24 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<weapons::HitConfirmed>();
   app.add_message<killstreaks::StreakNotice>();
   app.add_message<ui::progression::Award>();
-  app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
+      .in_set(MatchStartSet::Spawn)
+      .reads<netplay::NetStart>()
+      .writes<matchmaking::AcceptsJoinInProgress>();
   // The role holds from the match's first system to its last: published on
   // entering and after leaving as well as every frame.
-  app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role).in_set(MatchStartSet::Spawn).before(start_networked_match);
+  app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role)
+      .in_set(MatchStartSet::Spawn)
+      .before(start_networked_match)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup).writes<combat::RespawnHolds>();
   app.add_systems(eng::OnExit(GameState::InGame), publish_net_role).after(netplay_exit_cleanup);
-  app.add_systems(eng::Update, publish_net_role).in_set(state::Phase::Input).before(player::InputSet::Read);
+  app.add_systems(eng::Update, publish_net_role)
+      .in_set(state::Phase::Input)
+      .before(player::InputSet::Read)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<player::NetRole>();
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
   app.add_message<matchmaking::JoinInProgress>();
@@ -1076,7 +1088,7 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .before(player::InputSet::Read)
       .run_if(host)
-      .reads<combat::RespawnHolds>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::MatchRules>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
@@ -1084,34 +1096,39 @@ void NetplayPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .after(spawn_remote_players)
       .before(movement::MovementSet::Move)
-      .run_if(host);
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, replay_guest_inputs)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
       .after(apply_remote_inputs)
-      .run_if(host);
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, {record_pose_history, send_snapshots})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(modes::koth::koth_respawn_hold)
       .run_if(host)
-      .reads<combat::RespawnHolds>();
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>();
   app.add_message<bots::chat::ChatMessage>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(state::Phase::Input)
       .after(bots::chat::chat_send)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(send_snapshots)
-      .run_if(host);
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
                                 host_world_events, relay_charge_explosions, nettest_give_streaks})
       .in_set(state::Phase::Simulate)
       .after(send_snapshots)
-      .run_if(host);
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
   // in one world (a guest decides nothing), and the guest's messages come
@@ -1121,12 +1138,14 @@ void NetplayPlugin::build(eng::App& app) {
       .before(player::InputSet::Read)
       .before(tdm::match_end)
       .writes<combat::MatchDecided>()
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, send_class_to_host)
       .in_set(state::Phase::Input)
       .after(guest_message_loop)
       .before(player::InputSet::Read)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::SendGuest)
@@ -1134,12 +1153,14 @@ void NetplayPlugin::build(eng::App& app) {
       .after(guest_message_loop)
       .before(movement::MovementSet::Move)
       .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::MatchRules>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
       .after(send_guest_inputs)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
   const eng::Condition look_test = [](const eng::World& w) {
     return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
@@ -1151,49 +1172,62 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .run_if(look_test);
+      .run_if(look_test)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, netlook_aim_and_fire)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(send_guest_inputs)
-      .run_if(look_fire_test);
+      .run_if(look_fire_test)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   // The test class is given once the loadout chain has handed out the
   // class it replaces, and before anything fires with it.
   app.add_systems(eng::Update, nettest_class)
       .in_set(state::Phase::Simulate)
       .after(loadout::LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
-      .run_if(networked);
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(networked);
-  app.add_systems(eng::Update, net_graph_update).in_set(state::Phase::React).after(net_shot_counter).run_if(networked);
-  app.add_systems(eng::Update, log_pawn_roster).in_set(state::Phase::Input).run_if([](const eng::World& w) {
-    return is_host(w) || is_guest(w);
-  });
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
+  app.add_systems(eng::Update, net_graph_update)
+      .in_set(state::Phase::React)
+      .after(net_shot_counter)
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
+  app.add_systems(eng::Update, log_pawn_roster)
+      .in_set(state::Phase::Input)
+      .run_if([](const eng::World& w) { return is_host(w) || is_guest(w); })
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out})
       .in_set(state::Phase::Input)
       .chain()
       .after(guest_message_loop)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   // A guest's streak keys become requests to the host once the streak input has read them.
   app.add_systems(eng::Update, guest_streak_requests)
       .in_set(state::Phase::Input)
       .after(killstreaks::streak_input)
       .after(guest_world_inbox)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, world_state_apply)
       .in_set(state::Phase::Input)
       .after(guest_message_loop)
       .after(spawn_remote_players)
       .before(loadout::LoadoutSet::Chain)
       .run_if(guest)
-      .writes<combat::RespawnHolds>();
+      .writes<combat::RespawnHolds>()
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, streaks::streak_mirror_apply)
       .in_set(state::Phase::Input)
       .after(guest_message_loop)
-      .run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   // The host's word on pawns overrides this frame's prediction and reaches
   // the bodies in the same frame.
   app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
@@ -1201,8 +1235,13 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .after(movement::MovementSet::Move)
       .before(thirdperson::BodyAnimSet::Anim)
-      .run_if(guest);
-  app.add_systems(eng::Update, guest_leave_match).in_set(state::Phase::Simulate).after(guest_cover_sync).run_if(guest);
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
+  app.add_systems(eng::Update, guest_leave_match)
+      .in_set(state::Phase::Simulate)
+      .after(guest_cover_sync)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
 }
 
 }  // namespace netplay

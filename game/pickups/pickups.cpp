@@ -12,8 +12,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/env.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -30,6 +30,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
@@ -39,6 +40,7 @@
 #include "game/match/match.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -46,7 +48,6 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -367,6 +368,7 @@ void PickupsPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(clutter::clutter_simulate)
+      .after(fx::fx_play_sounds)
       .after(weapons::WeaponSet::Fire)
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))

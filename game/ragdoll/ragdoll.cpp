@@ -13,6 +13,7 @@
 #include "game/settings_engine/watch.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/wardrobe/camera.hpp"
 
 namespace ragdoll {
 
@@ -60,6 +61,7 @@ void RagdollPlugin::build(eng::App& app) {
       .chain()
       .in_set(RagdollSet::Simulate)
       .after(thirdperson::BodyPoseSet::Pose)
+      .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,

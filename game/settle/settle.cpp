@@ -149,7 +149,7 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
       .in_set(MatchStartSet::Spawn)
-      .writes<SettleGate, atmos::sky::SkyGate>();
+      .writes<SettleGate, atmos::sky::SkyGate, eng::Time, settle::Settle>();
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Phase::Present)
       .chain()

@@ -87,8 +87,8 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
 // The folders whose systems declare every type they touch: the vocabulary,
-// content and world layers of game/layers.txt, and the folders of the pawn
-// and scene layers done so far. A system added from one of them fails on any
+// content and world layers of game/layers.txt, and the folders of the pawn,
+// scene and match layers done so far. A system added from one of them fails on any
 // undeclared access; the other folders are checked on the listed types until
 // their declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
 // everywhere: the list still to write).
@@ -107,7 +107,12 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/sorrel/",
     // scene, in part
     "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
-    "game/weather/", "game/wet/"};
+    "game/weather/", "game/wet/",
+    // match, in part
+    "game/bots/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/", "game/killcam/", "game/laser/",
+    "game/match/", "game/match_exit/", "game/match_record/", "game/modes/", "game/netplay/", "game/online/",
+    "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/", "game/streak_records/", "game/supply/",
+    "game/target_practice/", "game/third_person_view/", "game/view_model_root/", "game/viewmodel/", "game/vision/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),

@@ -8,6 +8,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
@@ -106,7 +107,11 @@ void supply_notice_animate(eng::World& world) {
 
 void SupplyPlugin::build(eng::App& app) {
   install_supply_hooks();
-  app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
+      .in_set(MatchStartSet::Spawn)
+      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
+              eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
+              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>();
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
       .in_set(state::Phase::Input)
       .chain()

@@ -1,5 +1,27 @@
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skin.hpp"
+#include "game/character_look/character_look.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/cover/cover.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/gunmodel/surfaces.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/movement/mantle.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/perks/last_stand.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
 
 #include "base/env.hpp"
@@ -17,6 +39,9 @@
 #include "game/thirdperson/held.hpp"
 #include "game/thirdperson/spawn.hpp"
 #include "game/thirdperson/turn.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/wardrobe.hpp"
+#include "game/weapons/state.hpp"
 
 namespace thirdperson {
 
@@ -36,13 +61,29 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .in_set(BodyAnimSet::Anim)
       .after(movement::MovementSet::Move)
       .run_if(in_game)
+      .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
+             loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
+             perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, wardrobe::Wardrobe, weapons::WeaponInput,
+             weapons::WeaponState>()
+      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
+              eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,
+              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::RenderLayers, eng::SkinnedMesh,
+              eng::Transform, eng::Visibility, gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer,
+              models::ModelExtent, models::Skeleton, thirdperson::Body, thirdperson::BodyModels, thirdperson::BodyOwner,
+              thirdperson::Gaits, thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)
       .after(models::animate_skeletons)
+      .before(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_game);
+      .run_if(in_game)
+      .reads<combat::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, models::AnimPlayer, models::Skeleton, movement::Mover, movement::ViewAngles,
+             thirdperson::Body>()
+      .writes<eng::Transform, thirdperson::Gaits>();
   if (base::env_present("TARNWICK_TPANIM")) anim_test::add_anim_test(app);
 }
 

@@ -1,4 +1,7 @@
 #include "game/viewmodel/parts.hpp"
+#include "engine/core/state.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/pickups/pickups.hpp"
 #include "game/state/phase.hpp"
 
 #include <array>
@@ -8,6 +11,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 
@@ -65,7 +69,12 @@ void ViewModelPartsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, view_model_parts)
       .in_set(state::Phase::React)
       .after(assemble_view_models)
-      .run_if(eng::in_state(GameState::InGame));
+      .after(animate_view_models)
+      .before(pickups::pickup_attach_inputs)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, splitscreen::LocalSlot, view_model_root::ViewModelSlot,
+             weapons::WeaponState>()
+      .writes<models::Skeleton>();
 }
 
 }  // namespace viewmodel

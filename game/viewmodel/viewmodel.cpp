@@ -1,6 +1,22 @@
-#include "game/settings_apply/applied.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/state.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skin.hpp"
+#include "game/clutter/clutter.hpp"
+#include "game/fx/fx.hpp"
+#include "game/gunmodel/held.hpp"
+#include "game/gunmodel/surfaces.hpp"
+#include "game/movement/dead.hpp"
+#include "game/pickups/pickups.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/phase.hpp"
+#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/thirdperson.hpp"
+#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/anim.hpp"
+#include "game/viewmodel/pose.hpp"
 
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -585,7 +601,25 @@ void ViewModelPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::in_state(GameState::InGame));
+      .before(clutter::clutter_shots)
+      .before(fx::fx_place_map_effects)
+      .before(killcam::killcam_flow)
+      .before(killcam::killcam_replay)
+      .before(pickups::pickup_attach_inputs)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam,
+             killstreaks::hands::HardpointHands, loadout::Loadout, melee::Melee, movement::Mover,
+             splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
+             third_person_view::ThirdPersonView, viewmodel::PutAway, viewmodel::ViewModelCamera, wardrobe::Wardrobe,
+             weapons::WeaponInput, weapons::WeaponState>()
+      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
+              eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,
+              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,
+              eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::GunContentCaches,
+              gunmodel::GunSurface, gunmodel::HeldRoot, models::AnimPlayer, models::ModelExtent, models::Skeleton,
+              view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor, viewmodel::VmAnim,
+              viewmodel::WeaponAnims, viewmodel::WeaponMotion>();
   app.add_systems(eng::Update, killcam_view_model)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)
@@ -596,10 +630,14 @@ void ViewModelPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
       .after(models::animate_skeletons)
+      .before(thirdperson::BodyPoseSet::Pose)
       .before(ui::scope3d::scope3d_eye_relief)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>();
+      .reads<settings_apply::AppliedSettings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+             killstreaks::hands::HardpointHands, models::AnimPlayer, models::Skeleton, movement::Mover,
+             splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
+      .writes<eng::Transform, viewmodel::WeaponMotion>();
 }
 
 }  // namespace viewmodel

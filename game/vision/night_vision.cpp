@@ -1,5 +1,10 @@
-#include "game/settings_apply/applied.hpp"
 #include "game/vision/night_vision.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/post/effects.hpp"
+#include "engine/ui/node.hpp"
+#include "game/content/content.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
 
 #include "engine/core/state.hpp"
@@ -60,7 +65,9 @@ void VisionPlugin::build(eng::App& app) {
   // The look reads the zones the world loader leaves behind.
   app.add_systems(eng::OnEnter(GameState::InGame), load_map_look)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<vision::MapLook, vision::NightVisions>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(std::string(kFilmCommonShaderPath), std::string(film_common_shader_source()));
     assets->add_shader(std::string(kFilmShaderPath), std::string(film_shader_source()));
@@ -75,9 +82,10 @@ void VisionPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
-             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook,
-             settings_apply::AppliedSettings>()
-      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions>()
+             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
+             eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
+             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart>()
+      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>();
   add_vision_dev_timelines(app);
 }

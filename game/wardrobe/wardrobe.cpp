@@ -1,6 +1,17 @@
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skin.hpp"
+#include "game/bots/class_issue.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
 
 #include <chrono>
@@ -22,12 +33,15 @@
 #include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
 #include "game/movement/movement.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/supply/supply.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/terrain/terrain_index.hpp"
+#include "game/third_person_view/view.hpp"
+#include "game/vision/look.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
 #include "game/world/world.hpp"
@@ -93,6 +107,8 @@ Stores stores(eng::World& world) {
   return {map, models::ModelAssets{*meshes, *materials, *images, *ibp}};
 }
 
+}  // namespace
+
 void finish_wardrobe(eng::World& world) {
   const auto start = std::chrono::steady_clock::now();
   const std::string key = map_key(world);
@@ -105,6 +121,8 @@ void finish_wardrobe(eng::World& world) {
                w.outfits.size(), took, waited, w.arms_model ? w.arms_model->name : std::string("(the team's)"),
                w.pending.size());
 }
+
+namespace {
 
 void collect_ready_zones(eng::World& world) {
   {
@@ -169,14 +187,26 @@ void WardrobePlugin::build(eng::App& app) {
     app.insert_resource(camera::third_person_view_from_env());
   supply::set_character_catalogue(supply_rows());
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::OnEnter(GameState::InGame), choose_characters).before(world::load_world);
-  app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe).after(world::load_world).after(choose_characters);
+  app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
+      .before(world::load_world)
+      .reads<state::MatchConfig, state::SelectedMap>()
+      .writes<wardrobe::Wardrobe>();
+  app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
+      .after(world::load_world)
+      .after(choose_characters)
+      .after(vision::load_map_look)
+      .before(terrain::build_terrain_index)
+      .reads<state::SelectedMap>()
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe>();
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .chain()
+      .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body>()
+      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body,
+             splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Provisional,
               wardrobe::Wardrobe>();
@@ -185,20 +215,24 @@ void WardrobePlugin::build(eng::App& app) {
       .after(camera::toggle_view)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy>()
+      .reads<killcam::KillcamBusy, loadout::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
+             third_person_view::ThirdPersonView, wardrobe::camera::LocalBody>()
       .reads<eng::State<state::GameState>>()
-      .writes<eng::Visibility>()
+      .writes<eng::Visibility, eng::RenderLayers>()
       .reads<splitscreen::LocalPlayerCount>();
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
       .in_set(state::Phase::Present)
       .after(player::update_player_camera)
+      .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy>()
+      .reads<killcam::KillcamBusy, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,
+             splitscreen::SlotCamera, third_person_view::ThirdPersonView>()
       .reads<eng::State<state::GameState>>()
+      .writes<eng::Transform>()
       .reads<combat::MatchRules>();
 }
 

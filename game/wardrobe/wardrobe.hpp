@@ -97,6 +97,10 @@ std::vector<ZoneSet> zones_to_read(const Wardrobe& w, std::string_view map_key);
 std::string debug_name_list(const std::vector<std::string>* names);
 std::string quoted_list(const std::vector<std::string>& names);
 
+// On entering a match: every character's outfit finished from the zones
+// read so far.
+void finish_wardrobe(eng::World& world);
+
 struct WardrobePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
