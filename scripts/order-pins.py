@@ -33,18 +33,24 @@ def schedule(s):
     return 'eng::' + s
 
 
+# The systems each statement adds ("file:line" -> names, in order of
+# addition): a statement's group names its file and its first system.
+STATEMENTS = collections.defaultdict(list)
+
+
 def groups(place):
     file = place.rsplit(':', 1)[0]
     parts = file.split('/')
     out = ['/'.join(parts[:2]) + '/']
     if len(parts) > 3:
         out.append('/'.join(parts[:-1]) + '/')
-    return out + [file, place + ')']
+    return out + [file, f'{file}({STATEMENTS[place][0]})']
 
 
 def in_group(place, group):
-    if group.endswith(')'):
-        return place == group[:-1]
+    if group.endswith(')') and '(' in group:
+        file, name = group[:-1].split('(', 1)
+        return place.rsplit(':', 1)[0] == file and name in STATEMENTS[place]
     return place.startswith(group) and (group.endswith('/') or place[len(group):].startswith(':'))
 
 
@@ -54,8 +60,11 @@ def main(folder):
         start = os.path.basename(path).split('.')[0]
         for line in open(path):
             p = line.rstrip('\n').split('\t')
-            if len(p) >= 4:
+            if len(p) >= 5:
                 orders[p[0]].append((start, int(p[1]), p[2], p[3]))
+                name = p[4].rsplit(' (', 1)[0]
+                if name not in STATEMENTS[p[3]]:
+                    STATEMENTS[p[3]].append(name)
     flips = []
     for path in glob.glob(folder + '/*.flips.txt'):
         for line in open(path):

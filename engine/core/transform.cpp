@@ -183,15 +183,22 @@ void TransformPlugin::build(App& app) {
   app.add_systems(PostUpdate, propagate_visibility).in_set(VisibilitySystems::Propagate);
   // A child leaving its parent, and the children of a parent that loses its
   // visibility, are roots now.
+  // The list is the engine's own upkeep of a removal the system made (and
+  // recorded, as its write of ChildOf or Visibility): the observers keep it
+  // out of the system's recorded access.
   app.init_resource<VisibilityDetached>();
   app.add_observer([](World& w, const OnRemove<ChildOf>& ev) {
+    std::vector<TypeAccess>* outer = w.set_access_target(nullptr);
     w.resource_mut<VisibilityDetached>().entities.push_back(ev.entity);
+    w.set_access_target(outer);
   });
   auto children_detached = [](World& w, Entity parent) {
+    std::vector<TypeAccess>* outer = w.set_access_target(nullptr);
     if (const Children* ch = w.get<const Children>(parent)) {
       auto& detached = w.resource_mut<VisibilityDetached>().entities;
       detached.insert(detached.end(), ch->list.begin(), ch->list.end());
     }
+    w.set_access_target(outer);
   };
   app.add_observer([children_detached](World& w, const OnRemove<Visibility>& ev) { children_detached(w, ev.entity); });
   app.add_observer(

@@ -62,6 +62,24 @@ bool in_pin_group(std::string_view place, std::string_view group) {
   return group.ends_with('/') || (place.size() > group.size() && place[group.size()] == ':');
 }
 
+std::string pin_group_in(std::string_view group, std::span<const std::string> places,
+                         std::span<const std::string> names) {
+  const std::size_t open = group.find('(');
+  if (open == std::string_view::npos || !group.ends_with(')')) return std::string(group);
+  const std::string_view file = group.substr(0, open), name = group.substr(open + 1, group.size() - open - 2);
+  for (std::size_t i = 0; i < places.size() && i < names.size(); ++i)
+    if (names[i] == name && places[i].starts_with(file) && places[i].size() > file.size() &&
+        places[i][file.size()] == ':')
+      return places[i] + ")";
+  return std::string(group);
+}
+
+std::string system_name(eng::Schedule::SystemNode& node) {
+  std::string d = node.describe();
+  if (const std::size_t at = d.rfind(" ("); at != std::string::npos) d.resize(at);
+  return d;
+}
+
 std::string added_from(const eng::Schedule::SystemNode& node) {
   return eng::detail::source_place(node.where.file_name(), node.where.line());
 }
@@ -175,7 +193,7 @@ void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
   for (const eng::ScheduleLabel& label : app_schedules()) {
     eng::Schedule* s = app.world().schedules().find(label);
     if (!s) continue;
-    std::vector<std::string> places;
+    std::vector<std::string> places, names;
     std::vector<std::optional<Phase>> phases;
     std::optional<Reach> reach;
     for (const OrderPin& pin : pins) {
@@ -183,21 +201,24 @@ void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
       if (!reach) {
         for (std::size_t i = 0; i < s->system_count(); ++i) {
           places.push_back(added_from(s->node(i)));
+          names.push_back(system_name(s->node(i)));
           phases.push_back(phase_of(*s, i));
         }
         reach.emplace(*s);
       }
-      auto in = [&](std::size_t i, std::string_view prefix) {
-        return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], prefix);
+      const std::string first_group = pin_group_in(pin.first, places, names);
+      const std::string second_group = pin_group_in(pin.second, places, names);
+      auto in = [&](std::size_t i, std::string_view group) {
+        return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], group);
       };
       std::vector<std::size_t> second;
       for (std::size_t i = 0; i < places.size(); ++i)
-        if (in(i, pin.second)) second.push_back(i);
+        if (in(i, second_group)) second.push_back(i);
       // A pair a declaration (or an earlier pin) already orders the other
       // way keeps that order: systems only some starts add (a harness's)
       // may sit in a group against a declared order.
       for (std::size_t f = 0; f < places.size(); ++f) {
-        if (!in(f, pin.first)) continue;
+        if (!in(f, first_group)) continue;
         std::vector<std::size_t> then;
         for (std::size_t g : second)
           if (g != f && !reach->reaches(g, f)) {

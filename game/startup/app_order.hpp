@@ -37,7 +37,9 @@ void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs = u
 // `schedule`, within `phase` (in any phase, or none, when it has none),
 // every system added from a source under `first` runs before every one added
 // from under `second` (a folder, "game/ui/", a file, "game/ui/plugin.cpp", or
-// one statement, "game/ui/plugin.cpp:692)").
+// one add_systems statement, named by its file and one system it adds,
+// "game/ui/plugin.cpp(ui::ui_publish_focus)", so that lines moving above it
+// leave the row as it is).
 struct OrderPin {
   eng::ScheduleLabel schedule;
   std::optional<state::Phase> phase;
@@ -54,6 +56,15 @@ void pin_game_order(eng::App& app, std::span<const OrderPin> pins = order_pins()
 // group: a folder ("game/ui/"), a file ("game/ui/plugin.cpp") or one
 // statement ("game/ui/plugin.cpp:692)").
 bool in_pin_group(std::string_view place, std::string_view group);
+// A pin's group as one schedule's systems (their places and names, index by
+// index) see it: a statement named by one of its systems,
+// "game/ui/plugin.cpp(ui::ui_publish_focus)", becomes that statement's
+// place, "game/ui/plugin.cpp:692)" (a group no system is in when the file adds
+// no such system); other groups stay as they are.
+std::string pin_group_in(std::string_view group, std::span<const std::string> places,
+                         std::span<const std::string> names);
+// A system's name without where it was added: "ui::ui_publish_focus".
+std::string system_name(eng::Schedule::SystemNode& node);
 // Where a system was added from: "game/ui/plugin.cpp:692".
 std::string added_from(const eng::Schedule::SystemNode& node);
 // The game phase a system sits in, directly or through its sets' parents.
