@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,6 +40,8 @@
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace startup {
 namespace {
@@ -100,6 +103,13 @@ void check_every_type_has_both_sides() {
   Env profiles("TARNWICK_PROFILEDIR", (scratch.path() / "data").string().c_str());
   const std::string shots = (scratch.path() / "shots").string();
   const std::string progress = (scratch.path() / "progress" / "campaign.txt").string();
+  // The harnesses' starts run on the install without the class menus, as
+  // their run tests do: with a class menu open their player waits for a class
+  // and neither throws nor calls anything in.
+  const std::filesystem::path plain_dir = scratch.path() / "plain_install";
+  ASSERT_TRUE(sample_install::write_sample_install(plain_dir));
+  ASSERT_TRUE(sample_install::write_sample_plain_menus(plain_dir));
+  const std::string plain = plain_dir.string();
   const Start starts[] = {
       {"menus", {}, {}},
       // Long enough for the bots to meet, fire, hit and kill (their
@@ -113,13 +123,13 @@ void check_every_type_has_both_sides() {
       // The grenade harness throws a frag: the throw, the blast and what it
       // sends, which the bots' match brings in some seeds only. The harness
       // ends the run itself.
-      {"frag grenade", {"--map", "mp_drillyard"}, {{"TARNWICK_GRENADETEST", shots}}, 1200},
+      {"frag grenade", {"--map", "mp_drillyard"}, {{"TARNWICK_GRENADETEST", shots}, {"HARNAK_PATH", plain}}, 1200},
       // The streak harness earns and calls in the streaks: the UAV, the
       // airstrike from the laptop and the helicopter, and (the second
       // script) a care package and a sentry gun.
-      {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}}, 2400},
+      {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}}, 2400},
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
-       {{"TARNWICK_STREAKTEST", shots}, {"TARNWICK_STREAKTEST_SORREL", "1"},
+       {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_SPAWN", "-100,0,0,0"}}, 3200},
   };
   std::map<eng::TypeId, std::string> names;
