@@ -1,5 +1,6 @@
 #include "game/killstreaks/test.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
