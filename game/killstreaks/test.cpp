@@ -414,6 +414,10 @@ void streak_test_driver(eng::World& world) {
       script_choice(base::env_present("TARNWICK_STREAKTEST_SORREL"), base::env_present("TARNWICK_STREAKTEST_LAPTOP"));
   float t = test_time(world);
   if (script == Script::Sorrel) {
+    // Every pawn's health is held from the first frame, the wait for the
+    // prop models included, so no one dies before or during the script.
+    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
+      if (health.hp < 5000.0f) health.hp = 5000.0f;
     if (!h.sorrel_started) {
       const auto* props = world.try_resource<models::StreakProps>();
       if (props && props->loader && t <= 60.0f) return;  // the prop models are still loading
@@ -431,8 +435,6 @@ void streak_test_driver(eng::World& world) {
     const float held = crate_wait(script_steps(script), h.index, t, settled);
     h.sorrel_start += held;
     t -= held;
-    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
-      if (health.hp < 5000.0f) health.hp = 5000.0f;
   } else if (script == Script::Default) {
     // The enemy bot must not end the player's streak before the scripted
     // kills reach the call-ins: a death resets the count.
