@@ -7,9 +7,13 @@
 # a failure; a program that hangs still ends.
 set -u
 . "${BASH_SOURCE[0]%/*}/run-test-common.sh"
+# The trap is in place before the program starts, so that a stop that comes
+# at once still reaches the program instead of leaving it running alone.
+pid= stopped=0
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stopped=1' TERM INT
 "$@" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null' TERM INT
+[ "$stopped" = 0 ] || kill "$pid" 2>/dev/null
 rt_follow "$pid" || {
   echo "follow-log: no progress in ${rt_stall:-300} s: stopped" >&2
   kill "$pid" 2>/dev/null

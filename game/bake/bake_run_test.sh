@@ -11,8 +11,14 @@ mkdir user
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" "$@"; }
 
-# A start of the sample map with rebaked lighting, stopped once the map is ready.
+# A start of the sample map with rebaked lighting, stopped once the map is
+# ready; it fails the test when the program ended or stalled before that.
+# The last start's output is removed first: the start is launched in the
+# background and its redirection may truncate out.txt only after the first
+# look at it, which would find the last start's "map ready" line and stop
+# this one before it had written a line.
 start_rebaked() {
+  rm -f out.txt
   # The program itself in the background (not the run function's subshell),
   # so that the kill below ends it.
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" \
@@ -21,17 +27,7 @@ start_rebaked() {
   rt_until "$pid" 'grep -q "spawn points; map ready in" out.txt 2>/dev/null'
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-}
-
-# The same, tried again (three starts at most) when a start ended before its
-# map was ready: under a heavily loaded suite one start's output was once
-# lost. Each such start is reported with the folder's listing.
-start_rebaked_ready() {
-  for attempt in 1 2 3; do
-    start_rebaked
-    grep -q "spawn points; map ready in" out.txt 2>/dev/null && return 0
-    echo "start $attempt ended before its map was ready; the folder: $(ls -la | tr '\n' ' ')"
-  done
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null || fail "the start with rebaked lighting ended before its map was ready"
 }
 
 # 1. The bake.
@@ -61,13 +57,13 @@ done
 ! grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T' out.txt || fail "the game's log reached the bake's output"
 
 # 2. A second start with rebaked lighting reads the bake.
-start_rebaked_ready
+start_rebaked
 grep -q "rebaked lighting of mp_drillyard: 1 of 1 pages" out.txt || fail "the second start did not load the bake"
 
 # 3. A lamp added to the map's layout makes the per-user bake stale.
 mkdir -p layouts
 echo "@light 0 0 100 0 0 0 1 1" > layouts/mp_drillyard.txt
-start_rebaked_ready
+start_rebaked
 grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
 
 # 4. A map that is not there: one failure line, status 1.

@@ -18,7 +18,7 @@ TEST(StreakTestScripts, ChoiceLengthsAndOrder) {
     Script script;
     std::size_t steps;
     const char* first_mark;
-  } cases[] = {{Script::Default, 40, "uav_earned"}, {Script::Laptop, 35, "hold_00"}, {Script::Sorrel, 32, "cp_earned"}};
+  } cases[] = {{Script::Default, 40, "uav_earned"}, {Script::Laptop, 35, "hold_00"}, {Script::Sorrel, 33, "cp_earned"}};
   for (const auto& c : cases) {
     const auto& steps = script_steps(c.script);
     ASSERT_EQ(steps.size(), c.steps);
@@ -42,6 +42,30 @@ TEST(StreakTestScripts, AFrameThatJumpsRunsEveryDueStepInOrder) {
   EXPECT_EQ(due_steps(steps, index, 9.6f), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_TRUE(due_steps(steps, index, 9.6f).empty());
   EXPECT_EQ(index, 5u);
+}
+
+TEST(StreakTestScripts, TheWalkToTheCrateWaitsForTheCrateToSettle) {
+  const auto& steps = script_steps(Script::Sorrel);
+  std::size_t walk = 0;
+  while (walk < steps.size() && steps[walk].action != StreakTestAction::WalkToCrate) ++walk;
+  ASSERT_LT(walk, steps.size());
+  const float at = steps[walk].t;
+  const struct {
+    std::size_t index;
+    float t;
+    bool settled;
+    float held;
+  } cases[] = {
+      {walk, at + 0.25f, false, 0.25f},  // due, the crate still tumbling: held at the step
+      {walk, at + 3.0f, false, 3.0f},
+      {walk, at, false, 0.0f},           // just due: nothing past it yet
+      {walk, at - 1.0f, false, 0.0f},    // not yet due
+      {walk, at + 0.25f, true, 0.0f},    // the crate has settled: the walk goes ahead
+      {walk - 1, at + 0.25f, false, 0.0f},  // another step next
+      {steps.size(), at + 0.25f, false, 0.0f},
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(crate_wait(steps, c.index, c.t, c.settled), c.held) << c.index << " " << c.t << " " << c.settled;
 }
 
 TEST(StreakTestScripts, LookAnglesPointTheView) {

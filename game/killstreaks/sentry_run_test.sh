@@ -3,9 +3,10 @@
 # harness's care-package and sentry script earns it, carries and plants it,
 # walks the player through it (its tripod read from the props zone, its gun from the shared zone), holds a practice dummy in front of it and
 # then wrecks it with the dummy's rocket hit; none of the crate's and the
-# gun's effects is missing from the sample install. (Whether the gun faces the held
-# dummy depends on where the tumbling crate put the player, so its aim and
-# fire are checked by the unit tests, not here.)
+# gun's effects is missing from the sample install (the gun's aim and fire
+# are checked by the unit tests, not here). The harness waits for the crate
+# to settle, opens it from beside it and plants the gun from where its script
+# began, so neither hangs on where the tumbling crate came down.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
@@ -26,16 +27,7 @@ check() {
     { echo "the tripod was not read from the training level's zone"; return 1; }
 }
 
-# A run in which the crate came down out of the player's reach leaves no
-# sentry streak to plant; it is tried again.
-for attempt in 1 2 3; do
-  rm -rf shots
-  rt_run TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_SORREL=1 \
-    TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 TARNWICK_SPAWN=-100,0,0,0 --map mp_drillyard --bots 0
-  if why=$(check); then
-    echo "sentry run: ok"
-    exit 0
-  fi
-  echo "run $attempt: $why; again"
-done
-fail "$why"
+rt_run TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_SORREL=1 \
+  TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 TARNWICK_SPAWN=-100,0,0,0 --map mp_drillyard --bots 0
+why=$(check) || fail "$why"
+echo "sentry run: ok"

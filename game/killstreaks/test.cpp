@@ -1,5 +1,6 @@
 #include "game/killstreaks/test.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -85,7 +86,8 @@ std::vector<StreakTestStep> sorrel_script() {
       mark(15.8f, "cp_falling"),              mark(19.0f, "cp_landed"),
       step(19.5f, A::WalkToCrate),            step(19.8f, A::HoldUseOnCrate, 0, 1),
       mark(20.0f, "cp_opening"),              mark(21.0f, "cp_opened"),
-      step(21.2f, A::HoldUseOnCrate, 0, 0),   step(22.0f, A::CreditKills, 2),
+      step(21.2f, A::HoldUseOnCrate, 0, 0),   step(21.3f, A::ReturnToStart),
+      step(22.0f, A::CreditKills, 2),
       mark(22.6f, "sentry_earned"),           step(23.5f, A::PressStreakChoice, 0, 3),
       mark(24.2f, "sentry_carry"),            step(25.0f, A::PlaceSentry),
       mark(25.6f, "sentry_planted"),          step(25.8f, A::WalkThroughSentry),
@@ -161,6 +163,38 @@ void stand_near(eng::World& world, eng::Entity player, glm::vec3 point, float in
   d = len > 1e-4f ? d / len : glm::vec3(1, 0, 0);
   tf->translation = glm::vec3(point.x, height, point.z) + d * (inches * kInch);
   if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+}
+
+// A spot on the ground beside the settled crate (its middle `centre`, its
+// half sizes `half`) from which the player can open it: within reach of the
+// crate's side, the line from the crate out to it and the line from the eye
+// back to the crate free. Bearings from the player's side first, 30 degrees
+// apart round the crate.
+std::optional<glm::vec3> spot_by_crate(const eng::World& world, glm::vec3 centre, glm::vec3 half, glm::vec3 from) {
+  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+  if (!space) return std::nullopt;
+  const auto filter = eng::physics::QueryFilter::layers(kStreakSightMask);
+  glm::vec3 d = from - centre;
+  d.y = 0.0f;
+  const float base = glm::length(d) > 1e-4f ? std::atan2(d.z, d.x) : 0.0f;
+  const float clear = glm::length(half) + 0.05f;  // beyond every corner of the crate
+  const float out = clear + 0.5f;
+  for (int k = 0; k < 12; ++k) {
+    const float a = base + static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f) * (3.14159265f / 6.0f);
+    const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
+    if (space->cast_ray({centre + dir * clear, dir, out - clear, true}, filter)) continue;
+    const glm::vec3 above = centre + dir * out + glm::vec3(0, 0.5f, 0);
+    const auto down = space->cast_ray({above, {0, -1, 0}, 2.5f, true}, filter);
+    if (!down) continue;
+    const glm::vec3 feet = down->point;
+    const glm::vec3 eye = feet + glm::vec3(0, 60 * kInch, 0);
+    const glm::vec3 to = centre - eye;
+    const float len = glm::length(to);
+    const float reach = len - std::max({half.x, half.y, half.z}) - 0.16f;
+    if (reach > 0.0f && space->cast_ray({eye, to / len, reach, true}, filter)) continue;
+    return feet;
+  }
+  return std::nullopt;
 }
 
 // The player's planted sentry gun, if any.
@@ -286,16 +320,36 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::WatchCourier: h.look_mode = 1; break;
     case A::WatchCrate: h.look_mode = 2; break;
     case A::WalkToCrate: {
+      // The crate has settled (the script waits for it): the player stands
+      // where it can reach it, on the ground beside it.
       h.look_mode = 0;
       for (auto [e, cp, g] : world.query<const carepackage::CarePackage, const eng::GlobalTransform>()) {
         if (cp.owner != player) continue;
         const glm::vec3 c = g.translation();
-        stand_near(world, player, c, 60, std::max(pos.y, c.y - 10 * kInch));
-        world.resource_mut<Harness>().aim = carepackage::crate_world_center(g.compute_transform(), cp.center);
+        const glm::vec3 centre = carepackage::crate_world_center(g.compute_transform(), cp.center);
+        if (const auto feet = spot_by_crate(world, centre, cp.half_extents, pos)) {
+          if (auto* ptf = world.get_mut<eng::Transform>(player)) ptf->translation = *feet;
+          if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+        } else {
+          eng::log::info_to(kTarget, "streak test: no spot beside the crate at Wrenfall {}", wrenfall_point(centre));
+          stand_near(world, player, c, 60, std::max(pos.y, c.y - 10 * kInch));
+        }
+        world.resource_mut<Harness>().aim = centre;
         break;
       }
       break;
     }
+    case A::ReturnToStart:
+      // Back where the script began, facing the same way: the sentry is
+      // carried and planted from the same open spot whatever the crate did.
+      if (auto* ptf = world.get_mut<eng::Transform>(player)) ptf->translation = h.start_spot;
+      if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+      if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
+        view->yaw = h.start_yaw;
+        view->pitch = 0.0f;
+      }
+      h.aim.reset();
+      break;
     case A::HoldUseOnCrate:
       world.commands().insert(player, carepackage::UseCrate{s.choice == 1});
       break;
@@ -360,15 +414,27 @@ void streak_test_driver(eng::World& world) {
       script_choice(base::env_present("TARNWICK_STREAKTEST_SORREL"), base::env_present("TARNWICK_STREAKTEST_LAPTOP"));
   float t = test_time(world);
   if (script == Script::Sorrel) {
+    // Every pawn's health is held from the first frame, the wait for the
+    // prop models included, so no one dies before or during the script.
+    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
+      if (health.hp < 5000.0f) health.hp = 5000.0f;
     if (!h.sorrel_started) {
       const auto* props = world.try_resource<models::StreakProps>();
       if (props && props->loader && t <= 60.0f) return;  // the prop models are still loading
       h.sorrel_started = true;
       h.sorrel_start = t;
+      if (const auto* ptf = world.get<eng::Transform>(*player)) h.start_spot = ptf->translation;
+      if (const auto* view = world.get<movement::ViewAngles>(*player)) h.start_yaw = view->yaw;
     }
     t = t - h.sorrel_start + 4.0f;
-    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
-      if (health.hp < 5000.0f) health.hp = 5000.0f;
+    // The walk to the crate waits for the crate to settle (a tumbling crate
+    // may take longer to come to rest); the later steps move with it.
+    bool settled = false;
+    for (auto [e, cp] : world.query<const carepackage::CarePackage>())
+      if (cp.owner == *player && cp.settled) settled = true;
+    const float held = crate_wait(script_steps(script), h.index, t, settled);
+    h.sorrel_start += held;
+    t -= held;
   } else if (script == Script::Default) {
     // The enemy bot must not end the player's streak before the scripted
     // kills reach the call-ins: a death resets the count.
@@ -564,6 +630,11 @@ const std::vector<StreakTestStep>& script_steps(Script script) {
     case Script::Sorrel: return sor;
   }
   return def;
+}
+
+float crate_wait(std::span<const StreakTestStep> steps, std::size_t index, float t, bool crate_settled) {
+  if (crate_settled || index >= steps.size() || steps[index].action != A::WalkToCrate) return 0.0f;
+  return std::max(t - steps[index].t, 0.0f);
 }
 
 std::vector<std::size_t> due_steps(std::span<const StreakTestStep> steps, std::size_t& index, float t) {

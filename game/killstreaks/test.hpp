@@ -47,6 +47,7 @@ enum class StreakTestAction : std::uint8_t {
   MarkOnSentryFire = 22,
   ShootSentry = 23,
   Finish = 24,
+  ReturnToStart = 25,
 };
 
 struct StreakTestStep {
@@ -65,6 +66,11 @@ const std::vector<StreakTestStep>& script_steps(Script script);
 // The steps due at test time `t` from `index` on (table order); the index
 // moves past them.
 std::vector<std::size_t> due_steps(std::span<const StreakTestStep> steps, std::size_t& index, float t);
+
+// How far the script's clock is held back this frame: a due walk to the
+// crate at `index` waits until the crate has settled, so the time is held at
+// that step's (what `t` is past it); nothing otherwise.
+float crate_wait(std::span<const StreakTestStep> steps, std::size_t index, float t, bool crate_settled);
 
 // Yaw and pitch (radians) that look from `eye` towards `point`.
 std::pair<float, float> look_angles(glm::vec3 eye, glm::vec3 point);
@@ -111,6 +117,9 @@ struct Harness {
   float dummy_hold_until = 0.0f;
   bool sorrel_started = false;
   float sorrel_start = 0.0f;
+  // Where the player stood, and its yaw, when the Sorrel script began.
+  glm::vec3 start_spot{0.0f};
+  float start_yaw = 0.0f;
   bool finished = false;
 };
 

@@ -13,8 +13,13 @@ mkdir -p "$dir/win"
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" WINDIR="$dir/win" HARNAK_PATH="$install" \
   ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1 &
 pid=$!
-rt_until "$pid" 'grep -q "new ui: no " tarnwick.log 2>/dev/null'
-sleep 1
+# The match goes on: it is shown, and the log has grown past the report.
+past_report() {
+  local n
+  n=$(grep -n "new ui: no " tarnwick.log 2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$n" ] && [ "$(wc -l <tarnwick.log)" -gt "$n" ] && grep -q "settle: match shown after " tarnwick.log
+}
+rt_until "$pid" past_report
 alive=0
 kill -0 "$pid" 2>/dev/null && alive=1
 kill "$pid" 2>/dev/null
