@@ -4,6 +4,7 @@
 // driven bone, beside the previous pose working every bone out afresh (the
 // reference), in the same run. Reports microseconds per body-pose
 // and the bones whose pose differs from the reference's (0 expected).
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,9 @@ void BM_Pose(benchmark::State& state) {
   const bool shared = state.range(0) != 0;
   const Recorded& rec = recorded();
   std::size_t poses = 0, differ = 0;
+  std::chrono::nanoseconds spent{0};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t b = 0; b < rec.bodies.size(); ++b)
       for (int f = 0; f < kFrames; ++f) {
         const ragdoll::Ragdoll& r = rec.frames[b * kFrames + f];
@@ -63,6 +66,7 @@ void BM_Pose(benchmark::State& state) {
         benchmark::DoNotOptimize(pose.data());
         ++poses;
       }
+    spent += std::chrono::steady_clock::now() - start;
   }
   if (shared) {
     for (std::size_t b = 0; b < rec.bodies.size(); ++b)
@@ -77,9 +81,7 @@ void BM_Pose(benchmark::State& state) {
       }
     state.counters["bones_differing"] = double(differ);
   }
-  // The wall time over poses in millions: microseconds per pose.
-  state.counters["us_per_pose"] =
-      benchmark::Counter(double(poses) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_pose"] = double(spent.count()) / 1000.0 / double(poses);
 }
 
 BENCHMARK(BM_Pose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
