@@ -262,6 +262,7 @@ std::optional<Ragdoll> build_ragdoll(const BuildInput& in) {
   for (const CapturedBone& b : in.bones) {
     const glm::mat4& parent_world = b.parent ? in.bones[*b.parent].world : in.body_world;
     r.bone_locals.push_back(eng::Transform::from_matrix(glm::inverse(parent_world) * b.world));
+    r.bone_local_matrices.push_back(r.bone_locals.back().to_matrix());
     r.bone_rest_rotations.push_back(eng::Transform::from_matrix(b.world).rotation);
     r.bone_drives.push_back(bone_drive_of(b.name));
   }
@@ -279,7 +280,79 @@ std::optional<Ragdoll> build_ragdoll(const BuildInput& in) {
   return r;
 }
 
+namespace {
+
+// The scale Transform::from_matrix finds in `m`, worked out the same way
+// (the bones driven by the particles need no rotation from their rest matrix).
+glm::vec3 scale_of(const glm::mat4& m) {
+  glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  float sx = glm::length(c0), sy = glm::length(c1), sz = glm::length(c2);
+  if (glm::dot(glm::cross(c0, c1), c2) < 0.0f) sx = -sx;
+  return {sx, sy, sz};
+}
+
+}  // namespace
+
 std::vector<eng::Transform> ragdoll_pose(const Ragdoll& r, const glm::mat4& body_world) {
+  const std::size_t n = r.bone_locals.size();
+  const bool have_local_matrices = r.bone_local_matrices.size() == n;
+  const glm::quat pelvis_change = pelvis_frame(r.points) * glm::inverse(r.pelvis_rest);
+  const glm::quat chest_change = chest_frame(r.points) * glm::inverse(r.chest_rest);
+  std::vector<glm::mat4> world(n, glm::mat4(1.0f));
+  // Each parent's inverse is worked out once, by its first child, and kept
+  // for its other children; the body's inverse serves every root bone.
+  std::vector<glm::mat4> world_inverse(n);
+  std::vector<bool> inverted(n, false);
+  std::optional<glm::mat4> body_inverse;
+  std::vector<eng::Transform> out(n);
+  for (std::size_t i : r.bone_order) {
+    const std::optional<std::size_t>& p = r.bone_parents[i];
+    const glm::mat4& parent = p ? world[*p] : body_world;
+    const glm::mat4 rest_matrix = parent * (have_local_matrices ? r.bone_local_matrices[i] : r.bone_locals[i].to_matrix());
+    const BoneDrive& drive = r.bone_drives[i];
+    glm::quat rotation;
+    glm::vec3 rest_translation, rest_scale;
+    if (drive.kind == kPelvisFrame || drive.kind == kChestFrame || drive.kind == kLimb) {
+      rest_translation = glm::vec3(rest_matrix[3]);
+      rest_scale = scale_of(rest_matrix);
+    } else {
+      const eng::Transform rest = eng::Transform::from_matrix(rest_matrix);
+      rotation = rest.rotation;
+      rest_translation = rest.translation;
+      rest_scale = rest.scale;
+    }
+    if (drive.kind == kPelvisFrame) {
+      rotation = safe_normalize(pelvis_change * r.bone_rest_rotations[i]);
+    } else if (drive.kind == kChestFrame) {
+      rotation = safe_normalize(chest_change * r.bone_rest_rotations[i]);
+    } else if (drive.kind == kLimb) {
+      glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+      const glm::vec3 rest_dir = r.rest_directions[limb_row(drive)];
+      if (auto now_dir = unit(r.points[drive.b] - r.points[drive.a]); now_dir && glm::dot(rest_dir, rest_dir) > 0.5f)
+        q = shortest_arc(rest_dir, *now_dir);
+      rotation = safe_normalize(q * r.bone_rest_rotations[i]);
+    }
+    const glm::vec3 translation = i == r.root_bone ? r.points[0] : rest_translation;
+    world[i] = trs(translation, rotation, rest_scale);
+    const glm::mat4* parent_inverse;
+    if (p) {
+      if (!inverted[*p]) {
+        world_inverse[*p] = glm::inverse(parent);
+        inverted[*p] = true;
+      }
+      parent_inverse = &world_inverse[*p];
+    } else {
+      if (!body_inverse) body_inverse = glm::inverse(body_world);
+      parent_inverse = &*body_inverse;
+    }
+    eng::Transform local = eng::Transform::from_matrix(*parent_inverse * world[i]);
+    local.scale = r.bone_locals[i].scale;
+    out[i] = local;
+  }
+  return out;
+}
+
+std::vector<eng::Transform> ragdoll_pose_reference(const Ragdoll& r, const glm::mat4& body_world) {
   const std::size_t n = r.bone_locals.size();
   const glm::quat pelvis_change = pelvis_frame(r.points) * glm::inverse(r.pelvis_rest);
   const glm::quat chest_change = chest_frame(r.points) * glm::inverse(r.chest_rest);

@@ -84,6 +84,7 @@ struct Ragdoll {
   std::vector<std::size_t> bone_order;
   std::vector<std::optional<std::size_t>> bone_parents;
   std::vector<eng::Transform> bone_locals;
+  std::vector<glm::mat4> bone_local_matrices;  // bone_locals' matrices, made once at build
   std::vector<glm::quat> bone_rest_rotations;
   std::vector<BoneDrive> bone_drives;
   std::array<glm::vec3, kDriveRows> rest_directions{};
@@ -172,5 +173,9 @@ std::optional<Ragdoll> build_ragdoll(const BuildInput& in);
 // rotation and translation (relative to its parent bone, or to the body for
 // a root bone); the scale is left as the bone had it at build time.
 std::vector<eng::Transform> ragdoll_pose(const Ragdoll& r, const glm::mat4& body_world);
+// The same pose worked out the previous way (each bone's rest and parent
+// decomposed and inverted afresh every frame); for comparison in tests and
+// benchmarks.
+std::vector<eng::Transform> ragdoll_pose_reference(const Ragdoll& r, const glm::mat4& body_world);
 
 }  // namespace ragdoll

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -220,6 +222,56 @@ TEST(RagdollModel, BonesFollowTheParticles) {
   const glm::vec3 wrist = glm::vec3(world[index("j_wrist_ri")][3]);
   const glm::vec3 elbow = glm::vec3(world[index("j_elbow_ri")][3]);
   expect_near(wrist - elbow, turn * (in.positions[8] - in.positions[7]), 1e-4f, "forearm");
+}
+
+}  // namespace
+}  // namespace ragdoll
+
+namespace ragdoll {
+namespace {
+
+bool same_bits(const eng::Transform& a, const eng::Transform& b) {
+  return std::memcmp(&a.translation, &b.translation, sizeof a.translation) == 0 &&
+         std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 &&
+         std::memcmp(&a.scale, &b.scale, sizeof a.scale) == 0;
+}
+
+// The pose with each parent's inverse shared by its children, the bones'
+// local matrices made at build and no rotation decomposed for a driven bone
+// is bit for bit the pose worked out afresh for every bone, frame after frame
+// of a fall, whatever the body's own transform.
+TEST(RagdollModel, QuickPoseIsTheReferencePoseBitForBit) {
+  struct Case {
+    const char* what;
+    glm::mat4 body;
+    glm::vec3 push;
+  };
+  const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(40.0f, 2.5f, -13.0f)), 2.1f,
+                                       glm::normalize(glm::vec3(0.2f, 1.0f, -0.3f)));
+  const Case cases[] = {
+      {"body at the origin, dropped", glm::mat4(1.0f), glm::vec3(0.0f)},
+      {"body moved and turned, shoved sideways", turned, glm::vec3(4.0f, 1.5f, -2.0f)},
+      {"body scaled, blown upwards", glm::scale(turned, glm::vec3(1.3f)), glm::vec3(0.0f, 9.0f, 1.0f)},
+  };
+  const RayCast floor = test::floor_at(0.0f);
+  for (const Case& c : cases) {
+    BuildInput in = test::standing_input(glm::vec3(0.0f, 0.6f, 0.0f));
+    for (CapturedBone& b : in.bones) b.world = c.body * b.world;
+    in.positions = test::particle_positions(in.bones);
+    in.start = in.positions;
+    in.body_world = c.body;
+    in.impulses.fill(c.push);
+    auto r = build_ragdoll(in);
+    ASSERT_TRUE(r) << c.what;
+    for (int frame = 0; frame < 180; ++frame) {
+      const auto shared = ragdoll_pose(*r, c.body);
+      const auto each = ragdoll_pose_reference(*r, c.body);
+      ASSERT_EQ(shared.size(), each.size()) << c.what;
+      for (std::size_t i = 0; i < shared.size(); ++i)
+        ASSERT_TRUE(same_bits(shared[i], each[i])) << c.what << ", frame " << frame << ", bone " << in.bones[i].name;
+      advance_ragdoll(*r, 1.0f / 60.0f, frame / 60.0f, floor);
+    }
+  }
 }
 
 }  // namespace
