@@ -139,6 +139,14 @@ void split_swap_test_run(eng::World& world) {
       if (!me || !tf || !view) return;
       if (auto* vtf = world.get_mut<eng::Transform>(*run.victim))
         vtf->translation = tf->translation + kVictimDistance * glm::vec3(-std::sin(view->yaw), 0.0f, -std::cos(view->yaw));
+      // Player 2 looks at the middle of the enemy's body, whether it stands,
+      // crouches or lies: a level look passes over a crouching bot this close.
+      const auto* my_mover = world.get<movement::Mover>(*me);
+      const auto* its_mover = world.get<movement::Mover>(*run.victim);
+      if (my_mover && its_mover)
+        if (auto* look = world.get_mut<movement::ViewAngles>(*me))
+          look->pitch = std::atan2(movement::stance_center(its_mover->stance) - my_mover->eye_height,
+                                   kVictimDistance);
       const bool pull = std::fmod(now - run.phase_time, 0.3f) < 0.15f;
       press(B::RightTrigger2, pull);
       if (!hud || !(hud->hit_time >= run.phase_time)) return;

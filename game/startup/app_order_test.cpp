@@ -39,6 +39,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
+#include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
@@ -450,12 +451,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     // the systems of a match in play touch is recorded too. Background work
     // lands in the frame that asked for it.
     for (int frame = 0; frame < 300 && !app.exit_requested(); ++frame) {
-      app.update();
-      if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-        pools->async_compute().wait_idle();
-        pools->compute().wait_idle();
-        pools->io().wait_idle();
-      }
+      testing_support::update_settled(app);
     }
     struct Systems {
       std::vector<std::optional<state::Phase>> phases;

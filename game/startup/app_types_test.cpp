@@ -36,6 +36,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
+#include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
@@ -75,17 +76,6 @@ bool is_message(std::string_view name) { return name.starts_with(kMessages); }
 // The engine's own types (time, input, transforms, assets): the engine
 // writes or reads them outside the game's systems.
 bool is_engine_type(std::string_view name) { return name.starts_with("eng::") && !is_message(name); }
-
-// Background work (navigation, sight, images) lands in the frame after it
-// was asked for in every run, so a seeded match takes one course and the
-// lists the test makes are the same each time.
-void drain(eng::App& app) {
-  if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-    pools->async_compute().wait_idle();
-    pools->compute().wait_idle();
-    pools->io().wait_idle();
-  }
-}
 
 struct Start {
   const char* what;
@@ -166,8 +156,10 @@ void check_every_type_has_both_sides() {
     }
     app.world().set_access_recording(true);
     for (int frame = 0; frame < start.frames && !app.exit_requested(); ++frame) {
-      app.update();
-      drain(app);
+      // Background work (navigation, sight, images) lands in the frame
+      // that asked for it, so the seeded match takes one course and the
+      // lists are the same each run.
+      testing_support::update_settled(app);
     }
     app.world().set_access_recording(false);
     for (const eng::ScheduleLabel& label : app_schedules()) {

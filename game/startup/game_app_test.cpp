@@ -20,6 +20,7 @@
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/tune.hpp"
+#include "game/startup/frame_test_support.hpp"
 #include "testing/scoped_env.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
@@ -169,12 +170,7 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
       // Frames until every pawn is in and armed (or waits for its menu); the
       // bound only ends a run that never gets there.
       for (int frame = 0; frame < 1200 && !app.exit_requested(); ++frame) {
-        app.update();
-        if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-          pools->async_compute().wait_idle();
-          pools->compute().wait_idle();
-          pools->io().wait_idle();
-        }
+        testing_support::update_settled(app);
         eng::World& w = app.world();
         unarmed.clear();
         locals = bots = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
@@ -50,12 +51,7 @@ std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPl
     }
     // 20 s of 50 ms frames and the loading frames before them.
     for (int frame = 0; frame < 600 && !app.exit_requested(); ++frame) {
-      app.update();
-      if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-        pools->async_compute().wait_idle();
-        pools->compute().wait_idle();
-        pools->io().wait_idle();
-      }
+      testing_support::update_settled(app);
     }
     EXPECT_TRUE(app.exit_requested()) << "the simulation log ends the run after its length";
   }
