@@ -291,6 +291,20 @@ glm::vec3 scale_of(const glm::mat4& m) {
   return {sx, sy, sz};
 }
 
+// The rotation the particles give bone `i` (pelvis frame, chest frame or a
+// limb's direction); the frames' change from rest is worked out once a pose.
+glm::quat driven_rotation(const Ragdoll& r, std::size_t i, const glm::quat& pelvis_change,
+                          const glm::quat& chest_change) {
+  const BoneDrive& drive = r.bone_drives[i];
+  if (drive.kind == kPelvisFrame) return safe_normalize(pelvis_change * r.bone_rest_rotations[i]);
+  if (drive.kind == kChestFrame) return safe_normalize(chest_change * r.bone_rest_rotations[i]);
+  glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::vec3 rest_dir = r.rest_directions[limb_row(drive)];
+  if (auto now_dir = unit(r.points[drive.b] - r.points[drive.a]); now_dir && glm::dot(rest_dir, rest_dir) > 0.5f)
+    q = shortest_arc(rest_dir, *now_dir);
+  return safe_normalize(q * r.bone_rest_rotations[i]);
+}
+
 }  // namespace
 
 std::vector<eng::Transform> ragdoll_pose(const Ragdoll& r, const glm::mat4& body_world) {
@@ -321,17 +335,8 @@ std::vector<eng::Transform> ragdoll_pose(const Ragdoll& r, const glm::mat4& body
       rest_translation = rest.translation;
       rest_scale = rest.scale;
     }
-    if (drive.kind == kPelvisFrame) {
-      rotation = safe_normalize(pelvis_change * r.bone_rest_rotations[i]);
-    } else if (drive.kind == kChestFrame) {
-      rotation = safe_normalize(chest_change * r.bone_rest_rotations[i]);
-    } else if (drive.kind == kLimb) {
-      glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
-      const glm::vec3 rest_dir = r.rest_directions[limb_row(drive)];
-      if (auto now_dir = unit(r.points[drive.b] - r.points[drive.a]); now_dir && glm::dot(rest_dir, rest_dir) > 0.5f)
-        q = shortest_arc(rest_dir, *now_dir);
-      rotation = safe_normalize(q * r.bone_rest_rotations[i]);
-    }
+    if (drive.kind == kPelvisFrame || drive.kind == kChestFrame || drive.kind == kLimb)
+      rotation = driven_rotation(r, i, pelvis_change, chest_change);
     const glm::vec3 translation = i == r.root_bone ? r.points[0] : rest_translation;
     world[i] = trs(translation, rotation, rest_scale);
     const glm::mat4* parent_inverse;
@@ -364,17 +369,8 @@ std::vector<eng::Transform> ragdoll_pose_reference(const Ragdoll& r, const glm::
     const eng::Transform rest = eng::Transform::from_matrix(parent * r.bone_locals[i].to_matrix());
     glm::quat rotation = rest.rotation;
     const BoneDrive& drive = r.bone_drives[i];
-    if (drive.kind == kPelvisFrame) {
-      rotation = safe_normalize(pelvis_change * r.bone_rest_rotations[i]);
-    } else if (drive.kind == kChestFrame) {
-      rotation = safe_normalize(chest_change * r.bone_rest_rotations[i]);
-    } else if (drive.kind == kLimb) {
-      glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
-      const glm::vec3 rest_dir = r.rest_directions[limb_row(drive)];
-      if (auto now_dir = unit(r.points[drive.b] - r.points[drive.a]); now_dir && glm::dot(rest_dir, rest_dir) > 0.5f)
-        q = shortest_arc(rest_dir, *now_dir);
-      rotation = safe_normalize(q * r.bone_rest_rotations[i]);
-    }
+    if (drive.kind == kPelvisFrame || drive.kind == kChestFrame || drive.kind == kLimb)
+      rotation = driven_rotation(r, i, pelvis_change, chest_change);
     const glm::vec3 translation = i == r.root_bone ? r.points[0] : rest.translation;
     world[i] = trs(translation, rotation, rest.scale);
     eng::Transform local = eng::Transform::from_matrix(glm::inverse(parent) * world[i]);
