@@ -53,11 +53,6 @@ Transform Transform::mul_transform(const Transform& child) const {
 
 namespace {
 
-bool is_transform_root(const World& w, Entity e) {
-  const ChildOf* link = w.get<ChildOf>(e);
-  return !link || !w.has<GlobalTransform>(link->parent) || !w.has<Transform>(link->parent);
-}
-
 // Works out the GlobalTransform of every descendant of `parent` (whose world
 // matrix is `parent_matrix`) that holds a Transform, down to the first entity
 // without one.

@@ -45,6 +45,8 @@ std::vector<std::string> sim_shot_lines(const ShotTally& t) {
   for (const auto& [s, h] : t.bands) bands.push_back(s ? fmt::format("{:.0f}% of {}", h * 100.0 / s, s) : "-");
   const double s = std::max<std::uint32_t>(t.shots, 1);
   const double player = t.player * 100.0 / s, world = t.world * 100.0 / s;
+  // From the count, not 100 less the others: their rounding can print "-0%".
+  const double nothing = (static_cast<double>(t.shots) - t.player - t.world) * 100.0 / s;
   std::vector<std::string> looks;
   for (const auto& [key, v] : t.by_look)
     looks.push_back(fmt::format("{} {} ({:.0f}% hit)", key, v.first, v.second * 100.0 / std::max<std::uint32_t>(v.first, 1)));
@@ -53,7 +55,7 @@ std::vector<std::string> sim_shot_lines(const ShotTally& t) {
                   bands[3]),
       fmt::format("shot fates: {} shots, player {:.0f}%, world {:.0f}%, nothing {:.0f}%; target out of view {:.0f}%, "
                   "no fight {:.0f}%",
-                  t.shots, player, world, 100.0 - player - world, t.out_of_view * 100.0 / s, t.no_fight * 100.0 / s),
+                  t.shots, player, world, t.shots ? nothing : 100.0, t.out_of_view * 100.0 / s, t.no_fight * 100.0 / s),
       fmt::format("shots by look source: {}", joined(looks, ", ")),
   };
 }

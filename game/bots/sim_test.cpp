@@ -30,6 +30,13 @@ TEST(SimReports, ShotLinesBeforeAndAfterShots) {
   EXPECT_EQ(lines[0], "accuracy by range: 0-15 m -, 15-30 m 25% of 4, 30-45 m -, 45+ m -");
   EXPECT_EQ(lines[1], "shot fates: 4 shots, player 25%, world 50%, nothing 25%; target out of view 25%, no fight 0%");
   EXPECT_EQ(lines[2], "shots by look source: fight 3 (33% hit), prefire/unseen 1 (0% hit)");
+  // Every shot met a player or the world: nothing is 0%, not "-0%".
+  ShotTally all_met;
+  all_met.shots = 56;
+  all_met.player = 13;
+  all_met.world = 43;
+  EXPECT_EQ(sim_shot_lines(all_met)[1],
+            "shot fates: 56 shots, player 23%, world 77%, nothing 0%; target out of view 0%, no fight 0%");
 }
 
 TEST(NavReset, ALayoutEditDropsTheGraphHeatAndEveryRoute) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Unattended matches on the sample map, one per mode, headless and side by
-# side: TARNWICK_SIM=35 with a 20-second time limit. Each run ends its match
+# side: TARNWICK_SIM=35 with a 20-second time limit (the free-for-all 55 and
+# 40, below). Each run ends its match
 # by the clock, goes back to the lobby after the end screen (about 30 s in)
 # and exits by itself with status 0; its simulation log has the tally,
 # summary and pawn lines in their exact forms and the match's own lines.
@@ -31,13 +32,21 @@ for mode in $modes; do
   # The war run records the player as --record does (into recordings/ here),
   # the dm run its three bots into a chosen file; the per-user folder is the
   # run's own.
+  # The free-for-all run must see a respawn, and on this install the player
+  # waits at the class menu, so only its three bots fight: their match is
+  # seeded (fixed classes and skills, which fight in every run seen) and
+  # twice as long, so that a slow start on a loaded machine still leaves
+  # time for a kill and the respawn after it.
+  sim=35 limit=20 match_seed=
+  [ "$mode" = dm ] && sim=55 limit=40 match_seed=4
   record=() flags=()
   case $mode in
     war) flags=(--record) ;;
     dm) record=(TARNWICK_RECORD=rec/dm.csv TARNWICK_RECORD_WHO=all) ;;
   esac
   (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/$mode/data" \
-    HARNAK_PATH="$install" TARNWICK_SIM=35 TARNWICK_TIMELIMIT=20 ${seed:+TARNWICK_LOBBY_SEED=$seed} "${record[@]}" \
+    HARNAK_PATH="$install" TARNWICK_SIM=$sim TARNWICK_TIMELIMIT=$limit ${seed:+TARNWICK_LOBBY_SEED=$seed} \
+    ${match_seed:+TARNWICK_SEED=$match_seed} "${record[@]}" \
     bash "$rt_follow" ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 "${flags[@]}" >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
 done
@@ -85,7 +94,7 @@ grep -q '^koth: HQ up at ' "$dir/koth/lines.txt" || fail "koth: the HQ never cam
 # match's 20 s; how many there are follows the frame rate, which a loaded
 # machine lowers.
 header='t,yaw,pitch,fire,ads,fwd,right,enemy,eyaw,epitch,edist,x,y,z,stance,sprint,jump,ground,health,dead,reloading,shots,hits,heads,kills,team,mode,id,weapon,vis,motive,ads_level,view_dist'
-check_recording() {  # file, least gap between rows in seconds, mode name, run
+check_recording() {  # file, least gap between rows in seconds, mode name, run, time limit
   [ -f "$1" ] || fail "$4: no recording $1 ($(ls "$(dirname "$1")" 2>/dev/null | tr '\n' ' '))" "$4"
   [ "$(head -n 1 "$1")" = "$header" ] || fail "$4: $1 has no header" "$4"
   rows=$(tail -n +2 "$1" | awk -F, 'NF == 33' | wc -l)
@@ -96,13 +105,13 @@ check_recording() {  # file, least gap between rows in seconds, mode name, run
     NR > 1 && $1 - last < gap - 0.0005 { printf "rows %.4f s apart at %s\n", $1 - last, $1; bad = 1; exit }
     { last = $1 }
     END { if (!bad) printf "%.1f\n", last - first }')
-  awk -v s="$span" 'BEGIN { exit !(s + 0 >= 18) }' || fail "$4: $1: $span (it should cover the 20 s match)" "$4"
+  awk -v s="$span" -v l="$5" 'BEGIN { exit !(s + 0 >= l - 2) }' || fail "$4: $1: $span (it should cover the $5 s match)" "$4"
   summary="${1%.csv}.match.txt"
   printf 'map=mp_drillyard\nmode=%s\nended=1\n' "$3" | cmp -s - <(head -n 3 "$summary") || fail "$4: $summary: $(cat "$summary" 2>/dev/null)" "$4"
-  grep -qx 'time_limit=20' "$summary" || fail "$4: $summary has no time limit" "$4"
+  grep -qx "time_limit=$5" "$summary" || fail "$4: $summary has no time limit" "$4"
 }
 war_csv=$(ls "$dir"/war/recordings/mp_drillyard-*.csv 2>/dev/null | head -n 1)
-check_recording "${war_csv:-$dir/war/recordings/none.csv}" 0.05 Tdm war
+check_recording "${war_csv:-$dir/war/recordings/none.csv}" 0.05 Tdm war 20
 grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/lines.txt" || fail "war: no recording line" war
 [ ! -e "$dir/dm/rec/dm.csv" ] || fail "dm: a file at the main path" dm
 [ "$(head -n 1 "$dir/dm/rec/dm-personas.csv" 2>/dev/null)" = 'name,id,team,source,style,rank,prestige,knowledge,skill,class' ] ||
@@ -111,7 +120,7 @@ grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/line
 bots=0
 for f in "$dir"/dm/rec/dm-*.csv; do
   case $f in *-personas.csv) continue ;; esac
-  check_recording "$f" 0 Ffa dm
+  check_recording "$f" 0 Ffa dm 40
   bots=$((bots + 1))
 done
 [ "$bots" = 3 ] || fail "dm: $bots bot recordings" dm
