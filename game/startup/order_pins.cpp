@@ -607,6 +607,15 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, "game/wardrobe/", "game/camera_shake/", "both touch eng::Transform, one writing"},
     {eng::PostUpdate, Phase::Present, "game/killstreaks/", "game/camera_shake/",
      "both touch eng::Transform, one writing"},
+    {eng::Update, kAnyPhase, "game/matchmaking/matchmaking.cpp(matchmaking::join_browser_system)",
+     "game/ui/hud/hint.cpp(hud::hud_hint_update)",
+     "both touch ui::UiState, one writing"},
+    {eng::Update, kAnyPhase, "game/ui/hud/hint.cpp(hud::hud_hint_update)",
+     "game/wardrobe/wardrobe.cpp(wardrobe::camera::show_local_bodies)",
+     "both touch eng::Visibility, one writing"},
+    {eng::OnEnter(state::GameState::InGame), kAnyPhase, "game/clutter/clutter.cpp(clutter::spawn_clutter)",
+     "game/ui/hud/hint.cpp(hud::hud_controls_hint)",
+     "both touch eng::ChildOf, one writing"},
 
 };
 
