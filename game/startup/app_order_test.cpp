@@ -115,9 +115,7 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/", "game/streak_records/", "game/supply/",
     "game/target_practice/", "game/third_person_view/", "game/view_model_root/", "game/viewmodel/", "game/vision/",
     // ui
-    "game/ui/hud/", "game/ui/pad/", "game/ui/scope/", "game/ui/chat/", "game/ui/challenges/", "game/ui/progression/",
-    "game/ui/laptop_screen/", "game/ui/combat_record/", "game/ui/lobby_online/", "game/ui/mastery/",
-    "game/ui/frontend/"};
+    "game/ui/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),
