@@ -117,7 +117,7 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     // ui
     "game/ui/",
     // tools
-    "game/bugreport/", "game/harness/", "game/look_editor/", "game/map_editor/", "game/startup/"};
+    "game/bugreport/", "game/gallery/", "game/harness/", "game/look_editor/", "game/map_editor/", "game/startup/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),
