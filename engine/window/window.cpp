@@ -34,6 +34,8 @@ struct NativePad {
   Entity entity;
 };
 
+}  // namespace
+
 // Everything SDL: owned by one resource so it is closed with the world.
 struct SdlState {
   struct Impl {
@@ -53,6 +55,8 @@ struct SdlState {
   };
   std::shared_ptr<Impl> impl = std::make_shared<Impl>();
 };
+
+namespace {
 
 // Starts SDL's video; the offscreen and dummy drivers show nothing, so they
 // count as no display.

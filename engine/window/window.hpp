@@ -167,6 +167,10 @@ struct WindowPlugin : Plugin {
 // First-schedule set in which SDL's events are read.
 enum class WindowSystems { Events, Apply };
 
+// The window plugin's own resource (SDL's windows and pads): the functions
+// below read it, so a system calling them declares it as a read.
+struct SdlState;
+
 // True when SDL's video subsystem started (a display exists).
 bool window_system_available(const World& world);
 // Vulkan surface support for the renderer, kept here so SDL stays out of it:

@@ -21,8 +21,10 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
@@ -556,11 +558,13 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .after(eng::InputSystems::Update)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })
-      .in_set(state::Phase::Input);
-  app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present);
+      .in_set(state::Phase::Input)
+      .reads<bugreport::BugReport>();
+  app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present).reads<bugreport::BugReport>();
   app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<bugreport::BugReport, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>>();
   if (harness)
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)

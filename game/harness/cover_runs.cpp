@@ -12,6 +12,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/message.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
@@ -365,14 +366,16 @@ void CoverRunsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, cover_botshot_test)
       .after(bots::cover_map_build)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::State<state::GameState>>();
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
       .before(cover_take_local)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace cover

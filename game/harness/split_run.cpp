@@ -12,6 +12,7 @@
 #include "engine/core/message.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -182,7 +183,9 @@ void add_split_test(eng::App& app) {
   app.add_systems(eng::First, run_split_test)
       .in_set(gamepad::PadFeed::Produce)
       .writes<LocalPlayers>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<eng::Time>()
+      .writes<eng::Gamepad, harness::SplitTest>();
 }
 
 void SplitRunPlugin::build(eng::App& app) {

@@ -6,9 +6,15 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
@@ -371,15 +377,22 @@ void LookEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, look_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<look_editor::Editor, splitscreen::InputContext>();
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load);
   app.add_systems(eng::OnEnter(GameState::InGame), look_file_load).in_set(MatchStartSet::Content);
-  app.add_systems(eng::OnExit(GameState::InGame), close_on_leave);
+  app.add_systems(eng::OnExit(GameState::InGame), close_on_leave).writes<look_editor::Editor>();
   app.add_systems(eng::Update, {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
                                 look_editor_buttons, look_panel_refresh, water_look})
       .chain()
-      .in_set(state::Phase::Present);
-  app.add_systems(eng::PostUpdate, sun_look).before(eng::TransformSystems::Propagate).in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time>()
+      .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>();
+  app.add_systems(eng::PostUpdate, sun_look)
+      .before(eng::TransformSystems::Propagate)
+      .in_set(state::Phase::Present)
+      .reads<atmos::climate::TimeOfDay, eng::Name>()
+      .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>();
 }
 
 }  // namespace look_editor

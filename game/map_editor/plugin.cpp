@@ -23,7 +23,9 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -31,6 +33,7 @@
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/actor_idle/idle.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/collision/collision.hpp"
@@ -46,6 +49,7 @@
 #include "game/layout/layout.hpp"
 #include "game/layout/sync.hpp"
 #include "game/map_editor/actors.hpp"
+#include "game/map_editor/editor.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/guides.hpp"
 #include "game/map_editor/palette.hpp"
@@ -53,6 +57,7 @@
 #include "game/map_editor/selftest.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/map_editor/thumbs.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/main_camera.hpp"
@@ -1243,7 +1248,8 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, map_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<splitscreen::InputContext>();
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
@@ -1257,8 +1263,14 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Startup, log_dev_tools_switch);
   app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points})
       .chain()
-      .in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit).writes<combat::MapEditorOpen>();
+      .in_set(MatchStartSet::Spawn)
+      .reads<map_editor::stream::Streamer>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              map_editor::Editor, map_editor::layout::Layout, world::MapInfo>();
+  app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit)
+      .writes<combat::MapEditorOpen>()
+      .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, map_editor::layout::Layout,
+              map_editor::stream::Streamer, map_editor::thumbs::Thumbs>();
   app.add_systems(eng::Update,
                   {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
                    map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
@@ -1274,7 +1286,11 @@ void MapEditorPlugin::build(eng::App& app) {
       .writes<combat::MapEditorOpen>()
       .writes<bots::LayoutChanged>()
       .in_set(state::Phase::Input)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>, eng::Time,
+             map_editor::layout::Layout>()
+      .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
+              map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo>();
 }
 
 }  // namespace map_editor

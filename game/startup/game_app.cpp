@@ -145,6 +145,7 @@
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
 #include "nimbra/clouds/clouds.hpp"
+#include "engine/core/time.hpp"
 
 namespace startup {
 namespace {
@@ -249,7 +250,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
   eng::physics::configure_physics_schedule(app);
-  app.add_systems(eng::Update, collision::ray_test).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, collision::ray_test).in_set(state::Phase::Input).reads<eng::Time>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
   // the command line's choices, the setting store (from the settings pages'

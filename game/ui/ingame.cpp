@@ -34,6 +34,13 @@
 #include "game/ui/ui.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/stats.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::ingame {
 
@@ -342,7 +349,11 @@ void ingame_menus_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
+             splitscreen::LocalSlot>()
+      .writes<combat::Dead, eng::Window, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen,
+              ui::UiState>();
 }
 
 }  // namespace ui::ingame

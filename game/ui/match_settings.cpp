@@ -25,6 +25,9 @@
 #include "game/match/match.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/state.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/movement/local_player.hpp"
 
 namespace ui {
 namespace {
@@ -173,7 +176,10 @@ void match_menu_settings_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, modes::Objectives,
+             player::LocalPlayer, splitscreen::PlayerInput, tdm::MatchState>()
+      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::UiState>();
 }
 
 }  // namespace ui

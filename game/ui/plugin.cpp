@@ -77,6 +77,35 @@
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/stats.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/node.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/content/factions.hpp"
+#include "game/gamepad/glyphs.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/match_record/role.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/puppet.hpp"
+#include "game/pickups/pickups.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/state.hpp"
+#include "game/vision/night_vision.hpp"
+#include "game/weapons/state.hpp"
 
 namespace ui {
 namespace {
@@ -692,44 +721,64 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(MenuSet::MenuInput)
-      .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>();
+      .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
+      .reads<ui::UiState>();
   // The pictures of last frame's preview requests.
-  app.add_systems(eng::Update, weapon_preview_update).in_set(state::Phase::Input).before(MenuSet::MenuInput);
-  app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
+  app.add_systems(eng::Update, weapon_preview_update)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .reads<ui::WeaponPreviewContent>()
+      .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>();
+  app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
+      .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
+              state::ReopenPrivateMatch, ui::FrontEndNotice, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
+              ::world::MapLoadFailure>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
-      .run_if(ui_exists);
+      .run_if(ui_exists)
+      .writes<ui::UiState>();
   // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
-      .writes<splitscreen::LocalPlayers>();
+      .writes<splitscreen::LocalPlayers>()
+      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
-      .run_if(eng::in_state(GameState::Frontend));
+      .run_if(eng::in_state(GameState::Frontend))
+      .reads<eng::State<state::GameState>>();
   // The generic screen sees whether the campaign held it back the frame before.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
       .before(campaign::loading::loading_bar)
       .run_if(eng::in_state(GameState::Loading))
       .reads<settle::SettleGate>()
-      .reads<state::CampaignLoadingScreen>();
-  app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).in_set(state::Phase::Present).run_if(not_in_game);
-  app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
+      .reads<state::CampaignLoadingScreen>()
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
+      .in_set(state::Phase::Present)
+      .run_if(not_in_game)
+      .reads<eng::State<state::GameState>>();
+  app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
+      .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>();
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>>()
+      .writes<ui::UiImageCaches, ui::UiState>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)
       .after(match_ui_content_load)
       .before(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
+      .writes<ui::UiImageCaches, ui::UiState>();
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change.
   app.add_systems(eng::Update, ui_input_in_match)
@@ -739,7 +788,10 @@ void UiPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
-      .writes<splitscreen::LocalPlayers>();
+      .writes<splitscreen::LocalPlayers>()
+      .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
+             eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
+      .writes<ui::UiState>();
   hud::hud_register(app);
   match_menu_settings_register(app);
   ingame::ingame_menus_register(app);
@@ -750,7 +802,8 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, next::settings::settings_page_switch)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
-      .run_if(ui_exists);
+      .run_if(ui_exists)
+      .reads<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
   // The HUD shows this frame's hub (the training base, the supply reveal).
@@ -768,14 +821,24 @@ void UiPlugin::build(eng::App& app) {
              hud::NameTagStore>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bots::Bot, combat::Dead, combat::Health, combat::Pawn, content::TeamFactions, eng::Camera,
+             eng::GlobalTransform, eng::PerspectiveProjection, eng::SdlState, eng::State<state::GameState>, eng::Time,
+             eng::Transform, eng::UiDefaultTarget, eng::Window, grenades::Flashed, grenades::Grenades,
+             grenades::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
+             killstreaks::uav::Radar, loadout::Loadout, modes::Objectives, movement::Mover, movement::ViewAngles,
+             netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
+             splitscreen::PlayerInput, splitscreen::SlotCamera, tdm::MatchState, ui::UiState, ui::hud::Minimap,
+             vision::NightVisions, weapons::WeaponState>()
+      .writes<ui::hud::ExtraHuds>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<eng::State<state::GameState>, ui::UiState>();
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
@@ -783,16 +846,25 @@ void UiPlugin::build(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<campaign::Campaign, eng::State<state::GameState>, eng::Window, netplay::NetStart, state::MatchConfig,
+             ui::SettleCard, ui::UiState>()
+      .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
-      .run_if(eng::in_state(GameState::InGame));
-  app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, ui::draw::DrawList>()
+      .writes<ui::draw::NodePool>();
+  app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
+  app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
+      .writes<SettleCard, ui::UiState, ui::WeaponPreviews>();
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
-      .run_if(ui_exists);
+      .run_if(ui_exists)
+      .reads<eng::State<state::GameState>, ui::sound::MenuMusic>()
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>();
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);

@@ -18,6 +18,10 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/ui.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::split_menus {
 
@@ -189,7 +193,9 @@ void SplitMenusPlugin::build(eng::App& app) {
       .after(tdm::match_end)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      .writes<eng::Window, ui::UiState>();
 }
 
 }  // namespace ui::split_menus

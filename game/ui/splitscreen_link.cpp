@@ -8,6 +8,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/ui/state.hpp"
+#include "game/splitscreen/input_context.hpp"
 
 namespace ui {
 
@@ -69,7 +70,9 @@ void add_input_context(eng::App& app) {
   app.add_systems(eng::Update, publish_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
-      .before(player::grab_cursor);
+      .before(player::grab_cursor)
+      .reads<ui::UiState>()
+      .writes<splitscreen::InputContext>();
 }
 
 }  // namespace ui

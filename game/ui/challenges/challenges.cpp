@@ -177,13 +177,15 @@ void apply_unlocks(StatsStore& store, const UiContent& content) {
 
 void challenges_register(eng::App& app) {
   app.init_resource<Counts>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_counts);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_counts).writes<ui::challenges::Counts>();
   challenge_tracking_register(app);
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<eng::State<state::GameState>, ui::UiState>()
+      .writes<ui::challenges::Counts>();
 }
 
 }  // namespace ui::challenges

@@ -34,6 +34,9 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "engine/core/message.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/match_record/objectives.hpp"
 
 namespace ui::challenges {
 namespace {
@@ -491,14 +494,20 @@ std::unordered_map<std::string, std::string> weapon_challenge_refs(const drelk::
 void challenge_tracking_register(eng::App& app) {
   app.init_resource<Tracking>();
   app.init_resource<WeaponClasses>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking).writes<ui::challenges::Tracking>();
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<hq::HubActive>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+             eng::Messages<grenades::WentOff>, eng::Messages<killstreaks::StreakNotice>,
+             eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
+             eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, modes::Objectives,
+             movement::Mover, tdm::MatchState, ui::UiState, weapons::WeaponState>()
+      .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>();
 }
 
 }  // namespace ui::challenges

@@ -10,9 +10,12 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
@@ -401,8 +404,17 @@ void ui_chat_register(eng::App& app) {
   app.init_resource<ChatLog>();
   app.init_resource<ChatInput>();
   app.init_resource<ChatEchoes>();
-  app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<ChatInput>().writes<ChatEchoes>();
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_chat_panel).after(chat_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), chat_reset)
+      .writes<ChatInput>()
+      .writes<ChatEchoes>()
+      .writes<ui::chat::ChatLog>();
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_chat_panel)
+      .after(chat_reset)
+      .writes<eng::BackgroundColor, eng::BorderColor, eng::ChildOf, eng::Children, eng::ComputedNode,
+              eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text,
+              eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
+              eng::Visibility, eng::ZIndex, ui::chat::ChatRoot, ui::chat::InputRow, ui::chat::InputText,
+              ui::chat::Row>();
   app.add_systems(eng::PreUpdate, chat_swallow_input)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
@@ -416,7 +428,10 @@ void ui_chat_register(eng::App& app) {
       .writes<ChatInput>()
       .reads<ChatEchoes>()
       .writes<ChatEchoes>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Text, eng::Time,
+             eng::Visibility, ui::MatchFigures, ui::UiState, ui::chat::Row>()
+      .writes<ui::chat::ChatLog>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)

@@ -155,7 +155,9 @@ void TrackingPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, combat_record_track_weapons)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
+      .writes<ui::UiState, ui::combat_record::Tracking>();
 }
 
 }  // namespace ui::combat_record

@@ -20,6 +20,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::next {
 namespace {
@@ -238,7 +239,9 @@ Menu build_next_summary_menu() {
   return menu;
 }
 
-void summary_register(eng::App& app) { app.add_systems(eng::Update, match_summary_system).in_set(state::Phase::Input); }
+void summary_register(eng::App& app) {
+  app.add_systems(eng::Update, match_summary_system).in_set(state::Phase::Input).reads<ui::UiState>();
+}
 
 void draw_next_match_summary(const UiState& ui, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list) {

@@ -27,6 +27,9 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
+#include "engine/core/transform.hpp"
+#include "game/gamepad/menu_device.hpp"
+#include "game/hint_font/hint_font.hpp"
 
 namespace hud {
 namespace {
@@ -134,14 +137,23 @@ void hud_hint_cover_update(eng::World& world) {
 
 void HudPlugin::build(eng::App& app) {
   app.init_resource<HintFont>();
-  app.add_systems(eng::Startup, hud_hint_font_load);
-  app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Startup, hud_hint_font_load).reads<hud::HintFont>().writes<eng::UiFonts>();
+  app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
+      .in_set(MatchStartSet::Spawn)
+      .reads<hud::HintFont>()
+      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
+              eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
+              eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, hud::CoverHint,
+              hud::HintText, hud::MantleHint>();
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
       .chain()
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
+             movement::Mover, ui::UiState, ui::pad::ActiveDevice>()
+      .writes<eng::Visibility>();
 }
 
 }  // namespace hud

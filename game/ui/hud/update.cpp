@@ -58,6 +58,16 @@
 #include "game/ui/state.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/state.hpp"
+#include "engine/core/state.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/state/game_state.hpp"
+#include "game/streak_records/streaks.hpp"
 
 namespace ui::hud {
 
@@ -340,7 +350,9 @@ void hud_register(eng::App& app) {
   app.init_resource<NameTagStore>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
-      .writes<HudState>();
+      .writes<HudState>()
+      .reads<content::Content>()
+      .writes<ui::hud::Minimap>();
   // The HUD's state is filled in this order: its set-up for the match, the
   // frame's events, the crosshair's target, then the frame's HUD.
   app.add_systems(eng::Update, {hud_collect_events, crosshair_target_update})
@@ -350,11 +362,16 @@ void hud_register(eng::App& app) {
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<HudState>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
+      .writes<ui::hud::ExtraHuds>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<eng::State<state::GameState>, eng::Time>()
+      .writes<ui::hud::ExtraHuds>();
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs.
   app.add_systems(eng::Update, hud_name_tags)
@@ -362,13 +379,18 @@ void hud_register(eng::App& app) {
       .after(crosshair_target_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<bots::Bot, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::InheritedVisibility,
+             eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, movement::Mover,
+             splitscreen::LocalSlot, splitscreen::SlotCamera>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Phase::Input)
       .before(laptop_screen::laptop_screen_update)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<laptop_screen::LaptopScreenOn>();
+      .reads<laptop_screen::LaptopScreenOn>()
+      .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
+             ui::hud::Minimap>();
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test)
         .in_set(state::Phase::Input)
@@ -391,7 +413,8 @@ void hud_register(eng::App& app) {
         .before(hud_supply_reveal)
         .reads<HudState>()
         .reads<NameTagStore>()
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<eng::State<state::GameState>, ui::hud::ExtraHuds>();
   laptop_screen::laptop_screen_register(app);
 }
 

@@ -36,6 +36,8 @@
 #include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/ui/hud/hud_state.hpp"
 
 namespace ui::laptop_screen {
 
@@ -414,7 +416,9 @@ void laptop_screen_register(eng::App& app) {
       .before(hud::hud_update)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_match)
-      .reads<LaptopScreenOn, settings_apply::AppliedSettings>();
+      .reads<LaptopScreenOn, settings_apply::AppliedSettings>()
+      .reads<eng::State<state::GameState>, ui::UiState>()
+      .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
       .in_set(state::Phase::Input)
@@ -424,14 +428,18 @@ void laptop_screen_register(eng::App& app) {
       .before(hud::hud_update)
       .run_if(in_match)
       .writes<LaptopScreenOn>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
+             killstreaks::hands::HardpointHands, ui::UiState, ui::hud::Minimap, ui::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Phase::Input)
       .after(laptop_screen_update)
       .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
       .run_if(in_match)
-      .reads<LaptopScreenOn>();
+      .reads<LaptopScreenOn>()
+      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::UiState, ui::hud::Minimap,
+             ui::laptop_screen::LaptopCursor>();
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<LaptopScreenOn>();
 }

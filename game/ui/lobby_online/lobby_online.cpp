@@ -20,6 +20,10 @@
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/matchmaking/matchmaking.hpp"
+#include "game/online/online.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::lobby_online {
 namespace {
@@ -543,7 +547,11 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<online::OnlineState>()) app.add_plugin<online::OnlinePlugin>();
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
-  app.add_systems(eng::Update, online_lobby_system).in_set(state::Phase::Input).before(MenuSet::MenuInput);
+  app.add_systems(eng::Update, online_lobby_system)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>()
+      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
   add_nettest_driver(app);
 }
 

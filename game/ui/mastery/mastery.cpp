@@ -18,6 +18,7 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::mastery {
 namespace {
@@ -318,7 +319,9 @@ void mastery_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(hud::crosshair_target_update)
       .before(hud::hud_update)
-      .writes<hud::HudState>();
+      .writes<hud::HudState>()
+      .reads<eng::Time>()
+      .writes<ui::UiState, ui::mastery::Tracking>();
 }
 
 }  // namespace ui::mastery

@@ -26,6 +26,11 @@
 #include "engine/ui/node.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/images.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/gamepad/menu_device.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::pad {
 namespace {
@@ -494,10 +499,28 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 void PadPlugin::build(eng::App& app) {
   app.init_resource<ActiveDevice>();
   app.init_resource<PadInjected>();
-  app.add_systems(eng::Update, menu_pad_input).in_set(state::Phase::Input).before(MenuSet::MenuInput);
-  app.add_systems(eng::Startup, menu_pad_prompts);
-  app.add_systems(eng::Update, pad_prompt_parts).in_set(state::Phase::Input).run_if(ui_exists);
-  app.add_systems(eng::Update, pad_footer_visibility).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, menu_pad_input)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
+             eng::State<state::GameState>, eng::Time>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::Window, ui::UiState, ui::pad::ActiveDevice, ui::pad::PadInjected>();
+  app.add_systems(eng::Startup, menu_pad_prompts)
+      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
+              eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
+              ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
+  app.add_systems(eng::Update, pad_prompt_parts)
+      .in_set(state::Phase::Input)
+      .run_if(ui_exists)
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
+      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
+              eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
+              eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
+              ui::UiImageCaches>();
+  app.add_systems(eng::Update, pad_footer_visibility)
+      .in_set(state::Phase::Input)
+      .reads<eng::State<state::GameState>, ui::UiState, ui::pad::ActiveDevice>()
+      .writes<eng::Visibility>();
 }
 
 }  // namespace ui::pad

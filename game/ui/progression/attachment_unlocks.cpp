@@ -19,6 +19,7 @@
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace ui::progression {
@@ -139,7 +140,8 @@ void attachment_unlocks_register(eng::App& app) {
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<eng::State<state::GameState>, eng::Time, ui::UiState>();
 }
 
 }  // namespace ui::progression

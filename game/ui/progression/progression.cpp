@@ -37,6 +37,7 @@
 #include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/match_record/match_state.hpp"
 
 namespace ui::progression {
 namespace {
@@ -449,7 +450,9 @@ void progression_register(eng::App& app) {
   // reset runs before the match's content (where the hub raises its flag).
   app.add_systems(eng::OnEnter(GameState::InGame), reset_progress)
       .before(MatchStartSet::Content)
-      .reads<hq::HubActive>();
+      .reads<hq::HubActive>()
+      .reads<state::SelectedMap, ui::UiState>()
+      .writes<ui::progression::Progress>();
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .in_set(state::Phase::React)
       .chain()
@@ -457,7 +460,9 @@ void progression_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, tdm::MatchState>()
+      .writes<ui::UiState, ui::progression::Progress>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);

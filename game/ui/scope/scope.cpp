@@ -401,6 +401,8 @@ std::string_view scope_lens_shader_source() {
 // picture (its reticle and rim) over it, darkening towards the edge.
 #version 460
 #include "embedded://eng/render/overlay_io.glsl"
+#include "engine/core/transform.hpp"
+#include "game/player/gunplay_style.hpp"
 layout(set = 1, binding = 0, std140) uniform LensParams {
   vec4 params;  // x overlay drawn, y fade
 } lens;
@@ -425,19 +427,33 @@ void main() {
 void scope_lens_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
-  app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes).in_set(MatchStartSet::Spawn)
-      .reads<splitscreen::LocalPlayerCount>();
+  app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes)
+      .in_set(MatchStartSet::Spawn)
+      .reads<splitscreen::LocalPlayerCount>()
+      .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
+              eng::Name, eng::Node, eng::RenderAssets, eng::Transform, eng::UiMaterialNode, eng::UiTransform,
+              eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopeLensMaterial,
+              ui::scope::ScopeLensTarget, ui::scope::ScopePicture>();
   app.add_systems(eng::Update, {spawn_scope_camera, scope_overlay})
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<flycam::Flycam>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
+             eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
+             splitscreen::SlotViewModelCamera, ui::UiState, ui::scope3d::ScopeStyleOn, ui::scope::Scope,
+             ui::scope::ScopeWarmup, weapons::WeaponState>()
+      .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
+              ui::UiImageCaches>();
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
+      .reads<eng::State<state::GameState>, ui::UiState>()
+      .writes<ui::scope3d::ScopeStyleOn>();
   if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
     app.insert_resource(ScopeTest{*folder});
     app.add_systems(eng::Update, scope_test_script)
