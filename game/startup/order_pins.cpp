@@ -607,6 +607,10 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, "game/wardrobe/", "game/camera_shake/", "both touch eng::Transform, one writing"},
     {eng::PostUpdate, Phase::Present, "game/killstreaks/", "game/camera_shake/",
      "both touch eng::Transform, one writing"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
+     "game/supply/plugin.cpp(supply::supply_notice_spawn)", "both write eng::ComputedNode"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
+     "game/match/match.cpp(tdm::match_setup)", "both write eng::InheritedVisibility"},
 
 };
 
