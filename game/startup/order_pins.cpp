@@ -611,6 +611,12 @@ const OrderPin kOrderPins[] = {
      "game/supply/plugin.cpp(supply::supply_notice_spawn)", "both write eng::ComputedNode"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
      "game/match/match.cpp(tdm::match_setup)", "both write eng::InheritedVisibility"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
+     "game/props/props.cpp(props::spawn_map_props)", "both write eng::InheritedVisibility"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/match/match.cpp(tdm::match_setup)",
+     "game/props/props.cpp(props::spawn_map_props)", "both write eng::ChildOf"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/modes/objectives.cpp(modes::insert_announcer_prefixes)",
+     "game/props/props.cpp(props::spawn_map_props)", "both touch content::Content, one writing"},
 
 };
 
