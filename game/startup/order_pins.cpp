@@ -617,6 +617,10 @@ const OrderPin kOrderPins[] = {
      "game/props/props.cpp(props::spawn_map_props)", "both write eng::ChildOf"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, "game/modes/objectives.cpp(modes::insert_announcer_prefixes)",
      "game/props/props.cpp(props::spawn_map_props)", "both touch content::Content, one writing"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
+     "game/gamepad/prompts/panels.cpp(gamepad::prompts::spawn_pad_hints)", "both write eng::ComputedNode"},
+    {eng::Update, Phase::Input, "game/bots/bots_plugin.cpp(bots::bot_brain_system)",
+     "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)", "both write movement::ViewAngles"},
 
 };
 
