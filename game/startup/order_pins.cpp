@@ -621,6 +621,10 @@ const OrderPin kOrderPins[] = {
      "game/gamepad/prompts/panels.cpp(gamepad::prompts::spawn_pad_hints)", "both write eng::ComputedNode"},
     {eng::Update, Phase::Input, "game/bots/bots_plugin.cpp(bots::bot_brain_system)",
      "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)", "both write movement::ViewAngles"},
+    {eng::Update, Phase::React, "game/sound_events/events.cpp(audio::events::shot_sounds)",
+     "game/viewmodel/viewmodel.cpp(viewmodel::assemble_view_models)", "both touch eng::GlobalTransform, one writing"},
+    {eng::Update, Phase::Input, "game/sound_events/matchflow.cpp(audio::matchflow::start_ambient_track)",
+     "game/wardrobe/wardrobe.cpp(wardrobe::collect_ready_zones)", "both touch content::Content, one writing"},
 
 };
 
