@@ -114,9 +114,9 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/match/", "game/match_exit/", "game/match_record/", "game/modes/", "game/netplay/", "game/online/",
     "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/", "game/streak_records/", "game/supply/",
     "game/target_practice/", "game/third_person_view/", "game/view_model_root/", "game/viewmodel/", "game/vision/",
-    // feel, in part
-    "game/bipod/", "game/first_person/", "game/gamepad/", "game/props/", "game/ragdoll/", "game/showcase_shadows/",
-    "game/sound_events/", "game/wet_gun/"};
+    // feel
+    "game/bipod/", "game/first_person/", "game/gamepad/", "game/hq/", "game/props/", "game/ragdoll/",
+    "game/showcase_shadows/", "game/sound_events/", "game/wet_gun/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),

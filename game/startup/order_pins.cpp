@@ -625,6 +625,20 @@ const OrderPin kOrderPins[] = {
      "game/viewmodel/viewmodel.cpp(viewmodel::assemble_view_models)", "both touch eng::GlobalTransform, one writing"},
     {eng::Update, Phase::Input, "game/sound_events/matchflow.cpp(audio::matchflow::start_ambient_track)",
      "game/wardrobe/wardrobe.cpp(wardrobe::collect_ready_zones)", "both touch content::Content, one writing"},
+    {eng::Update, Phase::Input, "game/hq/hub.cpp(hq::life::spawn_hub_life_scenes)",
+     "game/vision/night_vision.cpp(vision::apply_vision_set)", "both touch eng::GlobalTransform, one writing"},
+    {eng::Update, Phase::Input, "game/flycam/flycam.cpp(flycam::flycam_input_context)",
+     "game/hq/hub.cpp(hq::hub_input_context)", "both touch splitscreen::InputContext, one writing"},
+    {eng::Update, Phase::Input, "game/campaign/plugin.cpp(campaign::campaign_input_context)",
+     "game/hq/hub.cpp(hq::hub_input_context)", "both touch splitscreen::InputContext, one writing"},
+    {eng::Update, Phase::Input, "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)",
+     "game/hq/hub.cpp(hq::hqrun_fire_input)", "both touch movement::ViewAngles, one writing"},
+    {eng::Update, Phase::Input, "game/bots/bots_plugin.cpp(bots::bot_brain_system)",
+     "game/hq/hub.cpp(hq::hqrun_fire_input)", "both touch movement::MoveInput, one writing"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/bipod/bipod.cpp(bipod::bipod_spawn_hint)",
+     "game/hq/hub.cpp(hq::ambient::spawn_hub_figures)", "both write eng::InheritedVisibility"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/hq/hub.cpp(hq::ambient::spawn_hub_figures)",
+     "game/props/props.cpp(props::spawn_map_props)", "both write content::Content"},
 
 };
 
