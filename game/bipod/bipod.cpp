@@ -14,6 +14,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
@@ -368,7 +369,12 @@ void bipod_hint_visibility(eng::World& world) {
 
 void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
-  app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint)
+      .in_set(MatchStartSet::Spawn)
+      .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
+              eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
+              eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
+              gamepad::prompts::PadPrompt>();
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Phase::Input)
       .chain()

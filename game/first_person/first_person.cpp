@@ -1,15 +1,29 @@
 #include "game/first_person/first_person.hpp"
 
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/first_person/body/own_body.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
 #include "game/first_person/scripted.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/hq/reveal/reveal.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/gunplay_style.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/third_person_view/view.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/movement/movement.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -78,6 +92,7 @@ void first_person_add_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<live_hands::LiveHands, feel::Feel>()
+      .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after
   // this frame's posing and transform propagation.
@@ -88,12 +103,22 @@ void first_person_add_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<hq::HubArmed>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
+             eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, loadout::AwaitingClass,
+             models::Skeleton, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot, splitscreen::SlotCamera,
+             third_person_view::ThirdPersonView, thirdperson::Body, thirdperson::HeldGun, wardrobe::camera::LocalBody>()
+      .writes<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::ExtendedMaterial3d,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
+              eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+              body::OwnBody, body::OwnBodyJoint>();
 }
 
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
-  app.add_systems(eng::PreUpdate, first_person_settings_follow).in_set(state::Phase::Input);
+  app.add_systems(eng::PreUpdate, first_person_settings_follow)
+      .in_set(state::Phase::Input)
+      .reads<settings::Settings>();
   first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);

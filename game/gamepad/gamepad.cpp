@@ -15,7 +15,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -361,7 +363,7 @@ bool menus_clear(const eng::World& world) {
 
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
-  app.add_systems(eng::Startup, glyphs::build_button_glyphs);
+  app.add_systems(eng::Startup, glyphs::build_button_glyphs).writes<eng::RenderAssets, glyphs::ButtonGlyphs>();
   app.init_resource<ActiveDevice>();
   app.init_resource<PadFrame>();
   app.init_resource<Bindings>();
@@ -376,15 +378,24 @@ void GamepadPlugin::build(eng::App& app) {
   app.world().add_message<eng::MouseButtonInput>();
 
   if (!app.has_plugin<eng::WindowPlugin>())
-    app.add_systems(eng::First, clear_pad_marks).in_set(state::Phase::Input).before(PadFeed::Produce);
+    app.add_systems(eng::First, clear_pad_marks)
+        .in_set(state::Phase::Input)
+        .before(PadFeed::Produce)
+        .writes<eng::Gamepad>();
   app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
-  app.add_systems(eng::PreUpdate, apply_pad_settings).in_set(state::Phase::Input).before(PadSet::Update);
+  app.add_systems(eng::PreUpdate, apply_pad_settings)
+      .in_set(state::Phase::Input)
+      .before(PadSet::Update)
+      .writes<PadSettings>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
       .in_set(state::Phase::Input)
       .chain()
       .in_set(PadSet::Update)
       .after(eng::InputSystems::Update)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadFrame,
+             sony::SonyPads, state::UiFocus>()
+      .writes<ActiveDevice, Devices>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
@@ -393,7 +404,10 @@ void GamepadPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, ActiveDevice, PadFrame,
+             state::UiFocus>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, PadInjected>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)
       .after(inject_pad_bindings)
@@ -401,10 +415,20 @@ void GamepadPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<cover::CoverPrompt, cover::InCover, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadSettings,
+             state::UiFocus>()
+      .writes<SlotPads>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, lock_cursor_for_pad).in_set(state::Phase::Input).run_if(in_game).run_if(menus_clear);
-  app.add_systems(eng::Update, pad_rumble).in_set(state::Phase::Input).run_if(in_game);
+  app.add_systems(eng::Update, lock_cursor_for_pad)
+      .in_set(state::Phase::Input)
+      .run_if(in_game)
+      .run_if(menus_clear)
+      .reads<eng::State<state::GameState>, ActiveDevice, state::UiFocus>();
+  app.add_systems(eng::Update, pad_rumble)
+      .in_set(state::Phase::Input)
+      .run_if(in_game)
+      .reads<eng::State<state::GameState>, PadSettings, splitscreen::PlayerInput>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   playstation::start_playstation_pads(app);

@@ -9,27 +9,39 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/hq/ambient/ambient.hpp"
 #include "game/hq/ambient/figures.hpp"
 #include "game/hq/ambient/life.hpp"
 #include "game/hq/ambient/people.hpp"
+#include "game/hq/ambient/traffic.hpp"
+#include "game/hq/ambient/vehicles.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
+#include "game/gunmodel/world_camos.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
@@ -47,6 +59,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/third_person_view/view.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -434,35 +447,60 @@ void HqPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .reads<splitscreen::InputContext>();
+      .writes<splitscreen::InputContext>();
   app.add_systems(eng::Update, hqrun_fire_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
+      .after(life::animate_hub_life)
+      .after(ambient::run_recruit_lanes)
       .run_if(eng::in_state(GameState::InGame))
       .reads<HubArmed>()
       .reads<eng::State<state::GameState>>()
-      .writes<base::HubDriveAim>();
+      .reads<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
+             splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<base::HubDriveAim>()
+      .writes<weapons::WeaponInput>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
-      .writes<HubActive>();
+      .writes<HubActive>()
+      .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .after(hub_enter_flag)
-      .writes<HubActive>();
+      .reads<HubSpawn>()
+      .writes<HubActive>()
+      .writes<bots::record::RecordingHeld, world::MapInfo>();
   app.add_systems(eng::OnEnter(GameState::InGame), base_build)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<base::Base>();
   app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
       .chain()
-      .in_set(MatchStartSet::Spawn);
+      .in_set(MatchStartSet::Spawn)
+      .reads<eng::Time>()
+      .writes<audio::Sfx, character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, HqFigure, ambient::Idles,
+              ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading, models::AnimPlayer,
+              models::ModelExtent, models::Skeleton>();
   app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(hub_running)
-      .reads<HubActive>();
+      .reads<HubActive>()
+      .reads<content::Content, eng::Time, eng::physics::SpatialQuery>()
+      .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, life::Beat, life::Cycle,
+              life::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Phase::Present)
@@ -475,8 +513,11 @@ void HqPlugin::build(eng::App& app) {
                                 ambient::run_recruit_lanes})
       .chain()
       .in_set(state::Phase::Input)
+      .after(life::animate_hub_life)
       .run_if(hub_running)
-      .reads<HubActive>();
+      .reads<HubActive>()
+      .reads<eng::Time, eng::physics::SpatialQuery, ambient::Traffic>()
+      .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>();
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
@@ -494,20 +535,33 @@ void HqPlugin::build(eng::App& app) {
       .before(base_frame)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<HubArmed>();
-  app.add_systems(eng::Update, hub_dim_sun).in_set(state::Phase::Input).run_if(hub_running).reads<HubActive>();
+      .reads<HubArmed>()
+      .writes<third_person_view::ThirdPersonView>();
+  app.add_systems(eng::Update, hub_dim_sun)
+      .in_set(state::Phase::Input)
+      .run_if(hub_running)
+      .reads<HubActive>()
+      .writes<eng::DirectionalLight>();
   // The grading shows the exposure of the frame before.
   app.add_systems(eng::Update, hub_exposure)
       .in_set(state::Phase::Input)
       .after(settings_apply::apply_color_grading)
+      .after(life::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()
+      .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()
       .writes<settings_apply::ExposureOffset>();
-  app.add_systems(eng::PreUpdate, hub_health_guard).in_set(state::Phase::Input).run_if(hub_running).reads<HubActive>();
+  app.add_systems(eng::PreUpdate, hub_health_guard)
+      .in_set(state::Phase::Input)
+      .run_if(hub_running)
+      .reads<HubActive>()
+      .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
       .run_if(hub_running)
-      .reads<HubActive>();
+      .reads<HubActive>()
+      .reads<state::MatchConfig>()
+      .writes<combat::Health>();
   // The use input, then the stations, then the reveal, one after another:
   // the reveal sees this frame's use key, the stations the reveal's last frame.
   app.add_systems(eng::Update, hub_use_input)
@@ -517,6 +571,7 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
+      .reads<splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .writes<HubUseHeld>()
       .writes<HubUsePress>();
   app.add_systems(eng::Update, hub_stations)
@@ -529,6 +584,7 @@ void HqPlugin::build(eng::App& app) {
       .reads<reveal::RevealShown>()
       .reads<base::TravelPadAt>()
       .reads<HubUsePress>()
+      .reads<eng::Transform, state::UiFocus>()
       .writes<HubUsePress>()
       .writes<HubStationAt>()
       .writes<TravelRequest>();
@@ -540,6 +596,8 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubUseHeld>()
+      .reads<eng::Time, eng::Transform, state::UiFocus>()
+      .writes<reveal::HoldTime>()
       .writes<HubUsePress>()
       .writes<RevealNear>()
       .writes<reveal::RevealShown>();
@@ -551,7 +609,9 @@ void HqPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()
-      .writes<HubArmed>();
+      .reads<eng::Time, eng::Transform>()
+      .writes<HubArmed>()
+      .writes<base::Base>();
   app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,
                                 course_timer, targets_animate, base_apply_poses})
       .in_set(state::Phase::React)
@@ -561,7 +621,9 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .writes<base::HubDriveAim>();
+      .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
+      .writes<base::HubDriveAim>()
+      .writes<eng::Transform, base::Base>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
       .in_set(state::Phase::React)
@@ -571,6 +633,7 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<TravelRequest>()
+      .reads<base::Base>()
       .writes<TravelRequest>()
       .writes<base::TravelPadAt>();
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
@@ -581,7 +644,9 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .writes<base::HubHudShare>();
+      .reads<loadout::PawnClass>()
+      .writes<base::HubHudShare>()
+      .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>();
 }
 
 }  // namespace hq

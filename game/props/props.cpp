@@ -12,10 +12,15 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/content/content.hpp"
@@ -30,6 +35,8 @@
 #include "game/textures/engine_image.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/records.hpp"
+#include "game/world/world_material.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/surface_detail.hpp"
@@ -300,7 +307,13 @@ void spawn_map_props(eng::World& world) {
 }
 
 void PropsPlugin::build(eng::App& app) {
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
+      .in_set(MatchStartSet::Spawn)
+      .reads<world::MapProbes, world::SharedSurfaceMaps>()
+      .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+              eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::Name, eng::Transform, eng::Visibility>();
   // The loose bodies, the terrain's surface index and the map's ambient
   // effects come with the props (another feature may have added one already).
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();

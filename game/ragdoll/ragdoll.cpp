@@ -6,8 +6,14 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/ragdoll/model.hpp"
 #include "game/ragdoll/systems.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/watch.hpp"
@@ -50,7 +56,9 @@ void RagdollPlugin::build(eng::App& app) {
       .after(thirdperson::BodyAnimSet::Anim)
       .run_if(in_game)
       .run_if(ragdolls_enabled)
-      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, ragdoll::Recent>();
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
+             movement::Mover, ragdoll::Recent, thirdperson::Body>()
+      .writes<ragdoll::Pending, thirdperson::Limp>();
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Phase::Input)
       .run_if(in_game)
@@ -65,7 +73,9 @@ void RagdollPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
-             settings_apply::AppliedSettings>();
+             eng::physics::SpatialQuery, models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll,
+             settings_apply::AppliedSettings, thirdperson::Body>()
+      .writes<ragdoll::Pending>();
 }
 
 }  // namespace ragdoll

@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/bank.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -38,6 +39,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -501,7 +503,11 @@ void register_events(eng::App& app) {
       .after(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .reads<settings_apply::AppliedSettings>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
+             eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,
+             view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
+      .writes<audio::Sfx>();
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/bank.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -21,6 +22,7 @@
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -385,17 +387,24 @@ namespace audio {
 void register_matchflow(eng::App& app) {
   using namespace matchflow;
   app.init_resource<Ambience>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience).writes<Ambience>();
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
       .chain()
       .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
+      .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,
+              eng::Transform>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
       .chain()
       .in_set(state::Phase::Input)
+      .after(spawn_ambient_emitters)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,
+             tdm::MatchState>()
+      .writes<audio::Sfx>();
 }
 }  // namespace audio

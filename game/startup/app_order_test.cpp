@@ -117,7 +117,10 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     // ui
     "game/ui/",
     // tools
-    "game/bugreport/", "game/gallery/", "game/harness/", "game/look_editor/", "game/map_editor/", "game/startup/"};
+    "game/bugreport/", "game/gallery/", "game/harness/", "game/look_editor/", "game/map_editor/", "game/startup/",
+    // feel
+    "game/bipod/", "game/first_person/", "game/gamepad/", "game/hq/", "game/props/", "game/ragdoll/",
+    "game/showcase_shadows/", "game/sound_events/", "game/wet_gun/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),

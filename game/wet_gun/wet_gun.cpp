@@ -144,7 +144,7 @@ void WetGunPlugin::build(eng::App& app) {
   // brings them: a bare resource here would keep them out for all.
   eng::init_asset<WetLayer>(app);
   app.init_resource<Wetness>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness).writes<wet_gun::Wetness>();
   app.add_systems(eng::Update, {update_gun_wetness, attach_wet_layers, update_wet_layers})
       .in_set(state::Phase::React)
       .chain()

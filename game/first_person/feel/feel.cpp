@@ -7,12 +7,14 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/first_person/feel/tunables.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
@@ -279,7 +281,10 @@ void first_person_add_feel_systems(eng::App& app) {
       .before(viewmodel::pose_view_models)
       .before(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
+             weapons::WeaponState>()
+      .writes<Feel, player::ViewFeel>();
 }
 
 }  // namespace first_person::feel

@@ -11,19 +11,31 @@
 #include "base/env.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/scenario.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/pose.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/state.hpp"
 
 namespace first_person::live_hands {
 namespace {
@@ -141,13 +153,21 @@ void first_person_add_hand_systems(eng::App& app) {
       .before(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Health, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             grenades::Offhand, loadout::Loadout, melee::Melee, models::AnimPlayer, movement::Mover,
+             movement::ViewAngles, splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::WeaponMotion,
+             weapons::WeaponInput, weapons::WeaponState>()
+      .writes<LiveHands>();
   app.add_systems(eng::PostUpdate, live_hands_pose)
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
+             view_model_root::ViewModelSlot>()
+      .writes<eng::Transform, LiveHands>();
   live_hands_add_scenario(app);
 }
 

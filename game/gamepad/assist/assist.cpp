@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -18,11 +19,15 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/player/aim.hpp"
@@ -226,7 +231,12 @@ void AssistPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,
+             eng::Time, eng::Transform, eng::physics::SpatialQuery, PadSettings, movement::Mover, player::FovOverride,
+             player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, ui::scope3d::ScopeStyleOn,
+             weapons::WeaponState>()
+      .writes<movement::ViewAngles>();
 }
 
 }  // namespace gamepad::assist

@@ -4,12 +4,14 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
 #include "game/hq/hub.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
@@ -126,13 +128,19 @@ void pad_hint_visibility(eng::World& world) {
 }
 
 void PromptsPlugin::build(eng::App& app) {
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints)
+      .in_set(MatchStartSet::Spawn)
+      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
+              eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
+              PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Visibility, eng::Window, ActiveDevice,
+             movement::Mover, state::UiFocus>();
 }
 
 }  // namespace gamepad::prompts

@@ -35,12 +35,6 @@ namespace {
 
 constexpr float kDeg90 = std::numbers::pi_v<float> / 2;
 
-
-// The call-in hold time, kept between frames.
-struct HoldTime {
-  float seconds = 0;
-};
-
 glm::vec3 horizontal(glm::vec3 v) { return {v.x, 0, v.z}; }
 
 // Takes the hub's use press (the one-shot latch).

@@ -48,6 +48,11 @@ struct Drop {
   unsigned announced = 0;
 };
 
+// The call-in hold time, kept between frames (a resource while the hub runs).
+struct HoldTime {
+  float seconds = 0;
+};
+
 // The phase, the hold progress, the clock and the cards the HUD shows:
 // hq::reveal::RevealShown (game/hq/hub_flags.hpp).
 
