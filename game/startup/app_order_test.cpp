@@ -104,8 +104,10 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/world/", "game/bake/", "game/light_bin/", "game/fixture_lights/", "game/layout/", "game/pom/",
     "game/model_material/", "game/showcase_shadow_shader/",
     // pawn, in part
-    "game/camera_shake/", "game/grenmark/", "game/mapfx/", "game/ostvald/", "game/pads/", "game/render_scale/",
-    "game/sorrel/",
+    "game/atmos/", "game/audio/", "game/bodycam/", "game/camera_shake/", "game/character_look/", "game/fire/",
+    "game/fog/", "game/fx_request/", "game/grenmark/", "game/gunmodel/", "game/hint_font/", "game/mapfx/",
+    "game/model_lighting/", "game/ostvald/", "game/pads/", "game/perf/", "game/render_scale/", "game/scope3d/",
+    "game/settings_engine/", "game/sorrel/", "game/splitscreen/", "game/ssr/", "game/taa/",
     // scene, in part
     "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
     "game/weather/", "game/wet/",
