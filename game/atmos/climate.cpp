@@ -392,12 +392,16 @@ float preset_precipitation(const ShowcasePreset& p) {
 void ClimatePlugin::build(eng::App& app) {
   app.init_resource<Weather>();
   app.init_resource<TimeOfDay>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_climate);
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_climate)
+      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
       .in_set(ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
+             eng::Transform>()
+      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
 }
 
 }  // namespace atmos::climate

@@ -175,7 +175,9 @@ void DaylightPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_daylight)
       .after(climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>()
+      .writes<atmos::climate::TimeOfDay>();
 }
 
 }  // namespace atmos::daylight

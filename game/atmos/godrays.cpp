@@ -146,7 +146,8 @@ void GodRaysPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::State<state::GameState>, eng::render::GodRays, settings::Settings, splitscreen::SlotCamera>();
 }
 
 }  // namespace atmos::godrays

@@ -419,13 +419,18 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Extract, {prepare_sky_bind_groups, dispatch_sky})
       .chain()
       .after(eng::RenderSystems::Extract)
-      .before(eng::RenderSystems::Render);
+      .before(eng::RenderSystems::Render)
+      .reads<atmos::sky::DynamicSky, atmos::sky::SkyWritePath>()
+      .writes<atmos::sky::SkyBindGroup, eng::ComputePasses>();
   app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
       .chain()
       .after(climate::ClimateSet::Climate)
       .reads<SkyGate>()
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<atmos::sky::SkySize, atmos::sky::SkyWritePath, eng::Camera, eng::Skybox, nimbra::clouds::HostSky,
+             settings::Settings, world::MapSkyCube>()
+      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -235,11 +235,15 @@ void VolumetricPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, eng::DirectionalLight, eng::State<state::GameState>,
+             eng::render::FogVolume, fog::MapFog, settings::Settings, splitscreen::SlotCamera>()
+      .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Transform, splitscreen::SlotCamera>();
 }
 
 }  // namespace atmos::volumetric

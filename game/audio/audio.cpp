@@ -349,13 +349,24 @@ void AudioPlugin::build(eng::App& app) {
   spatial::register_spatial(app);
   app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
-  app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds}).in_set(state::Phase::Present);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<audio::bank::SoundBank, content::TeamFactions>();
+  app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds})
+      .chain()
+      .in_set(state::Phase::Present)
+      .reads<audio::SilentUntil, eng::Time>()
+      .writes<audio::Ear, eng::audio::SpatialListener>();
   app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
       .chain()
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<audio::Ducking, eng::Time>()
+      .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
+              eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>,
+              eng::audio::AudioPlayer<audio::spatial::SpatialSound>, eng::audio::PlaybackSettings>();
 }
 
 }  // namespace audio

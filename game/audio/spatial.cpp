@@ -275,7 +275,9 @@ void register_spatial(eng::App& app) {
       .after(&eng::audio::detail::start_players<eng::audio::AudioSource>);
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
+      .writes<audio::spatial::Emitter>();
 }
 
 }  // namespace audio::spatial

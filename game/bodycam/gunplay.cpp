@@ -24,6 +24,10 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 
 namespace bodycam {
 
@@ -135,12 +139,20 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<movement::Landed>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay)
+      .in_set(MatchStartSet::Spawn)
+      .writes<bodycam::Grain, bodycam::Overlay, bodycam::Timestamp, bodycam::Toast, eng::ComputedNode,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
+              eng::Name, eng::Node, eng::RenderAssets, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
+              eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex>();
   app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look})
       .chain()
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
+      .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
+              eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>();
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
@@ -148,14 +160,19 @@ void BodycamPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Simulate)
-      .reads<splitscreen::LocalPlayerCount>();
-  app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game).in_set(state::Phase::Present);
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time>();
+  app.add_systems(eng::Update, update_bodycam_overlay)
+      .run_if(in_game)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Window>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<bodycam::Gunplay, eng::State<state::GameState>>();
 }
 
 }  // namespace bodycam

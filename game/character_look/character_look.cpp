@@ -340,14 +340,18 @@ void CharacterLookPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kLookShaderPath), std::string(character_look_shader_source()));
   app.world().init_resource<Looks>();
-  app.add_systems(eng::OnEnter(GameState::InGame), charlook_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), charlook_reset).writes<character_look::Looks>();
   app.add_systems(eng::PostUpdate,
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
       .reads<model_lighting::ModelLightWetness>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
+             model_lighting::LightGrid, world::MapProbes>()
+      .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
+              eng::MeshMaterial3d>();
 }
 
 }  // namespace character_look

@@ -341,7 +341,9 @@ void CombatPlugin::build(eng::App& app) {
   if (!app.world().has_resource<KillFeed>()) app.init_resource<KillFeed>();
   app.init_resource<LastHostileDamage>();
   app.init_resource<MatchRules>();
-  app.add_systems(eng::OnEnter(GameState::InGame), insert_ready).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnEnter(GameState::InGame), insert_ready)
+      .in_set(MatchStartSet::Content)
+      .writes<combat::CombatReady>();
   app.add_systems(eng::OnExit(GameState::InGame), remove_ready);
   app.add_systems(eng::Update,
                   {falling_damage, apply_damage, regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
@@ -350,7 +352,11 @@ void CombatPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
+             movement::Mover, world::MapInfo>()
+      .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
+              eng::physics::SpatialQuery>();
 }
 
 }  // namespace combat

@@ -8,6 +8,12 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/world/world.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/weapons/state.hpp"
 
 namespace explosives {
 
@@ -19,7 +25,9 @@ void ExplosivesPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_explosive_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<explosives::ExplosiveDefs>();
   app.add_systems(eng::Update,
                   {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores, apply_blasts})
       .chain()
@@ -27,7 +35,11 @@ void ExplosivesPlugin::build(eng::App& app) {
       .after(grenades::GrenadeSet::Throw)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
+             weapons::WeaponInput, weapons::WeaponState>()
+      .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>();
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
     app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);

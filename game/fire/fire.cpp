@@ -17,9 +17,11 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/bodycam/gunplay.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -217,10 +219,32 @@ void fire_lights(eng::World& world) {
 void FirePlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
   register_ember_shader(app);
-  app.add_systems(eng::Update, {fire_lights, fire_embers, night_look})
-      .chain()
-      .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, fire_lights)
+      .run_if(in_game)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Time>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
+              eng::Transform, eng::Visibility, fire::FireLight>();
+  // The split screen's shadow economy reads the names the embers write; it
+  // runs between the lights and the embers.
+  app.add_systems(eng::Update, fire_embers)
+      .after(fire_lights)
+      .after(splitscreen::shadow_economy)
+      .run_if(in_game)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
+              fire::EmberDraw>();
+  app.add_systems(eng::Update, night_look)
+      .after(fire_embers)
+      .before(bodycam::toggle_gunplay)
+      .run_if(in_game)
+      .in_set(state::Phase::Present)
+      .reads<eng::Camera, eng::State<state::GameState>, eng::Time, eng::render::ChromaticAberration>()
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading>();
 }
 
 }  // namespace fire

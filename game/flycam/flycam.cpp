@@ -247,7 +247,9 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
       .chain()
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
+      .writes<flycam::Flycam>();
   app.add_systems(eng::Update, flycam_input_context)
       .in_set(state::Phase::Input)
       .after(flycam_toggle)
@@ -256,7 +258,9 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>()
+      .writes<flycam::Flycam>();
 }
 
 }  // namespace flycam

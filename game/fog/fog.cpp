@@ -200,12 +200,17 @@ eng::render::FogSettings camera_fog(const MapFog& fog, const FogTunables& t, boo
 void FogPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kFogShaderPath), std::string(fog_shader_source()));
-  app.add_systems(eng::OnEnter(GameState::InGame), read_map_fog).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), read_map_fog)
+      .in_set(MatchStartSet::Spawn)
+      .reads<content::Content>()
+      .writes<fog::MapFog>();
   // Before the climate, so that the daylight's colour lands on top of it.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, fog::MapFog>()
+      .writes<eng::DistanceFog>();
 }
 
 }  // namespace fog

@@ -9,6 +9,13 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/world.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/content/content.hpp"
+#include "game/weapons/state.hpp"
+#include "game/audio/audio.hpp"
+#include "game/audio/bank.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/movement/local_player.hpp"
 
 namespace grenades {
 
@@ -21,16 +28,26 @@ void GrenadesPlugin::build(eng::App& app) {
   app.add_message<explosives::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<grenades::GrenadeDefs>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, grenade_keys).in_set(player::InputSet::Read).run_if(in_game).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, grenade_keys)
+      .in_set(player::InputSet::Read)
+      .run_if(in_game)
+      .in_set(state::Phase::Input)
+      .reads<eng::State<state::GameState>, grenades::GrenadeInput, splitscreen::PlayerInput>();
   app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades})
       .chain()
       .in_set(GrenadeSet::Throw)
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles,
+             weapons::WeaponState>()
+      .writes<grenades::Grenades, grenades::Pending>();
   app.add_systems(eng::Update,
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
@@ -38,16 +55,24 @@ void GrenadesPlugin::build(eng::App& app) {
       .after(GrenadeSet::Throw)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<audio::bank::SoundBank, combat::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
+             eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::Flashed, grenades::GrenadeDefs,
+             grenades::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, player::LocalPlayer>()
+      .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::State<state::GameState>, eng::Time, grenades::LastView, grenades::Stunned>()
+      .writes<movement::MoveInput, movement::ViewAngles>();
   app.add_systems(eng::Update, record_last_view)
       .after(GrenadeSet::Chain)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::State<state::GameState>, movement::ViewAngles>()
+      .writes<grenades::LastView>();
   if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
     app.insert_resource(GrenadeTest{*folder});
     app.add_systems(eng::Update, grenade_test)

@@ -114,7 +114,11 @@ void GunModelPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kReflexShaderPath), std::string(reflex_shader_source()));
   }
   app.world().init_resource<GunContentCaches>();
-  app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes}).in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
+      .chain()
+      .in_set(state::Phase::Present)
+      .reads<eng::GlobalTransform, eng::physics::SpatialQuery, gunmodel::ReflexDot, world::MapProbes>()
+      .writes<eng::Assets<eng::ExtendedMaterial>>();
 }
 
 }  // namespace gunmodel

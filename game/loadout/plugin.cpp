@@ -268,12 +268,18 @@ void LoadoutPlugin::build(eng::App& app) {
       .reads<combat::RespawnHolds, combat::MatchStart>()
       .writes<combat::LoadoutFacts>()
       .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Health, combat::Pawn, content::Content, eng::Time, splitscreen::LocalSlot,
+             splitscreen::PlayerInput>()
+      .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, loadout::Respawned,
+              loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>();
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .writes<combat::LoadoutFacts>()
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<combat::Downed, content::Content, eng::Time>()
+      .writes<loadout::Loadout, weapons::WeaponState>();
 }
 
 }  // namespace loadout

@@ -278,13 +278,20 @@ void MeleePlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, {melee_insert_input, melee_read_key})
+      .chain()
       .in_set(player::InputSet::Read)
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<combat::Pawn, splitscreen::PlayerInput>()
+      .writes<melee::MeleeInput>();
   app.add_systems(eng::Update, melee_attack)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox, combat::Pawn, content::Content, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             grenades::Offhand, loadout::Loadout>()
+      .writes<melee::Melee, melee::MeleeInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput,
+              weapons::WeaponState>();
 }
 
 }  // namespace melee

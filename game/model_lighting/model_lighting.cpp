@@ -336,7 +336,13 @@ void ModelLightingPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings>()
       .writes<ModelLightWetness>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, model_lighting::GridIntensity, model_lighting::LightGrid,
+             splitscreen::SlotCamera>()
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
+              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, model_lighting::ViewModelSun,
+              model_lighting::VmFill>();
 }
 
 void ModelLightingPlugin::finish(eng::App& app) {

@@ -17,6 +17,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/content/content.hpp"
 
 namespace movement {
 
@@ -121,13 +122,19 @@ void MovementPlugin::build(eng::App& app) {
   app.add_message<Landed>();
   app.add_systems(eng::Update, load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::State<state::GameState>>()
+      .writes<content::Content, movement::MantleAnims>();
   app.add_systems(eng::Update, {move_pawns, halt_frozen})
       .chain()
       .in_set(MovementSet::Move)
       .after(load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,
+             eng::Time, eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
+             movement::ViewAngles, player::LocalPlayer>()
+      .writes<eng::TaskPools, eng::Transform, movement::Mover>();
 }
 
 }  // namespace movement

@@ -177,15 +177,21 @@ void PerksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::Time, splitscreen::PlayerInput>()
+      .writes<combat::Downed, combat::Health>();
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<combat::Downed>()
+      .writes<movement::MoveInput>();
   app.add_systems(eng::Update, hold_breath_sway)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
-      .in_set(state::Phase::Simulate);
+      .in_set(state::Phase::Simulate)
+      .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<movement::ViewAngles>();
 }
 
 }  // namespace perks

@@ -41,6 +41,11 @@
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
+#include "game/player/gunplay_style.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/dead.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/net_role.hpp"
 
 namespace player {
 namespace {
@@ -262,18 +267,37 @@ void PlayerPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(world::spawn_map_camera)
       .reads<settings_apply::AppliedSettings>()
-      .reads<splitscreen::LocalPlayerCount>();
-  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed)
-      .in_set(state::Phase::Input);
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<player::FovOverride, world::MapSkyCube>()
+      .writes<eng::Camera, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight,
+              eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
+              eng::PerspectiveProjection, eng::RenderLayers, eng::Skybox, eng::Transform, eng::Visibility,
+              eng::render::AutoExposure, eng::render::Bloom, eng::render::Msaa,
+              eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping,
+              model_lighting::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
+              player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
+              splitscreen::SlotViewModelCamera>();
+  app.add_systems(eng::Update, grab_cursor)
+      .run_if(in_game)
+      .run_if(no_menu_open)
+      .run_if(look_editor_closed)
+      .in_set(state::Phase::Input)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
+             eng::Window, splitscreen::InputContext>();
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
+      .chain()
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Phase::Input)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             movement::Mover, player::LocalPlayer, player::NetRole, player::StanceToggle, splitscreen::LocalSlot,
+             splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
@@ -281,7 +305,13 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Present)
       .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,
+             loadout::AwaitingClass, movement::Mover, movement::ViewAngles, player::CameraHold, player::FovOverride,
+             player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
+             splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, ui::scope3d::ScopeStyleOn,
+             weapons::WeaponState>()
+      .writes<eng::PerspectiveProjection, eng::Transform>();
   if (base::env_present("TARNWICK_LEANTEST"))
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)

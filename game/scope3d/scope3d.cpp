@@ -417,13 +417,20 @@ void scope3d_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::MeshMaterial3d, eng::State<state::GameState>, eng::Time, player::FovOverride,
+             ui::scope3d::ScopeStyleOn, ui::scope3d::Unglazed, weapons::WeaponState>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
+              eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
+              eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::DepthOfField,
+              eng::render::Msaa, ui::scope3d::ScopeAim, ui::scope3d::ScopeCamera3d, ui::scope3d::ScopeView>();
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, weapons::WeaponState>();
 }
 
 }  // namespace ui::scope3d

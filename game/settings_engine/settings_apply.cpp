@@ -440,27 +440,43 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
-      .writes<MenuStore>();
+      .writes<MenuStore>()
+      .reads<settings::Settings>()
+      .writes<settings_apply::SettingsSnapshot>();
   app.add_systems(eng::PreUpdate, sync_menu_settings)
       .after(settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
-      .reads<MenuStore>();
+      .reads<MenuStore>()
+      .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
       .reads<MenuStore>()
       .writes<AppliedSettings>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
-  app.add_systems(eng::Update, apply_color_grading).in_set(state::Phase::Input).reads<ExposureOffset>();
+  app.add_systems(eng::Update, apply_color_grading)
+      .in_set(state::Phase::Input)
+      .reads<ExposureOffset>()
+      .reads<eng::render::ColorGrading, settings::Settings>();
+  // Chained in the order the tie-break by name ran them: the shadows and the
+  // camera effects both write the cascades.
   app.add_systems(eng::Update,
-                  {apply_shadows, apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_window_settings})
-      .in_set(state::Phase::Input);
+                  {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows, apply_window_settings})
+      .chain()
+      .in_set(state::Phase::Input)
+      .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::Time, eng::VisibilityRange,
+             eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
+             settings_apply::BaseRange>()
+      .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
+              eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
       .after(apply_settings)
       .writes<AppliedSettings>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);
 }
 

@@ -143,7 +143,12 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<LocalPlayers>()
       .in_set(state::Phase::Input)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>,
+             eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, eng::Window, gamepad::ActiveDevice,
+             gamepad::PadFrame, gamepad::PadInjected, gamepad::SlotPads, splitscreen::InputContext,
+             splitscreen::LocalSlot>()
+      .writes<splitscreen::PlayerInput>();
 }
 
 }  // namespace splitscreen

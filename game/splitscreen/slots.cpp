@@ -126,12 +126,15 @@ void SplitscreenPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, assign_slot_pads)
       .after(gamepad::PadSet::Update)
       .writes<LocalPlayers>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Phase::Input)
+      .reads<gamepad::Devices>();
   app.add_systems(eng::Update, shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::Children, eng::DirectionalLight, eng::Name, eng::State<state::GameState>, eng::Time>()
+      .writes<eng::CascadeShadowConfig, eng::NotShadowCaster>();
 }
 
 }  // namespace splitscreen

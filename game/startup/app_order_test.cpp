@@ -103,9 +103,13 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     // world
     "game/world/", "game/bake/", "game/light_bin/", "game/fixture_lights/", "game/layout/", "game/pom/",
     "game/model_material/", "game/showcase_shadow_shader/",
-    // pawn, in part
-    "game/camera_shake/", "game/grenmark/", "game/mapfx/", "game/ostvald/", "game/pads/", "game/render_scale/",
-    "game/sorrel/",
+    // pawn
+    "game/atmos/", "game/audio/", "game/bodycam/", "game/camera_shake/", "game/character_look/", "game/combat/",
+    "game/explosives/", "game/fire/", "game/flycam/", "game/fog/", "game/fx_request/", "game/grenades/",
+    "game/grenmark/", "game/gunmodel/", "game/hint_font/", "game/loadout/", "game/mapfx/", "game/melee/",
+    "game/model_lighting/", "game/movement/", "game/ostvald/", "game/pads/", "game/perf/", "game/perks/",
+    "game/player/", "game/render_scale/", "game/scope3d/", "game/settings_engine/", "game/sorrel/", "game/splitscreen/",
+    "game/ssr/", "game/taa/", "game/weapons/",
     // scene, in part
     "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
     "game/weather/", "game/wet/",

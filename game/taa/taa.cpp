@@ -103,8 +103,10 @@ void TaaPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .run_if(has_settings)
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
-  app.add_systems(eng::First, clear_taa_reset).in_set(state::Phase::Input);
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::GlobalTransform, eng::render::ContrastAdaptiveSharpening, eng::render::TemporalAntiAliasing,
+             settings::Settings>();
+  app.add_systems(eng::First, clear_taa_reset).in_set(state::Phase::Input).writes<eng::render::TemporalAntiAliasing>();
 }
 
 }  // namespace taa

@@ -29,6 +29,8 @@
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/scope_aim.hpp"
 #include "game/world/world.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/content/content.hpp"
 
 namespace weapons {
 namespace {
@@ -255,15 +257,23 @@ void WeaponsPlugin::build(eng::App& app) {
   combat_link::register_messages(app);
   app.insert_resource(Penetration{});
   app.add_systems(eng::OnEnter(GameState::InGame), {install_stock_weapon, load_penetration_table})
+      .chain()
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<weapons::Penetration>();
   app.add_systems(eng::Update, fire_weapons)
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
+             eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, explosives::ExplosiveDefs,
+             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::ShotRewind,
+             weapons::WeaponInput>()
+      .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>();
 }
 
 }  // namespace weapons
