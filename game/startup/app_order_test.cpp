@@ -87,13 +87,17 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
-// The folders whose systems declare every type they touch: the vocabulary,
-// content and world layers of game/layers.txt, and the folders of the pawn,
-// scene and match layers done so far. A system added from one of them fails on any
-// undeclared access; the other folders are checked on the listed types until
-// their declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
+// The folders (or files) whose systems declare every type they touch: the
+// engine's files done so far, the vocabulary, content and world layers of
+// game/layers.txt, and the folders of the pawn, scene and match layers done
+// so far. A system added from one of them fails on any undeclared access;
+// the other folders are checked on the listed types until their
+// declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
 // everywhere: the list still to write).
 const std::initializer_list<std::string_view> kFullyDeclared = {
+    // below the game
+    "engine/audio/audio.cpp", "engine/core/diagnostics.cpp", "engine/core/transform.cpp", "engine/physics/",
+    "engine/render/",
     // vocabulary
     "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
     // content

@@ -607,6 +607,8 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, "game/wardrobe/", "game/camera_shake/", "both touch eng::Transform, one writing"},
     {eng::PostUpdate, Phase::Present, "game/killstreaks/", "game/camera_shake/",
      "both touch eng::Transform, one writing"},
+    {eng::PostUpdate, kAnyPhase, "engine/physics/", "engine/audio/", "both touch eng::GlobalTransform, one writing"},
+    {eng::PostUpdate, kAnyPhase, "engine/audio/", "game/fx/", "both touch eng::GlobalTransform, one writing"},
 
 };
 
