@@ -88,7 +88,7 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
 // The folders (or files) whose systems declare every type they touch: the
-// engine's files done so far, the vocabulary, content and world layers of
+// look package and the engine's files done so far, the vocabulary, content and world layers of
 // game/layers.txt, and the folders of the pawn, scene and match layers done
 // so far. A system added from one of them fails on any undeclared access;
 // the other folders are checked on the listed types until their
@@ -97,7 +97,7 @@ const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "n
 const std::initializer_list<std::string_view> kFullyDeclared = {
     // below the game
     "engine/audio/audio.cpp", "engine/core/diagnostics.cpp", "engine/core/transform.cpp", "engine/physics/",
-    "engine/render/",
+    "engine/render/", "nimbra/",
     // vocabulary
     "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
     // content

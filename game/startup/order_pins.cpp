@@ -609,6 +609,7 @@ const OrderPin kOrderPins[] = {
      "both touch eng::Transform, one writing"},
     {eng::PostUpdate, kAnyPhase, "engine/physics/", "engine/audio/", "both touch eng::GlobalTransform, one writing"},
     {eng::PostUpdate, kAnyPhase, "engine/audio/", "game/fx/", "both touch eng::GlobalTransform, one writing"},
+    {eng::PostUpdate, kAnyPhase, "engine/audio/", "nimbra/clouds/", "both touch eng::GlobalTransform, one writing"},
 
 };
 
