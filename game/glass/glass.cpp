@@ -24,7 +24,9 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
+#include "game/movement/mover.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
@@ -314,11 +316,16 @@ void GlassPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<explosives::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes).in_set(MatchStartSet::Spawn);
+  // A break despawns the pane and spawns its shards through commands; the
+  // shards fall and fade here.
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::React);
+      .in_set(state::Phase::React)
+      .reads<eng::State<GameState>, eng::Time, Pane, melee::Melee, movement::Mover, movement::ViewAngles,
+             audio::bank::SoundBank>()
+      .writes<Shard, eng::Transform, audio::Sfx>();
   const auto text = base::env_text("TARNWICK_GLASSBREAK");
   if (const auto at = text ? base::parse_f32(*text) : std::nullopt) {
     app.insert_resource(BreakTest{*at});
