@@ -345,8 +345,8 @@ void GlassPlugin::build(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
         .reads<eng::State<GameState>, BreakTest, eng::Time>()
-        .writes<Pane, Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
-                eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
+        .writes<Pane, Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
+                eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
   }
 }
 

@@ -493,8 +493,8 @@ void CloudsPlugin::build(eng::App& app) {
              eng::PerspectiveProjection>()
       .writes<ScreenClouds, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::CustomMaterial>>()
       .writes<LayerQuad, CloudLayer, eng::Mesh3d, eng::CustomMaterial3d, eng::Transform, eng::GlobalTransform,
-              eng::Visibility, eng::InheritedVisibility, eng::RenderLayers, eng::NoFrustumCulling,
-              eng::NotShadowCaster, eng::Name>();
+              eng::Visibility, eng::InheritedVisibility, eng::RenderLayers, eng::NoFrustumCulling, eng::NotShadowCaster,
+              eng::Name>();
 }
 
 }  // namespace nimbra::clouds

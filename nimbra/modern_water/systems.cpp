@@ -411,9 +411,9 @@ void ModernWaterPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {replace_map_water, copy_material_upkeep, water_look, water_shelter})
       .chain()
       .after(LookSet::Host)
-      .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient,
-             weather::Weather, weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox,
-             eng::DirectionalLight, eng::MeshMaterial3d>()
+      .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
+             weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,
+             eng::MeshMaterial3d>()
       .writes<ModernCopy, WaterTemplate, AutoShelter, WaterShelter, eng::Assets<WaterMaterial>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::Image>>()
       .writes<eng::ExtendedMaterial3d, eng::Mesh3d, eng::Aabb, eng::Transform, eng::GlobalTransform, eng::Visibility,
