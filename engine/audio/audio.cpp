@@ -148,7 +148,11 @@ void AudioPlugin::build(App& app) {
     server->register_loader<AudioSource>({"wav", "ogg", "mp3"}, [](std::span<const std::uint8_t> bytes, const LoadContext&) {
       return base::Result<AudioSource>(AudioSource::from({bytes.begin(), bytes.end()}));
     });
-  app.add_systems(PostUpdate, {update_sinks, sweep_voices}).chain().in_set(AudioSystems::Update);
+  app.add_systems(PostUpdate, {update_sinks, sweep_voices})
+      .chain()
+      .in_set(AudioSystems::Update)
+      .reads<GlobalVolume, RealTime, SpatialScale, SpatialListener, PlaybackSettings, GlobalTransform>()
+      .writes<AudioOutput, AudioSink>();
 }
 
 }  // namespace eng::audio

@@ -40,7 +40,7 @@ void FrameTimeDiagnosticsPlugin::build(App& app) {
   d.frame_time_ms.max_history = d.fps.max_history = max_history;
   d.frame_time_ms.smoothing = d.fps.smoothing = smoothing;
   app.insert_resource(std::move(d));
-  app.add_systems(Last, measure_frame_time);
+  app.add_systems(Last, measure_frame_time).reads<RealTime>().writes<FrameTimeDiagnostics>();
 }
 
 }  // namespace eng

@@ -174,8 +174,14 @@ void propagate_visibility(World& world) {
 
 void TransformPlugin::build(App& app) {
   app.register_required<Visibility, InheritedVisibility>();
-  app.add_systems(PostUpdate, propagate_transforms).in_set(TransformSystems::Propagate);
-  app.add_systems(PostUpdate, propagate_visibility).in_set(VisibilitySystems::Propagate);
+  app.add_systems(PostUpdate, propagate_transforms)
+      .in_set(TransformSystems::Propagate)
+      .reads<ChildOf, Children, Transform>()
+      .writes<GlobalTransform>();
+  app.add_systems(PostUpdate, propagate_visibility)
+      .in_set(VisibilitySystems::Propagate)
+      .reads<ChildOf, Children, Visibility>()
+      .writes<InheritedVisibility, VisibilityDetached>();
   // A child leaving its parent, and the children of a parent that loses its
   // visibility, are roots now.
   // The list is the engine's own upkeep of a removal the system made (and

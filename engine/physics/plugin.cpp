@@ -229,7 +229,10 @@ void PhysicsPlugin::build(App& app) {
                                   PhysicsSet::MaintainTree})
       .chain()
       .after(TransformSystems::Propagate);
-  app.add_systems(StateTransition, admit_new_colliders).after(App::StateTransitionSet::Apply);
+  app.add_systems(StateTransition, admit_new_colliders)
+      .after(App::StateTransitionSet::Apply)
+      .reads<Collider, RigidBody, CollisionLayers, Transform, ChildOf>()
+      .writes<Position, Rotation, SpatialQuery>();
   // Each system declares what it touches, for schedules that refuse
   // unordered conflicting access.
   app.add_systems(PostUpdate, sync_collider_poses)
@@ -238,7 +241,7 @@ void PhysicsPlugin::build(App& app) {
         const auto* s = w.try_resource<TransformSyncSettings>();
         return !s || s->transform_to_position;
       })
-      .reads<GlobalTransform, RigidBody, SimulationSettings>()
+      .reads<GlobalTransform, RigidBody, SimulationSettings, TransformSyncSettings>()
       .writes<Position, Rotation>();
   app.add_systems(PostUpdate, update_collision_world)
       .in_set(PhysicsSet::UpdateWorld)

@@ -121,7 +121,13 @@ void draw_gizmo_lines(World& world) {
 
 void GizmoPlugin::build(App& app) {
   app.init_resource<Gizmos>();
-  app.add_systems(Last, draw_gizmo_lines);
+  // It spawns its line entity once (every component written) and swaps the
+  // mesh each frame, after the frame's asset events went out.
+  app.add_systems(Last, draw_gizmo_lines)
+      .after(AssetSystems::Events)
+      .writes<Gizmos, Assets<Mesh>, Assets<StandardMaterial>>()
+      .writes<Name, GizmoLines, Mesh3d, MeshMaterial3d, Transform, GlobalTransform, Visibility, InheritedVisibility,
+              RenderLayers>();
 }
 
 }  // namespace eng

@@ -144,8 +144,14 @@ void AtmosWaterPlugin::build(eng::App& app) {
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
+      .chain()
       .before(nimbra::LookSet::Host)
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
+             eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
+      .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()
+      .writes<eng::Aabb, nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth,
+              mw::FadeEdges, mw::WaterTint>();
 }
 
 }  // namespace atmos_water

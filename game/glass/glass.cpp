@@ -24,11 +24,14 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
+#include "game/movement/mover.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/world.hpp"
 
 namespace glass {
 
@@ -313,16 +316,37 @@ void glass_break_test(eng::World& world) {
 void GlassPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<explosives::Exploded>();
-  app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes).in_set(MatchStartSet::Spawn);
+  // The panes, their blockers and their root are spawned through commands
+  // (every component written), their materials converted from the zone's;
+  // before the map's camera and what follows it (the clutter, the terrain
+  // index), as they ran.
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes)
+      .in_set(MatchStartSet::Spawn)
+      .before(world::spawn_map_camera)
+      .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>>()
+      .writes<Pane, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
+              eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider,
+              eng::physics::RigidBody, eng::physics::CollisionLayers>();
+  // A break despawns the pane and spawns its shards through commands; the
+  // shards fall and fade here.
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::React);
+      .in_set(state::Phase::React)
+      .reads<eng::State<GameState>, eng::Time, melee::Melee, movement::Mover, movement::ViewAngles,
+             audio::bank::SoundBank>()
+      .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
+              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
   const auto text = base::env_text("TARNWICK_GLASSBREAK");
   if (const auto at = text ? base::parse_f32(*text) : std::nullopt) {
     app.insert_resource(BreakTest{*at});
-    app.add_systems(eng::Update, glass_break_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Input);
+    app.add_systems(eng::Update, glass_break_test)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input)
+        .reads<eng::State<GameState>, BreakTest, eng::Time>()
+        .writes<Pane, Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
+                eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
   }
 }
 

@@ -128,7 +128,15 @@ void MotesPlugin::build(eng::App& app) {
     assets->add_shader(kMotesVertexPath, std::string(motes_vertex_source()));
     assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));
   }
-  app.add_systems(eng::Update, motes_update).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
+  // It spawns its draws once (every component written) and drives their
+  // materials each frame.
+  app.add_systems(eng::Update, motes_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight>()
+      .writes<MoteDraw, eng::Assets<eng::Mesh>, eng::Assets<eng::CustomMaterial>, eng::CustomMaterial3d, eng::Mesh3d,
+              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::Name,
+              eng::NoFrustumCulling, eng::NotShadowCaster, eng::DespawnOnExit<GameState>>();
 }
 
 std::string_view motes_vertex_source() {

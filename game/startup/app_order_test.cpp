@@ -87,13 +87,17 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
-// The folders whose systems declare every type they touch: the vocabulary,
-// content and world layers of game/layers.txt, and the folders of the pawn,
-// scene and match layers done so far. A system added from one of them fails on any
+// The folders (or files) whose systems declare every type they touch: the
+// look package and the engine's files done so far, the vocabulary, content,
+// world and scene layers of game/layers.txt, and the folders of the pawn and
+// match layers done so far. A system added from one of them fails on any
 // undeclared access; the other folders are checked on the listed types until
 // their declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
 // everywhere: the list still to write).
 const std::initializer_list<std::string_view> kFullyDeclared = {
+    // below the game
+    "engine/audio/audio.cpp", "engine/core/diagnostics.cpp", "engine/core/transform.cpp", "engine/physics/",
+    "engine/render/", "nimbra/",
     // vocabulary
     "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
     // content
@@ -110,9 +114,9 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/model_lighting/", "game/movement/", "game/ostvald/", "game/pads/", "game/perf/", "game/perks/",
     "game/player/", "game/render_scale/", "game/scope3d/", "game/settings_engine/", "game/sorrel/", "game/splitscreen/",
     "game/ssr/", "game/taa/", "game/weapons/",
-    // scene, in part
-    "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
-    "game/weather/", "game/wet/",
+    // scene
+    "game/atmos_water/", "game/cinematic/", "game/gi_live/", "game/glass/", "game/motes/", "game/ocean/",
+    "game/probe_parallax/", "game/scatter/", "game/tod_light/", "game/vm_lights/", "game/weather/", "game/wet/",
     // match, in part
     "game/bots/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/", "game/killcam/", "game/laser/",
     "game/match/", "game/match_exit/", "game/match_record/", "game/modes/", "game/netplay/", "game/online/",

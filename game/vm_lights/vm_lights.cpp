@@ -181,7 +181,11 @@ void VmLightsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_vm_lamps)
       .after(model_lighting::ModelLightSet::Frame)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<model_lighting::ModelLightWetness>().in_set(state::Phase::Present);
+      .reads<model_lighting::ModelLightWetness>()
+      .in_set(state::Phase::Present)
+      .reads<eng::State<GameState>, content::Content, eng::physics::SpatialQuery>()
+      .writes<VmLamp, eng::PointLight, eng::SpotLight, eng::Transform, eng::GlobalTransform, eng::Visibility,
+              eng::InheritedVisibility, eng::RenderLayers>();
 }
 
 }  // namespace vm_lights

@@ -477,9 +477,24 @@ void CloudsPlugin::build(eng::App& app) {
   }
   app.insert_resource(std::move(receiver));
   app.insert_resource(CloudMarchPath{fragment_march});
-  app.add_systems(eng::Extract, dispatch_clouds).after(eng::RenderSystems::Extract).before(eng::RenderSystems::Render);
-  app.add_systems(eng::Update, receive_cloud_noise);
-  app.add_systems(eng::PostUpdate, update_screen_clouds).after(eng::TransformSystems::Propagate);
+  app.add_systems(eng::Extract, dispatch_clouds)
+      .after(eng::RenderSystems::Extract)
+      .before(eng::RenderSystems::Render)
+      .reads<ScreenClouds, CloudMarchPath, eng::Assets<eng::Image>>()
+      .writes<eng::ComputePasses>();
+  app.add_systems(eng::Update, receive_cloud_noise)
+      .writes<CloudNoiseReceiver, CloudNoiseImages, eng::Assets<eng::Image>>();
+  // It spawns the layer quad once (every component written) and moves it
+  // and its material each frame.
+  app.add_systems(eng::PostUpdate, update_screen_clouds)
+      .after(eng::TransformSystems::Propagate)
+      .after(eng::VisibilitySystems::Propagate)
+      .reads<HostSky, OwnSkyCube, CloudNoiseImages, CloudMarchPath, eng::Time, eng::Skybox, eng::Camera,
+             eng::PerspectiveProjection>()
+      .writes<ScreenClouds, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::CustomMaterial>>()
+      .writes<LayerQuad, CloudLayer, eng::Mesh3d, eng::CustomMaterial3d, eng::Transform, eng::GlobalTransform,
+              eng::Visibility, eng::InheritedVisibility, eng::RenderLayers, eng::NoFrustumCulling, eng::NotShadowCaster,
+              eng::Name>();
 }
 
 }  // namespace nimbra::clouds

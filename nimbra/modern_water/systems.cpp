@@ -406,12 +406,28 @@ void ModernWaterPlugin::build(eng::App& app) {
   eng::init_asset<eng::Image>(app);
   eng::init_asset<eng::StandardMaterial>(app);
   eng::init_asset<WaterMaterial>(app);
+  // The copies are spawned (every component written) beside the map's
+  // water, which they hide, and their materials kept up with the look.
   app.add_systems(eng::Update, {replace_map_water, copy_material_upkeep, water_look, water_shelter})
       .chain()
-      .after(LookSet::Host);
-  app.add_systems(eng::PostUpdate, {follow_surfaces, underwater_test}).chain().after(eng::TransformSystems::Propagate);
+      .after(LookSet::Host)
+      .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
+             weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,
+             eng::MeshMaterial3d>()
+      .writes<ModernCopy, WaterTemplate, AutoShelter, WaterShelter, eng::Assets<WaterMaterial>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::Image>>()
+      .writes<eng::ExtendedMaterial3d, eng::Mesh3d, eng::Aabb, eng::Transform, eng::GlobalTransform, eng::Visibility,
+              eng::InheritedVisibility, eng::Name, eng::NotShadowCaster, eng::DepthPrepass>();
+  app.add_systems(eng::PostUpdate, {follow_surfaces, underwater_test})
+      .chain()
+      .after(eng::TransformSystems::Propagate)
+      .reads<ModernCopy, eng::GlobalTransform, eng::Aabb, eng::Mesh3d, eng::Assets<eng::Mesh>, time::TimeOfDay>()
+      .writes<eng::Transform, Underwater, eng::DistanceFog>();
   app.init_resource<FlatMeshes>();
-  app.add_systems(eng::PostUpdate, {flat_mesh_cache, soft_edges}).chain();
+  app.add_systems(eng::PostUpdate, {flat_mesh_cache, soft_edges})
+      .chain()
+      .reads<eng::Mesh3d>()
+      .writes<FlatMeshes, EdgeChecked, EdgeMesh, eng::Assets<eng::Mesh>>();
 }
 
 }  // namespace nimbra::modern_water
