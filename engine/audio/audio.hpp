@@ -159,7 +159,10 @@ void start_players(World& world) {
 template <class T>
 void add_audio_source(App& app) {
   init_asset<T>(app);
-  app.add_systems(PostUpdate, &detail::start_players<T>).in_set(AudioSystems::Start);
+  app.add_systems(PostUpdate, &detail::start_players<T>)
+      .in_set(AudioSystems::Start)
+      .template reads<Assets<T>, AudioPlayer<T>, PlaybackSettings, GlobalTransform>()
+      .template writes<AudioOutput, AudioSink, AudioFailed>();
 }
 
 }  // namespace eng::audio

@@ -158,7 +158,10 @@ class App {
     if (world_->has_resource<State<S>>()) return *this;
     world_->insert_resource(State<S>(initial));
     world_->insert_resource(NextState<S>{});
-    add_systems(StateTransition, &apply_state_transition<S>).in_set(StateTransitionSet::Apply);
+    add_systems(StateTransition, &apply_state_transition<S>)
+        .in_set(StateTransitionSet::Apply)
+        .template reads<DespawnOnExit<S>>()
+        .template writes<State<S>, NextState<S>>();
     return *this;
   }
   // Which state systems run in StateTransition belong to (in init order).

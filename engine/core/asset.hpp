@@ -334,8 +334,11 @@ void init_asset(App& app) {
   if (app.world().has_resource<Assets<T>>()) return;
   app.init_resource<Assets<T>>();
   app.add_message<AssetEvent<T>>();
-  app.add_systems(PreUpdate, &asset_events_system<T>).in_set(AssetSystems::Events).after(AssetSystems::Process);
-  app.add_systems(Last, &asset_events_system<T>).in_set(AssetSystems::Events);
+  app.add_systems(PreUpdate, &asset_events_system<T>)
+      .in_set(AssetSystems::Events)
+      .after(AssetSystems::Process)
+      .template writes<Assets<T>>();
+  app.add_systems(Last, &asset_events_system<T>).in_set(AssetSystems::Events).template writes<Assets<T>>();
 }
 
 template <class T>

@@ -96,8 +96,7 @@ const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "n
 // everywhere: the list still to write).
 const std::initializer_list<std::string_view> kFullyDeclared = {
     // below the game
-    "engine/audio/audio.cpp", "engine/core/diagnostics.cpp", "engine/core/transform.cpp", "engine/physics/",
-    "engine/render/", "nimbra/",
+    "engine/", "nimbra/",
     // vocabulary
     "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
     // content
