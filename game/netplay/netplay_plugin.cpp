@@ -376,8 +376,10 @@ void spawn_remote_players(eng::World& world) {
       const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
       place = {at.x, at.y, at.z, 0.0f};
     } else {
-      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), occupied),
-                                                                       state::match_random(world)));
+      place = combat::spawn_place(combat::choose_spawn_point(
+          points,
+          combat::first_spawn_request(team, combat::match_mode(world), combat::sd_attacking_side(world), occupied),
+          state::match_random(world)));
     }
     occupied.emplace_back(place[0], place[1], place[2]);
     // An ordinary body of the match (health, hit boxes, a weapon), driven by
@@ -1089,7 +1091,7 @@ void NetplayPlugin::build(eng::App& app) {
       .before(player::InputSet::Read)
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules, combat::SdAttackingSide>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::ApplyRemote)
