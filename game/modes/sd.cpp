@@ -284,7 +284,7 @@ void sd_rounds(eng::World& world) {
   SdState& st = world.resource_mut<SdState>();
   st.core.round_over = true;
   st.round_ended_at = now;
-  killcam::request_final_killcam(now);
+  killcam::request_final_killcam(world, now);
   freeze_everybody(world);
 }
 
@@ -330,7 +330,7 @@ void SdPlugin::build(eng::App& app) {
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .writes<combat::SdAttackingSide>();
+      .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>();
   app.add_systems(eng::Update, sd_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sd_rounds)

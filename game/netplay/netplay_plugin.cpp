@@ -1209,7 +1209,8 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .after(guest_message_loop)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<killcam::FinalKillcamRequest>();
   // A guest's streak keys become requests to the host once the streak input has read them.
   app.add_systems(eng::Update, guest_streak_requests)
       .in_set(state::Phase::Input)
