@@ -65,12 +65,12 @@ std::string map_key(const eng::World& world) {
 }
 
 // The sun entity and the ambient light from the world asset's sun values.
-void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit) {
+void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit, bool sun_live) {
   const bool harnak = sun_model_is_harnak();
   SunInputs in{sun.ambient_scale, sun.diffuse_fraction, sun.sun_light,
                {sun.sun_color[0], sun.sun_color[1], sun.sun_color[2]}};
   const auto model = base::env_text("TARNWICK_SUNMODEL");
-  const float lux = sun_illuminance(in, harnak, model, sun_drawn_live().load(std::memory_order_relaxed));
+  const float lux = sun_illuminance(in, harnak, model, sun_live);
   const glm::vec3 d = sun_travel_direction(sun.angles[0], sun.angles[1]);
   eng::DirectionalLight light;
   light.color = in.color;
@@ -304,7 +304,6 @@ base::Result<void> load_world_stages(eng::World& world) {
   std::optional<MapLighting> lighting;
   if (hooks.showcase_lighting) lighting = hooks.showcase_lighting(world, key, source, images);
   if (!lighting) lighting = load_map_lighting(key, source, images, hooks.layout_lights_hash);
-  map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
@@ -312,8 +311,9 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
+  LoadLighting lit{lighting.has_value(), false};
   if (lighting && hooks.live_lighting_wanted && hooks.live_lighting_wanted()) {
-    sun_drawn_live().store(true, std::memory_order_relaxed);
+    lit.sun_live = true;
     if (hooks.start_live_lighting) hooks.start_live_lighting(world, key, lighting->lightmaps);
   }
 
@@ -342,7 +342,7 @@ base::Result<void> load_world_stages(eng::World& world) {
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                      world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value(), campaign_running);
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes);
 
   // The light grid that lights models; with it the flat ambient light is lowered.
@@ -353,7 +353,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   if (!grid_lit && hooks.clear_model_lighting) hooks.clear_model_lighting(commands);
 
   // Sun, ambient light, sky.
-  spawn_sun(world, commands, gfx->sun, grid_lit);
+  spawn_sun(world, commands, gfx->sun, grid_lit, lit.sun_live);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));

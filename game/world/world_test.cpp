@@ -335,7 +335,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   const SharedSurfaceMaps shared;
   LogCapture log;
   auto cmds = world.commands();
-  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, false, false);
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -397,7 +397,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
     eng::World world;
     auto cmds = world.commands();
-    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, false, false,
+    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, {}, false,
                            prefetch);
     world.apply_commands();
   };
@@ -566,6 +566,31 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
   ASSERT_TRUE(r) << r.error().to_string();
   const std::string key = sample_install::kMapKey;
   EXPECT_EQ(calls, (std::vector<std::string>{"campaign", "read ahead " + key, "showcase " + key, "grid", "clear grid"}));
+}
+
+// Live lighting's sun belongs to the load that asked for it: a later load of
+// a rebaked map without live lighting lights the sun as a first one does.
+TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  auto sun_lux = [&](bool live) -> float {
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    MapLoadHooks hooks;
+    hooks.showcase_lighting = [](eng::World&, std::string_view, const fs::path&,
+                                 eng::Assets<eng::Image>&) -> std::optional<MapLighting> { return MapLighting{}; };
+    hooks.live_lighting_wanted = [live] { return live; };
+    fresh.world().insert_resource(std::move(hooks));
+    auto r = load_world_stages(fresh.world());
+    EXPECT_TRUE(r) << r.error().to_string();
+    fresh.world().apply_commands();
+    for (auto [e, light] : fresh.world().query<const eng::DirectionalLight>()) return light.illuminance;
+    ADD_FAILURE() << "no sun";
+    return 0.0f;
+  };
+  const float rebaked = sun_lux(false);
+  const float live = sun_lux(true);
+  EXPECT_NE(rebaked, live);
+  EXPECT_EQ(sun_lux(false), rebaked);
 }
 
 // The engine's lightmap term: on the lightmapped groups' standard part only
