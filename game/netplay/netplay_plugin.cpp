@@ -1047,8 +1047,6 @@ void log_pawn_roster(eng::World& world) {
 // ---- plugin -----------------------------------------------------------------
 
 void NetplayPlugin::build(eng::App& app) {
-  // The fire system rewinds remote shooters' shots through lag compensation.
-  app.insert_resource(lagcomp::shot_rewind());
   app.init_resource<NetStats>();
   app.init_resource<HostInbox>();
   app.init_resource<GuestInbox>();
