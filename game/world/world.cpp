@@ -253,7 +253,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   const MapLoadHooks no_hooks;
   const auto* hooks_in = world.try_resource<MapLoadHooks>();
   const MapLoadHooks& hooks = hooks_in ? *hooks_in : no_hooks;
-  const bool campaign_running = hooks.campaign_running && hooks.campaign_running();
+  const auto* campaign = world.try_resource<CampaignLevelRunning>();
+  const bool campaign_running = campaign && campaign->on;
   // The install.
   auto install_r = drelk::drelk_install_dir();
   if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
@@ -312,7 +313,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
   LoadLighting lit{lighting.has_value(), false};
-  if (lighting && hooks.live_lighting_wanted && hooks.live_lighting_wanted()) {
+  const auto* live = world.try_resource<LiveLightingWanted>();
+  if (lighting && live && live->on) {
     lit.sun_live = true;
     if (hooks.start_live_lighting) hooks.start_live_lighting(world, key, lighting->lightmaps);
   }
@@ -412,7 +414,8 @@ void WorldPlugin::build(eng::App& app) {
   app.init_resource<SharedSurfaceMaps>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
-      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps>()
+      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps, world::CampaignLevelRunning,
+             world::LiveLightingWanted>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
               content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,

@@ -532,16 +532,12 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
 }
 
 // The features' hooks: each is asked with the map's key at its place in the
-// load; live lighting is not asked about without a rebake, and a map the
-// model-lighting hook gives no grid drops the previous map's.
+// load; live lighting, though wanted, does not start without a rebake, and a
+// map the model-lighting hook gives no grid drops the previous map's.
 TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   std::vector<std::string> calls;
   MapLoadHooks hooks;
-  hooks.campaign_running = [&] {
-    calls.push_back("campaign");
-    return false;
-  };
   hooks.take_read_ahead_level = [&](std::string_view key) -> std::optional<drelk::Zone> {
     calls.push_back("read ahead " + std::string(key));
     return std::nullopt;
@@ -551,9 +547,8 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
     calls.push_back("showcase " + std::string(key));
     return std::nullopt;
   };
-  hooks.live_lighting_wanted = [&] {
+  hooks.start_live_lighting = [&](eng::World&, std::string_view, std::span<const ImageHandle>) {
     calls.push_back("live");
-    return true;
   };
   hooks.build_model_lighting = [&](eng::Commands&, const drelk::GfxWorldAsset& gfx, eng::Assets<eng::Image>&,
                                    const RebakedGrid* rebaked) {
@@ -562,10 +557,11 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
   };
   hooks.clear_model_lighting = [&](eng::Commands&) { calls.push_back("clear grid"); };
   w().insert_resource(std::move(hooks));
+  w().insert_resource(LiveLightingWanted{true});
   auto r = load_world_stages(w());
   ASSERT_TRUE(r) << r.error().to_string();
   const std::string key = sample_install::kMapKey;
-  EXPECT_EQ(calls, (std::vector<std::string>{"campaign", "read ahead " + key, "showcase " + key, "grid", "clear grid"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"read ahead " + key, "showcase " + key, "grid", "clear grid"}));
 }
 
 // Live lighting's sun belongs to the load that asked for it: a later load of
@@ -578,8 +574,8 @@ TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
     MapLoadHooks hooks;
     hooks.showcase_lighting = [](eng::World&, std::string_view, const fs::path&,
                                  eng::Assets<eng::Image>&) -> std::optional<MapLighting> { return MapLighting{}; };
-    hooks.live_lighting_wanted = [live] { return live; };
     fresh.world().insert_resource(std::move(hooks));
+    fresh.world().insert_resource(LiveLightingWanted{live});
     auto r = load_world_stages(fresh.world());
     EXPECT_TRUE(r) << r.error().to_string();
     fresh.world().apply_commands();
