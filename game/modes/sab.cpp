@@ -293,6 +293,7 @@ void SabPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
       .after(sab_bomb)
+      .before(sd::sd_rounds)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)

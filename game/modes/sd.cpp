@@ -301,6 +301,7 @@ void SdPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects)
+      .after(tdm::match_setup)
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>();
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
@@ -320,10 +321,12 @@ void SdPlugin::build(eng::App& app) {
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>();
-  // The next round waits on the killcam of the frame before.
+  // The next round waits on the killcam of the frame before; its side is
+  // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
       .in_set(state::Phase::Simulate)
       .after(sd_bomb)
+      .after(combat::CombatSet::Chain)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
