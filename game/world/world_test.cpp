@@ -565,10 +565,12 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
 }
 
 // Live lighting's sun belongs to the load that asked for it: a later load of
-// a rebaked map without live lighting lights the sun as a first one does.
+// a rebaked map without live lighting gives its surfaces the lightmaps of a
+// first such load (not the linear ones of a sun drawn live).
 TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
-  auto sun_lux = [&](bool live) -> float {
+  // The linear-lightmap mark (traced.x) of each of the sample's wall surfaces.
+  auto linear_marks = [&](bool live) {
     eng::App fresh;
     add_sample_map_world(fresh);
     MapLoadHooks hooks;
@@ -579,14 +581,17 @@ TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
     auto r = load_world_stages(fresh.world());
     EXPECT_TRUE(r) << r.error().to_string();
     fresh.world().apply_commands();
-    for (auto [e, light] : fresh.world().query<const eng::DirectionalLight>()) return light.illuminance;
-    ADD_FAILURE() << "no sun";
-    return 0.0f;
+    std::vector<float> marks;
+    const auto& mats = fresh.world().resource<const eng::Assets<WorldMaterial>>();
+    for (auto [e, n, m] : fresh.world().query<eng::Name, eng::ExtendedMaterial3d>())
+      if (n.value == "sample/concrete" || n.value == "sample/brick")
+        if (const WorldMaterial* wm = mats.get(m.material.id())) marks.push_back(world_params_of(*wm).traced.x);
+    return marks;
   };
-  const float rebaked = sun_lux(false);
-  const float live = sun_lux(true);
-  EXPECT_NE(rebaked, live);
-  EXPECT_EQ(sun_lux(false), rebaked);
+  const std::vector<float> rebaked = linear_marks(false);
+  ASSERT_FALSE(rebaked.empty());
+  EXPECT_EQ(linear_marks(true), std::vector<float>(rebaked.size(), -1.0f)) << "a sun drawn live: linear lightmaps";
+  EXPECT_EQ(linear_marks(false), rebaked) << "the next load without live lighting";
 }
 
 // The engine's lightmap term: on the lightmapped groups' standard part only
