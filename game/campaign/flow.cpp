@@ -29,16 +29,17 @@
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
-#include "game/match/match.hpp"
-#include "game/tune/store.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/world/load_hooks.hpp"
 #include "game/world/records.hpp"
 #include "lsc/level/level.hpp"
 #include "lsc/level_zone/level_run.hpp"
@@ -64,10 +65,12 @@ std::vector<std::vector<std::pair<std::string, std::string>>> map_entities(const
   return {};
 }
 
-// The campaign's process-wide mark and the bots' recording hold follow
-// whether a campaign level runs.
+// The campaign's process-wide mark, the map load's and the bots' recording
+// hold follow whether a campaign level runs.
 void mark_level_running(eng::World& world, bool on) {
   set_campaign_active(on);
+  if (world.init_resource<world::CampaignLevelRunning>().on != on)
+    world.resource_mut<world::CampaignLevelRunning>().on = on;
   world.init_resource<bots::record::RecordingHeld>().campaign = on;
 }
 

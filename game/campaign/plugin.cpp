@@ -81,7 +81,6 @@ void campaign_auto_fire_input(eng::World& world) {
 void CampaignPlugin::build(eng::App& app) {
   app.add_message<state::CloseMenus>();
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
-  hooks.campaign_running = campaign_active_flag;
   hooks.take_read_ahead_level = loading::take_read_ahead_level;
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
@@ -95,17 +94,20 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Transform>();
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
+  app.init_resource<world::CampaignLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
-      .before(world::load_world);
+      .before(world::load_world)
+      .writes<world::CampaignLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .writes<world::CampaignLevelRunning>();
   app.init_resource<input::ForcedInput>();
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
       .writes<input::ForcedInput>();
-  app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit);
+  app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit).writes<world::CampaignLevelRunning>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>();

@@ -235,6 +235,7 @@ void respawn_dead(eng::World& world) {
     r.team = me.team;
     r.start = grace;
     r.mode = mode;
+    r.attacking_side = sd_attacking_side(world);
     for (const Living& l : living) {
       r.occupied.push_back(l.position);
       if (l.e == e) continue;
@@ -341,6 +342,7 @@ void CombatPlugin::build(eng::App& app) {
   if (!app.world().has_resource<KillFeed>()) app.init_resource<KillFeed>();
   app.init_resource<LastHostileDamage>();
   app.init_resource<MatchRules>();
+  app.init_resource<SdAttackingSide>();
   app.add_systems(eng::OnEnter(GameState::InGame), insert_ready)
       .in_set(MatchStartSet::Content)
       .writes<combat::CombatReady>();
@@ -350,7 +352,7 @@ void CombatPlugin::build(eng::App& app) {
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
+      .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided, SdAttackingSide>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate)
       .reads<combat::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,

@@ -1,14 +1,8 @@
 #include "game/combat/match_rules.hpp"
 
-#include <atomic>
-
 #include "engine/core/world.hpp"
 
 namespace combat {
-namespace {
-std::atomic<std::uint8_t> g_sd_side{0};
-}  // namespace
-
 bool respawn_held(const eng::World& world, std::uint8_t team) {
   const auto* holds = world.try_resource<RespawnHolds>();
   return holds && team < 2 && holds->held[team];
@@ -26,8 +20,13 @@ bool match_hardcore(const eng::World& world) {
   const auto* rules = world.try_resource<MatchRules>();
   return rules && rules->hardcore;
 }
-std::uint8_t sd_attacking_side() { return g_sd_side.load(std::memory_order_relaxed); }
-void set_sd_attacking_side(std::uint8_t side) { g_sd_side.store(side, std::memory_order_relaxed); }
+std::uint8_t sd_attacking_side(const eng::World& world) {
+  const auto* side = world.try_resource<SdAttackingSide>();
+  return side ? side->side : 0;
+}
+void set_sd_attacking_side(eng::World& world, std::uint8_t side) {
+  if (world.init_resource<SdAttackingSide>().side != side) world.resource_mut<SdAttackingSide>().side = side;
+}
 std::optional<float> match_start_time(const eng::World& world) {
   const auto* start = world.try_resource<MatchStart>();
   return start ? std::optional<float>(start->time) : std::nullopt;

@@ -1,9 +1,8 @@
 #pragma once
 // The running match's rules that combat reads, as resources of the match's
 // world: its mode and hardcore flag, its start time, the per-team respawn
-// holds and whether the map editor is open; and search and destroy's
-// attacking side (process-wide, listed with the pawn layer's other
-// process-wide values in game/player/process_wide.hpp).
+// holds, whether the map editor is open and search and destroy's attacking
+// side.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -28,11 +27,16 @@ struct MatchRules {
 std::uint8_t match_mode(const eng::World& world);
 bool match_hardcore(const eng::World& world);
 
-// Search and destroy's attacking side (1 makes team 1 the attackers, any
-// other value team 0): written by the match set-up and search and destroy's
-// rounds, read by spawning.
-std::uint8_t sd_attacking_side();
-void set_sd_attacking_side(std::uint8_t side);
+// Resource: search and destroy's attacking side (1 makes team 1 the
+// attackers, any other value team 0): written by the match set-up (team 0
+// at every start) and search and destroy's rounds, read by spawning.
+struct SdAttackingSide {
+  std::uint8_t side = 0;
+};
+// 0 while the world has none.
+std::uint8_t sd_attacking_side(const eng::World& world);
+// Makes the resource if needed.
+void set_sd_attacking_side(eng::World& world, std::uint8_t side);
 
 // Mode numbers: 0 war, 1 free-for-all, 2 domination, 3 search and destroy,
 // 4 headquarters, 5 sabotage, 6 third-person war.

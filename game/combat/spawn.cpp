@@ -109,10 +109,12 @@ float visibility_penalty(const SpawnPoint& p, const SpawnRequest& r) {
 
 }  // namespace
 
-SpawnRequest first_spawn_request(Team team, std::uint8_t mode, std::vector<glm::vec3> occupied) {
+SpawnRequest first_spawn_request(Team team, std::uint8_t mode, std::uint8_t attacking_side,
+                                 std::vector<glm::vec3> occupied) {
   SpawnRequest r;
   r.team = team;
   r.mode = mode;
+  r.attacking_side = attacking_side;
   r.start = true;
   r.occupied = std::move(occupied);
   r.danger = [](glm::vec3) { return 0.0f; };

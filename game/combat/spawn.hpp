@@ -67,12 +67,14 @@ struct SpawnRequest {
   Team team = Team::Allies;
   bool start = false;  // use the team's start points
   std::uint8_t mode = 0;  // the match's mode number (match_mode)
-  std::uint8_t attacking_side = sd_attacking_side();
+  std::uint8_t attacking_side = 0;  // search and destroy's (sd_attacking_side)
 };
 
 // The request of a first spawn (match set-up, online play, killcam):
-// start points in the match's `mode`, only the occupied positions given.
-SpawnRequest first_spawn_request(Team team, std::uint8_t mode, std::vector<glm::vec3> occupied = {});
+// start points in the match's `mode` with search and destroy's
+// `attacking_side`, only the occupied positions given.
+SpawnRequest first_spawn_request(Team team, std::uint8_t mode, std::uint8_t attacking_side,
+                                 std::vector<glm::vec3> occupied = {});
 
 // A copy of the chosen point; none only when the list is empty.
 std::optional<SpawnPoint> choose_spawn_point(std::span<const SpawnPoint> points, const SpawnRequest& request,

@@ -178,7 +178,7 @@ TEST(ChooseSpawnPoint, AMapWithoutPointsSpawnsAtTheOrigin) {
 }
 
 TEST(ChooseSpawnPoint, FirstSpawnRequestAsksForStartPoints) {
-  const SpawnRequest r = first_spawn_request(Team::Axis, 0, {{1, 2, 3}});
+  const SpawnRequest r = first_spawn_request(Team::Axis, 0, 0, {{1, 2, 3}});
   EXPECT_TRUE(r.start);
   EXPECT_EQ(r.team, Team::Axis);
   EXPECT_EQ(r.occupied.size(), 1u);
@@ -206,7 +206,7 @@ TEST(ChooseSpawnPoint, FreeForAllOnTheSampleMapUsesItsOwnPoints) {
     std::mt19937 rng(seed);
     std::vector<glm::vec3> taken;
     for (int k = 0; k < 8; ++k) {
-      SpawnRequest r = first_spawn_request(k % 2 ? Team::Axis : Team::Allies, 0, taken);
+      SpawnRequest r = first_spawn_request(k % 2 ? Team::Axis : Team::Allies, 0, 0, taken);
       r.mode = kModeFreeForAll;
       const auto p = choose_spawn_point(points, r, rng);
       ASSERT_TRUE(p);

@@ -27,6 +27,7 @@
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_hooks.hpp"
+#include "game/world/world.hpp"
 
 namespace gi_live {
 
@@ -458,9 +459,22 @@ bool live_lighting_wanted() {
   return v && base::iequals(*v, "live");
 }
 
+namespace {
+// Tells the map load, before it runs, whether live lighting is asked for.
+void tell_map_load_live_lighting(eng::World& world) {
+  const bool on = live_lighting_wanted();
+  if (world.init_resource<world::LiveLightingWanted>().on != on)
+    world.resource_mut<world::LiveLightingWanted>().on = on;
+}
+}  // namespace
+
 void GiLivePlugin::build(eng::App& app) {
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
-  hooks.live_lighting_wanted = live_lighting_wanted;
+  app.init_resource<world::LiveLightingWanted>();
+  app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world)
+      .writes<world::LiveLightingWanted>();
   hooks.start_live_lighting = [](eng::World& world, std::string_view map, std::span<const eng::Handle<eng::Image>> pages) {
     start_gi_live(world, map, std::vector<eng::Handle<eng::Image>>(pages.begin(), pages.end()));
   };

@@ -26,8 +26,10 @@ void spawn_local_pawn_for_harness(eng::World& world) {
   const auto* info = world.try_resource<world::MapInfo>();
   if (!info) return;
   if (!world.query<>(eng::With<player::LocalPlayer>{}).empty()) return;
-  const auto point = combat::choose_spawn_point(info->spawn_points, combat::first_spawn_request(combat::Team::Allies, combat::match_mode(world)),
-                                                 state::match_random(world));
+  const auto point = combat::choose_spawn_point(
+      info->spawn_points,
+      combat::first_spawn_request(combat::Team::Allies, combat::match_mode(world), combat::sd_attacking_side(world)),
+      state::match_random(world));
   auto cmds = world.commands();
   const eng::Entity e = combat::spawn_pawn(cmds, "Player", combat::Team::Allies, combat::spawn_place(point));
   cmds.insert(e, player::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, weapons::WeaponInput{},

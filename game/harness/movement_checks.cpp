@@ -280,7 +280,7 @@ void MoveTestPlugin::build(eng::App& app) {
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
-        .reads<combat::MatchRules>();
+        .reads<combat::MatchRules, combat::SdAttackingSide>();
   if (movetest) {
     // Every frame of the movement test is the same slice of game time,
     // however long the machine takes to draw it: the phases then start and

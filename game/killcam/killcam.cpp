@@ -1,12 +1,11 @@
 #include "game/killcam/killcam.hpp"
 
 #include <array>
-#include <atomic>
 #include <numbers>
-#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -55,14 +54,10 @@
 namespace killcam {
 namespace {
 
-constexpr std::uint32_t kNoRequest = 0xFFFFFFFFu;
-
-std::atomic<std::uint32_t> g_request{kNoRequest};
-
-std::optional<float> take_request() {
-  const std::uint32_t bits = g_request.exchange(kNoRequest);
-  if (bits == kNoRequest) return std::nullopt;
-  return std::bit_cast<float>(bits);
+std::optional<float> take_request(eng::World& world) {
+  const auto* request = world.try_resource<FinalKillcamRequest>();
+  if (!request || !request->round_end) return std::nullopt;
+  return std::exchange(world.resource_mut<FinalKillcamRequest>().round_end, std::nullopt);
 }
 
 std::optional<MatchView> match_view(const eng::World& world) {
@@ -117,7 +112,9 @@ float killcam_finish_time(const eng::World& world) {
   const auto* b = world.try_resource<KillcamBusy>();
   return b ? b->finish : KillcamBusy{}.finish;
 }
-void request_final_killcam(float round_end_time) { g_request.store(std::bit_cast<std::uint32_t>(round_end_time)); }
+void request_final_killcam(eng::World& world, float round_end_time) {
+  world.init_resource<FinalKillcamRequest>().round_end = round_end_time;
+}
 
 std::optional<Replay> make_replay(const record::History& history, const record::KillRecord& pending, std::string title,
                                   bool final_killcam, float now) {
@@ -163,7 +160,7 @@ void killcam_reset(eng::World& world) {
   world.insert_resource(record::History{});
   world.insert_resource(KillcamBusy{});
   world.insert_resource(ReplayEffects{});
-  g_request.store(kNoRequest);  // a round end of the last match is no final killcam of this one
+  world.insert_resource(FinalKillcamRequest{});  // a round end of the last match is no final killcam of this one
 }
 
 void killcam_flow(eng::World& world) {
@@ -213,10 +210,10 @@ void killcam_flow(eng::World& world) {
       pend(kc, *k, "FINAL KILLCAM", std::max(now + 0.5f, k->time + 2.0f), Pending::Final);
       end_showing = true;
     }
-    take_request();
+    take_request(world);
   } else if (running) {
     kc.final_queued = false;
-    if (const auto t = take_request())
+    if (const auto t = take_request(world))
       if (const auto* k = record::newest_kill_between(history, *t - 4.0f, *t + 0.1f)) {
         pend(kc, *k, "FINAL KILLCAM", std::max(now + 0.5f, k->time + 2.0f), Pending::Final);
         end_showing = true;
@@ -377,7 +374,7 @@ void killcam_test_script(eng::World& world) {
   if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
     // Ending the match is the match flow's; the final killcam is asked for
     // as at a round end.
-    request_final_killcam(now);
+    request_final_killcam(world, now);
     run.asked_final = true;
   }
   if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
@@ -468,14 +465,15 @@ void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
   app.init_resource<KillcamBusy>();
+  app.init_resource<FinalKillcamRequest>();
   app.init_resource<ReplayEffects>();
   app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset)
-      .writes<KillcamBusy, ReplayEffects, killcam::Killcam, killcam::record::History>();
+      .writes<KillcamBusy, FinalKillcamRequest, ReplayEffects, killcam::Killcam, killcam::record::History>();
   app.add_systems(eng::Update, killcam_flow)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<KillcamBusy>()
+      .writes<KillcamBusy, FinalKillcamRequest>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame,
              killcam::record::History>()
       .reads<MatchView>()
@@ -522,7 +520,8 @@ void KillcamPlugin::build(eng::App& app) {
         .in_set(state::Phase::Input)
         .before(killcam_flow)
         .run_if(eng::in_state(GameState::InGame))
-        .reads<combat::MatchRules>();
+        .reads<combat::MatchRules>()
+        .writes<FinalKillcamRequest>();
     app.add_systems(eng::Update, killcam_test_walk)
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)

@@ -62,7 +62,16 @@ struct KillcamBusy {
 };
 bool killcam_busy(const eng::World& world);
 float killcam_finish_time(const eng::World& world);
-// request_final_killcam: game/match_exit/process_wide.hpp.
+
+// Resource: the round-end mark, the engine time of a round end (search and
+// destroy and sabotage on the host, the host's round-over message on a
+// guest); the killcam's flow takes it on its next run and shows the last
+// kill before it as the final killcam. A match's start clears it: a round
+// end of the last match is no final killcam of this one.
+struct FinalKillcamRequest {
+  std::optional<float> round_end;
+};
+void request_final_killcam(eng::World& world, float round_end_time);
 
 // Resource: what the killcam reads of the running match, written by the
 // match flow before the killcam's flow runs; absent outside a match.

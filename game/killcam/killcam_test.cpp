@@ -287,7 +287,7 @@ TEST(Killcam, FinalKillcamReplaysTheLastKillInSlowMotion) {
   f.app.world().send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
   const float kill = f.now();
   f.run_until(kill + 3.0f);
-  request_final_killcam(f.now());
+  request_final_killcam(f.app.world(), f.now());
   f.run_until(kill + 3.6f);
   ASSERT_TRUE(f.kc().replay);
   const Replay& r = *f.kc().replay;
@@ -305,6 +305,23 @@ TEST(Killcam, FinalKillcamReplaysTheLastKillInSlowMotion) {
   f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
   f.app.update();
   EXPECT_TRUE(f.kc().replay);
+}
+
+// Two apps in one process (as a host and a guest are): a round end in one
+// shows its final killcam there and none in the other, whichever runs first.
+TEST(Killcam, ARoundEndOfOneAppIsNoFinalKillcamOfAnother) {
+  KillcamApp other, ended;
+  for (KillcamApp* f : {&other, &ended}) {
+    f->run_until(8.0f);
+    f->app.world().send(combat::Killed{f->victim, "ak47_mp", f->killer, combat::HitLocation::Torso});
+  }
+  const float kill = ended.now();
+  for (KillcamApp* f : {&other, &ended}) f->run_until(kill + 3.0f);
+  request_final_killcam(ended.app.world(), ended.now());
+  for (KillcamApp* f : {&other, &ended}) f->run_until(kill + 3.6f);
+  EXPECT_FALSE(other.kc().replay && other.kc().replay->title == "FINAL KILLCAM");
+  ASSERT_TRUE(ended.kc().replay);
+  EXPECT_EQ(ended.kc().replay->title, "FINAL KILLCAM");
 }
 
 TEST(Killcam, AMatchsEndReplaysItsLastKill) {
@@ -354,7 +371,7 @@ TEST(Killcam, ANewReplayEndsTheOneShowingFirst) {
     const eng::Entity ghost = world.spawn(Ghost{}, eng::Transform{});
     world.resource_mut<Killcam>().replay->hidden.push_back(hidden);
     if (c.final_request)
-      request_final_killcam(f.now());
+      request_final_killcam(f.app.world(), f.now());
     else
       world.send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
     f.run_until(f.now() + 1.8f);

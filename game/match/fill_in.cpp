@@ -51,9 +51,10 @@ void netplay_fill_in_bots(eng::World& world) {
     const auto name = fill_in_name(names);
     if (!name) continue;
     names.push_back(*name);
-    const combat::SpawnPlace place =
-        combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), positions),
-                                                                   state::match_random(world)));
+    const combat::SpawnPlace place = combat::spawn_place(combat::choose_spawn_point(
+        points,
+        combat::first_spawn_request(team, combat::match_mode(world), combat::sd_attacking_side(world), positions),
+        state::match_random(world)));
     const eng::Entity pawn = combat::spawn_pawn(commands, *name, team, place);
     const float s = rng.range(-0.8f, 0.8f);
     bots::Bot bot = bot_brain_new_fill_in(skill, nullptr, rng);

@@ -213,7 +213,7 @@ void match_setup(eng::World& world) {
   world.insert_resource(combat::MatchRules{config.mode, config.hardcore});
   // Every match starts with the Allies attacking in search and destroy: the
   // last match's side switch must not place this match's first spawns.
-  combat::set_sd_attacking_side(0);
+  combat::set_sd_attacking_side(world, 0);
   world.insert_resource(combat::RespawnHolds{});
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
@@ -231,9 +231,9 @@ void match_setup(eng::World& world) {
   const std::vector<content::SpawnPoint> no_points;
   const std::vector<content::SpawnPoint>& points = map ? map->spawn_points : no_points;
   std::vector<glm::vec3> taken;
-  combat::SpawnPlace spawn =
-      combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, config.mode, taken),
-                                                              state::match_random(world)));
+  combat::SpawnPlace spawn = combat::spawn_place(combat::choose_spawn_point(
+      points, combat::first_spawn_request(config.local_team, config.mode, combat::sd_attacking_side(world), taken),
+      state::match_random(world)));
   if (auto text = base::env_text("TARNWICK_SPAWN"))
     if (auto place = parse_spawn_override(*text)) spawn = *place;
   const glm::vec3 spawn_at(spawn[0], spawn[1], spawn[2]);
@@ -255,8 +255,9 @@ void match_setup(eng::World& world) {
       const Team team = local_slot_team(i, config.local_team, slot_teams);
       combat::SpawnPlace place = spawn;
       if (i > 0) {
-        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, config.mode, taken),
-                                                                     state::match_random(world)));
+        place = combat::spawn_place(combat::choose_spawn_point(
+            points, combat::first_spawn_request(team, config.mode, combat::sd_attacking_side(world), taken),
+            state::match_random(world)));
         taken.emplace_back(place[0], place[1], place[2]);
       }
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
@@ -424,13 +425,13 @@ void TdmPlugin::build(eng::App& app) {
       .after(supply::supply_notice_spawn)
       .after(settle::settle_begin)
       .reads<splitscreen::LocalPlayers, bots::PlayerProfile, eng::Time, state::MatchConfig, world::MapInfo>()
-      .writes<bots::BotRandom, combat::MatchRules, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided, bots::Bot,
-              combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, eng::physics::Collider,
-              eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, models::LocalViewer,
-              movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer, splitscreen::LocalSlot,
-              splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState, weapons::WeaponInput,
-              weapons::WeaponState>()
+      .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,
+              combat::MatchDecided, bots::Bot, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
+              models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer,
+              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
+              weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
@@ -458,7 +459,7 @@ void TdmPlugin::build(eng::App& app) {
       .run_if(modes::in_match)
       .reads<eng::State<state::GameState>>()
       .writes<tdm::FillInRequests>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules, combat::SdAttackingSide>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)

@@ -103,7 +103,9 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
     const std::vector<std::string>& roster = t == 0 ? rosters.allies : rosters.axis;
     const std::vector<float> spread = spread_values(roster.size(), rng);
     for (std::size_t k = 0; k < roster.size(); ++k) {
-      const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), taken), random);
+      const auto chosen = combat::choose_spawn_point(
+          points, combat::first_spawn_request(team, combat::match_mode(world), combat::sd_attacking_side(world), taken),
+          random);
       const combat::SpawnPlace place = combat::spawn_place(chosen);
       const glm::vec3 at(place[0], place[1], place[2]);
       taken.push_back(at);

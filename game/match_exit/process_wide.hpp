@@ -6,13 +6,6 @@
 #include <optional>
 #include <string>
 
-namespace killcam {
-// The round-end mark: posts the engine time of a round end (search and
-// destroy and sabotage on the host, the host's round-over message on a
-// guest); the final killcam takes it on its next update.
-void request_final_killcam(float round_end_time);
-}  // namespace killcam
-
 namespace campaign {
 // A campaign level is running, and its script has taken the player's weapons.
 struct CampaignFlags {

@@ -64,9 +64,6 @@ struct ModeMatch {
     app.add_plugin<ModesPlugin>();
     app.update();
   }
-  ~ModeMatch() {
-    combat::set_sd_attacking_side(0);
-  }
   eng::World& world() { return app.world(); }
   eng::Entity named(std::string_view name) {
     for (auto [e, p] : world().query<const combat::Pawn>())
@@ -138,7 +135,7 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
   EXPECT_EQ(m.world().resource<tdm::MatchState>().allies_score, 3u);
   EXPECT_TRUE(log.contains("sd: round 1 to Allies (Enemies Eliminated)"));
   EXPECT_TRUE(log.contains("sd: round 4, Axis attacking"));
-  EXPECT_EQ(combat::sd_attacking_side(), kAxis);
+  EXPECT_EQ(combat::sd_attacking_side(m.world()), kAxis);
 }
 
 // The sides switch after the third round; the next match starts again with
@@ -151,14 +148,38 @@ TEST(ModesInAMatch, ASecondSearchAndDestroyMatchStartsWithTheAlliesAttacking) {
   for (int match = 0; match < 2; ++match) {
     SCOPED_TRACE(match == 0 ? "first match" : "second match");
     EXPECT_EQ(m.objectives().attacking_team, kAllies);
-    EXPECT_EQ(combat::sd_attacking_side(), kAllies);
+    EXPECT_EQ(combat::sd_attacking_side(m.world()), kAllies);
     EXPECT_LT(glm::distance(at("You"), attackers), 1.0f) << "the Allies start at the attackers' points";
     EXPECT_LT(glm::distance(at("Dask"), defenders), 1.0f) << "the Axis start at the defenders' points";
     for (int round = 0; round < 3; ++round) m.wipe_out_the_axis();
     ASSERT_EQ(m.objectives().attacking_team, kAxis);
-    ASSERT_EQ(combat::sd_attacking_side(), kAxis);
+    ASSERT_EQ(combat::sd_attacking_side(m.world()), kAxis);
     if (match == 0) m.next_match();
   }
+}
+
+// Two matches in one process (as a host and a guest are) each keep their own
+// attacking side: a second match starting with the Allies attacking leaves
+// the first one's switched sides, and its next round's spawns, alone.
+TEST(ModesInAMatch, TwoMatchesInOneProcessKeepTheirOwnAttackingSide) {
+  const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
+  const std::vector<combat::SpawnPoint> points = {{attackers, 0.0f, combat::SpawnKind::SdAttacker},
+                                                  {defenders, 0.0f, combat::SpawnKind::SdDefender}};
+  ModeMatch first(tdm::kSearchDestroy, 10, false, points);
+  for (int round = 0; round < 3; ++round) first.wipe_out_the_axis();
+  ASSERT_EQ(first.objectives().attacking_team, kAxis);
+  ModeMatch second(tdm::kSearchDestroy, 10, false, points);
+  EXPECT_EQ(combat::sd_attacking_side(second.world()), kAllies);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), kAxis);
+  auto at = [](ModeMatch& m, std::string_view name) {
+    return m.world().get<eng::Transform>(m.named(name))->translation;
+  };
+  EXPECT_LT(glm::distance(at(second, "You"), attackers), 1.0f) << "the second match's Allies attack";
+  first.wipe_out_the_axis();
+  first.until(first.now() + 0.25f);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), kAxis);
+  EXPECT_LT(glm::distance(at(first, "Dask"), attackers), 1.0f) << "the first match's Axis still attack";
+  EXPECT_LT(glm::distance(at(first, "You"), defenders), 1.0f);
 }
 
 TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {

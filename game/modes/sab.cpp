@@ -250,7 +250,7 @@ void sab_rounds(eng::World& world) {
     SabState& fin = world.resource_mut<SabState>();
     fin.core.round_over = true;
     fin.round_ended_at = now;
-    killcam::request_final_killcam(now);
+    killcam::request_final_killcam(world, now);
     tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
     m.outcome = tdm::kNoTeam;
     m.end_time = now;
@@ -269,7 +269,7 @@ void sab_rounds(eng::World& world) {
   SabState& fin = world.resource_mut<SabState>();
   fin.core.round_over = true;
   fin.round_ended_at = now;
-  killcam::request_final_killcam(now);
+  killcam::request_final_killcam(world, now);
   freeze_everybody(world);
 }
 
@@ -293,12 +293,14 @@ void SabPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
       .after(sab_bomb)
+      .before(sd::sd_rounds)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .writes<killcam::FinalKillcamRequest>();
   app.add_systems(eng::Update, sab_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sab_rounds)

@@ -129,7 +129,7 @@ void respawn_everybody(eng::World& world, float now) {
 
 void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint8_t attacking, bool respawn) {
   eng::log::info("sd: round {}, {} attacking", round, tdm::team_name(static_cast<tdm::Team>(attacking)));
-  combat::set_sd_attacking_side(attacking);
+  combat::set_sd_attacking_side(world, attacking);
   SdState& s = world.resource_mut<SdState>();
   s.round = round;
   s.attacking = attacking;
@@ -184,7 +184,7 @@ void sd_spawn_objects(eng::World& world) {
   o.attacking_team = kAllies;
   o.timer_end = now + kRoundTime;
   o.timer_kind = 0;
-  combat::set_sd_attacking_side(kAllies);
+  combat::set_sd_attacking_side(world, kAllies);
 
   SdState s;
   s.round_start = now;
@@ -284,7 +284,7 @@ void sd_rounds(eng::World& world) {
   SdState& st = world.resource_mut<SdState>();
   st.core.round_over = true;
   st.round_ended_at = now;
-  killcam::request_final_killcam(now);
+  killcam::request_final_killcam(world, now);
   freeze_everybody(world);
 }
 
@@ -301,7 +301,9 @@ void SdPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects)
-      .reads<combat::MatchRules>();
+      .after(tdm::match_setup)
+      .reads<combat::MatchRules>()
+      .writes<combat::SdAttackingSide>();
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
       .in_set(state::Phase::Input)
       .chain()
@@ -319,16 +321,19 @@ void SdPlugin::build(eng::App& app) {
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>();
-  // The next round waits on the killcam of the frame before.
+  // The next round waits on the killcam of the frame before; its side is
+  // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
       .in_set(state::Phase::Simulate)
       .after(sd_bomb)
+      .after(combat::CombatSet::Chain)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>();
   app.add_systems(eng::Update, sd_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sd_rounds)

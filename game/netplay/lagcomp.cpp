@@ -19,52 +19,6 @@ namespace netplay::lagcomp {
 
 namespace ph = eng::physics;
 
-void record(PoseHistory& h, const PoseSample& s) {
-  if (!h.samples.empty() && !(s.time > h.samples.back().time)) return;
-  h.samples.push_back(s);
-  while (!h.samples.empty() && h.samples.front().time < s.time - kHistoryTicks) h.samples.pop_front();
-}
-
-PoseSample history_at(const PoseHistory& h, float t) {
-  if (h.samples.empty()) {
-    PoseSample none;
-    none.stance = 255;
-    return none;
-  }
-  if (t <= h.samples.front().time) return h.samples.front();
-  if (t > h.samples.back().time) return h.samples.back();
-  for (std::size_t i = 0; i + 1 < h.samples.size(); ++i) {
-    const PoseSample& a = h.samples[i];
-    const PoseSample& b = h.samples[i + 1];
-    if (t < a.time || t > b.time) continue;
-    const float f = std::clamp((t - a.time) / std::max(b.time - a.time, 0.0001f), 0.0f, 1.0f);
-    if (glm::length(b.position - a.position) > 3.0f) return f < 0.5f ? a : b;
-    PoseSample out;
-    out.time = t;
-    out.position = a.position + (b.position - a.position) * f;
-    out.lean = a.lean + (b.lean - a.lean) * f;
-    out.yaw = wrap_angle(a.yaw + wrap_angle(b.yaw - a.yaw) * f);
-    out.stance = f < 0.5f ? a.stance : b.stance;
-    return out;
-  }
-  return h.samples.back();
-}
-
-weapons::ShotRewind shot_rewind() {
-  weapons::ShotRewind hook;
-  hook.view_tick = [](const eng::World& world, eng::Entity shooter) -> std::optional<float> {
-    if (const auto* r = world.get<Rewind>(shooter)) return r->view_tick;
-    return std::nullopt;
-  };
-  hook.pose_at = [](const eng::World& world, eng::Entity pawn, float tick) -> std::optional<weapons::RewoundPose> {
-    const auto* history = world.get<PoseHistory>(pawn);
-    if (!history) return std::nullopt;
-    const PoseSample s = history_at(*history, tick);
-    return weapons::RewoundPose{s.position, s.yaw, s.lean, s.stance};
-  };
-  return hook;
-}
-
 float rewind_tick(std::uint32_t view_tick, float now, bool on) {
   if (!on) return now;
   return std::clamp(static_cast<float>(view_tick), now - kMaxRewindTicks, now);

@@ -17,30 +17,15 @@
 namespace netplay::lagcomp {
 
 inline constexpr float kMaxRewindTicks = 15.0f;
-inline constexpr float kHistoryTicks = 60.0f;
+inline constexpr float kHistoryTicks = weapons::kPoseHistoryTicks;
 
-struct PoseSample {
-  float time = 0;  // tick
-  glm::vec3 position{0.0f};
-  float yaw = 0;
-  float lean = 0;
-  std::uint8_t stance = 0;  // 255: no pose
-};
-
-struct PoseHistory {
-  std::deque<PoseSample> samples;  // oldest first, times increasing
-};
-
-// The tick to which other pawns are rewound for one remote player's shots.
-struct Rewind {
-  float view_tick = 0;
-};
-
-// Adds a sample unless the clock has not advanced; keeps one second.
-void record(PoseHistory& history, const PoseSample& sample);
-// The pose at tick t: held at the ends; between samples interpolated, or
-// the nearer sample across a jump of more than 3 m (a respawn).
-PoseSample history_at(const PoseHistory& history, float t);
+// The poses and the view tick are the pawns' data (game/weapons/rewind.hpp):
+// the host writes them, the fire system reads them.
+using weapons::PoseHistory;
+using weapons::PoseSample;
+using Rewind = weapons::ShotRewind;
+using weapons::history_at;
+using weapons::record;
 // The view tick of a guest's input clamped into [now - 15, now]; `now`
 // itself when compensation is switched off.
 float rewind_tick(std::uint32_t view_tick, float now_ticks, bool compensation_on = true);
@@ -65,10 +50,6 @@ std::optional<eng::physics::RayHit> trace_rewound(const eng::physics::CollisionW
                                                   const eng::physics::Ray& ray,
                                                   const eng::physics::QueryFilter& filter,
                                                   std::span<const RecordedPawn> pawns, float t);
-
-// The fire system's hook (weapons::ShotRewind) over the Rewind and
-// PoseHistory components: the netplay plugin puts it in the world.
-weapons::ShotRewind shot_rewind();
 
 // The shot trace the fire system calls: rewound for a shooter with a
 // Rewind component, a plain ray cast for everyone else.

@@ -376,8 +376,10 @@ void spawn_remote_players(eng::World& world) {
       const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
       place = {at.x, at.y, at.z, 0.0f};
     } else {
-      place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, combat::match_mode(world), occupied),
-                                                                       state::match_random(world)));
+      place = combat::spawn_place(combat::choose_spawn_point(
+          points,
+          combat::first_spawn_request(team, combat::match_mode(world), combat::sd_attacking_side(world), occupied),
+          state::match_random(world)));
     }
     occupied.emplace_back(place[0], place[1], place[2]);
     // An ordinary body of the match (health, hit boxes, a weapon), driven by
@@ -1045,8 +1047,6 @@ void log_pawn_roster(eng::World& world) {
 // ---- plugin -----------------------------------------------------------------
 
 void NetplayPlugin::build(eng::App& app) {
-  // The fire system rewinds remote shooters' shots through lag compensation.
-  app.insert_resource(lagcomp::shot_rewind());
   app.init_resource<NetStats>();
   app.init_resource<HostInbox>();
   app.init_resource<GuestInbox>();
@@ -1089,7 +1089,7 @@ void NetplayPlugin::build(eng::App& app) {
       .before(player::InputSet::Read)
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules, combat::SdAttackingSide>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::ApplyRemote)
@@ -1207,7 +1207,8 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .after(guest_message_loop)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<killcam::FinalKillcamRequest>();
   // A guest's streak keys become requests to the host once the streak input has read them.
   app.add_systems(eng::Update, guest_streak_requests)
       .in_set(state::Phase::Input)

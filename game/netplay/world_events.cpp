@@ -182,7 +182,7 @@ void host_world_events(eng::World& world) {
 void guest_apply_world_event(eng::World& world, const GameMessage& message, float now) {
   if (std::holds_alternative<msg::RoundOver>(message)) {
     eng::log::info("netplay: the round is over");
-    killcam::request_final_killcam(now);
+    killcam::request_final_killcam(world, now);
   } else if (auto* w = std::get_if<msg::MatchWinner>(&message)) {
     if (auto* m = world.try_resource_mut<tdm::MatchState>()) m->winner = w->name;
   } else if (auto* d = std::get_if<msg::Damaged>(&message)) {

@@ -3,12 +3,10 @@
 // data. A folder below the player that keeps such a value declares it
 // itself (the player's folder sits above it), and this list includes it.
 //
-// Not yet ECS data (written by one system, read by others):
-// - search and destroy's attacking side: game/combat/match_rules.hpp.
-//
-// The match's mode and hardcore flag, the number of local players, the
-// scope style, the laptop screen's being on, the fly camera's flight and
-// the field-of-view override are resources (combat::MatchRules,
+// The match's mode and hardcore flag, search and destroy's attacking side,
+// the number of local players, the scope style, the laptop screen's being
+// on, the fly camera's flight and the field-of-view override are resources
+// (combat::MatchRules, combat::SdAttackingSide,
 // splitscreen::LocalPlayerCount, game/player/scope_style.hpp,
 // flycam::Flycam, game/player/fov_override.hpp).
 #include <cstdint>

@@ -164,6 +164,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"combat::MapEditorOpen", eng::type_id<combat::MapEditorOpen>()},
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"combat::MatchRules", eng::type_id<combat::MatchRules>()},
+      {"combat::SdAttackingSide", eng::type_id<combat::SdAttackingSide>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
       {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},

@@ -1,38 +1,44 @@
 #pragma once
-// Lag compensation's part in the shot scene: online play keeps a pose
-// history for every pawn and a view tick for every remote shooter, and the
-// fire system asks for them through this hook (resource, optional; the
-// network play fills it). A remote shooter's shots then meet the hit boxes
-// where their pawns stood at that tick.
+// Lag compensation's part in the shot scene, as data of the pawns: online
+// play keeps a pose history on every pawn and a view tick on every remote
+// shooter (the network play writes both), and the fire system reads them.
+// A remote shooter's shots then meet the hit boxes where their pawns stood
+// at that tick; a shooter without a view tick is judged against the poses
+// of this tick, a pawn without a history where it stands.
 #include <cstdint>
-#include <optional>
+#include <deque>
 
 #include <glm/vec3.hpp>
 
-#include "engine/core/entity.hpp"
-
-namespace eng {
-class World;
-}
-
 namespace weapons {
 
-// A pawn's recorded pose at a past tick: its feet, yaw, lean and stance
-// (255 when the history holds no pose there).
-struct RewoundPose {
+// A pawn's recorded pose at a tick: its feet, yaw, lean and stance (255 when
+// the history holds no pose there).
+struct PoseSample {
+  float time = 0;  // tick
   glm::vec3 position{0.0f};
-  float yaw = 0.0f;
-  float lean = 0.0f;
-  std::uint8_t stance = 0;
+  float yaw = 0;
+  float lean = 0;
+  std::uint8_t stance = 0;  // 255: no pose
 };
 
-struct ShotRewind {
-  // The tick a shooter's shots are judged at; none judges them against the
-  // poses of this tick.
-  std::optional<float> (*view_tick)(const eng::World& world, eng::Entity shooter) = nullptr;
-  // A pawn's pose at a tick; none when it keeps no history (its boxes are
-  // then met where they stand).
-  std::optional<RewoundPose> (*pose_at)(const eng::World& world, eng::Entity pawn, float tick) = nullptr;
+// Component: a pawn's recent poses.
+struct PoseHistory {
+  std::deque<PoseSample> samples;  // oldest first, times increasing
 };
+
+// Component: the tick to which the other pawns are rewound for this remote
+// shooter's shots.
+struct ShotRewind {
+  float view_tick = 0;
+};
+
+inline constexpr float kPoseHistoryTicks = 60.0f;
+
+// Adds a sample unless the clock has not advanced; keeps one second.
+void record(PoseHistory& history, const PoseSample& sample);
+// The pose at tick t: held at the ends; between samples interpolated, or
+// the nearer sample across a jump of more than 3 m (a respawn).
+PoseSample history_at(const PoseHistory& history, float t);
 
 }  // namespace weapons

@@ -62,7 +62,6 @@ class WorldShotScene final : public ShotScene {
  public:
   explicit WorldShotScene(const eng::World& world) : world_(world) {
     spatial_ = world.try_resource<eng::physics::SpatialQuery>();
-    rewind_ = world.try_resource<ShotRewind>();
     for (auto [e, box, collider, local] :
          world.query<combat::Hitbox, eng::physics::Collider, eng::Transform>()) {
       PlacedBox placed{e, combat_link::hitbox_pawn(box), combat_link::hitbox_location(box), collider.shape,
@@ -148,25 +147,26 @@ class WorldShotScene final : public ShotScene {
 
  private:
   std::optional<float> rewind_of(eng::Entity shooter) const {
-    if (!rewind_ || !rewind_->view_tick || !world_.is_alive(shooter)) return std::nullopt;
-    return rewind_->view_tick(world_, shooter);
+    if (!world_.is_alive(shooter)) return std::nullopt;
+    if (const auto* r = world_.get<ShotRewind>(shooter)) return r->view_tick;
+    return std::nullopt;
   }
 
   std::optional<BoxPose> box_pose_for(const PlacedBox& b, std::optional<float> rewind) const {
     const BoxPose now{b.position, b.rotation};
-    if (!rewind || !rewind_->pose_at || !world_.is_alive(b.pawn)) return now;
-    const std::optional<RewoundPose> s = rewind_->pose_at(world_, b.pawn, *rewind);
-    if (!s) return now;
+    if (!rewind || !world_.is_alive(b.pawn)) return now;
+    const auto* history = world_.get<PoseHistory>(b.pawn);
+    if (!history) return now;
+    const PoseSample s = history_at(*history, *rewind);
     if (b.pawn_dead) return std::nullopt;
-    if (s->stance == 255) return std::nullopt;
-    const glm::quat turn = glm::angleAxis(s->yaw, glm::vec3(0, 1, 0));
-    const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s->stance, s->lean);
-    return BoxPose{s->position + turn * local.translation, turn * local.rotation};
+    if (s.stance == 255) return std::nullopt;
+    const glm::quat turn = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
+    const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s.stance, s.lean);
+    return BoxPose{s.position + turn * local.translation, turn * local.rotation};
   }
 
   const eng::World& world_;
   const eng::physics::SpatialQuery* spatial_ = nullptr;
-  const ShotRewind* rewind_ = nullptr;
   std::vector<PlacedBox> boxes_;
 };
 
@@ -271,7 +271,7 @@ void WeaponsPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, explosives::ExplosiveDefs,
-             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::ShotRewind,
+             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory, weapons::ShotRewind,
              weapons::WeaponInput>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>();
 }

@@ -15,12 +15,12 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement.hpp"
-#include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/state.hpp"
 #include "game/scope3d/scope3d.hpp"
+#include "game/state/state.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
+#include "game/weapons/rewind.hpp"
 
 namespace weapons {
 namespace {
@@ -165,16 +165,15 @@ TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
   for (const Case& c : cases) {
     FireApp f;
     auto& world = f.app.world();
-    world.insert_resource(netplay::lagcomp::shot_rewind());
-    netplay::lagcomp::PoseHistory history;
-    netplay::lagcomp::record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
-    netplay::lagcomp::record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});
+    PoseHistory history;
+    record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
+    record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});
     world.insert(f.target, std::move(history));
     if (c.target_dead) world.insert(f.target, combat::Dead{});
     // A tall box, so the standing torso's pose of the history meets the eyes' line.
     for (auto [e, box, collider] : world.query<combat::Hitbox, eng::Mut<eng::physics::Collider>>())
       collider.shape = eng::physics::Shape::box({0.25f, 1.0f, 0.15f});
-    if (c.rewind_tick) world.insert(f.shooter, netplay::lagcomp::Rewind{*c.rewind_tick});
+    if (c.rewind_tick) world.insert(f.shooter, ShotRewind{*c.rewind_tick});
     f.frames(3);
     f.pull();
     f.frames(1);

@@ -218,7 +218,7 @@ eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std:
 }
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
-                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
+                             std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
                              bool campaign_running, bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
@@ -376,7 +376,8 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       in.primary_lights = primary_lights;
       in.alpha_mode = alpha;
       in.parallax_scale = parallax;
-      in.lighting_flag = lighting_flag;
+      in.lighting_flag = lighting.rebaked;
+      in.sun_live = lighting.sun_live;
       in.load_texture = load;
       in.mip_count = mip_count;
       FilledWorldParams filled = fill_world_params(in);

@@ -78,13 +78,22 @@ struct WorldBuildReport {
   bool shadow_proxy = false;
 };
 
+// How the load lit the map: `rebaked`, its lighting came from a rebake
+// (rebaked, live or showcase) instead of its own lightmaps; `sun_live`,
+// live lighting relights that rebake and leaves the whole sun to the world
+// shader.
+struct LoadLighting {
+  bool rebaked = false;
+  bool sun_live = false;
+};
+
 // `campaign_running`: a campaign mission runs (its brush models stay apart).
 // With `prefetch_textures` the groups' material textures are read and decoded
 // at once on the task pool before the materials are converted; without, each
 // loads as its material is converted (the serial reference of world_bench).
 // Either way the materials get the same images.
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
-                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
+                             std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
                              bool campaign_running, bool prefetch_textures = true);
 
 }  // namespace world

@@ -11,11 +11,6 @@
 
 namespace world {
 
-std::atomic<bool>& sun_drawn_live() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting) {
   auto wanted = [](std::string_view v) { return base::iequals(v, "live") || base::iequals(v, "rebaked"); };
   if (variable) return wanted(*variable);
@@ -25,7 +20,6 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
                                              eng::Assets<eng::Image>& images,
                                              const std::function<std::uint64_t(std::string_view)>& lights_hash) {
-  sun_drawn_live().store(false, std::memory_order_relaxed);
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
     return std::nullopt;

@@ -30,9 +30,6 @@ struct MapLighting {
   RebakedGrid grid;
 };
 
-// sun_drawn_live (a bake leaves the whole sun to the world shader):
-// game/world/process_wide.hpp.
-
 // Whether rebaked lighting is asked for: TARNWICK_MAPLIGHTING "live" or
 // "rebaked" (any case) when set; unset, the lightmap setting's value.
 bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting);

@@ -20,10 +20,21 @@
 
 namespace world {
 
+// Resource: a campaign mission runs, so the map's brush models stay apart.
+// The campaign writes it as its level starts and ends; the load reads it.
+struct CampaignLevelRunning {
+  bool on = false;
+};
+// Resource: live lighting is asked for, so a rebake's pages are relit as the
+// sun moves and the world shader draws the whole sun. The live lighting
+// writes it on entering a match, before the load reads it.
+struct LiveLightingWanted {
+  bool on = false;
+};
+
 struct MapLoadHooks {
-  // The campaign: whether a mission runs, and the level zone read while its
-  // loading movie played (none when it read no such level).
-  std::function<bool()> campaign_running;
+  // The campaign: the level zone read while its loading movie played (none
+  // when it read no such level).
   std::function<std::optional<drelk::Zone>(std::string_view key)> take_read_ahead_level;
   // The map layout: the hash of the lines that light the map (part of a
   // bake's stamp).
@@ -33,8 +44,7 @@ struct MapLoadHooks {
   std::function<std::optional<MapLighting>(eng::World& world, std::string_view key,
                                            const std::filesystem::path& source, eng::Assets<eng::Image>& images)>
       showcase_lighting;
-  // Live lighting: whether it is asked for, and its start on the rebaked pages.
-  std::function<bool()> live_lighting_wanted;
+  // Live lighting's start on the rebaked pages.
   std::function<void(eng::World& world, std::string_view key, std::span<const ImageHandle> pages)> start_live_lighting;
   // The light grid that lights models, built from the map (with the rebake's
   // grid when given); false when the map has none. `clear_model_lighting`

@@ -10,11 +10,6 @@ std::atomic<bool>& current_map_is_sorrel_flag() {
   return flag;
 }
 
-std::atomic<bool>& map_lighting_flag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 bool sun_model_is_harnak_value(std::optional<std::string_view> value) {
   return value && base::iequals(*value, "harnak");
 }

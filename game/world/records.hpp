@@ -41,8 +41,7 @@ struct MapSkyCube {
 // to the cube's (x, -z, y), so that the cube's top face is overhead.
 inline const glm::quat kSkyTurn{0.7071f, 0.7071f, 0.0f, 0.0f};
 
-// The load's flags current_map_is_sorrel and map_lighting_flag:
-// game/world/process_wide.hpp.
+// The load's flag current_map_is_sorrel: game/world/process_wide.hpp.
 
 // TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case; read on every call.
 bool sun_model_is_harnak();

@@ -65,12 +65,12 @@ std::string map_key(const eng::World& world) {
 }
 
 // The sun entity and the ambient light from the world asset's sun values.
-void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit) {
+void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit, bool sun_live) {
   const bool harnak = sun_model_is_harnak();
   SunInputs in{sun.ambient_scale, sun.diffuse_fraction, sun.sun_light,
                {sun.sun_color[0], sun.sun_color[1], sun.sun_color[2]}};
   const auto model = base::env_text("TARNWICK_SUNMODEL");
-  const float lux = sun_illuminance(in, harnak, model, sun_drawn_live().load(std::memory_order_relaxed));
+  const float lux = sun_illuminance(in, harnak, model, sun_live);
   const glm::vec3 d = sun_travel_direction(sun.angles[0], sun.angles[1]);
   eng::DirectionalLight light;
   light.color = in.color;
@@ -253,7 +253,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   const MapLoadHooks no_hooks;
   const auto* hooks_in = world.try_resource<MapLoadHooks>();
   const MapLoadHooks& hooks = hooks_in ? *hooks_in : no_hooks;
-  const bool campaign_running = hooks.campaign_running && hooks.campaign_running();
+  const auto* campaign = world.try_resource<CampaignLevelRunning>();
+  const bool campaign_running = campaign && campaign->on;
   // The install.
   auto install_r = drelk::drelk_install_dir();
   if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
@@ -304,7 +305,6 @@ base::Result<void> load_world_stages(eng::World& world) {
   std::optional<MapLighting> lighting;
   if (hooks.showcase_lighting) lighting = hooks.showcase_lighting(world, key, source, images);
   if (!lighting) lighting = load_map_lighting(key, source, images, hooks.layout_lights_hash);
-  map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
@@ -312,8 +312,10 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
-  if (lighting && hooks.live_lighting_wanted && hooks.live_lighting_wanted()) {
-    sun_drawn_live().store(true, std::memory_order_relaxed);
+  LoadLighting lit{lighting.has_value(), false};
+  const auto* live = world.try_resource<LiveLightingWanted>();
+  if (lighting && live && live->on) {
+    lit.sun_live = true;
     if (hooks.start_live_lighting) hooks.start_live_lighting(world, key, lighting->lightmaps);
   }
 
@@ -342,7 +344,7 @@ base::Result<void> load_world_stages(eng::World& world) {
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                      world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value(), campaign_running);
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes);
 
   // The light grid that lights models; with it the flat ambient light is lowered.
@@ -353,7 +355,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   if (!grid_lit && hooks.clear_model_lighting) hooks.clear_model_lighting(commands);
 
   // Sun, ambient light, sky.
-  spawn_sun(world, commands, gfx->sun, grid_lit);
+  spawn_sun(world, commands, gfx->sun, grid_lit, lit.sun_live);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
@@ -412,7 +414,8 @@ void WorldPlugin::build(eng::App& app) {
   app.init_resource<SharedSurfaceMaps>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
-      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps>()
+      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps, world::CampaignLevelRunning,
+             world::LiveLightingWanted>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
               content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,

@@ -131,8 +131,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
     w.traced.y = 1.0f;
   }
   // 9. Linear lightmaps.
-  if (tune::get_live(tunable::kGiLinear, sun_drawn_live().load(std::memory_order_relaxed) ? 1.0f : 0.0f) > 0.5f)
-    w.traced.x = -1.0f;
+  if (tune::get_live(tunable::kGiLinear, in.sun_live ? 1.0f : 0.0f) > 0.5f) w.traced.x = -1.0f;
   // 10. Water.
   if (water) {
     if (in.gfx_world == nullptr) base::panic("gfxworld");

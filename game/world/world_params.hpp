@@ -54,7 +54,8 @@ struct WorldParamsInputs {
   std::span<const drelk::ComPrimaryLight> primary_lights;
   eng::AlphaModeKind alpha_mode = eng::AlphaModeKind::Opaque;
   float parallax_scale = 0;
-  bool lighting_flag = false;
+  bool lighting_flag = false;  // the map's lighting came from a rebake
+  bool sun_live = false;       // live lighting draws the whole sun
   // Loads a game texture by name (linear when srgb is false); its mip count.
   std::function<std::optional<ImageHandle>(std::string_view name, bool srgb)> load_texture;
   std::function<std::uint32_t(const ImageHandle&)> mip_count;

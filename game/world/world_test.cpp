@@ -335,7 +335,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   const SharedSurfaceMaps shared;
   LogCapture log;
   auto cmds = world.commands();
-  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, false, false);
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -397,7 +397,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
     eng::World world;
     auto cmds = world.commands();
-    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, false, false,
+    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, {}, false,
                            prefetch);
     world.apply_commands();
   };
@@ -532,16 +532,12 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
 }
 
 // The features' hooks: each is asked with the map's key at its place in the
-// load; live lighting is not asked about without a rebake, and a map the
-// model-lighting hook gives no grid drops the previous map's.
+// load; live lighting, though wanted, does not start without a rebake, and a
+// map the model-lighting hook gives no grid drops the previous map's.
 TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   std::vector<std::string> calls;
   MapLoadHooks hooks;
-  hooks.campaign_running = [&] {
-    calls.push_back("campaign");
-    return false;
-  };
   hooks.take_read_ahead_level = [&](std::string_view key) -> std::optional<drelk::Zone> {
     calls.push_back("read ahead " + std::string(key));
     return std::nullopt;
@@ -551,9 +547,8 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
     calls.push_back("showcase " + std::string(key));
     return std::nullopt;
   };
-  hooks.live_lighting_wanted = [&] {
+  hooks.start_live_lighting = [&](eng::World&, std::string_view, std::span<const ImageHandle>) {
     calls.push_back("live");
-    return true;
   };
   hooks.build_model_lighting = [&](eng::Commands&, const drelk::GfxWorldAsset& gfx, eng::Assets<eng::Image>&,
                                    const RebakedGrid* rebaked) {
@@ -562,10 +557,41 @@ TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
   };
   hooks.clear_model_lighting = [&](eng::Commands&) { calls.push_back("clear grid"); };
   w().insert_resource(std::move(hooks));
+  w().insert_resource(LiveLightingWanted{true});
   auto r = load_world_stages(w());
   ASSERT_TRUE(r) << r.error().to_string();
   const std::string key = sample_install::kMapKey;
-  EXPECT_EQ(calls, (std::vector<std::string>{"campaign", "read ahead " + key, "showcase " + key, "grid", "clear grid"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"read ahead " + key, "showcase " + key, "grid", "clear grid"}));
+}
+
+// Live lighting's sun belongs to the load that asked for it: a later load of
+// a rebaked map without live lighting gives its surfaces the lightmaps of a
+// first such load (not the linear ones of a sun drawn live).
+TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  // The linear-lightmap mark (traced.x) of each of the sample's wall surfaces.
+  auto linear_marks = [&](bool live) {
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    MapLoadHooks hooks;
+    hooks.showcase_lighting = [](eng::World&, std::string_view, const fs::path&,
+                                 eng::Assets<eng::Image>&) -> std::optional<MapLighting> { return MapLighting{}; };
+    fresh.world().insert_resource(std::move(hooks));
+    fresh.world().insert_resource(LiveLightingWanted{live});
+    auto r = load_world_stages(fresh.world());
+    EXPECT_TRUE(r) << r.error().to_string();
+    fresh.world().apply_commands();
+    std::vector<float> marks;
+    const auto& mats = fresh.world().resource<const eng::Assets<WorldMaterial>>();
+    for (auto [e, n, m] : fresh.world().query<eng::Name, eng::ExtendedMaterial3d>())
+      if (n.value == "sample/concrete" || n.value == "sample/brick")
+        if (const WorldMaterial* wm = mats.get(m.material.id())) marks.push_back(world_params_of(*wm).traced.x);
+    return marks;
+  };
+  const std::vector<float> rebaked = linear_marks(false);
+  ASSERT_FALSE(rebaked.empty());
+  EXPECT_EQ(linear_marks(true), std::vector<float>(rebaked.size(), -1.0f)) << "a sun drawn live: linear lightmaps";
+  EXPECT_EQ(linear_marks(false), rebaked) << "the next load without live lighting";
 }
 
 // The engine's lightmap term: on the lightmapped groups' standard part only
