@@ -110,10 +110,11 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/cinematic/", "game/gi_live/", "game/ocean/", "game/probe_parallax/", "game/scatter/", "game/tod_light/",
     "game/weather/", "game/wet/",
     // match, in part
-    "game/bots/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/", "game/killcam/", "game/laser/",
-    "game/match/", "game/match_exit/", "game/match_record/", "game/modes/", "game/netplay/", "game/online/",
-    "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/", "game/streak_records/", "game/supply/",
-    "game/target_practice/", "game/third_person_view/", "game/view_model_root/", "game/viewmodel/", "game/vision/"};
+    "game/bots/", "game/campaign/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/",
+    "game/killcam/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/", "game/modes/",
+    "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
+    "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/",
+    "game/view_model_root/", "game/viewmodel/", "game/vision/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),
