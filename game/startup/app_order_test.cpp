@@ -113,8 +113,8 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/bots/", "game/campaign/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/",
     "game/killcam/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/", "game/modes/",
     "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
-    "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/",
-    "game/view_model_root/", "game/viewmodel/", "game/vision/"};
+    "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/", "game/thirdperson/",
+    "game/view_model_root/", "game/viewmodel/", "game/vision/", "game/wardrobe/"};
 
 bool fully_declared(std::string_view system) {
   return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),

@@ -607,6 +607,8 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, "game/wardrobe/", "game/camera_shake/", "both touch eng::Transform, one writing"},
     {eng::PostUpdate, Phase::Present, "game/killstreaks/", "game/camera_shake/",
      "both touch eng::Transform, one writing"},
+    {eng::Update, kAnyPhase, "game/laser/plugin.cpp(laser::update_laser_sights)", "game/wardrobe/wardrobe.cpp(wardrobe::collect_ready_zones)",
+     "both touch thirdperson::Body, one writing"},
     {eng::Update, kAnyPhase, "game/server_query/net_plugin.cpp(net::query_responder)", "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)",
      "both touch combat::Pawn, one writing"},
     {eng::Update, kAnyPhase, "game/campaign/scripthud.cpp(campaign::scripthud::script_hud_draw)", "game/bipod/bipod.cpp(bipod::bipod_update)",
