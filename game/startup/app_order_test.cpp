@@ -111,8 +111,8 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     "game/weather/", "game/wet/",
     // match, in part
     "game/bots/", "game/campaign/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/",
-    "game/killcam/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/", "game/modes/",
-    "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
+    "game/killcam/", "game/killstreaks/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/",
+    "game/modes/", "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
     "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/", "game/thirdperson/",
     "game/view_model_root/", "game/viewmodel/", "game/vision/", "game/wardrobe/"};
 
