@@ -117,7 +117,8 @@ void script_blur_systems(eng::App& app) {
   }
   app.add_systems(eng::PostUpdate, campaign_screen_blur)
       .in_set(state::Phase::Present)
-      .reads<eng::Camera, eng::Time, eng::render::ScreenGrade, vision::FilmUniform>();
+      .reads<eng::Camera, eng::Time, vision::FilmUniform>()
+      .writes<ScriptBlurred, eng::render::ScreenGrade>();
 }
 
 }  // namespace campaign::blur

@@ -8,6 +8,37 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
+#include "game/bots/nav.hpp"
+#include "game/bots/record.hpp"
+#include "game/campaign/stage.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/fx/fx.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/records.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/devdrive.hpp"
@@ -85,28 +116,32 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
-      .reads<splitscreen::InputContext>();
+      .writes<splitscreen::InputContext>();
   app.add_systems(eng::Update, campaign_auto_fire_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Transform>();
+      .reads<eng::State<state::GameState>, eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,
+             splitscreen::LocalSlot, splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<weapons::WeaponInput>();
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.init_resource<world::CampaignLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
-      .writes<world::CampaignLevelRunning>();
+      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
-      .writes<world::CampaignLevelRunning>();
+      .reads<Campaign, CampaignStartOverride, content::Content>()
+      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, world::MapInfo>();
   app.init_resource<input::ForcedInput>();
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
-      .writes<input::ForcedInput>();
+      .reads<Campaign>()
+      .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit).writes<world::CampaignLevelRunning>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
@@ -119,14 +154,17 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
-      .run_if(campaign_running);
+      .run_if(campaign_running)
+      .reads<Campaign, content::Content, eng::Time>()
+      .writes<script::ScriptRunnerState>();
   app.add_systems(eng::Update, input::campaign_player_input)
       .in_set(state::Phase::Input)
       .after(script::campaign_level_start)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
-      .writes<input::ForcedInput>();
+      .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
                                 script::run_script_runtime, script::campaign_brush_models,
                                 script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
@@ -138,13 +176,28 @@ void CampaignPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .writes<player::FovOverride>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
+             eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
+             thirdperson::Body, world::ScriptBrushPart>()
+      .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
+              stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn, content::Content,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
+              eng::physics::Position, eng::physics::Rotation, fx::FxState, grenades::Grenades, loadout::Loadout,
+              loadout::PawnClass, models::AnimPlayer, models::ModelExtent, models::Skeleton, movement::MoveInput,
+              movement::Mover, movement::ViewAngles, thirdperson::BodyModels, weapons::WeaponInput,
+              weapons::WeaponState>();
   app.add_systems(eng::Update,
                   {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .in_set(state::Phase::Input)
       .chain()
       .after(CampaignSet::Ticked)
-      .run_if(campaign_running);
+      .run_if(campaign_running)
+      .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
+      .writes<Campaign>();
   // The forced aim and throw of this frame's campaign input.
   app.add_systems(eng::Update, input::campaign_scripted_input)
       .in_set(state::Phase::Input)
@@ -159,20 +212,39 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
-      .run_if(campaign_running);
-  app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn).in_set(MatchStartSet::Spawn);
+      .run_if(campaign_running)
+      .reads<eng::Transform, grenades::LiveGrenade, player::LocalPlayer>()
+      .writes<script::ScriptRunnerState>();
+  app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
+      .in_set(MatchStartSet::Spawn)
+      .reads<Campaign>()
+      .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title,
+              eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
+              eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
+              eng::UiTransform, eng::Visibility, eng::ZIndex>();
+  app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
+      .in_set(MatchStartSet::Spawn)
+      .reads<Campaign>();
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>();
+  // Chained in the order they ran: they share the HUD's texts.
   app.add_systems(eng::Update,
-                  {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
+                  {hud::end_screen_update, hud::objective_marker_update, hud::objective_text_update, hud::title_fade})
       .in_set(state::Phase::Input)
+      .chain()
       .after(CampaignSet::Ticked)
-      .run_if(campaign_running);
-  app.add_systems(eng::PostUpdate, view_model_hide_update).in_set(state::Phase::Present).run_if(campaign_running);
+      .run_if(campaign_running)
+      .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
+             eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
+      .writes<eng::Text, eng::TextColor>();
+  app.add_systems(eng::PostUpdate, view_model_hide_update)
+      .in_set(state::Phase::Present)
+      .run_if(campaign_running)
+      .writes<eng::Visibility>();
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);

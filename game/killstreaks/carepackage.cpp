@@ -1,4 +1,7 @@
 #include "game/killstreaks/carepackage.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/match_record/role.hpp"
+#include "game/streak_records/streaks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -724,7 +727,7 @@ void care_package_match_reset(eng::World& world) {
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
-  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
       .in_set(state::Phase::Input)
@@ -732,7 +735,11 @@ void add_care_package_systems(eng::App& app) {
       .after(call_in_streaks)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(modes::not_net_guest)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<bots::Bot, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
+             eng::physics::SpatialQuery, grenades::GrenadeDefs, grenades::LiveGrenade, Calls, CarePackage, Courier,
+             UseCrate, movement::Mover, movement::ViewAngles, netplay::NetStart, splitscreen::LocalSlot,
+             splitscreen::PlayerInput>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -1,4 +1,7 @@
 #include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/sentry.hpp"
 
 #include "engine/core/transform.hpp"
 #include "game/killstreaks/laptop_pose.hpp"
@@ -273,23 +276,32 @@ void add_hand_systems(eng::App& app) {
   app.init_resource<HardpointDefs>();
   app.add_systems(eng::OnEnter(GameState::InGame), fill_hardpoint_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<HardpointDefs>();
   app.add_systems(eng::Update,
                   {start_hands_from_selection_and_notices, lower_gun_while_carrying, advance_hardpoint_hands})
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
+             sentry::Carrying, weapons::WeaponState>()
+      .writes<HardpointHands>();
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
+             weapons::WeaponState>()
+      .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>();
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>();
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
     app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);

@@ -1,4 +1,27 @@
 // The kill streaks' registration: messages, shared resources, the Update
+#include "engine/core/asset.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
+#include "engine/window/window.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/killstreaks/air_support.hpp"
+#include "game/match_record/role.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/net_role.hpp"
+#include "game/settings/settings.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/streak_records/streaks.hpp"
 // chain of the streak core, the helicopter's set after it, and the test
 // harness when its switch is set at build time.
 #include "base/env.hpp"
@@ -65,7 +88,10 @@ void KillstreaksPlugin::build(eng::App& app) {
       .writes<combat::SpawnDanger>();
 
   // 3. Each match starts with empty streak resources.
-  app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset)
+      .reads<helicopter::Helicopter>()
+      .writes<airstrike::Airstrikes, airstrike::Selecting, carepackage::Calls, helicopter::Calls, sentry::Calls,
+              uav::Radar>();
 
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
@@ -78,55 +104,81 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
       .in_set(state::Phase::Input)
       .chain()
-      .in_set(StreakSet::Core);
+      .in_set(StreakSet::Core)
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, player::LocalPlayer,
+             settings::Settings, splitscreen::LocalSlot>()
+      .writes<HardpointInput, Killstreak, state::MatchRandom>();
   app.add_systems(eng::Update, earn_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
       .run_if(modes::not_net_guest)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Dead, eng::State<state::GameState>, netplay::NetStart>()
+      .writes<Killstreak>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(earn_streaks)
       .writes<StreakSelectorOpen>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, airstrike::Selecting,
+             movement::Mover, movement::ViewAngles, splitscreen::PlayerInput>()
+      .writes<HardpointInput, Killstreak>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(streak_input)
       .run_if(modes::not_net_guest)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, Killstreak,
+             netplay::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
+      .writes<HardpointInput>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
-      .reads<ui::laptop_screen::LaptopScreenOn>();
+      .reads<ui::laptop_screen::LaptopScreenOn>()
+      .reads<eng::State<state::GameState>, airstrike::Selecting, state::UiFocus>()
+      .writes<eng::Window>();
   app.add_systems(eng::Update, airstrike::airstrike_update)
       .in_set(state::Phase::Input)
       .after(airstrike_cursor)
       .in_set(StreakSet::Core)
-      .after(call_in_streaks);
+      .after(call_in_streaks)
+      .reads<eng::State<state::GameState>, airstrike::Airstrikes>();
   // The helicopter's routes at match start (after the map and the explosive
   // definitions it adds to); its spawn, damage, flight and weapons in order.
   app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
-      .after(explosives::load_explosive_defs);
+      .after(explosives::load_explosive_defs)
+      .reads<content::Content>()
+      .writes<explosives::ExplosiveDefs, helicopter::HeliPaths>();
   // The crate and tripod models from the props zone when the map lacks them.
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
-  app.add_systems(eng::Update, models::collect_streak_props).in_set(state::Phase::Input).run_if(in_match);
+      .after(world::load_world)
+      .reads<content::Content>()
+      .writes<models::StreakProps>();
+  app.add_systems(eng::Update, models::collect_streak_props)
+      .in_set(state::Phase::Input)
+      .run_if(in_match)
+      .reads<content::Content, eng::State<state::GameState>>()
+      .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, models::StreakProps>();
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
       .in_set(state::Phase::Input)
       .chain()
       .in_set(StreakSet::Helicopter)
       .run_if(modes::not_net_guest)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
+             netplay::NetStart>()
+      .writes<eng::Transform, helicopter::Calls, helicopter::Helicopter>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})
@@ -137,7 +189,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(splitscreen::InputGathered::Gather)
       .after(splitscreen::gather_player_input)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<eng::State<state::GameState>, hands::HardpointHands, sentry::Carrying>()
+      .writes<splitscreen::PlayerInput>();
 
   // 6. The call-in hands.
   hands::add_hand_systems(app);

@@ -1,4 +1,8 @@
 #include "game/killstreaks/prewarm.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skin.hpp"
 
 #include <array>
 #include <span>
@@ -217,13 +221,19 @@ void prewarm_abort(eng::World& world) {
 void add_prewarm_systems(eng::App& app) {
   app.init_resource<Prewarm>();
   app.init_resource<settle::PrewarmHold>();
-  app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset);
+  app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset).writes<Prewarm, settle::PrewarmHold>();
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate>()
-      .writes<Prewarm, settle::PrewarmHold>();
+      .writes<Prewarm, settle::PrewarmHold>()
+      .reads<eng::State<state::GameState>, eng::Time, models::StreakProps, ui::laptop_screen::LaptopImage>()
+      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
+              eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);
 }
 

@@ -1,4 +1,5 @@
 #include "game/killstreaks/sentry.hpp"
+#include "game/match_record/role.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -653,19 +654,24 @@ void set_sentry_hint(std::size_t slot, std::optional<carepackage::UseHint> hint)
 void add_sentry_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   const auto in_match = eng::in_state(GameState::InGame);
-  app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls);
+  app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls).writes<Calls>();
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
       .run_if(in_match)
       .run_if(modes::not_net_guest)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<audio::bank::SoundBank, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, netplay::NetStart>()
+      .writes<Calls, Wreck>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<eng::State<state::GameState>>()
+      .writes<weapons::WeaponInput>();
 }
 
 }  // namespace killstreaks::sentry

@@ -116,11 +116,12 @@ const std::initializer_list<std::string_view> kFullyDeclared = {
     // scene
     "game/atmos_water/", "game/cinematic/", "game/gi_live/", "game/glass/", "game/motes/", "game/ocean/",
     "game/probe_parallax/", "game/scatter/", "game/tod_light/", "game/vm_lights/", "game/weather/", "game/wet/",
-    // match, in part
-    "game/bots/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/", "game/killcam/", "game/laser/",
-    "game/match/", "game/match_exit/", "game/match_record/", "game/modes/", "game/netplay/", "game/online/",
-    "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/", "game/streak_records/", "game/supply/",
-    "game/target_practice/", "game/third_person_view/", "game/view_model_root/", "game/viewmodel/", "game/vision/",
+    // match
+    "game/bots/", "game/campaign/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/",
+    "game/killcam/", "game/killstreaks/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/",
+    "game/modes/", "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
+    "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/", "game/thirdperson/",
+    "game/view_model_root/", "game/viewmodel/", "game/vision/", "game/wardrobe/",
     // ui
     "game/ui/",
     // tools

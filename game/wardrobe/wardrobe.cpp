@@ -205,11 +205,14 @@ void WardrobePlugin::build(eng::App& app) {
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap, thirdperson::Body,
+      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap,
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      // A stand-in body is despawned (its children walked) and its pawn's
+      // link removed once the real outfit is ready, whenever that load ends.
+      .reads<eng::Children>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Provisional,
-              wardrobe::Wardrobe>();
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, thirdperson::Body,
+              wardrobe::Provisional, wardrobe::Wardrobe>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)
