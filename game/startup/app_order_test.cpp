@@ -3,9 +3,10 @@
 // menus are built with every schedule treating ambiguity as an error
 // (outside the allowed pairs), so two systems that declare access to the
 // same state, one writing, with no order between them stop the build. The
-// frames run with access recording on, so a system that touches checked
-// state it did not declare (or writes what it declared as a read) fails too:
-// the declarations the strict build trusts are true of what the systems do.
+// frames run with access recording on, so a system that touches any
+// resource or component it did not declare (or writes what it declared as a
+// read) fails too: the declarations the strict build trusts are true of what
+// the systems do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,54 +87,6 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
 // Where the systems added need no phase: the engine and the look package,
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
-
-// The folders (or files) whose systems declare every type they touch: the
-// look package and the engine's files done so far, the vocabulary, content,
-// world and scene layers of game/layers.txt, and the folders of the pawn and
-// match layers done so far. A system added from one of them fails on any
-// undeclared access; the other folders are checked on the listed types until
-// their declarations are written (TARNWICK_ACCESS_ALL=1 checks every type
-// everywhere: the list still to write).
-const std::initializer_list<std::string_view> kFullyDeclared = {
-    // below the game
-    "engine/", "nimbra/",
-    // vocabulary
-    "game/bindings/", "game/dev/", "game/settings/", "game/state/", "game/tune/",
-    // content
-    "game/actor_idle/", "game/collision/", "game/common_zone/", "game/content/", "game/device_lost/",
-    "game/material_class/", "game/mesh_bounds/", "game/models/", "game/settings_apply/", "game/terrain/",
-    "game/textures/", "game/window_icon/",
-    // world
-    "game/world/", "game/bake/", "game/light_bin/", "game/fixture_lights/", "game/layout/", "game/pom/",
-    "game/model_material/", "game/showcase_shadow_shader/",
-    // pawn
-    "game/atmos/", "game/audio/", "game/bodycam/", "game/camera_shake/", "game/character_look/", "game/combat/",
-    "game/explosives/", "game/fire/", "game/flycam/", "game/fog/", "game/fx_request/", "game/grenades/",
-    "game/grenmark/", "game/gunmodel/", "game/hint_font/", "game/loadout/", "game/mapfx/", "game/melee/",
-    "game/model_lighting/", "game/movement/", "game/ostvald/", "game/pads/", "game/perf/", "game/perks/",
-    "game/player/", "game/render_scale/", "game/scope3d/", "game/settings_engine/", "game/sorrel/", "game/splitscreen/",
-    "game/ssr/", "game/taa/", "game/weapons/",
-    // scene
-    "game/atmos_water/", "game/cinematic/", "game/gi_live/", "game/glass/", "game/motes/", "game/ocean/",
-    "game/probe_parallax/", "game/scatter/", "game/tod_light/", "game/vm_lights/", "game/weather/", "game/wet/",
-    // match
-    "game/bots/", "game/campaign/", "game/clutter/", "game/cover/", "game/dropped_weapons/", "game/fx/",
-    "game/killcam/", "game/killstreaks/", "game/laser/", "game/match/", "game/match_exit/", "game/match_record/",
-    "game/modes/", "game/netplay/", "game/online/", "game/pawn_body/", "game/photo/", "game/pickups/", "game/settle/",
-    "game/streak_records/", "game/supply/", "game/target_practice/", "game/third_person_view/", "game/thirdperson/",
-    "game/view_model_root/", "game/viewmodel/", "game/vision/", "game/wardrobe/",
-    // ui
-    "game/ui/",
-    // tools
-    "game/bugreport/", "game/gallery/", "game/harness/", "game/look_editor/", "game/map_editor/", "game/startup/",
-    // feel
-    "game/bipod/", "game/first_person/", "game/gamepad/", "game/hq/", "game/props/", "game/ragdoll/",
-    "game/showcase_shadows/", "game/sound_events/", "game/wet_gun/"};
-
-bool fully_declared(std::string_view system) {
-  return std::any_of(kFullyDeclared.begin(), kFullyDeclared.end(),
-                     [&](std::string_view folder) { return system.find("(" + std::string(folder)) != system.npos; });
-}
 
 TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
@@ -239,25 +192,17 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
               }
         }
     }
-    // Every type a system touched: the systems of kFullyDeclared are checked
-    // on all of them, the rest on the listed ones (on all of them too with
-    // TARNWICK_ACCESS_ALL=1: the list of declarations still to write).
+    // Every type any system touched: each system declares every one it
+    // reads or writes (the engine's, the look package's and the game's).
     std::vector<eng::TypeId> types = checked_types;
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i)
           for (const eng::TypeAccess& used : s->node(i).used)
             if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
-    const bool all = base::env_present("TARNWICK_ACCESS_ALL");
-    std::vector<std::string> listed;
-    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(checked_types))
-      listed.push_back(u.describe());
     std::string undeclared;
-    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types)) {
-      const std::string line = u.describe();
-      if (all || fully_declared(u.system) || std::find(listed.begin(), listed.end(), line) != listed.end())
-        undeclared += "\n  " + line;
-    }
+    for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
+      undeclared += "\n  " + u.describe();
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
   }
   for (const Checked& c : checked) {
