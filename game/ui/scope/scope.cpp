@@ -12,6 +12,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
@@ -20,6 +21,7 @@
 #include "game/bodycam/gunplay.hpp"
 #include "game/combat/dead.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/glass/glass.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -33,6 +35,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/ui/state.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -401,8 +404,6 @@ std::string_view scope_lens_shader_source() {
 // picture (its reticle and rim) over it, darkening towards the edge.
 #version 460
 #include "embedded://eng/render/overlay_io.glsl"
-#include "engine/core/transform.hpp"
-#include "game/player/gunplay_style.hpp"
 layout(set = 1, binding = 0, std140) uniform LensParams {
   vec4 params;  // x overlay drawn, y fade
 } lens;
@@ -429,6 +430,7 @@ void scope_lens_register(eng::App& app) {
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
   app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes)
       .in_set(MatchStartSet::Spawn)
+      .before(glass::spawn_glass_panes)
       .reads<splitscreen::LocalPlayerCount>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
