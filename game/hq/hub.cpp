@@ -69,6 +69,7 @@
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
+#include "game/campaign/friends.hpp"
 
 namespace hq {
 namespace {
@@ -454,6 +455,7 @@ void HqPlugin::build(eng::App& app) {
       .after(player::player_input)
       .after(life::animate_hub_life)
       .after(ambient::run_recruit_lanes)
+      .after(campaign::campaign_friend_name)  // the last of the campaign's ticked chain, as they ran
       .run_if(eng::in_state(GameState::InGame))
       .reads<HubArmed>()
       .reads<eng::State<state::GameState>>()

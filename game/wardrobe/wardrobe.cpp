@@ -209,10 +209,10 @@ void WardrobePlugin::build(eng::App& app) {
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
       // A stand-in body is despawned (its children walked) and its pawn's
       // link removed once the real outfit is ready, whenever that load ends.
-      .reads<eng::Children>()
+      .reads<eng::ChildOf, eng::Children>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, thirdperson::Body,
-              wardrobe::Provisional, wardrobe::Wardrobe>();
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Transform,
+              thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)

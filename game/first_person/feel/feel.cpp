@@ -22,6 +22,7 @@
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
+#include "game/player/player.hpp"
 
 namespace first_person::feel {
 namespace {
@@ -278,6 +279,7 @@ void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
       .in_set(state::Phase::Present)
       .chain()
+      .after(player::split_viewports)
       .before(viewmodel::pose_view_models)
       .before(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)

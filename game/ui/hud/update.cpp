@@ -68,6 +68,7 @@
 #include "game/content/content.hpp"
 #include "game/state/game_state.hpp"
 #include "game/streak_records/streaks.hpp"
+#include "game/glass/glass.hpp"
 
 namespace ui::hud {
 
@@ -350,6 +351,7 @@ void hud_register(eng::App& app) {
   app.init_resource<NameTagStore>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
+      .before(glass::spawn_glass_panes)
       .writes<HudState>()
       .reads<content::Content>()
       .writes<ui::hud::Minimap>();
