@@ -144,11 +144,11 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
-  // Before the fire's embers and night look (which follows them), as they ran.
+  // After the fire's embers and night look, as they ran.
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()
       .before(nimbra::LookSet::Host)
-      .before(fire::fire_embers)
+      .after(fire::night_look)
       .in_set(state::Phase::Present)
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()

@@ -455,7 +455,10 @@ void HqPlugin::build(eng::App& app) {
       .after(player::player_input)
       .after(life::animate_hub_life)
       .after(ambient::run_recruit_lanes)
-      .after(campaign::campaign_friend_name)  // the last of the campaign's ticked chain, as they ran
+      // After the campaign's ticked chain (they share the pawns' input and
+      // transforms), in both the game's order and the order of addition; the
+      // hub and a campaign level never run in one match.
+      .after(campaign::campaign_friend_name)
       .run_if(eng::in_state(GameState::InGame))
       .reads<HubArmed>()
       .reads<eng::State<state::GameState>>()

@@ -1022,6 +1022,12 @@ const OrderPin kOrderPins[] = {
     {eng::Update, kAnyPhase, "game/ui/pad/pad.cpp(ui::pad::pad_prompt_parts)",
      "nimbra/modern_water/systems.cpp(nimbra::modern_water::replace_map_water)",
      "both write eng::InheritedVisibility"},
+    {eng::Update, kAnyPhase, "game/fire/fire.cpp(fire::fire_embers)",
+     "game/showcase_shadows/showcase_shadows.cpp(showcase_shadows::apply_sun_soft_shadows)",
+     "both touch eng::Name, one writing"},
+    {eng::Update, kAnyPhase, "game/fire/fire.cpp(fire::night_look)",
+     "game/look_editor/editor.cpp(look_editor::look_editor_toggle)",
+     "both write eng::Assets<eng::ExtendedMaterial>"},
 };
 
 }  // namespace

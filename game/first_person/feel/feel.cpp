@@ -279,7 +279,7 @@ void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
       .in_set(state::Phase::Present)
       .chain()
-      .after(player::split_viewports)
+      .before(player::split_viewports)
       .before(viewmodel::pose_view_models)
       .before(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)

@@ -351,7 +351,7 @@ void hud_register(eng::App& app) {
   app.init_resource<NameTagStore>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
-      .before(glass::spawn_glass_panes)
+      .after(glass::spawn_glass_panes)
       .writes<HudState>()
       .reads<content::Content>()
       .writes<ui::hud::Minimap>();

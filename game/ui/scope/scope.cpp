@@ -430,7 +430,7 @@ void scope_lens_register(eng::App& app) {
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
   app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes)
       .in_set(MatchStartSet::Spawn)
-      .before(glass::spawn_glass_panes)
+      .after(glass::spawn_glass_panes)
       .reads<splitscreen::LocalPlayerCount>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
