@@ -78,10 +78,10 @@ void open_engagement(Bot& bot, eng::Entity target, const ThreatMemory& t, const 
     if (bots_lab_has("crouchfight")) {
       crouch = d > 7.62f && rng.unit() < 0.55f;
     } else if (bot.move_style.crouch_any_range || d > 17.78f) {
-      crouch = rng.unit() < (bot.move_style.crouch ? 1.0f : 0.0f);
+      crouch = rng.unit() < bot.move_style.crouch;
     }
     if (d < 16.51f) {
-      float p = bot.move_style.dropshot ? 1.0f : 0.08f + 0.25f * bot.personality.aggression * bot.skill;
+      float p = bot.move_style.dropshot ? *bot.move_style.dropshot : 0.08f + 0.25f * bot.personality.aggression * bot.skill;
       prone = rng.unit() < p;
     }
     head = head_draw < bot.personality.head_bias * (1.0f - 0.5f * std::min(d / 63.5f, 1.0f));

@@ -65,9 +65,9 @@ struct MoveStyle {
   std::array<float, 3> pause{0.3f, 0.4f, 0.6f};  // seconds of a pause
   std::array<float, 3> flip{0.6f, 0.5f, 0.4f};   // chance a press flips instead of pausing
   float ads_range = 12.0f;                       // metres
-  bool crouch = false;
-  bool crouch_any_range = false;
-  bool dropshot = false;
+  float crouch = 0.35f;               // chance a fight is fought crouched
+  bool crouch_any_range = false;       // that chance holds at every range, not only far
+  std::optional<float> dropshot;       // chance a near fight drops prone; none: from temperament
   std::optional<float> crouch_taps;  // crouch flips per second at close range
   float jumps = 0.0f;                // jumps per minute while strafing
   std::optional<float> push;         // -1..1

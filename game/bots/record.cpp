@@ -332,8 +332,8 @@ std::string move_style_debug(const MoveStyle& m) {
   return fmt::format(
       "MoveStyle {{ press: {}, pause: {}, flip: {}, ads_range: {}, crouch: {}, crouch_any_range: {}, dropshot: {}, "
       "crouch_taps: {}, jumps: {}, push: {} }}",
-      debug_triple(m.press), debug_triple(m.pause), debug_triple(m.flip), debug_f32(m.ads_range), m.crouch,
-      m.crouch_any_range, m.dropshot, debug_opt(m.crouch_taps), debug_f32(m.jumps), debug_opt(m.push));
+      debug_triple(m.press), debug_triple(m.pause), debug_triple(m.flip), debug_f32(m.ads_range),
+      debug_f32(m.crouch), m.crouch_any_range, debug_opt(m.dropshot), debug_opt(m.crouch_taps), debug_f32(m.jumps), debug_opt(m.push));
 }
 
 // ---- rows ----

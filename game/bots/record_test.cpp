@@ -262,7 +262,12 @@ TEST(MatchRecordText, RowSummaryAndDebugForms) {
   m.crouch_taps = 2.0f;
   EXPECT_EQ(move_style_debug(m),
             "MoveStyle { press: (0.6, 0.8, 1.0), pause: (0.3, 0.4, 0.6), flip: (0.6, 0.5, 0.4), ads_range: 12.0, "
-            "crouch: false, crouch_any_range: false, dropshot: false, crouch_taps: Some(2.0), jumps: 0.0, push: None }");
+            "crouch: 0.35, crouch_any_range: false, dropshot: None, crouch_taps: Some(2.0), jumps: 0.0, push: None }");
+  // The crouch chance and the drop-shot chance print as numbers.
+  m.crouch = 0.25f;
+  m.dropshot = 0.5f;
+  EXPECT_TRUE(move_style_debug(m).contains("crouch: 0.25, crouch_any_range: false, dropshot: Some(0.5), "))
+      << move_style_debug(m);
   EXPECT_TRUE(aim_profile_debug(AimProfile{}).starts_with("AimProfile { fitts_a: 0.1, fitts_b: 0.13, "));
 }
 

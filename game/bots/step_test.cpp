@@ -555,6 +555,59 @@ namespace {
 // Which domination flags a bot moves to: one not its team's (or contested,
 // or being taken from its owner), not one it stands in, under 20.32 m away,
 // its task's flag only when it has one; the nearest of them.
+// The stance a fight opens with: the crouch chance (far fights only unless
+// any range is set) and the drop-shot chance of the movement style, else
+// the temperament's chance, near fights only.
+TEST(FightRules, TheStanceOfAFightFollowsTheStylesChances) {
+  testing::nav::BoxMap map;
+  map.box({-60, -1, -60}, {60, 0, 60});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->name = "m16_mp";
+  rifle->clip_size = 30;
+  struct Case {
+    const char* name;
+    float range;  // metres
+    float crouch;
+    bool any_range;
+    std::optional<float> dropshot;
+    float crouch_lo, crouch_hi, prone_lo, prone_hi;  // shares over the seeds
+  } cases[] = {
+      {"far, the default crouch chance", 25.0f, 0.35f, false, std::nullopt, 0.25f, 0.45f, 0.0f, 0.0f},
+      {"far, never crouching", 25.0f, 0.0f, false, std::nullopt, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"near, the crouch chance is for far fights", 10.0f, 1.0f, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"near, crouching at any range", 10.0f, 1.0f, true, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f},
+      {"near, an even drop shot", 10.0f, 0.0f, false, 0.5f, 0.0f, 0.0f, 0.4f, 0.6f},
+      {"near, always dropping", 10.0f, 0.0f, false, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+      {"near, from temperament", 10.0f, 0.0f, false, std::nullopt, 0.0f, 0.0f, 0.01f, 0.3f},
+      {"far, no drop shot", 25.0f, 0.0f, false, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& k : cases) {
+    int fights = 0, crouched = 0, prone = 0;
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+      Walker w;
+      w.rng = BotRng(seed);
+      w.weapon.stats = rifle;
+      w.weapon.clip = 30;
+      w.now = 20.0f;
+      w.bot.move_style.crouch = k.crouch;
+      w.bot.move_style.crouch_any_range = k.any_range;
+      w.bot.move_style.dropshot = k.dropshot;
+      w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -k.range}, w.now);
+      bot_choose_behaviour(w.bot, w.view_of(map.world(), nullptr), w.rng);
+      if (w.bot.behaviour != Behaviour::Engage) continue;
+      ++fights;
+      crouched += w.bot.fight_crouch;
+      prone += w.bot.fight_prone;
+    }
+    ASSERT_GT(fights, 100) << k.name;
+    const float c = float(crouched) / fights, p = float(prone) / fights;
+    EXPECT_GE(c, k.crouch_lo) << k.name;
+    EXPECT_LE(c, k.crouch_hi) << k.name;
+    EXPECT_GE(p, k.prone_lo) << k.name;
+    EXPECT_LE(p, k.prone_hi) << k.name;
+  }
+}
+
 TEST(FightRules, TheFlagsWorthMovingTo) {
   const auto flag = [](glm::vec3 at, std::uint8_t owner) {
     modes::Flag f;

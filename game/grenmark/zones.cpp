@@ -1,6 +1,7 @@
 #include "game/grenmark/zones.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/ascii.hpp"
 #include "base/built_once.hpp"
@@ -47,6 +48,11 @@ base::BuiltOnce<std::unique_ptr<GrenmarkRigZone>>& rig_once() {
   static base::BuiltOnce<std::unique_ptr<GrenmarkRigZone>> once;
   return once;
 }
+// The built record for readers that must not wait for a build.
+std::atomic<const GrenmarkRigZone*>& rig_published() {
+  static std::atomic<const GrenmarkRigZone*> rig{nullptr};
+  return rig;
+}
 base::BuiltOnce<std::optional<drelk::Zone>>& common_mp_once() {
   static base::BuiltOnce<std::optional<drelk::Zone>> once;
   return once;
@@ -58,6 +64,7 @@ base::BuiltOnce<std::shared_ptr<const drelk::QzdArchiveSet>>& archives_once() {
 }  // namespace
 
 void forget_grenmark_zones() {
+  rig_published().store(nullptr, std::memory_order_release);
   rig_once().forget();
   common_mp_once().forget();
   archives_once().forget();
@@ -68,8 +75,11 @@ const GrenmarkRigZone* grenmark_rig_zone() {
     auto install = drelk::peskar_install_dir();
     return install ? load_grenmark_rig_zone(*install) : nullptr;
   });
+  rig_published().store(rig.get(), std::memory_order_release);
   return rig.get();
 }
+
+const GrenmarkRigZone* grenmark_rig_zone_if_read() { return rig_published().load(std::memory_order_acquire); }
 
 const drelk::Zone* grenmark_common_mp_zone() {
   const auto& zone = common_mp_once().get([]() -> std::optional<drelk::Zone> {

@@ -40,6 +40,9 @@ std::unique_ptr<GrenmarkRigZone> load_grenmark_rig_zone(const std::filesystem::p
 // The process-wide record, built once on first use from the Grenmark
 // install; null for the whole run when that fails.
 const GrenmarkRigZone* grenmark_rig_zone();
+// The record when its build has finished, else null; never builds nor waits
+// (for systems that ask every frame).
+const GrenmarkRigZone* grenmark_rig_zone_if_read();
 // The kept animation named so ignoring ASCII case, decoded once per
 // requested name; null without the record, without such an animation or
 // when it does not decode.

@@ -185,10 +185,11 @@ void give_loadout(eng::World& world) {
 }
 
 void read_switch_keys(eng::World& world) {
-  // Each pawn whose slot plays on the keyboard and mouse reads its own keys and wheel.
+  // Each pawn reads its own record's keys and wheel, whatever its device: a
+  // pad's top button turns that record's wheel (the next weapon) and its
+  // bound buttons press the record's keys.
   for (auto [e, input, l, request] :
        world.query<const splitscreen::PlayerInput, Loadout, eng::Mut<SwitchInput>>()) {
-    if (input.device != splitscreen::kKeyboardMouse) continue;
     SwitchKeys k;
     k.any_pressed = !input.keys.get_just_pressed().empty();
     k.key1 = input.key_pressed(eng::KeyCode::Digit1);

@@ -186,10 +186,11 @@ TEST(LoadoutPlugin, IssueGivesASpawnedPawnItsClass) {
   EXPECT_FALSE(m.w().has<Loadout>(bot));
 }
 
-// The weapon keys and wheel are each keyboard slot's own: a slot on a pad
-// and the shared keyboard request nothing.
+// The weapon keys and wheel are each slot's own record's, on the keyboard
+// or on a pad (whose top button turns the record's wheel); the shared
+// keyboard requests nothing.
 TEST(LoadoutPlugin, SwitchKeysAreEachKeyboardSlotsOwn) {
-  enum Press { OwnDigit2, OwnWheel, OwnDigit2OnAPad, SharedDigit2 };
+  enum Press { OwnDigit2, OwnWheel, OwnDigit2OnAPad, OwnWheelOnAPad, SharedDigit2 };
   struct Case {
     const char* what;
     std::uint64_t slot;
@@ -200,7 +201,9 @@ TEST(LoadoutPlugin, SwitchKeysAreEachKeyboardSlotsOwn) {
       {"slot 0, its 2", 0, OwnDigit2, 1},
       {"slot 1, its 2", 1, OwnDigit2, 1},
       {"slot 1, its wheel", 1, OwnWheel, 1},
-      {"slot 1 on a pad, 2 in its record", 1, OwnDigit2OnAPad, std::nullopt},
+      {"slot 1 on a pad, 2 in its record", 1, OwnDigit2OnAPad, 1},
+      {"slot 1 on a pad, its wheel", 1, OwnWheelOnAPad, 1},
+      {"slot 0 on a pad, its wheel", 0, OwnWheelOnAPad, 1},
       {"slot 1, the shared keyboard's 2", 1, SharedDigit2, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -219,6 +222,10 @@ TEST(LoadoutPlugin, SwitchKeysAreEachKeyboardSlotsOwn) {
       case OwnDigit2OnAPad:
         input.keys.press(eng::KeyCode::Digit2);
         input.device = 0;
+        break;
+      case OwnWheelOnAPad:
+        input.scroll = 1.0f;
+        input.device = 1;
         break;
       case SharedDigit2: app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Digit2); break;
     }

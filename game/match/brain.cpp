@@ -41,9 +41,10 @@ void apply_profile(bots::Bot& bot, bots::Personality& p, float s, const bots::Pl
   }
   if (pr.ads_range) m.ads_range = std::clamp(*pr.ads_range, 0.0f, 3000.0f) * kInch;
   if (pr.fight_crouch) {
-    m.crouch = true;
+    m.crouch = std::clamp(1.25f * *pr.fight_crouch, 0.0f, 1.0f);
     m.crouch_any_range = true;
   }
+  if (pr.dropshot) m.dropshot = std::clamp(*pr.dropshot, 0.0f, 1.0f);
   if (pr.crouch_taps) m.crouch_taps = std::clamp(*pr.crouch_taps - 0.6f, 0.0f, 6.0f);
   if (pr.fight_jumps) m.jumps = std::clamp(1.5f * *pr.fight_jumps, 0.0f, 60.0f);
   if (pr.push) m.push = std::clamp(*pr.push, -1.0f, 1.0f);
@@ -98,7 +99,8 @@ bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const
   bot.move_style.pause = {0.3f, 0.35f, 1.2f};
   bot.move_style.flip = {0.45f, 0.36f, 0.18f};
   bot.move_style.ads_range = 170.0f * kInch;
-  bot.move_style.crouch = false;
+  bot.move_style.crouch = 0.35f;
+  bot.move_style.crouch_any_range = false;
   bot.move_style.jumps = 0.0f;
 
   if (profile) apply_profile(bot, p, s, *profile, rng);
@@ -126,7 +128,8 @@ bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const
     p.sprinter = std::clamp(per.sprint_share / 0.45f, 0.03f, 1.0f);
     const float r = ((1.0f - per.ads_fight_share) / std::max(per.ads_fight_share, 0.02f)) / 0.8181817f;
     bot.move_style.ads_range = std::clamp(kInch * 170.0f * std::pow(r, 2.0f / 3.0f), 0.508f, 22.86f);
-    bot.move_style.crouch = per.crouch_share > 0.2f;
+    bot.move_style.crouch = std::clamp(0.35f * (per.crouch_share + per.prone_share) / 0.13f, 0.0f, 0.9f);
+    bot.move_style.crouch_any_range = per.crouch_share > 0.2f;
     bot.move_style.jumps = std::min(0.5f * per.jumps_pm, 12.0f);
     bot.reaction_time = persona_reaction(per, switches) * rng.range(0.9f, 1.1f);
   }

@@ -311,7 +311,8 @@ TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
     if (!c.anchor) EXPECT_EQ(bot.role, bots::Role::Rusher) << c.gun;
     if (c.gun_class == bots::persona::GunClass::Sniper) EXPECT_EQ(bot.move_style.ads_range, 0.0f);
     if (c.gun_class == bots::persona::GunClass::Shotgun) EXPECT_GE(bot.move_style.ads_range, 22.86f);
-    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_NEAR(bot.move_style.crouch, 0.35f * 0.3f / 0.13f, 1e-5f);
+    EXPECT_TRUE(bot.move_style.crouch_any_range);
     EXPECT_EQ(bot.move_style.jumps, 12.0f);
     // A strong persona lifts the jittered skill by about a third.
     EXPECT_GT(bot.skill, 0.5f + 0.325f - 0.0501f);
@@ -345,7 +346,7 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
     EXPECT_LE(bot.reaction_time, f * 0.2f * 1.1f + 1e-5f);
     EXPECT_EQ(bot.move_style.press, (std::array<float, 3>{0.06f, 0.5f, 0.33f}));
     EXPECT_LE(bot.move_style.ads_range, std::max(3000.0f * 0.0254f, 22.86f));
-    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_EQ(bot.move_style.crouch, 0.25f);
     EXPECT_TRUE(bot.move_style.crouch_any_range);
     EXPECT_EQ(bot.move_style.jumps, 60.0f);
     EXPECT_EQ(bot.move_style.push, 1.0f);
@@ -355,6 +356,50 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
     EXPECT_LE(bot.personality.aggression, 0.95f);
   }
   EXPECT_FALSE(asked) << "a profile's bots draw no persona";
+}
+
+// The fight-stance habits: the crouch chance and its any-range flag, the
+// drop-shot chance, from the defaults, a player profile or a persona.
+TEST(BotBrain, TheFightStanceHabits) {
+  struct Case {
+    const char* name;
+    std::optional<float> fight_crouch, dropshot;  // profile terms
+    std::optional<std::pair<float, float>> persona;  // crouch_share, prone_share
+    float crouch;
+    bool any_range;
+    std::optional<float> want_dropshot;
+  } cases[] = {
+      {"nothing shapes it", std::nullopt, std::nullopt, std::nullopt, 0.35f, false, std::nullopt},
+      {"profile without stance terms", std::nullopt, std::nullopt, std::nullopt, 0.35f, false, std::nullopt},
+      {"profile crouch", 0.2f, std::nullopt, std::nullopt, 0.25f, true, std::nullopt},
+      {"profile crouch above one", 2.0f, std::nullopt, std::nullopt, 1.0f, true, std::nullopt},
+      {"profile crouch below zero", -1.0f, std::nullopt, std::nullopt, 0.0f, true, std::nullopt},
+      {"profile drop shot", std::nullopt, 0.4f, std::nullopt, 0.35f, false, 0.4f},
+      {"profile drop shot above one", std::nullopt, 3.0f, std::nullopt, 0.35f, false, 1.0f},
+      {"profile drop shot below zero", std::nullopt, -1.0f, std::nullopt, 0.35f, false, 0.0f},
+      {"persona, little crouching", std::nullopt, std::nullopt, std::pair{0.1f, 0.02f}, 0.35f * 0.12f / 0.13f, false,
+       std::nullopt},
+      {"persona, much crouching", std::nullopt, std::nullopt, std::pair{0.3f, 0.1f}, 0.9f, true, std::nullopt},
+  };
+  bots::BotRng rng(29);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    bots::PlayerProfile profile;
+    profile.fight_crouch = c.fight_crouch;
+    profile.dropshot = c.dropshot;
+    if (i > 0 && !c.persona) profile.reaction = 0.3f;  // a profile is loaded
+    bots::persona::Persona p;
+    p.gun = "m16";
+    p.gun_class = bots::persona::GunClass::Rifle;
+    if (c.persona) std::tie(p.crouch_share, p.prone_share) = *c.persona;
+    const bool with_profile = i > 0 && !c.persona;
+    const bots::Bot bot = bot_brain_build(0.5f, with_profile ? &profile : nullptr, [&](float) {
+      return c.persona ? std::optional(p) : std::nullopt;
+    }, {}, rng);
+    EXPECT_NEAR(bot.move_style.crouch, c.crouch, 1e-5f) << c.name;
+    EXPECT_EQ(bot.move_style.crouch_any_range, c.any_range) << c.name;
+    EXPECT_EQ(bot.move_style.dropshot, c.want_dropshot) << c.name;
+  }
 }
 
 // A match in a small world: 125 ms frames, the match rules over combat.

@@ -379,6 +379,10 @@ void drive_body_anims(eng::World& world) {
 
   auto* content = world.try_resource_mut<content::Content>();
   const ClipLookup lookup = [content](std::string_view name) { return body_clip(content, name); };
+  // Bodies on a Grenmark rig try the rig's animations first.
+  const ClipLookup rig_lookup = [content, rig = body_rig(true)](std::string_view name) {
+    return body_clip(content, name, rig);
+  };
   const auto* mantles = world.try_resource<movement::MantleAnims>();
   thread_local std::minstd_rand random(std::random_device{}());
 
@@ -429,7 +433,8 @@ void drive_body_anims(eng::World& world) {
   for (Pawn& p : pawns) {
     auto* animator = world.get_mut<models::AnimPlayer>(p.root);
     if (animator == nullptr) continue;
-    drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now, lookup,
+    drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now,
+               world.has<GrenmarkRig>(p.root) ? rig_lookup : lookup,
                static_cast<std::uint32_t>(random()));
   }
 

@@ -8,6 +8,7 @@
 #include "drelk/xanim/generic.hpp"
 #include "game/content/content.hpp"
 #include "game/cover/anims.hpp"
+#include "game/grenmark/zones.hpp"
 
 namespace thirdperson {
 namespace {
@@ -44,10 +45,16 @@ models::Clip cover_anim_clip(std::string_view name) {
   return clip;
 }
 
-models::Clip body_clip(content::Content* content, std::string_view name) {
+models::Clip body_clip(content::Content* content, std::string_view name, const grenmark::GrenmarkRigZone* rig) {
   if (cover::is_cover_anim(name)) return cover_anim_clip(name);
+  if (rig)
+    if (models::Clip clip = grenmark::grenmark_rig_animation(rig, name)) return clip;
   if (content == nullptr) return nullptr;
   return models::load_anim_clip(*content, name);
+}
+
+const grenmark::GrenmarkRigZone* body_rig(bool on_grenmark_rig) {
+  return on_grenmark_rig ? grenmark::grenmark_rig_zone_if_read() : nullptr;
 }
 
 }  // namespace thirdperson

@@ -106,10 +106,13 @@ void spawn_bodies(eng::World& world) {
     // The worn character when its outfit is ready; else the team's default,
     // marked provisional while the character's zones are still being read.
     const bool dressed = !worn.empty();
+    bool grenmark_rig = false;
     if (const auto* outfit =
-            wardrobe && !dressed ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr)
+            wardrobe && !dressed ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr) {
       worn = *outfit;
-    else if (wardrobe && !dressed && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
+      const auto* row = wardrobe::worn_character(*wardrobe, want.name, want.team, want.local);
+      grenmark_rig = row && row->grenmark();
+    } else if (wardrobe && !dressed && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
       cmds.entity(want.pawn).insert(wardrobe::Provisional{});
     if (worn.empty() && can_build)
       for (const auto& n : {team.body, team.head})
@@ -133,9 +136,11 @@ void spawn_bodies(eng::World& world) {
     }
     character_look::charlook_mark_entities(cmds, body_meshes);
     models::AnimPlayer animator;
-    if (stand) models::animator_play(animator, stand, 0.0f);
+    const models::Clip first = grenmark_rig ? body_clip(content, "pb_stand_alert", body_rig(true)) : stand;
+    if (first) models::animator_play(animator, first, 0.0f);
     spdlog::info("thirdperson: body for {} ({} bones, {} meshes)", want.name, skeleton.bones.size(), body_meshes.size());
     cmds.entity(root).insert(std::move(animator), std::move(skeleton));
+    if (grenmark_rig) cmds.entity(root).insert(GrenmarkRig{});
     if (want.slot) cmds.entity(root).insert(wardrobe::camera::LocalBody{*want.slot, std::move(body_meshes)});
     cmds.entity(want.pawn).insert(Body{root});
   }

@@ -19,8 +19,12 @@
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/grenmark/zones.hpp"
+#include "game/thirdperson/clips.hpp"
 #include "game/thirdperson/held.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/catalogue.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/scratch_dir.hpp"
@@ -149,6 +153,62 @@ TEST_F(SampleBodies, EveryPawnGetsOneBodyThatGoesWithIt) {
   w_.despawn(allies);
   EXPECT_FALSE(w_.is_alive(first));
   for (const auto& b : bones) EXPECT_FALSE(w_.is_alive(b.entity));
+}
+
+// A body dressed in a ready outfit of a Grenmark character is marked as on
+// a Grenmark rig; a Harnak character's body, or a stand-in while the
+// character loads, is not.
+TEST_F(SampleBodies, ABodyOnAGrenmarkRigIsMarked) {
+  const wardrobe::CharacterDef grenmark_row{"gm_rifleman", "Rifleman", "gm_zone", {}, 0, {}, wardrobe::kGrenmarkFlag};
+  const wardrobe::CharacterDef loading_row{"gm_loading", "Loading", "gm_zone", {}, 0, {}, wardrobe::kGrenmarkFlag};
+  const wardrobe::CharacterDef harnak_row{"hk_rifleman", "Rifleman", "hk_zone", {}, 0, {}, 0};
+  wardrobe::Wardrobe w;
+  w.by_name = {{"Able", &grenmark_row}, {"Baker", &harnak_row}, {"Charlie", &loading_row}};
+  w.outfits[std::string(grenmark_row.key)] = {};
+  w.outfits[std::string(harnak_row.key)] = {};
+  w_.insert_resource(std::move(w));
+  struct Case {
+    const char* name;
+    bool rig;
+  };
+  std::vector<std::pair<Case, eng::Entity>> pawns;
+  for (const Case& c : {Case{"Able", true}, Case{"Baker", false}, Case{"Charlie", false}})
+    pawns.emplace_back(c, pawn(c.name, combat::Team::Allies));
+  run(spawn_bodies);
+  for (const auto& [c, p] : pawns) {
+    ASSERT_TRUE(w_.has<Body>(p)) << c.name;
+    EXPECT_EQ(w_.has<GrenmarkRig>(root(p)), c.rig) << c.name;
+  }
+}
+
+// Where a body's animation comes from: cover names from the cover library
+// only; on a Grenmark rig the rig's animation when it has one, else the
+// loaded zones'; other bodies always the loaded zones'.
+TEST_F(SampleBodies, TheBodyClipLookupTriesTheRigFirst) {
+  grenmark::GrenmarkRigZone rig;
+  auto rig_clip = std::make_shared<const drelk::DecodedAnim>(drelk::DecodedAnim{.name = "rig_stand"});
+  rig.clips.with([&](auto& cache) {
+    cache["pb_stand_alert"] = rig_clip;
+    cache["pb_rig_only"] = rig_clip;
+    cache["pb_not_on_rig"] = nullptr;
+  });
+  auto* content = w_.try_resource_mut<content::Content>();
+  ASSERT_TRUE(content);
+  const models::Clip zone_clip = body_clip(content, "pb_stand_alert");
+  ASSERT_TRUE(zone_clip);
+  ASSERT_NE(zone_clip, rig_clip);
+  struct Case {
+    const char* name;
+    bool on_rig;
+    models::Clip want;
+  };
+  for (const Case& c : {Case{"pb_stand_alert", true, rig_clip}, Case{"pb_stand_alert", false, zone_clip},
+                        Case{"pb_rig_only", true, rig_clip}, Case{"pb_rig_only", false, nullptr},
+                        Case{"pb_not_on_rig", true, nullptr}, Case{"coverstand_idle", true, nullptr}})
+    EXPECT_EQ(body_clip(content, c.name, c.on_rig ? &rig : nullptr), c.want) << c.name << " on rig " << c.on_rig;
+  // A name the rig lacks falls back to the zones.
+  rig.clips.with([&](auto& cache) { cache.erase("pb_stand_alert"); });
+  EXPECT_EQ(body_clip(content, "pb_stand_alert", &rig), zone_clip);
 }
 
 TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {

@@ -327,13 +327,26 @@ void team_switch_apply(eng::World& world) {
   state = world.try_resource_mut<UiState>();
   if (slot == 0) state->chose_axis = team == tdm::Team::Axis;
   put_into_wait(world, mine->first);
+  bool asked = false;
   if (splitscreen::local_player_count(world) < 2) {
     state->settings["ui_team"] = std::string(ui_team_value(team));
     state->active_slot = 0;
     menu_open(*state, kClassMenu);
+    asked = is_open(*state, kClassMenu);
   } else {
     set_local_player_team(*state, slot, kClassMenu, static_cast<std::uint8_t>(team));
+    asked = slot < state->local_player_uis.size() &&
+            std::any_of(state->local_player_uis[slot].open.begin(), state->local_player_uis[slot].open.end(),
+                        [](const OpenMenu& m) { return m.name == kClassMenu; });
   }
+  // Without a class menu to answer, the wait would never end: the player
+  // comes back on the new team with the starting class.
+  if (asked || slot > 3) return;
+  auto* pending = world.try_resource_mut<loadout::PendingClasses>();
+  if (!pending || pending->slots[slot]) return;
+  const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
+  spdlog::info("ui: player {} has no class menu to answer: starts with class {}", slot + 1, cls.name);
+  pending->slots[slot] = cls;
 }
 
 namespace {

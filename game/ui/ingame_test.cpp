@@ -514,5 +514,67 @@ TEST(IngameMenuSystems, TeamSwitch) {
   EXPECT_TRUE(r.open().empty());
 }
 
+// A team switch with no class menu to answer goes through: the player waits
+// on the new team with the starting class pending (the loadout then brings
+// him back at once). With a class menu the wait is for its answer. Every
+// slot, on the keyboard or a pad.
+TEST(IngameMenuSystems, ATeamSwitchWithoutAClassMenuStartsWithTheStartingClass) {
+  constexpr std::uint8_t kb = splitscreen::kKeyboardMouse, pad = 0;
+  struct Case {
+    const char* what;
+    bool class_menus;
+    std::vector<std::uint8_t> devices;  // one per local player, slot order
+    std::uint32_t slot;                 // the one who switches
+    bool menu_opened;
+  };
+  const Case cases[] = {
+      {"one player, the class menu", true, {kb}, 0, true},
+      {"one player, no class menu", false, {kb}, 0, false},
+      {"one player on a pad, no class menu", false, {pad}, 0, false},
+      {"player 2 on a pad, the class menu", true, {kb, pad}, 1, true},
+      {"player 2 on a pad, no class menu", false, {kb, pad}, 1, false},
+      {"player 1 of two, no class menu", false, {pad, kb}, 0, false},
+      {"player 4 of four pads, no class menu", false, {pad, pad, pad, pad}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(c.class_menus);
+    r.app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(c.devices.size())});
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+      const eng::Entity e = r.local(i, Team::Allies, false);
+      splitscreen::PlayerInput input;
+      input.device = c.devices[i];
+      r.app.world().insert(e, input);
+      // Already in play with a class.
+      r.app.world().insert(e, loadout::PawnClass{});
+    }
+    r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
+    r.ui().pending_team = std::pair{c.slot, std::string("axis")};
+    r.app.update();
+    const eng::Entity me = r.pawns[c.slot];
+    EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, Team::Axis);
+    EXPECT_TRUE(r.waiting(me));
+    const auto& pending = r.app.world().resource<loadout::PendingClasses>();
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const bool want = i == c.slot && !c.menu_opened;
+      ASSERT_EQ(pending.slots[i].has_value(), want);
+      if (want) {
+        ASSERT_FALSE(pending.slots[i]->guns.empty());
+        EXPECT_EQ(pending.slots[i]->guns[0].spec, "m16:");
+      }
+    }
+  }
+}
+
+TEST(IngameMenuSystems, TeamSwitchForASlotWithoutAPawnIsDropped) {
+  Rig r(false);
+  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.app.update();
+  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_TRUE(r.open().empty());
+  EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[2]);
+}
+
 }  // namespace
 }  // namespace ui::ingame
