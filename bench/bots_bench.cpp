@@ -113,13 +113,13 @@ void BM_BotMatch(benchmark::State& state) {
     }
     app.update();
     bots::BrainCounters& counters = bots::brain_counters();
-    counters.think_us.store(0);
+    counters.think_ns.store(0);
     for (int t = 0; t < kTicks; ++t) {
       const auto t0 = std::chrono::steady_clock::now();
       app.update();
       tick_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
-    brain_us += double(counters.think_us.exchange(0));
+    brain_us += double(counters.think_ns.exchange(0)) / 1000.0;
     kills += world.resource<Kills>().n;
   }
   state.counters["kills"] = double(kills);

@@ -441,10 +441,50 @@ struct CastPolicy : btDbvt::ICollide {
   void Process(const btDbvtNode* leaf) override {
     const Body* b = body_of(leaf);
     if (!accepts(*b, filter)) return;
+    if (mode == CastMode::SlideFromStart) return slide(*b);
     auto h = detail::cast_shape(moving, from, dir, best, mode, b->shape.data(), b->object->getWorldTransform());
+    keep(*b, h);
+  }
+  void keep(const Body& b, const std::optional<detail::ShapeCastHit>& h) {
     if (!h || (hit && h->t >= hit->distance)) return;
-    hit = ShapeHit{b->entity, h->t, h->point, h->normal, -h->normal};
+    hit = ShapeHit{b.entity, h->t, h->point, h->normal, -h->normal};
     best = h->t;
+  }
+  // The two casts' walks agree up to the first collider the StopAtStart cast
+  // hits at distance 0: bodies before it give both modes the same result.
+  // That collider decides: a graze carries on as IgnoreStartContacts, any
+  // other touch is the StopAtStart cast's answer and nothing after it is
+  // nearer. One exact test a body gives both modes' results for a convex
+  // target; a compound or mesh touched at the start is cast again.
+  glm::vec3 caller_dir{0.0f};
+  bool start_decided = false, settled = false;
+  void slide(const Body& b) {
+    if (settled) return;
+    const detail::ShapeData& target = b.shape.data();
+    const btTransform& tf = b.object->getWorldTransform();
+    auto stop = detail::cast_shape(moving, from, dir, best, CastMode::StopAtStart, target, tf);
+    if (!stop || stop->t > 0.0f || start_decided) {
+      if (start_decided && stop && stop->t == 0.0f) {
+        if (target.kind == ShapeKind::Compound || target.kind == ShapeKind::TriangleMesh)
+          stop = detail::cast_shape(moving, from, dir, best, CastMode::IgnoreStartContacts, target, tf);
+        else if (stop->start_only)
+          stop.reset();
+      }
+      keep(b, stop);
+      return;
+    }
+    start_decided = true;
+    const glm::vec3 n = stop->normal;
+    if (!(glm::dot(n, caller_dir) >= -0.05f && glm::dot(-n, caller_dir) <= 0.05f)) {
+      keep(b, stop);
+      settled = true;
+      return;
+    }
+    if (target.kind == ShapeKind::Compound || target.kind == ShapeKind::TriangleMesh)
+      stop = detail::cast_shape(moving, from, dir, best, CastMode::IgnoreStartContacts, target, tf);
+    else if (stop->start_only)
+      stop.reset();
+    keep(b, stop);
   }
 };
 
@@ -529,6 +569,7 @@ std::optional<ShapeHit> CollisionWorld::cast_shape(const Shape& shape, const Pos
   btVector3 box_min, box_max;
   shape.data().shape->getAabb(rot, box_min, box_max);
   CastPolicy policy(filter, shape.data(), from, to_bt(dir), max, mode);
+  policy.caller_dir = direction;
   impl_->ray_candidates(from.getOrigin(), from.getOrigin() + to_bt(dir) * max, box_min, box_max, policy);
   return policy.hit;
 }
@@ -728,9 +769,15 @@ std::optional<ShapeHit> cast_against_shape(const Shape& moving, const Pose& star
                                            const Pose& target_pose) {
   glm::vec3 dir;
   if (!moving.is_convex() || !unit_direction(direction, dir) || !(max_distance >= 0.0f)) return std::nullopt;
+  const CastMode first = mode == CastMode::SlideFromStart ? CastMode::StopAtStart : mode;
   auto h = detail::cast_shape(moving.data(), to_bt(Pose{start.position, unit(start.rotation)}), to_bt(dir),
-                              finite_max(max_distance), mode, target.data(),
+                              finite_max(max_distance), first, target.data(),
                               to_bt(Pose{target_pose.position, unit(target_pose.rotation)}));
+  if (h && mode == CastMode::SlideFromStart && h->t == 0.0f && glm::dot(h->normal, direction) >= -0.05f &&
+      glm::dot(-h->normal, direction) <= 0.05f)
+    h = detail::cast_shape(moving.data(), to_bt(Pose{start.position, unit(start.rotation)}), to_bt(dir),
+                           finite_max(max_distance), CastMode::IgnoreStartContacts, target.data(),
+                           to_bt(Pose{target_pose.position, unit(target_pose.rotation)}));
   if (!h) return std::nullopt;
   return ShapeHit{BodyEntity{}, h->t, h->point, h->normal, -h->normal};
 }

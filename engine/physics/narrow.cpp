@@ -216,7 +216,7 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
     if (!c.ok) {
       // The solver gives up only on deep, degenerate overlaps: treat as touching.
       if (step > 0 || mode == CastMode::IgnoreStartContacts) return std::nullopt;
-      return ShapeCastHit{0.0f, to_glm(from.getOrigin()), to_glm(-dir)};
+      return ShapeCastHit{0.0f, to_glm(from.getOrigin()), to_glm(-dir), true};
     }
     float closing = -dir.dot(c.normal);
     if (c.distance <= kTouch) {
@@ -238,7 +238,8 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
         }
         t = std::min(max_t, contact);
       }
-      return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir))};
+      return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir)),
+                          step == 0 && closing <= kIntoContact};
     }
     if (closing <= 1e-6f) return std::nullopt;
     t += c.distance / closing;

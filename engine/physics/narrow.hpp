@@ -19,6 +19,10 @@ struct ShapeCastHit {
   float t = 0.0f;
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f, 1.0f, 0.0f};  // outward normal of the target
+  // A StopAtStart hit that an IgnoreStartContacts cast of a convex target
+  // would not report (a touch at the start not moved into, or an overlap the
+  // solver could not resolve).
+  bool start_only = false;
 };
 
 // The convex `moving` shape placed at `from` is swept along the unit `dir`

@@ -80,6 +80,12 @@ enum class CastMode : std::uint8_t {
   // Colliders touched at the start are ignored unless the motion goes
   // deeper into them (those are still hit at distance 0).
   IgnoreStartContacts,
+  // One cast for a mover sliding from where it rests: the result of a
+  // StopAtStart cast, unless that cast's hit is a collider touched at the
+  // start which the motion runs along or away from (contact normal within
+  // 0.05 of square to the motion), where it is the result of an
+  // IgnoreStartContacts cast instead.
+  SlideFromStart,
 };
 
 struct ShapeHit {

@@ -176,6 +176,18 @@ BehaviourLines behaviour_report_lines(const BehaviourStats& s) {
   return out;
 }
 
+bool behaviour_report_due(BehaviourStats& s, float now) {
+  constexpr float kPeriod = 5.0f;
+  if (!s.report_started) {
+    s.report_started = true;
+    s.next_report = now + kPeriod;
+    return false;
+  }
+  if (now < s.next_report) return false;
+  s.next_report = now + kPeriod;
+  return true;
+}
+
 void behaviour_statistics(eng::World& world) {
   auto& s = world.local<BehaviourStats>();
   const auto& time = world.resource<eng::Time>();
@@ -221,8 +233,7 @@ void behaviour_statistics(eng::World& world) {
     }
     behaviour_stats_add(s, b, now, dt, sample);
   }
-  if (now < s.next_report) return;
-  s.next_report = now + 5.0f;
+  if (!behaviour_report_due(s, now)) return;
   const BehaviourLines lines = behaviour_report_lines(s);
   const auto [cost, phases] = brain_cost_lines();
   for (const std::string* line : {&lines.looks, &lines.ads, &cost, &phases, &lines.moving, &lines.stops, &lines.fights,

@@ -51,6 +51,7 @@ struct BehaviourStats {
     float total = 0, sideways = 0, diagonal = 0, over_90 = 0, backwards = 0;
   };
   float next_sample = 0.0f, next_report = 0.0f;
+  bool report_started = false;
   std::map<std::string, Looks> looks;
   std::map<std::string, Ads> ads;
   std::map<std::string, Moving> moving;
@@ -66,6 +67,11 @@ struct BehaviourStats {
   float fight_time = 0, in_view_time = 0, firing_time = 0, reacting_time = 0, no_target_time = 0;
 };
 
+// Whether the five-second report is due at `now`. The first frame only starts
+// the period, so the first report covers five seconds like every other one
+// (and the brain's one-off set-up frame is spread over them, not read as a
+// frame's cost).
+bool behaviour_report_due(BehaviourStats& stats, float now);
 // Adds one bot's frame; `sample` on the four-a-second sampling ticks.
 void behaviour_stats_add(BehaviourStats& stats, const BotSample& bot, float now, float dt, bool sample);
 

@@ -3,6 +3,7 @@
 #include "game/bots/behaviour_stats.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,31 @@ TEST(BehaviourStats, LooksBySourceOnSamplingTicks) {
   EXPECT_EQ(behaviour_report_lines(s).looks,
             "behaviour looks: fight 1 (up 0% down 0% wall 0%), fight-other 1 (up 0% down 100% wall 0%), "
             "path 1 (up 100% down 0% wall 100%)");
+}
+
+TEST(BehaviourStats, TheFirstReportCoversAWholePeriod) {
+  // Frames at 60 Hz from a first frame at `start`; the report is due at the
+  // frames given, five seconds apart, never on the first frame (which would
+  // cover that frame alone, with the brain's set-up in it).
+  struct Case {
+    const char* name;
+    float start;
+    int frames;
+    std::vector<int> due;
+  };
+  const Case cases[] = {
+      {"from the match's start", 0.0f, 700, {300, 600}},
+      {"bots joining late", 12.5f, 400, {300}},
+      {"a short run", 0.0f, 299, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BehaviourStats s;
+    std::vector<int> due;
+    for (int f = 0; f < c.frames; ++f)
+      if (behaviour_report_due(s, c.start + float(f) / 60.0f)) due.push_back(f);
+    EXPECT_EQ(due, c.due);
+  }
 }
 
 TEST(LookSourceStats, RunningBotsByLabel) {

@@ -41,8 +41,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 using Clock = std::chrono::steady_clock;
-std::uint64_t micros_since(Clock::time_point t) {
-  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count());
+std::uint64_t nanos_since(Clock::time_point t) {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count());
 }
 void atomic_max(std::atomic<std::uint64_t>& a, std::uint64_t v) {
   std::uint64_t cur = a.load();
@@ -674,7 +674,7 @@ void bot_brain_system(eng::World& world) {
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
-    if (!counters.loop_started.exchange(true)) counters.shared_us += micros_since(shared_start);
+    if (!counters.loop_started.exchange(true)) counters.shared_ns += nanos_since(shared_start);
     const PawnFact* me = find_fact(facts, e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* weapon = world.get<weapons::WeaponState>(e);
@@ -735,20 +735,20 @@ void bot_brain_system(eng::World& world) {
     mf.health = view.health;
     if (lines_of[bi]) mf.sight_lines = std::span<const std::uint8_t>(*lines_of[bi]);
     bot_memory_update(bot, view, mf, rng);
-    counters.perception_us += micros_since(perceive_start);
+    counters.perception_ns += nanos_since(perceive_start);
 
     if (now >= bot.next_think_at && counters.rethinks.fetch_add(1) < 3) {
       const auto t0 = Clock::now();
       bot.next_think_at = now + 0.25f * (0.8f + 0.4f * rng.unit());
       bot.facing = facing_of(angles->yaw, angles->pitch);
       bot_choose_behaviour(bot, view, rng);
-      counters.decide_us += micros_since(t0);
+      counters.decide_ns += nanos_since(t0);
     }
 
     const auto act_start = Clock::now();
     BotCommand cmd;
     bot_step(cmd, bot, view, rng);
-    counters.act_us += micros_since(act_start);
+    counters.act_ns += nanos_since(act_start);
 
     const bool downed = world.has<perks::Downed>(e);
     bot_output(world, e, bot, cmd, view, facts, *me, ffa, downed, dt, trouble, &mates[bi], rng);
@@ -756,9 +756,9 @@ void bot_brain_system(eng::World& world) {
 
   callouts.list.insert(callouts.list.end(), new_callouts.begin(), new_callouts.end());
   counters.loop_started.store(false);
-  const std::uint64_t whole = micros_since(frame_start);
-  counters.think_us += whole;
-  atomic_max(counters.worst_think_us, whole);
+  const std::uint64_t whole = nanos_since(frame_start);
+  counters.think_ns += whole;
+  atomic_max(counters.worst_think_ns, whole);
   counters.frame_count += 1;
   if (graph)
     for (const auto& [t, p] : sightings) tactical::tactical_add_heat(intel, *graph, t, p, 1.0f);

@@ -190,10 +190,12 @@ void bot_choose_behaviour(Bot& bot, const BotView& view, BotRng& rng);
 // The per-bot step: fills the command from the bot's behaviour and plans.
 void bot_step(BotCommand& cmd, Bot& bot, const BotView& view, BotRng& rng);
 
-// Counters of the brain's work, microseconds; read by the cost report.
+// Counters of the brain's work, nanoseconds (a bot's phase often takes less
+// than a microsecond, and whole microseconds would sum to nothing); read by
+// the cost report.
 struct BrainCounters {
-  std::atomic<std::uint64_t> shared_us{0}, perception_us{0}, decide_us{0}, act_us{0}, think_us{0},
-      worst_think_us{0}, frame_count{0}, route_us{0}, worst_route_us{0}, route_count{0}, follow_us{0}, motion_us{0};
+  std::atomic<std::uint64_t> shared_ns{0}, perception_ns{0}, decide_ns{0}, act_ns{0}, think_ns{0},
+      worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, follow_ns{0}, motion_ns{0};
   std::atomic<std::uint32_t> rethinks{0};
   std::atomic<std::uint32_t> searches{0};
   std::atomic<bool> loop_started{false};

@@ -211,24 +211,26 @@ void bot_damage_statistics(eng::World& world) {
   eng::log::info_to(kTarget, "bot damage by weapon: {}", joined(parts, ", "));
 }
 
-std::pair<std::string, std::string> brain_cost_lines() {
-  BrainCounters& c = brain_counters();
+std::pair<std::string, std::string> brain_cost_lines(BrainCounters& c) {
   const double frames = double(std::max<std::uint64_t>(c.frame_count.exchange(0), 1));
   const std::uint64_t routes = c.route_count.exchange(0);
-  const std::uint64_t route_us = c.route_us.load();
+  const std::uint64_t route_ns = c.route_ns.exchange(0);
+  constexpr double kNsPerMs = 1e6;
   std::string cost = fmt::format("behaviour cost: think {:.2f} ms/frame (worst {:.1f}), routes {} ({:.2f} ms each, worst {:.1f})",
-                                 c.think_us.exchange(0) / frames / 1000.0, c.worst_think_us.exchange(0) / 1000.0, routes,
-                                 route_us / double(std::max<std::uint64_t>(routes, 1)) / 1000.0,
-                                 c.worst_route_us.exchange(0) / 1000.0);
+                                 c.think_ns.exchange(0) / frames / kNsPerMs, c.worst_think_ns.exchange(0) / kNsPerMs, routes,
+                                 route_ns / double(std::max<std::uint64_t>(routes, 1)) / kNsPerMs,
+                                 c.worst_route_ns.exchange(0) / kNsPerMs);
   std::string phases = fmt::format(
       "behaviour cost phases (ms/frame): shared {:.2f}, perception {:.2f}, decide {:.2f}, act {:.2f} "
       "(routes {:.2f}, motion {:.2f}, follow {:.2f}); {} points expanded a route",
-      c.shared_us.exchange(0) / frames / 1000.0, c.perception_us.exchange(0) / frames / 1000.0,
-      c.decide_us.exchange(0) / frames / 1000.0, c.act_us.exchange(0) / frames / 1000.0,
-      c.route_us.exchange(0) / frames / 1000.0, c.motion_us.exchange(0) / frames / 1000.0,
-      c.follow_us.exchange(0) / frames / 1000.0, nav::nav_expanded_total().exchange(0) / std::max<std::uint64_t>(routes, 1));
+      c.shared_ns.exchange(0) / frames / kNsPerMs, c.perception_ns.exchange(0) / frames / kNsPerMs,
+      c.decide_ns.exchange(0) / frames / kNsPerMs, c.act_ns.exchange(0) / frames / kNsPerMs, route_ns / frames / kNsPerMs,
+      c.motion_ns.exchange(0) / frames / kNsPerMs, c.follow_ns.exchange(0) / frames / kNsPerMs,
+      nav::nav_expanded_total().exchange(0) / std::max<std::uint64_t>(routes, 1));
   return {std::move(cost), std::move(phases)};
 }
+
+std::pair<std::string, std::string> brain_cost_lines() { return brain_cost_lines(brain_counters()); }
 
 void kill_tally_report(eng::World& world) {
   struct Local {

@@ -12,6 +12,8 @@
 
 namespace bots {
 
+struct BrainCounters;
+
 struct ShotTally {
   std::uint32_t shots = 0, player = 0, world = 0, out_of_view = 0, no_fight = 0;
   std::array<std::pair<std::uint32_t, std::uint32_t>, 4> bands{};  // shots, pawn hits
@@ -24,6 +26,7 @@ void sim_shot_report(eng::World& world);
 void sim_spacing_report(eng::World& world);
 void bot_damage_statistics(eng::World& world);
 // The two lines of the brain's cost since the last call (the counters are reset).
+std::pair<std::string, std::string> brain_cost_lines(BrainCounters& counters);
 std::pair<std::string, std::string> brain_cost_lines();
 void kill_tally_report(eng::World& world);
 

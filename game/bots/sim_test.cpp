@@ -4,6 +4,7 @@
 
 #include "engine/core/app.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/brain.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/perception.hpp"
@@ -37,6 +38,58 @@ TEST(SimReports, ShotLinesBeforeAndAfterShots) {
   all_met.world = 43;
   EXPECT_EQ(sim_shot_lines(all_met)[1],
             "shot fates: 56 shots, player 23%, world 77%, nothing 0%; target out of view 0%, no fight 0%");
+}
+
+TEST(SimReports, BrainCostLinesFromKnownSpans) {
+  // Spans in nanoseconds over a number of frames. A bot's perception and
+  // decision often take well under a microsecond each; over 34 bots and a
+  // report period they still add up to a figure, never to 0.00.
+  struct Case {
+    const char* name;
+    std::uint64_t frames, think, worst, routes, route, worst_route, shared, perception, decide, act, motion, follow;
+    const char* cost;
+    const char* phases;
+  };
+  const Case cases[] = {
+      {"nothing counted", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+       "behaviour cost: think 0.00 ms/frame (worst 0.0), routes 0 (0.00 ms each, worst 0.0)",
+       "behaviour cost phases (ms/frame): shared 0.00, perception 0.00, decide 0.00, act 0.00 "
+       "(routes 0.00, motion 0.00, follow 0.00); 0 points expanded a route"},
+      {"300 frames of 34 bots, sub-microsecond phases", 300, 300 * 1'250'000ull, 2'400'000, 4, 4 * 350'000ull, 600'000,
+       300 * 90'000ull, 300 * 34 * 450ull, 300 * 34 * 700ull, 300 * 34 * 30'000ull, 300 * 34 * 200ull,
+       300 * 34 * 900ull,
+       "behaviour cost: think 1.25 ms/frame (worst 2.4), routes 4 (0.35 ms each, worst 0.6)",
+       "behaviour cost phases (ms/frame): shared 0.09, perception 0.02, decide 0.02, act 1.02 "
+       "(routes 0.00, motion 0.01, follow 0.03); 0 points expanded a route"},
+      {"one frame", 1, 8'000'000, 8'000'000, 1, 5'000'000, 5'000'000, 1'000'000, 15'000, 25'000, 6'000'000, 0, 0,
+       "behaviour cost: think 8.00 ms/frame (worst 8.0), routes 1 (5.00 ms each, worst 5.0)",
+       "behaviour cost phases (ms/frame): shared 1.00, perception 0.01, decide 0.03, act 6.00 "
+       "(routes 5.00, motion 0.00, follow 0.00); 0 points expanded a route"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav::nav_expanded_total().store(0);
+    BrainCounters k;
+    k.frame_count = c.frames;
+    k.think_ns = c.think;
+    k.worst_think_ns = c.worst;
+    k.route_count = c.routes;
+    k.route_ns = c.route;
+    k.worst_route_ns = c.worst_route;
+    k.shared_ns = c.shared;
+    k.perception_ns = c.perception;
+    k.decide_ns = c.decide;
+    k.act_ns = c.act;
+    k.motion_ns = c.motion;
+    k.follow_ns = c.follow;
+    const auto [cost, phases] = brain_cost_lines(k);
+    EXPECT_EQ(cost, c.cost);
+    EXPECT_EQ(phases, c.phases);
+    // The call starts the next period: every counter is back at zero.
+    const auto [cost2, phases2] = brain_cost_lines(k);
+    EXPECT_EQ(cost2, cases[0].cost);
+    EXPECT_EQ(phases2, cases[0].phases);
+  }
 }
 
 TEST(NavReset, ALayoutEditDropsTheGraphHeatAndEveryRoute) {

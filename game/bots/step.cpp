@@ -28,8 +28,8 @@ namespace bots {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-std::uint64_t micros_since(Clock::time_point t) {
-  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count());
+std::uint64_t nanos_since(Clock::time_point t) {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count());
 }
 
 glm::vec3 horiz(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
@@ -536,10 +536,10 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
         nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
         if (r.kind != nav::NavJobKind::Busy) {
           counters.searches.fetch_add(1);
-          std::uint64_t us = micros_since(t0);
-          counters.route_us += us;
-          std::uint64_t cur = counters.worst_route_us.load();
-          while (us > cur && !counters.worst_route_us.compare_exchange_weak(cur, us)) {
+          std::uint64_t ns = nanos_since(t0);
+          counters.route_ns += ns;
+          std::uint64_t cur = counters.worst_route_ns.load();
+          while (ns > cur && !counters.worst_route_ns.compare_exchange_weak(cur, ns)) {
           }
         }
         switch (r.kind) {
@@ -1119,7 +1119,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
   if (v.team && v.team->motion && !bot.route.empty() && v.graph && bot.move_target) {
     const auto t0 = Clock::now();
     const auto frame = motion_step(bot, *v.team->motion, v.graph->nodes, v.feet, v.vel, v.view.x, v.view.y, now);
-    brain_counters().motion_us += micros_since(t0);
+    brain_counters().motion_ns += nanos_since(t0);
     if (frame) {
       play_motion(cmd, bot, v, *frame);
       return;
@@ -1214,7 +1214,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   {
     const auto t0 = Clock::now();
     follow_route(cmd, bot, v, rng);
-    brain_counters().follow_us += micros_since(t0);
+    brain_counters().follow_ns += nanos_since(t0);
   }
   free_look(cmd, bot, v, sh, rng);
   peek_step(cmd, bot, v, sh, rng);

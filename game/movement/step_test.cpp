@@ -1,5 +1,6 @@
 #include "game/movement/step.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -85,6 +86,76 @@ MoveInput walk(float f, float r = 0.0f) {
   in.forward = f;
   in.right = r;
   return in;
+}
+
+// The one-walk slide cast gives bit for bit the hit of the reference's two
+// casts (StopAtStart, then IgnoreStartContacts after a graze at the start):
+// resting on a floor, against a wall, on a seam between floors, on a ramp,
+// beside a compound and over a mesh, slightly sunk and clear, in every
+// direction.
+TEST(MoveStep, TheSlideCastGivesTheTwoCastsHit) {
+  Arena a;
+  a.box({-50, -1, 3}, {50, 0, 50});  // a second floor meeting the first at z = 3 (it overlaps the first)
+  a.box({1, 0, -5}, {2, 3, 5});      // a wall
+  a.ramp(-4, 30.0f, 6.0f);
+  {
+    std::pair<ph::Pose, ph::Shape> parts[] = {{ph::Pose{{0, 0.5f, 0}}, ph::Shape::box({0.5f, 0.5f, 0.5f})},
+                                              {ph::Pose{{1, 0.25f, 0}}, ph::Shape::box({0.5f, 0.25f, 0.5f})}};
+    ph::BodyDesc d;
+    d.shape = *ph::Shape::compound(parts);
+    d.pose.position = {-4, 0, 0};
+    d.layers = {0x2, 0};
+    ASSERT_TRUE(a.world.add(eng::Entity{a.next++, 0}, d).has_value());
+    const glm::vec3 v[] = {{5, 0.2f, 5}, {9, 0.2f, 5}, {9, 0.2f, 9}, {5, 0.2f, 9}};
+    const std::array<std::uint32_t, 3> tri[] = {{{0, 1, 2}}, {{0, 2, 3}}};
+    d.shape = *ph::Shape::triangle_mesh(v, tri);
+    d.pose.position = {};
+    ASSERT_TRUE(a.world.add(eng::Entity{a.next++, 0}, d).has_value());
+  }
+  a.ctx.filter = ph::QueryFilter::layers(0x2);
+  struct Spot {
+    const char* name;
+    glm::vec3 feet;
+  };
+  const float r = kRadius;
+  const Spot spots[] = {
+      {"on the floor", {0, 0, -8}},       {"on the seam", {0, 0, 3}},
+      {"at the wall", {1 - r, 0, 0}},     {"in the wall's corner", {1 - r, 0, -5 - r}},
+      {"on the ramp", {0, 1.0f, -6}},     {"beside the compound", {-4, 0, 0.5f + r}},
+      {"on the compound", {-4, 1, 0}},    {"on the mesh", {7, 0.2f, 7}},
+      {"at the mesh's edge", {9, 0.2f, 7}},
+  };
+  const float lifts[] = {0.0f, kSkin, 0.5f * kSkin, -0.0005f, -0.02f, 0.1f};
+  int grazes = 0, cases = 0;
+  for (const Spot& spot : spots)
+    for (std::uint8_t stance : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(2)})
+      for (float lift : lifts)
+        for (int yaw = 0; yaw < 16; ++yaw)
+          for (float pitch : {-1.5707f, -0.6f, -0.02f, 0.0f, 0.02f, 0.6f, 1.5707f}) {
+            SCOPED_TRACE(::testing::Message() << spot.name << " stance " << int(stance) << " lift " << lift
+                                              << " yaw " << yaw << " pitch " << pitch);
+            const float y = yaw * std::numbers::pi_v<float> / 8.0f;
+            const glm::vec3 dir(std::cos(pitch) * std::sin(y), std::sin(pitch), std::cos(pitch) * std::cos(y));
+            const glm::vec3 center = spot.feet + glm::vec3(0.0f, lift + stance_center(stance), 0.0f);
+            const ph::Shape& shape = stance_shape(stance);
+            for (float reach : {0.25f * kInch + kSkin, 0.5f}) {
+              const auto fast = slide_cast(a.ctx, shape, center, dir, reach);
+              const auto ref = slide_cast_reference(a.ctx, shape, center, dir, reach);
+              auto stop = ctx_cast(a.ctx, shape, center, dir, reach, ph::CastMode::StopAtStart, a.ctx.filter);
+              grazes += stop && stop->distance == 0.0f && glm::dot(stop->normal_hit, dir) >= -0.05f;
+              cases += 1;
+              ASSERT_EQ(fast.has_value(), ref.has_value());
+              if (!ref) continue;
+              EXPECT_EQ(fast->entity, ref->entity);
+              EXPECT_EQ(std::memcmp(&fast->distance, &ref->distance, sizeof(float)), 0);
+              EXPECT_EQ(std::memcmp(&fast->normal_hit, &ref->normal_hit, sizeof(glm::vec3)), 0);
+              EXPECT_EQ(std::memcmp(&fast->normal_shape, &ref->normal_shape, sizeof(glm::vec3)), 0);
+              EXPECT_EQ(std::memcmp(&fast->point, &ref->point, sizeof(glm::vec3)), 0);
+            }
+          }
+  // Both of the reference's ways are taken: grazes recast, other hits kept.
+  EXPECT_GT(grazes, 0);
+  EXPECT_LT(grazes, cases);
 }
 
 TEST(MoveStep, QuantisedAxesRoundHalfAwayAndIgnoreNonFinite) {

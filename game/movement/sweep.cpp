@@ -81,6 +81,20 @@ std::optional<ph::RayHit> ctx_ray(const MoveContext& ctx, const ph::Ray& ray, co
   return ctx.world->cast_ray(ray, filter);
 }
 
+std::optional<ph::ShapeHit> slide_cast_reference(const MoveContext& ctx, const ph::Shape& shape, glm::vec3 center,
+                                                 glm::vec3 dir, float reach) {
+  auto hit = ctx_cast(ctx, shape, center, dir, reach, ph::CastMode::StopAtStart, ctx.filter);
+  if (hit && hit->distance <= 0.00001f && glm::dot(hit->normal_hit, dir) >= -0.05f &&
+      glm::dot(hit->normal_shape, dir) <= 0.05f)
+    hit = ctx_cast(ctx, shape, center, dir, reach, ph::CastMode::IgnoreStartContacts, ctx.filter);
+  return hit;
+}
+
+std::optional<ph::ShapeHit> slide_cast(const MoveContext& ctx, const ph::Shape& shape, glm::vec3 center, glm::vec3 dir,
+                                       float reach) {
+  return ctx_cast(ctx, shape, center, dir, reach, ph::CastMode::SlideFromStart, ctx.filter);
+}
+
 TraceResult move_trace(const MoveContext& ctx, glm::vec3 from, glm::vec3 to, std::uint8_t stance) {
   TraceResult none{1.0f, to, kUp, false, {}};
   glm::vec3 delta = to - from;
@@ -90,11 +104,8 @@ TraceResult move_trace(const MoveContext& ctx, glm::vec3 from, glm::vec3 to, std
   const ph::Shape& shape = stance_shape(stance);
   glm::vec3 center = from + glm::vec3(0.0f, stance_center(stance), 0.0f);
   float reach = length + kSkin;
-  auto hit = ctx_cast(ctx, shape, center, dir, reach, ph::CastMode::StopAtStart, ctx.filter);
   // Touching a surface it moves away from or along does not stop the shape.
-  if (hit && hit->distance <= 0.00001f && glm::dot(hit->normal_hit, dir) >= -0.05f &&
-      glm::dot(hit->normal_shape, dir) <= 0.05f)
-    hit = ctx_cast(ctx, shape, center, dir, reach, ph::CastMode::IgnoreStartContacts, ctx.filter);
+  auto hit = slide_cast(ctx, shape, center, dir, reach);
   if (!hit || !(hit->distance < reach)) return none;
 
   glm::vec3 normal = normalize_or_zero(hit->normal_hit);

@@ -43,6 +43,16 @@ bool ctx_overlap(const MoveContext& ctx, const eng::physics::Shape& shape, glm::
 std::optional<eng::physics::RayHit> ctx_ray(const MoveContext& ctx, const eng::physics::Ray& ray,
                                             const eng::physics::QueryFilter& filter);
 
+// The cast of a move: stops at what it hits, but a surface touched at the
+// start that the motion runs along or away from does not stop it. The
+// reference does this with a StopAtStart cast followed by an
+// IgnoreStartContacts one where the first hit such a touch; the fast path
+// gives the same hit in one walk.
+std::optional<eng::physics::ShapeHit> slide_cast(const MoveContext& ctx, const eng::physics::Shape& shape,
+                                                 glm::vec3 center, glm::vec3 dir, float reach);
+std::optional<eng::physics::ShapeHit> slide_cast_reference(const MoveContext& ctx, const eng::physics::Shape& shape,
+                                                           glm::vec3 center, glm::vec3 dir, float reach);
+
 // A vector normalised, or zero when it cannot be.
 glm::vec3 normalize_or_zero(glm::vec3 v);
 
