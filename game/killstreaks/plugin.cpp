@@ -3,6 +3,7 @@
 // harness when its switch is set at build time.
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
 #include "game/camera_shake/quake.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -118,7 +119,8 @@ void KillstreaksPlugin::build(eng::App& app) {
   // The crate and tripod models from the props zone when the map lacks them.
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world);
+      .after(world::load_world)
+      .writes<eng::TaskPools>();
   app.add_systems(eng::Update, models::collect_streak_props).in_set(state::Phase::Input).run_if(in_match);
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
