@@ -2,6 +2,7 @@
 #include "game/bots/learned.hpp"
 #include "game/bots/motion.hpp"
 #include "game/bots/nav_diagnostics.hpp"
+#include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "base/fs.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
 
 namespace bots::demos {
 
@@ -81,18 +83,26 @@ void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::file
 
 void demos_setup(eng::App& app) {
   auto slot = std::make_shared<HandOver>();
-  auto thread = std::make_shared<std::jthread>([slot]() mutable {
+  auto read = [slot, pause = state::load_delay(app.world())]() mutable {
     try {
+      state::take_load_delay(pause);
       auto dir = drelk::drelk_install_dir();
       demos_reader(slot, dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
     } catch (...) {
       eng::log::log_to(eng::log::Level::Error, kTarget, "demos: the demo reader failed");
     }
-    // Dropping the thread's reference tells demos_poll it has ended.
+    // Dropping the reader's reference tells demos_poll it has ended.
     slot.reset();
-  });
-  app.insert_resource(Loading{std::move(slot)});
-  app.insert_resource(ReaderThread{std::move(thread)});
+  };
+  app.insert_resource(Loading{slot});
+  // The read runs on the io pool, so whoever waits for the pools (a seeded
+  // run between frames) has the demos in the same frame every time; an app
+  // without pools reads on a thread of its own.
+  if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
+    pools->io().run_detached(std::move(read));
+  } else {
+    app.insert_resource(ReaderThread{std::make_shared<std::jthread>(std::move(read))});
+  }
   app.add_systems(eng::Update, {demos_poll})
       .in_set(state::Phase::Input)
       .before(floor_line_probe)

@@ -1,7 +1,8 @@
 #pragma once
-// The demo thread: at start-up it reads every recorded demo of the installed
-// base game, learns the players' movement tracks and the per-map habits, and
-// hands them over once; demos_poll publishes them as resources.
+// The demo reader: at start-up it reads every recorded demo of the installed
+// base game on the io pool, learns the players' movement tracks and the
+// per-map habits, and hands them over once; demos_poll publishes them as
+// resources.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,12 +29,13 @@ struct HandOver {
   std::optional<DemoResult> result;
 };
 
-// Present while the demo thread runs or its result waits to be taken.
+// Present while the demo reader runs or its result waits to be taken.
 struct Loading {
   std::shared_ptr<HandOver> slot;
 };
 
-// The thread's owner; joined when the app goes.
+// The reader's own thread, in an app without task pools; joined when the
+// app goes.
 struct ReaderThread;
 
 // Whether a file name has the extension "dm_1" in any letter case.
@@ -42,7 +44,7 @@ bool is_demo_file(const std::filesystem::path& path);
 // without an install) and stores the result in the slot.
 void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::filesystem::path> install);
 
-// Creates the slot, starts the thread, inserts Loading and adds demos_poll.
+// Creates the slot, starts the reader, inserts Loading and adds demos_poll.
 void demos_setup(eng::App& app);
 void demos_poll(eng::World& world);
 

@@ -26,6 +26,7 @@
 // harness when its switch is set at build time.
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
 #include "game/camera_shake/quake.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -162,7 +163,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .reads<content::Content>()
-      .writes<models::StreakProps>();
+      .writes<eng::TaskPools, models::StreakProps>();
   app.add_systems(eng::Update, models::collect_streak_props)
       .in_set(state::Phase::Input)
       .run_if(in_match)

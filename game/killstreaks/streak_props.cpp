@@ -1,12 +1,16 @@
 #include "game/killstreaks/streak_props.hpp"
 
 #include <chrono>
+#include <future>
+#include <memory>
 
 #include "engine/core/asset.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/state/load_delay.hpp"
 
 namespace killstreaks::models {
 
@@ -44,7 +48,20 @@ void check_streak_props(eng::World& world) {
   bool missing = false;
   for (std::string_view name : kStreakPropNames) missing |= streak_prop_missing(content, props, name);
   if (!missing || props.loader) return;
-  props.loader = std::async(std::launch::async, [] { return content::read_training_level_zone(); });
+  // On the io pool, so whoever waits for the pools between frames (a seeded
+  // run) has the props, and the crates' size they give, in the same frame.
+  auto done = std::make_shared<std::promise<base::Result<drelk::Zone>>>();
+  props.loader = done->get_future();
+  auto read = [done, pause = state::load_delay(world)] {
+    try {
+      state::take_load_delay(pause);
+      done->set_value(content::read_training_level_zone());
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  };
+  if (auto* pools = world.try_resource_mut<eng::TaskPools>()) pools->io().run_detached(std::move(read));
+  else read();
 }
 
 void collect_streak_props(eng::World& world) {

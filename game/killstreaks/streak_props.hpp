@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, 2> kStreakPropNames = {"com_plasti
 
 struct StreakProps {
   std::unordered_map<std::string, std::shared_ptr<const ::models::ZoneModel>> models;
-  // The loader thread's result while it runs.
+  // The loader's result while it runs.
   std::optional<std::future<base::Result<drelk::Zone>>> loader;
   // The zone the props were built from, kept with them.
   std::shared_ptr<const std::vector<drelk::Zone>> zone;
@@ -43,7 +43,7 @@ struct StreakProps {
 bool streak_prop_missing(const content::Content* content, const StreakProps& props, std::string_view name);
 
 // On entering a match: when a prop is missing and no loader runs, reads the
-// props zone (the training level's) on a thread of its own.
+// props zone (the training level's) on the io pool (in place without pools).
 void check_streak_props(eng::World& world);
 // Every frame in a match: once the loader has finished, builds the props
 // from its zone (or logs why there are none) and forgets the loader.

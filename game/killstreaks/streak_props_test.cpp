@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/task.hpp"
 #include "game/content/content.hpp"
+#include "game/state/load_delay.hpp"
 
 namespace killstreaks::models {
 namespace {
@@ -95,6 +97,23 @@ TEST(StreakProps, CollectingAFinishedLoaderForgetsIt) {
   app.update();
   EXPECT_TRUE(app.world().resource<StreakProps>().loader);
   running.set_value(zone_with({}));
+}
+
+// The props' read runs on the io pool: however late it finishes, it is done
+// once the pools are, so a seeded run has the props in the same frame.
+TEST(StreakProps, ALateReadIsDoneWhenThePoolsAre) {
+  using namespace std::chrono_literals;
+  eng::App app;
+  app.insert_resource(eng::TaskPools(1, 1, 1));
+  app.insert_resource(state::LoadDelay{200ms});
+  app.init_resource<StreakProps>();
+  app.add_systems(eng::Update, check_streak_props);
+  app.update();
+  auto& props = app.world().resource_mut<StreakProps>();
+  ASSERT_TRUE(props.loader) << "a map without the props reads them";
+  app.world().resource_mut<eng::TaskPools>().io().wait_idle();
+  EXPECT_EQ(props.loader->wait_for(0s), std::future_status::ready);
+  props.loader->wait();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Two headless bot matches of the whole game with the same TARNWICK_SEED give
 // the same simulation log; another seed gives another. Frames have a fixed
 // length, and after every frame the test waits for the task pools to drain,
-// so background work (the bots' navigation graph above all) lands in the
-// same frame in every run instead of whenever its thread finishes.
+// so background work (the bots' navigation graph, the demo reader, the
+// match's menus) lands in the same frame in every run instead of whenever its
+// thread finishes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/state/load_delay.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -29,7 +31,9 @@ enum class Ties { ByPlace, ByAddition };
 // 20-second bot match on the sample yard; by addition, the app is built
 // without its order pins and with ties falling to the order of addition, as
 // the game ran before it broke ties by place.
-std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPlace) {
+// `load_delay` makes the background loads late, as on a loaded machine.
+std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPlace,
+                                        std::chrono::milliseconds load_delay = 0ms) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env seed_env("TARNWICK_SEED", seed);
@@ -40,6 +44,7 @@ std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPl
   {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+    if (load_delay.count() > 0) app.insert_resource(state::LoadDelay{load_delay});
     auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "4"});
     EXPECT_TRUE(in);
     if (!in) return {};
@@ -83,6 +88,16 @@ TEST(SameSeed, BreakingTiesByPlacePlaysTheMatchTheOrderOfAdditionPlayed) {
   const std::vector<std::string> by_place = seeded_sim_log("4242");
   ASSERT_GE(by_place.size(), 10u) << joined(by_place);
   EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByAddition)), joined(by_place));
+}
+
+// What a background load hands over reaches the simulation in the same frame
+// however late the load finishes: the demos the bots learn from, and the
+// match's menus, whose class menu holds the local player back when it is
+// there as the player spawns.
+TEST(SameSeed, LateBackgroundLoadsPlayTheMatchPromptOnesPlayed) {
+  const std::vector<std::string> prompt = seeded_sim_log("4242");
+  ASSERT_GE(prompt.size(), 10u) << joined(prompt);
+  EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByPlace, 300ms)), joined(prompt));
 }
 
 }  // namespace

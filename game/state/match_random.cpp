@@ -16,6 +16,21 @@ std::uint64_t system_seed() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+std::optional<std::uint64_t> requested_match_seed() {
+  const std::optional<std::string> text = base::env_text("TARNWICK_SEED");
+  return text ? parse_match_seed(*text) : std::nullopt;
+}
+
+std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t salt) {
+  const std::optional<std::uint64_t> seed = requested_match_seed();
+  if (!seed) return system_seed();
+  const MatchRandom* old = world.try_resource<MatchRandom>();
+  const std::uint64_t start = old ? old->start() + 1 : 0;
+  // Words of their own stream: the seed, the start and the salt mixed into one.
+  base::ChaCha12Rng mix(*seed ^ (start * 0x9E3779B97F4A7C15ull) ^ (salt * 0xC2B2AE3D27D4EB4Full));
+  return mix.next_u64();
+}
+
 MatchRandom& start_match_random(eng::World& world) {
   const std::optional<std::string> text = base::env_text("TARNWICK_SEED");
   std::optional<std::uint64_t> seed = text ? parse_match_seed(*text) : std::nullopt;

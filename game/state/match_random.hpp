@@ -49,6 +49,16 @@ std::optional<std::uint64_t> parse_match_seed(std::string_view text);
 // A seed from the system's random source.
 std::uint64_t system_seed();
 
+// The seed TARNWICK_SEED asks the next match for; none when it is unset or
+// not a number (the match then takes one from the system).
+std::optional<std::uint64_t> requested_match_seed();
+
+// A seed for a cosmetic generator set up before the match's source exists
+// (as the match is being loaded): made from the seed TARNWICK_SEED asks for,
+// the start count the match will have and the generator's own salt, so the
+// match's own sequence is left as it is; from the system when no seed is asked for.
+std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t salt);
+
 // Inserts a fresh MatchRandom, seeded from TARNWICK_SEED when set, else from
 // the system, and logs "match: seed N". Called at every match start.
 MatchRandom& start_match_random(eng::World& world);

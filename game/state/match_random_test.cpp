@@ -42,6 +42,25 @@ TEST(MatchRandom, EachMatchStartLogsItsSeedAndRestartsTheSequence) {
   ::unsetenv("TARNWICK_SEED");
 }
 
+// A generator set up while a match loads takes the seed the match will have
+// and the start it will count, without drawing from the match's sequence.
+TEST(MatchRandom, ACosmeticSeedBeforeTheMatchFollowsTheComingSeedAndStart) {
+  ::setenv("TARNWICK_SEED", "77", 1);
+  eng::log::Capture log;
+  eng::World world;
+  const std::uint64_t first = coming_match_cosmetic_seed(world, 1);
+  EXPECT_EQ(coming_match_cosmetic_seed(world, 1), first) << "the same seed, start and salt give the same seed";
+  EXPECT_NE(coming_match_cosmetic_seed(world, 2), first) << "another generator gets another seed";
+  const std::uint64_t drawn = MatchRandom(77).next_u64();
+  MatchRandom& match = start_match_random(world);
+  EXPECT_EQ(match.next_u64(), drawn) << "the match's own sequence is untouched";
+  EXPECT_NE(coming_match_cosmetic_seed(world, 1), first) << "the next match counts another start";
+  ::setenv("TARNWICK_SEED", "78", 1);
+  eng::World other;
+  EXPECT_NE(coming_match_cosmetic_seed(other, 1), first) << "another seed dresses another match";
+  ::unsetenv("TARNWICK_SEED");
+}
+
 TEST(MatchRandom, AWorldWithoutAMatchGetsASourceFromTheSystem) {
   ::unsetenv("TARNWICK_SEED");
   eng::log::Capture log;

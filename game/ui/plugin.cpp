@@ -4,6 +4,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
@@ -14,13 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <future>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -184,22 +185,35 @@ void ui_start(eng::World& world) {
 }
 
 // A match started without the front end has no menu state: the menus'
-// content is read on a background thread and the state made from it once
-// the read is done, without waiting for it; a failed read is not tried again.
+// content is read on the io pool and the state made from it once the read is
+// done, without waiting for it; a failed read is not tried again. On the
+// pool, whoever waits for the pools between frames (a seeded run) has the
+// menus in the same frame every time: whether the class menu greets the
+// local player decides whether it plays.
 void match_ui_content_load(eng::World& world) {
   struct Job {
-    std::future<base::Result<UiContent>> read;
+    eng::Task<UiContent> read;
     bool over = false;
   };
   Job& job = world.local<Job>();
   if (job.over || world.try_resource<UiState>()) return;
+  std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
-    job.read = std::async(std::launch::async, [] { return assets::ui_content_load(); });
-    return;
+    auto* pools = world.try_resource_mut<eng::TaskPools>();
+    if (pools) {
+      job.read = pools->io().spawn([pause = state::load_delay(world)] {
+        state::take_load_delay(pause);
+        return assets::ui_content_load();
+      });
+      return;
+    }
+    read.emplace(assets::ui_content_load());  // an app without pools reads in place
+  } else {
+    read = job.read.try_take();
+    if (!read) return;
   }
-  if (job.read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   job.over = true;
-  auto content = job.read.get();
+  base::Result<UiContent> content = std::move(*read);
   if (!content) {
     spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
     return;
@@ -768,8 +782,8 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>()
-      .writes<ui::UiImageCaches, ui::UiState>();
+      .reads<eng::State<state::GameState>, state::LoadDelay>()
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)

@@ -15,7 +15,6 @@
 #include "game/state/phase.hpp"
 
 #include <chrono>
-#include <random>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -38,6 +37,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/third_person_view/view.hpp"
@@ -49,10 +49,8 @@
 namespace wardrobe {
 namespace {
 
-base::ChaCha12Rng& wardrobe_rng() {
-  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
-  return rng;
-}
+// The characters' draw: a seeded match dresses its teams the same every time.
+constexpr std::uint64_t kWardrobeSalt = 0x77617264726f6265ull;
 
 std::string map_key(const eng::World& world) {
   const auto* m = world.try_resource<const state::SelectedMap>();
@@ -78,7 +76,8 @@ void choose_characters(eng::World& world) {
         [](const supply::SupplyState& s) -> const CharacterDef& { return find_character_def(s.worn_character, s.owned_characters); });
     w.arms = choose_arms(*w.local, key);
   }
-  for (const std::string& line : choose_teams(w, in, wardrobe_rng())) spdlog::info("wardrobe: {}", line);
+  base::ChaCha12Rng rng(state::coming_match_cosmetic_seed(world, kWardrobeSalt));
+  for (const std::string& line : choose_teams(w, in, rng)) spdlog::info("wardrobe: {}", line);
   const std::vector<ZoneSet> reads = zones_to_read(w, key);
   if (std::any_of(reads.begin(), reads.end(), [](const ZoneSet& z) { return z.origin == 1; }))
     w.rig_warmup = std::make_unique<Job<bool>>([]() -> base::Result<bool> { return grenmark::grenmark_rig_zone() != nullptr; });
@@ -189,7 +188,7 @@ void WardrobePlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
       .before(world::load_world)
-      .reads<state::MatchConfig, state::SelectedMap>()
+      .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap>()
       .writes<wardrobe::Wardrobe>();
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)
