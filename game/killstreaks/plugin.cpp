@@ -19,6 +19,7 @@
 #include "game/player/net_role.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/load_delay.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/streak_records/streaks.hpp"
@@ -162,7 +163,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
-      .reads<content::Content>()
+      .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
   app.add_systems(eng::Update, models::collect_streak_props)
       .in_set(state::Phase::Input)
