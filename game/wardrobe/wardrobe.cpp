@@ -206,12 +206,14 @@ void WardrobePlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap,
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
-      // A stand-in body is despawned (its children walked) and its pawn's
-      // link removed once the real outfit is ready, whenever that load ends.
-      .reads<eng::ChildOf, eng::Children>()
+      // A stand-in body is despawned (its tree walked, its parent's list of
+      // children changed) and its pawn's link removed once the real outfit
+      // is ready, whenever that load ends: declared whether or not the
+      // recorded frames saw it.
+      .reads<eng::ChildOf>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Transform,
-              thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe>();
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
+              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)
