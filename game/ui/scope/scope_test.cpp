@@ -14,6 +14,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/render/shader.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/scope_style.hpp"
@@ -27,6 +28,19 @@
 
 namespace ui::scope {
 namespace {
+
+// The lens's fragment stage composes with the overlay pass's module it
+// includes and compiles.
+TEST(ScopeLens, TheLensShaderCompiles) {
+  eng::render::ShaderRegistry reg;
+  eng::render::register_builtin_shaders(reg);
+  eng::render::register_overlay_shaders(reg);
+  ASSERT_TRUE(reg.add(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source())));
+  auto src = reg.compose(kScopeLensShaderPath);
+  ASSERT_TRUE(src) << src.error().to_string();
+  auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, kScopeLensShaderPath);
+  EXPECT_TRUE(spirv) << (spirv ? "" : spirv.error().to_string());
+}
 
 TEST(ScopeStyle, SettingText) {
   struct Case {
