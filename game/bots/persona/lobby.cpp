@@ -130,8 +130,7 @@ BotRegistry& lobby_members_init() {
     const auto seed = text ? parse_lobby_seed(*text) : std::nullopt;
     if (seed) return *seed;
     // A replayed match (TARNWICK_SEED) also meets the same lobby.
-    const auto match_text = base::env_text("TARNWICK_SEED");
-    const auto match_seed = match_text ? state::parse_match_seed(*match_text) : std::nullopt;
+    const auto match_seed = state::requested_match_seed();
     return match_seed ? *match_seed : fresh_seed();
   }());
   return registry;
