@@ -72,6 +72,21 @@ bool is_open(const UiState& state, std::string_view name) {
   return std::any_of(state.open.begin(), state.open.end(), [&](const OpenMenu& m) { return m.name == name; });
 }
 
+// Whether split-screen slot `slot`'s own menus have the class menu open.
+bool slot_class_menu_open(const UiState& state, std::size_t slot) {
+  return slot < state.local_player_uis.size() &&
+         std::any_of(state.local_player_uis[slot].open.begin(), state.local_player_uis[slot].open.end(),
+                     [](const OpenMenu& m) { return m.name == kClassMenu; });
+}
+
+// A slot with no class menu to answer starts with `cls`, unless a class is
+// already on its way (the developer class).
+void start_with_class(loadout::PendingClasses& pending, std::uint64_t slot, const loadout::PawnClass& cls) {
+  if (pending.slots[slot]) return;
+  spdlog::info("ui: player {} has no class menu to answer: starts with class {}", slot + 1, cls.name);
+  pending.slots[slot] = cls;
+}
+
 // The wait state: no input, not alive, a class to be chosen.
 void put_into_wait(eng::World& world, eng::Entity pawn) {
   if (!world.is_alive(pawn)) return;
@@ -229,10 +244,7 @@ void spawn_class_menu_open(eng::World& world) {
       const std::size_t s = slots[i].second;
       if (s >= 4) continue;
       set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
-      if (s < state->local_player_uis.size() &&
-          std::any_of(state->local_player_uis[s].open.begin(), state->local_player_uis[s].open.end(),
-                      [](const OpenMenu& m) { return m.name == kClassMenu; }))
-        waiting.push_back(slots[i].first);
+      if (slot_class_menu_open(*state, s)) waiting.push_back(slots[i].first);
     }
   }
   for (eng::Entity e : waiting) put_into_wait(world, e);
@@ -261,11 +273,7 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
   if (slots.empty() || !pending || !state) return;
   std::sort(slots.begin(), slots.end());
   const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
-  for (std::uint64_t s : slots) {
-    if (pending->slots[s]) continue;  // a class is already on its way (the developer class)
-    spdlog::info("ui: player {} has no class menu to answer: starts with class {}", s + 1, cls.name);
-    pending->slots[s] = cls;
-  }
+  for (std::uint64_t s : slots) start_with_class(*pending, s, cls);
 }
 
 void ingame_menu_input(eng::World& world) {
@@ -335,18 +343,14 @@ void team_switch_apply(eng::World& world) {
     asked = is_open(*state, kClassMenu);
   } else {
     set_local_player_team(*state, slot, kClassMenu, static_cast<std::uint8_t>(team));
-    asked = slot < state->local_player_uis.size() &&
-            std::any_of(state->local_player_uis[slot].open.begin(), state->local_player_uis[slot].open.end(),
-                        [](const OpenMenu& m) { return m.name == kClassMenu; });
+    asked = slot_class_menu_open(*state, slot);
   }
   // Without a class menu to answer, the wait would never end: the player
   // comes back on the new team with the starting class.
   if (asked || slot > 3) return;
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
   if (!pending || pending->slots[slot]) return;
-  const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
-  spdlog::info("ui: player {} has no class menu to answer: starts with class {}", slot + 1, cls.name);
-  pending->slots[slot] = cls;
+  start_with_class(*pending, slot, starting_class(*state, state_class_resolver()));
 }
 
 namespace {
