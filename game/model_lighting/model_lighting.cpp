@@ -337,7 +337,8 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), answer_model_lighting)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
-      .writes<eng::AmbientLight, eng::Assets<eng::Image>, GridIntensity, GridVolume, LightGrid,
+      .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
+              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,
               world::ModelLightingRequest>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
