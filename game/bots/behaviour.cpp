@@ -391,14 +391,17 @@ std::optional<glm::vec3> bot_hidden_spot(const nav::NavGraph& graph, const eng::
                                          glm::vec3 origin, std::span<const glm::vec3> threats,
                                          std::span<const glm::vec3> mates, float radius) {
   if (threats.empty()) return std::nullopt;
-  std::vector<std::uint32_t> nodes = nav::nav_nodes_within(graph, origin, radius);
-  std::stable_sort(nodes.begin(), nodes.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::strong_order(glm::distance(graph.nodes[a].pos, origin), glm::distance(graph.nodes[b].pos, origin)) < 0;
-  });
+  // Each node's distance is worked out once, not at every comparison: the
+  // same keys in a stable sort give the same order.
+  std::vector<std::pair<float, std::uint32_t>> nodes;
+  for (std::uint32_t n : nav::nav_nodes_within(graph, origin, radius))
+    nodes.emplace_back(glm::distance(graph.nodes[n].pos, origin), n);
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) < 0; });
   float d0 = std::numeric_limits<float>::max();
   for (glm::vec3 s : threats) d0 = std::min(d0, glm::distance(origin, s));
   for (std::size_t i = 0; i < nodes.size() && i < 60; ++i) {
-    const auto& node = graph.nodes[nodes[i]];
+    const auto& node = graph.nodes[nodes[i].second];
     if (node.crouch_only || mate_within(mates, node.pos, 6.35f)) continue;
     float dn = std::numeric_limits<float>::max();
     for (glm::vec3 s : threats) dn = std::min(dn, glm::distance(node.pos, s));

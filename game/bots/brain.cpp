@@ -79,6 +79,20 @@ BrainCounters& brain_counters() {
   return c;
 }
 
+void brain_frame_end(BrainCounters& c, std::uint64_t whole_ns, bool setup_frame) {
+  if (setup_frame) {
+    for (std::atomic<std::uint64_t>* n : {&c.shared_ns, &c.perception_ns, &c.decide_ns, &c.act_ns, &c.think_ns,
+                                          &c.worst_think_ns, &c.frame_count, &c.route_ns, &c.worst_route_ns,
+                                          &c.route_count, &c.search_count, &c.follow_ns, &c.motion_ns})
+      n->store(0);
+    nav::nav_expanded_total().store(0);
+    return;
+  }
+  c.think_ns += whole_ns;
+  atomic_max(c.worst_think_ns, whole_ns);
+  c.frame_count += 1;
+}
+
 RouteCell route_cell_of(glm::vec3 p) {
   return {sat_floor(p.x / 4.064f), sat_floor(p.y / 2.54f), sat_floor(p.z / 4.064f)};
 }
@@ -331,6 +345,11 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
 // ---- the frame -------------------------------------------------------------
 
 namespace {
+
+// Whether the brain has stepped bots in this world yet.
+struct BrainSetUp {
+  bool done = false;
+};
 
 struct ShotTimesLocal {
   perception::ShotTimes times;
@@ -756,10 +775,11 @@ void bot_brain_system(eng::World& world) {
 
   callouts.list.insert(callouts.list.end(), new_callouts.begin(), new_callouts.end());
   counters.loop_started.store(false);
-  const std::uint64_t whole = nanos_since(frame_start);
-  counters.think_ns += whole;
-  atomic_max(counters.worst_think_ns, whole);
-  counters.frame_count += 1;
+  // The first frame that steps bots is the brain's set-up.
+  bool& stepped_before = world.local<BrainSetUp>().done;
+  const bool setup_frame = !stepped_before && !bots.empty();
+  stepped_before = stepped_before || !bots.empty();
+  brain_frame_end(counters, nanos_since(frame_start), setup_frame);
   if (graph)
     for (const auto& [t, p] : sightings) tactical::tactical_add_heat(intel, *graph, t, p, 1.0f);
 }

@@ -192,15 +192,23 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& view, BotRng& rng);
 
 // Counters of the brain's work, nanoseconds (a bot's phase often takes less
 // than a microsecond, and whole microseconds would sum to nothing); read by
-// the cost report.
+// the cost report. `route_ns` is the time of every finished search,
+// `search_count` their number, `route_count` the ones that found a route.
 struct BrainCounters {
   std::atomic<std::uint64_t> shared_ns{0}, perception_ns{0}, decide_ns{0}, act_ns{0}, think_ns{0},
-      worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, follow_ns{0}, motion_ns{0};
+      worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, search_count{0}, follow_ns{0},
+      motion_ns{0};
   std::atomic<std::uint32_t> rethinks{0};
   std::atomic<std::uint32_t> searches{0};
   std::atomic<bool> loop_started{false};
 };
 BrainCounters& brain_counters();
+
+// Closes one frame of the brain in the counters: the frame's whole time goes
+// to the think total and the worst. The brain's first frame with bots (its
+// set-up: first searches, first decisions of every bot) is no frame of the
+// cost report: it clears every counter, so the first period starts after it.
+void brain_frame_end(BrainCounters& counters, std::uint64_t whole_ns, bool setup_frame);
 
 // The system: one frame of the brain over every bot.
 void bot_brain_system(eng::World& world);

@@ -1,7 +1,8 @@
 #include "game/bots/class_issue.hpp"
 
+#include <algorithm>
 #include <array>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ namespace {
 constexpr std::array<std::string_view, 2> kNightMaps = {"", ""};
 
 }  // namespace
+
+bool same_unbuildable_try(const UnbuildableClass& last, std::span<const ClassGun> guns,
+                          const std::shared_ptr<const std::vector<drelk::Zone>>& zones) {
+  // A weak pointer keeps its control block, so a later zone list never
+  // compares as the one tried even at a reused address.
+  const bool same_zones = zones && !last.zones.expired() && !last.zones.owner_before(zones) &&
+                          !zones.owner_before(last.zones);
+  return same_zones && std::equal(last.guns.begin(), last.guns.end(), guns.begin(), guns.end());
+}
 
 bool bot_night_map(std::string_view map, bool showcase_active) {
   if (map.empty()) return false;
@@ -51,9 +61,9 @@ std::string class_guns_text(const ClassRecord& cls) {
 }
 
 // The bots already told of: a class none of whose guns this installation
-// builds is tried again every frame, and said once.
+// builds is said once, and tried again only when its guns or the zones change.
 struct IssueNotes {
-  std::set<eng::Entity> unarmed;
+  std::map<eng::Entity, UnbuildableClass> unarmed;
 };
 
 }  // namespace
@@ -71,12 +81,16 @@ void bots_issue_pawn_class(eng::World& world) {
   IssueNotes& notes = world.local<IssueNotes>();
   for (auto [e, bot, pawn] :
        world.query<Bot, const combat::Pawn*>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
+    auto told = notes.unarmed.find(e);
+    if (told != notes.unarmed.end() && same_unbuildable_try(told->second, bot.class_record.guns, content->zones))
+      continue;
     auto cls = bot_class_for_issue(bot.class_record, night, buildable);
     if (!cls) {
-      if (notes.unarmed.insert(e).second)
+      if (told == notes.unarmed.end())
         eng::log::warn(
             "bots: {} gets no class: none of its guns ({}) can be built on this install; it keeps the stock weapon",
             pawn ? pawn->name : "a bot", class_guns_text(bot.class_record));
+      notes.unarmed[e] = UnbuildableClass{bot.class_record.guns, content->zones};
       continue;
     }
     notes.unarmed.erase(e);

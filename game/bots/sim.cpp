@@ -214,19 +214,21 @@ void bot_damage_statistics(eng::World& world) {
 std::pair<std::string, std::string> brain_cost_lines(BrainCounters& c) {
   const double frames = double(std::max<std::uint64_t>(c.frame_count.exchange(0), 1));
   const std::uint64_t routes = c.route_count.exchange(0);
+  const std::uint64_t searches = c.search_count.exchange(0);
   const std::uint64_t route_ns = c.route_ns.exchange(0);
   constexpr double kNsPerMs = 1e6;
-  std::string cost = fmt::format("behaviour cost: think {:.2f} ms/frame (worst {:.1f}), routes {} ({:.2f} ms each, worst {:.1f})",
-                                 c.think_ns.exchange(0) / frames / kNsPerMs, c.worst_think_ns.exchange(0) / kNsPerMs, routes,
-                                 route_ns / double(std::max<std::uint64_t>(routes, 1)) / kNsPerMs,
-                                 c.worst_route_ns.exchange(0) / kNsPerMs);
+  // The time is that of every search, found or not, so "each" is per search.
+  std::string cost = fmt::format(
+      "behaviour cost: think {:.2f} ms/frame (worst {:.1f}), routes {} found of {} searched ({:.2f} ms each, worst {:.1f})",
+      c.think_ns.exchange(0) / frames / kNsPerMs, c.worst_think_ns.exchange(0) / kNsPerMs, routes, searches,
+      route_ns / double(std::max<std::uint64_t>(searches, 1)) / kNsPerMs, c.worst_route_ns.exchange(0) / kNsPerMs);
   std::string phases = fmt::format(
       "behaviour cost phases (ms/frame): shared {:.2f}, perception {:.2f}, decide {:.2f}, act {:.2f} "
-      "(routes {:.2f}, motion {:.2f}, follow {:.2f}); {} points expanded a route",
+      "(routes {:.2f}, motion {:.2f}, follow {:.2f}); {} points expanded a search",
       c.shared_ns.exchange(0) / frames / kNsPerMs, c.perception_ns.exchange(0) / frames / kNsPerMs,
       c.decide_ns.exchange(0) / frames / kNsPerMs, c.act_ns.exchange(0) / frames / kNsPerMs, route_ns / frames / kNsPerMs,
       c.motion_ns.exchange(0) / frames / kNsPerMs, c.follow_ns.exchange(0) / frames / kNsPerMs,
-      nav::nav_expanded_total().exchange(0) / std::max<std::uint64_t>(routes, 1));
+      nav::nav_expanded_total().exchange(0) / std::max<std::uint64_t>(searches, 1));
   return {std::move(cost), std::move(phases)};
 }
 

@@ -538,6 +538,7 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
           counters.searches.fetch_add(1);
           std::uint64_t ns = nanos_since(t0);
           counters.route_ns += ns;
+          counters.search_count += 1;
           std::uint64_t cur = counters.worst_route_ns.load();
           while (ns > cur && !counters.worst_route_ns.compare_exchange_weak(cur, ns)) {
           }

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <compare>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -1406,6 +1409,88 @@ TEST(BrainFrameValues, KillsHeatTheKillersSpotForTheVictimsTeam) {
   for (const Case& k : cases) {
     const std::vector<Kill> kills = {k.kill};
     EXPECT_EQ(kill_heat_spots(facts, kills, k.ffa), k.want) << k.what;
+  }
+}
+
+// ---- hidden spots ----------------------------------------------------------
+
+// The spot as the nearest-first walk finds it with each node's distance
+// worked out at every comparison of the sort.
+std::optional<glm::vec3> hidden_spot_reference(const nav::NavGraph& graph, const eng::physics::CollisionWorld& physics,
+                                               glm::vec3 origin, std::span<const glm::vec3> threats,
+                                               std::span<const glm::vec3> mates, float radius) {
+  if (threats.empty()) return std::nullopt;
+  std::vector<std::uint32_t> nodes = nav::nav_nodes_within(graph, origin, radius);
+  std::stable_sort(nodes.begin(), nodes.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::strong_order(glm::distance(graph.nodes[a].pos, origin), glm::distance(graph.nodes[b].pos, origin)) < 0;
+  });
+  float d0 = std::numeric_limits<float>::max();
+  for (glm::vec3 s : threats) d0 = std::min(d0, glm::distance(origin, s));
+  for (std::size_t i = 0; i < nodes.size() && i < 60; ++i) {
+    const auto& node = graph.nodes[nodes[i]];
+    bool near_mate = false;
+    for (glm::vec3 m : mates) near_mate = near_mate || glm::distance(m, node.pos) < 6.35f;
+    if (node.crouch_only || near_mate) continue;
+    float dn = std::numeric_limits<float>::max();
+    for (glm::vec3 s : threats) dn = std::min(dn, glm::distance(node.pos, s));
+    if (dn < d0 - 1.6256f) continue;
+    const glm::vec3 head = node.pos + glm::vec3(0.0f, 1.2192f, 0.0f);
+    bool seen = false;
+    for (glm::vec3 s : threats) {
+      glm::vec3 seg = head - s;
+      float len = glm::length(seg);
+      if (!(len > 0.0f) || !physics.ray_blocked(eng::physics::Ray{s, seg / len, len}, {})) {
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) return node.pos;
+  }
+  return std::nullopt;
+}
+
+TEST(HiddenSpot, TheNearestNodeNoThreatSeesAsTheNearestFirstWalkFindsIt) {
+  // A floor with two walls and a pillar; graph nodes on a grid of cells, so
+  // many lie at one distance from the origin and only the sort's stability
+  // decides between them.
+  testing::nav::BoxMap map;
+  map.box({-20, -1, -20}, {20, 0, 20});
+  map.box({-6, 0, -3.2f}, {6, 3, -2.8f});
+  map.box({2.8f, 0, -2}, {3.2f, 3, 6});
+  map.box({-2.5f, 0, 1.5f}, {-1.5f, 3, 2.5f});
+  nav::NavGraph graph;
+  for (int x = -14; x <= 14; ++x)
+    for (int z = -14; z <= 14; ++z) {
+      nav::NavNode n;
+      n.pos = glm::vec3(float(x) * nav::kCell, 0.0f, float(z) * nav::kCell);
+      n.crouch_only = (x * 7 + z * 3) % 11 == 0;
+      graph.cells[nav::nav_cell_of(n.pos)].push_back(std::uint32_t(graph.nodes.size()));
+      graph.nodes.push_back(n);
+    }
+  struct Case {
+    const char* name;
+    glm::vec3 origin;
+    std::vector<glm::vec3> threats, mates;
+    float radius;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a threat beyond the long wall", {0, 0, 0}, {{0, 0, -9}}, {}, 15.24f, true},
+      {"a threat beyond the side wall", {0, 0, 0}, {{8, 0, 2}}, {}, 15.24f, true},
+      {"two threats", {0.4f, 0, 0.4f}, {{0, 0, -9}, {8, 0, 2}}, {}, 15.24f, true},
+      {"a mate on the near spots", {0, 0, 0}, {{0, 0, -9}}, {{-9, 0, 6}}, 15.24f, true},
+      {"mates everywhere near", {0, 0, 0}, {{0, 0, -9}}, {{0, 0, -2}, {-2, 0, 3}}, 15.24f, false},
+      {"a threat in the open, the pillar's shade", {0, 0, 0}, {{0, 0, 9}}, {}, 7.62f, true},
+      {"a short reach", {-4, 0, 4}, {{8, 0, 2}}, {}, 7.62f, true},
+      {"no threats", {0, 0, 0}, {}, {}, 15.24f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto want = hidden_spot_reference(graph, map.world(), c.origin, c.threats, c.mates, c.radius);
+    const auto got = bot_hidden_spot(graph, map.world(), c.origin, c.threats, c.mates, c.radius);
+    ASSERT_EQ(got.has_value(), want.has_value());
+    EXPECT_EQ(want.has_value(), c.found);
+    if (want) EXPECT_EQ(std::memcmp(&*got, &*want, sizeof *want), 0);
   }
 }
 
