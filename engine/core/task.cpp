@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <sched.h>
+
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -15,11 +17,24 @@ struct TaskPool::Impl {
   tbb::task_group group;
 };
 
+int usable_cores() {
+  // The cores this thread may run on (a process started under an affinity
+  // mask gets fewer than the machine has): more workers than that only
+  // spin against each other.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw == 0 ? 1 : static_cast<int>(hw);
+}
+
 namespace {
 int resolve_threads(int n) {
   if (n > 0) return n;
-  unsigned hw = std::thread::hardware_concurrency();
-  return hw == 0 ? 1 : static_cast<int>(hw);
+  return usable_cores();
 }
 }  // namespace
 

@@ -133,6 +133,10 @@ class TaskPool {
   std::unique_ptr<Impl> impl_;
 };
 
+// The number of cores the calling thread may run on (its affinity mask),
+// never less than 1: the default size of the pools below.
+int usable_cores();
+
 // The three pools: compute (frame work split across cores), async compute
 // (longer background jobs), io (file reads and asset loads).
 class TaskPools {

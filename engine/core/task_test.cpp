@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "engine/core/channel.hpp"
 
 namespace {
@@ -47,6 +49,32 @@ TEST(TaskPool, PollingAndParallelFor) {
   std::vector<int> out(1000, 0);
   pool.parallel_for(out.size(), [&](std::size_t i) { out[i] = int(i) * 2; });
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], int(i) * 2);
+}
+
+// Pools left to size themselves take the cores the starting thread may run
+// on, not the machine's count: pinned to two cores, the compute pool has two
+// workers and the io pool no more than two.
+TEST(TaskPools, DefaultSizesFollowTheCoresTheThreadMayUse) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE && allowed.size() < 2; ++c)
+    if (CPU_ISSET(c, &before)) allowed.push_back(c);
+  if (allowed.size() < 2) GTEST_SKIP() << "this machine gives the test fewer than two cores";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c : allowed) CPU_SET(c, &two);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+  const int cores = eng::usable_cores();
+  eng::TaskPools pools;
+  const int compute = pools.compute().thread_count();
+  const int io = pools.io().thread_count();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(cores, 2);
+  EXPECT_EQ(compute, 2);
+  EXPECT_LE(io, 2);
+  EXPECT_EQ(eng::usable_cores(), CPU_COUNT(&before));
 }
 
 TEST(Handover, SlotTakesOnceChannelKeepsOrder) {

@@ -14,6 +14,7 @@
 #include "drelk/install/paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bake/layout.hpp"
 #include "game/light_bin/cache.hpp"
@@ -142,7 +143,7 @@ void log_grid_stats(const Keyframe& key) {
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
                                                    float hour, eng::Assets<eng::Image>& images) {
   const auto t0 = std::chrono::steady_clock::now();
-  const std::size_t hw = std::thread::hardware_concurrency();
+  const std::size_t hw = static_cast<std::size_t>(eng::usable_cores());
   const auto serial = base::env_text("TARNWICK_SERIALTOD");
   const std::size_t n = keyframe_threads(serial ? std::optional<std::string_view>(*serial) : std::nullopt, hw == 0 ? 2 : hw);
   const auto stamp = bake::map_light_stamp(source, bake::layout_read_lights(map).lights_hash);

@@ -14,6 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
 
 namespace nimbra::cloud_noise {
 
@@ -48,7 +49,7 @@ void put_texel(std::uint8_t* out, glm::vec4 v) {
 // the slices were split. False when stopped before the end.
 bool fill_base(std::vector<std::uint8_t>& data, const std::stop_token& stop) {
   constexpr std::uint32_t n = kBaseSize;
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4u, 1u, 4u);
+  const unsigned workers = std::clamp(static_cast<unsigned>(eng::usable_cores()) / 4u, 1u, 4u);
   std::atomic<std::uint32_t> next_slice{0};
   std::atomic<bool> stopped{false};
   auto work = [&] {
