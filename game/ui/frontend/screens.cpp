@@ -66,7 +66,7 @@ void draw_next_screens(const UiState& ui, const ScreenRecords& records, const Op
   }
   draw_next_combat_record(ui, entry, width, height, list);
   draw_next_match_menus(ui, entry, width, height, list, memory);
-  if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
+  if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match, dev::multiplayer_maps());
 }
 
 }  // namespace ui::next
