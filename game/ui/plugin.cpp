@@ -771,9 +771,11 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::State<state::GameState>>();
+  // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
+      .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::next::MatchSummaryRecord>()
       .writes<ui::next::ScreenMemory>();

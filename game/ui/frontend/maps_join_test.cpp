@@ -204,7 +204,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   UiState ui = fixed_font_state();
   OpenMenu e;
   e.name = "next_join";
-  e.menu = std::make_shared<const Menu>(build_next_join_menu());
+  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui));
   auto thumbnails = [](const std::vector<draw::DrawCommand>& list) {
     std::size_t n = 0;
     for (const auto& q : testing_support::entries_of<draw::HudImage>(list)) n += q.image.starts_with("loadscreen_");

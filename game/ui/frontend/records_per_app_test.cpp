@@ -23,6 +23,7 @@ namespace ui::next {
 namespace {
 
 namespace ts = testing_support;
+using drelk::zone::generic::Item;
 
 Item button(std::string name, std::string text, float y, std::string response = "") {
   Item i;
