@@ -13,6 +13,7 @@
 #include "game/settings/settings.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -512,8 +513,9 @@ assets::ImageAdder image_adder(eng::World& world) {
   auto* images = world.try_resource_mut<eng::UiImages>();
   if (!render || !images) return [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
   return [render, images](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
-    static std::uint64_t next = 0;
-    return images->add(*render, fmt::format("tarnwick_ui/{}", next++), textures::to_engine_image(image));
+    // One numbering for the program: a name unique in it is unique in each app's images.
+    static std::atomic<std::uint64_t> next{0};
+    return images->add(*render, fmt::format("tarnwick_ui/{}", next.fetch_add(1)), textures::to_engine_image(image));
   };
 }
 
