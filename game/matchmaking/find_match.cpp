@@ -113,12 +113,10 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
   namespace next = ui::next;
   mm.now = now;
   mm.browser_open = next_join_open(ui);
-  const next::FindMatchState previous = next::join_browser_snapshot();
+  const next::FindMatchState previous = ui.find_match;
   next::FindMatchState snap = previous;
 
-  std::vector<ui::MatchmakingRequest> requests;
-  if (!ui::matchmaking_queue().poisoned())
-    requests = ui::matchmaking_queue().with([](ui::MatchmakingQueue& q) { return std::exchange(q.requests, {}); });
+  const std::vector<ui::MatchmakingRequest> requests = std::exchange(ui.matchmaking.requests, {});
   using K = ui::MatchmakingRequest::Kind;
   for (const ui::MatchmakingRequest& r : requests) {
     const bool idle = online_session_idle(online);
@@ -180,10 +178,8 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
   snap.status = mm.status;
   snap.relays = relay_lines(mm.relays);
 
-  if (!next::find_match_state().poisoned())
-    next::find_match_state().with([&](std::optional<next::FindMatchState>& s) { s = snap; });
-  if (!ui::matchmaking_queue().poisoned())
-    ui::matchmaking_queue().with([&](ui::MatchmakingQueue& q) { q.searching = phase == 1; });
+  ui.find_match = snap;
+  ui.matchmaking.searching = phase == 1;
 
   const std::size_t rows = std::min<std::size_t>(snap.lobbies.size(), 12);
   if (!ui.open.empty() && ui.open.back().menu && ui.open.back().menu->window.name == "next_join" &&

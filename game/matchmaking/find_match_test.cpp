@@ -32,21 +32,15 @@ struct Rig {
   float now = 100;
 
   Rig() {
-    ui::matchmaking_queue().with([](ui::MatchmakingQueue& q) { q = {}; });
-    next::find_match_state().with([](std::optional<next::FindMatchState>& s) { s.reset(); });
     mm.hooks.spawn_thread = [](auto, auto) { return false; };
     mm.hooks.begin_match = [this](online::OnlineState&, online::RelayEndpoint, online::SessionStart s) {
       started.push_back(s);
     };
     mm.relays.push_back(RelayStatus{online::RelayEndpoint{}, std::nullopt, 20});
   }
-  ~Rig() {
-    ui::matchmaking_queue().with([](ui::MatchmakingQueue& q) { q = {}; });
-    next::find_match_state().with([](std::optional<next::FindMatchState>& s) { s.reset(); });
-  }
   // Posts the script words as the screen's buttons do, then runs one frame.
   void press(std::vector<std::string> words, bool mock = false) {
-    ui::matchmaking_ui_command(words);
+    ui::matchmaking_ui_command(ui, words);
     frame(mock);
   }
   void frame(bool mock = false) { join_browser_update(ui, mm, online, now, rows_built, mock); }
@@ -56,12 +50,12 @@ TEST(FindMatch, FindTwiceSearchesThenCancels) {
   Rig rig;
   rig.press({"mmFind"});
   EXPECT_EQ(find_match_phase(rig.mm), 1);
-  next::FindMatchState s = next::join_browser_snapshot();
+  next::FindMatchState s = rig.ui.find_match;
   EXPECT_TRUE(s.searching);
   EXPECT_EQ(s.status, "Searching for a match...");
   rig.press({"mmFind"});  // posted as cancel while the search runs
   EXPECT_EQ(find_match_phase(rig.mm), 0);
-  s = next::join_browser_snapshot();
+  s = rig.ui.find_match;
   EXPECT_FALSE(s.searching);
   EXPECT_EQ(s.status, "");
 
@@ -90,15 +84,15 @@ TEST(FindMatch, FilterCyclesComeRoundAgain) {
   }
   rig.press({"mmFull"});
   EXPECT_TRUE(rig.mm.hide_full);
-  EXPECT_TRUE(next::join_browser_snapshot().hide_full);
+  EXPECT_TRUE(rig.ui.find_match.hide_full);
   rig.press({"mmFull"});
   EXPECT_FALSE(rig.mm.hide_full);
   // Several commands of one frame are handled in order.
-  ui::matchmaking_ui_command(std::vector<std::string>{"mmMode"});
-  ui::matchmaking_ui_command(std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
   rig.frame();
   EXPECT_EQ(rig.mm.mode_filter, std::optional<std::string>("dm"));
-  EXPECT_EQ(next::join_browser_snapshot().mode_filter, 2);
+  EXPECT_EQ(rig.ui.find_match.mode_filter, 2);
 }
 
 TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
@@ -125,8 +119,8 @@ TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
     if (!c.joins) continue;
     EXPECT_EQ(std::get<online::start::JoinListed>(rig.started[0]).room, 41u);
     EXPECT_EQ(find_match_phase(rig.mm), 2);
-    EXPECT_EQ(next::join_browser_snapshot().status, "Joining...");
-    EXPECT_TRUE(next::join_browser_snapshot().searching);
+    EXPECT_EQ(rig.ui.find_match.status, "Joining...");
+    EXPECT_TRUE(rig.ui.find_match.searching);
   }
 }
 
@@ -142,7 +136,7 @@ TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   };
   EXPECT_EQ(rows(), 0u);
   rig.frame(true);
-  const next::FindMatchState s = next::join_browser_snapshot();
+  const next::FindMatchState s = rig.ui.find_match;
   ASSERT_EQ(s.lobbies.size(), 5u);
   EXPECT_TRUE(s.mock);
   EXPECT_EQ(rows(), 5u);
@@ -159,7 +153,7 @@ TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   // A real lobby replaces the made-up ones at once.
   rig.mm.lobbies = {found(7, 2, 8)};
   rig.frame(true);
-  EXPECT_FALSE(next::join_browser_snapshot().mock);
+  EXPECT_FALSE(rig.ui.find_match.mock);
   EXPECT_EQ(rows(), 1u);
 }
 
@@ -168,8 +162,8 @@ TEST(FindMatch, PingWindowWidensWithTheSearch) {
   rig.press({"mmFind"});
   rig.now += 12.5f;
   rig.frame();
-  EXPECT_FLOAT_EQ(next::join_browser_snapshot().search_seconds, 12.5f);
-  EXPECT_EQ(next::join_browser_snapshot().ping_limit, 115);
+  EXPECT_FLOAT_EQ(rig.ui.find_match.search_seconds, 12.5f);
+  EXPECT_EQ(rig.ui.find_match.ping_limit, 115);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "game/loadout/variants.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
@@ -250,7 +252,9 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   s.open.push_back(e);
   auto order = [&] {
     std::vector<draw::DrawCommand> out;
-    draw::menu_draw_pass(s, draw::screen_placement(640, 480), out);
+    next::ScreenMemory memory;
+    const next::MatchSummaryRecord summary;
+    draw::menu_draw_pass(s, {memory, summary}, draw::screen_placement(640, 480), out);
     std::string kinds;
     for (const auto& c : out) kinds += std::holds_alternative<draw::Preview>(c) ? 'P' : '.';
     return kinds;

@@ -251,7 +251,7 @@ void menu_open(UiState& state, std::string_view name) {
   // While an optional game is installed, the base game's create-a-class
   // popups pass through the game chooser and the optional games' camo lists.
   if (lower.find("_popup_cac_") != std::string::npos && cac_popups::cac_contents().any() &&
-      !cac_popups::cac_pass_through_take(lower))
+      !cac_popups::cac_pass_through_take(state, lower))
     if (auto key = cac_popups::cac_popup_request_key(state, lower)) return menu_open(state, *key);
 
   if (auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
@@ -274,7 +274,7 @@ void menu_open(UiState& state, std::string_view name) {
   // The front end's colour picker and Find Match are built, not loaded.
   if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join"      ? next::build_next_join_menu()
+    auto built = std::make_shared<const Menu>(lower == "next_join"      ? next::build_next_join_menu(state)
                                               : lower == "next_summary" ? next::build_next_summary_menu()
                                               : lower == "next_modes"   ? next::build_next_modes_menu(state)
                                               : lower == "next_streaks" ? next::build_next_streaks_menu()
@@ -599,7 +599,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     cac_popups::tosvik_script_command(state, tokens);
   } else if (cac_popups::cac_laser_command(state, tokens)) {
   } else if (word.starts_with("mm")) {
-    matchmaking_ui_command(tokens);
+    matchmaking_ui_command(state, tokens);
   } else if (!streak_toggle_command(state, tokens)) {
     unhandled("uiScript ", tokens);
   }

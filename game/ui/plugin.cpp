@@ -13,6 +13,7 @@
 #include "game/settings/settings.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -63,6 +64,7 @@
 #include "game/bindings/keys.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/loading.hpp"
 #include "game/ui/frontend/menu_dump.hpp"
@@ -349,7 +351,8 @@ void loading_screen(eng::World& world) {
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto commands = menu_style_setting(world.resource<UiState>())
                       ? next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
-                                                       placement.width, placement.height)
+                                                       placement.width, placement.height,
+                                                       world.resource_mut<next::LoadingCardState>())
                       : draw::loading_screen_draw(world.resource<UiState>(), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
@@ -420,7 +423,8 @@ void ui_draw_system(eng::World& world) {
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
     auto card = next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
-                                               placement.width, placement.height);
+                                               placement.width, placement.height,
+                                               world.resource_mut<next::LoadingCardState>());
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
     draw::ImageSource images{*content, caches.cache, add};
@@ -434,10 +438,13 @@ void ui_draw_system(eng::World& world) {
   auto& caches = world.resource_mut<UiImageCaches>();
   draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
   auto& list = world.resource_mut<draw::DrawList>();
-  if (!world.resource<UiState>().open.empty()) draw::menu_draw_dispatch(world.resource<UiState>(), images, view, list);
+  const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
+                                    world.resource<next::MatchSummaryRecord>()};
+  if (!world.resource<UiState>().open.empty())
+    draw::menu_draw_dispatch(world.resource<UiState>(), records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
-  auto commands = split_menus::split_draw_commands(world.resource_mut<UiState>(), view, players,
+  auto commands = split_menus::split_draw_commands(world.resource_mut<UiState>(), records, view, players,
                                                    world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
 }
@@ -506,8 +513,9 @@ assets::ImageAdder image_adder(eng::World& world) {
   auto* images = world.try_resource_mut<eng::UiImages>();
   if (!render || !images) return [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
   return [render, images](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
-    static std::uint64_t next = 0;
-    return images->add(*render, fmt::format("tarnwick_ui/{}", next++), textures::to_engine_image(image));
+    // One numbering for the program: a name unique in it is unique in each app's images.
+    static std::atomic<std::uint64_t> next{0};
+    return images->add(*render, fmt::format("tarnwick_ui/{}", next.fetch_add(1)), textures::to_engine_image(image));
   };
 }
 
@@ -580,7 +588,9 @@ void frontend_menu_draw(eng::World& world) {
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();
   draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
-  draw::menu_draw_dispatch(state, images, view, world.resource_mut<draw::DrawList>());
+  const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
+                                    world.resource<next::MatchSummaryRecord>()};
+  draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());
 }
 
 namespace draw {
@@ -728,6 +738,9 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<PreviewSlots>();
   app.init_resource<WeaponPreviewContent>();
   app.init_resource<state::UiFocus>();
+  app.init_resource<next::ScreenMemory>();
+  app.init_resource<next::MatchSummaryRecord>();
+  app.init_resource<next::LoadingCardState>();
   app.add_message<state::CloseMenus>();
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
@@ -760,11 +773,14 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::State<state::GameState>>();
+  // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
+      .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>, ui::next::MatchSummaryRecord>()
+      .writes<ui::next::ScreenMemory>();
   // The generic screen sees whether the campaign held it back the frame before.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
@@ -772,7 +788,8 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::Loading))
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .writes<ui::next::LoadingCardState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
       .in_set(state::Phase::Present)
       .run_if(not_in_game)
@@ -862,8 +879,9 @@ void UiPlugin::build(eng::App& app) {
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<campaign::Campaign, eng::State<state::GameState>, eng::Window, netplay::NetStart, state::MatchConfig,
-             ui::SettleCard, ui::UiState>()
-      .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList>();
+             ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
+      .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
+              ui::next::ScreenMemory>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame))

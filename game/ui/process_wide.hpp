@@ -1,4 +1,45 @@
 #pragma once
-// The UI layer's process-wide flags: none. The chat's open line is
-// ui::chat::ChatInput (its pending echoes ui::chat::ChatEchoes) and the HUD's
-// name tags are ui::hud::NameTagStore, resources the systems declare.
+// The UI layer's process-wide state, with the reason each stays outside the
+// world. Everything else the menus and the HUD keep from frame to frame is
+// per app: the chat's open line is ui::chat::ChatInput (its pending echoes
+// ui::chat::ChatEchoes), the HUD's name tags ui::hud::NameTagStore, what the
+// front end's painters remember (the class menus' panel per local player,
+// the campaign's row, the home tile, the create-a-class slot and row)
+// ui::next::ScreenMemory, the match summary ui::next::MatchSummaryRecord and
+// the loading card ui::next::LoadingCardState, resources the systems
+// declare; the Find Match listings and requests, the pickers' side panels
+// and the game chooser's pass-through name live in ui::UiState.
+//
+// Immutable caches (built from constant inputs, then only read):
+// - assets/builtin.cpp: the encoded built-in pictures, drawn by code on
+//   first use of a name; the same name always gives the same picture.
+// - Settings read once from the environment (TARNWICK_UINEXT and the like),
+//   as function-local constants.
+//
+// Caches of the machine's disk, which every app of the process shares:
+// - profiles/profiles.cpp: the listing of the profile folders, kept two
+//   seconds and dropped by every write to a profile.
+// - settings_menu/game_folders.cpp: whether each game's install is found,
+//   checked again after a second.
+//
+// Thread hand-offs:
+// - settings_menu/game_folders.cpp: the folder chooser runs on a thread of
+//   its own; the game it is open for and its answer are handed back to the
+//   settings page under their locks.
+//
+// Shared by definition:
+// - plugin.cpp: the numbering of the UI's image names (atomic); a name
+//   unique in the program is unique in each app's images.
+// - draw/draw_list.cpp: the developer log of drawn texts (TARNWICK_UIDUMP):
+//   which texts the log printed already in its scope; no system reads it.
+// - cac_popups/contents.cpp: the create-a-class contents that tests put in
+//   place of the installed games'; the game never writes it.
+//
+// Live state still process-wide:
+// - frontend/font.cpp: the front end's font atlases (the sizes ready and
+//   asked for) and the pixels of atlases built but not yet uploaded. Every
+//   text a painter measures asks for its size, so the state follows the
+//   painters' text calls, which take no resource; the atlas indices point
+//   into the content of the app that built them.
+// - menu.cpp and lobby_public/lobby_public.cpp: the random sources of the
+//   menus' random table pick and the public lobby's next map.

@@ -125,11 +125,12 @@ bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uin
          locals->devices[slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
 }
 
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const draw::WindowView& window, std::uint32_t players,
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const next::ScreenRecords& records,
+                                                   const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
   for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
-    auto commands = draw::split_slot_commands(state, window, players, i, !slot_holds_keyboard_mouse(locals, i));
+    auto commands = draw::split_slot_commands(state, records, window, players, i, !slot_holds_keyboard_mouse(locals, i));
     out.insert(out.end(), std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
   }
   return out;

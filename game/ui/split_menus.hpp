@@ -53,7 +53,8 @@ bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uin
 
 // Every slot's own menus, each in its part of the window, the cursor drawn
 // only in the part of the slot that holds the keyboard and mouse.
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const draw::WindowView& window, std::uint32_t players,
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const next::ScreenRecords& records,
+                                                   const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals);
 
 // Runs split_menu_step on the local players' input each frame of a match.

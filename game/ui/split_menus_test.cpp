@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/stats.hpp"
@@ -68,6 +70,9 @@ Item button(std::string name, float y) {
 struct Fixture {
   UiState state;
   draw::WindowView window;
+  next::ScreenMemory memory;
+  const next::MatchSummaryRecord summary;
+  const next::ScreenRecords records{memory, summary};
   Fixture() {
     auto content = std::make_shared<UiContent>();
     auto cls = std::make_shared<Menu>();
@@ -209,7 +214,7 @@ TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
   const auto cursors = [&](std::pair<float, float> at) {
     f.window.cursor = at;
     std::vector<std::pair<float, float>> out;
-    for (const draw::DrawCommand& c : split_draw_commands(f.state, f.window, 2, &locals))
+    for (const draw::DrawCommand& c : split_draw_commands(f.state, f.records, f.window, 2, &locals))
       if (const auto* im = std::get_if<draw::Image>(&c); im && im->image.find("cursor") != std::string::npos)
         out.emplace_back(im->x, im->y);
     return out;

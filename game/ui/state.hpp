@@ -18,6 +18,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/find_match_view.hpp"
 #include "game/ui/stats.hpp"
 
 namespace drelk {
@@ -211,6 +212,14 @@ struct BrowserRequest {
   std::string address;   // favourites
 };
 
+// The side panel of a built picker menu: its title, the source popup's texts
+// at menu x 200 or more and the pictures there that name no weapon row.
+struct PickerPanel {
+  std::string title;
+  std::vector<drelk::zone::generic::Item> side_texts;
+  std::vector<drelk::zone::generic::Item> side_values;
+};
+
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
   StatsStore stats;
@@ -263,6 +272,15 @@ struct UiState {
   std::optional<std::int64_t> browser_selected;
   std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> browser_last_click;
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
+  // Find Match: the listings and search state the matchmaking wrote last,
+  // and the requests the screen's commands queue for it.
+  next::FindMatchState find_match;
+  MatchmakingQueue matchmaking;
+  // The built pickers' side panels by picker menu name; a later picker of the
+  // same name replaces the panel.
+  std::unordered_map<std::string, PickerPanel> picker_panels;
+  // The base-game create-a-class popup the game chooser opens once as it is.
+  std::optional<std::string> cac_pass_through;
   bool teams_set_up = false, chose_axis = false;
   Figures figures;
   LobbyState lobby;

@@ -72,17 +72,12 @@ bool streak_toggle_command(UiState& state, std::span<const std::string> t) {
   return true;
 }
 
-base::Guarded<MatchmakingQueue>& matchmaking_queue() {
-  static base::Guarded<MatchmakingQueue> queue;
-  return queue;
-}
-
-void matchmaking_ui_command(std::span<const std::string> t) {
+void matchmaking_ui_command(UiState& state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   using K = MatchmakingRequest::Kind;
   MatchmakingRequest r;
   if (word == "mmfind") {
-    r.kind = matchmaking_queue().with([](MatchmakingQueue& q) { return q.searching; }) ? K::Cancel : K::Find;
+    r.kind = state.matchmaking.searching ? K::Cancel : K::Find;
   } else if (word == "mmcancel") {
     r.kind = K::Cancel;
   } else if (word == "mmjoin") {
@@ -102,8 +97,7 @@ void matchmaking_ui_command(std::span<const std::string> t) {
   } else {
     return;
   }
-  if (matchmaking_queue().poisoned()) return;
-  matchmaking_queue().with([&](MatchmakingQueue& q) { q.requests.push_back(r); });
+  state.matchmaking.requests.push_back(r);
 }
 
 }  // namespace ui

@@ -63,19 +63,18 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
 }
 
 TEST(Matchmaking, RequestsAreQueuedInOrder) {
-  matchmaking_queue().with([](MatchmakingQueue& q) { q = {}; });
+  UiState state;
   using K = MatchmakingRequest::Kind;
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})
-    matchmaking_ui_command(t);
-  matchmaking_queue().with([](MatchmakingQueue& q) { q.searching = true; });
-  matchmaking_ui_command(std::vector<std::string>{"mmfind"});
-  const auto requests = matchmaking_queue().with([](MatchmakingQueue& q) { return q.requests; });
+    matchmaking_ui_command(state, t);
+  state.matchmaking.searching = true;
+  matchmaking_ui_command(state, std::vector<std::string>{"mmfind"});
+  const auto& requests = state.matchmaking.requests;
   const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(requests, (std::vector<MatchmakingRequest>{
                           {K::Find, none}, {K::Find, none}, {K::Join, 3}, {K::Join, none}, {K::Join, none},
                           {K::Ping, none}, {K::Cancel, none}}));
-  matchmaking_queue().with([](MatchmakingQueue& q) { q = {}; });
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/frontend/loading.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -47,6 +50,9 @@ struct UiRenderApp {
     world().init_resource<draw::DrawList>();
     world().init_resource<draw::SpritePool>();
     world().init_resource<draw::NodePool>();
+    world().init_resource<next::ScreenMemory>();
+    world().init_resource<next::MatchSummaryRecord>();
+    world().init_resource<next::LoadingCardState>();
   }
   ~UiRenderApp() { EXPECT_EQ(world().resource<const eng::RenderStats>().validation_errors, 0u); }
 

@@ -126,7 +126,7 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
   const bool secondary = tail == "secondary";
   if (short_key == "harnak") {
     const std::string name = base::to_ascii_lower(p + "_popup_cac_" + tail);
-    cac_pass_through_set(name);
+    cac_pass_through_set(state, name);
     menu_open(state, name);
   } else if (short_key == "ostvald") {
     if (secondary) {

@@ -12,8 +12,6 @@
 namespace ui::cac_popups {
 namespace {
 
-std::mutex pass_through_lock;
-std::optional<std::string> pass_through;
 
 std::string key_format(std::string_view game, std::string_view kind, std::string_view prefix, std::int32_t stat,
                        std::string_view tail) {
@@ -84,27 +82,17 @@ std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view ga
   return ItemKey{std::string(fields[0]), std::string(fields[1]), *stat, std::string(fields[3])};
 }
 
-void cac_pass_through_set(std::string_view lower) {
-  std::lock_guard lock(pass_through_lock);
-  pass_through = std::string(lower);
-}
+void cac_pass_through_set(UiState& state, std::string_view lower) { state.cac_pass_through = std::string(lower); }
 
-bool cac_pass_through_take(std::string_view lower) {
-  std::lock_guard lock(pass_through_lock);
-  if (pass_through != lower) return false;
-  pass_through.reset();
+bool cac_pass_through_take(UiState& state, std::string_view lower) {
+  if (state.cac_pass_through != lower) return false;
+  state.cac_pass_through.reset();
   return true;
 }
 
-bool cac_pass_through_pending() {
-  std::lock_guard lock(pass_through_lock);
-  return pass_through.has_value();
-}
+bool cac_pass_through_pending(const UiState& state) { return state.cac_pass_through.has_value(); }
 
-void cac_pass_through_clear() {
-  std::lock_guard lock(pass_through_lock);
-  pass_through.reset();
-}
+void cac_pass_through_clear(UiState& state) { state.cac_pass_through.reset(); }
 
 std::optional<std::string> cac_popup_request_key(const UiState& state, std::string_view lower) {
   constexpr std::string_view kMark = "_popup_cac_";

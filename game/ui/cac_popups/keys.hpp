@@ -45,13 +45,13 @@ struct ItemKey {
 std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view game);
 
 // The one-shot pass-through name: the base-game popup that the game
-// chooser's base-game row opens once as it is. One menu runtime owns the
-// open menus of all local players, so the name is kept once per program.
-void cac_pass_through_set(std::string_view lower);
+// chooser's base-game row opens once as it is. One menu state owns the open
+// menus of all local players, so the name is kept once in it.
+void cac_pass_through_set(UiState& state, std::string_view lower);
 // Whether `lower` is that name; a match forgets it.
-bool cac_pass_through_take(std::string_view lower);
-bool cac_pass_through_pending();
-void cac_pass_through_clear();
+bool cac_pass_through_take(UiState& state, std::string_view lower);
+bool cac_pass_through_pending(const UiState& state);
+void cac_pass_through_clear(UiState& state);
 
 // The key that opens in place of a requested (lower-cased) base-game popup
 // name, or none when the name opens unchanged. The class comes from the

@@ -104,12 +104,8 @@ struct Fixture {
     state.settings["ui_menustyle"] = "classic";
     state.stats.changed = false;
     cac_contents_override(contents ? std::make_shared<const CacContents>(std::move(*contents)) : nullptr);
-    cac_pass_through_clear();
   }
-  ~Fixture() {
-    cac_contents_override(nullptr);
-    cac_pass_through_clear();
-  }
+  ~Fixture() { cac_contents_override(nullptr); }
   Names stack() const {
     Names out;
     for (const auto& e : state.open) out.push_back(e.name);
@@ -160,7 +156,7 @@ TEST(CacPopupRequests, BaseGamePopupsPassThroughTheGameChooser) {
   // The base game's row opens its own popup once, unchanged; the next request passes through the chooser again.
   f.choose(0);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault", "assault_popup_cac_primary"}));
-  EXPECT_FALSE(cac_pass_through_pending());
+  EXPECT_FALSE(cac_pass_through_pending(f.state));
   menu_close(f.state, "assault_popup_cac_primary");
   menu_open(f.state, "assault_popup_cac_primary2");
   EXPECT_EQ(f.top().name, "peskar|game|assault|203|primary2");

@@ -76,7 +76,8 @@ void challenge_completion(eng::World& world) {
     }
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
     progression::grant_award_xp(ui.stats, hud, c.xp, now);
-    next::summary_add_challenge(c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
+    if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
+      next::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
   }
   apply_unlocks(ui.stats, *ui.content);
   (void)stats_save_if_dirty(ui.stats);
@@ -185,7 +186,7 @@ void challenges_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<hq::HubActive>()
       .reads<eng::State<state::GameState>, ui::UiState>()
-      .writes<ui::challenges::Counts>();
+      .writes<ui::challenges::Counts, ui::next::MatchSummaryRecord>();
 }
 
 }  // namespace ui::challenges

@@ -229,7 +229,8 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
   commands.clear();
 }
 
-void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& commands) {
+void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, const ScreenPlacement& placement,
+                    std::vector<DrawCommand>& commands) {
   std::size_t first = 0;
   for (std::size_t i = state.open.size(); i-- > 0;)
     if (state.open[i].menu && state.open[i].menu->full_screen) {
@@ -256,7 +257,7 @@ void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std:
     }
     if (menu_draw_open_menu(state, entry, placement, commands, hooks_at))
       menu_draw_panels(state, entry, placement, commands);
-    next::draw_next_screens(state, entry, placement.width, placement.height, commands);
+    next::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
   }
 }
 
@@ -283,10 +284,11 @@ ScreenPlacement window_placement(const WindowView& window) {
   return screen_placement(window.physical_width / k, window.physical_height / k);
 }
 
-void menu_draw_dispatch(const UiState& state, const ImageSource& images, const WindowView& window, DrawList& list) {
+void menu_draw_dispatch(const UiState& state, const next::ScreenRecords& records, const ImageSource& images,
+                        const WindowView& window, DrawList& list) {
   const ScreenPlacement placement = window_placement(window);
   std::vector<DrawCommand> commands;
-  menu_draw_pass(state, placement, commands);
+  menu_draw_pass(state, records, placement, commands);
   if (window.cursor && !state.cursor_hidden) {
     const auto [px, py] = *window.cursor;
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {

@@ -16,6 +16,10 @@
 #include "game/ui/previews.hpp"
 #include "game/ui/state.hpp"
 
+namespace ui::next {
+struct ScreenRecords;
+}
+
 namespace ui::draw {
 
 using drelk::zone::generic::Font;
@@ -74,7 +78,8 @@ void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage
 Colour colour_code(char digit, float alpha);
 
 // The open-menu stack from its topmost full-screen entry (or the bottom) up.
-void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& commands);
+void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, const ScreenPlacement& placement,
+                    std::vector<DrawCommand>& commands);
 
 // The new-style cursor (arrow, or the hand over a focused top menu) at a
 // point in logical pixels; false and nothing added in the classic style.
@@ -89,7 +94,8 @@ struct WindowView {
 ScreenPlacement window_placement(const WindowView& window);
 
 // The stack and the cursor for the whole window, resolved into `list`.
-void menu_draw_dispatch(const UiState& state, const ImageSource& images, const WindowView& window, DrawList& list);
+void menu_draw_dispatch(const UiState& state, const next::ScreenRecords& records, const ImageSource& images,
+                        const WindowView& window, DrawList& list);
 
 // The classic loading screen: black, then "loadscreen_<map>" over the window.
 std::vector<DrawCommand> loading_screen_draw(const UiState& state, std::string_view map_name, const WindowView& window);

@@ -40,8 +40,9 @@ void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std
   ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 
-std::vector<DrawCommand> split_slot_commands(UiState& state, const WindowView& window, std::uint32_t players,
-                                             std::uint32_t slot, bool pad_assigned) {
+std::vector<DrawCommand> split_slot_commands(UiState& state, const next::ScreenRecords& records,
+                                             const WindowView& window, std::uint32_t players, std::uint32_t slot,
+                                             bool pad_assigned) {
   std::vector<DrawCommand> out;
   const auto frac = split_viewport(players, slot);
   if (!frac || slot >= state.local_player_uis.size() || state.local_player_uis[slot].open.empty()) return out;
@@ -55,7 +56,7 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const WindowView& w
   const std::uint32_t active = state.active_slot;
   ensure_local_player_ui(state, slot);
   state.active_slot = slot;
-  menu_draw_pass(state, placement, out);
+  menu_draw_pass(state, records, placement, out);
   state.active_slot = active;
   ensure_local_player_ui(state, slot);
   if (!pad_assigned && window.cursor) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -32,6 +34,9 @@ TEST(SplitScreen, SlotViewportsByPlayerCount) {
 struct SplitFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
   UiState state;
+  next::ScreenMemory memory;
+  const next::MatchSummaryRecord summary;
+  const next::ScreenRecords records{memory, summary};
   SplitFixture() {
     for (const char* name : {"whole", "slot"}) {
       auto menu = std::make_shared<Menu>();
@@ -57,7 +62,7 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   window.physical_width = 1280;
   window.physical_height = 960;
   window.cursor = std::pair{100.0f, 700.0f};  // in the lower-left quarter
-  auto out = split_slot_commands(f.state, window, 4, 2, false);
+  auto out = split_slot_commands(f.state, f.records, window, 4, 2, false);
   ASSERT_FALSE(out.empty());
   // The slot's menu background covers the lower-left quarter.
   const auto& back = std::get<Fill>(out[0]);
@@ -85,12 +90,12 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   // A pad drives the slot: no mouse cursor. The pointer in another quarter: none either.
   for (bool pad : {true, false}) {
     if (!pad) window.cursor = std::pair{1000.0f, 100.0f};
-    for (const DrawCommand& c : split_slot_commands(f.state, window, 4, 2, pad))
+    for (const DrawCommand& c : split_slot_commands(f.state, f.records, window, 4, 2, pad))
       if (const auto* im = std::get_if<Image>(&c)) EXPECT_NE(im->image, "next:cursors/arrow");
   }
   // Slots without a stack of their own, or past the players, draw nothing.
-  EXPECT_TRUE(split_slot_commands(f.state, window, 4, 1, false).empty());
-  EXPECT_TRUE(split_slot_commands(f.state, window, 2, 2, false).empty());
+  EXPECT_TRUE(split_slot_commands(f.state, f.records, window, 4, 1, false).empty());
+  EXPECT_TRUE(split_slot_commands(f.state, f.records, window, 2, 2, false).empty());
 }
 
 }  // namespace

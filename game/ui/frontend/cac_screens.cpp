@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <mutex>
 
 #include "game/laser/ray.hpp"
 #include "game/ui/items.hpp"
@@ -30,16 +29,6 @@ constexpr std::array<std::string_view, 5> kStreakNames = {"UAV", "Care Package",
                                                           "Helicopter"};
 constexpr std::array<std::string_view, 5> kStreakImages = {"ks:uav", "ks:care_package", "ks:airstrike", "ks:sentry_gun",
                                                            "ks:helicopter"};
-
-struct Shared {
-  std::mutex lock;
-  std::uint32_t slot = 0;
-  std::string row;
-};
-Shared& shared() {
-  static Shared s;
-  return s;
-}
 
 std::optional<std::uint32_t> parse_number(std::string_view digits) {
   if (digits.starts_with('+')) digits.remove_prefix(1);
@@ -94,23 +83,6 @@ bool variant_equipped(std::int32_t slot_stat) {
 
 }  // namespace
 
-std::uint32_t current_class_slot() {
-  std::lock_guard lock(shared().lock);
-  return shared().slot;
-}
-void set_current_class_slot(std::uint32_t slot) {
-  std::lock_guard lock(shared().lock);
-  shared().slot = slot;
-}
-std::string last_focused_cac_row() {
-  std::lock_guard lock(shared().lock);
-  return shared().row;
-}
-void set_last_focused_cac_row(std::string row) {
-  std::lock_guard lock(shared().lock);
-  shared().row = std::move(row);
-}
-
 std::optional<std::uint32_t> cac_slot_number(std::string_view item_name) {
   if (!item_name.starts_with("cac_slot_")) return std::nullopt;
   return parse_number(item_name.substr(9));
@@ -157,7 +129,8 @@ std::string stats_table_description(const UiState& ui, std::string_view referenc
 }
 
 void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
-                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext) {
+                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
+                          ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_select") return;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
@@ -170,8 +143,8 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
   if (const auto index = next_focused_index(ui, entry); index && *index < items.size())
     chosen = cac_slot_number(items[*index].window.name);
   if (!chosen) chosen = cac_forced_slot(uinext);
-  if (chosen) set_current_class_slot(*chosen);
-  const std::uint32_t slot = std::min<std::uint32_t>(current_class_slot(), 4);
+  if (chosen) memory.class_slot = *chosen;
+  const std::uint32_t slot = std::min<std::uint32_t>(memory.class_slot, 4);
 
   c.dx = (1 - fade) * -24;
   next_draw_section_header(c, 96, 192, 560, "Custom classes", 2u);
@@ -234,11 +207,11 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
 }
 
 void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list) {
+                        std::vector<DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_edit") return;
   const std::optional<std::uint32_t> k = cac_menu_class_slot(entry.name);
   if (!k) return;
-  set_current_class_slot(*k);
+  memory.class_slot = *k;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
   const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.cac_edit);
@@ -318,8 +291,8 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
                              {0.5615f, 0.3115f, 0.6846f, 0.4795f}, kDim);
   }
 
-  if (focused && focused->starts_with("cac_") && *focused != "cac_back") set_last_focused_cac_row(*focused);
-  const std::string last = last_focused_cac_row();
+  if (focused && focused->starts_with("cac_") && *focused != "cac_back") memory.class_row = *focused;
+  const std::string last = memory.class_row;
 
   c.dx = (1 - fade) * 20;
   const bool primary_detail =

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
 
 namespace ui::next {
-
-// The class slot both pages show, kept for the run (0 at start).
-std::uint32_t current_class_slot();
-void set_current_class_slot(std::uint32_t slot);
-// The class editor's row focused last (an item name; empty at start), kept for the run.
-std::string last_focused_cac_row();
-void set_last_focused_cac_row(std::string row);
 
 // The number after "cac_slot_" (a leading plus allowed).
 std::optional<std::uint32_t> cac_slot_number(std::string_view item_name);
@@ -34,9 +28,12 @@ bool cac_row_indented(std::string_view item);
 // The statistics table's description of an item reference ("@" and column 7, localized), empty when none.
 std::string stats_table_description(const UiState& ui, std::string_view reference);
 
+// Both pages keep the class slot they show (0 at start) in `memory`; the
+// editor also keeps its row focused last (an item name; empty at start).
 void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
-                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext);
+                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
+                          ScreenMemory& memory);
 void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list);
+                        std::vector<DrawCommand>& list, ScreenMemory& memory);
 
 }  // namespace ui::next

@@ -65,14 +65,15 @@ Item hit(std::string name, std::string text) {
   return i;
 }
 
-std::vector<draw::DrawCommand> paint_edit(const UiState& ui, const OpenMenu& entry) {
+std::vector<draw::DrawCommand> paint_edit(const UiState& ui, const OpenMenu& entry, ScreenMemory& memory) {
   std::vector<draw::DrawCommand> list;
-  draw_next_cac_edit(ui, entry, 1920, 1080, list);
+  draw_next_cac_edit(ui, entry, 1920, 1080, list, memory);
   return list;
 }
 
 TEST(CacScreens, ClassEditorPage) {
   UiState ui = ts::fixed_font_state();
+  ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_edit";
   for (const CacEditorRow& row : CAC_EDITOR_ROWS) m.items.push_back(hit(std::string(row.item), std::string(row.label)));
@@ -80,15 +81,14 @@ TEST(CacScreens, ClassEditorPage) {
   m.items[8].window.dynamic_flags = 0;  // Perk 2 hidden: not available
 
   // A menu of another name, or an entry that is not a class menu, draws nothing.
-  EXPECT_TRUE(paint_edit(ui, ts::entry_of(m, "menu_cac_rifleman")).empty());
+  EXPECT_TRUE(paint_edit(ui, ts::entry_of(m, "menu_cac_rifleman"), memory).empty());
   Menu other = m;
   other.window.name = "next_cac_select";
-  EXPECT_TRUE(paint_edit(ui, ts::entry_of(other, "menu_cac_sniper")).empty());
+  EXPECT_TRUE(paint_edit(ui, ts::entry_of(other, "menu_cac_sniper"), memory).empty());
 
   ui.open.push_back(ts::entry_of(m, "menu_cac_demolitions"));
-  set_last_focused_cac_row("");
-  auto list = paint_edit(ui, ui.open.back());
-  EXPECT_EQ(current_class_slot(), 3u);
+  auto list = paint_edit(ui, ui.open.back(), memory);
+  EXPECT_EQ(memory.class_slot, 3u);
   std::string letters = ts::joined_letters(list);
   for (const char* text : {"CUSTOMSLOT4", "WEAPONS", "PERKS", "KILLSTREAKS", "IRLaser", "ResettoDefault", "Change"})
     EXPECT_TRUE(ts::drew_letters(letters, text)) << text;
@@ -96,11 +96,11 @@ TEST(CacScreens, ClassEditorPage) {
   // Focus on Perk 2, then on Back: the detail keeps showing Perk 2, with its note.
   ui.focus_menu = "menu_cac_demolitions";
   ui.focus_item = 8;
-  paint_edit(ui, ui.open.back());
-  EXPECT_EQ(last_focused_cac_row(), "cac_perk2");
+  paint_edit(ui, ui.open.back(), memory);
+  EXPECT_EQ(memory.class_row, "cac_perk2");
   ui.focus_item = CAC_EDITOR_ROWS.size();
-  letters = ts::joined_letters(paint_edit(ui, ui.open.back()));
-  EXPECT_EQ(last_focused_cac_row(), "cac_perk2");
+  letters = ts::joined_letters(paint_edit(ui, ui.open.back(), memory));
+  EXPECT_EQ(memory.class_row, "cac_perk2");
   EXPECT_TRUE(ts::drew_letters(letters, "PERK2"));
   EXPECT_TRUE(ts::drew_letters(letters, "Set by the primary weapon's attachment."));
 
@@ -108,7 +108,7 @@ TEST(CacScreens, ClassEditorPage) {
   Menu popup;
   popup.window.name = "popup";
   ui.open.push_back(ts::entry_of(popup, "popup"));
-  list = paint_edit(ui, ui.open.front());
+  list = paint_edit(ui, ui.open.front(), memory);
   letters = ts::joined_letters(list);
   EXPECT_FALSE(ts::drew_letters(letters, "Change"));
   EXPECT_TRUE(ts::drew_letters(letters, "Back"));
@@ -116,11 +116,11 @@ TEST(CacScreens, ClassEditorPage) {
   for (const auto& q : ts::quads_of(list, "next:solid"))
     if (std::abs(q.colour[3] - 0.45f) < 1e-4f) dimmed = true;
   EXPECT_TRUE(dimmed);
-  set_last_focused_cac_row("");
 }
 
 TEST(CacScreens, ClassListPageSlot) {
   UiState ui = ts::fixed_font_state();
+  ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_select";
   for (int k = 0; k < 5; ++k)
@@ -130,24 +130,22 @@ TEST(CacScreens, ClassListPageSlot) {
   ui.open.push_back(ts::entry_of(m, "pc_cac_popup"));
   auto paint = [&](std::optional<std::string_view> uinext) {
     std::vector<draw::DrawCommand> list;
-    draw_next_cac_select(ui, ui.open.back(), 1920, 1080, list, uinext);
+    draw_next_cac_select(ui, ui.open.back(), 1920, 1080, list, uinext, memory);
     return list;
   };
-  set_current_class_slot(0);
   paint("shot:2");  // nothing focused: the forced slot
-  EXPECT_EQ(current_class_slot(), 1u);
+  EXPECT_EQ(memory.class_slot, 1u);
   ui.focus_menu = "pc_cac_popup";
   ui.focus_item = 5;  // cac_slot_7: kept as 7, shown as 4
   const std::string letters = ts::joined_letters(paint(std::nullopt));
-  EXPECT_EQ(current_class_slot(), 7u);
+  EXPECT_EQ(memory.class_slot, 7u);
   EXPECT_TRUE(ts::drew_letters(letters, "CREATEACLASS"));
   EXPECT_TRUE(ts::drew_letters(letters, "EditClass"));
   ui.focus_item = 6;  // Back keeps the slot
   paint(std::nullopt);
-  EXPECT_EQ(current_class_slot(), 7u);
+  EXPECT_EQ(memory.class_slot, 7u);
   paint("shot:3");  // Back is no slot, so a forced slot applies
-  EXPECT_EQ(current_class_slot(), 2u);
-  set_current_class_slot(0);
+  EXPECT_EQ(memory.class_slot, 2u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <mutex>
 
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -22,15 +21,6 @@ constexpr Colour kLockedGrey{0.4275f, 0.4392f, 0.4118f, 1};  // dim
 constexpr NextTextStyle kHeading{16, 0.2f, 1, true};
 constexpr NextTextStyle kDescription{20, 0, 0, false};
 constexpr TexRect kPreviewCrop{0.0975806f, 0, 0.902419f, 1};
-
-std::mutex& focus_lock() {
-  static std::mutex m;
-  return m;
-}
-std::optional<std::uint32_t>& focus_slot() {
-  static std::optional<std::uint32_t> row;
-  return row;
-}
 
 // Whether a menu above this entry on the stack covers it.
 bool covered(const UiState& ui, const OpenMenu& entry) {
@@ -66,7 +56,8 @@ std::optional<std::size_t> label_item(const UiState& ui, const OpenMenu& entry, 
   return std::nullopt;
 }
 
-void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext) {
+void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
+               std::optional<std::uint32_t>& remembered) {
   const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.campaign);
   next_draw_background(c, 0.05f);
   if (covered(ui, entry)) return;
@@ -93,9 +84,9 @@ void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::opt
       if (name == "sp_modern_" + std::to_string(p.label)) focused = p.label;
   }
   if (const auto forced = campaign_forced_row(uinext)) focused = forced;
-  if (focused) set_campaign_focus_row(focused);
+  if (focused) remembered = focused;
   std::optional<std::uint32_t> previewed;
-  if (const auto last = campaign_focus_row(); last && is_present(*last)) previewed = last;
+  if (const auto last = remembered; last && is_present(*last)) previewed = last;
   else if (!present.empty()) previewed = present.front().label;
 
   c.dx = -24 * (1 - fade);
@@ -226,15 +217,6 @@ void draw_missions(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
 
 }  // namespace
 
-std::optional<std::uint32_t> campaign_focus_row() {
-  std::lock_guard lock(focus_lock());
-  return focus_slot();
-}
-void set_campaign_focus_row(std::optional<std::uint32_t> row) {
-  std::lock_guard lock(focus_lock());
-  focus_slot() = row;
-}
-
 CampaignPreview campaign_preview(std::string_view label) {
   static constexpr std::array<std::pair<std::string_view, CampaignPreview>, 9> kPreviews{{
       {"Resume Game", {"Continue", "Pick up from your last checkpoint."}},
@@ -317,13 +299,14 @@ TexRect campaign_card_crop(float w, float h) {
 }
 
 void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list, std::optional<std::string_view> uinext) {
+                        std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
+                        std::optional<std::uint32_t>& remembered) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
   const bool main = name == "sp_modern", acts = name == "next_acts", missions = name.starts_with("next_missions|");
   if (!main && !acts && !missions) return;
   NextCanvas c = next_canvas(ui, list, width, height);
-  if (main) draw_main(ui, entry, c, uinext);
+  if (main) draw_main(ui, entry, c, uinext, remembered);
   else if (acts) draw_acts(ui, entry, c);
   else draw_missions(ui, entry, c);
 }

@@ -15,10 +15,6 @@
 
 namespace ui::next {
 
-// The main screen's row focused last (an index into the ten labels), kept for the run.
-std::optional<std::uint32_t> campaign_focus_row();
-void set_campaign_focus_row(std::optional<std::uint32_t> row);
-
 // The heading and description of the preview of a main-screen label.
 struct CampaignPreview {
   std::string_view heading, description;
@@ -45,7 +41,10 @@ MissionGrid campaign_mission_grid(std::size_t n);
 TexRect campaign_card_crop(float w, float h);
 
 // Paints "sp_modern", "next_acts" and "next_missions|..." entries; other entries draw nothing.
+// The main screen previews the row focused last, kept in `remembered` (an
+// index into the ten labels).
 void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list, std::optional<std::string_view> uinext);
+                        std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
+                        std::optional<std::uint32_t>& remembered);
 
 }  // namespace ui::next

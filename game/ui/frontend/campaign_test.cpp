@@ -91,9 +91,10 @@ Item row(std::string name, std::string text, float y, bool shown = true) {
 }
 
 std::vector<draw::DrawCommand> paint(const UiState& ui, const OpenMenu& entry,
+                                     std::optional<std::uint32_t>& remembered,
                                      std::optional<std::string_view> uinext = std::nullopt) {
   std::vector<draw::DrawCommand> list;
-  draw_next_campaign(ui, entry, 1920, 1080, list, uinext);
+  draw_next_campaign(ui, entry, 1920, 1080, list, uinext, remembered);
   return list;
 }
 
@@ -104,10 +105,10 @@ TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
   m.items = {row("sp_modern_1", "New Game", 90), row("sp_modern_2", "Mission Select", 112),
              row("sp_modern_6", "Options", 150), row("cac_back", "Back", 437)};
   ui.open.push_back(ts::entry_of(m, "sp:main_text"));
-  set_campaign_focus_row(std::nullopt);
+  std::optional<std::uint32_t> remembered;
 
   // Nothing focused yet: the first present row is previewed.
-  auto list = paint(ui, ui.open.back());
+  auto list = paint(ui, ui.open.back(), remembered);
   EXPECT_EQ(ts::image_count(list, "next:logo"), 1u);
   EXPECT_EQ(ts::image_count(list, "next:preview_campaign"), 1u);
   std::string letters = ts::joined_letters(list);
@@ -117,19 +118,19 @@ TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
   // Focusing Options shows its preview, and it stays when the focus moves to Back.
   ui.focus_menu = "sp:main_text";
   ui.focus_item = 2;
-  letters = ts::joined_letters(paint(ui, ui.open.back()));
+  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Graphics, sound and game settings."));
-  EXPECT_EQ(campaign_focus_row(), 6u);
+  EXPECT_EQ(remembered, 6u);
   ui.focus_item = 3;
-  letters = ts::joined_letters(paint(ui, ui.open.back()));
+  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Graphics, sound and game settings."));
 
   // A forced row wins over the focus; a remembered row that is absent gives way to the first.
-  letters = ts::joined_letters(paint(ui, ui.open.back(), "campaign:Mission Select"));
+  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered, "campaign:Mission Select"));
   EXPECT_TRUE(ts::drew_letters(letters, "Play any mission you've reached, act by act."));
-  set_campaign_focus_row(9u);
+  remembered = 9u;
   ui.focus_menu.reset();
-  letters = ts::joined_letters(paint(ui, ui.open.back()));
+  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, campaign_preview("New Game").description));
 
   // Without rows: the logo and the footer, no preview panel.
@@ -137,11 +138,10 @@ TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
   empty.window.name = "sp_modern";
   UiState bare = ts::fixed_font_state();
   bare.open.push_back(ts::entry_of(empty, "sp:main_text"));
-  list = paint(bare, bare.open.back());
+  list = paint(bare, bare.open.back(), remembered);
   EXPECT_EQ(ts::image_count(list, "next:logo"), 1u);
   EXPECT_EQ(ts::image_count(list, "next:preview_campaign"), 0u);
   EXPECT_GT(ts::image_count(list, "next:panels/divider"), 0u);
-  set_campaign_focus_row(std::nullopt);
 }
 
 TEST(CampaignPages, ActsAndMissions) {
@@ -157,13 +157,14 @@ TEST(CampaignPages, ActsAndMissions) {
   act.items = {pic, desc};
   content->menus["sp:popmenu_act_two"] = std::make_shared<const Menu>(act);
   UiState ui = ts::fixed_font_state(content);
+  std::optional<std::uint32_t> remembered;
 
   Menu acts;
   acts.window.name = "next_acts";
   acts.items = {row("act_0", "Act I: The Outpost", 100), row("act_1", "Act II: The Relay", 125, false),
                 row("act_x", "Not an act", 150)};
   ui.open.push_back(ts::entry_of(acts, "sp:levels"));
-  std::string letters = ts::joined_letters(paint(ui, ui.open.back()));
+  std::string letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Act I: The Outpost"));
   EXPECT_TRUE(ts::drew_letters(letters, "Act II: The Relay"));  // locked, drawn dim
   EXPECT_FALSE(ts::drew_letters(letters, "Not an act"));
@@ -178,8 +179,8 @@ TEST(CampaignPages, ActsAndMissions) {
   missions.items = {yard, relay};
   ui.open.push_back(ts::entry_of(missions, "sp:popmenu_act_two"));
   // The acts page under it draws only its backdrop now.
-  EXPECT_FALSE(ts::drew_letters(ts::joined_letters(paint(ui, ui.open.front())), "CHOOSE AN ACT"));
-  const auto list = paint(ui, ui.open.back());
+  EXPECT_FALSE(ts::drew_letters(ts::joined_letters(paint(ui, ui.open.front(), remembered)), "CHOOSE AN ACT"));
+  const auto list = paint(ui, ui.open.back(), remembered);
   letters = ts::joined_letters(list);
   EXPECT_TRUE(ts::drew_letters(letters, "ACT II"));
   EXPECT_TRUE(ts::drew_letters(letters, "Hold the yard."));
@@ -191,7 +192,7 @@ TEST(CampaignPages, ActsAndMissions) {
   Menu orphan = missions;
   orphan.window.name = "next_missions|sp:popmenu_act_nine";
   ui.open.push_back(ts::entry_of(orphan, "sp:popmenu_act_nine"));
-  EXPECT_TRUE(paint(ui, ui.open.back()).empty());
+  EXPECT_TRUE(paint(ui, ui.open.back(), remembered).empty());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::optional<std::uint32_t> home_tile_icon(std::uint32_t tile);
 // The tile forced by a TARNWICK_UINEXT text (after its first colon, compared with the labels).
 std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> uinext);
 
-// The painter's process-wide memory: the tile focused last.
+// The painter's memory: the tile focused last.
 struct HomeMemory {
   std::optional<std::uint32_t> remembered;
 };

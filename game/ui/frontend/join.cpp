@@ -13,17 +13,6 @@
 
 namespace ui::next {
 
-base::Guarded<std::optional<FindMatchState>>& find_match_state() {
-  static base::Guarded<std::optional<FindMatchState>> state;
-  return state;
-}
-
-FindMatchState join_browser_snapshot() {
-  auto& guarded = find_match_state();
-  if (guarded.poisoned()) return {};
-  return guarded.with([](const std::optional<FindMatchState>& s) { return s.value_or(FindMatchState{}); });
-}
-
 LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_key, std::uint8_t players,
                                 std::uint8_t bots, std::uint16_t ping, std::uint16_t state,
                                 std::uint16_t state_seconds, std::string_view host_name) {
@@ -42,8 +31,8 @@ LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_
   return l;
 }
 
-Menu build_next_join_menu() {
-  const FindMatchState snapshot = join_browser_snapshot();
+Menu build_next_join_menu(const UiState& ui) {
+  const FindMatchState& snapshot = ui.find_match;
   const std::size_t n = std::min<std::size_t>(snapshot.lobbies.size(), 12);
   Menu menu;
   menu.window.name = "next_join";

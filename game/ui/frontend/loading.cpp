@@ -43,11 +43,6 @@ std::optional<std::string_view> mode_name(std::uint8_t mode) {
 
 }  // namespace
 
-base::Guarded<LoadingCardState>& loading_card_state() {
-  static base::Guarded<LoadingCardState> state;
-  return state;
-}
-
 LoadingCardFrame loading_card_advance(LoadingCardState& s, const LoadingCardInfo& info, double now, float settle,
                                       std::size_t tips) {
   const float target = info.loading ? 0.15f + 0.85f * std::clamp(settle, 0.0f, 1.0f) : 0.08f;
@@ -133,14 +128,12 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info) {
 std::optional<std::string> campaign_loading_mission() { return campaign::campaign_title(); }
 
 std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
-                                                         float h) {
+                                                         float h, LoadingCardState& card) {
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(ui, list, w, h);
   const double now = static_cast<double>(next_now_ms(ui)) / 1000.0;
   const std::vector<std::string> tips = loading_card_tips(ui);
-  const LoadingCardFrame frame = loading_card_state().with([&](LoadingCardState& s) {
-    return loading_card_advance(s, info, now, info.settle_progress, tips.size());
-  });
+  const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);
   const std::string picture = "loadscreen_" + info.map;

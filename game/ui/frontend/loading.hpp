@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
@@ -27,14 +26,14 @@ struct LoadingCardInfo {
   std::string briefing;
 };
 
-// The card's memory between frames (one for the process).
+// The card's memory between frames: a resource of the UI plugin, carried
+// from the loading screen to the settling match's card.
 struct LoadingCardState {
   std::optional<std::string> map;
   double start = 0;  // UI clock, seconds
   std::uint64_t seed = 0;
   float shown = 0;
 };
-base::Guarded<LoadingCardState>& loading_card_state();
 
 // One frame of the card's state at `now` (UI clock seconds) with the world's
 // settle progress: the shown progress and the tip's index into `tips` tips
@@ -73,8 +72,8 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
 // The campaign mission being loaded, when there is one.
 std::optional<std::string> campaign_loading_mission();
 
-// The card's draw entries for a window of w x h logical pixels.
+// The card's draw entries for a window of w x h logical pixels; advances `card`.
 std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
-                                                         float h);
+                                                         float h, LoadingCardState& card);
 
 }  // namespace ui::next

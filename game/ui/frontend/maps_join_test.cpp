@@ -135,18 +135,15 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
 }
 
 TEST(FindMatchMenu, ControlsRowsAndBack) {
-  find_match_state().with([](std::optional<FindMatchState>& s) { s.reset(); });
-  const Menu none = build_next_join_menu();
+  UiState ui;
+  const Menu none = build_next_join_menu(ui);
   EXPECT_EQ(names(none), (std::vector<std::string>{"mm_find", "mm_mode", "mm_full", "mm_ping", "mm_refresh",
                                                    "cac_back"}));
   EXPECT_EQ(none.items.size(), 6u);
   EXPECT_EQ(none.items.back().action, none.on_esc);
   EXPECT_TRUE(none.on_esc.starts_with("\"play\" \"mouse_click\" ; \"uiScript\" \"mmCancel\" ;"));
-  find_match_state().with([](std::optional<FindMatchState>& s) {
-    s.emplace();
-    for (int i = 0; i < 15; ++i) s->lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
-  });
-  const Menu full = build_next_join_menu();
+  for (int i = 0; i < 15; ++i) ui.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
+  const Menu full = build_next_join_menu(ui);
   ASSERT_EQ(full.items.size(), 5u + 12 + 1);
   const auto& row = full.items[5 + 11];
   EXPECT_EQ(row.window.name, "mm_row_11");
@@ -154,7 +151,6 @@ TEST(FindMatchMenu, ControlsRowsAndBack) {
   EXPECT_EQ(row.action, "\"play\" \"mouse_click\" ; \"uiScript\" \"mmJoin\" \"11\" ; ");
   EXPECT_EQ(row.window.rect, next_item_rect({850, 300 + 54 * 11, 950, 50}));
   EXPECT_EQ(row.on_focus, "\"play\" \"mouse_over\" ; ");
-  find_match_state().with([](std::optional<FindMatchState>& s) { s.reset(); });
 }
 
 TEST(FindMatchMenu, MockListings) {
@@ -173,24 +169,11 @@ TEST(FindMatchMenu, MockListings) {
   }
 }
 
-TEST(FindMatchState, TheCopyIsEmptyWithoutARecordOrAfterAFailedWriter) {
-  auto& s = find_match_state();
-  s.with([](std::optional<FindMatchState>& v) { v.reset(); });
-  EXPECT_EQ(join_browser_snapshot(), FindMatchState{});
-  s.with([](std::optional<FindMatchState>& v) {
-    v.emplace();
-    v->status = "Searching...";
-    v->searching = true;
-  });
-  EXPECT_EQ(join_browser_snapshot().status, "Searching...");
-  EXPECT_THROW(s.with([](std::optional<FindMatchState>& v) {
-    v->status = "half";
-    throw std::runtime_error("writer failed");
-  }),
-               std::runtime_error);
-  EXPECT_EQ(join_browser_snapshot(), FindMatchState{});
-  s.clear_poison();
-  s.with([](std::optional<FindMatchState>& v) { v.reset(); });
+TEST(FindMatchState, ANewUiStateHasNoListingsAndNoSearch) {
+  const UiState ui = ui_state_new(nullptr, {}, {});
+  EXPECT_EQ(ui.find_match, FindMatchState{});
+  EXPECT_TRUE(ui.matchmaking.requests.empty());
+  EXPECT_FALSE(ui.matchmaking.searching);
 }
 
 TEST(FindMatchScreen, ListingTexts) {
@@ -221,7 +204,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   UiState ui = fixed_font_state();
   OpenMenu e;
   e.name = "next_join";
-  e.menu = std::make_shared<const Menu>(build_next_join_menu());
+  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui));
   auto thumbnails = [](const std::vector<draw::DrawCommand>& list) {
     std::size_t n = 0;
     for (const auto& q : testing_support::entries_of<draw::HudImage>(list)) n += q.image.starts_with("loadscreen_");

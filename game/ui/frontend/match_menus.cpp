@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -47,17 +46,6 @@ bool reads_maps_table(const Item& item) {
     const auto* s = std::get_if<drelk::zone::generic::ExprString>(&e);
     return s && s->value.find("mapsTable") != std::string::npos;
   });
-}
-
-std::mutex& class_response_lock() {
-  static std::mutex m;
-  return m;
-}
-// One per local player: in split screen each player's panel follows that
-// player's own focus.
-std::optional<std::string>& class_response_slot(std::uint32_t player) {
-  static std::array<std::optional<std::string>, 4> slots;
-  return slots[std::min<std::uint32_t>(player, 3)];
 }
 
 // The icon cell of a pause or team row by its text.
@@ -188,17 +176,13 @@ std::optional<std::string> row_response_word(std::string_view action) {
   return std::string(word);
 }
 
-std::optional<std::string> last_class_response(std::uint32_t player) {
-  std::lock_guard lock(class_response_lock());
-  return class_response_slot(player);
-}
-void set_last_class_response(std::optional<std::string> response, std::uint32_t player) {
-  std::lock_guard lock(class_response_lock());
-  class_response_slot(player) = std::move(response);
+std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_t player) {
+  return memory.class_responses[std::min<std::size_t>(player, memory.class_responses.size() - 1)];
 }
 
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
-                          std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign) {
+                          std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
+                          ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   const std::string_view word = std::string_view(entry.menu->window.name).substr(kPrefix.size());
   const std::optional<MatchMenuKind> kind = match_menu_painter_kind(word);
@@ -295,8 +279,7 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
     case MatchMenuKind::ClassMenu: {
       std::optional<std::string> shown;
       {
-        std::lock_guard lock(class_response_lock());
-        std::optional<std::string>& kept = class_response_slot(ui.active_slot);
+        std::optional<std::string>& kept = class_response_of(memory, ui.active_slot);
         if (focused && focused_response) kept = focused_response;
         shown = kept ? kept : first_response;
       }
@@ -313,12 +296,12 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
 }
 
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
-                           std::vector<draw::DrawCommand>& list) {
+                           std::vector<draw::DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   MatchMenuCampaign campaign;
   campaign.running = campaign::campaign_active_flag();
   if (campaign.running) campaign.mission_title = campaign::campaign_title();
-  draw_next_match_menu(ui, entry, width, height, list, campaign);
+  draw_next_match_menu(ui, entry, width, height, list, campaign, memory);
 }
 
 }  // namespace ui::next

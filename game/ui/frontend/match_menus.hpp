@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::next {
@@ -38,17 +39,18 @@ struct MatchMenuCampaign {
   std::optional<std::string> mission_title;
 };
 
-// The class response the class menus' panel shows, one for each local
-// player (the UI state's active slot when the panel is painted); kept for
-// the whole run.
-std::optional<std::string> last_class_response(std::uint32_t player = 0);
-void set_last_class_response(std::optional<std::string> response, std::uint32_t player = 0);
+// The class response the class menus' panel shows for a local player (the
+// last slot for any higher one), kept in the painters' memory.
+std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_t player);
 
-// The painter of the "next_match|" menus; nothing for any other menu.
+// The painter of the "next_match|" menus; nothing for any other menu. The
+// class menus' panel keeps the class focused last of the UI state's active
+// slot in `memory`.
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
-                          std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign);
+                          std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
+                          ScreenMemory& memory);
 // The same with the campaign's process-wide flag and mission title.
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
-                           std::vector<draw::DrawCommand>& list);
+                           std::vector<draw::DrawCommand>& list, ScreenMemory& memory);
 
 }  // namespace ui::next

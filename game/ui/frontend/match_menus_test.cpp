@@ -246,9 +246,11 @@ Item faction_item(std::string text, std::optional<std::string> background = std:
   return i;
 }
 
-std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {}) {
+std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {},
+                    ScreenMemory* memory = nullptr) {
+  ScreenMemory fresh;
   std::vector<draw::DrawCommand> list;
-  draw_next_match_menu(ui, e, 1920, 1080, list, campaign);
+  draw_next_match_menu(ui, e, 1920, 1080, list, campaign, memory ? *memory : fresh);
   return joined_letters(list);
 }
 
@@ -286,7 +288,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
   Menu m = *build_next_match_menu(ui, tmpl({button("x", "Options", 50, "x")}), "class");
   m.window.name = "next_match|changeclass_axis";
   std::vector<draw::DrawCommand> list;
-  draw_next_match_menu(ui, entry_of(m, "changeclass_axis"), 1920, 1080, list, {});
+  ScreenMemory memory;
+  draw_next_match_menu(ui, entry_of(m, "changeclass_axis"), 1920, 1080, list, {}, memory);
   EXPECT_TRUE(list.empty());
 }
 
@@ -354,25 +357,24 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
     ADD_FAILURE() << name;
     return std::size_t{0};
   };
-  set_last_class_response(std::nullopt);
+  ScreenMemory memory;
   // First opening, nothing focused: the first row with a response.
-  painted(ui, e);
-  EXPECT_EQ(last_class_response(), std::nullopt);
+  painted(ui, e, {}, &memory);
+  EXPECT_EQ(class_response_of(memory, 0), std::nullopt);
   ui.focus_menu = "changeclass";
   ui.focus_item = index_of("sniper");
-  painted(ui, e);
-  EXPECT_EQ(last_class_response(), "sniper_mp");
+  painted(ui, e, {}, &memory);
+  EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
   // The back row and the Back button feed nothing; the stored class stays.
   for (const char* other : {"back_row", "cac_back"}) {
     ui.focus_item = index_of(other);
-    painted(ui, e);
-    EXPECT_EQ(last_class_response(), "sniper_mp") << other;
+    painted(ui, e, {}, &memory);
+    EXPECT_EQ(class_response_of(memory, 0), "sniper_mp") << other;
   }
   // Another opening with no focus still shows it.
   ui.focus_menu.reset();
-  painted(ui, e);
-  EXPECT_EQ(last_class_response(), "sniper_mp");
-  set_last_class_response(std::nullopt);
+  painted(ui, e, {}, &memory);
+  EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
 }
 
 // In split screen each player's class panel follows that player's own focus:
@@ -391,7 +393,7 @@ TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
     if (e.menu->items[i].window.name == "sniper") sniper = i;
     if (e.menu->items[i].window.name == "assault") assault = i;
   }
-  for (std::uint32_t p = 0; p < 4; ++p) set_last_class_response(std::nullopt, p);
+  ScreenMemory memory;
   struct Step {
     std::uint32_t player;
     std::optional<std::size_t> focus;
@@ -411,11 +413,10 @@ TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
     } else {
       ui.focus_menu.reset();
     }
-    painted(ui, e);
-    EXPECT_EQ(last_class_response(0), s.player0) << "after player " << s.player + 1;
-    EXPECT_EQ(last_class_response(1), s.player1) << "after player " << s.player + 1;
+    painted(ui, e, {}, &memory);
+    EXPECT_EQ(class_response_of(memory, 0), s.player0) << "after player " << s.player + 1;
+    EXPECT_EQ(class_response_of(memory, 1), s.player1) << "after player " << s.player + 1;
   }
-  for (std::uint32_t p = 0; p < 4; ++p) set_last_class_response(std::nullopt, p);
 }
 
 }  // namespace

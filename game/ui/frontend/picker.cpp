@@ -102,11 +102,6 @@ bool top_menu_is_secondary_weapon(std::span<const OpenMenu> open) {
   return false;
 }
 
-base::Guarded<std::map<std::string, PickerPanel>>& picker_panels() {
-  static base::Guarded<std::map<std::string, PickerPanel>> panels;
-  return panels;
-}
-
 bool picker_menu_wanted(const UiState& ui, std::string_view name) {
   if (!menu_style_setting(ui)) return false;
   const bool editor_open = std::any_of(ui.open.begin(), ui.open.end(), [](const OpenMenu& e) {
@@ -136,7 +131,7 @@ std::string picker_title_from_name(std::string_view name, bool secondary_context
   return title;
 }
 
-std::optional<Menu> build_next_picker_menu(const UiState& ui, const Menu& source, std::string_view name) {
+std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std::string_view name) {
   // Row positions in reading order.
   std::vector<GridPos> grid;
   for (const Item& item : source.items)
@@ -201,8 +196,7 @@ std::optional<Menu> build_next_picker_menu(const UiState& ui, const Menu& source
   const bool name_rule = !title_candidate || contains(name, "camo") || contains(name, "perk") || contains(name, "extra");
   panel.title = name_rule ? picker_title_from_name(name, secondary) : *title_candidate;
   if (panel.title == "Weapon Class" && secondary) panel.title = "Secondary Weapon";
-  auto& panels = picker_panels();
-  if (!panels.poisoned()) panels.with([&](std::map<std::string, PickerPanel>& m) { m[menu.window.name] = std::move(panel); });
+  ui.picker_panels[menu.window.name] = std::move(panel);
   return menu;
 }
 

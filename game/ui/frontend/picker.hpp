@@ -33,20 +33,13 @@ std::optional<std::int32_t> stats_primary_weapon_row(const Expression& image);
 // "secondary" or "pistol", or a picker of a slot stat ending in 3.
 bool top_menu_is_secondary_weapon(std::span<const OpenMenu> open);
 
-struct PickerPanel {
-  std::string title;
-  std::vector<Item> side_texts;   // texts at menu x 200 or more
-  std::vector<Item> side_values;  // pictures there that name no weapon row
-};
-// The panels by picker menu name; a later picker of the same name replaces the panel.
-base::Guarded<std::map<std::string, PickerPanel>>& picker_panels();
-
 // Whether `menu_open` builds a picker for this (lower-cased) name now.
 bool picker_menu_wanted(const UiState& ui, std::string_view name);
 // The title a popup's name gives ("Camo", "Perk 2", "Weapon Class", ...).
 std::string picker_title_from_name(std::string_view name, bool secondary_context);
-// The picker for a source popup; none when the popup has no choice.
-std::optional<Menu> build_next_picker_menu(const UiState& ui, const Menu& source, std::string_view name);
+// The picker for a source popup; none when the popup has no choice. Its
+// side panel goes to the UI state's picker panels under the picker's name.
+std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std::string_view name);
 
 // True when a "next_pick|" menu is on the stack and every menu above the
 // topmost one is hidden by its visibility expression.

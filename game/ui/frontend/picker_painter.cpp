@@ -411,11 +411,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   if (k && offset) screen.perk_stat = 200 + 10 * *k + *offset;
 
   PickerPanel panel;
-  auto& panels = picker_panels();
-  if (!panels.poisoned())
-    panels.with([&](const std::map<std::string, PickerPanel>& m) {
-      if (auto it = m.find(name); it != m.end()) panel = it->second;
-    });
+  if (auto it = ui.picker_panels.find(name); it != ui.picker_panels.end()) panel = it->second;
   std::string class_name = "Create a Class";
   if (k)
     if (auto loadout = camos::class_loadout_by_name(ui, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())

@@ -1,6 +1,5 @@
 #include "game/ui/frontend/screens.hpp"
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,28 +33,24 @@ const std::optional<std::string>& uinext() {
   return value;
 }
 
-HomeMemory& home_memory() {
-  static HomeMemory memory;
-  return memory;
-}
-
 }  // namespace
 
-void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
                        std::vector<draw::DrawCommand>& list) {
+  ScreenMemory& memory = records.memory;
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
   const std::optional<std::string_view> forced = uinext() ? std::optional<std::string_view>(*uinext()) : std::nullopt;
-  if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, home_memory(), forced);
+  if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, memory.home, forced);
   draw_next_color_picker(ui, entry, width, height, list);
   draw_next_popup(ui, entry, width, height, list);
-  draw_next_match_summary(ui, entry, width, height, list);
+  draw_next_match_summary(ui, records.summary, entry, width, height, list);
   settings::draw_next_settings(ui, entry, width, height, list);
   custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
-  draw_next_cac_select(ui, entry, width, height, list, forced);
-  draw_next_cac_edit(ui, entry, width, height, list);
+  draw_next_cac_select(ui, entry, width, height, list, forced, memory);
+  draw_next_cac_edit(ui, entry, width, height, list, memory);
   draw_next_modes(ui, entry, width, height, list);
-  draw_next_campaign(ui, entry, width, height, list, forced);
+  draw_next_campaign(ui, entry, width, height, list, forced, memory.campaign_row);
   draw_next_streaks(ui, entry, width, height, list);
   draw_next_profiles(ui, entry, width, height, list);
   draw_next_variants(ui, entry, width, height, list);
@@ -70,8 +65,8 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
     draw_next_maps(ui, entry, width, height, list, maps, selected);
   }
   draw_next_combat_record(ui, entry, width, height, list);
-  draw_next_match_menus(ui, entry, width, height, list);
-  if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
+  draw_next_match_menus(ui, entry, width, height, list, memory);
+  if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match, dev::multiplayer_maps());
 }
 
 }  // namespace ui::next

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::next {
 
-void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, float height,
-                       std::vector<draw::DrawCommand>& list);
+void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width,
+                       float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::next

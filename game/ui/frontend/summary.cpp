@@ -2,7 +2,6 @@
 #include "game/state/phase.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -27,20 +26,10 @@ namespace {
 
 constexpr double kDismissAfter = 0.4, kShotAfter = 3.0, kExitAfter = 4.5, kCloseAfter = 20.0;
 
-// The UI clock in milliseconds when the summary was opened.
-std::atomic<std::int64_t>& shown_ms() {
-  static std::atomic<std::int64_t> value{0};
-  return value;
-}
-
-// Runs `f` on a recording record; nothing without one or after a failed writer.
+// Runs `f` on a recording record; nothing without one.
 template <class F>
-void while_recording(F&& f) {
-  auto& guarded = match_summary();
-  if (guarded.poisoned()) return;
-  guarded.with([&](std::optional<MatchSummary>& s) {
-    if (s && s->recording) f(*s);
-  });
+void while_recording(MatchSummaryRecord& record, F&& f) {
+  if (record.summary && record.summary->recording) f(*record.summary);
 }
 
 std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) {
@@ -52,31 +41,25 @@ std::string_view top_menu_name(const UiState& ui) {
 }
 
 void match_summary_system(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
   const UiState& view = world.resource<UiState>();
   if (view.open.empty()) return;
   const std::string_view top = top_menu_name(view);
   const std::int64_t now = next_now_ms(view);
   if (top == "main_text" && base::env_present("TARNWICK_SUMMARYTEST")) {
     const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
-    auto& guarded = match_summary();
-    if (!guarded.poisoned())
-      guarded.with([&](std::optional<MatchSummary>& s) {
-        if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
-      });
+    std::optional<MatchSummary>& s = world.resource_mut<MatchSummaryRecord>().summary;
+    if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
   }
   if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
     bool open = false;
-    auto& guarded = match_summary();
-    if (!guarded.poisoned())
-      guarded.with([&](std::optional<MatchSummary>& s) {
-        if (s && s->recording && s->pending) {
-          s->recording = s->pending = false;
-          open = true;
-        }
-      });
+    if (const auto& s = world.resource<MatchSummaryRecord>().summary; s && s->recording && s->pending) {
+      auto& record = world.resource_mut<MatchSummaryRecord>();
+      record.summary->recording = record.summary->pending = false;
+      record.shown_ms = now;
+      open = true;
+    }
     if (open) {
-      shown_ms() = now;
       spdlog::info("ui: match summary shown");
       menu_open(world.resource_mut<UiState>(), "next_summary");
     }
@@ -86,7 +69,7 @@ void match_summary_system(eng::World& world) {
   auto& shot_state = world.local<std::uint8_t>();
   static const std::optional<std::string> shot_path = base::env_text("TARNWICK_SUMMARYSHOT");
   SummaryInput in;
-  in.elapsed = std::max<double>(static_cast<double>(now - shown_ms().load()), 0.0) / 1000.0;
+  in.elapsed = std::max<double>(static_cast<double>(now - world.resource<MatchSummaryRecord>().shown_ms), 0.0) / 1000.0;
   if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
     in.confirm_pressed =
         keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
@@ -114,40 +97,32 @@ void match_summary_system(eng::World& world) {
 
 }  // namespace
 
-base::Guarded<std::optional<MatchSummary>>& match_summary() {
-  static base::Guarded<std::optional<MatchSummary>> record;
-  return record;
+void summary_begin_match(MatchSummaryRecord& record, std::string_view map, std::uint32_t xp_before, bool suppressed) {
+  std::optional<MatchSummary>& s = record.summary;
+  s = MatchSummary{};
+  if (suppressed) return;
+  s->map = std::string(map);
+  s->xp_before = xp_before;
+  s->recording = true;
 }
 
-void summary_begin_match(std::string_view map, std::uint32_t xp_before, bool suppressed) {
-  auto& guarded = match_summary();
-  if (guarded.poisoned()) return;
-  guarded.with([&](std::optional<MatchSummary>& s) {
-    s = MatchSummary{};
-    if (suppressed) return;
-    s->map = std::string(map);
-    s->xp_before = xp_before;
-    s->recording = true;
-  });
-}
-
-void summary_add_challenge(std::string_view name, std::uint32_t xp) {
-  while_recording([&](MatchSummary& s) {
+void summary_add_challenge(MatchSummaryRecord& record, std::string_view name, std::uint32_t xp) {
+  while_recording(record, [&](MatchSummary& s) {
     s.challenges.push_back({std::string(name), xp});
     s.challenge_xp = add_saturating(s.challenge_xp, xp);
   });
 }
 
-void summary_add_xp(SummaryXp kind, std::uint32_t xp) {
-  while_recording([&](MatchSummary& s) {
+void summary_add_xp(MatchSummaryRecord& record, SummaryXp kind, std::uint32_t xp) {
+  while_recording(record, [&](MatchSummary& s) {
     std::uint32_t& slot = kind == SummaryXp::Combat ? s.combat_xp : kind == SummaryXp::Bonus ? s.bonus_xp : s.other_xp;
     slot = add_saturating(slot, xp);
   });
 }
 
-void summary_end_match(std::uint8_t result, std::uint32_t kills, std::uint32_t deaths, std::uint32_t assists,
-                       std::string_view mode) {
-  while_recording([&](MatchSummary& s) {
+void summary_end_match(MatchSummaryRecord& record, std::uint8_t result, std::uint32_t kills, std::uint32_t deaths,
+                       std::uint32_t assists, std::string_view mode) {
+  while_recording(record, [&](MatchSummary& s) {
     if (s.pending) return;
     s.result = result;
     s.kills = kills;
@@ -240,19 +215,18 @@ Menu build_next_summary_menu() {
 }
 
 void summary_register(eng::App& app) {
-  app.add_systems(eng::Update, match_summary_system).in_set(state::Phase::Input).reads<ui::UiState>();
+  app.add_systems(eng::Update, match_summary_system)
+      .in_set(state::Phase::Input)
+      .reads<ui::UiState>()
+      .writes<ui::next::MatchSummaryRecord>();
 }
 
-void draw_next_match_summary(const UiState& ui, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list) {
+void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width,
+                             float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_summary") return;
-  auto& guarded = match_summary();
-  if (guarded.poisoned()) return;
-  const std::optional<MatchSummary> copy = guarded.with([](const std::optional<MatchSummary>& s) { return s; });
-  if (!copy) return;
-  const MatchSummary& s = *copy;
-  const float p =
-      static_cast<float>(std::max<std::int64_t>(next_now_ms(ui) - shown_ms().load(), 0)) / 1000.0f;
+  if (!record.summary) return;
+  const MatchSummary& s = *record.summary;
+  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui) - record.shown_ms, 0)) / 1000.0f;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
 

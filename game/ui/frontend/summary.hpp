@@ -1,5 +1,5 @@
 #pragma once
-// The match summary: one record for the process that the progression code
+// The match summary: one record per app (a resource) that the progression code
 // fills during a local match (result, kills, challenges, XP by source), the
 // "next_summary" menu opened over the main or lobby menu once the match is
 // over, the system that opens, dismisses and times it out, and its painter
@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/state.hpp"
@@ -38,18 +37,22 @@ struct MatchSummary {
   friend bool operator==(const MatchSummary&, const MatchSummary&) = default;
 };
 
-// The process-wide record; empty until the first match begins.
-base::Guarded<std::optional<MatchSummary>>& match_summary();
+// The summary record: empty until the first match begins; with the UI clock
+// in milliseconds when the summary was opened.
+struct MatchSummaryRecord {
+  std::optional<MatchSummary> summary;
+  std::int64_t shown_ms = 0;
+};
 
 // Writers. Each does nothing while the record is absent or not recording.
 // At match start: a fresh record for the map, or a cleared one that does not
 // record when `suppressed` (campaign missions and the hub).
-void summary_begin_match(std::string_view map, std::uint32_t xp_before, bool suppressed);
-void summary_add_challenge(std::string_view name, std::uint32_t xp);
+void summary_begin_match(MatchSummaryRecord& record, std::string_view map, std::uint32_t xp_before, bool suppressed);
+void summary_add_challenge(MatchSummaryRecord& record, std::string_view name, std::uint32_t xp);
 enum class SummaryXp : std::uint8_t { Combat, Bonus, Other };
-void summary_add_xp(SummaryXp kind, std::uint32_t xp);
+void summary_add_xp(MatchSummaryRecord& record, SummaryXp kind, std::uint32_t xp);
 // At match end: the figures stored and the record marked pending (once).
-void summary_end_match(std::uint8_t result, std::uint32_t kills, std::uint32_t deaths, std::uint32_t assists,
+void summary_end_match(MatchSummaryRecord& record, std::uint8_t result, std::uint32_t kills, std::uint32_t deaths, std::uint32_t assists,
                        std::string_view mode);
 
 // The fixed record TARNWICK_SUMMARYTEST shows, for a profile at `current_xp`.
@@ -97,7 +100,7 @@ Menu build_next_summary_menu();
 void summary_register(eng::App& app);
 
 // Paints while "next_summary" is the menu of the entry.
-void draw_next_match_summary(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::next

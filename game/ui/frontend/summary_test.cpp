@@ -17,17 +17,24 @@ using testing_support::entries_of;
 using testing_support::fixed_font_state;
 
 TEST(MatchSummaryRecord, LivesFromMatchStartToItsEnd) {
-  summary_begin_match("mp_drillyard", 500, false);
-  summary_add_xp(SummaryXp::Combat, 100);
-  summary_add_xp(SummaryXp::Combat, 50);
-  summary_add_xp(SummaryXp::Bonus, 30);
-  summary_add_xp(SummaryXp::Other, 7);
-  summary_add_challenge("Marksman", 100);
-  summary_add_challenge("Hat Trick", 50);
-  summary_end_match(1, 9, 3, 2, "Team Deathmatch");
+  MatchSummaryRecord record;
+  // Before the first match: no record, and the writers make none.
+  summary_add_xp(record, SummaryXp::Combat, 100);
+  summary_add_challenge(record, "Marksman", 100);
+  summary_end_match(record, 1, 9, 3, 2, "Team Deathmatch");
+  EXPECT_FALSE(record.summary);
+
+  summary_begin_match(record, "mp_drillyard", 500, false);
+  summary_add_xp(record, SummaryXp::Combat, 100);
+  summary_add_xp(record, SummaryXp::Combat, 50);
+  summary_add_xp(record, SummaryXp::Bonus, 30);
+  summary_add_xp(record, SummaryXp::Other, 7);
+  summary_add_challenge(record, "Marksman", 100);
+  summary_add_challenge(record, "Hat Trick", 50);
+  summary_end_match(record, 1, 9, 3, 2, "Team Deathmatch");
   // A second end (the match state stays ended for several frames) keeps the first figures.
-  summary_end_match(0, 1, 1, 1, "Free-for-all");
-  auto s = match_summary().with([](const std::optional<MatchSummary>& r) { return r; });
+  summary_end_match(record, 0, 1, 1, 1, "Free-for-all");
+  const std::optional<MatchSummary>& s = record.summary;
   ASSERT_TRUE(s);
   EXPECT_EQ(s->map, "mp_drillyard");
   EXPECT_EQ(s->xp_before, 500u);
@@ -42,11 +49,10 @@ TEST(MatchSummaryRecord, LivesFromMatchStartToItsEnd) {
   EXPECT_TRUE(s->recording && s->pending);
 
   // A campaign mission clears the record and nothing is written into it.
-  summary_begin_match("sp_mission", 900, true);
-  summary_add_xp(SummaryXp::Combat, 100);
-  summary_add_challenge("Marksman", 100);
-  summary_end_match(1, 9, 3, 2, "Team Deathmatch");
-  s = match_summary().with([](const std::optional<MatchSummary>& r) { return r; });
+  summary_begin_match(record, "sp_mission", 900, true);
+  summary_add_xp(record, SummaryXp::Combat, 100);
+  summary_add_challenge(record, "Marksman", 100);
+  summary_end_match(record, 1, 9, 3, 2, "Team Deathmatch");
   ASSERT_TRUE(s);
   EXPECT_EQ(*s, MatchSummary{});
 }
@@ -153,7 +159,8 @@ struct Painted {
 };
 
 Painted painted_texts(const MatchSummary& s) {
-  match_summary().with([&](std::optional<MatchSummary>& r) { r = s; });
+  MatchSummaryRecord record;
+  record.summary = s;
   UiState ui = fixed_font_state();
   ui.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
   const auto menu = std::make_shared<const Menu>(build_next_summary_menu());
@@ -161,7 +168,7 @@ Painted painted_texts(const MatchSummary& s) {
   entry.name = "next_summary";
   entry.menu = menu;
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, entry, 1920, 1080, list);
+  draw_next_match_summary(ui, record, entry, 1920, 1080, list);
   Painted out;
   for (const auto& t : entries_of<draw::Text>(list)) out.texts.push_back(t.text);
   out.letters = testing_support::joined_letters(list);
@@ -194,13 +201,13 @@ TEST(MatchSummaryPainter, ChallengesAndResult) {
   EXPECT_TRUE(has("Continuing in 0"));
 
   // Another menu, or no record, draws nothing.
-  match_summary().with([](std::optional<MatchSummary>& r) { r.reset(); });
+  const MatchSummaryRecord none_yet;
   UiState ui = fixed_font_state();
   OpenMenu entry;
   entry.name = "next_summary";
   entry.menu = std::make_shared<const Menu>(build_next_summary_menu());
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, entry, 1920, 1080, list);
+  draw_next_match_summary(ui, none_yet, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -181,7 +181,8 @@ void award_player_xp(eng::World& world) {
   if (xp < 1) return;
   const auto gained = static_cast<std::int32_t>(std::min<std::int64_t>(xp, std::numeric_limits<std::int32_t>::max()));
   spdlog::info("progression: +{} XP", gained);
-  next::summary_add_xp(next::SummaryXp::Combat, static_cast<std::uint32_t>(gained));
+  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
+    next::summary_add_xp(*record, next::SummaryXp::Combat, static_cast<std::uint32_t>(gained));
   stat_add(store, kXpStat, gained);
   stat_add(store, kScoreStat, gained);
   add_to_hud(world, gained, now_of(world));
@@ -271,7 +272,8 @@ void award_match_bonus(eng::World& world) {
   const char* result = outcome == MatchResult::Win ? "a win" : outcome == MatchResult::Loss ? "a loss" : "no result";
   spdlog::info("progression: match bonus {} ({}, {:.0f}s played)", bonus, result, progress.played);
   if (bonus > 0) {
-    next::summary_add_xp(next::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
+    if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
+      next::summary_add_xp(*record, next::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
     stat_add(store, kXpStat, bonus);
     stat_add(store, kScoreStat, bonus);
     const float now = now_of(world);
@@ -280,7 +282,8 @@ void award_match_bonus(eng::World& world) {
       queue_award_popup(*hud, "Match Bonus: +" + std::to_string(bonus), now);
     }
   }
-  next::summary_end_match(static_cast<std::uint8_t>(outcome), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
+  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
+    next::summary_end_match(*record, static_cast<std::uint8_t>(outcome), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
                           mode_title(mode));
   (void)stats_save_if_dirty(store);
 }
@@ -322,7 +325,8 @@ void reset_progress(eng::World& world) {
   const auto* map = world.try_resource<state::SelectedMap>();
   const auto* ui = world.try_resource<UiState>();
   const std::int32_t xp = ui ? stat_get(ui->stats, kXpStat) : 0;
-  next::summary_begin_match(map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
+  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
+    next::summary_begin_match(*record, map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
                             !progression_runs(world));
 }
 
@@ -452,7 +456,7 @@ void progression_register(eng::App& app) {
       .before(MatchStartSet::Content)
       .reads<hq::HubActive>()
       .reads<state::SelectedMap, ui::UiState>()
-      .writes<ui::progression::Progress>();
+      .writes<ui::next::MatchSummaryRecord, ui::progression::Progress>();
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .in_set(state::Phase::React)
       .chain()
@@ -462,7 +466,7 @@ void progression_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, tdm::MatchState>()
-      .writes<ui::UiState, ui::progression::Progress>();
+      .writes<ui::UiState, ui::next::MatchSummaryRecord, ui::progression::Progress>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);
