@@ -88,6 +88,10 @@ struct Start {
   int frames = 120;
   // With the window and the renderer, as the game starts where a display is.
   bool drawn = false;
+  // Starts in the front end, as a player's start without switches does: the
+  // test's own switches (the seed, the tuning file, the profile folder)
+  // would otherwise take the program straight into a match.
+  bool front_end = false;
 };
 
 const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
@@ -110,7 +114,10 @@ void check_every_type_has_both_sides() {
   ASSERT_TRUE(sample_install::write_sample_plain_menus(plain_dir));
   const std::string plain = plain_dir.string();
   const Start starts[] = {
-      {"menus", {}, {}},
+      // Without arguments the test's own switches take the program
+      // straight into a match on the default map, as they do the program.
+      {"switches' match", {}, {}},
+      {"menus", {}, {}, 120, false, true},
       // Long enough for the bots to meet, fire, hit and kill (their
       // messages, the killcam, streak counts, pickups dropped by the dead).
       {"bot match", {"--map", "mp_drillyard", "--bots", "4"}, {}, 3600},
@@ -150,6 +157,7 @@ void check_every_type_has_both_sides() {
       return;
     }
     in->windowed = start.drawn;
+    if (start.front_end) in->initial = GameState::Frontend;
     std::vector<eng::TypeAccess> built, build_presence;
     app.world().set_access_target(&built);
     app.world().set_presence_target(&build_presence);
