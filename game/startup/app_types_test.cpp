@@ -2,8 +2,8 @@
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub, the
 // campaign mission, a bots' match watched by a spectator, a thrown frag and
-// the streak harness's two scripts)
-// with the engine's access recording on: the plugins' build (what they
+// the streak harness's two scripts, and a bot match once more with a window
+// and the renderer on, in a small window of a display) with the engine's access recording on: the plugins' build (what they
 // insert, and the start-up resources they look at) and every system run over
 // the frames note what they touch, and their presence tests (With and Without
 // filters, has(), count(), has_resource()) count as reads of the type. A
@@ -15,7 +15,9 @@
 // game's own that a system sends into and no system reads. Each fails here
 // unless the list beside this file says why it is fine. After every frame
 // the test waits for the task pools, so with the seed set every run takes
-// the same course and finds the same.
+// the same course and finds the same. The drawn starts need a display: the
+// check skips without one, and the suite runs it under a virtual X server
+// (where a missing display is a failure).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,8 +33,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
+#include "engine/window/window.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -82,7 +86,16 @@ struct Start {
   std::vector<std::string> args;
   std::vector<std::pair<const char*, std::string>> env;
   int frames = 120;
+  // With the window and the renderer, as the game starts where a display is.
+  bool drawn = false;
+  // Starts in the front end, as a player's start without switches does: the
+  // test's own switches (the seed, the tuning file, the profile folder)
+  // would otherwise take the program straight into a match.
+  bool front_end = false;
 };
+
+const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
+const std::pair<const char*, std::string> kDrawInUpdate{"TARNWICK_RENDERTHREAD", "0"};
 
 void check_every_type_has_both_sides() {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
@@ -101,7 +114,10 @@ void check_every_type_has_both_sides() {
   ASSERT_TRUE(sample_install::write_sample_plain_menus(plain_dir));
   const std::string plain = plain_dir.string();
   const Start starts[] = {
-      {"menus", {}, {}},
+      // Without arguments the test's own switches take the program
+      // straight into a match on the default map, as they do the program.
+      {"switches' match", {}, {}},
+      {"menus", {}, {}, 120, false, true},
       // Long enough for the bots to meet, fire, hit and kill (their
       // messages, the killcam, streak counts, pickups dropped by the dead).
       {"bot match", {"--map", "mp_drillyard", "--bots", "4"}, {}, 3600},
@@ -121,6 +137,10 @@ void check_every_type_has_both_sides() {
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
        {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_SPAWN", "-100,0,0,0"}}, 3200},
+      // Drawn, in a small window drawn within each frame's update: what
+      // only a renderer makes or reads (the laptop's screen and its image,
+      // the sun flare).
+      {"drawn bot match", {"--map", "mp_drillyard", "--bots", "2"}, {kSmallWindow, kDrawInUpdate}, 600, true},
   };
   std::map<eng::TypeId, std::string> names;
   std::map<eng::TypeId, Sides> sides;
@@ -136,6 +156,8 @@ void check_every_type_has_both_sides() {
       ADD_FAILURE() << "the start's arguments are refused";
       return;
     }
+    in->windowed = start.drawn;
+    if (start.front_end) in->initial = GameState::Frontend;
     std::vector<eng::TypeAccess> built, build_presence;
     app.world().set_access_target(&built);
     app.world().set_presence_target(&build_presence);
@@ -238,6 +260,10 @@ void check_every_type_has_both_sides() {
 // earlier apps in the process loaded and left behind), so the check runs in
 // a process of its own, started afresh for it.
 TEST(AppTypes, EveryTypeTheGameWritesIsReadAndEveryTypeItReadsIsWritten) {
+  if (!eng::display_available()) {
+    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
+    GTEST_SKIP() << "no display for the drawn starts";
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
