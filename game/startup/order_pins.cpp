@@ -1028,6 +1028,10 @@ const OrderPin kOrderPins[] = {
     {eng::Update, kAnyPhase, "game/fire/fire.cpp(fire::night_look)",
      "game/look_editor/editor.cpp(look_editor::look_editor_toggle)",
      "both write eng::Assets<eng::ExtendedMaterial>"},
+    {eng::Update, Phase::Input, "game/ui/plugin.cpp(ui::match_ui_content_load)",
+     "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "both write eng::TaskPools"},
+    {eng::Update, Phase::Input, "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "game/bots/",
+     "both write eng::TaskPools"},
 };
 
 }  // namespace
