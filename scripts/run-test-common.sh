@@ -8,6 +8,19 @@ with_display=$(cd "${BASH_SOURCE[0]%/*}" && pwd)/with-display.sh
 # (follow-log.sh), in place of a guessed time limit.
 rt_follow=$(cd "${BASH_SOURCE[0]%/*}" && pwd)/follow-log.sh
 
+# $rt_report_fd: the test's own error output, kept for the messages of the
+# waits below even where the program's output goes to a file (follow-log.sh
+# inherits it from the test script that sourced this first).
+if [ -z "${rt_report_fd:-}" ]; then
+  exec {rt_report_fd}>&2
+  export rt_report_fd
+fi
+
+# rt_report MESSAGE: MESSAGE on the test's own error output.
+rt_report() {
+  echo "$1" >&"$rt_report_fd" 2>/dev/null || echo "$1" >&2
+}
+
 # rt_need_display: skips the test (status 77) where there is no display to
 # be had.
 rt_need_display() {
@@ -95,6 +108,20 @@ rt_run() {
 # for $rt_stall seconds (300 unless set), that is when it has stopped making
 # progress.
 
+# The lines by which the program says it cannot run at all ($rt_fatal_lines,
+# fixed strings one a line): it would go on retrying, its logs growing, so a
+# wait that meets one stops at once instead of waiting for a stall.
+rt_fatal_lines=${rt_fatal_lines:-"Harnak install not found"}
+
+# rt_fatal_line: the first such line of the watched logs; status 1 without one.
+rt_fatal_line() {
+  local f
+  for f in ${rt_follow_files:-tarnwick.log out.txt}; do
+    [ -f "$f" ] && grep -m 1 -F -- "$rt_fatal_lines" "$f" 2>/dev/null && return 0
+  done
+  return 1
+}
+
 # rt_log_size: the total size of the watched logs.
 rt_log_size() {
   local f total=0 n
@@ -129,15 +156,20 @@ rt_tree_cpu() {
 # not or when PID stalled: its logs did not grow for $rt_stall seconds and it
 # used (with the processes below it) under half a second of processor time in
 # each 10 s of them. A silent but working program (a long shader compile on a
-# loaded machine) is not stalled.
+# loaded machine) is not stalled. Status 2, with the line reported, as soon as
+# the logs say the program cannot run (rt_fatal_line).
 rt_until() {
-  local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS
+  local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS line
   local cpu last_cpu=0 cpu_checked=$SECONDS
   last_cpu=$(rt_tree_cpu "$pid")
   while kill -0 "$pid" 2>/dev/null; do
     eval "$cond" && return 0
     size=$(rt_log_size)
     if [ "$size" != "$last_size" ]; then
+      if line=$(rt_fatal_line); then
+        rt_report "the program cannot run, stopped at once: $line"
+        return 2
+      fi
       last_size=$size
       last_change=$SECONDS
     elif [ $((SECONDS - cpu_checked)) -ge 10 ]; then
@@ -154,16 +186,20 @@ rt_until() {
 
 # rt_follow PID [FILE PATTERN...]: waits while the process PID runs until FILE
 # holds a line matching each extended PATTERN (with no patterns: until PID
-# ends). Status 0 when the lines came or PID ended, 1 when the logs stalled.
+# ends). Status 0 when the lines came or PID ended, 1 when the logs stalled,
+# 2 when they say the program cannot run.
 rt_follow() {
-  local pid=$1 file=${2:-} cond=false p
+  local pid=$1 file=${2:-} cond=false p st
   shift
   [ $# -gt 0 ] && shift
   if [ -n "$file" ]; then
     cond=true
     for p in "$@"; do cond+=" && grep -Eq -- $(printf '%q' "$p") $(printf '%q' "$file") 2>/dev/null"; done
   fi
-  rt_until "$pid" "$cond" && return 0
+  rt_until "$pid" "$cond"
+  st=$?
+  [ "$st" = 0 ] && return 0
+  [ "$st" = 2 ] && return 2
   # Not held: the logs stalled while PID runs, or PID ended.
   ! kill -0 "$pid" 2>/dev/null
 }
@@ -171,10 +207,12 @@ rt_follow() {
 # rt_wait_for PID FILE PATTERN...: rt_follow for the lines, then the process
 # is stopped. Status 0 when every line came (also as the program ended).
 rt_wait_for() {
-  local pid=$1 file=$2 p
+  local pid=$1 file=$2 p st
   rt_follow "$@"
+  st=$?
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  [ "$st" = 2 ] && return 1
   shift 2
   for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || return 1; done
   return 0

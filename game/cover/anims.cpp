@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
 #include "game/content/zone_loaders.hpp"
 
 namespace cover {
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view kTarget = "tarnwick::cover::library";
 constexpr std::string_view kPrefixes[] = {"covercrouch_", "coverstand_", "cornercr", "cornerstnd", "corner_", "exposed_"};
 
-// Set once by the loader thread. Never destroyed, so a detached loader
+// Set once by the loader. Never destroyed, so a detached loader
 // finishing at exit touches nothing already gone.
 struct Slot {
   std::mutex lock;
@@ -49,6 +50,14 @@ void cover_anims_set(std::shared_ptr<const drelk::Zone> zone) {
   s.zone = std::move(zone);
 }
 
+void cover_anims_forget() {
+  Slot& s = slot();
+  std::lock_guard guard(s.lock);
+  s.set = false;
+  s.zone.reset();
+  g_started = false;
+}
+
 void cover_anims_load() {
   auto zone = content::read_named_zone("common");
   if (!zone) {
@@ -61,9 +70,15 @@ void cover_anims_load() {
   cover_anims_set(std::make_shared<const drelk::Zone>(std::move(*zone)));
 }
 
-void cover_anims_start() {
+void cover_anims_start(eng::TaskPools* pools) {
   if (g_started.exchange(true)) return;
-  std::thread(cover_anims_load).detach();
+  // On the io pool, so whoever waits for the pools between frames (a seeded
+  // run) has the library in the same frame every time; in place without
+  // pools. A pool of one thread has no worker of its own (its one place is
+  // the caller's) and would never get to it: a thread of its own then.
+  if (!pools) cover_anims_load();
+  else if (pools->io().thread_count() < 2) std::thread(cover_anims_load).detach();
+  else pools->io().run_detached(cover_anims_load);
 }
 
 CoverAnimsState cover_anims_state() {

@@ -1,11 +1,14 @@
 #include "game/cover/anims.hpp"
 
+#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/task.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace cover {
 namespace {
@@ -39,6 +42,29 @@ TEST(CoverAnims, KeepsCoverAnimationsByteForByteAndLooksUpInAnyCase) {
   EXPECT_EQ(cover_anims_state(), CoverAnimsState::Loaded);
   ASSERT_NE(cover_anim_lookup("COVERCROUCH_IDLE"), nullptr);
   EXPECT_EQ(cover_anim_lookup("coverstand_aim"), nullptr);
+}
+
+// The library's read runs on the io pool: queued behind a busy pool thread
+// it is not there yet, and it is over (here failed: no install) once the
+// pools are idle, so a seeded run that waits for the pools between frames
+// has it in the same frame; without pools the read runs in place.
+TEST(CoverAnims, TheReadIsDoneWhenThePoolsAre) {
+  ::testing::ScopedEnv install("HARNAK_PATH", "/nonexistent-dir/harnak");
+  cover_anims_forget();
+  {
+    eng::TaskPools pools(1, 1, 2);  // one worker
+    std::promise<void> release;
+    pools.io().run_detached([busy = release.get_future().share()] { busy.wait(); });
+    cover_anims_start(&pools);
+    EXPECT_EQ(cover_anims_state(), CoverAnimsState::NotLoaded) << "queued behind the busy pool thread";
+    release.set_value();
+    pools.io().wait_idle();
+    EXPECT_EQ(cover_anims_state(), CoverAnimsState::Failed);
+  }
+  cover_anims_forget();
+  cover_anims_start(nullptr);
+  EXPECT_EQ(cover_anims_state(), CoverAnimsState::Failed) << "without pools the read runs in place";
+  cover_anims_forget();
 }
 
 TEST(CoverRun, SpawnTextAndPlaces) {

@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/task.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -303,7 +304,7 @@ void cover_third_person_aim(eng::World& world) {
 
 void cover_force_third_person(eng::World& world) {
   if (!cover_enabled(world)) return;
-  cover_anims_start();
+  cover_anims_start(world.try_resource_mut<eng::TaskPools>());
   // Cover is a third-person feature: every slot looks in third person.
   using Switches = third_person_view::ThirdPersonView;
   if (const auto* s = world.try_resource<Switches>(); s && s->flags != std::array<bool, 4>{true, true, true, true})
@@ -321,8 +322,10 @@ void CoverPlugin::build(eng::App& app) {
       .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>()
       .reads<combat::MatchRules>();
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
+      .chain()
       .in_set(state::Phase::Input)
       .run_if(in_game)
+      .writes<eng::TaskPools>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>();
   // The aim follows the final camera; the field of view narrows with the aim.

@@ -1,4 +1,5 @@
 #include "game/bots/record.hpp"
+#include "game/state/match_random.hpp"
 #include "game/hq/hub.hpp"
 
 #include <charconv>
@@ -605,7 +606,8 @@ void HqPlugin::build(eng::App& app) {
       .writes<reveal::HoldTime>()
       .writes<HubUsePress>()
       .writes<RevealNear>()
-      .writes<reveal::RevealShown>();
+      .writes<reveal::RevealShown>()
+      .writes<state::MatchRandom>();
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)

@@ -1038,6 +1038,10 @@ const OrderPin kOrderPins[] = {
     {eng::OnEnter(GameState::InGame), kAnyPhase,
      "game/model_lighting/model_lighting.cpp(model_lighting::answer_model_lighting)",
      "game/wardrobe/wardrobe.cpp(wardrobe::finish_wardrobe)", "both write eng::Assets<eng::Image>"},
+    {eng::Update, Phase::Input, "game/ui/plugin.cpp(ui::match_ui_content_load)",
+     "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "both write eng::TaskPools"},
+    {eng::Update, Phase::Input, "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "game/bots/",
+     "both write eng::TaskPools"},
 };
 
 }  // namespace

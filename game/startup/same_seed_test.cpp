@@ -6,17 +6,26 @@
 // thread finishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/local_player.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup {
@@ -98,6 +107,56 @@ TEST(SameSeed, LateBackgroundLoadsPlayTheMatchPromptOnesPlayed) {
   const std::vector<std::string> prompt = seeded_sim_log("4242");
   ASSERT_GE(prompt.size(), 10u) << joined(prompt);
   EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByPlace, 300ms)), joined(prompt));
+}
+
+// The local player of a match started without the front end spawns before
+// its late menus come: the spawn is held, with no class given, until they
+// do, and then the class menu greets the player, who waits for its answer as
+// when the menus were there first.
+TEST(SameSeed, ALocalPlayerSpawningBeforeLateMenusWaitsAtTheClassMenu) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env seed_env("TARNWICK_SEED", "4242");
+  Env lobby_seed("TARNWICK_LOBBY_SEED", nullptr);
+  Env sim("TARNWICK_SIM", nullptr);
+  Env limit("TARNWICK_TIMELIMIT", nullptr);
+  Env debug_class("TARNWICK_LOADOUT", nullptr);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+  app.insert_resource(state::LoadDelay{300ms});
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "2"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  const auto local_pawn = [&]() -> std::optional<eng::Entity> {
+    for (auto [e, pawn] : app.world().query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+    return std::nullopt;
+  };
+  const auto held = [&](eng::Entity e) {
+    const eng::World& w = app.world();
+    return w.has<loadout::AwaitingClass>(e) && w.has<combat::Dead>(e) && w.has<movement::Frozen>(e);
+  };
+  // Frames until the player spawns; the menus' read is not waited for, and
+  // the menus come a frame after their read starts at the earliest.
+  std::optional<eng::Entity> me;
+  for (int frame = 0; frame < 600 && !me && !app.exit_requested(); ++frame) {
+    app.update();
+    me = local_pawn();
+  }
+  ASSERT_TRUE(me) << "the local player spawned";
+  ASSERT_FALSE(app.world().has_resource<ui::UiState>()) << "the menus came before the spawn";
+  EXPECT_TRUE(held(*me)) << "a player spawning before the menus is held for them";
+  EXPECT_FALSE(app.world().resource<loadout::PendingClasses>().slots[0]) << "no class while the menus load";
+  // The read ends; the menus reach the match in the frames after.
+  for (int frame = 0; frame < 10 && !app.world().has_resource<ui::UiState>(); ++frame) {
+    testing_support::wait_for_task_pools(app);
+    app.update();
+  }
+  ASSERT_TRUE(app.world().has_resource<ui::UiState>()) << "the menus came";
+  const auto& open = app.world().resource<ui::UiState>().open;
+  EXPECT_TRUE(std::any_of(open.begin(), open.end(), [](const ui::OpenMenu& m) { return m.name == "changeclass"; }))
+      << "the class menu greets the player";
+  EXPECT_TRUE(held(*me)) << "the player waits for the class menu's answer";
+  EXPECT_FALSE(app.world().resource<loadout::PendingClasses>().slots[0]);
 }
 
 }  // namespace

@@ -21,14 +21,24 @@ std::optional<std::uint64_t> requested_match_seed() {
   return text ? parse_match_seed(*text) : std::nullopt;
 }
 
+namespace {
+// Words of their own stream: the seed, the start and the salt mixed into one.
+std::uint64_t mixed_seed(std::uint64_t seed, std::uint64_t start, std::uint64_t salt) {
+  base::ChaCha12Rng mix(seed ^ (start * 0x9E3779B97F4A7C15ull) ^ (salt * 0xC2B2AE3D27D4EB4Full));
+  return mix.next_u64();
+}
+}  // namespace
+
 std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t salt) {
   const std::optional<std::uint64_t> seed = requested_match_seed();
   if (!seed) return system_seed();
   const MatchRandom* old = world.try_resource<MatchRandom>();
   const std::uint64_t start = old ? old->start() + 1 : 0;
-  // Words of their own stream: the seed, the start and the salt mixed into one.
-  base::ChaCha12Rng mix(*seed ^ (start * 0x9E3779B97F4A7C15ull) ^ (salt * 0xC2B2AE3D27D4EB4Full));
-  return mix.next_u64();
+  return mixed_seed(*seed, start, salt);
+}
+
+std::uint64_t match_cosmetic_seed(const MatchRandom& source, std::uint64_t salt) {
+  return mixed_seed(source.seed(), source.start(), salt);
 }
 
 MatchRandom& start_match_random(eng::World& world) {

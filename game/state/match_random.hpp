@@ -59,6 +59,12 @@ std::optional<std::uint64_t> requested_match_seed();
 // match's own sequence is left as it is; from the system when no seed is asked for.
 std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t salt);
 
+// A seed for a cosmetic generator of the running match (the body's death
+// animation): made from the source's seed, its start count and the
+// generator's own salt, so the match's own sequence is left as it is and a
+// seeded match gives the generator the same words every time.
+std::uint64_t match_cosmetic_seed(const MatchRandom& source, std::uint64_t salt);
+
 // Inserts a fresh MatchRandom, seeded from TARNWICK_SEED when set, else from
 // the system, and logs "match: seed N". Called at every match start.
 MatchRandom& start_match_random(eng::World& world);

@@ -240,7 +240,7 @@ std::vector<loadout::WeaponVariant> supply_owned_variants(const SupplyState& s, 
 
 Draws thread_draws() {
   const auto gen = []() -> std::mt19937_64& {
-    thread_local std::mt19937_64 g{std::random_device{}()};
+    thread_local std::mt19937_64 g{state::requested_match_seed().value_or(state::system_seed())};
     return g;
   };
   return {[gen] { return static_cast<double>(gen()() >> 11) * 0x1.0p-53; },
@@ -297,9 +297,16 @@ std::vector<SupplyReward> open_supply_drop(SupplyState& s, std::span<const loado
   return s.last_rewards;
 }
 
-std::vector<SupplyReward> open_supply_drop(SupplyState& s) {
-  return open_supply_drop(s, loadout::weapon_catalog(), character_catalogue(), thread_draws());
+Draws match_draws(state::MatchRandom& random) {
+  return {[&random] { return static_cast<double>(random.next_u64() >> 11) * 0x1.0p-53; },
+          [&random](std::size_t n) { return static_cast<std::size_t>(random.below(n)); }};
 }
+
+std::vector<SupplyReward> open_supply_drop(SupplyState& s, const Draws& draws) {
+  return open_supply_drop(s, loadout::weapon_catalog(), character_catalogue(), draws);
+}
+
+std::vector<SupplyReward> open_supply_drop(SupplyState& s) { return open_supply_drop(s, thread_draws()); }
 
 float earning_interval(std::optional<std::string_view> text) {
   if (!text) return 600.0f;

@@ -15,6 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/loadout/variants.hpp"
+#include "game/state/match_random.hpp"
 #include "game/supply/record.hpp"
 
 namespace supply {
@@ -74,11 +75,20 @@ struct Draws {
   std::function<double()> unit;
   std::function<std::size_t(std::size_t)> index;
 };
+// Draws of the calling thread's own generator, for the menus' openings out
+// of a match: seeded from the seed TARNWICK_SEED asks for when set, else
+// from the system.
 Draws thread_draws();
+// Draws from the match's random source, for a drop opened in a match (the
+// hub's reveal), so a seeded match opens the same rewards.
+Draws match_draws(state::MatchRandom& random);
 // Opens one drop: three rewards by rarity. Empty (and no change) without
 // an unopened drop.
 std::vector<SupplyReward> open_supply_drop(SupplyState& state, std::span<const loadout::WeaponVariant> variants,
                                            std::span<const CharacterRow> characters, const Draws& draws);
+// The same with the weapon and character catalogues.
+std::vector<SupplyReward> open_supply_drop(SupplyState& state, const Draws& draws);
+// The same with the thread's draws.
 std::vector<SupplyReward> open_supply_drop(SupplyState& state);
 
 // The earning interval from TARNWICK_SUPPLYTIME's text: 600 s when unset or

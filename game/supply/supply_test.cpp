@@ -3,6 +3,7 @@
 // files; earning by play time; opening drops with fixed draws; the notice's
 // fade and the sorted lists of the supply screens.
 #include "game/supply/supply.hpp"
+#include "game/state/match_random.hpp"
 
 #include <fstream>
 
@@ -331,6 +332,35 @@ TEST(SupplyOpening, CollectedCharactersComeAgainAsDuplicates) {
   EXPECT_EQ(rewards[1], (SupplyReward{true, "ranger", false}));
   EXPECT_EQ(rewards[2], (SupplyReward{false, "m16/mongoose", false}));
   EXPECT_EQ(s.owned_variants.at("m16/mongoose"), 2u);
+}
+
+// A drop opened in a match draws from the match's random source: two
+// matches with one seed open the same rewards, another seed others, and the
+// index draws stay below their bound.
+TEST(SupplyOpening, AMatchWithOneSeedOpensTheSameRewards) {
+  const auto opened = [](std::uint64_t seed) {
+    SupplyState s;
+    s.unopened_drops = 6;
+    state::MatchRandom random(seed);
+    const Draws draws = match_draws(random);
+    std::vector<SupplyReward> all;
+    for (int i = 0; i < 6; ++i)
+      for (const SupplyReward& r : open_supply_drop(s, variants(), kCharacters, draws)) all.push_back(r);
+    return all;
+  };
+  const std::vector<SupplyReward> first = opened(4242);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(opened(4242), first);
+  EXPECT_NE(opened(4243), first);
+  state::MatchRandom random(7);
+  const Draws draws = match_draws(random);
+  for (std::size_t n : {1u, 2u, 3u, 7u}) {
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_LT(draws.index(n), n);
+      const double u = draws.unit();
+      ASSERT_TRUE(u >= 0.0 && u < 1.0) << u;
+    }
+  }
 }
 
 TEST(SupplyNotice, FadesInAndOut) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <random>
+#include <optional>
 #include <unordered_set>
 
 #include <glm/geometric.hpp>
@@ -22,6 +22,7 @@
 #include "game/movement/mover.hpp"
 #include "game/perf/spans.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/state/match_random.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/weapons/state.hpp"
 
@@ -31,6 +32,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kInch = 0.0254f;
 constexpr float kNoEnd = std::numeric_limits<float>::infinity();
+// The death animation's generator, apart from the match's own sequence.
+constexpr std::uint64_t kDeathPickSalt = 0x6465617468706b73ull;
 constexpr std::uint8_t kIdle = 0, kWalk = 1, kRun = 2, kSprint = 3;
 constexpr std::uint8_t kForward = 0, kBack = 1, kLeft = 2, kRight = 3;
 
@@ -360,6 +363,10 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
   st.was_moving = moving;
 }
 
+base::ChaCha12Rng death_pick_generator(const state::MatchRandom* source) {
+  return base::ChaCha12Rng(source ? state::match_cosmetic_seed(*source, kDeathPickSalt) : kDeathPickSalt);
+}
+
 void drive_body_anims(eng::World& world) {
   perf::ScopedSpan span("drive_body_anims");
   const float now = world.resource<eng::Time>().elapsed_secs();
@@ -384,7 +391,22 @@ void drive_body_anims(eng::World& world) {
     return body_clip(content, name, rig);
   };
   const auto* mantles = world.try_resource<movement::MantleAnims>();
-  thread_local std::minstd_rand random(std::random_device{}());
+  // The death animation's pick: words of a generator seeded from the match's
+  // random source, again whenever a new match starts, so a seeded match's
+  // bodies fall the same way every time.
+  struct Picks {
+    std::optional<std::uint64_t> start;
+    std::optional<base::ChaCha12Rng> rng;
+  };
+  Picks& picks = world.local<Picks>();
+  {
+    const auto* source = world.try_resource<state::MatchRandom>();
+    const std::uint64_t start = source ? source->start() : ~std::uint64_t{0};
+    if (!picks.rng || picks.start != start) {
+      picks.start = start;
+      picks.rng.emplace(death_pick_generator(source));
+    }
+  }
 
   auto& gaits = world.resource_mut<Gaits>();
   struct Pawn {
@@ -435,7 +457,7 @@ void drive_body_anims(eng::World& world) {
     if (animator == nullptr) continue;
     drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now,
                world.has<GrenmarkRig>(p.root) ? rig_lookup : lookup,
-               static_cast<std::uint32_t>(random()));
+               picks.rng->next_u32());
   }
 
   // Pawns that are gone.

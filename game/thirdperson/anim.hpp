@@ -13,9 +13,11 @@
 
 #include <glm/vec3.hpp>
 
+#include "base/random.hpp"
 #include "engine/core/world.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/state/match_random.hpp"
 #include "game/thirdperson/names.hpp"
 
 namespace melee {
@@ -98,6 +100,11 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing);
 // `random` picks among death animations.
 void drive_body(BodyAnimState& state, Gait& gait, models::AnimPlayer& animator, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random);
+
+// The generator of the bodies' death picks in the match `source` runs (a
+// fixed one outside a match): seeded from the match's random source without
+// drawing from it, so a seeded match picks the same deaths every time.
+base::ChaCha12Rng death_pick_generator(const state::MatchRandom* source);
 
 // The update system: hits, then every pawn with a body and an animator.
 void drive_body_anims(eng::World& world);

@@ -3,6 +3,9 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,40 @@ TEST(DriveBodyAnims, DeathsPlayOnceByStance) {
   last_stand.dead = true;
   downed.step(last_stand);
   EXPECT_EQ(downed.clip(), "pb_laststand_death");
+}
+
+// The standing deaths of a row of bodies, each body's pick the next word of
+// the match's death generator.
+std::vector<std::string> standing_deaths(const state::MatchRandom* source, int bodies) {
+  base::ChaCha12Rng picks = death_pick_generator(source);
+  std::vector<std::string> out;
+  for (int i = 0; i < bodies; ++i) {
+    Body b;
+    BodyInputs in;
+    b.step(in);
+    in.dead = true;
+    b.now += 1.0f / 60;
+    drive_body(b.state, b.gait, b.anim, in, b.now, b.clips.lookup(), picks.next_u32());
+    out.push_back(b.clip());
+  }
+  return out;
+}
+
+// Deaths are picked from the match's random source: two matches with one
+// seed (and start) fall the same way; another seed or the next match of the
+// world falls another; the source itself is not drawn from.
+TEST(DriveBodyAnims, DeathPicksFollowTheMatchSeed) {
+  const state::MatchRandom match(4242, 0), again(4242, 0), other(4243, 0), next(4242, 1);
+  const std::vector<std::string> first = standing_deaths(&match, 16);
+  EXPECT_EQ(standing_deaths(&again, 16), first);
+  EXPECT_NE(standing_deaths(&other, 16), first);
+  EXPECT_NE(standing_deaths(&next, 16), first);
+  EXPECT_EQ(standing_deaths(nullptr, 16), standing_deaths(nullptr, 16)) << "outside a match the picks are fixed";
+  state::MatchRandom drawn(4242, 0);
+  (void)death_pick_generator(&drawn);
+  EXPECT_EQ(drawn.next_u64(), state::MatchRandom(4242, 0).next_u64()) << "the match's own sequence is left as it is";
+  std::set<std::string> kinds(first.begin(), first.end());
+  EXPECT_GT(kinds.size(), 1u) << "the picks vary among the standing deaths";
 }
 
 TEST(DriveBodyAnims, ShotsStartUpperBodyActions) {

@@ -22,6 +22,7 @@
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
 #include "base/env.hpp"
@@ -63,8 +64,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
              loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
-             perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, wardrobe::Wardrobe, weapons::WeaponInput,
-             weapons::WeaponState>()
+             perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
+             weapons::WeaponInput, weapons::WeaponState>()
       .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,

@@ -208,10 +208,63 @@ void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effect
       progression::queue_award_popup(*hud, std::move(*effects.notice), match_now(world));
 }
 
+namespace {
+
+// The pawns a spawn of the local player asks a class of: the player alone,
+// or with split-screen players every slot's pawn (slots 0 to 3).
+std::vector<eng::Entity> class_menu_pawns(const eng::World& world, eng::Entity first) {
+  if (splitscreen::local_player_count(world) < 2) return {first};
+  std::vector<eng::Entity> out;
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>())
+    if (slot.slot < 4) out.push_back(e);
+  return out;
+}
+
+// Ends a hold taken for the menus where the pawn stands: no respawn, so the
+// player starts from the spawn it already had.
+void lift_hold(eng::World& world, eng::Entity pawn) {
+  if (!world.is_alive(pawn) || !world.has<loadout::AwaitingClass>(pawn)) return;
+  world.remove<loadout::AwaitingClass, combat::Dead, movement::Frozen>(pawn);
+}
+
+// While the match's menus load: the local player that spawns is held for
+// them (a mission or the hub asks no class and holds nobody). True while
+// the read goes on.
+bool hold_for_menus(eng::World& world, MatchMenusLoading& coming, std::optional<eng::Entity> added) {
+  if (added && !coming.spawned) {
+    coming.spawned = *added;
+    if (!campaign::campaign_active_flag() && !hub_on(world))
+      for (eng::Entity e : class_menu_pawns(world, *added)) {
+        if (world.has<loadout::AwaitingClass>(e)) continue;
+        put_into_wait(world, e);
+        coming.held.push_back(e);
+      }
+  }
+  return !coming.over;
+}
+
+}  // namespace
+
 void spawn_class_menu_open(eng::World& world) {
   std::vector<std::pair<eng::Entity, tdm::Team>> added;
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Added<player::LocalPlayer>{}))
     added.emplace_back(e, pawn.team);
+  std::vector<eng::Entity> held;
+  if (auto* coming = world.try_resource_mut<MatchMenusLoading>()) {
+    const std::optional<eng::Entity> one = added.size() == 1 ? std::optional(added[0].first) : std::nullopt;
+    if (!world.try_resource<UiState>() && hold_for_menus(world, *coming, one)) return;
+    // The read is over: the spawn made meanwhile is answered now.
+    const MatchMenusLoading done = std::move(*coming);
+    world.remove_resource<MatchMenusLoading>();
+    held = done.held;
+    if (added.empty() && done.spawned && world.is_alive(*done.spawned))
+      if (const auto* pawn = world.get<combat::Pawn>(*done.spawned)) added.emplace_back(*done.spawned, pawn->team);
+    if (!world.try_resource<UiState>()) {
+      // No menus after all: the player goes on as a match without them.
+      for (eng::Entity e : held) lift_hold(world, e);
+      return;
+    }
+  }
   if (added.size() != 1) return;
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
@@ -223,7 +276,10 @@ void spawn_class_menu_open(eng::World& world) {
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
-  if (campaign::campaign_active_flag()) return;
+  if (campaign::campaign_active_flag()) {
+    for (eng::Entity e : held) lift_hold(world, e);
+    return;
+  }
   const std::uint32_t players = splitscreen::local_player_count(world);
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
@@ -247,7 +303,10 @@ void spawn_class_menu_open(eng::World& world) {
       if (slot_class_menu_open(*state, s)) waiting.push_back(slots[i].first);
     }
   }
-  for (eng::Entity e : waiting) put_into_wait(world, e);
+  for (eng::Entity e : held)
+    if (std::find(waiting.begin(), waiting.end(), e) == waiting.end()) lift_hold(world, e);
+  for (eng::Entity e : waiting)
+    if (std::find(held.begin(), held.end(), e) == held.end()) put_into_wait(world, e);
   give_starting_classes(world, waiting);
 }
 
@@ -355,6 +414,8 @@ void team_switch_apply(eng::World& world) {
 
 namespace {
 bool ui_present(const eng::World& w) { return w.try_resource<UiState>() != nullptr; }
+// The spawn's answer also runs while the match's menus are on their way.
+bool ui_present_or_coming(const eng::World& w) { return ui_present(w) || w.has_resource<MatchMenusLoading>(); }
 }  // namespace
 
 void ingame_menus_register(eng::App& app) {
@@ -363,14 +424,14 @@ void ingame_menus_register(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .after(tdm::match_end)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present_or_coming))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
              splitscreen::LocalSlot>()
       .writes<combat::Dead, eng::Window, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen,
-              ui::UiState>();
+              ui::UiState, ui::ingame::MatchMenusLoading>();
 }
 
 }  // namespace ui::ingame

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
@@ -69,6 +70,19 @@ loadout::PawnClass starting_class(const UiState& state, const ClassResolver& res
 // slot's pending class, unless that slot holds a class already.
 void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiting);
 
+// Resource: a match started without the front end has its menus on the
+// way (their read runs and the install holds them). A local player that
+// spawns meanwhile is held, as at the class menu, with no class given; once
+// the read is over the spawn is answered as if it came then: the class menu,
+// or (no class menu, a failed read) the hold lifted where the player stands.
+struct MatchMenusLoading {
+  bool over = false;                        // the read ended, whatever it gave
+  std::optional<eng::Entity> spawned;       // the local player that spawned meanwhile
+  std::vector<eng::Entity> held;            // the pawns held for the menus
+};
+
+// When the local player's pawn appears: the class menu and the wait for its
+// answer, or the starting class; held while the match's menus load.
 void spawn_class_menu_open(eng::World& world);
 void ingame_menu_input(eng::World& world);
 void team_switch_apply(eng::World& world);

@@ -5,8 +5,10 @@
 // the answering player's own context; and the systems in a match.
 #include "game/ui/ingame.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -307,7 +309,9 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
 struct Rig {
   eng::App app;
   std::vector<eng::Entity> pawns;
-  explicit Rig(bool class_menus = true, bool class_table = true) {
+  std::optional<UiState> coming;  // the menus of a match whose read is still on its way
+  // `loading`: the menus are read as the match starts (arrive() ends the read).
+  explicit Rig(bool class_menus = true, bool class_table = true, bool loading = false) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
@@ -326,8 +330,19 @@ struct Rig {
     classes.row_count = 2;
     classes.values = {"", "201", "", "", "m16", "", "203", "", "", "beretta"};
     if (class_table) content->string_tables["mp/classtable.csv"] = std::move(classes);
-    app.insert_resource(ui_state_new(content, {}, {}));
+    if (loading) {
+      coming = ui_state_new(content, {}, {});
+      app.insert_resource(MatchMenusLoading{});
+    } else {
+      app.insert_resource(ui_state_new(content, {}, {}));
+    }
     ingame_menus_register(app);
+  }
+  // The read ends, giving the menus or (`read_ok` false) nothing.
+  void arrive(bool read_ok) {
+    app.world().resource_mut<MatchMenusLoading>().over = true;
+    if (read_ok) app.insert_resource(std::move(*coming));
+    coming.reset();
   }
   eng::Entity local(std::uint64_t slot, Team team, bool marker) {
     eng::Entity e = app.world().spawn(splitscreen::LocalSlot{slot}, combat::Pawn{"p", 0, 0, 0, 0, team});
@@ -443,6 +458,90 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
       }
       if (i < c.devices.size()) EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
     }
+    campaign::set_campaign_active(false);
+  }
+}
+
+// A local player that spawns while the match's menus are still being read
+// is held, with no class given, whatever the slot and the device: the class
+// menu greets every slot once the menus come, as when they were there at the
+// spawn; menus without a class menu give the starting class and end the hold
+// where the player stands, and a failed read ends it with no class, as a
+// match without menus plays. A mission and the hub hold nobody.
+TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
+  constexpr std::uint8_t kb = splitscreen::kKeyboardMouse, pad = 0;
+  enum class Read { ClassMenus, NoClassMenus, Failed };
+  struct Case {
+    const char* what;
+    Read read;
+    bool hub, campaign;
+    std::vector<std::uint8_t> devices;  // one per local player, slot order
+    bool held;                          // while the menus load
+    bool waiting;                       // once they came
+    std::vector<std::string> first_gun;  // of each slot's pending class once they came; "" none
+  };
+  const Case cases[] = {
+      {"one player", Read::ClassMenus, false, false, {kb}, true, true, {""}},
+      {"one player on a pad", Read::ClassMenus, false, false, {pad}, true, true, {""}},
+      {"keyboard and pad", Read::ClassMenus, false, false, {kb, pad}, true, true, {"", ""}},
+      {"four slots", Read::ClassMenus, false, false, {pad, kb, pad, pad}, true, true, {"", "", "", ""}},
+      {"menus without a class menu", Read::NoClassMenus, false, false, {kb}, true, false, {"m16:"}},
+      {"four slots, no class menus", Read::NoClassMenus, false, false, {kb, pad, pad, pad}, true, false,
+       {"m16:", "m16:", "m16:", "m16:"}},
+      {"a failed read", Read::Failed, false, false, {kb, pad}, true, false, {"", ""}},
+      {"the hub", Read::ClassMenus, true, false, {kb}, false, false, {"m16:"}},
+      {"a mission", Read::ClassMenus, false, true, {kb}, false, false, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    campaign::set_campaign_active(c.campaign);
+    Rig r(c.read == Read::ClassMenus, true, true);
+    r.app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(c.devices.size())});
+    if (c.hub) r.app.insert_resource(hq::HubActive{true});
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+      const eng::Entity e = r.local(i, Team::Axis, i == 0);
+      splitscreen::PlayerInput input;
+      input.device = c.devices[i];
+      r.app.world().insert(e, input);
+    }
+    const auto no_class = [&] {
+      const auto& pending = r.app.world().resource<loadout::PendingClasses>();
+      return std::none_of(pending.slots.begin(), pending.slots.end(), [](const auto& p) { return p.has_value(); });
+    };
+    // Frames go by while the read runs.
+    for (int frame = 0; frame < 3; ++frame) {
+      r.app.update();
+      for (std::size_t i = 0; i < c.devices.size(); ++i) EXPECT_EQ(r.waiting(r.pawns[i]), c.held) << "slot " << i;
+      EXPECT_TRUE(no_class()) << "no class while the menus load";
+    }
+    r.arrive(c.read != Read::Failed);
+    r.app.update();
+    if (c.read != Read::Failed && !c.campaign && !c.hub) {
+      if (c.devices.size() < 2) {
+        EXPECT_EQ(r.open(), (c.read == Read::ClassMenus ? std::vector<std::string>{"changeclass"}
+                                                         : std::vector<std::string>{}));
+      } else {
+        for (std::size_t i = 0; i < c.devices.size(); ++i) {
+          const auto& uis = r.ui().local_player_uis;
+          const auto is_class_menu = [](const OpenMenu& m) { return m.name == "changeclass"; };
+          const bool open = i < uis.size() && std::any_of(uis[i].open.begin(), uis[i].open.end(), is_class_menu);
+          EXPECT_EQ(open, c.read == Read::ClassMenus) << "slot " << i;
+        }
+      }
+    }
+    if (c.read != Read::Failed) EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor") << "the spawn was answered";
+    const auto& pending = r.app.world().resource<loadout::PendingClasses>();
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(r.waiting(r.pawns[i]), c.waiting);
+      if (!c.waiting) {
+        EXPECT_FALSE(r.app.world().has<loadout::AwaitingClass>(r.pawns[i]));
+        EXPECT_FALSE(r.app.world().has<combat::Dead>(r.pawns[i])) << "the hold ends where the player stands";
+      }
+      ASSERT_EQ(pending.slots[i].has_value(), !c.first_gun[i].empty());
+      if (pending.slots[i]) EXPECT_EQ(pending.slots[i]->guns.at(0).spec, c.first_gun[i]);
+    }
+    EXPECT_FALSE(r.app.world().has_resource<MatchMenusLoading>());
     campaign::set_campaign_active(false);
   }
 }

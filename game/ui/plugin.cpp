@@ -188,10 +188,11 @@ void ui_start(eng::World& world) {
 
 // A match started without the front end has no menu state: the menus'
 // content is read on the io pool and the state made from it once the read is
-// done, without waiting for it; a failed read is not tried again. On the
-// pool, whoever waits for the pools between frames (a seeded run) has the
-// menus in the same frame every time: whether the class menu greets the
-// local player decides whether it plays.
+// done, without waiting for it; a failed read is not tried again. While an
+// install that holds the menus has them on the way, MatchMenusLoading says
+// so, and a local player spawning meanwhile waits for the class menu they
+// bring instead of playing without one. On the pool, whoever waits for the
+// pools between frames (a seeded run) has the menus in the same frame every time.
 void match_ui_content_load(eng::World& world) {
   struct Job {
     eng::Task<UiContent> read;
@@ -202,11 +203,14 @@ void match_ui_content_load(eng::World& world) {
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     auto* pools = world.try_resource_mut<eng::TaskPools>();
-    if (pools) {
+    // A pool of one thread has no worker of its own (its one place is the
+    // caller's) and would never get to the read: it is read in place then.
+    if (pools && pools->io().thread_count() > 1) {
       job.read = pools->io().spawn([pause = state::load_delay(world)] {
         state::take_load_delay(pause);
         return assets::ui_content_load();
       });
+      if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
       return;
     }
     read.emplace(assets::ui_content_load());  // an app without pools reads in place
@@ -215,6 +219,7 @@ void match_ui_content_load(eng::World& world) {
     if (!read) return;
   }
   job.over = true;
+  if (auto* coming = world.try_resource_mut<ingame::MatchMenusLoading>()) coming->over = true;
   base::Result<UiContent> content = std::move(*read);
   if (!content) {
     spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
@@ -800,7 +805,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, state::LoadDelay>()
-      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState>();
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)

@@ -1,9 +1,14 @@
 #include "game/wardrobe/dressing.hpp"
 
+#include <functional>
+#include <future>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/task.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 
@@ -46,6 +51,46 @@ TEST(Dressing, JobsHandBackValuesErrorsAndEscapes) {
   EXPECT_EQ(std::get<int>(ok.wait()), 3);
   EXPECT_EQ(std::get<base::Error>(failed.wait()).to_string(), "no Grenmark install");
   EXPECT_TRUE(std::holds_alternative<Panicked>(thrown.wait()));
+}
+
+// A match's zone reads run on the io pool: a read queued behind a busy pool
+// thread is still pending, and done once the pools are idle, so a seeded run
+// that waits for the pools between frames dresses everyone in the same
+// frame; it hands back what a thread's job does. Without pools it runs in place.
+TEST(Dressing, JobsOnThePoolAreDoneWhenThePoolsAre) {
+  struct Case {
+    const char* what;
+    std::function<base::Result<int>()> body;
+    int value;            // for a value
+    const char* error;    // for an error
+  };
+  const Case cases[] = {
+      {"a value", [] { return base::Result<int>(3); }, 3, nullptr},
+      {"an error", []() -> base::Result<int> { return base::fail("no Grenmark install"); }, 0, "no Grenmark install"},
+      {"an escape", []() -> base::Result<int> { throw std::runtime_error("boom"); }, 0, nullptr},
+  };
+  const auto check = [](const Case& c, JobOutcome<int> got) {
+    if (c.error) EXPECT_EQ(std::get<base::Error>(got).to_string(), c.error);
+    else if (c.value) EXPECT_EQ(std::get<int>(got), c.value);
+    else EXPECT_TRUE(std::holds_alternative<Panicked>(got));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::TaskPools pools(1, 1, 2);  // one worker
+    std::promise<void> release;
+    pools.io().run_detached([busy = release.get_future().share()] { busy.wait(); });
+    Job<int> job(&pools, c.body);
+    EXPECT_FALSE(job.finished()) << "queued behind the busy pool thread";
+    EXPECT_FALSE(job.poll());
+    release.set_value();
+    pools.io().wait_idle();
+    EXPECT_TRUE(job.finished()) << "done once the pools are";
+    check(c, job.wait());
+
+    Job<int> in_place(nullptr, c.body);
+    EXPECT_TRUE(in_place.finished()) << "without pools the job runs in place";
+    check(c, in_place.wait());
+  }
 }
 
 TEST(Dressing, FailedReadsLeaveCharactersWithoutOutfit) {

@@ -22,6 +22,7 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/pawn.hpp"
@@ -79,15 +80,19 @@ void choose_characters(eng::World& world) {
   base::ChaCha12Rng rng(state::coming_match_cosmetic_seed(world, kWardrobeSalt));
   for (const std::string& line : choose_teams(w, in, rng)) spdlog::info("wardrobe: {}", line);
   const std::vector<ZoneSet> reads = zones_to_read(w, key);
+  // The reads run on the io pool, so whoever waits for the pools between
+  // frames (a seeded run) has the outfits in the same frame every time.
+  auto* pools = world.try_resource_mut<eng::TaskPools>();
   if (std::any_of(reads.begin(), reads.end(), [](const ZoneSet& z) { return z.origin == 1; }))
-    w.rig_warmup = std::make_unique<Job<bool>>([]() -> base::Result<bool> { return grenmark::grenmark_rig_zone() != nullptr; });
+    w.rig_warmup = std::make_unique<Job<bool>>(
+        pools, []() -> base::Result<bool> { return grenmark::grenmark_rig_zone() != nullptr; });
   if (w.local)
     spdlog::info("wardrobe: you wear {} ({}), arms {}", w.local->display_name, w.local->game(),
                  debug_name_list(w.arms ? &w.arms->candidates : nullptr));
   std::vector<std::string> names;
   for (const ZoneSet& z : reads) names.push_back(z.zone);
   spdlog::info("wardrobe: loading {}", quoted_list(names));
-  for (const ZoneSet& z : reads) w.pending.push_back({z, start_zone_read(z)});
+  for (const ZoneSet& z : reads) w.pending.push_back({z, std::make_unique<Job<ReadZones>>(pools, zone_read(z))});
   world.insert_resource(std::move(w));
 }
 
@@ -169,15 +174,19 @@ std::vector<supply::CharacterRow> supply_rows() {
 
 }  // namespace
 
-std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
+std::function<base::Result<ReadZones>()> zone_read(const ZoneSet& set) {
   content::ZoneBatchRequest request{set.zone, set.extra_zones, set.origin == 1};
-  return std::make_unique<Job<ReadZones>>([request]() -> base::Result<ReadZones> {
+  return [request]() -> base::Result<ReadZones> {
     // Grenmark's rig animations are made ready here, off the systems' threads.
     if (request.grenmark) (void)grenmark::grenmark_rig_zone();
     auto batch = content::read_zone_batch(request, grenmark::zone_batch_hooks());
     if (!batch) return std::unexpected(batch.error());
     return ReadZones{std::move(batch->zones), std::move(batch->grenmark_archives)};
-  });
+  };
+}
+
+std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
+  return std::make_unique<Job<ReadZones>>(zone_read(set));
 }
 
 void WardrobePlugin::build(eng::App& app) {
@@ -189,7 +198,7 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
       .before(world::load_world)
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap>()
-      .writes<wardrobe::Wardrobe>();
+      .writes<eng::TaskPools, wardrobe::Wardrobe>();
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)
       .after(choose_characters)

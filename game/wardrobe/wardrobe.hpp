@@ -5,6 +5,7 @@
 // first- or third-person view of each local slot (wardrobe::camera).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,10 @@ struct PendingRead {
   std::unique_ptr<Job<ReadZones>> job;
 };
 
-// Reads a zone set on a thread of its own (the base game's install, or
-// Grenmark's with its mounted archives).
+// The read of a zone set (the base game's install, or Grenmark's with its
+// mounted archives), as a job's body.
+std::function<base::Result<ReadZones>()> zone_read(const ZoneSet& set);
+// Reads a zone set on a thread of its own (the menus' figures).
 std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set);
 
 using Outfit = std::vector<std::shared_ptr<const models::ZoneModel>>;

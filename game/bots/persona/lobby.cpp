@@ -110,11 +110,6 @@ std::string candidate(NameStyle style, base::ChaCha12Rng& rng) {
   return name;
 }
 
-std::uint64_t fresh_seed() {
-  std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> parse_lobby_seed(std::string_view text) {
@@ -124,15 +119,15 @@ std::optional<std::uint64_t> parse_lobby_seed(std::string_view text) {
   return base::parse_u64(text);
 }
 
+std::uint64_t lobby_seed() {
+  const auto text = base::env_text("TARNWICK_LOBBY_SEED");
+  if (const auto seed = text ? parse_lobby_seed(*text) : std::nullopt) return *seed;
+  if (const auto match_seed = state::requested_match_seed()) return *match_seed;
+  return state::system_seed();
+}
+
 BotRegistry& lobby_members_init() {
-  static BotRegistry registry([] {
-    const auto text = base::env_text("TARNWICK_LOBBY_SEED");
-    const auto seed = text ? parse_lobby_seed(*text) : std::nullopt;
-    if (seed) return *seed;
-    // A replayed match (TARNWICK_SEED) also meets the same lobby.
-    const auto match_seed = state::requested_match_seed();
-    return match_seed ? *match_seed : fresh_seed();
-  }());
+  static BotRegistry registry(lobby_seed());
   return registry;
 }
 

@@ -37,8 +37,13 @@ struct BotRegistry {
 // only, at most 18446744073709551615; none otherwise.
 std::optional<std::uint64_t> parse_lobby_seed(std::string_view text);
 
-// The process's table, created on first use (seeded from TARNWICK_LOBBY_SEED,
-// else from a fresh random seed) and never recreated.
+// The seed of the process's table: TARNWICK_LOBBY_SEED's when it reads as
+// one, else the seed TARNWICK_SEED asks the match for (a replayed match meets
+// the same lobby), else a fresh one from the system.
+std::uint64_t lobby_seed();
+
+// The process's table, created on first use (seeded with lobby_seed()) and
+// never recreated.
 BotRegistry& lobby_members_init();
 
 // Creates one identity in `registry` (the caller holds its lock).

@@ -9,6 +9,7 @@
 #include "base/fs.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/persona_class.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace bots::persona {
@@ -173,6 +174,32 @@ TEST(Lobby, NamesAreMadeOnDemandRepeatPerSeedAndNeverCollide) {
     for (char ch : tag)
       EXPECT_NE(std::string_view("ABCDEFGHKLMNPRSTVWXZ").find(base::ascii_upper(ch)), std::string_view::npos) << n;
   }
+}
+
+// The lobby's seed: the lobby's own switch first, else the seed asked of the
+// match, so a replayed match meets the same lobby twice.
+TEST(Lobby, TheSeedComesFromTheLobbySwitchElseTheMatchSeed) {
+  struct Case {
+    const char* lobby;  // TARNWICK_LOBBY_SEED; null unset
+    const char* match;  // TARNWICK_SEED; null unset
+    std::uint64_t seed;
+  };
+  const Case cases[] = {
+      {"17", "4242", 17},
+      {nullptr, "4242", 4242},
+      {"not a seed", "99", 99},
+      {"+5", nullptr, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.lobby ? c.lobby : "-") << " " << (c.match ? c.match : "-"));
+    ::testing::ScopedEnv lobby_env("TARNWICK_LOBBY_SEED", c.lobby);
+    ::testing::ScopedEnv match_env("TARNWICK_SEED", c.match);
+    EXPECT_EQ(lobby::lobby_seed(), c.seed);
+  }
+  ::testing::ScopedEnv lobby_env("TARNWICK_LOBBY_SEED", nullptr);
+  ::testing::ScopedEnv match_env("TARNWICK_SEED", "4242");
+  lobby::BotRegistry first(lobby::lobby_seed()), second(lobby::lobby_seed());
+  for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(lobby::identity_name(first, i), lobby::identity_name(second, i));
 }
 
 TEST(Lobby, AMemberKeepsItsPersonaAndTheSniperQuotaHolds) {

@@ -1,4 +1,5 @@
 #include "game/hq/reveal/reveal.hpp"
+#include "game/state/match_random.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +242,9 @@ void supply_reveal(eng::World& world) {
     if (!near || !take_use_press(world)) return;
     std::vector<Reward> rewards;
     supply::with_supply_state([&](supply::SupplyState& s) {
-      for (const auto& r : supply::open_supply_drop(s)) rewards.push_back({r.character, r.key, r.is_new, reward_tier(r)});
+      const supply::Draws draws = supply::match_draws(state::match_random(world));
+      for (const auto& r : supply::open_supply_drop(s, draws))
+        rewards.push_back({r.character, r.key, r.is_new, reward_tier(r)});
       supply::save_supply_file(s);
     });
     if (rewards.empty()) return;

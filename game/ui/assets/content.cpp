@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -154,6 +156,15 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   camos::build_camo_menus(c.menus, c.string_tables, c.localized);
   ui_patch_options_menus(c);
   return c;
+}
+
+bool ui_content_expected() {
+  const auto install = drelk::drelk_install_dir();
+  if (!install) return false;
+  std::error_code ec;
+  for (const char* name : kUiZones)
+    if (!std::filesystem::is_regular_file(drelk::drelk_map_fastfile_path(*install, name), ec)) return false;
+  return true;
 }
 
 base::Result<UiContent> ui_content_load() {

@@ -22,6 +22,9 @@ inline constexpr const char* kSinglePlayerZone = "ui";
 // Reads the install's UI zones and archives. The error is the first failure
 // met (install, archives or one of the three multiplayer zones).
 base::Result<UiContent> ui_content_load();
+// Whether the install holds the three multiplayer UI zones, so that a read
+// of the menus is expected to give them (a look at the files, no read).
+bool ui_content_expected();
 
 // The record built from zones already read: `zones` are the multiplayer
 // zones in order, `single_player` the optional "ui" zone (appended last; its

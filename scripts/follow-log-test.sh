@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The run tests' wait on the program (follow-log.sh, run-test-common.sh): a
+# program that ends is waited for and its status kept; a program whose log
+# says the install is not found, and that goes on retrying with its log
+# growing, is stopped at once with status 125 and the line reported, through
+# follow-log.sh and through a wait for lines that will never come.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/run-test-common.sh"
+rt_scratch
+cd "$dir" || exit 1
+# The stand-in program: `retry` logs the program's line for a missing
+# install again and again, as the program does while it retries; `done N`
+# logs its progress and ends with status N.
+cat > program.sh <<'PROGRAM'
+case $1 in
+  retry)
+    while :; do
+      echo "world: Harnak install not found (set HARNAK_PATH): no such folder" >> tarnwick.log
+      echo "ui: can't load the menus; starting a match instead" >> tarnwick.log
+      sleep 0.01
+    done
+    ;;
+  done)
+    echo "match: ready" >> tarnwick.log
+    exit "$2"
+    ;;
+esac
+PROGRAM
+failures=0
+bad() { echo "follow-log-test: $1"; failures=$((failures + 1)); }
+# Each case: the program's words, the status follow-log.sh ends with, whether the install line is reported.
+while read -r words status reported; do
+  rm -f tarnwick.log out.txt report.txt
+  (rt_report_fd=3 bash "$here/follow-log.sh" bash program.sh ${words//%/ } 3>report.txt >out.txt 2>&1)
+  got=$?
+  [ "$got" = "$status" ] || bad "'$words' ended with $got, not $status"
+  if [ "$reported" = yes ]; then
+    grep -qF "the program cannot run, stopped at once: world: Harnak install not found (set HARNAK_PATH)" report.txt ||
+      bad "'$words': the install line was not reported: $(cat report.txt)"
+  else
+    [ ! -s report.txt ] || bad "'$words' reported: $(cat report.txt)"
+  fi
+done <<'CASES'
+retry 125 yes
+done%0 0 no
+done%3 3 no
+CASES
+# A wait for lines of a program that cannot run ends at once, failed.
+rm -f tarnwick.log report.txt
+bash program.sh retry &
+pid=$!
+exec 4>report.txt
+rt_report_fd=4
+if rt_wait_for "$pid" tarnwick.log "match: ready"; then bad "the wait for a line that never comes held"; fi
+exec 4>&-
+kill -0 "$pid" 2>/dev/null && bad "the program that cannot run was left running"
+grep -qF "the program cannot run, stopped at once: " report.txt || bad "the wait did not report the install line"
+[ "$failures" = 0 ] || exit 1
+echo "follow-log-test: ok"
