@@ -12,7 +12,10 @@
 namespace eng {
 
 struct TaskPool::Impl {
-  explicit Impl(int threads) : arena(threads) {}
+  // Every place of the arena is a worker's: a pool is its own threads, not
+  // the caller's plus workers, so a pool of one thread still runs queued work
+  // when nobody waits for it (a caller that waits joins or hands over).
+  explicit Impl(int threads) : arena(threads, 0) {}
   tbb::task_arena arena;
   tbb::task_group group;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -75,6 +76,22 @@ TEST(TaskPools, DefaultSizesFollowTheCoresTheThreadMayUse) {
   EXPECT_EQ(compute, 2);
   EXPECT_LE(io, 2);
   EXPECT_EQ(eng::usable_cores(), CPU_COUNT(&before));
+}
+
+// A pool of one thread runs what is queued on it with nobody waiting for
+// the pool: the background reads of a small machine's io pool (or a pinned
+// run's) must arrive by themselves.
+TEST(TaskPool, OneThreadRunsQueuedWorkWithoutAWait) {
+  using namespace std::chrono_literals;
+  eng::TaskPool pool("one", 1);
+  EXPECT_EQ(pool.thread_count(), 1);
+  std::atomic<bool> ran{false};
+  pool.run_detached([&] { ran = true; });
+  auto task = pool.spawn([] { return 7; });
+  for (int i = 0; i < 3000 && !(ran && task.is_finished()); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(ran) << "the detached job never ran";
+  EXPECT_TRUE(task.is_finished()) << "the spawned task never finished";
+  pool.wait_idle();
 }
 
 TEST(Handover, SlotTakesOnceChannelKeepsOrder) {

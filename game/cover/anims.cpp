@@ -74,10 +74,8 @@ void cover_anims_start(eng::TaskPools* pools) {
   if (g_started.exchange(true)) return;
   // On the io pool, so whoever waits for the pools between frames (a seeded
   // run) has the library in the same frame every time; in place without
-  // pools. A pool of one thread has no worker of its own (its one place is
-  // the caller's) and would never get to it: a thread of its own then.
+  // pools.
   if (!pools) cover_anims_load();
-  else if (pools->io().thread_count() < 2) std::thread(cover_anims_load).detach();
   else pools->io().run_detached(cover_anims_load);
 }
 

@@ -52,7 +52,7 @@ TEST(CoverAnims, TheReadIsDoneWhenThePoolsAre) {
   ::testing::ScopedEnv install("HARNAK_PATH", "/nonexistent-dir/harnak");
   cover_anims_forget();
   {
-    eng::TaskPools pools(1, 1, 2);  // one worker
+    eng::TaskPools pools(1, 1, 1);  // one worker
     std::promise<void> release;
     pools.io().run_detached([busy = release.get_future().share()] { busy.wait(); });
     cover_anims_start(&pools);

@@ -203,9 +203,7 @@ void match_ui_content_load(eng::World& world) {
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     auto* pools = world.try_resource_mut<eng::TaskPools>();
-    // A pool of one thread has no worker of its own (its one place is the
-    // caller's) and would never get to the read: it is read in place then.
-    if (pools && pools->io().thread_count() > 1) {
+    if (pools) {
       job.read = pools->io().spawn([pause = state::load_delay(world)] {
         state::take_load_delay(pause);
         return assets::ui_content_load();

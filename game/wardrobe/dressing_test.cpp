@@ -76,7 +76,7 @@ TEST(Dressing, JobsOnThePoolAreDoneWhenThePoolsAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    eng::TaskPools pools(1, 1, 2);  // one worker
+    eng::TaskPools pools(1, 1, 1);  // one worker
     std::promise<void> release;
     pools.io().run_detached([busy = release.get_future().share()] { busy.wait(); });
     Job<int> job(&pools, c.body);

@@ -34,16 +34,10 @@ class Job {
   }
   // Runs on the io pool of `pools`, so whoever waits for the pools between
   // frames (a seeded run) finds it done; in place, before returning, without
-  // pools. A pool of one thread has no worker of its own (its one place is
-  // the caller's), so a wait for the job could not end: the job then takes
-  // a thread of its own.
+  // pools.
   Job(eng::TaskPools* pools, std::function<base::Result<T>()> body) : shared_(std::make_shared<Shared>()) {
     if (!pools) {
       run(*shared_, body);
-      return;
-    }
-    if (pools->io().thread_count() < 2) {
-      start_thread(std::move(body));
       return;
     }
     pools->io().run_detached([shared = shared_, body = std::move(body)] { run(*shared, body); });
