@@ -41,6 +41,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/ui/state.hpp"
+#include "game/world/load_hooks.hpp"
 
 namespace ui::ingame {
 
@@ -223,7 +224,7 @@ void spawn_class_menu_open(eng::World& world) {
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
-  if (campaign::campaign_active_flag()) return;
+  if (campaign::campaign_active(world)) return;
   const std::uint32_t players = splitscreen::local_player_count(world);
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
@@ -366,6 +367,7 @@ void ingame_menus_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
+      .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
              splitscreen::LocalSlot>()

@@ -47,7 +47,8 @@ void set_last_class_response(std::optional<std::string> response, std::uint32_t 
 // The painter of the "next_match|" menus; nothing for any other menu.
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign);
-// The same with the campaign's process-wide flag and mission title.
+// The same with the campaign's mission as the UI state keeps it
+// (UiState::in_campaign, UiState::campaign_title).
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list);
 
