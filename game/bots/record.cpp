@@ -1,6 +1,5 @@
 #include "game/bots/record.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -8,6 +8,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/state/phase.hpp"
 #include "game/vision/film.hpp"
+#include "game/world/load_data.hpp"
 
 namespace campaign::blur {
 namespace {
@@ -88,7 +89,7 @@ eng::render::ScreenGrade blur_grade(float amount, const std::optional<vision::Fi
 void campaign_screen_blur(eng::World& world) {
   const auto* time = world.try_resource<eng::Time>();
   if (!time) return;
-  const float amount = screen_blur_amount(time->elapsed_secs());
+  const float amount = screen_blur_amount(world, time->elapsed_secs());
   auto cmds = world.commands();
   for (auto [e, cam, film, grade, blurred] :
        world.query<const eng::Camera, const vision::FilmUniform*, const eng::ScreenGrade*, const ScriptBlurred*>(
@@ -117,7 +118,7 @@ void script_blur_systems(eng::App& app) {
   }
   app.add_systems(eng::PostUpdate, campaign_screen_blur)
       .in_set(state::Phase::Present)
-      .reads<eng::Camera, eng::Time, vision::FilmUniform>()
+      .reads<eng::Camera, eng::Time, vision::FilmUniform, world::CampaignLevelRunning>()
       .writes<ScriptBlurred, eng::render::ScreenGrade>();
 }
 

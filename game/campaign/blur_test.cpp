@@ -51,7 +51,7 @@ TEST(ScriptBlurView, TheGradeFollowsTheBlurAndComesBack) {
   const std::optional<vision::FilmUniform> films[] = {std::nullopt, film};
   for (const auto& f : films) {
     View v(f);
-    set_campaign_active(true);
+    set_campaign_active(v.world, true);
     screen_shock_reset(0);
     v.frame();
     EXPECT_EQ(v.grade() != nullptr, f.has_value());
@@ -61,7 +61,7 @@ TEST(ScriptBlurView, TheGradeFollowsTheBlurAndComesBack) {
     ASSERT_TRUE(v.grade());
     EXPECT_EQ(*v.grade(), blur_grade(5, f));
     // Outside a campaign the blur is 0 whatever the record holds.
-    set_campaign_active(false);
+    set_campaign_active(v.world, false);
     v.frame();
     EXPECT_FALSE(v.world.has<ScriptBlurred>(v.camera));
     if (f) {

@@ -1,8 +1,8 @@
 #pragma once
 // The campaign's mission state and the values it shares with the rest of
 // the game: the running mission (`campaign::Campaign`), the hand-over
-// records between two missions, the start override, and the process-wide
-// flags and slots that the HUD, the world loader and the vision read.
+// records between two missions, the start override, and what the HUD, the
+// menus and the world loader read of the running mission.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/missions.hpp"
-#include "game/match_exit/process_wide.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/state/match_config.hpp"
 
 namespace campaign {
@@ -73,20 +73,21 @@ struct CampaignStartOverride {
 
 // A new mission state for the row: Playing, no objective progress; the
 // scripts run when the row says so, or when TARNWICK_CAMPAIGN_SCRIPT is set
-// to anything but "0". Publishes the row's title as the current mission title.
+// to anything but "0".
 Campaign campaign_script_runner_new(const Mission& mission);
 
 // The match a mission runs in: no bots, no time or score limit.
 state::MatchConfig campaign_match_config();
 
-// The campaign's process-wide flags and the mission title:
-// game/match_exit/process_wide.hpp.
+// The title of the mission the world holds (the loading card, the in-match
+// menus); none without one.
+std::optional<std::string> campaign_title(const eng::World& world);
+
+// Whether a level runs and what its scripts did to the player:
+// game/campaign/campaign_flags.hpp.
 
 // The vision file the level scripts ask for: vision::script_vision_request
 // (game/vision/script_vision.hpp).
-
-// Run condition: a campaign mission is loaded.
-bool campaign_active(const eng::World& world);
 
 }  // namespace campaign
 

@@ -1,18 +1,26 @@
 #include "game/campaign/campaign_flags.hpp"
 
-#include <atomic>
+#include "game/world/load_data.hpp"
 
 namespace campaign {
-namespace {
-std::atomic<bool> g_running{false}, g_taken{false};
+
+CampaignFlags campaign_flags(const eng::World& world) {
+  const auto* flags = world.try_resource<CampaignFlags>();
+  return flags ? *flags : CampaignFlags{};
 }
 
-CampaignFlags campaign_flags() {
-  return {g_running.load(std::memory_order_relaxed), g_taken.load(std::memory_order_relaxed)};
+void set_campaign_flag(eng::World& world, bool CampaignFlags::*flag, bool on) {
+  if (world.init_resource<CampaignFlags>().*flag != on) world.resource_mut<CampaignFlags>().*flag = on;
 }
-void set_campaign_flags(CampaignFlags flags) {
-  g_running.store(flags.level_running, std::memory_order_relaxed);
-  g_taken.store(flags.weapons_taken, std::memory_order_relaxed);
+
+bool campaign_active(const eng::World& world) {
+  const auto* running = world.try_resource<world::CampaignLevelRunning>();
+  return running && running->on;
+}
+
+void set_campaign_active(eng::World& world, bool on) {
+  if (world.init_resource<world::CampaignLevelRunning>().on != on) world.resource_mut<world::CampaignLevelRunning>().on = on;
+  if (!on) set_campaign_flag(world, &CampaignFlags::weapons_taken, false);
 }
 
 }  // namespace campaign

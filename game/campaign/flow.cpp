@@ -65,12 +65,10 @@ std::vector<std::vector<std::pair<std::string, std::string>>> map_entities(const
   return {};
 }
 
-// The campaign's process-wide mark, the map load's and the bots' recording
-// hold follow whether a campaign level runs.
+// The level's mark (the campaign's readers and the map load) and the bots'
+// recording hold follow whether a campaign level runs.
 void mark_level_running(eng::World& world, bool on) {
-  set_campaign_active(on);
-  if (world.init_resource<world::CampaignLevelRunning>().on != on)
-    world.resource_mut<world::CampaignLevelRunning>().on = on;
+  set_campaign_active(world, on);
   world.init_resource<bots::record::RecordingHeld>().campaign = on;
 }
 
@@ -166,7 +164,7 @@ void campaign_mission_start(eng::World& world) {
   auto points = mission_spawn_points(pose, map_entities(world));
   if (auto* info = world.try_resource_mut<world::MapInfo>()) info->spawn_points = std::move(points);
   else world.insert_resource(world::MapInfo{std::move(points)});
-  set_campaign_gun_hidden(m.level_actors && m.start_weapons.empty());
+  set_campaign_flag(world, &CampaignFlags::gun_hidden, m.level_actors && m.start_weapons.empty());
   // The mission's own guns are the player's class from his spawn on; a
   // mission without them leaves his guns to the level scripts.
   if (!m.start_weapons.empty())
@@ -253,11 +251,7 @@ void campaign_mission_end(eng::World& world) {
 
 void campaign_mission_exit(eng::World& world) {
   mark_level_running(world, false);
-  set_campaign_gun_hidden(false);
-  set_campaign_player_linked(false);
-  set_campaign_ammo_counter_hidden(false);
-  set_hud_hidden_by_script(false);
-  set_campaign_title(std::nullopt);
+  if (campaign_flags(world) != CampaignFlags{}) world.insert_resource(CampaignFlags{});
   vision::script_vision_clear();
   screen_shock_reset(world.resource<eng::Time>().elapsed_secs());
   if (const auto* next = world.try_resource<NextMission>()) {
@@ -281,7 +275,8 @@ void campaign_exit_cleanup(eng::World& world) {
 }
 
 void view_model_hide_update(eng::World& world) {
-  const bool hidden = (campaign_active_flag() && campaign_gun_hidden()) || campaign_player_linked();
+  const CampaignFlags flags = campaign_flags(world);
+  const bool hidden = (campaign_active(world) && flags.gun_hidden) || flags.player_linked;
   const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
   std::vector<eng::Entity> change;
   for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<viewmodel::ViewModelRoot>{}))

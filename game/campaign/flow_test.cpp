@@ -6,10 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_exit/process_wide.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/world/load_data.hpp"
 
 namespace campaign {
 namespace {
@@ -152,9 +156,82 @@ TEST(CampaignStart, TheMissionsGunsAreThePlayersClass) {
       ASSERT_TRUE(slots[0]);
       EXPECT_EQ(slots[0]->name, "Outpost");
     }
-    set_campaign_active(false);
-    set_campaign_gun_hidden(false);
   }
+}
+
+// An app whose match runs a mission (or none): the mission's start and end,
+// and the view model's hiding, as the campaign's plugin runs them.
+struct MissionApp {
+  eng::App app;
+  eng::Entity view_model;
+  explicit MissionApp(std::optional<Mission> mission) {
+    app.world().insert_resource(eng::Time{});
+    if (mission) app.world().insert_resource(campaign_script_runner_new(*mission));
+    view_model = app.world().spawn(viewmodel::ViewModelRoot{}, eng::Visibility::Inherited);
+  }
+  eng::World& world() { return app.world(); }
+  void start() {
+    world().run_system(campaign_active_mark);
+    world().run_system(campaign_mission_start);
+  }
+  void exit() { world().run_system(campaign_mission_exit); }
+  // After a frame of the view model's hiding.
+  bool gun_shown() {
+    world().run_system(view_model_hide_update);
+    return *world().get<eng::Visibility>(view_model) == eng::Visibility::Inherited;
+  }
+};
+
+Mission mission_named(std::string title, bool own_guns) {
+  Mission m;
+  m.title = std::move(title);
+  m.level = "sp_" + m.title;
+  m.level_actors = true;
+  if (own_guns) m.start_weapons = {StartWeapon{"m16", "M16"}};
+  return m;
+}
+
+// Two apps in one process (as a host and a guest, or two tests, are) keep
+// their own campaign flags and title: a second app's mission start, its
+// scripts' link and its level's end leave the first one's running mission,
+// its hidden gun and its title alone, and each app's readers see their own.
+TEST(CampaignFlagsInAnApp, TwoAppsInOneProcessKeepTheirOwnCampaignFlags) {
+  MissionApp first(mission_named("Outpost", false));
+  first.start();
+  set_campaign_flag(first.world(), &CampaignFlags::weapons_taken, true);
+  MissionApp second(mission_named("Yard", true));
+  second.start();
+  set_campaign_flag(second.world(), &CampaignFlags::player_linked, true);
+  MissionApp none(std::nullopt);
+  none.start();
+
+  struct Seen {
+    const char* app;
+    MissionApp& m;
+    bool running, gun_hidden, weapons_taken, linked;
+    std::optional<std::string> title;
+  };
+  const auto check = [](const std::vector<Seen>& seen) {
+    for (const Seen& k : seen) {
+      SCOPED_TRACE(k.app);
+      const CampaignFlags f = campaign_flags(k.m.world());
+      EXPECT_EQ(campaign_active(k.m.world()), k.running);
+      EXPECT_EQ(f.gun_hidden, k.gun_hidden);
+      EXPECT_EQ(f.weapons_taken, k.weapons_taken);
+      EXPECT_EQ(f.player_linked, k.linked);
+      EXPECT_EQ(campaign_title(k.m.world()), k.title);
+      EXPECT_EQ(k.m.gun_shown(), !k.gun_hidden && !k.linked);
+    }
+  };
+  check({{"the first mission", first, true, true, true, false, "Outpost"},
+         {"the second mission", second, true, false, false, true, "Yard"},
+         {"no mission", none, false, false, false, false, std::nullopt}});
+  second.exit();
+  check({{"the first mission", first, true, true, true, false, "Outpost"},
+         {"the second, ended", second, false, false, false, false, std::nullopt},
+         {"no mission", none, false, false, false, false, std::nullopt}});
+  first.exit();
+  check({{"the first, ended", first, false, false, false, false, std::nullopt}});
 }
 
 }  // namespace

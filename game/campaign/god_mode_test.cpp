@@ -67,7 +67,7 @@ TEST(GodMode, FrameStartRaisesHealthAndReserve) {
 struct GodMatch {
   eng::App app;
   explicit GodMatch(bool hardcore) {
-    set_campaign_active(true);
+    set_campaign_active(app.world(), true);
     app.insert_resource(combat::MatchRules{0, hardcore});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
@@ -78,9 +78,6 @@ struct GodMatch {
     app.add_systems(eng::PostUpdate, campaign_god_post).run_if(campaign_active);
     app.insert_resource(world::MapInfo{{content::SpawnPoint{{0, 0, 0}, 0}, content::SpawnPoint{{10, 0, 0}, 0}}});
     app.update();
-  }
-  ~GodMatch() {
-    set_campaign_active(false);
   }
   eng::World& world() { return app.world(); }
   eng::Entity pawn(std::string name, combat::Team team, float x) {
@@ -116,7 +113,7 @@ TEST(GodMode, TheLocalPlayerSurvivesAFrameOfDamageAndShowsFullHealth) {
     EXPECT_TRUE(m.world().has<combat::Dead>(other)) << hardcore;
 
     // Without a campaign the systems stay out of the way.
-    set_campaign_active(false);
+    set_campaign_active(m.world(), false);
     m.world().send(combat::Damage{me, "m16_mp", enemy, 400.0f, combat::HitLocation::Head});
     m.app.update();
     EXPECT_TRUE(m.world().has<combat::Dead>(me)) << hardcore;

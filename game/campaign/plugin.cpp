@@ -96,9 +96,10 @@ void start_from_switch(eng::App& app) {
 // The campaign's part of the local player's input filter: no weapon keys
 // while the level's script has taken the weapons away.
 void campaign_input_context(eng::World& world) {
-  splitscreen::update_input_context(world, [](splitscreen::InputContext& context) {
-    context.campaign_weapons_taken =
-        campaign_active_flag() && (campaign_gun_hidden() || campaign_player_linked());
+  const CampaignFlags flags = campaign_flags(world);
+  const bool taken = campaign_active(world) && (flags.gun_hidden || flags.player_linked);
+  splitscreen::update_input_context(world, [&](splitscreen::InputContext& context) {
+    context.campaign_weapons_taken = taken;
   });
 }
 
@@ -111,9 +112,11 @@ void campaign_auto_fire_input(eng::World& world) {
 
 void CampaignPlugin::build(eng::App& app) {
   app.add_message<state::CloseMenus>();
+  app.init_resource<CampaignFlags>();
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
+      .reads<CampaignFlags, world::CampaignLevelRunning>()
       .writes<splitscreen::InputContext>();
   app.add_systems(eng::Update, campaign_auto_fire_input)
       .in_set(state::Phase::Input)
@@ -134,18 +137,19 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
-      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning>();
+      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .reads<Campaign, CampaignStartOverride, content::Content>()
-      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, world::MapInfo>();
+      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
   app.init_resource<input::ForcedInput>();
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
       .reads<Campaign>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
-  app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit).writes<world::CampaignLevelRunning>();
+  app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
+      .writes<world::CampaignLevelRunning, CampaignFlags>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>();
@@ -158,6 +162,7 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<Campaign, content::Content, eng::Time>()
       .writes<script::ScriptRunnerState>();
   app.add_systems(eng::Update, input::campaign_player_input)
@@ -166,6 +171,7 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
@@ -178,7 +184,8 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
-      .writes<player::FovOverride>()
+      .reads<world::CampaignLevelRunning>()
+      .writes<player::FovOverride, CampaignFlags>()
       .reads<combat::MatchRules>()
       .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
@@ -199,6 +206,7 @@ void CampaignPlugin::build(eng::App& app) {
       .chain()
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
       .writes<Campaign>();
   // The forced aim and throw of this frame's campaign input.
@@ -209,6 +217,7 @@ void CampaignPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<input::ForcedInput>();
   // The player's grenades as level entities, after the grenade systems have
   // thrown and removed them this frame.
@@ -216,6 +225,7 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<eng::Transform, grenades::LiveGrenade, player::LocalPlayer>()
       .writes<script::ScriptRunnerState>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
@@ -232,6 +242,7 @@ void CampaignPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<combat::MatchRules>()
       .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>();
   // Chained in the order they ran: they share the HUD's texts.
@@ -241,21 +252,24 @@ void CampaignPlugin::build(eng::App& app) {
       .chain()
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
       .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
              eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
       .writes<eng::Text, eng::TextColor>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning, CampaignFlags>()
       .writes<eng::Visibility>();
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
-    app.add_systems(eng::PreUpdate, campaign_god_pre).in_set(state::Phase::Input).run_if(campaign_active);
+    app.add_systems(eng::PreUpdate, campaign_god_pre).in_set(state::Phase::Input).run_if(campaign_active)
+        .reads<world::CampaignLevelRunning>();
     app.add_systems(eng::PostUpdate, campaign_god_post).in_set(state::Phase::Present).run_if(campaign_active)
-        .reads<combat::MatchRules>();
+        .reads<combat::MatchRules, world::CampaignLevelRunning>();
   }
 }
 

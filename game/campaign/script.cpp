@@ -380,11 +380,7 @@ bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
     if (i >= c.args.size()) return std::string();
     return base::to_ascii_lower(lsc::vm_value_to_text(c.args[i]));
   };
-  auto unarmed = [&](bool v) {
-    CampaignFlags f = campaign_flags();
-    f.weapons_taken = v;
-    set_campaign_flags(f);
-  };
+  auto unarmed = [&](bool v) { set_campaign_flag(world, &CampaignFlags::weapons_taken, v); };
   if (c.name == "giveweapon" || c.name == "takeweapon" || c.name == "switchtoweapon") {
     const std::string gun = text(0);
     if (gun.empty() || !parse_weapon_with_attachments(gun)) return true;
@@ -418,10 +414,10 @@ bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
     r.player_link_target.reset();
     if (!c.args.empty()) r.player_link_target = lsc::vm::value_entity_id(r.vm, c.args[0]);
     world.commands().insert(player, movement::Frozen{});
-    set_campaign_player_linked(true);
+    set_campaign_flag(world, &CampaignFlags::player_linked, true);
   } else if (c.name == "unlink") {
     r.player_link_target.reset();
-    set_campaign_player_linked(false);
+    set_campaign_flag(world, &CampaignFlags::player_linked, false);
     world.commands().remove<movement::Frozen>(player);
   } else {
     return false;
@@ -910,13 +906,13 @@ void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
       const bool frozen = world.has<movement::Frozen>(player);
       eng::log::info("campaign: the player's link is gone: free to move ({})", frozen ? "unfrozen" : "was free");
       if (frozen) world.commands().remove<movement::Frozen>(player);
-      set_campaign_player_linked(false);
+      set_campaign_flag(world, &CampaignFlags::player_linked, false);
     }
     r.link_view = {};
     return;
   }
   if (!world.has<movement::Frozen>(player)) world.commands().insert(player, movement::Frozen{});
-  set_campaign_player_linked(true);
+  set_campaign_flag(world, &CampaignFlags::player_linked, true);
   lvl::Vec3 at = pose->position;
   const lvl::PlayerLink& link = *r.level.player_link;
   if (const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, link.ent); rec && rec->classname == "misc_turret") {
@@ -1001,14 +997,14 @@ void campaign_player_turret_fire(eng::World& world) {
   LevelRunner& r = *host->runner;
   const auto manned = lvl::level_player_vehicle(r.level, r.vm);
   if (!manned) {
-    if (r.saved_gun_hidden != 2) set_campaign_gun_hidden(r.saved_gun_hidden == 1);
+    if (r.saved_gun_hidden != 2) set_campaign_flag(world, &CampaignFlags::gun_hidden, r.saved_gun_hidden == 1);
     r.saved_gun_hidden = 2;
     return;
   }
   const auto& [vehicle, weapon] = *manned;
   if (r.saved_gun_hidden == 2) {
-    r.saved_gun_hidden = campaign_active_flag() && campaign_gun_hidden() ? 1 : 0;
-    set_campaign_gun_hidden(true);
+    r.saved_gun_hidden = campaign_active(world) && campaign_flags(world).gun_hidden ? 1 : 0;
+    set_campaign_flag(world, &CampaignFlags::gun_hidden, true);
     eng::log::info("campaign: the player mans {} on vehicle {}", weapon, vehicle);
   }
   const std::optional<eng::GlobalTransform> camera = campaign_camera(world);
@@ -1152,8 +1148,8 @@ void run_level_scripts(eng::World& world) {
   {
     const auto& d = r.level.dvars;
     const auto compass = d.find("compass"), ammo = d.find("ammocounterhide");
-    set_hud_hidden_by_script(compass != d.end() && compass->second == "0" && ammo != d.end() && ammo->second == "1");
-    set_campaign_ammo_counter_hidden(ammo != d.end() && ammo->second == "1");
+    set_campaign_flag(world, &CampaignFlags::hud_hidden,
+                      compass != d.end() && compass->second == "0" && ammo != d.end() && ammo->second == "1");
   }
 
   devdrive::drive_before_drain(r, t);

@@ -93,8 +93,8 @@ void screen_shock_reset(float now) {
 
 ScreenShock screen_shock() { return g_shock.get_or({}); }
 
-float screen_blur_amount(float now) {
-  if (!campaign_active_flag()) return 0;
+float screen_blur_amount(const eng::World& world, float now) {
+  if (!campaign_active(world)) return 0;
   const ScreenShock s = screen_shock();
   return std::max(script_blur_at(s, now), shock_blur_at(s, now));
 }

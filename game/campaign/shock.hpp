@@ -6,6 +6,10 @@
 #include <optional>
 #include <string_view>
 
+namespace eng {
+class World;
+}
+
 namespace campaign {
 
 struct ScreenShock {
@@ -32,7 +36,8 @@ void script_blur_set(float amount, float time, float now);
 void script_shellshock_set(float duration, std::optional<std::string_view> settings, float now);
 void screen_shock_reset(float now);
 ScreenShock screen_shock();
-// The blur the view shows: 0 while no campaign runs, else the larger of the two.
-float screen_blur_amount(float now);
+// The blur the view of the world shows: 0 while no campaign level runs in it
+// (campaign_active), else the larger of the two.
+float screen_blur_amount(const eng::World& world, float now);
 
 }  // namespace campaign

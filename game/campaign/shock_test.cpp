@@ -55,20 +55,21 @@ TEST(ScreenShock, ShockSettings) {
 }
 
 TEST(ScreenShock, ReaderGivesNothingOutsideACampaign) {
-  set_campaign_active(true);
+  eng::World world;
+  set_campaign_active(world, true);
   screen_shock_reset(0);
   script_blur_set(4, 0, 1);
   script_shellshock_set(5, std::nullopt, 1);
-  EXPECT_FLOAT_EQ(screen_blur_amount(2), 6);  // the larger of 4 and the shock's 6
-  EXPECT_FLOAT_EQ(screen_blur_amount(5.9f), 4);
+  EXPECT_FLOAT_EQ(screen_blur_amount(world, 2), 6);  // the larger of 4 and the shock's 6
+  EXPECT_FLOAT_EQ(screen_blur_amount(world, 5.9f), 4);
   script_shellshock_set(0, std::nullopt, 3);  // stopped
-  EXPECT_FLOAT_EQ(screen_blur_amount(3), 4);
-  set_campaign_active(false);
-  EXPECT_EQ(screen_blur_amount(3), 0);
+  EXPECT_FLOAT_EQ(screen_blur_amount(world, 3), 4);
+  EXPECT_EQ(screen_blur_amount(eng::World{}, 3), 0) << "a world without the campaign";
+  set_campaign_active(world, false);
+  EXPECT_EQ(screen_blur_amount(world, 3), 0);
   screen_shock_reset(4);
-  set_campaign_active(true);
-  EXPECT_EQ(screen_blur_amount(4), 0);
-  set_campaign_active(false);
+  set_campaign_active(world, true);
+  EXPECT_EQ(screen_blur_amount(world, 4), 0);
 }
 
 }  // namespace

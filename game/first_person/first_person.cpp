@@ -1,3 +1,4 @@
+#include "game/campaign/campaign_flags.hpp"
 #include "game/first_person/first_person.hpp"
 
 #include "base/env.hpp"
@@ -35,6 +36,7 @@
 #include "game/weapons/state.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/world/load_data.hpp"
 #include "engine/core/transform.hpp"
 
 namespace first_person {
@@ -103,6 +105,7 @@ void first_person_add_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<hq::HubArmed>()
+      .reads<campaign::CampaignFlags, world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
              eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, loadout::AwaitingClass,

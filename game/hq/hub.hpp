@@ -11,7 +11,6 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
-#include "game/match_exit/process_wide.hpp"
 #include "game/state/match_config.hpp"
 
 namespace hq {

@@ -31,7 +31,7 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_exit/process_wide.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
@@ -50,6 +50,7 @@
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/load_data.hpp"
 
 namespace killcam {
 namespace {
@@ -180,7 +181,7 @@ void killcam_flow(eng::World& world) {
   const bool hardcore = combat::match_hardcore(world) || (match && match->hardcore);
   const bool split_screen = splitscreen::local_player_count(world) > 1;
   auto& status = world.init_resource<KillcamBusy>();
-  if (hardcore || split_screen || campaign::campaign_active_flag()) {
+  if (hardcore || split_screen || campaign::campaign_active(world)) {
     status.busy = false;
     return;
   }
@@ -478,7 +479,7 @@ void KillcamPlugin::build(eng::App& app) {
              killcam::record::History>()
       .reads<MatchView>()
       .writes<killcam::Killcam>()
-      .reads<combat::MatchRules>()
+      .reads<combat::MatchRules, world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)

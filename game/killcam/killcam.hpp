@@ -27,7 +27,6 @@
 #include "engine/core/world.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 namespace killcam {
 

@@ -23,11 +23,11 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
-#include "game/match_exit/process_wide.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/state/state.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/weapons/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace killcam {
 namespace {
@@ -248,12 +248,11 @@ TEST(Killcam, OffInHardcoreSplitScreenAndTheCampaign) {
     KillcamApp f;
     f.app.world().insert_resource(combat::MatchRules{0, c.hardcore});
     f.app.world().insert_resource(splitscreen::LocalPlayerCount{c.players});
-    campaign::set_campaign_active(c.campaign);
+    f.app.world().insert_resource(world::CampaignLevelRunning{c.campaign});
     f.run_until(3.0f);
     f.kill();
     f.run_until(6.0f);
     const bool replay = f.kc().replay.has_value(), busy = killcam_busy(f.app.world());
-    campaign::set_campaign_active(false);
     EXPECT_FALSE(replay) << c.what;
     EXPECT_FALSE(busy) << c.what;
   }

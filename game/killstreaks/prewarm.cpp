@@ -31,7 +31,6 @@
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
-#include "game/match_exit/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/stats.hpp"

@@ -15,7 +15,6 @@
 #include <glm/vec3.hpp>
 
 #include "game/look_editor/process_wide.hpp"
-#include "game/match_exit/process_wide.hpp"
 #include "game/tune/store.hpp"
 
 namespace eng {

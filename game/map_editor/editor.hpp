@@ -20,7 +20,6 @@
 
 #include "engine/core/entity.hpp"
 #include "game/layout/layout.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 namespace map_editor {
 

@@ -1,34 +1,18 @@
 #pragma once
-// The match features' process-wide flags. Each is one value for the whole
-// program by the game's own definition, written by one feature and read by
-// others (several by the UI and the HUD); the rest of their state is ECS data.
-#include <cstdint>
-#include <optional>
-#include <string>
-
-namespace campaign {
-// A campaign level is running, and its script has taken the player's weapons.
-struct CampaignFlags {
-  bool level_running = false;
-  bool weapons_taken = false;
-};
-CampaignFlags campaign_flags();
-void set_campaign_flags(CampaignFlags flags);
-// A mission is loaded; the level scripts hid the gun in hand, linked the
-// player to a moving entity, hid the ammo counter or the match HUD. Written
-// by the campaign's systems and script commands, read by the campaign's
-// own systems, the in-match menus and the HUD.
-bool campaign_active_flag();
-void set_campaign_active(bool on);
-bool campaign_gun_hidden();
-void set_campaign_gun_hidden(bool on);
-bool campaign_player_linked();
-void set_campaign_player_linked(bool on);
-bool campaign_ammo_counter_hidden();
-void set_campaign_ammo_counter_hidden(bool on);
-bool hud_hidden_by_script();
-void set_hud_hidden_by_script(bool on);
-// The current mission's title, read by the front-end screens.
-std::optional<std::string> campaign_title();
-void set_campaign_title(std::optional<std::string> title);
-}  // namespace campaign
+// The match layer's process-wide values, each with the reason it is not ECS
+// data.
+//
+// Whether a campaign level runs, what its scripts did to the player (the
+// weapons taken, the gun hidden, the player linked, the HUD hidden) and the
+// mission's title are data of the match's world: world::CampaignLevelRunning,
+// campaign::CampaignFlags and the running campaign::Campaign's title
+// (game/campaign/campaign_flags.hpp, game/campaign/campaign.hpp).
+//
+// A thread hand-off: the level zone the campaign's loading movie reads ahead
+// on its own thread, taken by the map load (game/campaign/loading.cpp).
+//
+// Not yet ECS data (written by one system, read by others): the campaign's
+// screen blur and shell shock (game/campaign/shock.hpp), its objective marker
+// (game/campaign/hud.cpp), the aiming driver's held trigger
+// (game/campaign/devdrive.hpp) and the level scripts' vision file
+// (game/vision/script_vision.hpp).

@@ -29,7 +29,6 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
-#include "game/match_exit/process_wide.hpp"
 #include "game/player/net_role.hpp"
 #include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"

@@ -35,6 +35,7 @@
 #include "game/textures/engine_image.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/layout_removal.hpp"
@@ -251,7 +252,7 @@ void spawn_map_props(eng::World& world) {
     return;
   }
   const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
-  const bool campaign = campaign::campaign_flags().level_running;
+  const bool campaign = campaign::campaign_active(world);
   std::unordered_map<BatchKey, PropBatch, BatchKeyHash> batches;
 
   for (const drelk::MapEntity& e : world::map_entities(content->zone(0))) {
@@ -309,7 +310,7 @@ void spawn_map_props(eng::World& world) {
 void PropsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
-      .reads<world::MapProbes, world::SharedSurfaceMaps>()
+      .reads<world::MapProbes, world::SharedSurfaceMaps, world::CampaignLevelRunning>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

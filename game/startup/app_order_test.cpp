@@ -26,6 +26,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
 #include "engine/core/task.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/hq/base/base.hpp"
@@ -48,6 +49,7 @@
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/world/load_data.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
@@ -119,6 +121,8 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"combat::RespawnHolds", eng::type_id<combat::RespawnHolds>()},
       {"combat::MatchRules", eng::type_id<combat::MatchRules>()},
       {"combat::SdAttackingSide", eng::type_id<combat::SdAttackingSide>()},
+      {"campaign::CampaignFlags", eng::type_id<campaign::CampaignFlags>()},
+      {"world::CampaignLevelRunning", eng::type_id<world::CampaignLevelRunning>()},
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
       {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},

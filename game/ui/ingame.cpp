@@ -41,6 +41,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/ui/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::ingame {
 
@@ -276,7 +277,7 @@ void spawn_class_menu_open(eng::World& world) {
   drop_local_player_uis(*state);
   state->settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
-  if (campaign::campaign_active_flag()) {
+  if (campaign::campaign_active(world)) {
     for (eng::Entity e : held) lift_hold(world, e);
     return;
   }
@@ -427,6 +428,7 @@ void ingame_menus_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present_or_coming))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
+      .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
              splitscreen::LocalSlot>()

@@ -33,6 +33,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/supply/commands.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::ingame {
 namespace {
@@ -384,8 +385,8 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    campaign::set_campaign_active(c.campaign);
     Rig r(c.class_menus);
+    r.app.insert_resource(world::CampaignLevelRunning{c.campaign});
     const eng::Entity me = r.local(0, Team::Axis, true);
     if (c.second_marker) r.local(1, Team::Allies, true);
     r.app.update();
@@ -395,7 +396,6 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
       EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
       EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
     }
-    campaign::set_campaign_active(false);
   }
 }
 
@@ -430,8 +430,8 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    campaign::set_campaign_active(c.campaign);
     Rig r(c.class_menus, c.class_table);
+    r.app.insert_resource(world::CampaignLevelRunning{c.campaign});
     r.app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(c.devices.size())});
     if (c.hub) r.app.insert_resource(hq::HubActive{true});
     if (c.developer_class) {
@@ -458,7 +458,6 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
       }
       if (i < c.devices.size()) EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
     }
-    campaign::set_campaign_active(false);
   }
 }
 

@@ -296,7 +296,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
     if (auto cls = ui_menu_find(*state.content, kClassPauseMenu)) {
       auto built = lower == kHqPauseMenu ? hq_pause_menu_build(*cls)
-                                         : class_pause_menu_build(*cls, campaign::campaign_active_flag());
+                                         : class_pause_menu_build(*cls, state.in_campaign);
       if (built) menu = std::make_shared<const Menu>(std::move(*built));
     }
   if (!menu && lower == "team_marinesopfor")

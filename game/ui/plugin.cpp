@@ -1,3 +1,4 @@
+#include "game/campaign/campaign_flags.hpp"
 #include "game/ui/ui.hpp"
 #include "base/env.hpp"
 #include "game/combat/match_rules.hpp"
@@ -59,6 +60,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/scope3d/scope3d.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
 #include "game/bindings/keys.hpp"
@@ -275,6 +277,10 @@ void ui_input_update(eng::World& world) {
   }
   if (const bool hub = hq::hub_active(world); world.resource<UiState>().in_hub != hub)
     world.resource_mut<UiState>().in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); world.resource<UiState>().in_campaign != campaign)
+    world.resource_mut<UiState>().in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); world.resource<UiState>().campaign_title != title)
+    world.resource_mut<UiState>().campaign_title = std::move(title);
   MenuInputFrame frame = input_frame(world);
   MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
   if (result.start_campaign) {
@@ -326,6 +332,7 @@ next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   next::LoadingCardInfo info;
   info.map = state::current_map_name();
   info.loading = loading;
+  info.mission_title = campaign::campaign_title(world);
   if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
@@ -775,6 +782,7 @@ void UiPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
+      .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<eng::State<state::GameState>>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
@@ -822,6 +830,7 @@ void UiPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
+      .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
@@ -853,6 +862,7 @@ void UiPlugin::build(eng::App& app) {
              settings_apply::AppliedSettings, flycam::Flycam>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
+      .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -255,6 +255,11 @@ struct UiState {
   // The match is the headquarters hub's (hq::HubActive), kept by the menus'
   // input each frame: the pause and Escape open the hub's own menu.
   bool in_hub = false;
+  // A campaign level runs (campaign::campaign_active) and the title of its
+  // mission (campaign::campaign_title), kept by the menus' input each frame:
+  // the pause menu and the in-match menus are the mission's.
+  bool in_campaign = false;
+  std::optional<std::string> campaign_title;
   std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
   // Set by the settings screen's page switching, taken by the next settings page that opens.
   bool settings_page_switched = false;

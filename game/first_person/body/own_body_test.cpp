@@ -35,6 +35,7 @@
 #include "game/match/roster.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/world/load_data.hpp"
 
 namespace first_person::body {
 namespace {
@@ -344,10 +345,22 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
        [](BodyScene&) {}, false},
       {"body-camera style", 0, [](BodyScene& s) { s.app.world().insert_resource(bodycam::Gunplay::Bodycam); },
        [](BodyScene& s) { s.app.world().insert_resource(bodycam::Gunplay::Harnak); }, true},
-      {"campaign took the weapons", 0, [](BodyScene&) { campaign::set_campaign_flags({true, true}); },
-       [](BodyScene&) { campaign::set_campaign_flags({}); }, true},
-      {"campaign running, weapons kept", 0, [](BodyScene&) { campaign::set_campaign_flags({true, false}); },
-       [](BodyScene&) { campaign::set_campaign_flags({}); }, false},
+      {"campaign took the weapons", 0,
+       [](BodyScene& s) {
+         s.app.world().insert_resource(world::CampaignLevelRunning{true});
+         s.app.world().insert_resource(campaign::CampaignFlags{.weapons_taken = true});
+       },
+       [](BodyScene& s) {
+         s.app.world().insert_resource(world::CampaignLevelRunning{false});
+         s.app.world().insert_resource(campaign::CampaignFlags{});
+       },
+       true},
+      {"campaign running, weapons kept", 0,
+       [](BodyScene& s) { s.app.world().insert_resource(world::CampaignLevelRunning{true}); },
+       [](BodyScene& s) { s.app.world().insert_resource(world::CampaignLevelRunning{false}); }, false},
+      {"weapons taken, no level running", 0,
+       [](BodyScene& s) { s.app.world().insert_resource(campaign::CampaignFlags{.weapons_taken = true}); },
+       [](BodyScene& s) { s.app.world().insert_resource(campaign::CampaignFlags{}); }, false},
       {"dead", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, combat::Dead{}); },
        [](BodyScene& s) { s.app.world().remove<combat::Dead>(s.pawn); }, true},
       {"choosing a class", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, loadout::AwaitingClass{}); },

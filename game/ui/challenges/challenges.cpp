@@ -22,6 +22,7 @@
 #include "game/ui/progression/unlock_catalogue.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::challenges {
 namespace {
@@ -75,7 +76,7 @@ void challenge_completion(eng::World& world) {
       if (!c.description.empty()) progression::queue_award_popup(*hud, c.description, now);
     }
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
-    progression::grant_award_xp(ui.stats, hud, c.xp, now);
+    progression::grant_award_xp(world, ui.stats, hud, c.xp, now);
     if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
       next::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
   }
@@ -184,6 +185,7 @@ void challenges_register(eng::App& app) {
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
+      .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<eng::State<state::GameState>, ui::UiState>()
       .writes<ui::challenges::Counts, ui::next::MatchSummaryRecord>();

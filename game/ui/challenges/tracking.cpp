@@ -37,6 +37,7 @@
 #include "engine/core/message.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::challenges {
 namespace {
@@ -500,6 +501,7 @@ void challenge_tracking_register(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
+      .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,

@@ -30,6 +30,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::chat {
 
@@ -256,7 +257,7 @@ void chat_input(eng::World& world) {
   if (!input.text) {
     // Whatever was typed before the line opens is not part of it.
     if (const auto* ui = world.try_resource<UiState>(); ui && !ui->open.empty()) return;
-    if (campaign::campaign_flags().level_running || flycam::flycam_flying(world)) return;
+    if (campaign::campaign_active(world) || flycam::flycam_flying(world)) return;
     const auto* kb = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
     if (!kb) return;
     const bool t = kb->just_pressed(eng::KeyCode::KeyT), y = kb->just_pressed(eng::KeyCode::KeyY);
@@ -425,6 +426,7 @@ void ui_chat_register(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .reads<flycam::Flycam>()
+      .reads<world::CampaignLevelRunning>()
       .writes<ChatInput>()
       .reads<ChatEchoes>()
       .writes<ChatEchoes>()

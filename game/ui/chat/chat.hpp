@@ -20,7 +20,6 @@
 #include "base/guarded.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
-#include "game/match_exit/process_wide.hpp"
 
 namespace eng {
 class World;

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/kit.hpp"
@@ -125,8 +124,6 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info) {
   return out;
 }
 
-std::optional<std::string> campaign_loading_mission() { return campaign::campaign_title(); }
-
 std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
                                                          float h, LoadingCardState& card) {
   std::vector<draw::DrawCommand> list;
@@ -152,7 +149,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   std::string mode_line = mode ? std::string(*mode) : std::string();
   if (mode && info.hardcore) mode_line += "  \u00B7  Hardcore";
   next_draw_text(c, 96, 170, kCaps, mode_line, kAccent, Align::Left);
-  next_draw_text(c, 96, 196, kTitle, loading_card_title(info.map, campaign_loading_mission()), kText, Align::Left);
+  next_draw_text(c, 96, 196, kTitle, loading_card_title(info.map, info.mission_title), kText, Align::Left);
 
   float y = 316;
   if (mode) y = 316 + next_draw_wrapped_text(c, 96, 316, 780, kBody, mode_description(*mode).text, kMuted, 1.35f) + 24;

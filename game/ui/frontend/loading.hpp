@@ -24,6 +24,8 @@ struct LoadingCardInfo {
   float settle_progress = 0;  // how far the fresh match has settled (0 to 1)
   // A campaign mission's briefing (its objectives); the mode is then unknown and no limits show.
   std::string briefing;
+  // The title of the campaign mission being loaded, when there is one.
+  std::optional<std::string> mission_title;
 };
 
 // The card's memory between frames: a resource of the UI plugin, carried
@@ -69,8 +71,6 @@ std::vector<std::string> loading_card_tips(const UiState& ui);
 std::string loading_progress_text(float shown);
 // The limit chips of a known mode: "n min" and "n to win".
 std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
-// The campaign mission being loaded, when there is one.
-std::optional<std::string> campaign_loading_mission();
 
 // The card's draw entries for a window of w x h logical pixels; advances `card`.
 std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "game/campaign/campaign.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/kit.hpp"
@@ -299,8 +298,8 @@ void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   MatchMenuCampaign campaign;
-  campaign.running = campaign::campaign_active_flag();
-  if (campaign.running) campaign.mission_title = campaign::campaign_title();
+  campaign.running = ui.in_campaign;
+  if (campaign.running) campaign.mission_title = ui.campaign_title;
   draw_next_match_menu(ui, entry, width, height, list, campaign, memory);
 }
 

@@ -49,7 +49,8 @@ std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_
 void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
                           ScreenMemory& memory);
-// The same with the campaign's process-wide flag and mission title.
+// The same with the campaign's mission as the UI state keeps it
+// (UiState::in_campaign, UiState::campaign_title).
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory);
 

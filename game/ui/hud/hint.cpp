@@ -30,6 +30,7 @@
 #include "engine/core/transform.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/world/load_data.hpp"
 
 namespace hud {
 namespace {
@@ -101,7 +102,7 @@ void hud_hint_update(eng::World& world) {
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
-  f.campaign = campaign::campaign_flags().level_running;
+  f.campaign = campaign::campaign_active(world);
   static const bool shot_run = base::env_text("TARNWICK_SHOT").has_value();
   f.shot_run = shot_run;
   set_visible<HintText>(world, controls_hint_shown(f));
@@ -151,6 +152,7 @@ void HudPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<world::CampaignLevelRunning>()
       .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
              movement::Mover, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::Visibility>();

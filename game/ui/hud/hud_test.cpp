@@ -579,9 +579,9 @@ TEST(HudSwitches, HubAndScriptHiddenCompassReachTheDraw) {
   app.world().insert_resource(hq::HubActive{false});
   EXPECT_TRUE(hub.hub);
   EXPECT_FALSE(hub.hide_compass);
-  campaign::set_hud_hidden_by_script(true);
+  app.world().insert_resource(campaign::CampaignFlags{.hud_hidden = true});
   const HudSwitches hidden = hud_read_switches(app.world());
-  campaign::set_hud_hidden_by_script(false);
+  app.world().insert_resource(campaign::CampaignFlags{});
   EXPECT_TRUE(hidden.hide_compass);
   EXPECT_FALSE(hidden.hub);
 }

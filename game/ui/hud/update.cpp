@@ -192,10 +192,10 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.minimap_rotates = s.minimap_rotates;
   sw.hardcore = combat::match_hardcore(world);
   sw.mode = combat::match_mode(world);
-  const auto campaign = campaign::campaign_flags();
-  sw.campaign = campaign.level_running;
+  const campaign::CampaignFlags campaign = campaign::campaign_flags(world);
+  sw.campaign = campaign::campaign_active(world);
   sw.no_weapons = campaign.weapons_taken;
-  sw.hide_compass = campaign::hud_hidden_by_script();
+  sw.hide_compass = campaign.hud_hidden;
   sw.hub = hq::hub_active(world);
   sw.laptop_up = laptop_screen::laptop_screen_on(world);
   sw.networked = netplay::hud_netplay_flag();

@@ -19,6 +19,7 @@
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::mastery {
 namespace {
@@ -294,7 +295,7 @@ void mastery_tracking_update(eng::World& world) {
         progression::queue_notice(*hud, localize_text(content, "@CHALLENGE_COMPLETED"), text, "", now);
         progression::queue_award_popup(*hud, std::string("Unlocked ") + camo + ": " + a.display_name, now);
       }
-      progression::grant_award_xp(ui->stats, hud, a.xp, now);
+      progression::grant_award_xp(world, ui->stats, hud, a.xp, now);
       if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
         next::summary_add_xp(*record, next::SummaryXp::Other, static_cast<std::uint32_t>(a.xp));
       spdlog::info("mastery: {} completed (+{} XP)", text, a.xp);
@@ -321,7 +322,7 @@ void mastery_register(eng::App& app) {
       .after(hud::crosshair_target_update)
       .before(hud::hud_update)
       .writes<hud::HudState>()
-      .reads<eng::Time>()
+      .reads<eng::Time, world::CampaignLevelRunning>()
       .writes<ui::UiState, ui::mastery::Tracking, ui::next::MatchSummaryRecord>();
 }
 

@@ -21,6 +21,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::progression {
 namespace {
@@ -140,6 +141,7 @@ void attachment_unlocks_register(eng::App& app) {
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
+      .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<eng::State<state::GameState>, eng::Time, ui::UiState>();
 }

@@ -38,6 +38,7 @@
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/match_record/match_state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::progression {
 namespace {
@@ -333,7 +334,7 @@ void reset_progress(eng::World& world) {
 }  // namespace
 
 bool progression_runs(const eng::World& world) {
-  return !campaign::campaign_flags().level_running && !hq::hub_active(world);
+  return !campaign::campaign_active(world) && !hq::hub_active(world);
 }
 
 void stat_set(StatsStore& store, std::int32_t index, std::int32_t value) {
@@ -438,8 +439,8 @@ BonusFactor bonus_factor(std::uint8_t mode, std::uint8_t outcome, const std::opt
   return {MatchResult::Loss, 0.5 * sd};
 }
 
-void grant_award_xp(StatsStore& store, hud::HudState* hud, std::int32_t xp, float now) {
-  if (campaign::campaign_flags().level_running) return;
+void grant_award_xp(const eng::World& world, StatsStore& store, hud::HudState* hud, std::int32_t xp, float now) {
+  if (campaign::campaign_active(world)) return;
   stat_add(store, kXpStat, xp);
   stat_add(store, kScoreStat, xp);
   if (hud) add_recent_xp(*hud, xp, now);
@@ -454,7 +455,7 @@ void progression_register(eng::App& app) {
   // reset runs before the match's content (where the hub raises its flag).
   app.add_systems(eng::OnEnter(GameState::InGame), reset_progress)
       .before(MatchStartSet::Content)
-      .reads<hq::HubActive>()
+      .reads<hq::HubActive, world::CampaignLevelRunning>()
       .reads<state::SelectedMap, ui::UiState>()
       .writes<ui::next::MatchSummaryRecord, ui::progression::Progress>();
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
@@ -462,6 +463,7 @@ void progression_register(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
+      .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -84,8 +84,9 @@ BonusFactor bonus_factor(std::uint8_t mode, std::uint8_t outcome, const std::opt
                          std::string_view player_name, std::uint8_t player_team);
 
 // XP granted outside the kill road (challenges, mastery): added to stats
-// 2301 and 2302 and the HUD's recent-XP counter; nothing in a campaign.
-void grant_award_xp(StatsStore& store, hud::HudState* hud, std::int32_t xp, float now);
+// 2301 and 2302 and the HUD's recent-XP counter; nothing while a campaign
+// level runs in `world`.
+void grant_award_xp(const eng::World& world, StatsStore& store, hud::HudState* hud, std::int32_t xp, float now);
 
 // The run condition of the progression and challenge systems: no campaign
 // mission and not in the headquarters hub (the match state is checked apart).
