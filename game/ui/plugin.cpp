@@ -150,8 +150,10 @@ void ui_start(eng::World& world) {
     world.remove_resource<FrontEndNotice>();
   }
   // A map that failed to load sends the player back here with its message.
+  bool map_failed = false;
   if (const auto* failed = world.try_resource<::world::MapLoadFailure>()) {
     notice = failed->message;
+    map_failed = true;
     world.remove_resource<::world::MapLoadFailure>();
   }
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
@@ -173,6 +175,15 @@ void ui_start(eng::World& world) {
   }
   auto content = assets::ui_content_load();
   if (!content) {
+    if (map_failed) {
+      // The match that would start in their place is the one whose map just
+      // failed: starting it again would go round for ever (no install at
+      // all does this). The program stops with a failure status.
+      spdlog::error("ui: can't load the menus ({}) and the map failed to load ({}); stopping",
+                    content.error().to_string(), *notice);
+      world.send(eng::AppExit::error(1));
+      return;
+    }
     spdlog::error("ui: can't load the menus ({}); starting a match instead", content.error().to_string());
     if (notice) spdlog::error("{}", *notice);
     request_state(world, GameState::Loading);

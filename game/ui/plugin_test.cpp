@@ -1,7 +1,7 @@
 // The UI plugin's start-up in a headless app: the menus load on entering the
 // front end, a second entry keeps the UI state and reopens "main", a failed
 // start's message shows in the message pop-up, and unloadable menus start a
-// match instead.
+// match instead, or stop the program when that match's map is what failed.
 #include "game/state/ui_focus.hpp"
 #include "game/ui/ui.hpp"
 
@@ -102,6 +102,26 @@ TEST_F(StartUp, UnloadableMenusStartAMatchInstead) {
   ::unsetenv("TARNWICK_NOGAME");
   EXPECT_FALSE(app.world().try_resource<UiState>());
   EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Loading);
+}
+
+// With neither menus nor a map to load (no install), the front end that a
+// failed map load returns to would start that match again, and so on for
+// ever: the program stops with a failure status instead.
+TEST_F(StartUp, UnloadableMenusAfterAFailedMapLoadStopTheProgram) {
+  InstallPath path("/nonexistent/harnak");
+  ::setenv("TARNWICK_NOGAME", "harnak", 1);
+  app.world().insert_resource(::world::MapLoadFailure{"Harnak install not found (set HARNAK_PATH)"});
+  app.update();
+  int exits = 0;
+  for (const eng::AppExit& e : app.world().read<eng::AppExit>()) {
+    EXPECT_EQ(e.code, 1);
+    ++exits;
+  }
+  EXPECT_EQ(exits, 1);
+  app.update();
+  ::unsetenv("TARNWICK_NOGAME");
+  EXPECT_FALSE(app.world().try_resource<UiState>());
+  EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "no match was started";
 }
 
 }  // namespace
