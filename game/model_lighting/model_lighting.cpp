@@ -324,8 +324,9 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.init_resource<ModelLightWetness>();
   auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   hooks.build_model_lighting = [](eng::Commands& commands, const drelk::GfxWorldAsset& gfx,
-                                  eng::Assets<eng::Image>& images, const world::RebakedGrid* rebaked) {
-    return build_model_lighting(commands, gfx, images, rebaked);
+                                  eng::Assets<eng::Image>& images, const world::RebakedGrid* rebaked,
+                                  const world::CurrentMapSource& source) {
+    return build_model_lighting(commands, gfx, images, rebaked, source);
   };
   hooks.clear_model_lighting = remove_light_grid;
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);

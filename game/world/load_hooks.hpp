@@ -17,6 +17,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/image.hpp"
 #include "game/world/lightmaps.hpp"
+#include "game/world/sorrel_records.hpp"
 
 namespace world {
 
@@ -47,10 +48,11 @@ struct MapLoadHooks {
   // Live lighting's start on the rebaked pages.
   std::function<void(eng::World& world, std::string_view key, std::span<const ImageHandle> pages)> start_live_lighting;
   // The light grid that lights models, built from the map (with the rebake's
-  // grid when given); false when the map has none. `clear_model_lighting`
-  // drops the previous map's.
+  // grid when given) and the load's source (a Sorrel map's grid tweaks);
+  // false when the map has none. `clear_model_lighting` drops the previous
+  // map's.
   std::function<bool(eng::Commands& commands, const drelk::GfxWorldAsset& gfx, eng::Assets<eng::Image>& images,
-                     const RebakedGrid* rebaked)>
+                     const RebakedGrid* rebaked, const CurrentMapSource& source)>
       build_model_lighting;
   std::function<void(eng::Commands& commands)> clear_model_lighting;
 };

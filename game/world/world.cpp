@@ -261,7 +261,6 @@ base::Result<void> load_world_stages(eng::World& world) {
   const fs::path install = *install_r;
   // Sorrel or not.
   const std::optional<std::string> sorrel = lookup_sorrel_map(key);
-  current_map_is_sorrel_flag().store(sorrel.has_value(), std::memory_order_relaxed);
   // The archives: Sorrel's first, then Harnak's main ones, then the map's own.
   drelk::PathList archives;
   if (sorrel)
@@ -276,10 +275,14 @@ base::Result<void> load_world_stages(eng::World& world) {
 
   // The map zone, then the shared one.
   drelk::Zone map_zone;
+  // This load's own source, handed to its stages; the resource is the copy
+  // for the systems after the load.
+  CurrentMapSource map_source;
   if (sorrel) {
     auto z = load_sorrel_map_zone(*sorrel);
     if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
-    map_zone = std::move(*z);
+    map_zone = std::move(z->zone);
+    map_source = std::move(z->source);
     eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
   } else if (auto ahead = hooks.take_read_ahead_level ? hooks.take_read_ahead_level(key) : std::nullopt) {
     map_zone = std::move(*ahead);  // read while the campaign's loading movie played
@@ -344,28 +347,27 @@ base::Result<void> load_world_stages(eng::World& world) {
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                      world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, campaign_running);
-  spawn_static_models(commands, ctx, stores, probes.probes);
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
 
   // The light grid that lights models; with it the flat ambient light is lowered.
   gfx = TW_TRY(gfx_of());
   const bool grid_lit = hooks.build_model_lighting &&
-                        hooks.build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr);
+                        hooks.build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr, map_source);
   // A map without a grid must not be lit by the previous map's.
   if (!grid_lit && hooks.clear_model_lighting) hooks.clear_model_lighting(commands);
 
   // Sun, ambient light, sky.
   spawn_sun(world, commands, gfx->sun, grid_lit, lit.sun_live);
-  if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
+  if (auto sky = textures::material_cube_texture(ctx.zone(0), map_source.sorrel, ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
 
   // Collision, when the map has a clip map.
   if (const auto* clip = first_asset<drelk::ClipMapAsset>(ctx.zone(0))) {
     collision::SorrelGlass glass;
-    glass.is_sorrel = current_map_is_sorrel();
-    if (glass.is_sorrel)
-      sorrel_glass_centres().with([&](const std::vector<std::array<float, 3>>& c) { glass.centres = c; });
+    glass.is_sorrel = map_source.sorrel;
+    if (glass.is_sorrel) glass.centres = map_source.glass_centres;
     collision::build_brush_collision(commands, *clip, glass);
     const auto entities = map_entities(ctx.zone(0));
     std::vector<collision::BrushModelPlacement> placements;
@@ -384,6 +386,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
   commands.insert_resource(std::move(info));
   commands.insert_resource(std::move(ctx));
+  commands.insert_resource(std::move(map_source));
   return {};
 }
 
@@ -424,7 +427,7 @@ void WorldPlugin::build(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
-              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy>();
+              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()
