@@ -1028,6 +1028,10 @@ const OrderPin kOrderPins[] = {
     {eng::Update, kAnyPhase, "game/fire/fire.cpp(fire::night_look)",
      "game/look_editor/editor.cpp(look_editor::look_editor_toggle)",
      "both write eng::Assets<eng::ExtendedMaterial>"},
+    {eng::Update, Phase::Present, "game/atmos/climate.cpp", "game/wet/wet.cpp",
+     "both touch state::PerMapValues, one writing"},
+    {eng::Update, Phase::Present, "game/atmos/daylight.cpp", "game/wet/wet.cpp",
+     "both touch state::PerMapValues, one writing"},
 };
 
 }  // namespace

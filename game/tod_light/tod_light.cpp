@@ -18,6 +18,7 @@
 #include "game/light_bin/cache.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
@@ -263,7 +264,7 @@ std::optional<world::MapLighting> showcase_lighting(eng::World& world, std::stri
   auto tod = read_showcase_keyframes(key, source, hour, images);
   if (!tod) return std::nullopt;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
-  state::per_map_values().tod_lighting = true;
+  world.init_resource<state::PerMapValues>().tod_lighting = true;
   world.insert_resource(std::move(*tod));
   return lighting;
 }

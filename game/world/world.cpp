@@ -39,6 +39,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
@@ -249,6 +250,8 @@ glm::vec3 sun_travel_direction(float pitch_deg, float yaw_deg) {
 
 base::Result<void> load_world_stages(eng::World& world) {
   const auto t0 = LoadClock::now();
+  // The map's worked-out values start afresh, before a hook sets one.
+  world.insert_resource(state::PerMapValues{});
   const std::string key = map_key(world);
   const MapLoadHooks no_hooks;
   const auto* hooks_in = world.try_resource<MapLoadHooks>();
@@ -427,7 +430,8 @@ void WorldPlugin::build(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
-              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource>();
+              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
+              state::PerMapValues>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()

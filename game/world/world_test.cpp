@@ -38,6 +38,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -898,6 +899,29 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
   EXPECT_EQ(harnak.hook_saw_sorrel, std::vector<bool>{false});
   EXPECT_EQ(sorrel_marks(sorrel.app.world()), std::set<float>{1.0f});
   EXPECT_EQ(sorrel_marks(harnak.app.world()), std::set<float>{0.0f});
+}
+
+// What a match works out about its map belongs to its app and starts afresh
+// with every load: a load drops what its app's last match left and leaves
+// another app's as they are.
+TEST_F(SampleMapLoad, EachLoadStartsItsOwnAppsPerMapValuesAfresh) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  eng::App other;
+  add_sample_map_world(other);
+  const state::PerMapValues worked_out{true, true, 0.3f};
+  w().insert_resource(worked_out);
+  other.world().insert_resource(worked_out);
+  auto r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  const auto& fresh = w().resource<const state::PerMapValues>();
+  EXPECT_FALSE(fresh.tod_lighting);
+  EXPECT_FALSE(fresh.raining);
+  EXPECT_EQ(fresh.reflection_strength, 1.0f);
+  const auto& kept = other.world().resource<const state::PerMapValues>();
+  EXPECT_TRUE(kept.tod_lighting);
+  EXPECT_TRUE(kept.raining);
+  EXPECT_EQ(kept.reflection_strength, 0.3f);
 }
 
 TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
