@@ -18,7 +18,6 @@
 #include "game/atmos/rt_lighting.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
-#include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 
 namespace model_lighting {
