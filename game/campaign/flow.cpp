@@ -39,7 +39,7 @@
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/script_vision.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 #include "lsc/level/level.hpp"
 #include "lsc/level_zone/level_run.hpp"

@@ -23,7 +23,9 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/state.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/map_zone.hpp"
+#include "game/world/world.hpp"
 
 namespace campaign::loading {
 namespace {
@@ -176,6 +178,12 @@ std::optional<drelk::Zone> take_read_ahead_level(std::string_view level) {
     return std::nullopt;
   }
   return std::move(**job->result);
+}
+
+void hand_read_ahead_level(eng::World& world) {
+  std::string key = world::map_load_key(world);
+  if (auto zone = take_read_ahead_level(key))
+    world.insert_resource(world::ReadAheadLevel{std::move(key), std::move(*zone)});
 }
 
 float loading_bar_percent(float t, bool done) {

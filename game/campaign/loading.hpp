@@ -3,7 +3,8 @@
 // zone is read on a thread of its own ("read " and the level name); a thin
 // bar over the movie shows the progress, and the app stays in Loading until
 // the read is done and the player goes on (or the movie ends, or there is
-// no movie). The world loader then takes the zone read ahead.
+// no movie). On entering the match the zone is handed to the world loader
+// (world::ReadAheadLevel).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ bool read_ahead_done();
 // end); none when the slot holds another level or nothing, or the read
 // failed (logged); the slot is emptied when the name matches.
 std::optional<drelk::Zone> take_read_ahead_level(std::string_view level);
+// The system before the map load: the zone read ahead for the map about to
+// load, when there is one, in world::ReadAheadLevel.
+void hand_read_ahead_level(eng::World& world);
 
 // The bar's fill in percent, `t` seconds into the loading.
 float loading_bar_percent(float t, bool done);

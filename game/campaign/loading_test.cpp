@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/state/match_config.hpp"
+#include "game/world/load_data.hpp"
+
 namespace campaign::loading {
 namespace {
 
@@ -69,6 +72,23 @@ TEST(ReadAhead, ASecondStartReplacesTheFirst) {
   ASSERT_TRUE(zone);
   EXPECT_EQ(first_name(*zone), "second");
   gate->set_value();  // the first read ends on its own; its zone is never used
+}
+
+// Entering the match hands the level read ahead to the map load only when it
+// is the map selected; another map's read stays in the slot.
+TEST(ReadAhead, HandedToTheMapLoadUnderTheSelectedMapsName) {
+  read_ahead_start("sp_outpost", [] { return base::Result<drelk::Zone>(zone_named("outpost")); });
+  eng::World world;
+  world.insert_resource(state::SelectedMap{"sp_other"});
+  hand_read_ahead_level(world);
+  EXPECT_FALSE(world.has_resource<world::ReadAheadLevel>());
+  world.insert_resource(state::SelectedMap{"sp_outpost"});
+  hand_read_ahead_level(world);
+  const auto* handed = world.try_resource<world::ReadAheadLevel>();
+  ASSERT_NE(handed, nullptr);
+  EXPECT_EQ(handed->level, "sp_outpost");
+  EXPECT_EQ(first_name(handed->zone), "outpost");
+  EXPECT_FALSE(take_read_ahead_level("sp_outpost"));  // the slot was emptied
 }
 
 }  // namespace

@@ -64,7 +64,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 
 namespace campaign {
@@ -111,8 +111,6 @@ void campaign_auto_fire_input(eng::World& world) {
 
 void CampaignPlugin::build(eng::App& app) {
   app.add_message<state::CloseMenus>();
-  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
-  hooks.take_read_ahead_level = loading::take_read_ahead_level;
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
@@ -128,6 +126,11 @@ void CampaignPlugin::build(eng::App& app) {
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.init_resource<world::CampaignLevelRunning>();
+  app.add_systems(eng::OnEnter(GameState::InGame), loading::hand_read_ahead_level)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world)
+      .reads<state::SelectedMap>()
+      .writes<world::ReadAheadLevel>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)

@@ -26,7 +26,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 
 namespace gi_live {
@@ -466,18 +466,25 @@ void tell_map_load_live_lighting(eng::World& world) {
   if (world.init_resource<world::LiveLightingWanted>().on != on)
     world.resource_mut<world::LiveLightingWanted>().on = on;
 }
+// After the map load: live lighting starts on the rebaked pages the load asked it to.
+void answer_live_lighting_start(eng::World& world) {
+  auto start = world::take_resource<world::LiveLightingStart>(world);
+  if (!start) return;
+  start_gi_live(world, start->map, std::move(start->pages));
+}
 }  // namespace
 
 void GiLivePlugin::build(eng::App& app) {
-  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
   app.init_resource<world::LiveLightingWanted>();
   app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
       .writes<world::LiveLightingWanted>();
-  hooks.start_live_lighting = [](eng::World& world, std::string_view map, std::span<const eng::Handle<eng::Image>> pages) {
-    start_gi_live(world, map, std::vector<eng::Handle<eng::Image>>(pages.begin(), pages.end()));
-  };
+  app.add_systems(eng::OnEnter(GameState::InGame), answer_live_lighting_start)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world)
+      .reads<eng::Assets<eng::Image>>()
+      .writes<gi_live::GiLive, world::LiveLightingStart>();
   app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
       .chain()
       .run_if(eng::in_state(GameState::InGame))

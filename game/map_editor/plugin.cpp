@@ -66,10 +66,12 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 #include "game/world/brush_models.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
+#include "game/world/world.hpp"
 #include "game/world/records.hpp"
 
 namespace map_editor {
@@ -1232,6 +1234,14 @@ std::optional<flycam::Pose> overview_pose(glm::vec3 camera, glm::vec3 f, std::sp
 }
 
 namespace {
+// Before the map load: the hash of the lines of the map's layout that light
+// it, which a bake's stamp holds.
+void hand_layout_lights_hash(eng::World& world) {
+  std::string key = world::map_load_key(world);
+  const std::uint64_t hash = layout::layout_read_lights(layout::map_name_normalize(key)).hash;
+  world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
+}
+
 // The editor's part of the local player's input filter: with it open nothing reaches the match.
 void map_editor_input_context(eng::World& world) {
   const bool open = combat::map_editor_open(world);
@@ -1241,10 +1251,11 @@ void map_editor_input_context(eng::World& world) {
 }  // namespace
 
 void MapEditorPlugin::build(eng::App& app) {
-  // A bake's stamp holds the hash of the lines of the map's layout that light it.
-  app.world().init_resource<world::MapLoadHooks>().layout_lights_hash = [](std::string_view key) {
-    return layout::layout_read_lights(layout::map_name_normalize(key)).hash;
-  };
+  app.add_systems(eng::OnEnter(GameState::InGame), hand_layout_lights_hash)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world)
+      .reads<state::SelectedMap>()
+      .writes<world::LayoutLightsHash>();
   app.add_systems(eng::Update, map_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()

@@ -60,7 +60,7 @@
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/world/brush_models.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 
 namespace map_editor {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -30,7 +29,7 @@
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 #include <fmt/format.h>
 
@@ -321,15 +320,28 @@ void clear_light_grid(eng::World& world) {
 
 }  // namespace
 
+void answer_model_lighting(eng::World& world) {
+  auto request = world::take_resource<world::ModelLightingRequest>(world);
+  if (!request || !request->gfx) return;
+  auto commands = world.commands();
+  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
+  if (!build_model_lighting(commands, *request->gfx, images, request->rebaked ? &*request->rebaked : nullptr,
+                            request->source)) {
+    remove_light_grid(commands);  // a map without a grid is not lit by the previous map's
+    return;
+  }
+  // The grid lights what the flat ambient light lit alone before.
+  if (auto* ambient = world.try_resource_mut<eng::AmbientLight>()) ambient->brightness *= world::kGridLitAmbientShare;
+}
+
 void ModelLightingPlugin::build(eng::App& app) {
   app.init_resource<ModelLightWetness>();
-  auto& hooks = app.world().init_resource<world::MapLoadHooks>();
-  hooks.build_model_lighting = [](eng::Commands& commands, const drelk::GfxWorldAsset& gfx,
-                                  eng::Assets<eng::Image>& images, const world::RebakedGrid* rebaked,
-                                  const world::CurrentMapSource& source) {
-    return build_model_lighting(commands, gfx, images, rebaked, source);
-  };
-  hooks.clear_model_lighting = remove_light_grid;
+  app.add_systems(eng::OnEnter(GameState::InGame), answer_model_lighting)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world)
+      .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
+              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,
+              world::ModelLightingRequest>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
@@ -345,13 +357,6 @@ void ModelLightingPlugin::build(eng::App& app) {
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, model_lighting::ViewModelSun,
               model_lighting::VmFill>();
-}
-
-void ModelLightingPlugin::finish(eng::App& app) {
-  // The map load builds the light grid through this plugin's hook.
-  if (app.has_plugin<world::WorldPlugin>())
-    eng::configure_system(app, eng::OnEnter(GameState::InGame), world::load_world)
-        .writes<GridIntensity, GridVolume, LightGrid>();
 }
 
 }  // namespace model_lighting

@@ -74,9 +74,14 @@ float smooth_shine(float s, float target, float dt);
 // the night and the reflection strength.
 float gun_shine(float s, float p, float night, float wetness, bool polished);
 
+// The system after the map load: answers its world::ModelLightingRequest by
+// building the map's light grid (with it the flat ambient light is lowered to
+// world::kGridLitAmbientShare of itself), or by dropping the previous map's
+// grid when the map has none.
+void answer_model_lighting(eng::World& world);
+
 struct ModelLightingPlugin : eng::Plugin {
   void build(eng::App& app) override;
-  void finish(eng::App& app) override;
 };
 
 }  // namespace model_lighting

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/model_lighting/light_grid.hpp"
+#include "game/world/load_data.hpp"
+#include "testing/drelk/zone/light_grid_writer.hpp"
 
 namespace model_lighting {
 namespace {
@@ -131,6 +137,44 @@ TEST(ModelLighting, GunShineFollowsTheLightAtTheEye) {
 TEST(ModelLighting, FillLightsShineIntoTheirFaces) {
   const glm::vec3 want[6] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
   for (std::uint32_t f = 0; f < 6; ++f) EXPECT_EQ(fill_direction(f), want[f]) << f;
+}
+
+// The map load's request for the light grid: a map with a grid gets it and
+// its flat ambient light lowered; a map without one drops the previous map's
+// grid and keeps its ambient light; no request leaves both alone.
+TEST(ModelLighting, TheLoadsGridRequestBuildsOrDropsTheGrid) {
+  namespace tw = testing::drelk;
+  const tw::LightGridPointSpec point[] = {{{10, 10, 10}, 0}};
+  auto with_grid = std::make_shared<drelk::GfxWorldAsset>();
+  with_grid->light_grid = tw::light_grid_of(point, {0, 0, 0}, {100, 100, 100},
+                                            {tw::light_grid_colour({{{255, 255, 255}, {255, 255, 255}, {255, 255, 255},
+                                                                     {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}})});
+  auto without_grid = std::make_shared<drelk::GfxWorldAsset>();
+  struct Case {
+    const char* what;
+    std::shared_ptr<const drelk::GfxWorldAsset> gfx;  // null: no request
+    bool grid;      // a LightGrid afterwards
+    float ambient;  // the ambient light's brightness afterwards
+  };
+  const Case cases[] = {
+      {"a map with a grid", with_grid, true, 1000.0f * world::kGridLitAmbientShare},
+      {"a map without one", without_grid, false, 1000.0f},
+      {"no request", nullptr, true, 1000.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World world;
+    world.insert_resource(eng::Assets<eng::Image>{});
+    world.insert_resource(eng::AmbientLight{{1, 1, 1}, 1000.0f});
+    world.insert_resource(LightGrid{});  // the previous map's
+    if (c.gfx) world.insert_resource(world::ModelLightingRequest{c.gfx, std::nullopt});
+    answer_model_lighting(world);
+    world.apply_commands();
+    EXPECT_FALSE(world.has_resource<world::ModelLightingRequest>());
+    EXPECT_EQ(world.has_resource<LightGrid>(), c.grid);
+    EXPECT_EQ(world.has_resource<GridVolume>(), c.gfx == with_grid);
+    EXPECT_FLOAT_EQ(world.resource<eng::AmbientLight>().brightness, c.ambient);
+  }
 }
 
 }  // namespace

@@ -1028,6 +1028,16 @@ const OrderPin kOrderPins[] = {
     {eng::Update, kAnyPhase, "game/fire/fire.cpp(fire::night_look)",
      "game/look_editor/editor.cpp(look_editor::look_editor_toggle)",
      "both write eng::Assets<eng::ExtendedMaterial>"},
+    // The map load's requests are answered as the load ends, before the
+    // characters are dressed, as when the load did their work itself.
+    {eng::OnEnter(GameState::InGame), kAnyPhase,
+     "game/model_lighting/model_lighting.cpp(model_lighting::answer_model_lighting)",
+     "game/gi_live/gi_live.cpp(gi_live::answer_live_lighting_start)", "one writes eng::Assets<eng::Image>"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase, "game/gi_live/gi_live.cpp(gi_live::answer_live_lighting_start)",
+     "game/wardrobe/wardrobe.cpp(wardrobe::finish_wardrobe)", "one writes eng::Assets<eng::Image>"},
+    {eng::OnEnter(GameState::InGame), kAnyPhase,
+     "game/model_lighting/model_lighting.cpp(model_lighting::answer_model_lighting)",
+     "game/wardrobe/wardrobe.cpp(wardrobe::finish_wardrobe)", "both write eng::Assets<eng::Image>"},
     {eng::Update, Phase::Present, "game/atmos/climate.cpp", "game/wet/wet.cpp",
      "both touch state::PerMapValues, one writing"},
     {eng::Update, Phase::Present, "game/atmos/daylight.cpp", "game/wet/wet.cpp",

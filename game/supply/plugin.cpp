@@ -20,12 +20,7 @@
 namespace supply {
 namespace {
 
-MatchRunning g_running = nullptr;
-
-bool match_running(const eng::World& world) {
-  if (g_running) return g_running(world);
-  return combat::match_start_time(world).has_value();
-}
+bool match_running(const eng::World& world) { return combat::match_start_time(world).has_value(); }
 
 float interval() {
   static const float seconds = [] {
@@ -43,8 +38,6 @@ float elapsed(const eng::World& world) {
 }
 
 }  // namespace
-
-void set_match_running_check(MatchRunning check) { g_running = check; }
 
 void supply_earn_by_time(eng::World& world) {
   if (!match_running(world)) return;
@@ -106,7 +99,7 @@ void supply_notice_animate(eng::World& world) {
 }
 
 void SupplyPlugin::build(eng::App& app) {
-  install_supply_hooks();
+  ui::supply::supply_record_use_file();
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
       .in_set(MatchStartSet::Spawn)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,

@@ -3,25 +3,33 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/env.hpp"
+#include "base/paths.hpp"
+#include "game/supply/supply.hpp"
+
 namespace ui::supply {
+
+namespace {
+std::atomic<bool> g_use_file{false};
+}  // namespace
+
+void supply_record_use_file() { g_use_file.store(true, std::memory_order_release); }
 
 base::Guarded<SupplyState>& supply_state() {
   static base::Guarded<SupplyState> state;
   static std::atomic<bool> loaded{false};
   static std::mutex loading;
-  if (!loaded.load(std::memory_order_acquire)) {
+  if (!loaded.load(std::memory_order_acquire) && g_use_file.load(std::memory_order_acquire)) {
     std::lock_guard lock(loading);
-    if (!loaded.load(std::memory_order_relaxed))
-      if (auto& load = supply_hooks().load) {
-        state.with(load);
-        loaded.store(true, std::memory_order_release);
-      }
+    if (!loaded.load(std::memory_order_relaxed)) {
+      state.with([](SupplyState& s) {
+        s = ::supply::supply_state_create([](const char* name) { return base::env_text(name); },
+                                          ::supply::supply_test_mode(), base::user_data_dir());
+      });
+      loaded.store(true, std::memory_order_release);
+    }
   }
   return state;
-}
-SupplyHooks& supply_hooks() {
-  static SupplyHooks hooks;
-  return hooks;
 }
 
 void supply_equip_set(SupplyState& s, std::int32_t slot, const std::optional<std::string>& variant) {

@@ -3,10 +3,10 @@
 // the worn character, and the play time towards the next drop. A
 // process-wide record behind one lock: the supply screens' commands
 // (ui/supply/) and the supply feature (supply.hpp, which reads and saves its
-// file "supply.txt" and opens drops) use it.
+// file "supply.txt" and opens drops) use it. It stays blank (and so is never
+// saved, having no file) until the supply feature is built into the app.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,25 +45,11 @@ struct SupplyState {
   bool keep_old_file = false;
 };
 
-// A weapon variant of the supply drops: its weapon and its attribute modifiers (kind, value).
-struct VariantInfo {
-  std::string weapon;
-  std::vector<std::pair<std::uint8_t, std::int32_t>> modifiers;
-};
-
-// The feature's side: opening one drop and saving the record. Until the
-// supply feature sets them, a drop opens into nothing and nothing is saved.
-struct SupplyHooks {
-  std::function<bool(SupplyState&)> open_drop;
-  std::function<void(SupplyState&)> save;
-  // The variant of that name; none until the weapon catalogue is there.
-  std::function<std::optional<VariantInfo>(std::string_view)> find_variant;
-  // Fills the record on the first use after it is set (the supply file).
-  std::function<void(SupplyState&)> load;
-};
-
+// The record; after supply_record_use_file, its first use fills it from the
+// supply file and the environment.
 base::Guarded<SupplyState>& supply_state();
-SupplyHooks& supply_hooks();
+// Called by the supply feature as it is built (any number of times).
+void supply_record_use_file();
 
 void supply_equip_set(SupplyState& state, std::int32_t slot, const std::optional<std::string>& variant);
 void supply_wear_set(SupplyState& state, std::string_view character);

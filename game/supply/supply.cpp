@@ -209,25 +209,6 @@ bool save_supply_file(SupplyState& s) {
   return true;
 }
 
-void install_supply_hooks() {
-  auto& hooks = ui::supply::supply_hooks();
-  if (!hooks.load)
-    hooks.load = [](SupplyState& s) {
-      s = supply_state_create([](const char* name) { return base::env_text(name); }, supply_test_mode(),
-                              base::user_data_dir());
-    };
-  if (!hooks.save) hooks.save = [](SupplyState& s) { save_supply_file(s); };
-  if (!hooks.open_drop) hooks.open_drop = [](SupplyState& s) { return !open_supply_drop(s).empty(); };
-  if (!hooks.find_variant)
-    hooks.find_variant = [](std::string_view id) -> std::optional<ui::supply::VariantInfo> {
-      const loadout::WeaponVariant* v = loadout::weapon_catalog_find(id);
-      if (!v) return std::nullopt;
-      ui::supply::VariantInfo info{v->weapon, {}};
-      for (const auto& m : v->modifiers) info.modifiers.emplace_back(static_cast<std::uint8_t>(m.stat), m.amount);
-      return info;
-    };
-}
-
 std::vector<CharacterRow> character_roster(const SupplyState& s, std::span<const CharacterRow> catalogue) {
   std::vector<CharacterRow> out;
   if (catalogue.empty()) return out;

@@ -40,10 +40,6 @@ template <class F>
 decltype(auto) with_supply_state(F&& f) {
   return ui::supply::supply_state().with(std::forward<F>(f));
 }
-// Installs the file reading, saving, opening and variant lookup behind the
-// supply screens' record. Idempotent.
-void install_supply_hooks();
-
 // Applies the lines of a file's text; `variants` and `characters` decide
 // which ids and keys are kept. Returns the number of lines not understood
 // (skipped, or with a value that does not read); blank lines do not count.
@@ -106,12 +102,8 @@ struct NoticeText {};
 // The notice's alpha t seconds after it was raised; none once it is hidden.
 std::optional<float> notice_alpha(float t);
 
-// Whether earning runs: a match is running and the local player has a class.
-// The match rules register the running test; without one a match runs
-// while its start time is set.
-using MatchRunning = bool (*)(const eng::World&);
-void set_match_running_check(MatchRunning check);
-
+// Earning runs while a match runs (its start time is set) and the local
+// player has a class.
 void supply_earn_by_time(eng::World& world);
 void supply_notice_spawn(eng::World& world);
 void supply_notice_animate(eng::World& world);

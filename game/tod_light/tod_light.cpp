@@ -10,7 +10,8 @@
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
-#include "engine/core/configure_system.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/atmos/climate.hpp"
@@ -18,11 +19,11 @@
 #include "game/light_bin/cache.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
-#include "game/state/per_map.hpp"
+#include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/tunables.hpp"
 #include "game/world/world.hpp"
 
@@ -251,40 +252,41 @@ namespace {
 
 bool preset_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
 
-// At map load: the previous map's blend goes; a showcase map with its seven
-// time-of-day bakes is lit by their blend for the hour.
-std::optional<world::MapLighting> showcase_lighting(eng::World& world, std::string_view key,
-                                                    const std::filesystem::path& source,
-                                                    eng::Assets<eng::Image>& images) {
+// Before the map load: the previous map's blend goes; a showcase map with its
+// seven time-of-day bakes is lit by their blend for the hour, handed to the
+// load as world::ShowcaseLighting.
+void hand_showcase_lighting(eng::World& world) {
   world.remove_resource<TodLighting>();
   const auto* preset = atmos::climate::climate_showcase_preset();
-  if (preset == nullptr) return std::nullopt;
+  if (preset == nullptr) return;
+  const auto install = drelk::drelk_install_dir();
+  if (!install) return;  // the load fails without it
+  std::string key = world::map_load_key(world);
+  const std::filesystem::path source = drelk::drelk_map_fastfile_path(*install, key);
   const float tuned = tune::get(world::tunable::kTodHour);
   const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
+  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
   auto tod = read_showcase_keyframes(key, source, hour, images);
-  if (!tod) return std::nullopt;
+  if (!tod) return;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
-  world.init_resource<state::PerMapValues>().tod_lighting = true;
   world.insert_resource(std::move(*tod));
-  return lighting;
+  world.insert_resource(world::ShowcaseLighting{std::move(key), std::move(lighting)});
 }
 
 }  // namespace
 
 void TodLightPlugin::build(eng::App& app) {
-  app.world().init_resource<world::MapLoadHooks>().showcase_lighting = showcase_lighting;
+  app.add_systems(eng::OnEnter(GameState::InGame), hand_showcase_lighting)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world)
+      .reads<state::SelectedMap>()
+      .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>();
   app.add_systems(eng::Update, update_tod_lighting)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>();
-}
-
-void TodLightPlugin::finish(eng::App& app) {
-  // The map load blends a showcase map's lighting through this plugin's hook.
-  if (app.has_plugin<world::WorldPlugin>())
-    eng::configure_system(app, eng::OnEnter(GameState::InGame), world::load_world).writes<TodLighting>();
 }
 
 }  // namespace tod_light

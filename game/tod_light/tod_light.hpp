@@ -95,7 +95,6 @@ void update_tod_lighting(eng::World& world);
 
 struct TodLightPlugin : eng::Plugin {
   void build(eng::App& app) override;
-  void finish(eng::App& app) override;
 };
 
 }  // namespace tod_light

@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/menu.hpp"
@@ -141,7 +142,7 @@ std::string ui_table_lookup(const UiState& state, std::string_view table, std::i
                             std::string_view key, std::int32_t value_column) {
   std::string plain = plain_table_lookup(state, table, key_column, key, value_column);
   if (key_column == 1 && base::iequals(table, "mp/attributestable.csv"))
-    if (auto raised = supply::attribute_bar_bonus(state, key, value_column, plain)) return *raised;
+    if (auto raised = supply::attribute_bar_bonus(state, key, value_column, plain, loadout::weapon_catalog())) return *raised;
   return plain;
 }
 

@@ -19,12 +19,12 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
 
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
                                              eng::Assets<eng::Image>& images,
-                                             const std::function<std::uint64_t(std::string_view)>& lights_hash) {
+                                             std::uint64_t lights_hash) {
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
     return std::nullopt;
   const auto profile = bake::bake_profile_from_env();
-  const auto stamp = bake::map_light_stamp(source, lights_hash ? lights_hash(map_key) : 0);
+  const auto stamp = bake::map_light_stamp(source, lights_hash);
   std::optional<bake::BakedLighting> baked;
   const auto folder = bake::light_bin_path(map_key, profile);
   if (folder) baked = bake::light_bin_read(*folder, stamp.first, stamp.second);

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -35,11 +34,11 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
 
 // The rebaked lighting of the map when it is wanted and a bake of the map's
 // current sources exists, else none (the map's own lightmaps); a per-user
-// bake that is stale gives way to a shipped one. `lights_hash` gives the
-// hash of the map layout's lights (none: 0).
+// bake that is stale gives way to a shipped one. `lights_hash` is the hash
+// of the map layout's lights (0 without a layout).
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
                                              eng::Assets<eng::Image>& images,
-                                             const std::function<std::uint64_t(std::string_view)>& lights_hash);
+                                             std::uint64_t lights_hash);
 
 // One optional texture per lightmap entry (its A8R8G8B8 secondary image).
 std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,

@@ -11,4 +11,5 @@
 // install, with that map's light-grid tweaks, glass panes and pane centres
 // (world::CurrentMapSource, game/world/sorrel_records.hpp). The systems after
 // the load read the CurrentMapSource resource the load inserts; the model
-// lighting's rebuilds take the grid contrast from the volume the load built.
+// lighting gets it with the load's world::ModelLightingRequest, and its
+// rebuilds take the grid contrast from the volume it built.

@@ -34,8 +34,8 @@ std::vector<std::array<float, 3>> glass_pane_centres(const std::vector<GlassPane
 
 // Resource: the current map's source, inserted afresh by every map load with
 // the map's other resources at its end. The load hands its own value to its
-// stages; the systems after the load (the glass panes, the props) read this
-// one. A Harnak map has `sorrel` false and nothing else.
+// stages and its model-lighting request; the systems after the load (the
+// glass panes, the props) read this one. A Harnak map has `sorrel` false and nothing else.
 struct CurrentMapSource {
   bool sorrel = false;
   LightGridTweaks light_grid;

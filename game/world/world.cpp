@@ -47,7 +47,7 @@
 #include "game/world/build_world.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/lightmaps.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
@@ -60,13 +60,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string map_key(const eng::World& world) {
-  if (const auto* m = world.try_resource<const state::SelectedMap>()) return m->name;
-  return state::current_map_name();
-}
-
 // The sun entity and the ambient light from the world asset's sun values.
-void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit, bool sun_live) {
+void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool sun_live) {
   const bool harnak = sun_model_is_harnak();
   SunInputs in{sun.ambient_scale, sun.diffuse_fraction, sun.sun_light,
                {sun.sun_color[0], sun.sun_color[1], sun.sun_color[2]}};
@@ -94,7 +89,8 @@ void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParam
   const bool in_range = a[0] >= 0 && a[0] <= 1 && a[1] >= 0 && a[1] <= 1 && a[2] >= 0 && a[2] <= 1;
   eng::AmbientLight ambient;
   ambient.color = in_range ? glm::vec3(a[0], a[1], a[2]) : in.color;
-  ambient.brightness = std::max(sun.ambient_scale, 0.1f) * 2500.0f * 4.0f * (grid_lit ? 0.15f : 1.0f);
+  // The model lighting lowers it when it builds the map's light grid.
+  ambient.brightness = std::max(sun.ambient_scale, 0.1f) * 2500.0f * 4.0f;
   if (world.has_resource<eng::AmbientLight>()) commands.insert_resource(ambient);
 }
 
@@ -146,6 +142,9 @@ void clear_after_match(eng::World& world) {
   cmds.remove_resource<eng::MapCells>();
   cmds.remove_resource<MapSkyCube>();
   cmds.remove_resource<content::Content>();
+  // Requests nobody in this app answered (their feature is not built in).
+  cmds.remove_resource<ModelLightingRequest>();
+  cmds.remove_resource<LiveLightingStart>();
   mesh_bounds::clear_mesh_bounds_registry();
   content::clear_objective_materials();
   auto& info = content::material_info_table();
@@ -203,6 +202,11 @@ void world_lights_ab(eng::World& world) {
 
 }  // namespace
 
+std::string map_load_key(const eng::World& world) {
+  if (const auto* m = world.try_resource<const state::SelectedMap>()) return m->name;
+  return state::current_map_name();
+}
+
 // A camera for the map while no player camera exists: at the first spawn
 // point at eye height, looking the spawn point's way.
 void spawn_map_camera(eng::World& world) {
@@ -250,12 +254,19 @@ glm::vec3 sun_travel_direction(float pitch_deg, float yaw_deg) {
 
 base::Result<void> load_world_stages(eng::World& world) {
   const auto t0 = LoadClock::now();
-  // The map's worked-out values start afresh, before a hook sets one.
-  world.insert_resource(state::PerMapValues{});
-  const std::string key = map_key(world);
-  const MapLoadHooks no_hooks;
-  const auto* hooks_in = world.try_resource<MapLoadHooks>();
-  const MapLoadHooks& hooks = hooks_in ? *hooks_in : no_hooks;
+  const std::string key = map_load_key(world);
+  // What the features handed in for this load is taken whether or not the
+  // load gets to use it, so none of it outlives the load.
+  std::optional<ReadAheadLevel> ahead = take_resource<ReadAheadLevel>(world);
+  if (ahead && ahead->level != key) ahead.reset();
+  std::optional<ShowcaseLighting> showcase = take_resource<ShowcaseLighting>(world);
+  if (showcase && showcase->map != key) showcase.reset();
+  const std::uint64_t layout_hash = layout_lights_hash_for(world, key);
+  // The map's worked-out values start afresh: lit by its time-of-day bakes
+  // when time of day handed in their blend.
+  state::PerMapValues per_map;
+  per_map.tod_lighting = showcase.has_value();
+  world.insert_resource(per_map);
   const auto* campaign = world.try_resource<CampaignLevelRunning>();
   const bool campaign_running = campaign && campaign->on;
   // The install.
@@ -287,8 +298,8 @@ base::Result<void> load_world_stages(eng::World& world) {
     map_zone = std::move(z->zone);
     map_source = std::move(z->source);
     eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
-  } else if (auto ahead = hooks.take_read_ahead_level ? hooks.take_read_ahead_level(key) : std::nullopt) {
-    map_zone = std::move(*ahead);  // read while the campaign's loading movie played
+  } else if (ahead) {
+    map_zone = std::move(ahead->zone);  // read while the campaign's loading movie played
   } else {
     map_zone = TW_TRY(load_map_zone(install, t0, key));
   }
@@ -309,8 +320,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   const fs::path source = drelk::drelk_map_fastfile_path(install, key);
   // A showcase map with its seven time-of-day bakes is lit by their blend.
   std::optional<MapLighting> lighting;
-  if (hooks.showcase_lighting) lighting = hooks.showcase_lighting(world, key, source, images);
-  if (!lighting) lighting = load_map_lighting(key, source, images, hooks.layout_lights_hash);
+  if (showcase) lighting = std::move(showcase->lighting);
+  if (!lighting) lighting = load_map_lighting(key, source, images, layout_hash);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
@@ -322,7 +333,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   const auto* live = world.try_resource<LiveLightingWanted>();
   if (lighting && live && live->on) {
     lit.sun_live = true;
-    if (hooks.start_live_lighting) hooks.start_live_lighting(world, key, lighting->lightmaps);
+    world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps});
   }
 
   // Probes.
@@ -353,15 +364,15 @@ base::Result<void> load_world_stages(eng::World& world) {
   build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
 
-  // The light grid that lights models; with it the flat ambient light is lowered.
+  // The light grid that lights models, built by the model lighting after the
+  // load; with it the flat ambient light is lowered.
   gfx = TW_TRY(gfx_of());
-  const bool grid_lit = hooks.build_model_lighting &&
-                        hooks.build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr, map_source);
-  // A map without a grid must not be lit by the previous map's.
-  if (!grid_lit && hooks.clear_model_lighting) hooks.clear_model_lighting(commands);
+  ModelLightingRequest grid_request{std::shared_ptr<const drelk::GfxWorldAsset>(ctx.zones, gfx), std::nullopt, map_source};
+  if (lighting) grid_request.rebaked = std::move(lighting->grid);
+  commands.insert_resource(std::move(grid_request));
 
   // Sun, ambient light, sky.
-  spawn_sun(world, commands, gfx->sun, grid_lit, lit.sun_live);
+  spawn_sun(world, commands, gfx->sun, lit.sun_live);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), map_source.sorrel, ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
@@ -416,12 +427,12 @@ void WorldPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));
   }
   ensure_stores(app);
-  app.init_resource<MapLoadHooks>();
   app.init_resource<SharedSurfaceMaps>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
-      .reads<state::SelectedMap, world::MapLoadHooks, world::SharedSurfaceMaps, world::CampaignLevelRunning,
-             world::LiveLightingWanted>()
+      .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
+             world::LayoutLightsHash>()
+      .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
               content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,

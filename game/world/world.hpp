@@ -42,6 +42,8 @@ float sun_illuminance(const SunInputs& sun, bool harnak_model, std::optional<std
 // The direction the sun's light travels from its pitch and yaw in degrees.
 glm::vec3 sun_travel_direction(float pitch_deg, float yaw_deg);
 
+// The key of the map the load reads: the selected map, else the current one.
+std::string map_load_key(const eng::World& world);
 // The load itself; an error carries the fatal message.
 base::Result<void> load_world_stages(eng::World& world);
 // The system: the load, and on failure the front end (or the exit).

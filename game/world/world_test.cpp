@@ -42,7 +42,7 @@
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
-#include "game/world/load_hooks.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/world.hpp"
@@ -534,37 +534,69 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   EXPECT_TRUE(w().get<eng::DirectionalLight>(sun[0])->shadows_enabled);
 }
 
-// The features' hooks: each is asked with the map's key at its place in the
-// load; live lighting, though wanted, does not start without a rebake, and a
-// map the model-lighting hook gives no grid drops the previous map's.
-TEST_F(SampleMapLoad, TheLoadAsksTheFeaturesHooksInItsOrder) {
+// What the features hand in before the load is taken by the load that names
+// its map (and gone after it either way); what the load asks of them after it
+// follows what it was given: a level read ahead replaces the map zone (an
+// empty one fails the load), a showcase lighting replaces the map's own, and
+// live lighting is asked to start only on such a lighting.
+TEST_F(SampleMapLoad, TheLoadTakesWhatTheFeaturesHandInAndAsksAccordingly) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
-  std::vector<std::string> calls;
-  MapLoadHooks hooks;
-  hooks.take_read_ahead_level = [&](std::string_view key) -> std::optional<drelk::Zone> {
-    calls.push_back("read ahead " + std::string(key));
-    return std::nullopt;
-  };
-  hooks.showcase_lighting = [&](eng::World&, std::string_view key, const fs::path&,
-                                eng::Assets<eng::Image>&) -> std::optional<MapLighting> {
-    calls.push_back("showcase " + std::string(key));
-    return std::nullopt;
-  };
-  hooks.start_live_lighting = [&](eng::World&, std::string_view, std::span<const ImageHandle>) {
-    calls.push_back("live");
-  };
-  hooks.build_model_lighting = [&](eng::Commands&, const drelk::GfxWorldAsset& gfx, eng::Assets<eng::Image>&,
-                                   const RebakedGrid* rebaked, const CurrentMapSource&) {
-    calls.push_back(std::string(rebaked ? "grid rebaked" : "grid") + (gfx.surfaces.empty() ? " of nothing" : ""));
-    return false;
-  };
-  hooks.clear_model_lighting = [&](eng::Commands&) { calls.push_back("clear grid"); };
-  w().insert_resource(std::move(hooks));
-  w().insert_resource(LiveLightingWanted{true});
-  auto r = load_world_stages(w());
-  ASSERT_TRUE(r) << r.error().to_string();
   const std::string key = sample_install::kMapKey;
-  EXPECT_EQ(calls, (std::vector<std::string>{"read ahead " + key, "showcase " + key, "grid", "clear grid"}));
+  struct Case {
+    const char* label;
+    const char* read_ahead_for;  // nullptr: no level read ahead
+    const char* showcase_for;    // nullptr: no showcase lighting
+    bool live_wanted;
+    bool loads;          // false: the empty level read ahead fails the load
+    bool rebaked_grid;   // the grid request carries the rebake's grid
+    bool live_started;   // live lighting is asked to start
+  };
+  const Case cases[] = {
+      {"nothing handed in", nullptr, nullptr, true, true, false, false},
+      {"a level read ahead for another map", "other_map", nullptr, false, true, false, false},
+      {"an empty level read ahead for this map", sample_install::kMapKey, nullptr, false, false, false, false},
+      {"showcase lighting of another map", nullptr, "other_map", true, true, false, false},
+      {"showcase lighting, live lighting not wanted", nullptr, sample_install::kMapKey, false, true, true, false},
+      {"showcase lighting, live lighting wanted", nullptr, sample_install::kMapKey, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    eng::World& world = fresh.world();
+    if (c.read_ahead_for) world.insert_resource(ReadAheadLevel{c.read_ahead_for, drelk::Zone{}});
+    if (c.showcase_for) world.insert_resource(ShowcaseLighting{c.showcase_for, MapLighting{}});
+    world.insert_resource(LiveLightingWanted{c.live_wanted});
+    auto r = load_world_stages(world);
+    world.apply_commands();
+    EXPECT_FALSE(world.has_resource<ReadAheadLevel>());
+    EXPECT_FALSE(world.has_resource<ShowcaseLighting>());
+    if (!c.loads) {
+      ASSERT_FALSE(r);
+      EXPECT_NE(r.error().to_string().find("zone has no GfxWorld"), std::string::npos) << r.error().to_string();
+      EXPECT_FALSE(world.has_resource<ModelLightingRequest>());
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().to_string();
+    const auto* grid = world.try_resource<ModelLightingRequest>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->gfx, nullptr);
+    EXPECT_EQ(grid->gfx.get(), first_asset<drelk::GfxWorldAsset>(world.resource<content::Content>().zone(0)));
+    EXPECT_EQ(grid->rebaked.has_value(), c.rebaked_grid);
+    const auto* live = world.try_resource<LiveLightingStart>();
+    ASSERT_EQ(live != nullptr, c.live_started);
+    if (live) EXPECT_EQ(live->map, key);
+  }
+}
+
+// The lights hash a bake's stamp holds is the layout's for the map loaded,
+// and 0 when none is handed in or it is another map's.
+TEST(MapLoadData, TheLayoutLightsHashCountsOnlyForItsMap) {
+  eng::World world;
+  EXPECT_EQ(layout_lights_hash_for(world, "mp_a"), 0u);
+  world.insert_resource(LayoutLightsHash{"mp_b", 77});
+  EXPECT_EQ(layout_lights_hash_for(world, "mp_a"), 0u);
+  EXPECT_EQ(layout_lights_hash_for(world, "mp_b"), 77u);
 }
 
 // Live lighting's sun belongs to the load that asked for it: a later load of
@@ -576,10 +608,7 @@ TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
   auto linear_marks = [&](bool live) {
     eng::App fresh;
     add_sample_map_world(fresh);
-    MapLoadHooks hooks;
-    hooks.showcase_lighting = [](eng::World&, std::string_view, const fs::path&,
-                                 eng::Assets<eng::Image>&) -> std::optional<MapLighting> { return MapLighting{}; };
-    fresh.world().insert_resource(std::move(hooks));
+    fresh.world().insert_resource(ShowcaseLighting{sample_install::kMapKey, MapLighting{}});
     fresh.world().insert_resource(LiveLightingWanted{live});
     auto r = load_world_stages(fresh.world());
     EXPECT_TRUE(r) << r.error().to_string();
@@ -842,7 +871,7 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
 
 // Two apps in one process load in turn, the first the sample Sorrel map and
 // the second the Harnak sample map: each keeps its own map source, and each
-// load's surfaces and its model-lighting hook were given that load's.
+// load's surfaces and its model-lighting request were given that load's.
 TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   const fs::path sorrel_dir = fs::temp_directory_path() / ("tarnwick-world-sorrel-" + std::to_string(::getpid()));
@@ -851,18 +880,10 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
   ScopedEnv sorrel_path("SORREL_PATH", sorrel_dir.c_str());
   struct Load {
     eng::App app;
-    std::vector<bool> hook_saw_sorrel;
   };
   auto load = [](Load& l, const std::string& key) {
     add_sample_map_world(l.app);
     l.app.insert_resource(state::SelectedMap{key});
-    MapLoadHooks hooks;
-    hooks.build_model_lighting = [&l](eng::Commands&, const drelk::GfxWorldAsset&, eng::Assets<eng::Image>&,
-                                      const RebakedGrid*, const CurrentMapSource& source) {
-      l.hook_saw_sorrel.push_back(source.sorrel);
-      return false;
-    };
-    l.app.world().insert_resource(std::move(hooks));
     auto r = load_world_stages(l.app.world());
     EXPECT_TRUE(r) << key << ": " << r.error().to_string();
     l.app.world().apply_commands();
@@ -895,8 +916,14 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
   EXPECT_FALSE(b->light_grid.enabled);
   EXPECT_TRUE(b->glass_panes.empty());
   EXPECT_TRUE(b->glass_centres.empty());
-  EXPECT_EQ(sorrel.hook_saw_sorrel, std::vector<bool>{true});
-  EXPECT_EQ(harnak.hook_saw_sorrel, std::vector<bool>{false});
+  // The model lighting's request carries its load's source.
+  const auto* ask_a = sorrel.app.world().try_resource<ModelLightingRequest>();
+  const auto* ask_b = harnak.app.world().try_resource<ModelLightingRequest>();
+  ASSERT_NE(ask_a, nullptr);
+  ASSERT_NE(ask_b, nullptr);
+  EXPECT_TRUE(ask_a->source.sorrel);
+  EXPECT_TRUE(ask_a->source.light_grid.enabled);
+  EXPECT_FALSE(ask_b->source.sorrel);
   EXPECT_EQ(sorrel_marks(sorrel.app.world()), std::set<float>{1.0f});
   EXPECT_EQ(sorrel_marks(harnak.app.world()), std::set<float>{0.0f});
 }

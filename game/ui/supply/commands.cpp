@@ -7,6 +7,8 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/loadout/variants.hpp"
+#include "game/supply/supply.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/menu.hpp"
 
@@ -28,7 +30,7 @@ std::optional<std::int32_t> slot_number(std::string_view s) {
 
 void save(SupplyState& s) {
   if (!s.changed) return;
-  if (auto& hook = supply_hooks().save) hook(s);
+  ::supply::save_supply_file(s);
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ void supply_label_update(UiState& state) {
 }
 
 std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t column,
-                                               std::string_view plain) {
+                                               std::string_view plain,
+                                               std::span<const loadout::WeaponVariant> catalogue) {
   static constexpr std::uint8_t kKinds[] = {1, 4, 2, 3, 5};  // columns 2..6
   if (plain.empty() || column < 2 || column > 6 || state.open.empty()) return std::nullopt;
   const OpenMenu* cac = nullptr;
@@ -77,12 +80,12 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
       auto it = st.equip.find(*slot);
       return it == st.equip.end() ? std::nullopt : std::optional<std::string>(it->second);
     });
-  if (!variant_name || !supply_hooks().find_variant) return std::nullopt;
-  const auto variant = supply_hooks().find_variant(*variant_name);
+  if (!variant_name) return std::nullopt;
+  const loadout::WeaponVariant* variant = loadout::weapon_catalog_find_in(catalogue, *variant_name);
   if (!variant || variant->weapon != key) return std::nullopt;
   std::int64_t bonus = 0;
-  for (const auto& [kind, value] : variant->modifiers)
-    if (kind == kKinds[column - 2]) bonus += 8 * static_cast<std::int64_t>(value);
+  for (const loadout::VariantModifier& m : variant->modifiers)
+    if (static_cast<std::uint8_t>(m.stat) == kKinds[column - 2]) bonus += 8 * static_cast<std::int64_t>(m.amount);
   if (bonus == 0) return std::nullopt;
   const std::int64_t base_value = expr::expr_to_int(expr::ExprValue{std::string(plain)});
   return std::to_string(std::clamp<std::int64_t>(base_value + bonus, 0, 100));
@@ -115,10 +118,7 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
       save(s);
     });
   } else if (word == "supplyopen") {
-    const bool opened = supply_state().with([](SupplyState& s) {
-      auto& hook = supply_hooks().open_drop;
-      return hook ? hook(s) : false;
-    });
+    const bool opened = supply_state().with([](SupplyState& s) { return !::supply::open_supply_drop(s).empty(); });
     if (opened) {
       supply_state().with([](SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));

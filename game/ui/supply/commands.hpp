@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/loadout/variants.hpp"
 #include "game/supply/record.hpp"
 #include "game/ui/state.hpp"
 
@@ -22,8 +23,10 @@ namespace ui::supply {
 // The create-a-class attribute bars: a plain "mp/attributestable.csv" value
 // of a weapon's column 2..6 raised by the modifiers of the variant its class
 // slot shows (8 per point), clamped to 0..100; none when no bonus applies.
+// The variant is looked up in `catalogue` (the game's is loadout::weapon_catalog()).
 std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t value_column,
-                                               std::string_view plain);
+                                               std::string_view plain,
+                                               std::span<const loadout::WeaponVariant> catalogue);
 
 // Milliseconds since the menus' state was made, wrapped to 32 bits (the supply screens' clock).
 std::int32_t menu_clock(const UiState& state);

@@ -3,9 +3,16 @@
 // owned characters only, the character pages count from 0.
 #include "game/ui/supply/commands.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "game/supply/supply.hpp"
 #include "game/ui/menu.hpp"
+#include "game/wardrobe/catalogue.hpp"
 
 namespace ui::supply {
 namespace {
@@ -65,6 +72,40 @@ TEST(SupplyWear, OwnedOrDefaultCharactersOnly) {
   s.changed = false;
   supply_wear_set(s, kDefaultCharacter);
   EXPECT_FALSE(s.changed);
+}
+
+// Opening a drop from the screens opens it into three rewards and saves the
+// record to its file; without a drop nothing opens and nothing is written.
+TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tarnwick-supply-open-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const fs::path file = dir / "supply.txt";
+  // The game's characters, so every one of the three picks gives a reward.
+  std::vector<::supply::CharacterRow> rows;
+  for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
+    rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
+  ::supply::set_character_catalogue(rows);
+  UiState state = bare_state();
+  for (const std::uint32_t drops : {0u, 1u}) {
+    SCOPED_TRACE(drops);
+    supply_state().with([&](SupplyState& s) {
+      s = SupplyState{};
+      s.unopened_drops = drops;
+      s.file_path = file;
+    });
+    run(state, {"supplyopen"});
+    const auto [left, rewards, changed] = supply_state().with([](SupplyState& s) {
+      return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
+    });
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(rewards, drops == 1 ? 3u : 0u);
+    EXPECT_FALSE(changed);  // saved
+    EXPECT_EQ(fs::exists(file), drops == 1);
+    EXPECT_EQ(dvar_get(state, "ui_supply_opened").empty(), drops == 0);
+  }
+  fs::remove_all(dir);
+  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
 }
 
 TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
@@ -133,16 +174,23 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   menu_open(state, "menu_cac_assault");
   EXPECT_EQ(bar(2), "60");  // no variant equipped
   supply_state().with([](SupplyState& s) { s.equip[201] = "m16_gold"; });
-  supply_hooks().find_variant = [](std::string_view name) -> std::optional<VariantInfo> {
-    if (name != "m16_gold") return std::nullopt;
-    return VariantInfo{"m16", {{1, 2}, {4, 1}, {2, -20}}};
+  EXPECT_EQ(bar(2), "60");  // a variant the game's catalogue does not hold
+  using loadout::VariantStat;
+  const loadout::WeaponVariant gold{
+      "m16_gold", {{VariantStat::Accuracy, 2}, {VariantStat::Handling, 1}, {VariantStat::Range, -20}}, "m16", "Gold"};
+  const loadout::WeaponVariant other{"m16_gold", {{VariantStat::Accuracy, 2}}, "ak47", "Gold"};
+  // The bar of a column as the attribute table shows it with `catalogue` holding the variant.
+  auto bar_with = [&](std::int32_t column, const loadout::WeaponVariant& v) {
+    const std::string plain = bar(column);
+    const loadout::WeaponVariant catalogue[] = {v};
+    return attribute_bar_bonus(state, "m16", column, plain, catalogue).value_or(plain);
   };
-  EXPECT_EQ(bar(2), "76");   // kind 1: 60 + 16
-  EXPECT_EQ(bar(3), "100");  // kind 4: 95 + 8, clamped
-  EXPECT_EQ(bar(4), "0");    // kind 2: 50 - 160, clamped
-  EXPECT_EQ(bar(5), "10");   // no modifier of kind 3
+  EXPECT_EQ(bar_with(2, gold), "76");   // kind 1: 60 + 16
+  EXPECT_EQ(bar_with(3, gold), "100");  // kind 4: 95 + 8, clamped
+  EXPECT_EQ(bar_with(4, gold), "0");    // kind 2: 50 - 160, clamped
+  EXPECT_EQ(bar_with(5, gold), "10");   // no modifier of kind 3
+  EXPECT_EQ(bar_with(2, other), "60");  // a variant of another weapon
   EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
-  supply_hooks().find_variant = nullptr;
   supply_state().with([](SupplyState& s) { s = SupplyState{}; });
 }
 
