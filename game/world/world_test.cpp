@@ -929,8 +929,9 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
 }
 
 // What a match works out about its map belongs to its app and starts afresh
-// with every load: a load drops what its app's last match left and leaves
-// another app's as they are.
+// with every load: a load drops what its app's last match left, leaves
+// another app's as they are, and marks its map lit by its time-of-day bakes
+// when it takes their blend.
 TEST_F(SampleMapLoad, EachLoadStartsItsOwnAppsPerMapValuesAfresh) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   eng::App other;
@@ -949,6 +950,15 @@ TEST_F(SampleMapLoad, EachLoadStartsItsOwnAppsPerMapValuesAfresh) {
   EXPECT_TRUE(kept.tod_lighting);
   EXPECT_TRUE(kept.raining);
   EXPECT_EQ(kept.reflection_strength, 0.3f);
+  // A load that takes the showcase lighting time of day handed in: lit by the bakes.
+  w().resource_mut<state::PerMapValues>().raining = true;
+  w().insert_resource(ShowcaseLighting{sample_install::kMapKey, MapLighting{}});
+  r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  const auto& lit = w().resource<const state::PerMapValues>();
+  EXPECT_TRUE(lit.tod_lighting);
+  EXPECT_FALSE(lit.raining);
 }
 
 TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
