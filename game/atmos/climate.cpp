@@ -20,6 +20,7 @@
 #include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -111,7 +112,7 @@ void capture_map_sun(eng::World& world) {
   const ShowcasePreset* p = climate_showcase_preset();
   if (tod.showcase && p && p->live_clock) {
     if (auto env = env_f32("TARNWICK_TOD")) hour = wrap24(*env);
-    else if (p->hour && state::per_map_values().tod_lighting.load()) hour = wrap24(*p->hour);
+    else if (p->hour && lit_by_tod_bakes(world)) hour = wrap24(*p->hour);
   }
   tod.map_sun = found;
   tod.hour = hour;
@@ -122,7 +123,7 @@ void track_showcase(eng::World& world) {
   std::optional<std::string> holder;
   const auto env = showcase_env(holder);
   const std::uint32_t number = state::showcase_preset();
-  state::per_map_values().generic_climate_preset = generic_selector_for(
+  state::generic_climate_preset() = generic_selector_for(
       env, number, tune::has(world::tunable::kTodHour), tune::has(tunable::kWeatherRain) || tune::has(tunable::kWeatherSnow));
   const ShowcasePreset* p = climate_showcase_preset();
   publish_if_changed(world.local<Published>(), p);
@@ -150,7 +151,7 @@ void advance_clock(eng::World& world) {
   const float h = tune::get(world::tunable::kTodHour);
   if (h >= 0) {
     float lo, hi;
-    if (state::per_map_values().tod_lighting.load()) {
+    if (lit_by_tod_bakes(world)) {
       lo = 6;
       hi = 21;
     } else {
@@ -187,7 +188,7 @@ void update_weather(eng::World& world) {
   in.flash = env_f32("TARNWICK_FLASH");
   const auto& time = world.resource<eng::Time>();
   step_weather(weather, world.local<StrikeScheduler>(), in, time.delta_secs(), time.elapsed_secs_f64());
-  state::per_map_values().raining = weather.rain >= 0.5f;
+  world.init_resource<state::PerMapValues>().raining = weather.rain >= 0.5f;
 }
 
 void apply_map_sun_override(eng::World& world) {
@@ -241,8 +242,15 @@ const ShowcasePreset* climate_showcase_preset() {
                     state::showcase_preset(), generic_selector());
 }
 
-std::uint8_t generic_selector() { return state::per_map_values().generic_climate_preset.load(std::memory_order_relaxed); }
-bool raining() { return state::per_map_values().raining.load(std::memory_order_relaxed); }
+std::uint8_t generic_selector() { return state::generic_climate_preset().load(std::memory_order_relaxed); }
+bool raining(const eng::World& world) {
+  const auto* values = world.try_resource<state::PerMapValues>();
+  return values && values->raining;
+}
+bool lit_by_tod_bakes(const eng::World& world) {
+  const auto* values = world.try_resource<state::PerMapValues>();
+  return values && values->tod_lighting;
+}
 
 std::optional<glm::vec3> map_sun_override() {
   const float az = tune::get_for_map(tunable::kSunAzimuth);
@@ -401,7 +409,7 @@ void ClimatePlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
              eng::Transform>()
-      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
+      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>();
 }
 
 }  // namespace atmos::climate

@@ -93,7 +93,10 @@ std::uint8_t generic_selector_for(std::optional<std::string_view> showcase_env, 
 
 // The process-wide generic selector and raining flag (reset on a map change).
 std::uint8_t generic_selector();
-bool raining();
+// The map's rain as the climate last saw it (state::PerMapValues).
+bool raining(const eng::World& world);
+// The map is lit by its time-of-day bakes (state::PerMapValues).
+bool lit_by_tod_bakes(const eng::World& world);
 
 // A fixed sun direction from "sun.azimuth.<map>" and "sun.elevation.<map>"
 // (degrees), when both are set.

@@ -14,6 +14,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
 #include "testing/scoped_env.hpp"
@@ -253,7 +254,7 @@ TEST_F(ClimateApp, HeldHourIsClampedToTheLightmapsWindow) {
   EXPECT_EQ(generic_selector(), 2);
   EXPECT_TRUE(tod().showcase);
   EXPECT_NEAR(tod().hour, 10.5f, 1e-3f) << "path hour 9 + 1.5 without time-of-day lightmaps";
-  state::per_map_values().tod_lighting = true;
+  app_.world().init_resource<state::PerMapValues>().tod_lighting = true;
   app_.update();
   EXPECT_NEAR(tod().hour, 21.0f, 1e-3f);
 }
@@ -286,7 +287,7 @@ TEST_F(ClimateApp, APresetComesAndGoesDuringTheMatch) {
   EXPECT_TRUE(tod().showcase);
   EXPECT_TRUE(weather().active) << "both in the same frame";
   EXPECT_EQ(weather().rain, 1.0f);
-  EXPECT_TRUE(climate::raining());
+  EXPECT_TRUE(climate::raining(app_.world()));
   EXPECT_NEAR(tod().hour, 9.0f, 1e-3f) << "generic 1 has no live clock";
   write_tuning("");
   app_.update();

@@ -15,6 +15,7 @@
 #include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -72,7 +73,7 @@ void update_daylight(eng::World& world) {
     world.commands().spawn(eng::Name{"lightning"}, LightningLight{}, light, eng::Transform{});
   }
 
-  auto& per_map = state::per_map_values();
+  auto& per_map = world.init_resource<state::PerMapValues>();
   if (preset->live_clock) {
     const LiveLight l = live_light(tod, weather, sun, preset->overcast, tune::get(tunable::kNightMoon));
     for (auto [e, name, light, tf] :
@@ -111,7 +112,10 @@ void update_daylight(eng::World& world) {
 
 }  // namespace
 
-float reflection_strength() { return state::per_map_values().reflection_strength.load(std::memory_order_relaxed); }
+float reflection_strength(const eng::World& world) {
+  const auto* values = world.try_resource<state::PerMapValues>();
+  return values ? values->reflection_strength : 1.0f;
+}
 
 glm::vec3 up_for(glm::vec3 forward) { return std::abs(forward.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0); }
 
@@ -177,7 +181,7 @@ void DaylightPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
-      .writes<atmos::climate::TimeOfDay>();
+      .writes<atmos::climate::TimeOfDay, state::PerMapValues>();
 }
 
 }  // namespace atmos::daylight

@@ -17,7 +17,7 @@ namespace atmos::daylight {
 struct LightningLight {};
 
 // The process-wide reflection strength (1 on maps without a preset).
-float reflection_strength();
+float reflection_strength(const eng::World& world);
 
 // What the live-clock mode gives the lights.
 struct LiveLight {

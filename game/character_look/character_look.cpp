@@ -25,6 +25,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
@@ -189,7 +190,7 @@ void charlook_follow_probe(eng::World& world) {
   ShineInputs in;
   in.last_mip = nearest->last_mip;
   in.showcase = atmos::climate::climate_showcase_preset() != nullptr;
-  in.sky_exposure = atmos::daylight::reflection_strength();
+  in.sky_exposure = atmos::daylight::reflection_strength(world);
   in.night = fire::night_ambient_factor();
   in.weather_dimming = model_lighting::model_light_wetness(world);
   if (const auto* grid = world.try_resource<const model_lighting::LightGrid>()) in.open_air = grid->reference;
@@ -349,7 +350,7 @@ void CharacterLookPlugin::build(eng::App& app) {
       .reads<model_lighting::ModelLightWetness>()
       .in_set(state::Phase::Present)
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
-             model_lighting::LightGrid, world::MapProbes>()
+             model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
               eng::MeshMaterial3d>();
 }

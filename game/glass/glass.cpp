@@ -31,6 +31,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/sorrel_records.hpp"
 #include "game/world/world.hpp"
 
 namespace glass {
@@ -169,9 +170,9 @@ void shatter_pane(eng::Commands& commands, eng::Entity pane_entity, const Pane& 
 // ---- systems ---------------------------------------------------------------
 
 void spawn_glass_panes(eng::World& world) {
-  std::vector<world::GlassPane> pieces;
-  world::sorrel_glass_panes().with([&](std::vector<world::GlassPane>& list) { pieces.swap(list); });
-  if (pieces.empty()) return;
+  const auto* source = world.try_resource<world::CurrentMapSource>();
+  if (!source || source->glass_panes.empty()) return;
+  const std::vector<world::GlassPane>& pieces = source->glass_panes;
   auto* content = world.try_resource_mut<content::Content>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
@@ -323,6 +324,7 @@ void GlassPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes)
       .in_set(MatchStartSet::Spawn)
       .before(world::spawn_map_camera)
+      .reads<world::CurrentMapSource>()
       .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>>()
       .writes<Pane, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider,

@@ -27,6 +27,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 
 namespace look_editor {
@@ -271,7 +272,8 @@ LookLive live_values(const eng::World& world) {
   const auto* weather = world.try_resource<atmos::climate::Weather>();
   const atmos::climate::TimeOfDay no_tod;
   const atmos::climate::Weather no_weather;
-  return look_live_values(find_sun_light(world), tod ? *tod : no_tod, weather ? *weather : no_weather);
+  return look_live_values(find_sun_light(world), tod ? *tod : no_tod, weather ? *weather : no_weather,
+                          atmos::climate::lit_by_tod_bakes(world));
 }
 
 std::uint32_t step_page(std::uint32_t page, bool previous, bool next) {
@@ -386,7 +388,7 @@ void LookEditorPlugin::build(eng::App& app) {
                                 look_editor_buttons, look_panel_refresh, water_look})
       .chain()
       .in_set(state::Phase::Present)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time>()
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
       .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>();
   app.add_systems(eng::PostUpdate, sun_look)
       .before(eng::TransformSystems::Propagate)

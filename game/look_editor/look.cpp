@@ -215,7 +215,7 @@ void look_row_reset(std::uint32_t row_index) {
 }
 
 LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::climate::TimeOfDay& tod,
-                          const atmos::climate::Weather& weather) {
+                          const atmos::climate::Weather& weather, bool lit_by_bakes) {
   LookLive out;
   std::optional<glm::vec3> dir = atmos::climate::map_sun_override();
   if (!dir && tod.showcase) dir = tod.sun_direction;
@@ -227,7 +227,7 @@ LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::c
     out.bearing = bearing;
     out.elevation = std::asin(std::clamp(dir->y, -1.0f, 1.0f)) * kDeg;
   }
-  if (tod.map_sun && !state::per_map_values().tod_lighting.load()) {
+  if (tod.map_sun && !lit_by_bakes) {
     out.hour_lo = std::max(tod.map_sun->hour - 1.5f, 0.0f);
     out.hour_hi = std::min(tod.map_sun->hour + 1.5f, 24.0f);
   }

@@ -90,8 +90,9 @@ void look_row_reset(std::uint32_t row);
 
 // The live values from the sun's direction (towards the sun), the climate's
 // clock and the weather.
+// `lit_by_bakes`: the map is lit by its time-of-day bakes (the hour is not held near the baked sun's).
 LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::climate::TimeOfDay& tod,
-                          const atmos::climate::Weather& weather);
+                          const atmos::climate::Weather& weather, bool lit_by_bakes);
 // The direction the first entity named "sun" shines from (its local +Z), if any.
 std::optional<glm::vec3> find_sun_light(const eng::World& world);
 

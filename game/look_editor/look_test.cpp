@@ -245,13 +245,13 @@ TEST_F(LookStore, HoldTurnsShowcasePresetsOff) {
   ::testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   for (const char* map : {"mp_saltmarsh", "mp_looktest"}) {
     state::set_current_map(map);
-    state::per_map_values().generic_climate_preset.store(2);
+    state::generic_climate_preset().store(2);
     look_hold().store(false);
     EXPECT_NE(atmos::climate::climate_showcase_preset(), nullptr) << map;
     look_hold().store(true);
     EXPECT_EQ(atmos::climate::climate_showcase_preset(), nullptr) << map << ": held";
   }
-  state::per_map_values().generic_climate_preset.store(0);
+  state::generic_climate_preset().store(0);
 }
 
 TEST(LookEditorSteps, PagesSelectionAndRepeat) {

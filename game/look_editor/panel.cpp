@@ -13,6 +13,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/current_map.hpp"
+#include "game/state/per_map.hpp"
 
 namespace look_editor {
 
@@ -154,7 +155,7 @@ void look_panel_refresh(eng::World& world) {
 
   NoteInputs in;
   in.page = editor.page;
-  in.rebaked = state::per_map_values().tod_lighting.load();
+  in.rebaked = atmos::climate::lit_by_tod_bakes(world);
   const auto* tod = world.try_resource<atmos::climate::TimeOfDay>();
   const auto* weather = world.try_resource<atmos::climate::Weather>();
   in.clock_runs = tod && tod->showcase;

@@ -18,7 +18,6 @@
 #include "game/atmos/rt_lighting.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
-#include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 
 namespace model_lighting {
@@ -112,12 +111,9 @@ glm::vec3 light_grid_sample(const LightGrid& g, glm::vec3 position) {
   return idx ? g.cell_colour[*idx] * g.scale : glm::vec3(0.0f);
 }
 
-std::optional<std::pair<float, float>> light_grid_tweaks() {
-  if (!world::current_map_is_sorrel()) return std::nullopt;
-  auto& guarded = world::light_grid_tweaks();
-  const world::LightGridTweaks t = guarded.with([](const world::LightGridTweaks& v) { return v; });
-  if (!t.enabled) return std::nullopt;
-  return std::pair{t.intensity, t.contrast};
+std::optional<std::pair<float, float>> light_grid_tweaks(const world::CurrentMapSource& source) {
+  if (!source.sorrel || !source.light_grid.enabled) return std::nullopt;
+  return std::pair{source.light_grid.intensity, source.light_grid.contrast};
 }
 
 bool vision_disabled() { return base::env_present("TARNWICK_NOVISION"); }
@@ -127,7 +123,9 @@ float grid_intensity_for(bool disabled, std::optional<std::pair<float, float>> t
   if (tweaks) return 3000.0f * tweaks->first;
   return 3000.0f * 1.3f;
 }
-float grid_intensity() { return grid_intensity_for(vision_disabled(), light_grid_tweaks()); }
+float grid_intensity(const world::CurrentMapSource& source) {
+  return grid_intensity_for(vision_disabled(), light_grid_tweaks(source));
+}
 
 AmbientCube apply_grid_contrast(const AmbientCube& cube, std::optional<float> contrast) {
   if (!contrast) return cube;
@@ -137,13 +135,14 @@ AmbientCube apply_grid_contrast(const AmbientCube& cube, std::optional<float> co
   return out;
 }
 
-std::optional<float> current_grid_contrast() {
-  if (vision_disabled()) return std::nullopt;
-  const auto t = light_grid_tweaks();
-  return t ? t->second : 0.0f;
+std::optional<float> grid_contrast_for(bool disabled, std::optional<std::pair<float, float>> tweaks) {
+  if (disabled) return std::nullopt;
+  return tweaks ? tweaks->second : 0.0f;
 }
 
-AmbientCube apply_grid_contrast(const AmbientCube& cube) { return apply_grid_contrast(cube, current_grid_contrast()); }
+std::optional<float> grid_contrast(const world::CurrentMapSource& source) {
+  return grid_contrast_for(vision_disabled(), light_grid_tweaks(source));
+}
 
 std::uint32_t encode_rgb9e5(glm::vec3 colour) {
   float c[3];
@@ -173,7 +172,7 @@ std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCub
 
 std::vector<std::uint8_t> live_light_grid(const GridVolume& v, std::span<const std::optional<AmbientCube>> cubes) {
   std::vector<std::uint8_t> out = empty_volume(v.size);
-  const std::optional<float> contrast = current_grid_contrast();
+  const std::optional<float> contrast = v.contrast;
   // The flood fill gives many cells one point: each point's words are encoded once.
   std::vector<std::optional<SlotWords>> words(cubes.size());
   for_each_cell(v.size, [&](std::size_t idx, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
@@ -189,7 +188,7 @@ std::vector<std::uint8_t> live_light_grid(const GridVolume& v, std::span<const s
 std::vector<std::uint8_t> tod_light_grid(const GridVolume& v, std::span<const GridRecord> from,
                                          std::span<const GridRecord> to, float t) {
   std::vector<std::uint8_t> out = empty_volume(v.size);
-  const std::optional<float> contrast = current_grid_contrast();
+  const std::optional<float> contrast = v.contrast;
   for_each_cell(v.size, [&](std::size_t idx, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
     if (idx >= v.cell_point.size() || !v.cell_point[idx].present) return;
     const std::uint32_t p = v.cell_point[idx].point;
@@ -353,9 +352,10 @@ std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const 
 }
 
 bool build_model_lighting(eng::Commands& commands, const drelk::GfxWorldAsset& world, eng::Assets<eng::Image>& images,
-                          const RebakedGrid* rebaked) {
-  const float intensity = grid_intensity();
-  std::optional<BuiltGrid> built = build_light_grid(world.light_grid, rebaked, current_grid_contrast(), intensity);
+                          const RebakedGrid* rebaked, const world::CurrentMapSource& source) {
+  const float intensity = grid_intensity(source);
+  const std::optional<float> contrast = grid_contrast(source);
+  std::optional<BuiltGrid> built = build_light_grid(world.light_grid, rebaked, contrast, intensity);
   if (!built) return false;
   const auto size = built->grid.size;
   eng::Image image;
@@ -367,7 +367,7 @@ bool build_model_lighting(eng::Commands& commands, const drelk::GfxWorldAsset& w
   image.sampler = eng::ImageSampler::linear_clamp();
   const eng::Handle<eng::Image> handle = images.add(std::move(image));
   const std::size_t points = built->points;
-  GridVolume volume{built->grid.cell_point, handle, size};
+  GridVolume volume{built->grid.cell_point, handle, size, contrast};
   commands.insert_resource(std::move(built->grid));
   commands.insert_resource(std::move(volume));
   eng::log::info_to("tarnwick::model_lighting", "light grid: {} points, irradiance volume {}x{}x{} ({:.1} MB)", points,

@@ -24,6 +24,9 @@ struct GfxWorldAsset;
 namespace eng {
 class Commands;
 }
+namespace world {
+struct CurrentMapSource;
+}
 
 namespace model_lighting {
 
@@ -47,11 +50,13 @@ struct LightGrid {
   float reference = 1.0f;  // brightness of the map's open air
 };
 
-// Resource: what the rebuilds of the volume texture need.
+// Resource: what the rebuilds of the volume texture need, the contrast the
+// load gave the map's cubes among them (none: the cubes as they are).
 struct GridVolume {
   std::vector<CellPoint> cell_point;
   eng::Handle<eng::Image> image;
   std::array<std::uint64_t, 3> size{};
+  std::optional<float> contrast;
 };
 
 // Component of the grid's probe: its base intensity.
@@ -75,27 +80,28 @@ glm::vec3 light_grid_sample(const LightGrid& grid, glm::vec3 position);
 // Index of the cell holding `position`, or none outside the box.
 std::optional<std::size_t> light_grid_cell_index(const LightGrid& grid, glm::vec3 position);
 
-// The loaded map's (intensity, contrast) tweaks: only on a Sorrel map whose world enables them.
-std::optional<std::pair<float, float>> light_grid_tweaks();
+// A map's (intensity, contrast) tweaks: only on a Sorrel map whose world enables them.
+std::optional<std::pair<float, float>> light_grid_tweaks(const world::CurrentMapSource& source);
 // TARNWICK_NOVISION present, whatever its value.
 bool vision_disabled();
-// The probe's base intensity.
-float grid_intensity();
+// The probe's base intensity on a map.
+float grid_intensity(const world::CurrentMapSource& source);
 float grid_intensity_for(bool disabled, std::optional<std::pair<float, float>> tweaks);
 // The contrast step: faces pushed from (contrast > 0) or pulled to (< 0)
 // their mean, clamped at zero; `contrast` none leaves the cube as it is.
 AmbientCube apply_grid_contrast(const AmbientCube& cube, std::optional<float> contrast);
-// The same with the loaded map's settings.
-AmbientCube apply_grid_contrast(const AmbientCube& cube);
-// The contrast the loaded map's cubes get (none with vision disabled).
-std::optional<float> current_grid_contrast();
+// The contrast a map's cubes get: none with vision disabled, else the
+// tweaks' contrast, else 0 (only the clamp).
+std::optional<float> grid_contrast_for(bool disabled, std::optional<std::pair<float, float>> tweaks);
+std::optional<float> grid_contrast(const world::CurrentMapSource& source);
 
 // One colour in the shared-exponent RGB9E5 encoding.
 std::uint32_t encode_rgb9e5(glm::vec3 colour);
 // The volume texture's bytes (nx x 2nz x 3ny texels) from a cube per cell.
 std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCube>> cells,
                                         std::array<std::uint64_t, 3> size);
-// New texture contents from cubes recomputed per grid point.
+// New texture contents from cubes recomputed per grid point, with the
+// volume's contrast (as are the keyframe blends below).
 std::vector<std::uint8_t> live_light_grid(const GridVolume& volume, std::span<const std::optional<AmbientCube>> cubes);
 // New texture contents blended between two keyframes.
 std::vector<std::uint8_t> tod_light_grid(const GridVolume& volume, std::span<const GridRecord> from,
@@ -116,9 +122,10 @@ struct BuiltGrid {
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& source, const RebakedGrid* rebaked,
                                           std::optional<float> contrast, float intensity);
 
-// At map load: builds the grid from the world, inserts LightGrid and
-// GridVolume and spawns the "light grid" probe. False when there is none.
+// At map load: builds the grid from the world with the contrast and
+// intensity of the load's map source, inserts LightGrid and GridVolume and
+// spawns the "light grid" probe. False when there is none.
 bool build_model_lighting(eng::Commands& commands, const drelk::GfxWorldAsset& world, eng::Assets<eng::Image>& images,
-                          const RebakedGrid* rebaked);
+                          const RebakedGrid* rebaked, const world::CurrentMapSource& source);
 
 }  // namespace model_lighting

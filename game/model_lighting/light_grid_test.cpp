@@ -1,6 +1,7 @@
 // The light grid: samples at points, the shared-exponent encoding, the
-// contrast step, the volume's face layout, and the build from a world's
-// sparse grid on tiny synthetic grids.
+// contrast step and the map source it comes from, the volume's face layout,
+// the build from a world's sparse grid on tiny synthetic grids, and the
+// rebuilds with the contrast of the load that built the volume.
 #include "game/model_lighting/light_grid.hpp"
 
 #include <cmath>
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/zone/kinds.hpp"
+#include "engine/core/world.hpp"
+#include "game/world/sorrel_records.hpp"
 #include "testing/drelk/zone/light_grid_writer.hpp"
 
 namespace model_lighting {
@@ -102,6 +106,45 @@ TEST(LightGrid, IntensityFromTheSwitches) {
   EXPECT_FLOAT_EQ(grid_intensity_for(true, std::pair{0.5f, 0.2f}), 3000.0f);
   EXPECT_FLOAT_EQ(grid_intensity_for(false, std::pair{0.5f, 0.2f}), 1500.0f);
   EXPECT_EQ(grid_intensity_for(false, std::nullopt), 3899.9998f);
+}
+
+world::CurrentMapSource map_source(bool sorrel, bool enabled, float intensity, float contrast) {
+  world::CurrentMapSource s;
+  s.sorrel = sorrel;
+  s.light_grid = {enabled, intensity, contrast};
+  return s;
+}
+
+// The tweaks, the contrast and the intensity come from the map source the
+// caller gives: a Harnak map's source ignores tweaks it may carry, a Sorrel
+// map's counts them only when its script enabled them, and vision disabled
+// leaves the cubes as they are.
+TEST(LightGrid, ContrastAndIntensityFromTheCallersMapSource) {
+  struct Case {
+    const char* what;
+    bool sorrel, enabled;
+    float contrast_in;
+    bool vision_disabled;
+    std::optional<std::pair<float, float>> tweaks;
+    std::optional<float> contrast;
+    float intensity;
+  };
+  const Case cases[] = {
+      {"Harnak, no tweaks", false, false, 0.0f, false, std::nullopt, 0.0f, 3899.9998f},
+      {"Harnak, tweaks on", false, true, 0.5f, false, std::nullopt, 0.0f, 3899.9998f},
+      {"Sorrel, tweaks off", true, false, 0.5f, false, std::nullopt, 0.0f, 3899.9998f},
+      {"Sorrel, tweaks on", true, true, 0.5f, false, std::pair{2.0f, 0.5f}, 0.5f, 6000.0f},
+      {"Sorrel, negative contrast", true, true, -0.25f, false, std::pair{2.0f, -0.25f}, -0.25f, 6000.0f},
+      {"Sorrel, vision disabled", true, true, 0.5f, true, std::pair{2.0f, 0.5f}, std::nullopt, 3000.0f},
+      {"Harnak, vision disabled", false, true, 0.5f, true, std::nullopt, std::nullopt, 3000.0f},
+  };
+  for (const Case& c : cases) {
+    const world::CurrentMapSource source = map_source(c.sorrel, c.enabled, 2.0f, c.contrast_in);
+    const auto tweaks = light_grid_tweaks(source);
+    EXPECT_EQ(tweaks, c.tweaks) << c.what;
+    EXPECT_EQ(grid_contrast_for(c.vision_disabled, tweaks), c.contrast) << c.what;
+    EXPECT_FLOAT_EQ(grid_intensity_for(c.vision_disabled, tweaks), c.intensity) << c.what;
+  }
 }
 
 std::uint32_t texel(const std::vector<std::uint8_t>& bytes, std::uint64_t x, std::uint64_t y, std::uint64_t z,
@@ -239,6 +282,67 @@ TEST(LightGrid, RebuildsFromCubesAndKeyframes) {
   const auto tod = tod_light_grid(v, from, to, 0.25f);
   EXPECT_EQ(texel(tod, 0, 0, 0, v.size), encode_rgb9e5({0.75f, 0, 0.25f}));
   EXPECT_EQ(texel(tod, 1, 0, 0, v.size), 0u);
+}
+
+// Both rebuilds apply the contrast the volume carries, whatever was loaded since.
+TEST(LightGrid, RebuildsTakeTheVolumesContrast) {
+  AmbientCube cube{};
+  for (int f = 0; f < 6; ++f) cube[f] = glm::vec3(static_cast<float>(f), 1.0f, 0.0f);  // red mean 2.5
+  AmbientCube black{};
+  const std::optional<float> contrasts[] = {std::nullopt, 0.0f, 1.0f, -0.5f};
+  for (const std::optional<float>& contrast : contrasts) {
+    GridVolume v;
+    v.size = {1, 1, 1};
+    v.cell_point = {{1, 0}};
+    v.contrast = contrast;
+    const std::vector<std::optional<AmbientCube>> cells = {apply_grid_contrast(cube, contrast)};
+    const std::vector<std::uint8_t> expected = encode_volume(cells, v.size);
+    const std::vector<std::optional<AmbientCube>> cubes = {cube};
+    EXPECT_EQ(live_light_grid(v, cubes), expected) << (contrast ? *contrast : -99.0f);
+    const std::vector<GridRecord> from = {{{0, 0, 0}, cube}}, to = {{{0, 0, 0}, black}};
+    EXPECT_EQ(tod_light_grid(v, from, to, 0.0f), expected) << (contrast ? *contrast : -99.0f);
+  }
+}
+
+// Two worlds in one process, one lit from a Sorrel map's source with a
+// contrast and one from a Harnak map's: each load's volume keeps its own
+// contrast and intensity, and a later rebuild of the first still uses its own.
+TEST(LightGrid, TwoMapsInTurnKeepTheirOwnContrast) {
+  if (vision_disabled()) GTEST_SKIP() << "TARNWICK_NOVISION set";
+  drelk::GfxWorldAsset gfx;
+  const tw::LightGridPointSpec pts[] = {{{10, 10, 10}, 0}};
+  gfx.light_grid = tw::light_grid_of(
+      pts, {0, 0, 0}, {100, 100, 100},
+      {tw::light_grid_colour({{{255, 0, 0}, {0, 0, 0}, {0, 255, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}}})});
+  struct Load {
+    eng::World world;
+    const GridVolume* volume = nullptr;
+  };
+  auto load = [&](Load& l, const world::CurrentMapSource& source) {
+    l.world.insert_resource(eng::Assets<eng::Image>{});
+    auto cmds = l.world.commands();
+    ASSERT_TRUE(build_model_lighting(cmds, gfx, l.world.resource_mut<eng::Assets<eng::Image>>(), nullptr, source));
+    l.world.apply_commands();
+    l.volume = l.world.try_resource<GridVolume>();
+    ASSERT_NE(l.volume, nullptr);
+  };
+  Load sorrel, harnak;
+  load(sorrel, map_source(true, true, 2.0f, 1.0f));
+  load(harnak, map_source(false, false, 1.0f, 0.0f));
+  EXPECT_EQ(sorrel.volume->contrast, std::optional<float>(1.0f));
+  EXPECT_EQ(harnak.volume->contrast, std::optional<float>(0.0f));
+  float sorrel_base = 0, harnak_base = 0;
+  for (auto [e, g] : sorrel.world.query<GridIntensity>()) sorrel_base = g.base;
+  for (auto [e, g] : harnak.world.query<GridIntensity>()) harnak_base = g.base;
+  EXPECT_FLOAT_EQ(sorrel_base, 6000.0f);
+  EXPECT_FLOAT_EQ(harnak_base, 3899.9998f);
+  // The Sorrel world's live rebuild after the Harnak load: its own contrast.
+  AmbientCube cube{};
+  for (int f = 0; f < 6; ++f) cube[f] = glm::vec3(static_cast<float>(f), 0.0f, 0.0f);
+  std::vector<std::optional<AmbientCube>> cubes(1, cube);
+  const auto live = live_light_grid(*sorrel.volume, cubes);
+  std::vector<std::optional<AmbientCube>> cells(sorrel.volume->cell_point.size(), apply_grid_contrast(cube, 1.0f));
+  EXPECT_EQ(live, encode_volume(cells, sorrel.volume->size));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/load_data.hpp"
@@ -193,7 +194,7 @@ void update_vm_shine(eng::World& world) {
   if (grid == nullptr) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   const float night = fire::night_ambient_factor();
-  const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength() : 1.0f;
+  const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength(world) : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
   if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
@@ -324,7 +325,8 @@ void answer_model_lighting(eng::World& world) {
   if (!request || !request->gfx) return;
   auto commands = world.commands();
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();
-  if (!build_model_lighting(commands, *request->gfx, images, request->rebaked ? &*request->rebaked : nullptr)) {
+  if (!build_model_lighting(commands, *request->gfx, images, request->rebaked ? &*request->rebaked : nullptr,
+                            request->source)) {
     remove_light_grid(commands);  // a map without a grid is not lit by the previous map's
     return;
   }
@@ -346,7 +348,7 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(ModelLightSet::Frame)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings_apply::AppliedSettings, state::PerMapValues>()
       .writes<ModelLightWetness>()
       .in_set(state::Phase::Present)
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,

@@ -37,6 +37,7 @@
 #include "game/world/brush_models.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
+#include "game/world/sorrel_records.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/static_models.hpp"
@@ -205,7 +206,7 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
           if (probe) dp = world::DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           made = world::zone_surface_detail_material(content, ref->first, ref->second, own ? *own : kDefault, dp,
                                                      setup.cube, stores.images, *stores.world_materials,
-                                                     setup.shared);
+                                                     setup.shared, setup.sorrel_map);
         }
         it = detail_cache.emplace(ck, made).first;
       }
@@ -293,9 +294,9 @@ void spawn_map_props(eng::World& world) {
   setup.wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
   setup.detail = prop_materials_on();
   if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
+  if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
   if ((setup.wet || setup.detail) && world_materials)
-    setup.cube = textures::material_cube_texture(content->zone(0), world::current_map_is_sorrel(),
-                                                 content->archives.get(), *images);
+    setup.cube = textures::material_cube_texture(content->zone(0), setup.sorrel_map, content->archives.get(), *images);
   const auto* probes = world.try_resource<world::MapProbes>();
   std::vector<PropBatch> list;
   list.reserve(batches.size());
@@ -310,7 +311,7 @@ void spawn_map_props(eng::World& world) {
 void PropsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
-      .reads<world::MapProbes, world::SharedSurfaceMaps, world::CampaignLevelRunning>()
+      .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::MapProbes, world::SharedSurfaceMaps>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

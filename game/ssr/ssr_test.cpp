@@ -33,7 +33,7 @@ TEST(SsrSourceImage, SizeFollowsTheLowResolutionOrTheWindow) {
 // app's image and a prepass writing the scene depth; both images follow the
 // window; a second build keeps the slot's image.
 TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
-  auto& generic = state::per_map_values().generic_climate_preset;
+  auto& generic = state::generic_climate_preset();
   const auto saved = generic.load();
   generic = 1;
   eng::App app;

@@ -1042,6 +1042,10 @@ const OrderPin kOrderPins[] = {
      "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "both write eng::TaskPools"},
     {eng::Update, Phase::Input, "game/cover/cover_plugin.cpp(cover::cover_force_third_person)", "game/bots/",
      "both write eng::TaskPools"},
+    {eng::Update, Phase::Present, "game/atmos/climate.cpp", "game/wet/wet.cpp",
+     "both touch state::PerMapValues, one writing"},
+    {eng::Update, Phase::Present, "game/atmos/daylight.cpp", "game/wet/wet.cpp",
+     "both touch state::PerMapValues, one writing"},
 };
 
 }  // namespace

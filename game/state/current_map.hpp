@@ -1,7 +1,9 @@
 #pragma once
-// The process-wide current map record: the current map's key and the few
-// per-map values that must start fresh whenever another map is chosen.
-// Readable from any thread without the ECS world.
+// The process-wide current map record: the current map's key, its showcase
+// number and the generic climate row chosen for it, which start fresh
+// whenever another map is chosen. Readable from any thread without the ECS
+// world. What the match works out about its map is a resource
+// (state::PerMapValues, game/state/per_map.hpp).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -9,8 +11,8 @@
 
 namespace state {
 
-// Stores the key as the current map, resets the per-map values, classifies
-// the showcase preset and returns a copy of the key.
+// Stores the key as the current map, resets the generic climate row,
+// classifies the showcase preset and returns a copy of the key.
 std::string set_current_map(std::string_view key);
 
 // A copy of the current map's key; empty before the first set_current_map
@@ -23,15 +25,10 @@ std::uint32_t current_map_changes();
 // 0 none, 1..6 one of the showcase maps.
 std::uint32_t showcase_preset();
 
-// Per-map values written by the lighting and climate code.
-struct PerMapValues {
-  std::atomic<bool> tod_lighting{false};
-  std::atomic<bool> raining{false};
-  std::atomic<std::uint8_t> generic_climate_preset{0};
-  std::atomic<float> daylight_factor{1.0f};
-  std::atomic<float> reflection_strength{1.0f};  // 0.05..1.5, from the daylight
-};
-PerMapValues& per_map_values();
+// The generic climate row of the current map (0 none, 1 the weather's, 2 the
+// hour's): written by the climate every frame of a match, read through its
+// showcase preset from code that has no world at hand.
+std::atomic<std::uint8_t>& generic_climate_preset();
 
 // The showcase map keys with their preset numbers.
 struct ShowcaseMap {

@@ -8,15 +8,13 @@
 namespace state {
 namespace {
 
-TEST(CurrentMap, SetResetsPerMapValuesAndCountsEveryCall) {
+TEST(CurrentMap, SetResetsTheGenericClimateRowAndCountsEveryCall) {
   auto before = current_map_changes();
-  per_map_values().raining = true;
-  per_map_values().daylight_factor = 0.3f;
+  generic_climate_preset() = 2;
   EXPECT_EQ(set_current_map("mp_a"), "mp_a");
   EXPECT_EQ(set_current_map("mp_a"), "mp_a");
   EXPECT_EQ(current_map_changes(), before + 2);
-  EXPECT_FALSE(per_map_values().raining);
-  EXPECT_EQ(per_map_values().daylight_factor, 1.0f);
+  EXPECT_EQ(generic_climate_preset(), 0);
   EXPECT_EQ(current_map_name(), "mp_a");
   EXPECT_EQ(set_current_map(""), "");
   EXPECT_EQ(current_map_name(), "");

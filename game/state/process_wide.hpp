@@ -3,6 +3,16 @@
 // The tuning store is read from any thread (the loaders' included), so the
 // flags that steer its reads cannot live in the world. The campaign's hold
 // on the loading screen is a resource (state::CampaignLoadingScreen).
+//
+// The current map record (game/state/current_map.hpp: the map's key, its
+// change count and showcase number) is read from any thread, the tuning
+// store's per-map keys among them. Not yet ECS data beside it: the generic
+// climate row chosen for the map (state::generic_climate_preset), which the
+// climate writes every frame and its showcase preset reads, a function
+// called in some twenty folders from code with no world at hand. What the
+// match works out about its map (lit by its time-of-day bakes, raining, the
+// daylight's reflection strength) is a resource (state::PerMapValues) the
+// map load starts afresh.
 #include <atomic>
 
 namespace tune {

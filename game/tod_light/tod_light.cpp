@@ -270,7 +270,6 @@ void hand_showcase_lighting(eng::World& world) {
   auto tod = read_showcase_keyframes(key, source, hour, images);
   if (!tod) return;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
-  state::per_map_values().tod_lighting = true;
   world.insert_resource(std::move(*tod));
   world.insert_resource(world::ShowcaseLighting{std::move(key), std::move(lighting)});
 }

@@ -5,6 +5,7 @@
 #include "game/content/content.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 
 #include "engine/core/state.hpp"
@@ -84,7 +85,7 @@ void VisionPlugin::build(eng::App& app) {
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
              eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
-             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart>()
+             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>();
   add_vision_dev_timelines(app);

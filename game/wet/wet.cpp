@@ -14,6 +14,7 @@
 #include "game/atmos/daylight.hpp"
 #include "game/fire/fire.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/weather.hpp"
@@ -114,7 +115,7 @@ void tag_wet_meshes(eng::World& world) {
   in.forced_snow_cover = atmos::climate::env_f32("TARNWICK_SNOWCOVER");
   in.forced_wetness = atmos::climate::env_f32("TARNWICK_WETNESS");
   in.night_ambient = fire::night_ambient_factor();
-  in.reflection_strength = atmos::daylight::reflection_strength();
+  in.reflection_strength = atmos::daylight::reflection_strength(world);
   const std::uint32_t tag = weather_tag(in);
   const auto* materials = world.try_resource<eng::Assets<world::WorldMaterial>>();
   if (!materials) return;
@@ -145,7 +146,7 @@ void WetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .run_if(weather::weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>, state::PerMapValues>();
 }
 
 }  // namespace wet

@@ -219,18 +219,17 @@ eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std:
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
-                             bool campaign_running, bool prefetch_textures) {
+                             bool sorrel_map, bool campaign_running, bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
   const bool showcase = tune::climate_showcase_preset().has_value();
-  const bool sorrel = current_map_is_sorrel();
   // The engine's own lightmap term beside the world material's lightmap slot.
   const bool engine_lightmap = sun_model_is_harnak() || base::env_present("TARNWICK_ENGINELIGHTMAP");
 
   // 1. Sky cube (showcase only).
   OptImage sky;
-  if (showcase) sky = textures::material_cube_texture(zone, sorrel, content.archives.get(), stores.images);
+  if (showcase) sky = textures::material_cube_texture(zone, sorrel_map, content.archives.get(), stores.images);
   // 2-4. Placements, surface owners, the separate brush models.
   const auto placements = world_brush_placements(zone, gfx);
   const auto surface_model = surface_brush_models(gfx);
@@ -378,6 +377,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       in.parallax_scale = parallax;
       in.lighting_flag = lighting.rebaked;
       in.sun_live = lighting.sun_live;
+      in.sorrel_map = sorrel_map;
       in.load_texture = load;
       in.mip_count = mip_count;
       FilledWorldParams filled = fill_world_params(in);

@@ -14,7 +14,6 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
-#include "game/world/process_wide.hpp"
 
 namespace world {
 

@@ -15,6 +15,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/world.hpp"
 #include "game/world/lightmaps.hpp"
+#include "game/world/sorrel_records.hpp"
 
 namespace world {
 
@@ -66,12 +67,13 @@ struct LiveLightingStart {
 };
 // Resource, a request of the load: the light grid that lights models is to be
 // built from the map's world asset (with the rebake's grid when there is
-// one). The model lighting takes it after the load: it builds the grid, or
+// one) and the load's map source (a Sorrel map's grid tweaks). The model lighting takes it after the load: it builds the grid, or
 // drops the previous map's when the map has none; with a grid it lowers the
 // flat ambient light the load set to kGridLitAmbientShare of itself.
 struct ModelLightingRequest {
   std::shared_ptr<const drelk::GfxWorldAsset> gfx;  // shares the load's zones
   std::optional<RebakedGrid> rebaked;
+  CurrentMapSource source;
 };
 inline constexpr float kGridLitAmbientShare = 0.15f;
 

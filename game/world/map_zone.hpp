@@ -9,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/world/sorrel_records.hpp"
 
 namespace world {
 
@@ -22,10 +23,14 @@ std::optional<std::string> lookup_sorrel_map_in(std::string_view key,
                                                 const std::optional<std::filesystem::path>& sorrel);
 
 // The converted Sorrel zone (game/world/map_zone_sorrel.cpp): its raw
-// files also under the "sorrel_" key's names, and the light-grid tweaks,
-// glass panes and pane centres of the map published (sorrel_records.hpp).
+// files also under the "sorrel_" key's names; with it, the map's source
+// (`sorrel` set, the light-grid tweaks, glass panes and pane centres).
 // No Sorrel install gives "no Sorrel install (set SORREL_PATH)".
-base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key);
+struct SorrelMapZone {
+  drelk::Zone zone;
+  CurrentMapSource source;
+};
+base::Result<SorrelMapZone> load_sorrel_map_zone(std::string_view key);
 
 // Harnak's zone of that name: read, inflated and parsed, then the line
 // "parsed {}: {} assets, {} unresolved refs ({})" with the time since t0.

@@ -1,6 +1,6 @@
 // The Sorrel map's zone: converted by the Sorrel import, with its raw files
 // also under the prefixed key's names, and the values its level script and
-// glass give the rest of the match.
+// glass give the rest of the match (the map's source).
 #include "base/utf8.hpp"
 #include "drelk/install/install.hpp"
 #include "game/world/map_zone.hpp"
@@ -24,7 +24,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key) {
+base::Result<SorrelMapZone> load_sorrel_map_zone(std::string_view key) {
   auto install = drelk::tosvik_install_dir();
   if (!install) return base::fail("no Sorrel install (set SORREL_PATH)");
   tosvik::ConvertedWorld converted = TW_TRY(tosvik::tosvik_load_map(*install, key));
@@ -41,23 +41,23 @@ base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key) {
       script = base::utf8_lossy(raw->bytes);
       break;
     }
-  LightGridTweaks tweaks;
+  SorrelMapZone out;
+  out.source.sorrel = true;
+  LightGridTweaks& tweaks = out.source.light_grid;
   auto on = tosvik::sorrel_script_call_arg(script, "r_lightGridEnableTweaks");
   if (script && on && *on != 0.0f) {
     tweaks.enabled = true;
     tweaks.intensity = tosvik::sorrel_script_call_arg(script, "r_lightGridIntensity").value_or(1.0f);
     tweaks.contrast = tosvik::sorrel_script_call_arg(script, "r_lightGridContrast").value_or(0.0f);
   }
-  light_grid_tweaks().with([&](LightGridTweaks& t) { t = tweaks; });
-  std::vector<GlassPane> panes;
+  std::vector<GlassPane>& panes = out.source.glass_panes;
   panes.reserve(converted.glass.size());
   for (tosvik::GlassPiece& g : converted.glass)
     panes.push_back(GlassPane{std::move(g.positions), g.material, std::move(g.texture_coordinates), g.normal,
                               g.half_thickness});
-  auto centres = glass_pane_centres(panes);
-  sorrel_glass_centres().with([&](std::vector<std::array<float, 3>>& c) { c = std::move(centres); });
-  sorrel_glass_panes().with([&](std::vector<GlassPane>& p) { p = std::move(panes); });
-  return zone;
+  out.source.glass_centres = glass_pane_centres(panes);
+  out.zone = std::move(zone);
+  return out;
 }
 
 }  // namespace world

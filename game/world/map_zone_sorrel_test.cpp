@@ -1,6 +1,7 @@
 // The Sorrel map zone as the world loader takes it: converted from the
 // Sorrel install, raw files copied under the prefixed key, the level
-// script's light-grid tweaks published.
+// script's light-grid tweaks, glass panes and their centres in the map's
+// source.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -29,18 +30,20 @@ TEST(SorrelMapZone, LoadsConvertedWithAliasesAndTweaks) {
   ASSERT_TRUE(zone) << zone.error().to_string();
   std::vector<std::string> raw_names;
   bool world = false;
-  for (const auto& a : zone->assets) {
+  for (const auto& a : zone->zone.assets) {
     if (const auto* r = std::get_if<drelk::RawFileAsset>(&a.value)) raw_names.push_back(r->name);
     world |= drelk::asset_holds<drelk::GfxWorldAsset>(a.value);
   }
   EXPECT_TRUE(world);
   EXPECT_EQ(raw_names, (std::vector<std::string>{"maps/mp/mp_gantry.lsc", "maps/mp/sorrel_mp_gantry.lsc"}));
-  LightGridTweaks t = light_grid_tweaks().with([](const LightGridTweaks& v) { return v; });
+  const CurrentMapSource& source = zone->source;
+  EXPECT_TRUE(source.sorrel);
+  const LightGridTweaks& t = source.light_grid;
   EXPECT_TRUE(t.enabled);
   EXPECT_FLOAT_EQ(t.intensity, 1.2f);
   EXPECT_EQ(t.contrast, 0.0f);
-  EXPECT_EQ(sorrel_glass_panes().with([](const std::vector<GlassPane>& p) { return p.size(); }), 1u);
-  auto centres = sorrel_glass_centres().with([](const std::vector<std::array<float, 3>>& c) { return c; });
+  EXPECT_EQ(source.glass_panes.size(), 1u);
+  const auto& centres = source.glass_centres;
   ASSERT_EQ(centres.size(), 1u);
   EXPECT_NEAR(centres[0][0], 64.0f, 1e-3f);
   EXPECT_NEAR(centres[0][2], 72.0f, 1e-3f);

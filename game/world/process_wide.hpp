@@ -2,19 +2,14 @@
 // The world layer's process-wide values, each with the reason it is not ECS
 // data.
 //
-// Not yet ECS data (written by one system, read by others): whether the
-// current map came from the Sorrel install. The map load sets it and its own
-// stages read it, and so do the props' materials and the model lighting's
-// light-grid contrast, which the live and time-of-day lighting rebuild
-// without the world at hand (with the Sorrel light-grid tweaks and glass
-// centres of game/world/sorrel_records.hpp, kept the same way).
+// Only a cache stays: the parallax height maps rebuilt from normal maps, by
+// normal-map name, for the whole run (build_world.cpp). Its entries are
+// handles into the image store of the app that made them.
 //
-// How the load lit the map (from a rebake, with the sun drawn live) is the
-// load's own value, handed to its stages (world::LoadLighting).
-#include <atomic>
-
-namespace world {
-// Set at the start of every map load: whether the map came from the Sorrel install.
-std::atomic<bool>& current_map_is_sorrel_flag();
-inline bool current_map_is_sorrel() { return current_map_is_sorrel_flag().load(std::memory_order_relaxed); }
-}  // namespace world
+// The map load's own values are handed to its stages, not kept here: how it
+// lit the map (world::LoadLighting) and whether the map came from the Sorrel
+// install, with that map's light-grid tweaks, glass panes and pane centres
+// (world::CurrentMapSource, game/world/sorrel_records.hpp). The systems after
+// the load read the CurrentMapSource resource the load inserts; the model
+// lighting gets it with the load's world::ModelLightingRequest, and its
+// rebuilds take the grid contrast from the volume it built.

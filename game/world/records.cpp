@@ -5,11 +5,6 @@
 
 namespace world {
 
-std::atomic<bool>& current_map_is_sorrel_flag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 bool sun_model_is_harnak_value(std::optional<std::string_view> value) {
   return value && base::iequals(*value, "harnak");
 }

@@ -13,7 +13,6 @@
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
 #include "game/content/map_entities.hpp"
-#include "game/world/process_wide.hpp"
 
 namespace world {
 
@@ -40,8 +39,6 @@ struct MapSkyCube {
 // turn about x, a camera's skybox rotation, takes an engine direction (x, y, z)
 // to the cube's (x, -z, y), so that the cube's top face is overhead.
 inline const glm::quat kSkyTurn{0.7071f, 0.7071f, 0.0f, 0.0f};
-
-// The load's flag current_map_is_sorrel: game/world/process_wide.hpp.
 
 // TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case; read on every call.
 bool sun_model_is_harnak();

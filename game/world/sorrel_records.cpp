@@ -4,19 +4,6 @@
 
 namespace world {
 
-base::Guarded<LightGridTweaks>& light_grid_tweaks() {
-  static auto* v = new base::Guarded<LightGridTweaks>();
-  return *v;
-}
-base::Guarded<std::vector<GlassPane>>& sorrel_glass_panes() {
-  static auto* v = new base::Guarded<std::vector<GlassPane>>();
-  return *v;
-}
-base::Guarded<std::vector<std::array<float, 3>>>& sorrel_glass_centres() {
-  static auto* v = new base::Guarded<std::vector<std::array<float, 3>>>();
-  return *v;
-}
-
 std::vector<std::array<float, 3>> glass_pane_centres(const std::vector<GlassPane>& panes) {
   std::vector<std::array<float, 3>> out;
   out.reserve(panes.size());

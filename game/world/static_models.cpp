@@ -96,14 +96,14 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
                                                  eng::Assets<WorldMaterial>& materials,
-                                                 const SharedSurfaceMaps& shared) {
+                                                 const SharedSurfaceMaps& shared, bool sorrel_map) {
   const auto [normal, specular] = model_surface_textures(content, zone, material, images);
   const auto [rz, rm] = content::resolve_material_ref(*content.zones, zone, material);
   std::uint32_t bits = 0;
   if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
     if (const auto* zm = drelk::asset_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
       bits = zm->surface_type_bits;
-  return surface_detail_material(base, normal, specular, bits, probe, cube, materials, shared);
+  return surface_detail_material(base, normal, specular, bits, probe, cube, materials, shared, sorrel_map);
 }
 
 std::uint32_t static_cull_step(float d) {
@@ -156,7 +156,7 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
 }
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes) {
+                                       std::span<const MapProbe> probes, bool sorrel_map) {
   StaticModelsReport report;
   const eng::Entity root =
       commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -287,7 +287,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
   const bool propmats = static_prop_materials_on(propmats_env ? std::optional<std::string_view>(*propmats_env) : std::nullopt);
   std::optional<eng::Handle<eng::Image>> cube;
   if (preset || propmats)
-    cube = textures::material_cube_texture(zone, current_map_is_sorrel(), content.archives.get(), stores.images);
+    cube = textures::material_cube_texture(zone, sorrel_map, content.archives.get(), stores.images);
   std::map<std::pair<std::uint64_t, std::int64_t>, WorldMaterialHandle> detail_cache, prop_cache;
   auto material_for = [&](const Batch& b, std::optional<std::size_t> probe) -> std::optional<WorldMaterialHandle> {
     StaticMaterialInputs in;
@@ -316,7 +316,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
           if (probe) dp = DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           it = detail_cache
                    .emplace(ck, zone_surface_detail_material(content, zi, mi, *sm, dp, cube, stores.images,
-                                                             stores.world_materials, stores.shared))
+                                                             stores.world_materials, stores.shared, sorrel_map))
                    .first;
         }
         return it->second;

@@ -61,14 +61,15 @@ std::pair<std::optional<eng::Handle<eng::Image>>, std::optional<eng::Handle<eng:
 // The surface detail material of a model surface whose standard material
 // `base` was converted from the zone material (zone, material): that
 // material's normal and specular maps and surface-type bits (0 when the
-// reference leads to no material), the probe and the cube.
+// reference leads to no material), the probe and the cube; `sorrel_map`: the
+// map came from the Sorrel install.
 WorldMaterialHandle zone_surface_detail_material(content::Content& content, std::size_t zone, std::size_t material,
                                                  const eng::StandardMaterial& base,
                                                  const std::optional<DetailProbe>& probe,
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
                                                  eng::Assets<WorldMaterial>& materials,
-                                                 const SharedSurfaceMaps& shared);
+                                                 const SharedSurfaceMaps& shared, bool sorrel_map);
 
 struct StaticModelsReport {
   std::size_t instances = 0;
@@ -76,6 +77,6 @@ struct StaticModelsReport {
 };
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes);
+                                       std::span<const MapProbe> probes, bool sorrel_map);
 
 }  // namespace world

@@ -2,7 +2,6 @@
 
 #include "game/material_class/material_class.hpp"
 #include "game/tune/store.hpp"
-#include "game/world/records.hpp"
 #include "game/world/tunables.hpp"
 #include "game/world/world_params.hpp"
 
@@ -17,12 +16,12 @@ WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
                                       std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                       const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                      const SharedSurfaceMaps& shared) {
+                                      const SharedSurfaceMaps& shared, bool sorrel_map) {
   WorldLighting l;
   WorldParams& p = l.params;
   p.flags = {normal_map ? 1.0f : 0.0f, specular_map ? 1.0f : 0.0f, 0.0f, 3000.0f};
   p.probe = {probe ? 1.0f : 0.0f, probe ? probe->last_mip : 0.0f, !probe && fallback_cube ? 1.0f : 0.0f,
-             current_map_is_sorrel() ? 1.0f : 0.0f};
+             sorrel_map ? 1.0f : 0.0f};
   p.surface = {material_class_of(class_mask), material_class::material_class_enabled() ? 1.0f : 0.0f,
                tune::get(tunable::kMatclassDetail), tune::get(tunable::kMatclassAntitile)};
   p.probe_norm = probe_norm_settings();
@@ -39,9 +38,10 @@ WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             const std::optional<eng::Handle<eng::Image>>& specular_map,
                                             std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                             const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared) {
+                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared,
+                                            bool sorrel_map) {
   return materials.add(make_world_material(
-      base, surface_detail_lighting(normal_map, specular_map, class_mask, probe, fallback_cube, shared), shared));
+      base, surface_detail_lighting(normal_map, specular_map, class_mask, probe, fallback_cube, shared, sorrel_map), shared));
 }
 
 }  // namespace world

@@ -24,18 +24,20 @@ struct DetailProbe {
 // made it.
 void bind_shared_surface_maps(WorldLighting& lighting, const SharedSurfaceMaps& shared);
 
-// The material's lighting block and texture slots (what the store gets).
+// The material's lighting block and texture slots (what the store gets);
+// `sorrel_map`: the map being lit came from the Sorrel install.
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
                                       std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                       const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                      const SharedSurfaceMaps& shared);
+                                      const SharedSurfaceMaps& shared, bool sorrel_map);
 
 WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             const std::optional<eng::Handle<eng::Image>>& normal_map,
                                             const std::optional<eng::Handle<eng::Image>>& specular_map,
                                             std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                             const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared);
+                                            eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared,
+                                            bool sorrel_map);
 
 }  // namespace world

@@ -15,7 +15,7 @@ TEST(SurfaceDetail, FlagsProbeAndClass) {
   const auto cube = images.add(eng::Image{});
   const auto fallback = images.add(eng::Image{});
 
-  const WorldLighting none = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, {});
+  const WorldLighting none = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, {}, false);
   EXPECT_EQ(none.params.flags, glm::vec4(0, 0, 0, 3000));
   EXPECT_EQ(none.params.probe, glm::vec4(0, 0, 0, 0));
   EXPECT_FALSE(none.reflection_probe.valid());
@@ -24,14 +24,14 @@ TEST(SurfaceDetail, FlagsProbeAndClass) {
   EXPECT_FLOAT_EQ(none.params.surface.w, 0.08f);
 
   // A probe wins over the fallback cube.
-  const WorldLighting both = surface_detail_lighting(normal, std::nullopt, 0b1000, DetailProbe{cube, 7}, fallback, {});
+  const WorldLighting both = surface_detail_lighting(normal, std::nullopt, 0b1000, DetailProbe{cube, 7}, fallback, {}, false);
   EXPECT_EQ(both.params.flags, glm::vec4(1, 0, 0, 3000));
   EXPECT_EQ(both.params.probe, glm::vec4(1, 7, 0, 0));
   EXPECT_EQ(both.reflection_probe.asset.id(), cube.id());
   EXPECT_EQ(both.normal_map.asset.id(), normal.id());
   EXPECT_EQ(both.params.surface.x, 4.0f);
 
-  const WorldLighting fall = surface_detail_lighting(std::nullopt, normal, 1u << 31, std::nullopt, fallback, {});
+  const WorldLighting fall = surface_detail_lighting(std::nullopt, normal, 1u << 31, std::nullopt, fallback, {}, false);
   EXPECT_EQ(fall.params.flags, glm::vec4(0, 1, 0, 3000));
   EXPECT_EQ(fall.params.probe, glm::vec4(0, 0, 1, 0));
   EXPECT_EQ(fall.reflection_probe.asset.id(), fallback.id());
@@ -39,7 +39,7 @@ TEST(SurfaceDetail, FlagsProbeAndClass) {
   EXPECT_EQ(fall.params.probe_norm, probe_norm_settings());
 
   eng::Assets<WorldMaterial> materials;
-  const auto h = surface_detail_material(eng::StandardMaterial{}, normal, std::nullopt, 1, std::nullopt, std::nullopt, materials, {});
+  const auto h = surface_detail_material(eng::StandardMaterial{}, normal, std::nullopt, 1, std::nullopt, std::nullopt, materials, {}, false);
   ASSERT_TRUE(materials.get(h));
   EXPECT_EQ(world_params_of(*materials.get(h)).surface.x, 1.0f);
 }
@@ -49,10 +49,10 @@ TEST(SurfaceDetail, FlagsProbeAndClass) {
 TEST(SurfaceDetail, SharedSurfaceMaps) {
   eng::Assets<eng::Image> images;
   const SharedSurfaceMaps shared{images.add(eng::Image{}), images.add(eng::Image{})};
-  const WorldLighting bound = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, shared);
+  const WorldLighting bound = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, shared, false);
   EXPECT_EQ(bound.wet_map.asset.id(), shared.wet_map->id());
   EXPECT_EQ(bound.ssr_history.asset.id(), shared.ssr_history->id());
-  const WorldLighting unbound = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, {});
+  const WorldLighting unbound = surface_detail_lighting(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, {}, false);
   EXPECT_FALSE(unbound.wet_map.valid());
   EXPECT_FALSE(unbound.ssr_history.valid());
 

@@ -39,6 +39,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
@@ -261,6 +262,11 @@ base::Result<void> load_world_stages(eng::World& world) {
   std::optional<ShowcaseLighting> showcase = take_resource<ShowcaseLighting>(world);
   if (showcase && showcase->map != key) showcase.reset();
   const std::uint64_t layout_hash = layout_lights_hash_for(world, key);
+  // The map's worked-out values start afresh: lit by its time-of-day bakes
+  // when time of day handed in their blend.
+  state::PerMapValues per_map;
+  per_map.tod_lighting = showcase.has_value();
+  world.insert_resource(per_map);
   const auto* campaign = world.try_resource<CampaignLevelRunning>();
   const bool campaign_running = campaign && campaign->on;
   // The install.
@@ -269,7 +275,6 @@ base::Result<void> load_world_stages(eng::World& world) {
   const fs::path install = *install_r;
   // Sorrel or not.
   const std::optional<std::string> sorrel = lookup_sorrel_map(key);
-  current_map_is_sorrel_flag().store(sorrel.has_value(), std::memory_order_relaxed);
   // The archives: Sorrel's first, then Harnak's main ones, then the map's own.
   drelk::PathList archives;
   if (sorrel)
@@ -284,10 +289,14 @@ base::Result<void> load_world_stages(eng::World& world) {
 
   // The map zone, then the shared one.
   drelk::Zone map_zone;
+  // This load's own source, handed to its stages; the resource is the copy
+  // for the systems after the load.
+  CurrentMapSource map_source;
   if (sorrel) {
     auto z = load_sorrel_map_zone(*sorrel);
     if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
-    map_zone = std::move(*z);
+    map_zone = std::move(z->zone);
+    map_source = std::move(z->source);
     eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
   } else if (ahead) {
     map_zone = std::move(ahead->zone);  // read while the campaign's loading movie played
@@ -352,28 +361,27 @@ base::Result<void> load_world_stages(eng::World& world) {
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                      world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, campaign_running);
-  spawn_static_models(commands, ctx, stores, probes.probes);
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
 
   // The light grid that lights models, built by the model lighting after the
   // load; with it the flat ambient light is lowered.
   gfx = TW_TRY(gfx_of());
-  ModelLightingRequest grid_request{std::shared_ptr<const drelk::GfxWorldAsset>(ctx.zones, gfx), std::nullopt};
+  ModelLightingRequest grid_request{std::shared_ptr<const drelk::GfxWorldAsset>(ctx.zones, gfx), std::nullopt, map_source};
   if (lighting) grid_request.rebaked = std::move(lighting->grid);
   commands.insert_resource(std::move(grid_request));
 
   // Sun, ambient light, sky.
   spawn_sun(world, commands, gfx->sun, lit.sun_live);
-  if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
+  if (auto sky = textures::material_cube_texture(ctx.zone(0), map_source.sorrel, ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
 
   // Collision, when the map has a clip map.
   if (const auto* clip = first_asset<drelk::ClipMapAsset>(ctx.zone(0))) {
     collision::SorrelGlass glass;
-    glass.is_sorrel = current_map_is_sorrel();
-    if (glass.is_sorrel)
-      sorrel_glass_centres().with([&](const std::vector<std::array<float, 3>>& c) { glass.centres = c; });
+    glass.is_sorrel = map_source.sorrel;
+    if (glass.is_sorrel) glass.centres = map_source.glass_centres;
     collision::build_brush_collision(commands, *clip, glass);
     const auto entities = map_entities(ctx.zone(0));
     std::vector<collision::BrushModelPlacement> placements;
@@ -392,6 +400,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
   commands.insert_resource(std::move(info));
   commands.insert_resource(std::move(ctx));
+  commands.insert_resource(std::move(map_source));
   return {};
 }
 
@@ -432,7 +441,8 @@ void WorldPlugin::build(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
-              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy>();
+              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
+              state::PerMapValues>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()

@@ -93,7 +93,7 @@ float material_class_of(std::uint32_t bits) {
 FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
   FilledWorldParams out;
   WorldParams& w = out.params;
-  const bool sorrel = current_map_is_sorrel();
+  const bool sorrel = in.sorrel_map;
   const bool showcase = tune::climate_showcase_preset().has_value();
   // 1. Presence flags and the lightmap exposure.
   w.flags = {in.normal_map ? 1.0f : 0.0f, in.specular_map ? 1.0f : 0.0f, in.lightmap ? 1.0f : 0.0f, 3000.0f};

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <fstream>
+#include <set>
 
 #include "base/debug_text.hpp"
 #include "drelk/fastfile/fastfile.hpp"
@@ -37,6 +38,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/per_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -50,6 +52,7 @@
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/tosvik/sample_map.hpp"
 
 namespace world {
 namespace {
@@ -335,7 +338,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   const SharedSurfaceMaps shared;
   LogCapture log;
   auto cmds = world.commands();
-  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false);
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -397,7 +400,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
     eng::World world;
     auto cmds = world.commands();
-    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, {}, false,
+    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, {}, false, false,
                            prefetch);
     world.apply_commands();
   };
@@ -864,6 +867,98 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   EXPECT_EQ(info_count(), 0u);
   EXPECT_TRUE(content::objective_materials().empty());
   EXPECT_FALSE(mesh_bounds::registered_bounds(*batch_mesh));
+}
+
+// Two apps in one process load in turn, the first the sample Sorrel map and
+// the second the Harnak sample map: each keeps its own map source, and each
+// load's surfaces and its model-lighting request were given that load's.
+TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  const fs::path sorrel_dir = fs::temp_directory_path() / ("tarnwick-world-sorrel-" + std::to_string(::getpid()));
+  fs::remove_all(sorrel_dir);
+  ASSERT_TRUE(testing::tosvik::write_sample_sorrel_install(sorrel_dir));
+  ScopedEnv sorrel_path("SORREL_PATH", sorrel_dir.c_str());
+  struct Load {
+    eng::App app;
+  };
+  auto load = [](Load& l, const std::string& key) {
+    add_sample_map_world(l.app);
+    l.app.insert_resource(state::SelectedMap{key});
+    auto r = load_world_stages(l.app.world());
+    EXPECT_TRUE(r) << key << ": " << r.error().to_string();
+    l.app.world().apply_commands();
+  };
+  // The Sorrel mark (probe.w) of every world-shaded surface material.
+  auto sorrel_marks = [](eng::World& w) {
+    std::set<float> marks;
+    const auto& mats = w.resource<const eng::Assets<WorldMaterial>>();
+    for (auto [e, m] : w.query<eng::ExtendedMaterial3d>())
+      if (const WorldMaterial* wm = mats.get(m.material.id()); wm && wm->fragment_shader == kWorldShaderPath)
+        marks.insert(world_params_of(*wm).probe.w);
+    return marks;
+  };
+  Load sorrel, harnak;
+  load(sorrel, "sorrel_" + std::string(testing::tosvik::kSampleSorrelMap));
+  load(harnak, sample_install::kMapKey);
+  std::error_code ec;
+  fs::remove_all(sorrel_dir, ec);
+
+  const auto* a = sorrel.app.world().try_resource<CurrentMapSource>();
+  const auto* b = harnak.app.world().try_resource<CurrentMapSource>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(a->sorrel);
+  EXPECT_TRUE(a->light_grid.enabled);
+  EXPECT_FLOAT_EQ(a->light_grid.intensity, 1.2f);
+  EXPECT_EQ(a->glass_panes.size(), 1u);
+  EXPECT_EQ(a->glass_centres.size(), 1u);
+  EXPECT_FALSE(b->sorrel);
+  EXPECT_FALSE(b->light_grid.enabled);
+  EXPECT_TRUE(b->glass_panes.empty());
+  EXPECT_TRUE(b->glass_centres.empty());
+  // The model lighting's request carries its load's source.
+  const auto* ask_a = sorrel.app.world().try_resource<ModelLightingRequest>();
+  const auto* ask_b = harnak.app.world().try_resource<ModelLightingRequest>();
+  ASSERT_NE(ask_a, nullptr);
+  ASSERT_NE(ask_b, nullptr);
+  EXPECT_TRUE(ask_a->source.sorrel);
+  EXPECT_TRUE(ask_a->source.light_grid.enabled);
+  EXPECT_FALSE(ask_b->source.sorrel);
+  EXPECT_EQ(sorrel_marks(sorrel.app.world()), std::set<float>{1.0f});
+  EXPECT_EQ(sorrel_marks(harnak.app.world()), std::set<float>{0.0f});
+}
+
+// What a match works out about its map belongs to its app and starts afresh
+// with every load: a load drops what its app's last match left, leaves
+// another app's as they are, and marks its map lit by its time-of-day bakes
+// when it takes their blend.
+TEST_F(SampleMapLoad, EachLoadStartsItsOwnAppsPerMapValuesAfresh) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  eng::App other;
+  add_sample_map_world(other);
+  const state::PerMapValues worked_out{true, true, 0.3f};
+  w().insert_resource(worked_out);
+  other.world().insert_resource(worked_out);
+  auto r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  const auto& fresh = w().resource<const state::PerMapValues>();
+  EXPECT_FALSE(fresh.tod_lighting);
+  EXPECT_FALSE(fresh.raining);
+  EXPECT_EQ(fresh.reflection_strength, 1.0f);
+  const auto& kept = other.world().resource<const state::PerMapValues>();
+  EXPECT_TRUE(kept.tod_lighting);
+  EXPECT_TRUE(kept.raining);
+  EXPECT_EQ(kept.reflection_strength, 0.3f);
+  // A load that takes the showcase lighting time of day handed in: lit by the bakes.
+  w().resource_mut<state::PerMapValues>().raining = true;
+  w().insert_resource(ShowcaseLighting{sample_install::kMapKey, MapLighting{}});
+  r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  const auto& lit = w().resource<const state::PerMapValues>();
+  EXPECT_TRUE(lit.tod_lighting);
+  EXPECT_FALSE(lit.raining);
 }
 
 TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
