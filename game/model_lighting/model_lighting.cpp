@@ -328,7 +328,8 @@ void ModelLightingPlugin::build(eng::App& app) {
     return build_model_lighting(commands, gfx, images, rebaked);
   };
   hooks.clear_model_lighting = remove_light_grid;
-  app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
+      .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
