@@ -1,4 +1,5 @@
 #include "engine/physics/plugin.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,6 @@
 namespace eng::physics {
 
 namespace {
-
-// Colliders whose body must be rebuilt on the next update (a rigid body or
-// layers component went away while the collider stayed).
-struct PendingRebuild {
-  std::vector<Entity> entities;
-};
 
 BodyDesc desc_of(const World& world, Entity e, const Collider& c) {
   BodyDesc d;

@@ -21,6 +21,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/objective.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/gamepad/menu_device.hpp"
@@ -374,7 +375,8 @@ void BipodPlugin::build(eng::App& app) {
       .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
               eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
-              gamepad::prompts::PadPrompt>();
+              gamepad::prompts::PadPrompt>()
+      .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Phase::Input)
       .chain()
@@ -387,7 +389,7 @@ void BipodPlugin::build(eng::App& app) {
              loadout::Loadout, ui::pad::ActiveDevice>()
       .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>();
   if (base::env_present("TARNWICK_BIPODSCAN"))
-    app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React);
+    app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React).reads<eng::Time>();
 }
 
 }  // namespace bipod

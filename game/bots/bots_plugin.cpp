@@ -32,10 +32,11 @@
 #include "game/bots/sim.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
-#include "game/combat/match_rules.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/dropped_weapons/dropped_weapons.hpp"
@@ -116,7 +117,8 @@ void BotsPlugin::build(eng::App& app) {
               eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate,
               loadout::PawnClass, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
               weapons::WeaponInput>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox>();
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)
@@ -138,7 +140,10 @@ void BotsPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .in_set(state::Phase::React)
         .run_if(eng::in_state(GameState::InGame));
-  app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
+  app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset)
+      .writes<bots::tactical::TeamIntel, bots::perception::Callouts, bots::NavTrouble, bots::nav::NavGraph,
+              bots::nav::NavCollision, bots::nav::NavBuildPending, bots::tactical::TacticalMap,
+              bots::tactical::TacticalPending>();
   // Matches with bots recorded to disk (ordinary play, --record or TARNWICK_RECORD).
   record::record_setup(app);
   // The observer camera, when one is asked for at start-up.

@@ -135,7 +135,7 @@ void QuakePlugin::build(eng::App& app) {
       .reads<eng::Time>()
       .writes<quake::Quakes>();
   app.add_systems(eng::First, undo_camera_shake).in_set(state::Phase::Input).writes<quake::Quakes>();
-  app.add_systems(eng::OnExit(GameState::InGame), clear_quakes);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_quakes).writes<quake::Quakes>();
 }
 
 }  // namespace quake

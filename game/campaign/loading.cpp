@@ -13,10 +13,16 @@
 #include "base/env.hpp"
 #include "base/guarded.hpp"
 #include "drelk/install/install.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/cinematic/cinematic.hpp"
@@ -197,9 +203,25 @@ std::string loading_movie_name(std::string_view level) {
 }
 
 void campaign_loading_systems(eng::App& app) {
-  app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start).writes<state::CampaignLoadingScreen>();
-  app.add_systems(eng::Update, loading_bar).in_set(state::Phase::Input).writes<state::CampaignLoadingScreen>();
-  app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end).writes<state::CampaignLoadingScreen>();
+  app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start)
+      .writes<state::CampaignLoadingScreen>()
+      .reads<campaign::Campaign, eng::Time>()
+      .writes<campaign::loading::LoadingStarted, cinematic::Cinematic, eng::RenderAssets, eng::Node,
+              eng::BackgroundColor, eng::GlobalZIndex, eng::Name, eng::ComputedNode, eng::UiTransform, eng::ZIndex,
+              eng::Visibility, eng::InheritedVisibility, eng::ImageNode, eng::ChildOf, eng::Transform, eng::Children,
+              eng::Assets<cinematic::StreamSound>, eng::audio::AudioPlayer<cinematic::StreamSound>,
+              eng::audio::PlaybackSettings>();
+  app.add_systems(eng::Update, loading_bar)
+      .in_set(state::Phase::Input)
+      .writes<state::CampaignLoadingScreen>()
+      .reads<campaign::loading::LoadingStarted, eng::Time, eng::ButtonInput<eng::KeyCode>, eng::Gamepad,
+             campaign::Campaign>()
+      .writes<cinematic::Cinematic, eng::Node, eng::BackgroundColor, campaign::loading::BarFrame, eng::ChildOf,
+              eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::Visibility, eng::InheritedVisibility,
+              eng::Transform, eng::Children, campaign::loading::Bar>();
+  app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end)
+      .writes<state::CampaignLoadingScreen>()
+      .writes<campaign::loading::LoadingStarted>();
 }
 
 }  // namespace campaign::loading

@@ -5,14 +5,15 @@
 #include <limits>
 
 #include "base/env.hpp"
-#include "engine/core/log.hpp"
-#include "engine/core/state.hpp"
-#include "engine/core/transform.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/physics/types.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -20,25 +21,10 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/record.hpp"
-#include "game/campaign/stage.hpp"
-#include "game/combat/hitbox.hpp"
-#include "game/combat/live_grenade.hpp"
-#include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
-#include "game/fx/fx.hpp"
-#include "game/loadout/loadout.hpp"
-#include "game/models/anim_player.hpp"
-#include "game/models/skeleton.hpp"
-#include "game/movement/dead.hpp"
-#include "game/movement/local_player.hpp"
-#include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
-#include "game/splitscreen/local_slot.hpp"
-#include "game/weapons/state.hpp"
-#include "game/world/build_world.hpp"
-#include "game/world/records.hpp"
+#include "game/bots/rng.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/devdrive.hpp"
@@ -53,18 +39,38 @@
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
 #include "game/campaign/soldiers.hpp"
+#include "game/campaign/stage.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/fx/fx.hpp"
+#include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
+#include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/match_random.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
 namespace campaign {
@@ -149,14 +155,18 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<Campaign>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
-      .writes<world::CampaignLevelRunning, CampaignFlags>();
+      .writes<world::CampaignLevelRunning, CampaignFlags>()
+      .reads<eng::Time>()
+      .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
-      .writes<input::ForcedInput>();
+      .writes<input::ForcedInput>()
+      .writes<campaign::script::ScriptRunnerState, player::FovOverride>();
   app.add_systems(eng::Update, campaign_advance_to_loading)
       .in_set(state::Phase::Input)
       .run_if(advancing_in_menus)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .writes<campaign::Advancing, eng::NextState<state::GameState>>();
   app.add_systems(eng::Update, script::campaign_level_start)
       .in_set(state::Phase::Input)
       .in_set(CampaignSet::Ticked)
@@ -208,7 +218,9 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
-      .writes<Campaign>();
+      .writes<Campaign>()
+      .reads<combat::Pawn>()
+      .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
   // The forced aim and throw of this frame's campaign input.
   app.add_systems(eng::Update, input::campaign_scripted_input)
       .in_set(state::Phase::Input)
@@ -234,17 +246,30 @@ void CampaignPlugin::build(eng::App& app) {
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title,
               eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
-              eng::UiTransform, eng::Visibility, eng::ZIndex>();
+              eng::UiTransform, eng::Visibility, eng::ZIndex>()
+      .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
-      .reads<Campaign>();
+      .reads<Campaign>()
+      .reads<content::Content, combat::MatchRules>()
+      .writes<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles,
+              eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox,
+              eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position,
+              eng::physics::Rotation, eng::Children, weapons::WeaponState, campaign::Actor, movement::Frozen,
+              loadout::PawnClass, thirdperson::BodyModels>()
+      .before(glass::spawn_glass_panes)
+      .before(player::spawn_player_cameras)
+      .before(world::spawn_map_camera);
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<combat::MatchRules>()
-      .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>();
+      .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>()
+      .reads<eng::physics::SpatialQuery>()
+      .writes<campaign::Actor, state::MatchRandom, bots::BotRandom, movement::Frozen, bots::Bot,
+              weapons::WeaponInput>();
   // Chained in the order they ran: they share the HUD's texts.
   app.add_systems(eng::Update,
                   {hud::end_screen_update, hud::objective_marker_update, hud::objective_text_update, hud::title_fade})
@@ -255,7 +280,8 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
              eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
-      .writes<eng::Text, eng::TextColor>();
+      .writes<eng::Text, eng::TextColor>()
+      .writes<eng::Visibility>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .run_if(campaign_running)
@@ -266,10 +292,16 @@ void CampaignPlugin::build(eng::App& app) {
   loading::campaign_loading_systems(app);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
-    app.add_systems(eng::PreUpdate, campaign_god_pre).in_set(state::Phase::Input).run_if(campaign_active)
-        .reads<world::CampaignLevelRunning>();
-    app.add_systems(eng::PostUpdate, campaign_god_post).in_set(state::Phase::Present).run_if(campaign_active)
-        .reads<combat::MatchRules, world::CampaignLevelRunning>();
+    app.add_systems(eng::PreUpdate, campaign_god_pre)
+        .in_set(state::Phase::Input)
+        .run_if(campaign_active)
+        .reads<world::CampaignLevelRunning>()
+        .writes<combat::Health, weapons::WeaponState>();
+    app.add_systems(eng::PostUpdate, campaign_god_post)
+        .in_set(state::Phase::Present)
+        .run_if(campaign_active)
+        .reads<combat::MatchRules, world::CampaignLevelRunning>()
+        .writes<combat::Health>();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/hud.hpp"
+#include "game/campaign/loading.hpp"
 #include "game/campaign/script.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
@@ -312,7 +313,8 @@ void script_hud_systems(eng::App& app) {
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState>()
       .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility,
-              eng::ZIndex>();
+              eng::ZIndex>()
+      .after(campaign::loading::loading_bar);
 }
 
 }  // namespace campaign::scripthud

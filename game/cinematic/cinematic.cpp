@@ -21,6 +21,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
@@ -465,7 +466,9 @@ void CinematicPlugin::build(eng::App& app) {
       .chain()
       .in_set(state::Phase::Simulate)
       .reads<cinematic::Cinematic>()
-      .writes<cinematic::Queue>();
+      .writes<cinematic::Queue>()
+      .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
+      .writes<cinematic::Cinematic>();
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
   if (base::env_text("TARNWICK_CINEMATIC")) app.add_systems(eng::Startup, start_forced_cinematic);
 }

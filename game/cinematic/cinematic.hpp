@@ -18,6 +18,10 @@
 
 namespace cinematic {
 
+// The asset a video's sound plays from (the cinematic folder's own), named
+// here so the systems that start a video can declare what they write.
+struct StreamSound;
+
 // Videos waiting to play, front first; `playing` while the one on screen
 // came from here.
 struct Queue {

@@ -25,6 +25,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/clutter/test_scene.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
@@ -723,7 +724,8 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
-              eng::Transform, eng::Visibility>();
+              eng::Transform, eng::Visibility>()
+      .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()
@@ -732,7 +734,8 @@ void ClutterPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()
-      .writes<clutter::Moving, eng::Transform>();
+      .writes<clutter::Moving, eng::Transform>()
+      .reads<clutter::Clutter>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

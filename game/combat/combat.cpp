@@ -22,9 +22,10 @@
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -346,7 +347,7 @@ void CombatPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), insert_ready)
       .in_set(MatchStartSet::Content)
       .writes<combat::CombatReady>();
-  app.add_systems(eng::OnExit(GameState::InGame), remove_ready);
+  app.add_systems(eng::OnExit(GameState::InGame), remove_ready).writes<combat::CombatReady>();
   app.add_systems(eng::Update,
                   {falling_damage, apply_damage, regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
       .chain()
@@ -358,7 +359,9 @@ void CombatPlugin::build(eng::App& app) {
       .reads<combat::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
              movement::Mover, world::MapInfo>()
       .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
-              eng::physics::SpatialQuery>();
+              eng::physics::SpatialQuery>()
+      .reads<combat::LastStandRule, combat::Downed, combat::DamageScale>()
+      .writes<combat::Health>();
 }
 
 }  // namespace combat

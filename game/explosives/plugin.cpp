@@ -1,19 +1,20 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/phase.hpp"
-#include "game/weapons/shot.hpp"
-#include "game/world/world.hpp"
-#include "game/audio/audio.hpp"
-#include "game/combat/pawn.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/world/world.hpp"
 
 namespace explosives {
 
@@ -39,7 +40,8 @@ void ExplosivesPlugin::build(eng::App& app) {
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
              weapons::WeaponInput, weapons::WeaponState>()
-      .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>();
+      .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>()
+      .writes<state::MatchRandom>();
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
     app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);

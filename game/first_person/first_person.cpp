@@ -20,24 +20,25 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
-#include "game/splitscreen/slot_camera.hpp"
-#include "game/third_person_view/view.hpp"
-#include "game/wardrobe/camera.hpp"
-#include "game/movement/movement.hpp"
+#include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/pawn_body/body.hpp"
-#include "game/movement/mover.hpp"
-#include "game/player/local_player.hpp"
-#include "game/weapons/state.hpp"
-#include "game/splitscreen/local_slot.hpp"
+#include "game/third_person_view/view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/load_data.hpp"
 #include "engine/core/transform.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/weapons/state.hpp"
 
 namespace first_person {
 
@@ -127,10 +128,21 @@ void FirstPersonPlugin::build(eng::App& app) {
   live_hands::first_person_add_hand_systems(app);
   // The scripted runs act as soon as a local pawn exists, in any state.
   if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
-    app.add_systems(eng::Update, scripted_view).in_set(state::Phase::Input).before(movement::MovementSet::Move);
+    app.add_systems(eng::Update, scripted_view)
+        .in_set(state::Phase::Input)
+        .before(movement::MovementSet::Move)
+        .reads<eng::Time>()
+        .writes<movement::ViewAngles>();
   if (base::env_present("TARNWICK_FP_MOVE"))
-    app.add_systems(eng::PreUpdate, scripted_keys).in_set(state::Phase::Input).after(eng::InputSystems::Update);
-  if (base::env_present("TARNWICK_FP_STRIP")) app.add_systems(eng::Last, film_strip).in_set(state::Phase::Present);
+    app.add_systems(eng::PreUpdate, scripted_keys)
+        .in_set(state::Phase::Input)
+        .after(eng::InputSystems::Update)
+        .reads<eng::Time>();
+  if (base::env_present("TARNWICK_FP_STRIP"))
+    app.add_systems(eng::Last, film_strip)
+        .in_set(state::Phase::Present)
+        .reads<eng::Time>()
+        .before(settle::settle_watch_pipelines);
 }
 
 }  // namespace first_person

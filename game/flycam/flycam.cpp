@@ -243,7 +243,7 @@ glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, floa
 
 void FlycamPlugin::build(eng::App& app) {
   app.init_resource<Flycam>();
-  app.add_systems(eng::OnExit(GameState::InGame), flycam_reset);
+  app.add_systems(eng::OnExit(GameState::InGame), flycam_reset).writes<flycam::Flycam>();
   app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
       .chain()
       .run_if(eng::in_state(GameState::InGame))

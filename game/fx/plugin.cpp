@@ -12,6 +12,8 @@
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
@@ -20,6 +22,9 @@
 #include "game/mapfx/mapfx.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -75,7 +80,9 @@ void FxPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              third_person_view::ThirdPersonView, weapons::WeaponState>()
       .writes<fx::FxState, mapfx::MapEffects>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
+             collision::Surfaces>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)
@@ -95,7 +102,8 @@ void FxPlugin::build(eng::App& app) {
               eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::PointLight, eng::RenderLayers,
-              eng::Transform, eng::Visibility, fx::FxBatch, fx::FxLight, fx::FxState>();
+              eng::Transform, eng::Visibility, fx::FxBatch, fx::FxLight, fx::FxState>()
+      .writes<eng::MeshMaterial3d>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));

@@ -491,7 +491,7 @@ void GiLivePlugin::build(eng::App& app) {
       .run_if(has_gi_live)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, gi_live::GiLive>();
-  app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live);
+  app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live).writes<gi_live::GiLive>();
 }
 
 }  // namespace gi_live

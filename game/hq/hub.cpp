@@ -527,7 +527,8 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
-      .writes<settings_apply::ExposureOffset>();
+      .writes<settings_apply::ExposureOffset>()
+      .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnExit(GameState::InGame), base_remove)
       .writes<HubArmed>()
       .writes<base::HubHudShare>()

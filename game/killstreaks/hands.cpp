@@ -33,7 +33,10 @@
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/thirdperson/turn.hpp"
 #include "game/tune/store.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
 
@@ -301,7 +304,10 @@ void add_hand_systems(eng::App& app) {
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
-      .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>();
+      .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()
+      .after(thirdperson::turn_bodies)
+      .after(viewmodel::pose_view_models)
+      .after(wardrobe::camera::place_third_person_camera);
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
     app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);

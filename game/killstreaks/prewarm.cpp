@@ -233,7 +233,8 @@ void add_prewarm_systems(eng::App& app) {
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
               eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent>();
-  app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);
+  app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
+      .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }
 
 }  // namespace killstreaks::prewarm

@@ -664,7 +664,8 @@ void add_sentry_systems(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, netplay::NetStart>()
-      .writes<Calls, Wreck>();
+      .writes<Calls, Wreck>()
+      .writes<killstreaks::sentry::Sentry>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)

@@ -144,7 +144,7 @@ void LaserPlugin::build(eng::App& app) {
              wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
       .writes<laser::Beams>()
       .reads<splitscreen::LocalPlayerCount>();
-  app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams).writes<laser::Beams>();
   add_laser_test(app);
 }
 

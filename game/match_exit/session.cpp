@@ -13,8 +13,11 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/pending_rebuild.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -159,8 +162,12 @@ bool is_match_level(const eng::World& world, eng::Entity e) {
 void SessionPlugin::build(eng::App& app) {
   app.add_message<MatchCleared>();
   app.init_resource<BeforeMatch>();
-  app.add_systems(eng::OnEnter(GameState::Loading), record_before_match);
-  app.add_systems(eng::OnExit(GameState::InGame), clear_match).in_set(MatchExitSet::Clear);
+  app.add_systems(eng::OnEnter(GameState::Loading), record_before_match).writes<session::BeforeMatch>();
+  app.add_systems(eng::OnExit(GameState::InGame), clear_match)
+      .in_set(MatchExitSet::Clear)
+      .reads<session::BeforeMatch, eng::ChildOf>()
+      .writes<eng::Time, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>()
+      .after(campaign::campaign_mission_exit);
   if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
     app.insert_resource(LeaveTestFolder{*folder});
     app.add_systems(eng::Update, leave_test).in_set(state::Phase::Input);

@@ -342,7 +342,8 @@ void ModelLightingPlugin::build(eng::App& app) {
       .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,
               world::ModelLightingRequest>();
-  app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
+      .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)

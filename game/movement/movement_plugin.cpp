@@ -124,7 +124,8 @@ void MovementPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Simulate)
       .reads<eng::State<state::GameState>>()
-      .writes<content::Content, movement::MantleAnims>();
+      .writes<content::Content, movement::MantleAnims>()
+      .reads<collision::MantleSurface>();
   app.add_systems(eng::Update, {move_pawns, halt_frozen})
       .chain()
       .in_set(MovementSet::Move)

@@ -49,6 +49,8 @@
 #include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netlook.hpp"
+#include "game/netplay/predict.hpp"
+#include "game/netplay/records.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
@@ -63,6 +65,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/fire.hpp"
+#include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -1073,8 +1076,15 @@ void NetplayPlugin::build(eng::App& app) {
       .before(start_networked_match)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<player::NetRole>();
-  app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup).writes<combat::RespawnHolds>();
-  app.add_systems(eng::OnExit(GameState::InGame), publish_net_role).after(netplay_exit_cleanup);
+  app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
+      .writes<combat::RespawnHolds>()
+      .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
+              netplay::NetStart, netplay::HostState, tdm::FillInRequests, netplay::GuestState,
+              netplay::predict::Prediction>();
+  app.add_systems(eng::OnExit(GameState::InGame), publish_net_role)
+      .after(netplay_exit_cleanup)
+      .reads<netplay::NetStart, eng::State<state::GameState>>()
+      .writes<player::NetRole>();
   app.add_systems(eng::Update, publish_net_role)
       .in_set(state::Phase::Input)
       .before(player::InputSet::Read)
@@ -1089,7 +1099,8 @@ void NetplayPlugin::build(eng::App& app) {
       .before(player::InputSet::Read)
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules, combat::SdAttackingSide>();
+      .reads<combat::MatchRules, combat::SdAttackingSide>()
+      .writes<weapons::ShotRewind>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::ApplyRemote)
@@ -1097,20 +1108,24 @@ void NetplayPlugin::build(eng::App& app) {
       .after(spawn_remote_players)
       .before(movement::MovementSet::Move)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<weapons::ShotRewind>();
   app.add_systems(eng::Update, replay_guest_inputs)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
       .after(apply_remote_inputs)
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
+  // The poses are kept before this frame's shots look back into them.
   app.add_systems(eng::Update, {record_pose_history, send_snapshots})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(modes::koth::koth_respawn_hold)
+      .before(weapons::fire_weapons)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>();
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .writes<weapons::PoseHistory>();
   app.add_message<bots::chat::ChatMessage>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(state::Phase::Input)
@@ -1202,10 +1217,12 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if([](const eng::World& w) { return is_host(w) || is_guest(w); })
       .reads<eng::State<state::GameState>, netplay::NetStart>();
+  // The killcam test's own final-killcam request comes first.
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out})
       .in_set(state::Phase::Input)
       .chain()
       .after(guest_message_loop)
+      .after(killcam::killcam_test_script)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<killcam::FinalKillcamRequest>();

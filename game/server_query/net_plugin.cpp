@@ -6,6 +6,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/matchmaking/matchmaking.hpp"
+#include "game/online/online.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -72,7 +73,7 @@ void NetPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, net::ResponderConfigOverride,
              state::MatchConfig>()
       .writes<net::Host>();
-  app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system);
+  app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system).writes<net::Host>();
 }
 
 }  // namespace net

@@ -154,7 +154,8 @@ void SettlePlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold>()
-      .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>();
+      .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
+      .writes<eng::Time>();
   if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
     app.insert_resource(SettleShot{*folder});
     app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check).reads<SettleGate>();

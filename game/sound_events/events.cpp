@@ -507,7 +507,8 @@ void register_events(eng::App& app) {
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
              eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,
              view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
-      .writes<audio::Sfx>();
+      .writes<audio::Sfx>()
+      .reads<eng::physics::SpatialQuery, combat::Hitbox, collision::Surfaces, combat::LoadoutFacts>();
 }
 }  // namespace
 

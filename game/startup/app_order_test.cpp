@@ -6,12 +6,16 @@
 // frames run with access recording on, so a system that touches any
 // resource or component it did not declare (or writes what it declared as a
 // read) fails too: the declarations the strict build trusts are true of what
-// the systems do.
+// the systems do. Scenarios beside the starts (harnesses and switches) run
+// what the starts' first frames leave idle, and a system that touches
+// nothing in any of them is listed with why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -49,6 +53,8 @@
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/weapons/rewind.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -73,6 +79,14 @@ struct AppStart {
   std::string name;
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
+  // Frames of `step` run with recording on: `frames` of them, or, for a
+  // harness that ends the program itself when its script is done, until it
+  // does (`frames` at most).
+  bool until_exit = false;
+  int frames = 6;
+  std::chrono::milliseconds step = 16ms;
+  // One of recorded_scenarios(), not a start.
+  bool scenario = false;
 };
 std::vector<AppStart> app_starts(const std::string& scratch) {
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
@@ -84,6 +98,152 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           {"campaign",
            {},
            {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}}};
+}
+
+// A system as the idle list names it: "file(name)", its place without the
+// line, so lines moving above it leave the row as it is.
+std::string idle_key(eng::Schedule::SystemNode& node) {
+  std::string place = added_from(node);
+  if (const std::size_t colon = place.rfind(':'); colon != std::string::npos) place.resize(colon);
+  return place + "(" + system_name(node) + ")";
+}
+
+// Whether a system's body touched any resource or component, or tested one
+// or read or sent a message, in its runs so far: what its run conditions
+// touch (they are recorded with it, run or not) does not count.
+bool body_touched_something(eng::Schedule& s, std::size_t i, eng::World& world) {
+  eng::Schedule::SystemNode& node = s.node(i);
+  // Never ran: the context keeps the tick of its last run.
+  if (node.ctx.last_run == 0) return false;
+  std::vector<eng::TypeAccess> by_conditions, presence_by_conditions;
+  std::vector<eng::TypeAccess>* outer = world.set_access_target(&by_conditions);
+  std::vector<eng::TypeAccess>* outer_presence = world.set_presence_target(&presence_by_conditions);
+  std::vector<const eng::Condition*> conditions;
+  for (const eng::Condition& c : node.conditions) conditions.push_back(&c);
+  for (const eng::SetLabel& set : node.sets)
+    for (const eng::Condition& c : s.set(set).conditions) conditions.push_back(&c);
+  // In the system's own context, as the schedule runs its conditions.
+  eng::SystemContext* previous = world.enter_system(node.ctx);
+  for (const eng::Condition* c : conditions) (void)(*c)(world);
+  world.exit_system(previous, false);
+  world.set_access_target(outer);
+  world.set_presence_target(outer_presence);
+  auto beyond = [](const std::vector<eng::TypeAccess>& touched, const std::vector<eng::TypeAccess>& by) {
+    return std::any_of(touched.begin(), touched.end(), [&](const eng::TypeAccess& t) {
+      return std::none_of(by.begin(), by.end(), [&](const eng::TypeAccess& b) { return b.type == t.type; });
+    });
+  };
+  return beyond(node.used, by_conditions) || beyond(node.presence, presence_by_conditions);
+}
+
+// Systems no start runs, by folder ("game/ui/"), file ("game/ui/x.cpp") or
+// one system ("game/ui/x.cpp(ui::f)"), with why.
+struct KnownIdle {
+  std::string_view systems;
+  std::string_view why;
+};
+constexpr KnownIdle kKnownIdle[] = {
+    // A networked match: nothing here hosts or joins one.
+    {"game/netplay/", "the host's and the guest's systems run only in a networked match"},
+    // The other modes and the showcase climates: every match here is team
+    // deathmatch in the map's own climate.
+    {"game/modes/dom.cpp", "domination runs only in its mode"},
+    {"game/modes/koth.cpp", "headquarters runs only in its mode"},
+    {"game/modes/sab.cpp", "sabotage runs only in its mode"},
+    {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
+    {"game/weather/", "the storm, its rain and thunder run only in a showcase climate"},
+    {"game/wet/", "the wet map follows the storm, only in a showcase climate"},
+    {"game/wet_gun/", "the wet gun follows the storm, only in a showcase climate"},
+    {"game/ocean/", "the ocean is spawned only in a showcase climate"},
+    {"game/scatter/", "the scatter is placed only in a showcase climate"},
+    {"game/ssr/", "the reflections are set up only in a showcase climate"},
+    {"game/tod_light/", "the time-of-day light runs only in a showcase climate"},
+    {"game/showcase_shadows/showcase_shadows.cpp(showcase_shadows::apply_lamp_layers)",
+     "the lamps' layers go on the showcase lamps only"},
+    // Made or read only with a renderer (none in these headless runs).
+    {"game/gi_live/", "the live light bounce is set up only by a renderer"},
+    {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
+    {"game/probe_parallax/", "the probe boxes are fitted to the renderer's probes only"},
+    {"game/glass/glass.cpp(glass::spawn_glass_panes)", "the sample map has no glass panes"},
+    // Switches, harnesses and tools no run here turns on.
+    {"game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
+    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
+    {"game/bots/bots_plugin.cpp(bots::sim_shot_report)", "the bots' statistics report only with TARNWICK_SIM"},
+    {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
+    {"game/ragdoll/ragdoll.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
+    {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
+     "the character look's A/B toggle only under its switch"},
+    {"game/cinematic/cinematic.cpp(cinematic::cinematic_screenshots)",
+     "the cinematic's screenshots only under its test switch"},
+    {"game/hq/hub.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
+    {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
+    {"game/look_editor/", "the look editor's file is loaded only when one was saved for the map"},
+    {"game/bugreport/", "the bug report blocks input only while it is open"},
+    {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
+    {"game/ui/ingame.cpp(ui::ingame::team_switch_apply)", "a team switch is made from the in-game menu only"},
+    {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
+    {"game/ui/plugin.cpp(ui::next_font_atlas_system)", "the font atlas is built for a renderer only (not traced further)"},
+    {"game/vision/night_vision.cpp(vision::apply_vision_set)", "a vision set is applied when a script asks for one"},
+    {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
+    {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
+    {"game/killcam/killcam.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
+    // Their work is outside the ECS.
+    {"game/common_zone/", "the common zone's read-ahead after a match runs on the io pool, outside the ECS"},
+};
+
+bool idle_row_covers(std::string_view row, std::string_view system) {
+  if (row.ends_with('/') || row.ends_with(')')) return row.ends_with(')') ? system == row : system.starts_with(row);
+  return system.starts_with(row) && system.size() > row.size() && system[row.size()] == '(';
+}
+
+// Runs beside the starts in the strict test only, so that what the systems
+// a start adds but leaves idle touch is recorded too: harnesses and switches
+// that bring about what a start's first frames never see.
+std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
+  return {
+      // The killcam harness, built only: its script and the guest's inbox
+      // both write the final-killcam request, so the strict build needs an
+      // order between them.
+      {"killcam_harness", {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}}, false, 0},
+      // The relay mission changes the level to the yard (the loading movie,
+      // the read-ahead zone, the mission's exit) with the player unable to
+      // die and the automatic run aiming and ending the program.
+      {"campaign_level_change",
+       {},
+       {{"TARNWICK_CAMPAIGN", "sp_relay"},
+        {"TARNWICK_CAMPAIGN_GOD", "1"},
+        {"TARNWICK_CAMPAIGN_SHOTS", scratch + "/campaign_shots"},
+        {"TARNWICK_CAMPAIGN_MAXTIME", "3"},
+        {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/relay/campaign.txt"}},
+       true,
+       1200,
+       50ms},
+      // The first-person scripted run turns and pitches the view, walks,
+      // aims and fires, and films a strip; the bipod survey reports at 3 s.
+      // Four seconds of match, counted in frames of the fixed step.
+      {"first_person_script",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_FP_PITCH", "10"},
+        {"TARNWICK_FP_TURN", "~30"},
+        {"TARNWICK_FP_MOVE", "ads,fire,sprint,jump"},
+        {"TARNWICK_FP_ADS_AT", "2.2"},
+        {"TARNWICK_FP_STRIP", scratch + "/strip,2.5,2,0.5"},
+        {"TARNWICK_BIPODSCAN", "1"}},
+       false,
+       100,
+       50ms},
+  };
+}
+
+// The starts, then the scenarios, their files in `scratch`.
+std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch) {
+  std::vector<AppStart> out = app_starts(scratch.string());
+  for (AppStart& scenario : recorded_scenarios(scratch.string())) {
+    scenario.scenario = true;
+    out.push_back(std::move(scenario));
+  }
+  return out;
 }
 
 // Where the systems added need no phase: the engine and the look package,
@@ -133,13 +293,18 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   std::vector<eng::TypeId> checked_types;
   for (const Checked& c : checked) checked_types.push_back(c.type);
   ::testing::ScratchDir shots("app_order_split");
-  for (const AppStart& start : app_starts(shots.path().string())) {
+  const std::vector<AppStart> starts = starts_and_scenarios(shots.path());
+  ASSERT_FALSE(starts.empty());
+  // Whether each system ("schedule: file(name)") touched anything in some
+  // start's frames.
+  std::map<std::string, bool> touched_in_some_start;
+  for (const AppStart& start : starts) {
     const auto& args = start.args;
     SCOPED_TRACE(start.name);
     std::vector<std::unique_ptr<Env>> env;
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
     auto in = read_startup_inputs(args);
     ASSERT_TRUE(in);
     build_game_app(app, *in);
@@ -168,7 +333,17 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     }
     // The strict schedules run too, noting what each system touches.
     app.world().set_access_recording(true);
-    for (int frame = 0; frame < 6; ++frame) app.update();
+    if (!start.scenario) {
+      for (int frame = 0; frame < start.frames; ++frame) app.update();
+    } else {
+      // Background work lands in the frame that asked for it, so a
+      // scenario takes one course and records the same access each run.
+      int frame = 0;
+      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
+        testing_support::update_settled(app);
+      if (start.until_exit)
+        EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
+    }
     // TARNWICK_ORDER_DUMP=<folder> writes each start's run order there,
     // to diff what a change of sets or constraints did to it.
     if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
@@ -208,7 +383,34 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
+    for (const eng::ScheduleLabel& label : app_schedules())
+      if (eng::Schedule* s = app.world().schedules().find(label))
+        for (std::size_t i = 0; i < s->system_count(); ++i) {
+          bool& touched = touched_in_some_start[label.describe() + ": " + idle_key(s->node(i))];
+          touched = body_touched_something(*s, i, app.world()) || touched;
+        }
   }
+  // A system that touched nothing in any start's frames declares only what
+  // its run conditions showed: the check above cannot see what it would
+  // touch. Each one is listed with why no start runs it.
+  std::string idle, unexplained, stale;
+  std::vector<bool> known_found(std::size(kKnownIdle), false);
+  for (const auto& [system, touched] : touched_in_some_start) {
+    if (touched) continue;
+    const std::string_view key = std::string_view(system).substr(system.find(": ") + 2);
+    std::optional<std::size_t> known;
+    for (std::size_t k = 0; k < std::size(kKnownIdle) && !known; ++k)
+      if (idle_row_covers(kKnownIdle[k].systems, key)) known = k;
+    idle += "\n  " + system + (known ? " -- " + std::string(kKnownIdle[*known].why) : std::string(" -- (not listed)"));
+    if (known) known_found[*known] = true;
+    else unexplained += "\n  " + system;
+  }
+  for (std::size_t k = 0; k < std::size(kKnownIdle); ++k)
+    if (!known_found[k]) stale += "\n  " + std::string(kKnownIdle[k].systems);
+  std::printf("systems that touched nothing in the starts' frames:%s\n", idle.c_str());
+  EXPECT_TRUE(unexplained.empty()) << "systems that touched nothing in any start, and are not listed as idle:"
+                                   << unexplained;
+  EXPECT_TRUE(stale.empty()) << "idle rows no idle system is under any more (take them off):" << stale;
   for (const Checked& c : checked) {
     EXPECT_GT(c.writers, 0) << c.name;
     EXPECT_GT(c.readers, 0) << c.name;
@@ -389,7 +591,11 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   // Which pins found systems on both sides in some start: one that never
   // does names a moved statement or a gone folder.
   std::vector<bool> pin_found(order_pins().size(), false);
-  for (const AppStart& start : app_starts(scratch.path().string())) {
+  // The scenarios' harnesses add systems of their own, whose pairs are
+  // judged on their declarations as well.
+  const std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
+  ASSERT_FALSE(starts.empty());
+  for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     std::vector<std::unique_ptr<Env>> env;
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
@@ -415,7 +621,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     // 15 s of 50 ms frames: the match loads, settles and plays, so what
     // the systems of a match in play touch is recorded too. Background work
     // lands in the frame that asked for it.
-    for (int frame = 0; frame < 300 && !app.exit_requested(); ++frame) {
+    for (int frame = 0; frame < 300 && !start.scenario && !app.exit_requested(); ++frame) {
       testing_support::update_settled(app);
     }
     struct Systems {
@@ -459,6 +665,39 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
       stale += "\n  " + order_pins()[p].schedule.describe() + ": " + std::string(order_pins()[p].first) + " before " +
                std::string(order_pins()[p].second);
   EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
+}
+
+// A networked host's shots are traced against where the pawns were when the
+// shooter saw them: the poses kept and each shooter's view time, written by
+// the host's systems, are in place before the frame's shots look into them.
+TEST(AppOrder, ShotsSeeThePosesAndViewTimesOfTheirFrame) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "2"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  eng::Schedule& update = app.schedule(eng::Update);
+  const std::vector<eng::SystemFn> order = update.order();
+  const auto at = [&](eng::SystemFn fn) { return std::find(order.begin(), order.end(), fn) - order.begin(); };
+  const std::ptrdiff_t shots = at(weapons::fire_weapons);
+  ASSERT_LT(shots, static_cast<std::ptrdiff_t>(order.size()));
+  struct Kept {
+    const char* name;
+    eng::TypeId type;
+  };
+  for (const Kept& kept : {Kept{"weapons::PoseHistory", eng::type_id<weapons::PoseHistory>()},
+                           Kept{"weapons::ShotRewind", eng::type_id<weapons::ShotRewind>()}}) {
+    SCOPED_TRACE(kept.name);
+    int writers = 0;
+    for (std::size_t i = 0; i < update.system_count(); ++i)
+      for (const eng::TypeAccess& a : update.node(i).access)
+        if (a.type == kept.type && a.write) {
+          ++writers;
+          EXPECT_LT(at(update.node(i).fn), shots) << update.node(i).describe();
+        }
+    EXPECT_GT(writers, 0) << "no system declares that it writes them";
+  }
 }
 
 // A pin never turns round what the declarations (and the pins before it)

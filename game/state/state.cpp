@@ -36,12 +36,13 @@ void StatePlugin::build(eng::App& app) {
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.init_resource<CampaignLoadingScreen>();
-  app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames);
+  app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames).writes<state::LoadingScreenFrames>();
   app.add_systems(eng::Update, loading_screen_advance)
       .run_if(eng::in_state(GameState::Loading))
       .in_set(state::Phase::Simulate)
       .reads<CampaignLoadingScreen>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .writes<state::LoadingScreenFrames, eng::NextState<state::GameState>>();
 }
 
 }  // namespace state

@@ -770,7 +770,8 @@ void UiPlugin::build(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
-      .reads<ui::UiState>();
+      .reads<ui::UiState>()
+      .writes<ui::UiState>();
   // The pictures of last frame's preview requests.
   app.add_systems(eng::Update, weapon_preview_update)
       .in_set(state::Phase::Input)
@@ -780,7 +781,8 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontEndNotice, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
-              ::world::MapLoadFailure>();
+              ::world::MapLoadFailure>()
+      .writes<eng::Transform, eng::GlobalTransform>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
@@ -794,7 +796,10 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::Gamepad, hq::HubActive, eng::Window, eng::ButtonInput<eng::KeyCode>,
+             eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
+      .writes<ui::UiState>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
@@ -802,7 +807,12 @@ void UiPlugin::build(eng::App& app) {
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::next::MatchSummaryRecord>()
-      .writes<ui::next::ScreenMemory>();
+      .reads<ui::UiState, eng::Window>()
+      .writes<ui::next::ScreenMemory>()
+      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
+      .after(ui::ingame::spawn_class_menu_open)
+      .after(ui::ingame::ingame_menu_input)
+      .after(ui::ingame::team_switch_apply);
   // The generic screen sees whether the campaign held it back the frame before.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
@@ -811,13 +821,18 @@ void UiPlugin::build(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .writes<ui::next::LoadingCardState>();
+      .reads<ui::UiState, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
+      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
       .in_set(state::Phase::Present)
       .run_if(not_in_game)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<ui::draw::DrawList, eng::Window, eng::UiDefaultTarget, eng::SdlState>()
+      .writes<ui::draw::SpritePool>();
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>();
+      .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>()
+      .reads<eng::Children>()
+      .after(ui::chat::spawn_chat_panel);
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
@@ -920,7 +935,9 @@ void UiPlugin::build(eng::App& app) {
       .after(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::State<state::GameState>, ui::sound::MenuMusic>()
-      .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>();
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
+      .reads<eng::Children>()
+      .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/fx/fx.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
@@ -74,7 +75,11 @@ void ViewModelPartsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, splitscreen::LocalSlot, view_model_root::ViewModelSlot,
              weapons::WeaponState>()
-      .writes<models::Skeleton>();
+      .writes<models::Skeleton>()
+      .after(fx::fx_place_map_effects)
+      .after(fx::play_weapon_effects)
+      .after(fx::fx_impact_effects)
+      .after(fx::fx_play_sounds);
 }
 
 }  // namespace viewmodel

@@ -12,25 +12,28 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/movement/dead.hpp"
 #include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/weapons/explosive_defs.hpp"
-#include "game/movement/movement.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/box_ray.hpp"
 #include "game/weapons/combat_link.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/scope_aim.hpp"
+#include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
-#include "game/combat/loadout_view.hpp"
-#include "game/content/content.hpp"
 
 namespace weapons {
 namespace {
@@ -271,9 +274,10 @@ void WeaponsPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, explosives::ExplosiveDefs,
-             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory, weapons::ShotRewind,
-             weapons::WeaponInput>()
-      .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>();
+             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory,
+             weapons::ShotRewind, weapons::WeaponInput>()
+      .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
+      .reads<combat::Pawn, collision::Surfaces>();
 }
 
 }  // namespace weapons

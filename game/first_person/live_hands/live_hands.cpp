@@ -17,12 +17,14 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/campaign/god_mode.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/scenario.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killstreaks/props.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
@@ -158,7 +160,8 @@ void first_person_add_hand_systems(eng::App& app) {
              grenades::Offhand, loadout::Loadout, melee::Melee, models::AnimPlayer, movement::Mover,
              movement::ViewAngles, splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::WeaponMotion,
              weapons::WeaponInput, weapons::WeaponState>()
-      .writes<LiveHands>();
+      .writes<LiveHands>()
+      .after(campaign::campaign_god_post);
   app.add_systems(eng::PostUpdate, live_hands_pose)
       .in_set(state::Phase::Present)
       .after(live_hands_update)
@@ -167,7 +170,8 @@ void first_person_add_hand_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
              view_model_root::ViewModelSlot>()
-      .writes<eng::Transform, LiveHands>();
+      .writes<eng::Transform, LiveHands>()
+      .before(killstreaks::hands::follow_prop_anchors);
   live_hands_add_scenario(app);
 }
 

@@ -11,15 +11,19 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
-#include "engine/core/state.hpp"
 #include "engine/core/hierarchy.hpp"
-#include "engine/ui/node.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/fonts.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/cover.hpp"
+#include "game/gamepad/menu_device.hpp"
+#include "game/hint_font/hint_font.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -145,7 +149,8 @@ void HudPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
               eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
               eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, hud::CoverHint,
-              hud::HintText, hud::MantleHint>();
+              hud::HintText, hud::MantleHint>()
+      .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
       .chain()
       .in_set(state::Phase::Input)

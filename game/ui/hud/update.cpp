@@ -367,13 +367,15 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
-      .writes<ui::hud::ExtraHuds>();
+      .writes<ui::hud::ExtraHuds>()
+      .reads<loadout::Loadout>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<eng::State<state::GameState>, eng::Time>()
-      .writes<ui::hud::ExtraHuds>();
+      .writes<ui::hud::ExtraHuds>()
+      .reads<splitscreen::LocalSlot>();
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs.
   app.add_systems(eng::Update, hud_name_tags)

@@ -19,10 +19,13 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/glass.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/aim.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -33,10 +36,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/ui.hpp"
-#include "game/player/aim.hpp"
-#include "game/player/gunplay_style.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -436,7 +437,8 @@ void scope_lens_register(eng::App& app) {
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
               eng::Name, eng::Node, eng::RenderAssets, eng::Transform, eng::UiMaterialNode, eng::UiTransform,
               eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopeLensMaterial,
-              ui::scope::ScopeLensTarget, ui::scope::ScopePicture>();
+              ui::scope::ScopeLensTarget, ui::scope::ScopePicture>()
+      .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::Update, {spawn_scope_camera, scope_overlay})
       .in_set(state::Phase::React)
       .chain()
