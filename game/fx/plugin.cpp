@@ -80,7 +80,7 @@ void FxPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              third_person_view::ThirdPersonView, weapons::WeaponState>()
       .writes<fx::FxState, mapfx::MapEffects>()
-      .reads<splitscreen::LocalPlayerCount>()
+      .reads<combat::Pawn, splitscreen::LocalPlayerCount>()
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>();
   app.add_systems(eng::Update, fx_play_replay_effects)

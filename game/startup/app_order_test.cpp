@@ -87,13 +87,25 @@ struct AppStart {
   std::chrono::milliseconds step = 16ms;
   // One of recorded_scenarios(), not a start.
   bool scenario = false;
+  // Starts in the front end, as a player's start without switches does: the
+  // test's own switches would otherwise take the program straight into a
+  // match on the default map.
+  bool front_end = false;
 };
+
+// The start-up inputs of a start: its arguments, and the front end first
+// where the start says so.
+base::Result<StartupInputs> start_inputs(const AppStart& start) {
+  auto in = read_startup_inputs(start.args);
+  if (in && start.front_end) in->initial = GameState::Frontend;
+  return in;
+}
 std::vector<AppStart> app_starts(const std::string& scratch) {
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
            {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
            {{"TARNWICK_SPLITTEST", scratch}}},
-          {"menus", {}, {}},
+          {"menus", {}, {}, false, 60, 16ms, false, true},
           {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}, {"TARNWICK_PROFILEDIR", scratch + "/hub"}}},
           {"campaign",
            {},
@@ -164,7 +176,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     {"game/probe_parallax/", "the probe boxes are fitted to the renderer's probes only"},
-    {"game/glass/glass.cpp(glass::spawn_glass_panes)", "the sample map has no glass panes"},
     // Switches, harnesses and tools no run here turns on.
     {"game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
     {"game/bots/bots_plugin.cpp(bots::look_source_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
@@ -180,7 +191,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/look_editor/", "the look editor's file is loaded only when one was saved for the map"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
-    {"game/ui/ingame.cpp(ui::ingame::team_switch_apply)", "a team switch is made from the in-game menu only"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
     {"game/ui/plugin.cpp(ui::next_font_atlas_system)", "the font atlas is built for a renderer only (not traced further)"},
     {"game/vision/night_vision.cpp(vision::apply_vision_set)", "a vision set is applied when a script asks for one"},
@@ -305,7 +315,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
-    auto in = read_startup_inputs(args);
+    auto in = start_inputs(start);
     ASSERT_TRUE(in);
     build_game_app(app, *in);
     pin_unordered_pairs(app);
@@ -444,7 +454,7 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
     SCOPED_TRACE(start.name);
     std::vector<std::unique_ptr<Env>> env;
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
-    auto in = read_startup_inputs(start.args);
+    auto in = start_inputs(start);
     ASSERT_TRUE(in);
     const std::size_t count = game_plugins(*in).size();
     std::vector<std::size_t> usual(count), reversed(count), shuffled(count);
@@ -599,7 +609,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     SCOPED_TRACE(start.name);
     std::vector<std::unique_ptr<Env>> env;
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
-    auto in = read_startup_inputs(start.args);
+    auto in = start_inputs(start);
     ASSERT_TRUE(in);
     // The order of addition: the app without its pins and the tie-break.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> added;

@@ -234,7 +234,7 @@ void lift_hold(eng::World& world, eng::Entity pawn) {
 bool hold_for_menus(eng::World& world, MatchMenusLoading& coming, std::optional<eng::Entity> added) {
   if (added && !coming.spawned) {
     coming.spawned = *added;
-    if (!campaign::campaign_active_flag() && !hub_on(world))
+    if (!campaign::campaign_active(world) && !hub_on(world))
       for (eng::Entity e : class_menu_pawns(world, *added)) {
         if (world.has<loadout::AwaitingClass>(e)) continue;
         put_into_wait(world, e);

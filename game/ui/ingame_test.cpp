@@ -493,8 +493,8 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    campaign::set_campaign_active(c.campaign);
     Rig r(c.read == Read::ClassMenus, true, true);
+    campaign::set_campaign_active(r.app.world(), c.campaign);
     r.app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(c.devices.size())});
     if (c.hub) r.app.insert_resource(hq::HubActive{true});
     for (std::size_t i = 0; i < c.devices.size(); ++i) {
@@ -541,7 +541,6 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
       if (pending.slots[i]) EXPECT_EQ(pending.slots[i]->guns.at(0).spec, c.first_gun[i]);
     }
     EXPECT_FALSE(r.app.world().has_resource<MatchMenusLoading>());
-    campaign::set_campaign_active(false);
   }
 }
 

@@ -449,7 +449,8 @@ void WorldPlugin::build(eng::App& app) {
       .writes<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name,
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
-      .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content>();
+      .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
+              world::ModelLightingRequest, world::LiveLightingStart>();
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
     app.add_systems(eng::Update, world_lights_ab).in_set(state::Phase::Present);

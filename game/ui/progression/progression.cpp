@@ -467,7 +467,7 @@ void progression_register(eng::App& app) {
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, tdm::MatchState>()
+      .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, tdm::MatchState>()
       .writes<ui::UiState, ui::next::MatchSummaryRecord, ui::progression::Progress>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
