@@ -12,10 +12,10 @@
 namespace eng {
 
 struct TaskPool::Impl {
-  // Every place of the arena is a worker's: a pool is its own threads, not
-  // the caller's plus workers, so a pool of one thread still runs queued work
-  // when nobody waits for it (a caller that waits joins or hands over).
-  explicit Impl(int threads) : arena(threads, 0) {}
+  // A pool of several threads keeps one place for the thread that waits for
+  // it (it joins the work); a pool of one thread gives its one place to a
+  // worker, so queued work runs when nobody waits for the pool.
+  explicit Impl(int threads) : arena(threads, threads > 1 ? 1 : 0) {}
   tbb::task_arena arena;
   tbb::task_group group;
 };

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the program in a virtual display with the lose-device switch: the GPU
 # device is destroyed after a moment and the game must quit with status 1,
-# logging why, without waiting on a message box.
+# logging why, without waiting on a message box. The sample install gives it
+# a match to lose the device in.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
+install=$2
 rt_need_display
 rt_enter "$exe"
-TARNWICK_LOSEDEVICE=0.2 "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
+HARNAK_PATH="$install" TARNWICK_LOSEDEVICE=0.2 "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 cat out.txt
 log=$(cat tarnwick.log 2>/dev/null)
