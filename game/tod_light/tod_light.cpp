@@ -143,9 +143,9 @@ void log_grid_stats(const Keyframe& key) {
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
                                                    float hour, eng::Assets<eng::Image>& images) {
   const auto t0 = std::chrono::steady_clock::now();
-  const std::size_t hw = static_cast<std::size_t>(eng::usable_cores());
+  const std::size_t cores = static_cast<std::size_t>(eng::usable_cores());  // at least 1
   const auto serial = base::env_text("TARNWICK_SERIALTOD");
-  const std::size_t n = keyframe_threads(serial ? std::optional<std::string_view>(*serial) : std::nullopt, hw == 0 ? 2 : hw);
+  const std::size_t n = keyframe_threads(serial ? std::optional<std::string_view>(*serial) : std::nullopt, cores);
   const auto stamp = bake::map_light_stamp(source, bake::layout_read_lights(map).lights_hash);
   std::vector<std::optional<Keyframe>> read(kKeyframes.size());
   for (std::size_t first = 0; first < kKeyframes.size(); first += n) {
