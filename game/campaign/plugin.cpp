@@ -41,6 +41,9 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/clutter/clutter.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
@@ -67,6 +70,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/match_random.hpp"
+#include "game/supply/supply.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
@@ -157,7 +161,8 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
       .writes<world::CampaignLevelRunning, CampaignFlags>()
       .reads<eng::Time>()
-      .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>();
+      .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>()
+      .before(session::MatchExitSet::Clear);
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>()
@@ -259,7 +264,10 @@ void CampaignPlugin::build(eng::App& app) {
               loadout::PawnClass, thirdperson::BodyModels>()
       .before(glass::spawn_glass_panes)
       .before(player::spawn_player_cameras)
-      .before(world::spawn_map_camera);
+      .before(world::spawn_map_camera)
+      .before(tdm::match_setup)
+      .before(clutter::spawn_clutter)
+      .before(supply::supply_notice_spawn);
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
