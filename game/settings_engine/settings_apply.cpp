@@ -87,11 +87,13 @@ void apply_settings(eng::World& world) {
   set_playstation_pad_switch(ps);
   textures::set_texture_filter(a.texture_filter);
   // The mixer's levels follow the applied volumes.
-  auto& mix = audio::mixer_levels();
-  mix.effects.store(a.volume_effects, std::memory_order_relaxed);
-  mix.music.store(a.volume_music, std::memory_order_relaxed);
-  mix.voice.store(a.volume_voice, std::memory_order_relaxed);
-  mix.ui.store(a.volume_ui, std::memory_order_relaxed);
+  if (const auto* mixer = world.try_resource<audio::Mixer>()) {
+    audio::Mixer mix = *mixer;
+    mix.effects = a.volume_effects;
+    mix.music = a.volume_music;
+    mix.voice = a.volume_voice;
+    world.set_resource_if_changed(mix);
+  }
 }
 
 // Silences the game while its window is in the background, when asked to.
@@ -112,7 +114,11 @@ void mute_when_unfocused(eng::World& world) {
     a.volume_master = *level;
     world.set_resource_if_changed(a);
   }
-  audio::mixer_levels().master.store(*level, std::memory_order_relaxed);
+  if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
+    audio::Mixer mix = *mixer;
+    mix.master = *level;
+    world.set_resource_if_changed(mix);
+  }
 }
 
 }  // namespace
@@ -452,7 +458,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
       .reads<MenuStore>()
-      .writes<AppliedSettings>()
+      .writes<AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
@@ -474,7 +480,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
       .after(apply_settings)
-      .writes<AppliedSettings>()
+      .writes<AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);

@@ -1,6 +1,7 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/ui/ui.hpp"
 #include "base/env.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
@@ -934,7 +935,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .reads<eng::State<state::GameState>, ui::sound::MenuMusic>()
+      .reads<audio::Mixer, eng::State<state::GameState>, ui::sound::MenuMusic>()
       .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();

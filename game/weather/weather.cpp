@@ -5,6 +5,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/state/game_state.hpp"
@@ -106,7 +107,8 @@ void WeatherPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<audio::Mixer>();
 }
 
 }  // namespace weather
