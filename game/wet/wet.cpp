@@ -114,7 +114,7 @@ void tag_wet_meshes(eng::World& world) {
   }
   in.forced_snow_cover = atmos::climate::env_f32("TARNWICK_SNOWCOVER");
   in.forced_wetness = atmos::climate::env_f32("TARNWICK_WETNESS");
-  in.night_ambient = fire::night_ambient_factor();
+  in.night_ambient = fire::night_ambient_factor(world);
   in.reflection_strength = atmos::daylight::reflection_strength(world);
   const std::uint32_t tag = weather_tag(in);
   const auto* materials = world.try_resource<eng::Assets<world::WorldMaterial>>();
@@ -146,7 +146,8 @@ void WetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .run_if(weather::weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, state::PerMapValues>();
+      .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
+      .after(fire::night_look);
 }
 
 }  // namespace wet
