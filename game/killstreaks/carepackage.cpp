@@ -67,10 +67,6 @@ bool marker_active(const grenades::LiveGrenade& g, float now, float extra) {
   return g.release == kMarkerRelease && (g.went_off || now > g.explode_at + extra);
 }
 
-base::Guarded<std::array<std::optional<UseHint>, 4>>& hints_table() {
-  static base::Guarded<std::array<std::optional<UseHint>, 4>> table;
-  return table;
-}
 
 void play_point(eng::World& world, std::string_view name, glm::vec3 at) {
   const std::string_view one[] = {name};
@@ -253,13 +249,15 @@ bool crate_in_range(const ReachView& pawn, glm::vec3 c, const glm::quat& rotatio
   return glm::dot(view_direction(pawn.yaw, pawn.pitch), to / len) > 0.5f;
 }
 
-std::array<std::optional<UseHint>, 4> use_hints() { return hints_table().get_or({}); }
+std::array<std::optional<UseHint>, 4> use_hints(const eng::World& world) {
+  const auto* hints = world.try_resource<UseHints>();
+  return hints ? hints->crate : std::array<std::optional<UseHint>, 4>{};
+}
 
-void set_use_hint(std::size_t slot, std::optional<UseHint> hint) {
+void set_use_hint(eng::World& world, std::size_t slot, std::optional<UseHint> hint) {
   if (slot > 3) return;
-  auto& t = hints_table();
-  if (t.poisoned()) return;
-  t.with([&](auto& v) { v[slot] = std::move(hint); });
+  auto* hints = world.try_resource_mut<UseHints>();
+  if (hints && hints->crate[slot] != hint) hints->crate[slot] = std::move(hint);
 }
 
 // ---- models and crates ---------------------------------------------------------------------
@@ -717,7 +715,7 @@ void use_crates(eng::World& world) {
   }
 
   set_crate_goals(std::move(goals));
-  for (std::size_t i = 0; i < 4; ++i) set_use_hint(i, std::move(hints[i]));
+  for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
@@ -727,6 +725,7 @@ void care_package_match_reset(eng::World& world) {
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
+  if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
   app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
@@ -739,7 +738,8 @@ void add_care_package_systems(eng::App& app) {
       .reads<bots::Bot, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, grenades::GrenadeDefs, grenades::LiveGrenade, Calls, CarePackage, Courier,
              UseCrate, movement::Mover, movement::ViewAngles, netplay::NetStart, splitscreen::LocalSlot,
-             splitscreen::PlayerInput>();
+             splitscreen::PlayerInput>()
+      .writes<UseHints>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -3,6 +3,7 @@
 #include "base/env.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -890,6 +891,7 @@ void UiPlugin::build(eng::App& app) {
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
+      .reads<killstreaks::carepackage::UseHints>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
