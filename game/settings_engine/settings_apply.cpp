@@ -79,7 +79,9 @@ void apply_settings(eng::World& world) {
   const std::string* lighting = s.find("r_lighting");
   atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
   // The key names come with the menus.
-  publish_key_and_pad_records(s, world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
+  if (auto* records = world.try_resource_mut<InputRecords>())
+    publish_key_and_pad_records(*records, s,
+                                world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
   const bool ps = setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
@@ -443,6 +445,7 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
+  app.world().init_resource<InputRecords>();
   app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
@@ -458,7 +461,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
       .reads<MenuStore>()
-      .writes<AppliedSettings, audio::Mixer>()
+      .writes<AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
       .in_set(state::Phase::Input)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();

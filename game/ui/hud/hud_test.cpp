@@ -511,7 +511,7 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
   {
     Painted p;
     HudPainter painter = p.painter();
-    hud_swap_prompt(painter, 1, "WEAPON_AK47");
+    hud_swap_prompt(painter, 1, "F", "WEAPON_AK47");
     EXPECT_EQ(p.texts(), std::vector<std::string>{"Press Square to swap for WEAPON_AK47"});
   }
   struct Bar {
@@ -780,8 +780,9 @@ TEST(HudKeyLabels, ActionKeysAndTheUseButton) {
   EXPECT_EQ(action_key_name(23), "F");
   EXPECT_EQ(action_key_name(16), "G");
   EXPECT_EQ(action_key_name(27), "");  // not an action
-  EXPECT_EQ(use_button_label(0), "X");
-  EXPECT_EQ(use_button_label(1), "Square");
+  EXPECT_EQ(use_button_label(0, "F"), "X");
+  EXPECT_EQ(use_button_label(1, "F"), "Square");
+  EXPECT_EQ(use_button_label(2, "F"), "F");
 }
 
 }  // namespace

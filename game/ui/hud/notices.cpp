@@ -64,8 +64,8 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t sl
                              : std::string("Waiting for next round"));
 }
 
-void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate) {
-  const std::string label = use_button_label(device);
+void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {
+  const std::string label = use_button_label(device, activate_key);
   std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
   t = replace_all(replace_all(std::move(t), "[{+activate}]", label), "&&1", label);
   const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))

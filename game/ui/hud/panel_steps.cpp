@@ -260,7 +260,7 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
   const killcam::Replay& r = *kc->replay;
   KillcamCaption c{r.title, r.killer_name, r.victim_name, r.kill.weapon, r.kill.headshot, r.skippable};
   std::optional<std::string> use;
-  if (in.player) use = use_button_label(in.player->device);
+  if (in.player) use = use_button_label(in.player->device, in.activate_key);
   hud_killcam_overlay(p, c, use ? std::optional<std::string_view>(*use) : std::nullopt);
 }
 
