@@ -32,6 +32,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
@@ -892,6 +893,7 @@ void UiPlugin::build(eng::App& app) {
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords>()
+      .reads<campaign::hud::ObjectiveMarker>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
