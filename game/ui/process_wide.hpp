@@ -6,9 +6,12 @@
 // front end's painters remember (the class menus' panel per local player,
 // the campaign's row, the home tile, the create-a-class slot and row)
 // ui::next::ScreenMemory, the match summary ui::next::MatchSummaryRecord and
-// the loading card ui::next::LoadingCardState, resources the systems
-// declare; the Find Match listings and requests, the pickers' side panels
-// and the game chooser's pass-through name live in ui::UiState.
+// the loading card ui::next::LoadingCardState, the front end's font atlases
+// (the sizes ready and asked for, the pixels built but not yet uploaded)
+// ui::next::FontAtlases, lent to the painters by the systems that paint,
+// resources the systems declare; the Find Match listings and requests, the
+// pickers' side panels and the game chooser's pass-through name live in
+// ui::UiState.
 //
 // Immutable caches (built from constant inputs, then only read):
 // - assets/builtin.cpp: the encoded built-in pictures, drawn by code on
@@ -36,10 +39,5 @@
 //   place of the installed games'; the game never writes it.
 //
 // Live state still process-wide:
-// - frontend/font.cpp: the front end's font atlases (the sizes ready and
-//   asked for) and the pixels of atlases built but not yet uploaded. Every
-//   text a painter measures asks for its size, so the state follows the
-//   painters' text calls, which take no resource; the atlas indices point
-//   into the content of the app that built them.
 // - menu.cpp and lobby_public/lobby_public.cpp: the random sources of the
 //   menus' random table pick and the public lobby's next map.

@@ -28,6 +28,10 @@ namespace audio::bank {
 struct SoundAlias;
 }
 
+namespace ui::next {
+struct FontAtlases;
+}
+
 namespace ui {
 
 using drelk::zone::generic::Menu;
@@ -314,6 +318,18 @@ struct UiState {
     std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN, picker = INT64_MIN;
     std::int64_t lobby = INT64_MIN, character = INT64_MIN, camo_edit = INT64_MIN;
   } next_opened;
+  // The app's front-end font atlases (a resource of the UI plugin) while a
+  // system that paints has lent them (next::LentFonts): the painters' text
+  // calls measure with them and ask for the sizes they miss. None outside
+  // such a system; the text then takes the bitmap fonts. A copy or a moved
+  // state starts with none: the lender puts back only its own.
+  struct FontsLent {
+    next::FontAtlases* fonts = nullptr;
+    FontsLent() = default;
+    FontsLent(const FontsLent&) {}
+    FontsLent& operator=(const FontsLent&) { return *this; }
+  };
+  mutable FontsLent lent_fonts;
 };
 
 // The default settings written before the settings pages and the stats file's.

@@ -37,6 +37,7 @@
 #include "game/state/state.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/hud/compass_material.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
@@ -227,6 +228,7 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     return;
   }
+  const next::LentFonts lent(ui, world.try_resource_mut<next::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
