@@ -10,8 +10,9 @@
 // (the sizes ready and asked for, the pixels built but not yet uploaded)
 // ui::next::FontAtlases, lent to the painters by the systems that paint,
 // resources the systems declare; the Find Match listings and requests, the
-// pickers' side panels and the game chooser's pass-through name live in
-// ui::UiState.
+// pickers' side panels, the game chooser's pass-through name and the menus'
+// random source (the scripts' table pick, the public lobby's next map,
+// seeded from the lobby's or the match's seed) live in ui::UiState.
 //
 // Immutable caches (built from constant inputs, then only read):
 // - assets/builtin.cpp: the encoded built-in pictures, drawn by code on
@@ -37,7 +38,3 @@
 //   which texts the log printed already in its scope; no system reads it.
 // - cac_popups/contents.cpp: the create-a-class contents that tests put in
 //   place of the installed games'; the game never writes it.
-//
-// Live state still process-wide:
-// - menu.cpp and lobby_public/lobby_public.cpp: the random sources of the
-//   menus' random table pick and the public lobby's next map.
