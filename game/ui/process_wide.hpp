@@ -19,6 +19,8 @@
 //   first use of a name; the same name always gives the same picture.
 // - Settings read once from the environment (TARNWICK_UINEXT and the like),
 //   as function-local constants.
+// - frontend/font.cpp: the front end's font file, read once; each app builds
+//   its own atlases from it (ui::next::FontAtlases).
 //
 // Caches of the machine's disk, which every app of the process shares:
 // - profiles/profiles.cpp: the listing of the profile folders, kept two
