@@ -192,7 +192,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
-    {"game/ui/plugin.cpp(ui::next_font_atlas_system)", "the font atlas is built for a renderer only (not traced further)"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},

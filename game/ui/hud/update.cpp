@@ -38,6 +38,7 @@
 #include "game/match/match.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/notices.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
@@ -229,6 +230,7 @@ void hud_update(eng::World& world) {
     return;
   }
   const auto* use_hints = world.try_resource<killstreaks::carepackage::UseHints>();
+  const next::LentFonts lent(ui, world.try_resource_mut<next::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
