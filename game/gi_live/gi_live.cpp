@@ -487,6 +487,7 @@ void GiLivePlugin::build(eng::App& app) {
       .writes<gi_live::GiLive, world::LiveLightingStart>();
   app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
       .in_set(state::Phase::Present)

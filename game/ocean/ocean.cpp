@@ -314,6 +314,7 @@ void OceanPlugin::build(eng::App& app) {
   const auto showcase = [](const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; };
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
       .in_set(state::Phase::Present)

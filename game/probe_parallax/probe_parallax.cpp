@@ -170,6 +170,7 @@ std::uint32_t probe_box_shot(float t, float late) {
 
 void ProbeParallaxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fit_probe_boxes)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()

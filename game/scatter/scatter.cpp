@@ -521,6 +521,7 @@ void ScatterPlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {scatter_place, scatter_puddle_visibility})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)

@@ -123,6 +123,7 @@ void SsrPlugin::build(eng::App& app) {
   }
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(showcase_active)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()

@@ -88,6 +88,7 @@ void WeatherPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -98,16 +99,19 @@ void WeatherPlugin::build(eng::App& app) {
   }
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, screen::update_screen_drops)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
