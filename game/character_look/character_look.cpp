@@ -189,7 +189,7 @@ void charlook_follow_probe(eng::World& world) {
     if (glm::distance(p.origin, *camera) < glm::distance(nearest->origin, *camera)) nearest = &p;
   ShineInputs in;
   in.last_mip = nearest->last_mip;
-  in.showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  in.showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
   in.sky_exposure = atmos::daylight::reflection_strength(world);
   in.night = fire::night_ambient_factor(world);
   in.weather_dimming = model_lighting::model_light_wetness(world);
@@ -352,7 +352,8 @@ void CharacterLookPlugin::build(eng::App& app) {
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
-              eng::MeshMaterial3d>();
+              eng::MeshMaterial3d>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace character_look

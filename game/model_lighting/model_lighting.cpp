@@ -194,7 +194,7 @@ void update_vm_shine(eng::World& world) {
   if (grid == nullptr) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   const float night = fire::night_ambient_factor(world);
-  const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength(world) : 1.0f;
+  const float p = atmos::climate::climate_showcase_preset(world) ? atmos::daylight::reflection_strength(world) : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
   if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
@@ -357,7 +357,8 @@ void ModelLightingPlugin::build(eng::App& app) {
              splitscreen::SlotCamera>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, model_lighting::ViewModelSun,
-              model_lighting::VmFill>();
+              model_lighting::VmFill>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace model_lighting

@@ -51,7 +51,7 @@ glm::vec3 inches_of(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / 0.0254f; }
 
 Gate gate_of(const eng::World& world) {
   Gate g;
-  g.own_row = atmos::climate::climate_showcase_preset() != nullptr && !atmos::sky::showcase_gate();
+  g.own_row = atmos::climate::climate_showcase_preset(world) != nullptr && !atmos::sky::showcase_gate(world);
   if (const auto* s = world.try_resource<settings::Settings>()) {
     const std::string_view text = settings_apply::setting_text(*s, "r_shadows");
     if (!text.empty()) g.r_shadows = text;
@@ -318,7 +318,8 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace showcase_shadows

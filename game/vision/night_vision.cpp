@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/dead.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -90,7 +91,8 @@ void VisionPlugin::build(eng::App& app) {
              eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues,
              vision::ScriptVisionRequest>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<atmos::climate::GenericClimateRow>();
   add_vision_dev_timelines(app);
 }
 

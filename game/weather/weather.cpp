@@ -49,7 +49,7 @@ void lend_ember_storm(eng::World& world) {
 
 bool weather_runs(const eng::World& world) {
   const auto* state = world.try_resource<eng::State<GameState>>();
-  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset() != nullptr;
+  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset(world) != nullptr;
 }
 
 void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std::uint32_t& seen) {
@@ -86,29 +86,38 @@ void WeatherPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::GenericClimateRow>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
   }
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
-      .run_if(weather_runs)
-      .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
-  app.add_systems(eng::Update, screen::update_screen_drops)
-      .run_if(weather_runs)
-      .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
-  app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
-      .reads<audio::Mixer>();
+      .reads<atmos::climate::GenericClimateRow>();
+  app.add_systems(eng::Update, screen::update_screen_drops)
+      .after(atmos::climate::ClimateSet::Climate)
+      .run_if(weather_runs)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::GenericClimateRow>();
+  app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
+      .after(atmos::climate::ClimateSet::Climate)
+      .run_if(weather_runs)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>>()
+      .reads<audio::Mixer>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace weather

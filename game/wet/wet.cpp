@@ -147,6 +147,7 @@ void WetPlugin::build(eng::App& app) {
       .run_if(weather::weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
+      .reads<atmos::climate::GenericClimateRow>()
       .after(fire::night_look);
 }
 
