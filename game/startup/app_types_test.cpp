@@ -184,8 +184,8 @@ void check_every_type_has_both_sides() {
       // rifle: once the clouds' noise (made on its own thread) is in, the
       // dynamic sky over the map's sky cube with its clouds, the volumetric
       // air, the render scale at half (stretched, then through the
-      // upscaler), and the rifle's scope glazed in the 3-D scope style, the
-      // setting's default.
+      // upscaler), and the rifle's scope glazed in the 3-D scope style (the
+      // setting's default), then drawn through the lens style's camera.
       {"drawn match with the heavier settings",
        {"--map", "mp_drillyard", "--bots", "0"},
        {kSmallWindow, kDrawInUpdate, {"TARNWICK_LOADOUT", "sample_sniper"}},
@@ -193,7 +193,11 @@ void check_every_type_has_both_sides() {
        true,
        false,
        [](const eng::World& world) { return world.has_resource<nimbra::clouds::CloudNoiseImages>(); },
-       {{1, "r_sky", "dynamic"}, {1, "r_volumetric", "high"}, {1, "r_renderscale", "50"}, {20, "r_upscaler", "quality"}}},
+       {{1, "r_sky", "dynamic"},
+        {1, "r_volumetric", "high"},
+        {1, "r_renderscale", "50"},
+        {20, "r_upscaler", "quality"},
+        {30, "cg_scopestyle", "lens"}}},
   };
   std::map<eng::TypeId, std::string> names;
   std::map<eng::TypeId, Sides> sides;
