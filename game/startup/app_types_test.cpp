@@ -1,9 +1,11 @@
 // Every resource and component type of the running game has both sides:
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub, the
-// campaign mission, a bots' match watched by a spectator, a thrown frag and
-// the streak harness's two scripts, and a bot match once more with a window
-// and the renderer on, in a small window of a display) with the engine's access recording on: the plugins' build (what they
+// campaign mission, a bots' match watched by a spectator, the grenade
+// harness's throws, two showcase maps, the pad harness, the streak harness's
+// two scripts, and a bot match once more with a window and the renderer on,
+// in a small window of a display, then drawn with the heavier settings) with
+// the engine's access recording on: the plugins' build (what they
 // insert, and the start-up resources they look at) and every system run over
 // the frames note what they touch, and their presence tests (With and Without
 // filters, has(), count(), has_resource()) count as reads of the type. A
@@ -43,6 +45,8 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state.hpp"
+#include "nimbra/clouds/clouds.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -92,6 +96,17 @@ struct Start {
   // test's own switches (the seed, the tuning file, the profile folder)
   // would otherwise take the program straight into a match.
   bool front_end = false;
+  // What the start waits for before its frames count, if anything.
+  bool (*ready)(const eng::World&) = nullptr;
+  // Settings the menus hold from the given frame on (set again whenever
+  // the menus' own copy differs, as when the player's saved settings are
+  // read in), as the settings menu sets them.
+  struct Setting {
+    int frame;
+    const char* key;
+    const char* value;
+  };
+  std::vector<Setting> settings = {};
 };
 
 const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
@@ -106,6 +121,7 @@ void check_every_type_has_both_sides() {
   Env profiles("TARNWICK_PROFILEDIR", (scratch.path() / "data").string().c_str());
   const std::string shots = (scratch.path() / "shots").string();
   const std::string progress = (scratch.path() / "progress" / "campaign.txt").string();
+  const std::string posed_progress = (scratch.path() / "posed_progress" / "campaign.txt").string();
   // The harnesses' starts run on the install without the class menus, as
   // their run tests do: with a class menu open their player waits for a class
   // and neither throws nor calls anything in.
@@ -113,6 +129,13 @@ void check_every_type_has_both_sides() {
   ASSERT_TRUE(sample_install::write_sample_install(plain_dir));
   ASSERT_TRUE(sample_install::write_sample_plain_menus(plain_dir));
   const std::string plain = plain_dir.string();
+  // A special grenade thrown by the grenade harness (which ends the run).
+  auto special_grenade = [&](const char* what, const char* kind) {
+    return Start{what,
+                 {"--map", "mp_drillyard"},
+                 {{"TARNWICK_GRENADETEST", shots}, {"TARNWICK_GRENADETEST_SPECIAL", kind}, {"HARNAK_PATH", plain}},
+                 1200};
+  };
   const Start starts[] = {
       // Without arguments the test's own switches take the program
       // straight into a match on the default map, as they do the program.
@@ -126,10 +149,26 @@ void check_every_type_has_both_sides() {
       {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
       {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
+      // The mission again from a start pose given with it, over the level's own.
+      {"campaign mission from a given pose", {},
+       {{"TARNWICK_CAMPAIGN", "sp_outpost, 0, 0, 8, 90"}, {"TARNWICK_CAMPAIGN_PROGRESS", posed_progress}}},
       // The grenade harness throws a frag: the throw, the blast and what it
       // sends, which the bots' match brings in some seeds only. The harness
       // ends the run itself.
       {"frag grenade", {"--map", "mp_drillyard"}, {{"TARNWICK_GRENADETEST", shots}, {"HARNAK_PATH", plain}}, 1200},
+      // The grenade harness's special grenades, which land within their
+      // reach of the thrower: the flash blinds and the stun slows the
+      // thrower, the smoke grenade leaves its cloud.
+      special_grenade("flash grenade", "flash"),
+      special_grenade("stun grenade", "stun"),
+      special_grenade("smoke grenade", "smoke"),
+      // The showcase map with its own climate row: the lamps over its spawn
+      // points cast shadows while the player and a bot stand near them.
+      {"showcase map", {"--map", "mp_saltmarsh", "--bots", "2"}, {}, 300},
+      // The showcase map whose climate row lays puddles about.
+      {"puddled showcase map", {"--map", "mp_ironyard", "--bots", "1"}, {}, 120},
+      // The pad harness's virtual pad, held on a wait step for the run.
+      {"pad harness", {"--map", "mp_drillyard"}, {{"TARNWICK_PADTEST", shots}, {"TARNWICK_PADSTEPS", "wait:3600"}}, 120},
       // The streak harness earns and calls in the streaks: the UAV, the
       // airstrike from the laptop and the helicopter, and (the second
       // script) a care package and a sentry gun.
@@ -141,6 +180,24 @@ void check_every_type_has_both_sides() {
       // only a renderer makes or reads (the laptop's screen and its image,
       // the sun flare).
       {"drawn bot match", {"--map", "mp_drillyard", "--bots", "2"}, {kSmallWindow, kDrawInUpdate}, 600, true},
+      // Drawn again with the heavier settings, holding the sample sniper
+      // rifle: once the clouds' noise (made on its own thread) is in, the
+      // dynamic sky over the map's sky cube with its clouds, the volumetric
+      // air, the render scale at half (stretched, then through the
+      // upscaler), and the rifle's scope glazed in the 3-D scope style (the
+      // setting's default), then drawn through the lens style's camera.
+      {"drawn match with the heavier settings",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {kSmallWindow, kDrawInUpdate, {"TARNWICK_LOADOUT", "sample_sniper"}},
+       40,
+       true,
+       false,
+       [](const eng::World& world) { return world.has_resource<nimbra::clouds::CloudNoiseImages>(); },
+       {{1, "r_sky", "dynamic"},
+        {1, "r_volumetric", "high"},
+        {1, "r_renderscale", "50"},
+        {20, "r_upscaler", "quality"},
+        {30, "cg_scopestyle", "lens"}}},
   };
   std::map<eng::TypeId, std::string> names;
   std::map<eng::TypeId, Sides> sides;
@@ -158,30 +215,58 @@ void check_every_type_has_both_sides() {
     }
     in->windowed = start.drawn;
     if (start.front_end) in->initial = GameState::Frontend;
-    std::vector<eng::TypeAccess> built, build_presence;
-    app.world().set_access_target(&built);
-    app.world().set_presence_target(&build_presence);
-    build_game_app(app, *in);
-    app.world().set_access_target(nullptr);
-    app.world().set_presence_target(nullptr);
-    for (const eng::TypeAccess& a : build_presence)
-      if (!a.write && !is_message(a.name)) {
+    // Each step of the app's build (the start-up resources, then each game
+    // plugin, then the order pins) is noted on its own: a type one step
+    // inserts and a later one reads is both made and read, which one list
+    // for the whole build would note as a write alone.
+    auto note_build_step = [&](const auto& step) {
+      std::vector<eng::TypeAccess> built, build_presence;
+      app.world().set_access_target(&built);
+      app.world().set_presence_target(&build_presence);
+      step();
+      app.world().set_access_target(nullptr);
+      app.world().set_presence_target(nullptr);
+      for (const eng::TypeAccess& a : build_presence)
+        if (!a.write && !is_message(a.name)) {
+          names[a.type] = std::string(a.name);
+          sides[a.type].readers.insert("a plugin's build");
+        }
+      // A plugin's build that reads a start-up resource (to choose what to
+      // add) is a reader of it.
+      for (const eng::TypeAccess& a : built) {
         names[a.type] = std::string(a.name);
-        sides[a.type].readers.insert("a plugin's build");
+        if (a.write) sides[a.type].built = true;
+        else sides[a.type].readers.insert("a plugin's build");
       }
-    // A plugin's build that reads a start-up resource (to choose what to
-    // add) is a reader of it.
-    for (const eng::TypeAccess& a : built) {
-      names[a.type] = std::string(a.name);
-      if (a.write) sides[a.type].built = true;
-      else sides[a.type].readers.insert("a plugin's build");
-    }
+    };
+    // The steps of build_game_app.
+    note_build_step([&] { build_game_base(app, *in); });
+    for (const GamePlugin& p : game_plugins(*in)) note_build_step([&] { p.add(app); });
+    note_build_step([&] {
+      pin_game_order(app);
+      break_game_ties_by_place(app);
+    });
     app.world().set_access_recording(true);
-    for (int frame = 0; frame < start.frames && !app.exit_requested(); ++frame) {
+    // Frames before the start's own readiness do not count (the bound only
+    // stops a start that never gets ready).
+    int waited = 0;
+    for (int frame = 0; frame < start.frames && !app.exit_requested();) {
+      const bool ready = !start.ready || start.ready(app.world());
+      if (ready)
+        for (const Start::Setting& set : start.settings)
+          if (frame >= set.frame)
+            if (const auto* ui = app.world().try_resource<ui::UiState>(); ui && ui::dvar_get(*ui, set.key) != set.value)
+              ui::dvar_set(app.world().resource_mut<ui::UiState>(), set.key, set.value);
       // Background work (navigation, sight, images) lands in the frame
       // that asked for it, so the seeded match takes one course and the
       // lists are the same each run.
       testing_support::update_settled(app);
+      if (ready) {
+        ++frame;
+      } else if (++waited > 20000) {
+        ADD_FAILURE() << "the start never got ready";
+        break;
+      }
     }
     app.world().set_access_recording(false);
     for (const eng::ScheduleLabel& label : app_schedules()) {
