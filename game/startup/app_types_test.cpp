@@ -115,7 +115,8 @@ struct Start {
 constexpr int kMatchToItsEndFrames = 2400;
 // The lobby's third-person mode, the one with cover.
 constexpr std::uint8_t kCoverMode = 6;
-// The networked match's frames: the guest joins, plays and is shot at.
+// The networked match's frames: the guest joins, and both games' scripted
+// chat lines (the last at 9 s) are sent.
 constexpr int kNetworkedMatchFrames = 900;
 
 const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
@@ -318,13 +319,17 @@ void check_every_type_has_both_sides() {
     app.world().set_access_recording(false);
     note_systems(app);
   }
-  // A networked match: the host's game (with a bot) and a guest's, each the
-  // whole app, in this process; a stand-in for the relay carries what each
-  // session queues to the other, as the session thread would.
+  // A networked match: the host's game and a guest's, each the whole app,
+  // in this process; a stand-in for the relay carries what each session
+  // queues to the other, as the session thread would. Its clocks are the
+  // wall's, so nothing in it may hang on when things happen: no bots (whose
+  // fights would vary), and the scripted chat's lines, which go to the other
+  // game, follow the game clock.
   {
     SCOPED_TRACE("networked match");
+    Env chat("TARNWICK_CHATTEST", "1");
     const std::vector<mp::Member> members = {net_member(0, "Hosty", 0), net_member(1, "Guesty", 1)};
-    const std::vector<std::vector<std::string>> args = {{"--map", "mp_drillyard", "--bots", "1"},
+    const std::vector<std::vector<std::string>> args = {{"--map", "mp_drillyard", "--bots", "0"},
                                                         {"--map", "mp_drillyard", "--bots", "0"}};
     std::vector<RelayedGame> relayed(members.size());
     std::vector<std::unique_ptr<eng::App>> games;
