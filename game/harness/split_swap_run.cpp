@@ -152,15 +152,19 @@ void split_swap_test_run(eng::World& world) {
     run.phase = 6;
     return;
   }
-  // Once the steps begin, nobody respawns, and the local players take no
-  // damage: every frame, since a life that began just before the steps
-  // gets its class's damage scale when its loadout is built.
-  if (run.phase >= 1) {
+  // The local players take no damage, so that the steps never wait on a
+  // life that has just begun (an enemy may kill a pawn again as it
+  // respawns). Set every frame: each loadout built, at a spawn or a
+  // respawn, gives the pawn its class's damage scale again.
+  for (auto [e, ls, scale] : world.query<const splitscreen::LocalSlot, eng::Mut<combat::DamageScale>>())
+    if (scale.value != 0.0f) scale.value = 0.0f;
+  for (auto [e, ls] :
+       world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<combat::DamageScale>{}))
+    world.commands().entity(e).insert(combat::DamageScale{0.0f});
+  // Once the steps begin, nobody respawns.
+  if (run.phase >= 1)
     for (auto [e, dead] : world.query<eng::Mut<combat::Dead>>())
       dead.respawn_at = std::numeric_limits<float>::infinity();
-    for (auto [e, ls, scale] : world.query<const splitscreen::LocalSlot, eng::Mut<combat::DamageScale>>())
-      if (scale.value != 0.0f) scale.value = 0.0f;
-  }
   const auto me = slot_pawn(world, 1);
   const auto* tf = me ? world.get<eng::Transform>(*me) : nullptr;
   const auto* view = me ? world.get<movement::ViewAngles>(*me) : nullptr;
