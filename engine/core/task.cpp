@@ -5,17 +5,34 @@
 
 #include <sched.h>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 namespace eng {
 
+namespace {
+// The library makes one worker fewer than the cores the process may use, so
+// a process allowed one core has none, and a pool of one thread (whose place
+// is a worker's) would never run what is queued on it. Allowing two threads
+// in all gives such a process its one worker; where more cores are usable the
+// limit is already higher and stays as it is.
+int allowing_a_worker_for_one(int threads) {
+  if (threads <= 1) {
+    static const tbb::global_control control(
+        tbb::global_control::max_allowed_parallelism,
+        std::max<std::size_t>(2, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+  }
+  return threads;
+}
+}  // namespace
+
 struct TaskPool::Impl {
   // A pool of several threads keeps one place for the thread that waits for
   // it (it joins the work); a pool of one thread gives its one place to a
   // worker, so queued work runs when nobody waits for the pool.
-  explicit Impl(int threads) : arena(threads, threads > 1 ? 1 : 0) {}
+  explicit Impl(int threads) : arena(allowing_a_worker_for_one(threads), threads > 1 ? 1 : 0) {}
   tbb::task_arena arena;
   tbb::task_group group;
 };

@@ -94,6 +94,34 @@ TEST(TaskPool, OneThreadRunsQueuedWorkWithoutAWait) {
   pool.wait_idle();
 }
 
+// In a process allowed one core the library makes no worker of its own; a
+// pool of one thread still runs what is queued on it (a wait for a job queued
+// on the io pool hung there). Run in a fresh process, so the library starts
+// under the one-core mask: exits 0 once the queued job ran.
+[[noreturn]] void queue_work_on_one_core() {
+  using namespace std::chrono_literals;
+  cpu_set_t allowed, one;
+  CPU_ZERO(&allowed);
+  CPU_ZERO(&one);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) std::_Exit(2);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  if (sched_setaffinity(0, sizeof(one), &one) != 0 || eng::usable_cores() != 1) std::_Exit(3);
+  eng::TaskPool pool("one", 1);
+  std::atomic<bool> ran{false};
+  pool.run_detached([&] { ran = true; });
+  for (int i = 0; i < 6000 && !ran; ++i) std::this_thread::sleep_for(10ms);
+  std::_Exit(ran ? 0 : 1);
+}
+
+TEST(TaskPoolDeathTest, OneThreadRunsQueuedWorkInAProcessOfOneCore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(queue_work_on_one_core(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Handover, SlotTakesOnceChannelKeepsOrder) {
   eng::Slot<std::string> slot;
   EXPECT_FALSE(slot.take().has_value());
