@@ -181,7 +181,10 @@ void DaylightPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
-      .writes<atmos::climate::TimeOfDay, state::PerMapValues>();
+      .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
+      .reads<atmos::climate::Weather>()
+      .writes<atmos::daylight::LightningLight, eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog,
+              eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>();
 }
 
 }  // namespace atmos::daylight

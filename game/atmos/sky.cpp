@@ -430,7 +430,8 @@ void SkyPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::sky::SkySize, atmos::sky::SkyWritePath, eng::Camera, eng::Skybox, nimbra::clouds::HostSky,
              settings::Settings, world::MapSkyCube>()
-      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();
+      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>()
+      .reads<eng::DirectionalLight, eng::DistanceFog>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -735,7 +735,8 @@ void ClutterPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()
       .writes<clutter::Moving, eng::Transform>()
-      .reads<clutter::Clutter>();
+      .reads<clutter::Clutter>()
+      .writes<clutter::Body>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

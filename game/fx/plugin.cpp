@@ -71,7 +71,8 @@ void FxPlugin::build(eng::App& app) {
       .before(fx_place_map_effects)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
-      .writes<PlayRequests>();
+      .writes<PlayRequests>()
+      .writes<fx::FxState>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
       .in_set(state::Phase::React)
       .chain()

@@ -132,6 +132,8 @@ void lower_gun_while_carrying(eng::World& world) {
   }
 }
 
+}  // namespace
+
 void end_calling_in(eng::World& world) {
   const float now = now_of(world);
   const HardpointDefs& defs = world.resource<HardpointDefs>();
@@ -152,6 +154,8 @@ void end_calling_in(eng::World& world) {
   }
   for (eng::Entity e : ended) world.remove<hands::CallingIn>(e);
 }
+
+namespace {
 
 struct HandShots {
   std::string folder;
@@ -290,14 +294,16 @@ void add_hand_systems(eng::App& app) {
       .run_if(in_match)
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()
-      .writes<HardpointHands>();
+      .writes<HardpointHands>()
+      .reads<combat::Pawn>();
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()
-      .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>();
+      .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>()
+      .writes<killstreaks::hands::CallingIn>();
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
       .in_set(state::Phase::Present)
       .chain()

@@ -117,7 +117,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .run_if(modes::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<combat::Dead, eng::State<state::GameState>, netplay::NetStart>()
-      .writes<Killstreak>();
+      .writes<Killstreak>()
+      .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
@@ -136,7 +137,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, Killstreak,
              netplay::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
-      .writes<HardpointInput>();
+      .writes<HardpointInput>()
+      .reads<modes::AnnouncerPrefixes>()
+      .writes<audio::Sfx, killstreaks::Killstreak, killstreaks::hands::CallingIn, killstreaks::uav::Radar>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Phase::Input)

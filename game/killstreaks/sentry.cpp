@@ -28,6 +28,7 @@
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/hands.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -668,6 +669,7 @@ void add_sentry_systems(eng::App& app) {
       .writes<killstreaks::sentry::Sentry>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
+      .after(hands::end_calling_in)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_match)

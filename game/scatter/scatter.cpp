@@ -521,7 +521,9 @@ void ScatterPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::Weather>()
+      .writes<eng::Visibility, scatter::Loading>();
 }
 
 }  // namespace scatter

@@ -318,7 +318,10 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::Time>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
+              eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>();
 }
 
 }  // namespace showcase_shadows

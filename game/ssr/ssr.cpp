@@ -125,7 +125,10 @@ void SsrPlugin::build(eng::App& app) {
       .chain()
       .run_if(showcase_active)
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::Window, ssr::SsrImages>()
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,
+              eng::MotionVectorPrepass, ssr::SsrSource>();
 }
 
 }  // namespace ssr

@@ -157,29 +157,19 @@ struct KnownIdle {
 constexpr KnownIdle kKnownIdle[] = {
     // A networked match: nothing here hosts or joins one.
     {"game/netplay/", "the host's and the guest's systems run only in a networked match"},
-    // The other modes and the showcase climates: every match here is team
-    // deathmatch in the map's own climate.
+    // The other modes: every match here is team deathmatch.
     {"game/modes/dom.cpp", "domination runs only in its mode"},
     {"game/modes/koth.cpp", "headquarters runs only in its mode"},
     {"game/modes/sab.cpp", "sabotage runs only in its mode"},
     {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
-    {"game/weather/", "the storm, its rain and thunder run only in a showcase climate"},
-    {"game/wet/", "the wet map follows the storm, only in a showcase climate"},
-    {"game/wet_gun/", "the wet gun follows the storm, only in a showcase climate"},
-    {"game/ocean/", "the ocean is spawned only in a showcase climate"},
     {"game/scatter/", "the scatter is placed only in a showcase climate"},
-    {"game/ssr/", "the reflections are set up only in a showcase climate"},
-    {"game/tod_light/", "the time-of-day light runs only in a showcase climate"},
-    {"game/showcase_shadows/showcase_shadows.cpp(showcase_shadows::apply_lamp_layers)",
-     "the lamps' layers go on the showcase lamps only"},
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     {"game/probe_parallax/", "the probe boxes are fitted to the renderer's probes only"},
     // Switches, harnesses and tools no run here turns on.
-    {"game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
-    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
-    {"game/bots/bots_plugin.cpp(bots::sim_shot_report)", "the bots' statistics report only with TARNWICK_SIM"},
+    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
+     "the bots' look sources report only with TARNWICK_LOOKSRC"},
     {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
     {"game/ragdoll/ragdoll.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
@@ -192,7 +182,8 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
-    {"game/ui/plugin.cpp(ui::next_font_atlas_system)", "the font atlas is built for a renderer only (not traced further)"},
+    {"game/ui/plugin.cpp(ui::next_font_atlas_system)",
+     "the font atlas is built for a renderer only (not traced further)"},
     {"game/vision/night_vision.cpp(vision::apply_vision_set)", "a vision set is applied when a script asks for one"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
@@ -214,8 +205,11 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // The killcam harness, built only: its script and the guest's inbox
       // both write the final-killcam request, so the strict build needs an
       // order between them.
-      {"killcam_harness", {"--map", "mp_drillyard", "--bots", "2"},
-       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}}, false, 0},
+      {"killcam_harness",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}},
+       false,
+       0},
       // The relay mission changes the level to the yard (the loading movie,
       // the read-ahead zone, the mission's exit) with the player unable to
       // die and the automatic run aiming and ending the program.
@@ -242,6 +236,49 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"TARNWICK_BIPODSCAN", "1"}},
        false,
        100,
+       50ms},
+      // The front end with the summary's test record: the match summary
+      // opens over the home screen, a menu the summary opens itself. (Its
+      // screenshot and end follow on the wall clock, so they are not waited
+      // for.)
+      {"match_summary", {}, {{"TARNWICK_SUMMARYTEST", "1"}}, false, 60, 50ms, false, true},
+      // A bot match on the showcase island: its climate row brings the
+      // storm, the wet surfaces, the open sea, the scatter, the reflections
+      // and the map's daylight.
+      {"showcase_climate", {"--map", "mp_saltmarsh", "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 100, 50ms},
+      // The split-screen harness played until it ends the program: the
+      // players' own menus open, so the split views are drawn. No bots, so
+      // the two players' scripted course is all that happens.
+      {"split_in_play",
+       {"--map", "mp_drillyard", "--bots", "0", "--splitscreen", "kbm,pad"},
+       {{"TARNWICK_SPLITTEST", scratch + "/split_in_play"}, {"TARNWICK_SEED", "67"}},
+       true,
+       400,
+       50ms},
+      // The kill streak harness's own script, as its run test plays it: the
+      // UAV, the airstrike on the laptop's map, then the attack helicopter
+      // called in, firing on the bot and shot down; the bots' statistics
+      // run with the simulation log's switch.
+      {"helicopter",
+       {"--map", "mp_drillyard", "--bots", "1"},
+       {{"TARNWICK_SIM", "66"}, {"TARNWICK_STREAKTEST", scratch + "/helicopter"}, {"TARNWICK_SEED", "67"}},
+       true,
+       1600,
+       50ms},
+      // The harness's care package and sentry script, as its run test plays
+      // it: the crate called in, opened for a sentry gun, which is planted
+      // and fires on a practice dummy set before it, then is wrecked.
+      {"care_package_and_sentry",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_SIM", "50"},
+        {"TARNWICK_STREAKTEST", scratch + "/sentry"},
+        {"TARNWICK_STREAKTEST_SORREL", "1"},
+        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"},
+        {"TARNWICK_DUMMY_AT", "12"},
+        {"TARNWICK_SPAWN", "-100,0,0,0"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       1000,
        50ms},
   };
 }

@@ -287,7 +287,8 @@ void TodLightPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .writes<tod_light::TodLighting>();
 }
 
 }  // namespace tod_light

@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
@@ -85,11 +91,15 @@ void WeatherPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::Weather>()
+      .writes<weather::Storm>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::GlobalTransform, eng::physics::SpatialQuery>()
+      .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
@@ -98,15 +108,28 @@ void WeatherPlugin::build(eng::App& app) {
       .chain()
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
+             weather::occlusion::RainMap>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
+              weather::rain::RainDraw>();
   app.add_systems(eng::Update, screen::update_screen_drops)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, eng::Window, weather::Storm,
+             weather::occlusion::RainMap>()
+      .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Transform,
+              weather::screen::Drop>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
+      .writes<audio::Sfx, eng::GlobalTransform, eng::Name, eng::Transform, eng::audio::AudioSink,
+              weather::sound::Bed>();
 }
 
 }  // namespace weather
