@@ -125,7 +125,8 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
-      .reads<bots::Bot, eng::Time>();
+      .reads<bots::Bot, eng::Time>()
+      .reads<eng::Transform>();
   app.add_systems(eng::Update, bot_damage_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))

@@ -31,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -83,7 +84,8 @@ void FxPlugin::build(eng::App& app) {
       .writes<fx::FxState, mapfx::MapEffects>()
       .reads<combat::Pawn, splitscreen::LocalPlayerCount>()
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
-             collision::Surfaces>();
+             collision::Surfaces>()
+      .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

@@ -53,7 +53,8 @@ void GrenadesPlugin::build(eng::App& app) {
              weapons::WeaponState>()
       .writes<grenades::Grenades, grenades::Pending>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              grenades::LiveGrenade>();
+              grenades::LiveGrenade>()
+      .writes<grenades::Offhand>();
   app.add_systems(eng::Update,
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
@@ -67,7 +68,9 @@ void GrenadesPlugin::build(eng::App& app) {
              grenades::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, player::LocalPlayer>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
-      .writes<eng::Transform, fx::PlayRequests, grenades::LiveGrenade>();
+      .writes<eng::Transform, fx::PlayRequests, grenades::LiveGrenade>()
+      .reads<eng::ChildOf>()
+      .writes<eng::Children>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

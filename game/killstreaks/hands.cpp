@@ -313,7 +313,9 @@ void add_hand_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()
       .after(thirdperson::turn_bodies)
       .after(viewmodel::pose_view_models)
-      .after(wardrobe::camera::place_third_person_camera);
+      .after(wardrobe::camera::place_third_person_camera)
+      .reads<eng::ChildOf, models::Skeleton>()
+      .writes<eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
     app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);

@@ -680,7 +680,8 @@ void build_streak_test(eng::App& app, std::string folder) {
              killstreaks::sentry::Sentry, killstreaks::test::Folder>()
       .writes<combat::Health, eng::Transform, eng::Window, killstreaks::HardpointInput,
               killstreaks::airstrike::Selecting, killstreaks::carepackage::UseCrate, killstreaks::test::Clock,
-              killstreaks::test::Harness, killstreaks::test::Nudging, movement::Mover, movement::ViewAngles>();
+              killstreaks::test::Harness, killstreaks::test::Nudging, movement::Mover, movement::ViewAngles>()
+      .writes<killstreaks::sentry::PlaceNow>();
   app.add_systems(eng::PreUpdate, simulate_input)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)

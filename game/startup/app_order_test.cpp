@@ -58,6 +58,8 @@
 #include "game/world/load_data.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace startup {
 namespace {
@@ -261,7 +263,10 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // run with the simulation log's switch.
       {"helicopter",
        {"--map", "mp_drillyard", "--bots", "1"},
-       {{"TARNWICK_SIM", "66"}, {"TARNWICK_STREAKTEST", scratch + "/helicopter"}, {"TARNWICK_SEED", "67"}},
+       {{"TARNWICK_SIM", "66"},
+        {"TARNWICK_STREAKTEST", scratch + "/helicopter"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
+        {"TARNWICK_SEED", "67"}},
        true,
        1600,
        50ms},
@@ -272,6 +277,7 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        {"--map", "mp_drillyard", "--bots", "0"},
        {{"TARNWICK_SIM", "50"},
         {"TARNWICK_STREAKTEST", scratch + "/sentry"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
         {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"},
         {"TARNWICK_DUMMY_AT", "12"},
@@ -283,8 +289,13 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
   };
 }
 
-// The starts, then the scenarios, their files in `scratch`.
+// The starts, then the scenarios, their files in `scratch`. The streak
+// harness's scenarios run on the install without the class menus, as their
+// run tests do: with a class menu open their player waits for a class,
+// lying dead, and calls nothing in.
 std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch) {
+  const std::filesystem::path plain = scratch / "plain_install";
+  EXPECT_TRUE(sample_install::write_sample_install(plain) && sample_install::write_sample_plain_menus(plain));
   std::vector<AppStart> out = app_starts(scratch.string());
   for (AppStart& scenario : recorded_scenarios(scratch.string())) {
     scenario.scenario = true;

@@ -396,7 +396,8 @@ void hud_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<laptop_screen::LaptopScreenOn>()
       .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             ui::hud::Minimap>();
+             ui::hud::Minimap>()
+      .reads<eng::Window>();
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test)
         .in_set(state::Phase::Input)
