@@ -164,7 +164,8 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/modes/koth.cpp", "headquarters runs only in its mode"},
     {"game/modes/sab.cpp", "sabotage runs only in its mode"},
     {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
-    {"game/scatter/", "the scatter is placed only in a showcase climate"},
+    {"game/scatter/scatter.cpp(scatter::scatter_start)",
+     "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
