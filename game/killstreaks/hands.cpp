@@ -299,6 +299,9 @@ void add_hand_systems(eng::App& app) {
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)
+      // A call-in that is over ends before this frame's streak input, so
+      // the pawn's input is its own again in the frame it ends.
+      .before(streak_input)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()
