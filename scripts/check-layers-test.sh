@@ -52,3 +52,21 @@ if ! grep -q "^check-layers: game/stray is in no layer of game/layers.txt$" <<<"
   echo "check-layers-test: the report does not name the folder:"; echo "$out"; exit 1
 fi
 echo "check-layers-test: a folder in no layer is refused"
+
+# A ring of includes through six folders of one layer: no include goes up,
+# yet the cycle is longer than five folders.
+ring=$(mktemp -d)
+trap 'rm -rf "$work" "$fresh" "$git_free" "$ring"' EXIT
+(cd "$here" && tar cf - game) | (cd "$ring" && tar xf -)
+folders=(bots campaign clutter cover fx killcam)
+for i in "${!folders[@]}"; do
+  from=${folders[$i]} to=${folders[$(( (i + 1) % ${#folders[@]} ))]}
+  printf '#pragma once\n#include "game/%s/ring.hpp"\n' "$to" > "$ring/game/$from/ring.hpp"
+done
+if out=$(bash "$work/scripts/check-layers.sh" "$ring"); then
+  echo "check-layers-test: a cycle of six folders passed"; exit 1
+fi
+if ! grep -q "^check-layers: an include cycle of [0-9]* folders (at most 5): .*bots.*campaign.*clutter.*cover.*fx.*killcam" <<<"$out"; then
+  echo "check-layers-test: the report does not name the cycle:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: a cycle of more than five folders is refused"

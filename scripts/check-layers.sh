@@ -12,7 +12,8 @@
 # out (each goes to the test program of the highest layer it includes), and
 # so are the headers only tests include (*_test_support.hpp). The libraries
 # below the game include nothing of game/ or tools/, and the game includes no
-# tools/ header outside its tests.
+# tools/ header outside its tests. And no include cycle among the game's
+# folders holds more than five folders.
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
@@ -134,6 +135,53 @@ upward=$(sed -n 's/^BAD //p' <<<"$report")
 grep -v '^BAD ' <<<"$report" || true
 [ "$upward" = 0 ] || status=1
 
+# Include cycles among the game's folders: no folder may reach itself through
+# the includes of more than max_cycle folders (tests left out, as above).
+max_cycle=5
+cycles=$(awk -v limit="$max_cycle" '
+  {
+    file = $0; sub(/:.*$/, "", file)
+    text = $0; sub(/^[^:]*:[^:]*:/, "", text)
+    if (text !~ /^#include/) next
+    from = substr(file, 6); sub(/\/.*$/, "", from)
+    to = text; sub(/^[^"]*"game\//, "", to); sub(/\/.*$/, "", to)
+    if (from == to || (from, to) in edge) next
+    edge[from, to] = 1
+    next_of[from] = next_of[from] " " to
+    node[from] = 1; node[to] = 1
+  }
+  END {
+    for (a in node) {
+      delete seen
+      seen[a] = 1; queue[0] = a; head = 0; tail = 1
+      while (head < tail) {
+        x = queue[head++]
+        k = split(next_of[x], nb, " ")
+        for (i = 1; i <= k; i++) if (!(nb[i] in seen)) { seen[nb[i]] = 1; queue[tail++] = nb[i] }
+      }
+      for (b in seen) reach[a, b] = 1
+    }
+    largest = 1
+    for (a in node) {
+      if (a in placed) continue
+      k = 0
+      for (b in node) if ((a, b) in reach && (b, a) in reach) { member[++k] = b; placed[b] = 1 }
+      if (k > largest) largest = k
+      if (k <= limit) continue
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && member[j - 1] > member[j]; j--) { t = member[j]; member[j] = member[j - 1]; member[j - 1] = t }
+      list = member[1]
+      for (i = 2; i <= k; i++) list = list " " member[i]
+      printf "check-layers: an include cycle of %d folders (at most %d): %s\n", k, limit, list
+    }
+    print "LARGEST " largest
+  }
+' <<<"$found")
+largest_cycle=$(sed -n 's/^LARGEST //p' <<<"$cycles")
+if grep -q -v '^LARGEST ' <<<"$cycles"; then
+  grep -v '^LARGEST ' <<<"$cycles"
+  status=1
+fi
+
 for dir in "${lower[@]}"; do
   [ -d "$dir" ] || continue
   if out=$(grep -rn --include='*.cpp' --include='*.hpp' --include='*.h' -E '^#include "(game|tools)/' "$dir"); then
@@ -149,8 +197,8 @@ if out=$( (grep -rn --include='*.cpp' --include='*.hpp' '^#include "tools/' game
 fi
 
 if [ $status -eq 0 ]; then
-  echo "check-layers: every include and declaration keeps to the layers of $table"
+  echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle"
 else
-  echo "check-layers: $upward upward includes or declarations in the game"
+  echo "check-layers: the game breaks its layers ($upward upward includes or declarations)"
 fi
 exit $status

@@ -296,6 +296,57 @@ TEST(MeshSweeps, SlidingOverATriangulatedFloorHitsOnlyWhatRisesFromIt) {
   EXPECT_NEAR(ramp->normal_hit.y, std::cos(glm::radians(5.0f)), 1e-3f);
 }
 
+TEST(MeshSweeps, ShapesHeldClearOfATrianglesPlaneMissItAndShapesMovingIntoItHit) {
+  // One large triangle, its body turned and moved, so the sweeps below are
+  // worked out in the triangle's own space: its plane is local y = 0. A
+  // capsule lying in that plane reaches kRadius along its normal, one
+  // standing across it kRadius + kSegment / 2. Either side of the plane is
+  // hit; a sweep that stays clear of the plane or leaves it misses, however
+  // close it passes.
+  const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 0, 0.5f)));
+  const glm::vec3 offset{1, 2, 3};
+  CollisionWorld w;
+  std::vector<glm::vec3> v = {{-6, 0, -6}, {6, 0, -6}, {0, 0, 8}};
+  std::vector<std::array<std::uint32_t, 3>> t = {{0, 1, 2}};
+  ASSERT_TRUE(w.add(id(1), BodyDesc{*Shape::triangle_mesh(v, t), Pose{offset, turn}, member(kWorld)}).has_value());
+  const Shape capsule = Shape::capsule(kRadius, kSegment);
+  const glm::quat lying = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+  const glm::vec3 along = glm::normalize(glm::vec3(1, 0, 0.3f));
+  struct Case {
+    const char* what;
+    float height;    // the capsule's centre above the plane, local
+    bool lies;       // its axis in the plane
+    glm::vec3 dir;   // local
+    float max_t;
+    float hit;       // the distance of the hit, or < 0 for none
+  };
+  const float reach_lying = kRadius, reach_standing = kRadius + 0.5f * kSegment;
+  const Case cases[] = {
+      {"down onto the face, lying", 1.0f, true, {0, -1, 0}, 2.0f, 1.0f - reach_lying},
+      {"down onto the face, standing", 2.0f, false, {0, -1, 0}, 2.0f, 2.0f - reach_standing},
+      {"up onto the back face", -1.5f, true, {0, 1, 0}, 2.0f, 1.5f - reach_lying},
+      {"slanting down", 1.0f, true, glm::normalize(glm::vec3(1, -1, 0)), 3.0f, (1.0f - reach_lying) * std::sqrt(2.0f)},
+      {"down, stopping short", 1.0f, true, {0, -1, 0}, 1.0f - reach_lying - 0.05f, -1},
+      {"away from the face", reach_lying + 0.003f, true, {0, 1, 0}, 2.0f, -1},
+      {"away from the back face", -reach_lying - 0.003f, true, {0, -1, 0}, 2.0f, -1},
+      {"along the face 3 mm clear", reach_lying + 0.003f, true, along, 3.0f, -1},
+      {"along the face 30 mm clear", reach_lying + 0.03f, true, along, 3.0f, -1},
+      {"along the back face 3 mm clear", -reach_standing - 0.003f, false, along, 3.0f, -1},
+      {"rising 1 in 50 under the back face", -reach_lying - 0.05f, true, glm::normalize(glm::vec3(1, 0.02f, 0)),
+       4.0f, 0.05f * std::sqrt(1.0f + 50.0f * 50.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pose start{offset + turn * glm::vec3(0.5f, c.height, 0.2f), c.lies ? turn * lying : turn};
+    auto h = w.cast_shape(capsule, start, turn * c.dir, c.max_t, CastMode::StopAtStart, QueryFilter::layers(kWorld));
+    ASSERT_EQ(h.has_value(), c.hit >= 0.0f);
+    if (!h) continue;
+    EXPECT_NEAR(h->distance, c.hit, 2e-3f);
+    const glm::vec3 facing = turn * glm::vec3(0, c.height > 0.0f ? 1.0f : -1.0f, 0);
+    EXPECT_NEAR(glm::dot(h->normal_hit, facing), 1.0f, 1e-3f);
+  }
+}
+
 TEST(PathsInAFacePlane, WorldQueriesAgreeWithTheSingleShapeTests) {
   // Sizes chosen so that the paths lie exactly in the floor's top plane or
   // side plane: the candidate search must not drop the floor there.

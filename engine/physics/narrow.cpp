@@ -250,6 +250,28 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
   return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir))};
 }
 
+// True when the convex `moving` shape, placed at `at` in the triangle's own
+// space and swept along `dir` for `length`, stays more than kPlaneClear to
+// one side of the triangle's plane all the way: it can then neither touch
+// nor enter the triangle, and the closest-point solver need not be asked.
+// Degenerate triangles have no plane and are never passed over.
+constexpr float kPlaneClear = 1e-2f;
+
+bool sweep_clears_plane(const btConvexShape* moving, const btTransform& at, const btVector3& dir, float length,
+                        const btVector3* tri) {
+  btVector3 n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+  const btScalar len2 = n.length2();
+  if (!(len2 > btScalar(1e-12))) return false;
+  n /= std::sqrt(len2);
+  const btScalar plane = n.dot(tri[0]);
+  const btVector3 n_shape = at.getBasis().transpose() * n;
+  const btScalar high = n.dot(at * moving->localGetSupportingVertex(n_shape)) - plane;
+  const btScalar low = n.dot(at * moving->localGetSupportingVertex(-n_shape)) - plane;
+  const btScalar travel = n.dot(dir) * length;
+  if (!std::isfinite(high) || !std::isfinite(low) || !std::isfinite(travel)) return false;
+  return low + std::min(btScalar(0), travel) > kPlaneClear || high + std::max(btScalar(0), travel) < -kPlaneClear;
+}
+
 struct MeshCast : btTriangleCallback {
   const btConvexShape* moving;
   const btTransform& from;
@@ -257,11 +279,16 @@ struct MeshCast : btTriangleCallback {
   float best;
   CastMode mode;
   const btTransform& mesh_tf;
+  // The moving shape and its direction in the mesh's own space, where the
+  // triangles come.
+  btTransform local_from;
+  btVector3 local_dir;
   std::optional<ShapeCastHit> hit;
   MeshCast(const btConvexShape* m, const btTransform& f, const btVector3& d, float max_t, CastMode md,
-           const btTransform& tf)
-      : moving(m), from(f), dir(d), best(max_t), mode(md), mesh_tf(tf) {}
+           const btTransform& tf, const btTransform& lf, const btVector3& ld)
+      : moving(m), from(f), dir(d), best(max_t), mode(md), mesh_tf(tf), local_from(lf), local_dir(ld) {}
   void processTriangle(btVector3* tri, int, int) override {
+    if (sweep_clears_plane(moving, local_from, local_dir, best, tri)) return;
     btTriangleShape shape(tri[0], tri[1], tri[2]);
     shape.setMargin(0.0f);
     auto h = cast_pair(moving, from, dir, best, mode, &shape, mesh_tf);
@@ -342,7 +369,7 @@ std::optional<ShapeCastHit> cast_shape(const ShapeData& moving, const btTransfor
       btTransform rot(local_from.getBasis(), btVector3(0, 0, 0));
       btVector3 box_min, box_max;
       moving.shape->getAabb(rot, box_min, box_max);
-      MeshCast cb(moving.convex(), from, dir, max_t, mode, tf);
+      MeshCast cb(moving.convex(), from, dir, max_t, mode, tf, local_from, local_dir);
       const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(target.shape.get()))
           ->performConvexcast(&cb, local_from.getOrigin(), local_from.getOrigin() + local_dir * max_t, box_min,
                               box_max);

@@ -109,7 +109,7 @@ void capture_map_sun(eng::World& world) {
   eng::log::info("climate: map sun at {:.1f} h on the path (turned {:.0f} degrees), {:.0f} lux", found->hour,
                  found->azimuth * 180.0f / std::numbers::pi_v<float>, found->illuminance);
   float hour = found->hour;
-  const ShowcasePreset* p = climate_showcase_preset();
+  const ShowcasePreset* p = climate_showcase_preset(world);
   if (tod.showcase && p && p->live_clock) {
     if (auto env = env_f32("TARNWICK_TOD")) hour = wrap24(*env);
     else if (p->hour && lit_by_tod_bakes(world)) hour = wrap24(*p->hour);
@@ -123,9 +123,11 @@ void track_showcase(eng::World& world) {
   std::optional<std::string> holder;
   const auto env = showcase_env(holder);
   const std::uint32_t number = state::showcase_preset();
-  state::generic_climate_preset() = generic_selector_for(
-      env, number, tune::has(world::tunable::kTodHour), tune::has(tunable::kWeatherRain) || tune::has(tunable::kWeatherSnow));
-  const ShowcasePreset* p = climate_showcase_preset();
+  world.resource_mut<GenericClimateRow>() = {
+      generic_selector_for(env, number, tune::has(world::tunable::kTodHour),
+                           tune::has(tunable::kWeatherRain) || tune::has(tunable::kWeatherSnow)),
+      state::current_map_changes()};
+  const ShowcasePreset* p = climate_showcase_preset(world);
   publish_if_changed(world.local<Published>(), p);
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
   Weather& weather = world.resource_mut<Weather>();
@@ -175,7 +177,7 @@ void advance_clock(eng::World& world) {
 void update_weather(eng::World& world) {
   Weather& weather = world.resource_mut<Weather>();
   if (!weather.active) return;
-  const ShowcasePreset* p = climate_showcase_preset();
+  const ShowcasePreset* p = climate_showcase_preset(world);
   const float precipitation = p ? preset_precipitation(*p) : 0.0f;
   const bool snowy = p && p->snow;
   WeatherInputs in;
@@ -197,7 +199,7 @@ void apply_map_sun_override(eng::World& world) {
 }
 
 void reset_climate(eng::World& world) {
-  const ShowcasePreset* p = climate_showcase_preset();
+  const ShowcasePreset* p = climate_showcase_preset(world);
   publish_preset(p);
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
   tod = TimeOfDay{};
@@ -235,14 +237,17 @@ std::uint8_t generic_selector_for(std::optional<std::string_view> showcase_env, 
   return 0;
 }
 
-const ShowcasePreset* climate_showcase_preset() {
+const ShowcasePreset* climate_showcase_preset(const eng::World& world) {
   std::optional<std::string> holder;
   // The look editor's hold on the stock look turns the showcase rows off.
   return preset_for(showcase_env(holder), tune::stock_look_shown().load(std::memory_order_relaxed),
-                    state::showcase_preset(), generic_selector());
+                    state::showcase_preset(), generic_selector(world));
 }
 
-std::uint8_t generic_selector() { return state::generic_climate_preset().load(std::memory_order_relaxed); }
+std::uint8_t generic_selector(const eng::World& world) {
+  const auto* generic = world.try_resource<GenericClimateRow>();
+  return generic && generic->map_changes == state::current_map_changes() ? generic->row : 0;
+}
 bool raining(const eng::World& world) {
   const auto* values = world.try_resource<state::PerMapValues>();
   return values && values->raining;
@@ -400,7 +405,9 @@ float preset_precipitation(const ShowcasePreset& p) {
 void ClimatePlugin::build(eng::App& app) {
   app.init_resource<Weather>();
   app.init_resource<TimeOfDay>();
+  app.init_resource<GenericClimateRow>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_climate)
+      .reads<atmos::climate::GenericClimateRow>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
@@ -410,7 +417,9 @@ void ClimatePlugin::build(eng::App& app) {
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
              eng::Transform>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>()
-      .reads<eng::Time>();
+      .reads<eng::Time>()
+      .writes<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather,
+              state::PerMapValues>();
 }
 
 }  // namespace atmos::climate

@@ -78,8 +78,19 @@ struct ShowcasePreset {
 // Rows 0..5 serve showcase maps 1..6; rows 6 and 7 are the generic rows.
 extern const std::array<ShowcasePreset, 8> kShowcasePresets;
 
-// The active preset row or none (see the rules in preset_for).
-const ShowcasePreset* climate_showcase_preset();
+// Resource: the generic climate row the climate chose for the current map
+// (0 none, 1 the weather's, 2 the hour's) and the map change it was chosen
+// for (state::current_map_changes()). The climate writes it every frame of
+// a match; once another map is chosen it counts as none until the climate
+// chooses again.
+struct GenericClimateRow {
+  std::uint8_t row = 0;
+  std::uint32_t map_changes = 0;
+};
+
+// The active preset row or none (see the rules in preset_for), with
+// `world`'s generic row.
+const ShowcasePreset* climate_showcase_preset(const eng::World& world);
 // The choice itself: `showcase_env` is TARNWICK_SHOWCASE's text (none when
 // unset), `map_number` the current map's showcase number (0 none),
 // `generic` the generic selector (0, 1 or 2).
@@ -91,8 +102,9 @@ const ShowcasePreset* preset_for(std::optional<std::string_view> showcase_env, b
 std::uint8_t generic_selector_for(std::optional<std::string_view> showcase_env, std::uint32_t map_number,
                                   bool has_tod_hour, bool has_rain_or_snow);
 
-// The process-wide generic selector and raining flag (reset on a map change).
-std::uint8_t generic_selector();
+// The generic row in force in `world`: 0 without the resource and after a
+// map change the climate has not yet seen.
+std::uint8_t generic_selector(const eng::World& world);
 // The map's rain as the climate last saw it (state::PerMapValues).
 bool raining(const eng::World& world);
 // The map is lit by its time-of-day bakes (state::PerMapValues).

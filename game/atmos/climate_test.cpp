@@ -53,6 +53,35 @@ TEST(Climate, PresetChoice) {
   EXPECT_EQ(generic_selector_for(std::nullopt, 5, true, false), 2);
 }
 
+// The showcase preset follows the generic row of the world asked: worlds
+// alive side by side in one process keep their own rows, and a row chosen
+// before the last map change counts as none.
+TEST(Climate, ShowcasePresetReadsTheWorldsOwnGenericRow) {
+  state::set_current_map("mp_climate_rows");  // a map without its own row
+  struct Case {
+    const char* what;
+    std::optional<std::uint8_t> row;  // none: the world holds no row
+    bool before_the_map_change;
+    int want;  // row index, -1 none
+  } cases[] = {
+      {"no row", std::nullopt, false, -1},
+      {"none chosen", 0, false, -1},
+      {"the weather's", 1, false, 6},
+      {"the hour's", 2, false, 7},
+      {"the hour's, chosen for the map before", 2, true, -1},
+      {"the weather's again", 1, false, 6},
+  };
+  std::vector<eng::World> worlds(std::size(cases));
+  const std::uint32_t now = state::current_map_changes();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].row) worlds[i].insert_resource(GenericClimateRow{*cases[i].row, cases[i].before_the_map_change ? now - 1 : now});
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ShowcasePreset* p = climate_showcase_preset(worlds[i]);
+    EXPECT_EQ(p ? int(p - kShowcasePresets.data()) : -1, cases[i].want) << cases[i].what;
+  }
+  state::set_current_map("");
+}
+
 TEST(Climate, SunPathRoundTrip) {
   // Overhead gives noon, below the horizon dawn.
   EXPECT_NEAR(place_on_path({0, 1, 0}).first, 12.0f, 1e-3f);
@@ -251,7 +280,7 @@ TEST_F(ClimateApp, WithoutAPresetTheSunIsCapturedAndNothingMoves) {
 TEST_F(ClimateApp, HeldHourIsClampedToTheLightmapsWindow) {
   write_tuning("tod.hour = 23\n");
   for (int i = 0; i < 3; ++i) app_.update();
-  EXPECT_EQ(generic_selector(), 2);
+  EXPECT_EQ(generic_selector(app_.world()), 2);
   EXPECT_TRUE(tod().showcase);
   EXPECT_NEAR(tod().hour, 10.5f, 1e-3f) << "path hour 9 + 1.5 without time-of-day lightmaps";
   app_.world().init_resource<state::PerMapValues>().tod_lighting = true;
@@ -295,6 +324,22 @@ TEST_F(ClimateApp, APresetComesAndGoesDuringTheMatch) {
   EXPECT_FALSE(weather().active);
   EXPECT_EQ(weather().rain, 0.0f);
   EXPECT_EQ(weather().storm_darkness, 0.4f);
+}
+
+TEST_F(ClimateApp, TheChosenRowStaysInItsAppUntilTheMapChanges) {
+  write_tuning("weather.rain = 1\n");
+  app_.update();
+  ASSERT_EQ(generic_selector(app_.world()), 1);
+  eng::App other;
+  other.init_state<GameState>(GameState::InGame);
+  other.add_plugin<ClimatePlugin>();
+  EXPECT_EQ(climate_showcase_preset(other.world()), nullptr) << "the other app's climate has chosen nothing";
+  EXPECT_EQ(climate_showcase_preset(app_.world()), &kShowcasePresets[6]);
+  state::set_current_map("mp_climate_test");
+  EXPECT_EQ(generic_selector(app_.world()), 0) << "another map was chosen";
+  EXPECT_EQ(climate_showcase_preset(app_.world()), nullptr);
+  app_.update();
+  EXPECT_EQ(generic_selector(app_.world()), 1) << "the climate chose again";
 }
 
 TEST_F(ClimateApp, SunOverrideOnlyWithAPreset) {

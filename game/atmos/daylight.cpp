@@ -45,7 +45,7 @@ void update_daylight(eng::World& world) {
   climate::TimeOfDay& tod = world.resource_mut<climate::TimeOfDay>();
   if (!tod.showcase || !tod.map_sun) return;
   const climate::Weather& weather = world.resource<climate::Weather>();
-  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset(world);
   if (!preset) return;
   SavedFog& saved = world.local<SavedFog>();
   if (!saved.seen || saved.map_changes != state::current_map_changes()) {
@@ -184,7 +184,8 @@ void DaylightPlugin::build(eng::App& app) {
       .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
       .reads<atmos::climate::Weather>()
       .writes<atmos::daylight::LightningLight, eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog,
-              eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>();
+              eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace atmos::daylight

@@ -112,7 +112,7 @@ void ensure_face_cameras(eng::World& world, const DynamicSky& sky, eng::Handle<e
 void setup_dynamic_sky(eng::World& world) {
   const auto* map_sky = world.try_resource<world::MapSkyCube>();
   if (!map_sky) return;
-  const std::uint32_t wanted = world.resource<const SkySize>().face(climate::climate_showcase_preset());
+  const std::uint32_t wanted = world.resource<const SkySize>().face(climate::climate_showcase_preset(world));
   if (const auto* sky = world.try_resource<DynamicSky>();
       sky && sky->map_skybox == map_sky->texture && sky->big_face_size == wanted)
     return;
@@ -205,7 +205,7 @@ void plan_faces(eng::World& world, const DynamicSky& sky, const CubePlan& big, c
 
 void update_sky_params(eng::World& world) {
   if (!world.try_resource<DynamicSky>()) return;
-  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset(world);
   const settings::Settings* store = world.try_resource<settings::Settings>();
   const bool dynamic =
       sky_is_dynamic(preset, setting_text_env(store ? *store : settings::Settings{}, "r_sky", "TARNWICK_SKY"));
@@ -253,7 +253,7 @@ void update_sky_params(eng::World& world) {
   if (const auto* tod = world.try_resource<climate::TimeOfDay>()) in.tod = *tod;
   in.weather = weather;
   in.preset = preset;
-  in.showcase_gate = showcase_gate();
+  in.showcase_gate = showcase_gate(world);
   in.look = tune::builtin_map_look();
   const std::string map = state::current_map_name();
   if (!map.empty()) in.map = map;
@@ -431,18 +431,19 @@ void SkyPlugin::build(eng::App& app) {
       .reads<atmos::sky::SkySize, atmos::sky::SkyWritePath, eng::Camera, eng::Skybox, nimbra::clouds::HostSky,
              settings::Settings, world::MapSkyCube>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>()
-      .reads<eng::DirectionalLight, eng::DistanceFog>();
+      .reads<eng::DirectionalLight, eng::DistanceFog>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.
-bool showcase_gate() {
-  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+bool showcase_gate(const eng::World& world) {
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset(world);
   if (state::showcase_preset() != 0) {
     const climate::ShowcasePreset& row = climate::kShowcasePresets[state::showcase_preset() - 1];
     const auto env = base::env_text("TARNWICK_SHOWCASE");
     if (row.on_by_default || (env && *env != "0")) return false;
   }
-  if (climate::generic_selector() == 0) return false;
+  if (climate::generic_selector(world) == 0) return false;
   return preset != nullptr;
 }
 

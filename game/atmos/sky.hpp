@@ -125,7 +125,7 @@ struct SkyBindGroup {
 glm::uvec3 sky_workgroups(const SkyPass& pass);
 
 // True when the active showcase preset is a generic row rather than the map's own.
-bool showcase_gate();
+bool showcase_gate(const eng::World& world);
 // The sky is dynamic when an active preset asks for it (flag 3), else when
 // the r_sky text is exactly "dynamic".
 bool sky_is_dynamic(const climate::ShowcasePreset* preset, std::string_view r_sky);

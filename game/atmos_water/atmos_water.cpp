@@ -35,8 +35,8 @@ namespace {
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // The ocean takes the map's water on the showcase map that has one.
-bool ocean_map() {
-  const auto* preset = atmos::climate::climate_showcase_preset();
+bool ocean_map(const eng::World& world) {
+  const auto* preset = atmos::climate::climate_showcase_preset(world);
   return preset && preset->ocean;
 }
 
@@ -90,7 +90,7 @@ void bridge_map_water(eng::World& world) {
     for (eng::Entity e : marked)
       if (e != *brightest) commands.remove<nimbra::AtmosSun>(e);
   }
-  if (ocean_map()) return;
+  if (ocean_map(world)) return;
 
   const auto& materials = world.resource<eng::Assets<world::WorldMaterial>>();
   float& muddy = world.resource_mut<Muddy>().value;
@@ -117,12 +117,12 @@ void feed_water_settings(eng::World& world) {
     }
   }
   const std::string map = state::current_map_name();
-  const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  const bool showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
   const bool classic = !kClassicWaterMap.empty() && map == kClassicWaterMap;
   const float modern = tune::get_live(tunable::kWaterModern, map, classic ? 0.0f : 1.0f);
   const float muddy = world.resource<Muddy>().value;
   nimbra::nimbra_tune_set("ssr.enabled", true, showcase ? 1.0f : 0.0f);
-  nimbra::nimbra_tune_set("water.replace", true, modern >= 0.5f && !ocean_map() ? 1.0f : 0.0f);
+  nimbra::nimbra_tune_set("water.replace", true, modern >= 0.5f && !ocean_map(world) ? 1.0f : 0.0f);
   nimbra::nimbra_tune_set("water.brightness", true, std::clamp(tune::get(tunable::kWaterBrightness, map), 0.0f, 3.0f));
   nimbra::nimbra_tune_set("water.reflection", true, std::clamp(tune::get(tunable::kWaterReflection, map), 0.0f, 3.0f));
   nimbra::nimbra_tune_set("water.fresnel", true, 1.8f);
@@ -154,7 +154,8 @@ void AtmosWaterPlugin::build(eng::App& app) {
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
       .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()
       .writes<eng::Aabb, nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth,
-              mw::FadeEdges, mw::WaterTint>();
+              mw::FadeEdges, mw::WaterTint>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace atmos_water

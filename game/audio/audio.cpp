@@ -37,7 +37,6 @@
 namespace audio {
 
 namespace {
-std::atomic<bool> g_silent{false};
 constexpr float kInch = 0.0254f;
 
 std::mt19937& rng() {
@@ -47,12 +46,9 @@ std::mt19937& rng() {
 float draw(float lo, float hi) { return lo < hi ? std::uniform_real_distribution<float>(lo, hi)(rng()) : lo; }
 }  // namespace
 
-bool silent_mode() { return g_silent.load(std::memory_order_relaxed); }
-void set_silent_mode(bool on) { g_silent.store(on, std::memory_order_relaxed); }
-
-MixerLevels& mixer_levels() {
-  static MixerLevels levels;
-  return levels;
+bool output_silent(const eng::World& world) {
+  const auto* mixer = world.try_resource<Mixer>();
+  return mixer && mixer->silent;
 }
 
 base::ChaCha12Rng& thread_rng() {
@@ -87,13 +83,12 @@ SoundCategory sound_category_of(std::string_view name) {
   return SoundCategory::Effects;
 }
 
-float category_gain(SoundCategory category, float headroom) {
-  const MixerLevels& m = mixer_levels();
-  float level = category == SoundCategory::Music   ? m.music.load()
-                : category == SoundCategory::Voice ? m.voice.load()
-                                                   : m.effects.load();
+float category_gain(const Mixer& m, SoundCategory category, float headroom) {
+  float level = category == SoundCategory::Music   ? m.music
+                : category == SoundCategory::Voice ? m.voice
+                                                   : m.effects;
   float h = std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f);
-  return h * (silent_mode() ? 0.0f : 1.0f) * m.master.load() * level;
+  return h * (m.silent ? 0.0f : 1.0f) * m.master * level;
 }
 
 // ---- the bank at match start ---------------------------------------------------
@@ -233,7 +228,8 @@ void play_sound_requests(eng::World& world) {
   for (auto& d : due) work.push_back({std::move(d.request), 0});
   sfx.requests.clear();
   float headroom = tune::get(audio::tunable::kAudioHeadroom);
-  bool silent = silent_mode();
+  const Mixer mixer = world.resource<Mixer>();
+  const bool silent = mixer.silent;
   auto& assets = world.resource_mut<eng::Assets<eng::audio::AudioSource>>();
   auto* spatial_assets = world.try_resource_mut<eng::Assets<spatial::SpatialSound>>();
   auto cmd = world.commands();
@@ -268,7 +264,7 @@ void play_sound_requests(eng::World& world) {
     float volume = draw(v.vol_min, v.vol_max) * r.volume;
     float pitch = draw(v.pitch_min, v.pitch_max) * r.pitch;
     pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.25f, 4.0f);
-    float level = volume * category_gain(sound_category_of(r.name), headroom) * duck;
+    float level = volume * category_gain(mixer, sound_category_of(r.name), headroom) * duck;
     eng::log::debug("audio: {} vol {:.2f}{} at {:.1f} m{}", r.name, wgain * level, flat ? "" : " 3d", dist_m,
                     r.entity ? " (on entity)" : "");
     eng::Transform tf = eng::Transform::from_translation(r.entity ? glm::vec3(0.0f) : point);
@@ -312,7 +308,7 @@ void update_ducking(eng::World& world) {
   float v = std::clamp(old + (master ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
   if (v == old && v == 0.0f) return;
   world.resource_mut<Ducking>().value = v;
-  float silent = silent_mode() ? 0.0f : 1.0f;
+  float silent = output_silent(world) ? 0.0f : 1.0f;
   for (auto [e, slave, sink] : world.query<Slave, eng::Mut<eng::audio::AudioSink>>())
     sink.volume = slave.volume * (1.0f - (1.0f - slave.percentage) * v) * silent;
 }
@@ -336,7 +332,6 @@ void despawn_expired_sounds(eng::World& world) {
 void AudioPlugin::build(eng::App& app) {
   bool quiet = silent.value_or(dev::program_env_vars());
   if (quiet) {
-    set_silent_mode(true);
     tune::quiet_test_run().store(true);  // the tuning file is not reloaded either
     eng::audio::AudioPlugin engine_audio;
     engine_audio.device = eng::audio::AudioPlugin::Device::Silent;
@@ -344,6 +339,7 @@ void AudioPlugin::build(eng::App& app) {
   } else {
     app.add_plugin<eng::audio::AudioPlugin>();
   }
+  app.insert_resource(Mixer{.silent = quiet});
   app.init_resource<Sfx>();
   app.init_resource<Ducking>();
   spatial::register_spatial(app);
@@ -362,7 +358,7 @@ void AudioPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
       .in_set(state::Phase::Present)
-      .reads<audio::Ducking, eng::Time>()
+      .reads<audio::Ducking, audio::Mixer, eng::Time>()
       .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
               eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>,

@@ -27,21 +27,22 @@ struct Content;
 
 namespace audio {
 
-// ---- process-wide values -----------------------------------------------------
+// ---- the mixer -----------------------------------------------------------------
 
-// Set once at plugin build when the game runs without audio output; every
-// gain the audio code computes is then 0.
-bool silent_mode();
-void set_silent_mode(bool on);
-
-struct MixerLevels {
-  std::atomic<float> master{0.9f};
-  std::atomic<float> effects{1.0f};
-  std::atomic<float> music{1.0f};
-  std::atomic<float> voice{1.0f};
-  std::atomic<float> ui{1.0f};
+// Resource: the mixer's levels, which follow the applied volumes (the
+// settings write them), and whether this app runs without audio output
+// (decided when the audio plugin is built; every gain the audio code
+// computes is then 0).
+struct Mixer {
+  bool silent = false;
+  float master = 0.9f;
+  float effects = 1.0f;
+  float music = 1.0f;
+  float voice = 1.0f;
+  bool operator==(const Mixer&) const = default;
 };
-MixerLevels& mixer_levels();
+// Whether the world's audio is silent (false in a world without the mixer).
+bool output_silent(const eng::World& world);
 
 // The master volume system's private state and one step of it: the level to
 // write into `master`, if any.
@@ -100,8 +101,8 @@ base::ChaCha12Rng& thread_rng();
 
 enum class SoundCategory : std::uint8_t { Effects, Music, Voice };
 SoundCategory sound_category_of(std::string_view name);
-// clamp(headroom, 0.05, 1) × (0 in silent mode) × master × the category's level.
-float category_gain(SoundCategory category, float headroom);
+// clamp(headroom, 0.05, 1) × (0 when silent) × master × the category's level.
+float category_gain(const Mixer& mixer, SoundCategory category, float headroom);
 
 // A new bank from the aliases of the loaded content's zones (the first zone
 // that names an alias list wins) over its archives, with the background load

@@ -86,7 +86,6 @@ TEST(Spatializer, GainsAndDelayPerEar) {
 class PlayApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_silent_mode(false);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
     app.add_plugin<eng::TransformPlugin>();
     AudioPlugin plugin;
@@ -195,7 +194,7 @@ TEST(SilentMode, OpensNoDeviceAndExpiresSounds) {
   AudioPlugin plugin;
   plugin.silent = true;
   app.add_plugin(plugin);
-  EXPECT_TRUE(silent_mode());
+  EXPECT_TRUE(output_silent(app.world()));
   EXPECT_TRUE(app.world().resource<const eng::audio::AudioOutput>().output->is_silent());
   bank::SoundBank b;
   SoundAlias a = wav_alias();
@@ -212,8 +211,25 @@ TEST(SilentMode, OpensNoDeviceAndExpiresSounds) {
   for (int i = 0; i < 10; ++i) app.update();  // past 3 s
   EXPECT_EQ(app.world().query<const FlatSound>().count(), 0u);
   EXPECT_TRUE(tune::quiet_test_run().load());
-  set_silent_mode(false);
   tune::quiet_test_run().store(false);
+
+  // A later app of the same process with sound plays out loud: the silence
+  // was the first app's own.
+  eng::App loud;
+  loud.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  loud.add_plugin<eng::TransformPlugin>();
+  AudioPlugin loud_plugin;
+  loud_plugin.silent = false;
+  loud.add_plugin(loud_plugin);
+  EXPECT_FALSE(output_silent(loud.world()));
+  bank::SoundBank lb;
+  bank::extend_name_map(lb.index, {{"long", {a}}});
+  loud.world().insert_resource(std::move(lb));
+  loud.world().resource_mut<Sfx>().play("long");
+  loud.update();
+  ASSERT_EQ(loud.world().query<const FlatSound>().count(), 1u);
+  for (auto [e, sink] : loud.world().query<const eng::audio::AudioSink>()) EXPECT_GT(sink.volume, 0.0f);
+  EXPECT_TRUE(app.world().resource<const eng::audio::AudioOutput>().output->is_silent());
 }
 
 TEST(RainBeds, OnePairAtMostAndLevelsEase) {

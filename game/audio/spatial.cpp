@@ -229,7 +229,7 @@ void update_spatial_sounds(eng::World& world) {
   std::size_t count = world.query<const eng::GlobalTransform>(eng::With<Emitter>{}).count();
   std::size_t f = std::max<std::size_t>(count, 1);
   float rate = 1.0f - std::exp(-dt / 0.15f);
-  bool silent = silent_mode();
+  bool silent = output_silent(world);
   std::size_t k = 0;
   for (auto [e, gt, em] : world.query<eng::GlobalTransform, eng::Mut<Emitter>>()) {
     glm::vec3 pos = gt.translation();
@@ -276,7 +276,7 @@ void register_spatial(eng::App& app) {
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
-      .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
+      .reads<audio::Mixer, eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
       .writes<audio::spatial::Emitter>();
 }
 

@@ -118,7 +118,7 @@ void script_blur_systems(eng::App& app) {
   }
   app.add_systems(eng::PostUpdate, campaign_screen_blur)
       .in_set(state::Phase::Present)
-      .reads<eng::Camera, eng::Time, vision::FilmUniform, world::CampaignLevelRunning>()
+      .reads<eng::Camera, eng::Time, vision::FilmUniform, world::CampaignLevelRunning, ScreenShock>()
       .writes<ScriptBlurred, eng::render::ScreenGrade>();
 }
 

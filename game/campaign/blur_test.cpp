@@ -52,11 +52,11 @@ TEST(ScriptBlurView, TheGradeFollowsTheBlurAndComesBack) {
   for (const auto& f : films) {
     View v(f);
     set_campaign_active(v.world, true);
-    screen_shock_reset(0);
+    screen_shock_reset(v.world, 0);
     v.frame();
     EXPECT_EQ(v.grade() != nullptr, f.has_value());
     EXPECT_FALSE(v.world.has<ScriptBlurred>(v.camera));
-    script_blur_set(5, 0, 0);
+    script_blur_set(v.world, 5, 0, 0);
     v.frame();
     ASSERT_TRUE(v.grade());
     EXPECT_EQ(*v.grade(), blur_grade(5, f));
@@ -70,7 +70,7 @@ TEST(ScriptBlurView, TheGradeFollowsTheBlurAndComesBack) {
     } else {
       EXPECT_FALSE(v.grade());
     }
-    screen_shock_reset(0);
+    screen_shock_reset(v.world, 0);
   }
 }
 

@@ -86,8 +86,8 @@ std::optional<std::string> campaign_title(const eng::World& world);
 // Whether a level runs and what its scripts did to the player:
 // game/campaign/campaign_flags.hpp.
 
-// The vision file the level scripts ask for: vision::script_vision_request
-// (game/vision/script_vision.hpp).
+// The vision file the level scripts ask for: the vision::ScriptVisionRequest
+// resource (game/vision/script_vision.hpp).
 
 }  // namespace campaign
 

@@ -1,7 +1,6 @@
 #include "game/campaign/devdrive.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -23,7 +22,6 @@ namespace {
 
 namespace lvl = lsc::level;
 constexpr float kInch = 0.0254f;
-std::atomic<bool> g_auto_fire{false};
 
 using base::split;
 std::string_view trim(std::string_view s) { return base::trim_ascii(s); }
@@ -488,13 +486,24 @@ void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity play
       view->pitch = std::atan(d.y / std::max(std::hypot(d.x, d.z), 0.01f));
     }
   if (!target || !fire || ally_in_line(r.level, eye, *target)) {
-    set_campaign_auto_fire(false);
+    set_trigger_held(world, player, false);
     return;
   }
-  set_campaign_auto_fire(2 * t - std::trunc(2 * t) < 0.6);
+  set_trigger_held(world, player, 2 * t - std::trunc(2 * t) < 0.6);
 }
 
-bool campaign_auto_fire() { return g_auto_fire.load(std::memory_order_relaxed); }
-void set_campaign_auto_fire(bool on) { g_auto_fire.store(on, std::memory_order_relaxed); }
+bool trigger_held(const eng::World& world, eng::Entity player) {
+  const auto* trigger = world.is_alive(player) ? world.get<HeldTrigger>(player) : nullptr;
+  return trigger && trigger->held;
+}
+
+void set_trigger_held(eng::World& world, eng::Entity player, bool held) {
+  if (!world.is_alive(player)) return;
+  if (const auto* trigger = world.get<HeldTrigger>(player)) {
+    if (trigger->held != held) world.get_mut<HeldTrigger>(player)->held = held;
+  } else if (held) {
+    world.insert(player, HeldTrigger{held});
+  }
+}
 
 }  // namespace campaign::devdrive

@@ -103,8 +103,15 @@ bool ally_in_line(const lsc::level::LevelState& level, glm::vec3 eye, glm::vec3 
 // stage line of the player.
 void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
 
-// The flag the player's fire button follows while the aiming driver holds it.
-bool campaign_auto_fire();
-void set_campaign_auto_fire(bool on);
+// Component on the local player the aiming driver drives: whether it holds
+// his trigger. It goes with the player's entity, so a later player (the next
+// mission's, another app's) starts with the trigger let go.
+struct HeldTrigger {
+  bool held = false;
+};
+// Whether the driver holds `player`'s trigger; false without the component.
+bool trigger_held(const eng::World& world, eng::Entity player);
+// Holds or lets go of `player`'s trigger (adding the component when needed).
+void set_trigger_held(eng::World& world, eng::Entity player, bool held);
 
 }  // namespace campaign::devdrive

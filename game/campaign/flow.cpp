@@ -252,8 +252,8 @@ void campaign_mission_end(eng::World& world) {
 void campaign_mission_exit(eng::World& world) {
   mark_level_running(world, false);
   if (campaign_flags(world) != CampaignFlags{}) world.insert_resource(CampaignFlags{});
-  vision::script_vision_clear();
-  screen_shock_reset(world.resource<eng::Time>().elapsed_secs());
+  vision::script_vision_clear(world);
+  screen_shock_reset(world, world.resource<eng::Time>().elapsed_secs());
   if (const auto* next = world.try_resource<NextMission>()) {
     world.insert_resource(campaign_script_runner_new(next->mission));
     world.remove_resource<NextMission>();
@@ -271,7 +271,7 @@ void campaign_advance_to_loading(eng::World& world) {
 
 void campaign_exit_cleanup(eng::World& world) {
   script::campaign_script_reset(world);
-  vision::script_vision_clear();
+  vision::script_vision_clear(world);
 }
 
 void view_model_hide_update(eng::World& world) {

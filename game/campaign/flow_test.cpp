@@ -11,8 +11,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/devdrive.hpp"
+#include "game/campaign/hud.hpp"
+#include "game/campaign/shock.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/world/load_data.hpp"
 
 namespace campaign {
@@ -232,6 +236,71 @@ TEST(CampaignFlagsInAnApp, TwoAppsInOneProcessKeepTheirOwnCampaignFlags) {
          {"no mission", none, false, false, false, false, std::nullopt}});
   first.exit();
   check({{"the first, ended", first, false, false, false, false, std::nullopt}});
+}
+
+// The records the level scripts and the mission HUD write are the app's
+// too: the screen blur and shell shock, the vision file asked for, the
+// objective point the match HUD marks and the aiming driver's hold on the
+// trigger. A second app's scripts and its level's end leave the first app's
+// alone, and a player who comes later (the next match's) holds no trigger.
+TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
+  MissionApp first(mission_named("Outpost", false));
+  MissionApp second(mission_named("Yard", true));
+  MissionApp none(std::nullopt);
+  for (MissionApp* m : {&first, &second, &none}) m->start();
+  const eng::Entity first_player = first.world().spawn(eng::Transform{});
+  const eng::Entity second_player = second.world().spawn(eng::Transform{});
+
+  script_blur_set(first.world(), 3, 0, 0);
+  vision::script_vision_request(first.world(), "outpost_dusk", 2);
+  vision::script_vision_request(first.world(), "outpost_night", 1);
+  devdrive::set_trigger_held(first.world(), first_player, true);
+  Campaign& outpost = first.world().resource_mut<Campaign>();
+  outpost.objectives[3] = {"active", "Reach the tower", Vec3{100, 10, 0}};
+  outpost.current_objective = 3;
+  first.world().run_system(hud::objective_marker_update);
+
+  script_shellshock_set(second.world(), 5, std::nullopt, 0);
+  vision::script_vision_request(second.world(), "yard_smoke", 0);
+  second.world().run_system(hud::objective_marker_update);  // the Yard has no objective point
+
+  struct Seen {
+    const char* app;
+    MissionApp& m;
+    float blur;                               // at 1 s
+    std::optional<vision::ScriptVision> vision;
+    std::uint32_t marked;
+    std::optional<eng::Entity> holding;       // the player whose trigger is held
+  };
+  const auto check = [](const std::vector<Seen>& seen) {
+    for (const Seen& k : seen) {
+      SCOPED_TRACE(k.app);
+      EXPECT_FLOAT_EQ(screen_blur_amount(k.m.world(), 1), k.blur);
+      EXPECT_EQ(vision::script_vision(k.m.world()), k.vision);
+      EXPECT_EQ(hud::objective_marker(k.m.world()).present, k.marked);
+      if (k.holding) EXPECT_TRUE(devdrive::trigger_held(k.m.world(), *k.holding));
+    }
+  };
+  const vision::ScriptVision night{"outpost_night", 2, 1}, smoke{"yard_smoke", 1, 0};
+  check({{"the first mission", first, 3, night, 1, first_player},
+         {"the second mission", second, 6, smoke, 0, std::nullopt},
+         {"no mission", none, 0, std::nullopt, 0, std::nullopt}});
+  EXPECT_EQ(hud::objective_marker(first.world()).position, (Vec3{100, 10, 0}));
+  EXPECT_FALSE(devdrive::trigger_held(second.world(), second_player));
+
+  second.exit();
+  check({{"the first mission", first, 3, night, 1, first_player},
+         {"the second, ended", second, 0, std::nullopt, 0, std::nullopt}});
+  EXPECT_EQ(screen_shock(first.world()).blur_to, 3);
+
+  // The next match's player starts with the trigger let go; letting go of
+  // the driven one's works in its own app only.
+  const eng::Entity next_player = first.world().spawn(eng::Transform{});
+  EXPECT_FALSE(devdrive::trigger_held(first.world(), next_player));
+  devdrive::set_trigger_held(second.world(), second_player, false);
+  EXPECT_TRUE(devdrive::trigger_held(first.world(), first_player));
+  devdrive::set_trigger_held(first.world(), first_player, false);
+  EXPECT_FALSE(devdrive::trigger_held(first.world(), first_player));
 }
 
 }  // namespace

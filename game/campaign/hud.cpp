@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "base/guarded.hpp"
 #include "drelk/generic/convert_read.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
@@ -24,7 +23,6 @@ namespace campaign::hud {
 namespace {
 
 const glm::vec4 kGold{0.949f, 0.788f, 0.298f, 1.0f};
-base::Guarded<ObjectiveMarker> g_marker;
 
 std::string strip_quote_marks(std::string_view q) {
   while (!q.empty() && (q.front() == '@' || q.front() == '&')) q.remove_prefix(1);
@@ -139,7 +137,10 @@ std::string end_body(const Campaign& c, float now, const Localize* localize) {
 
 float end_background_alpha(const Campaign& c, float now) { return std::min((now - c.end_time) / 1.5f, 1.0f) * 0.72f; }
 
-ObjectiveMarker objective_marker_slot() { return g_marker.get_or({}); }
+ObjectiveMarker objective_marker(const eng::World& world) {
+  const auto* m = world.try_resource<ObjectiveMarker>();
+  return m ? *m : ObjectiveMarker{};
+}
 
 void campaign_hud_spawn(eng::World& world) {
   const auto* c = world.try_resource<Campaign>();
@@ -206,7 +207,7 @@ void objective_marker_update(eng::World& world) {
   ObjectiveMarker slot;
   if (c.state == MissionState::Playing)
     if (auto o = current_objective(c); o && o->position) slot = {1, *o->position};
-  g_marker.with([&](ObjectiveMarker& m) { m = slot; });
+  if (const auto* m = world.try_resource<ObjectiveMarker>(); !m || *m != slot) world.insert_resource(slot);
   const auto node = node_of<Marker>(world);
   if (!node) return;
   std::optional<MarkerPlacement> place;

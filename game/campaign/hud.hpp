@@ -53,13 +53,16 @@ std::string end_heading(const Campaign& c);
 std::string end_body(const Campaign& c, float now, const Localize* localize);
 float end_background_alpha(const Campaign& c, float now);
 
-// The current objective's point for the match HUD (present 0 when there is none).
+// Resource (inserted by the campaign's plugin): the current objective's
+// point for the match HUD (present 0 when there is none), written by
+// objective_marker_update every frame of a running mission.
 struct ObjectiveMarker {
   std::uint32_t present = 0;
   Vec3 position{};
   friend bool operator==(const ObjectiveMarker&, const ObjectiveMarker&) = default;
 };
-ObjectiveMarker objective_marker_slot();
+// The world's marker; none in a world without it.
+ObjectiveMarker objective_marker(const eng::World& world);
 
 // The on-screen waypoint marker of a mission without scripts: its text and
 // the point its centre goes to (logical pixels). None while the mission has

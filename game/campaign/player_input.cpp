@@ -154,7 +154,7 @@ void campaign_player_input(eng::World& world) {
 
   const auto* in = world.get<splitscreen::PlayerInput>(*pawn);
   const HeldButtons held = held_buttons(in, in ? commands::player_pad_buttons(world, *in) : nullptr,
-                                        devdrive::campaign_auto_fire() || base::env_present("TARNWICK_CAMPAIGN_FIRE"));
+                                        devdrive::trigger_held(world, *pawn) || base::env_present("TARNWICK_CAMPAIGN_FIRE"));
   const auto* ws = world.get<weapons::WeaponState>(*pawn);
   const ScriptInput frame = script_input_frame(held, ws ? ws->ads : 0.0f, world.get<movement::Mover>(*pawn)->stance,
                                                TestSwitches::from_environment(), now);

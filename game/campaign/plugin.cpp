@@ -38,9 +38,13 @@
 #include "game/campaign/player_state.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
+#include "game/campaign/shock.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/clutter/clutter.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
@@ -67,6 +71,8 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/match_random.hpp"
+#include "game/supply/supply.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
@@ -109,9 +115,12 @@ void campaign_input_context(eng::World& world) {
   });
 }
 
-// The aiming driver holds the trigger on its own.
+// The aiming driver holds the first slot's trigger on its own.
 void campaign_auto_fire_input(eng::World& world) {
-  player::press_first_slot_fire(world, devdrive::campaign_auto_fire);
+  bool held = false;
+  for (auto [e, slot, trigger] : world.query<const splitscreen::LocalSlot, const devdrive::HeldTrigger>())
+    if (slot.slot == 0) held = trigger.held;
+  player::press_first_slot_fire(world, [held] { return held; });
 }
 
 }  // namespace
@@ -119,6 +128,8 @@ void campaign_auto_fire_input(eng::World& world) {
 void CampaignPlugin::build(eng::App& app) {
   app.add_message<state::CloseMenus>();
   app.init_resource<CampaignFlags>();
+  app.init_resource<ScreenShock>();
+  app.init_resource<hud::ObjectiveMarker>();
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
@@ -131,6 +142,7 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,
              splitscreen::LocalSlot, splitscreen::PlayerInput, weapons::WeaponState>()
+      .reads<devdrive::HeldTrigger>()
       .writes<weapons::WeaponInput>();
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
@@ -156,11 +168,14 @@ void CampaignPlugin::build(eng::App& app) {
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
       .writes<world::CampaignLevelRunning, CampaignFlags>()
+      .writes<ScreenShock, vision::ScriptVisionRequest>()
       .reads<eng::Time>()
-      .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>();
+      .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>()
+      .before(session::MatchExitSet::Clear);
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>()
+      .writes<vision::ScriptVisionRequest>()
       .writes<campaign::script::ScriptRunnerState, player::FovOverride>();
   app.add_systems(eng::Update, campaign_advance_to_loading)
       .in_set(state::Phase::Input)
@@ -183,6 +198,7 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
+      .reads<devdrive::HeldTrigger>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
                                 script::run_script_runtime, script::campaign_brush_models,
@@ -196,6 +212,7 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .writes<player::FovOverride, CampaignFlags>()
+      .writes<ScreenShock, vision::ScriptVisionRequest, devdrive::HeldTrigger>()
       .reads<combat::MatchRules>()
       .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
@@ -259,7 +276,10 @@ void CampaignPlugin::build(eng::App& app) {
               loadout::PawnClass, thirdperson::BodyModels>()
       .before(glass::spawn_glass_panes)
       .before(player::spawn_player_cameras)
-      .before(world::spawn_map_camera);
+      .before(world::spawn_map_camera)
+      .before(tdm::match_setup)
+      .before(clutter::spawn_clutter)
+      .before(supply::supply_notice_spawn);
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Phase::Input)
       .after(CampaignSet::Ticked)
@@ -280,6 +300,7 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
              eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
+      .writes<hud::ObjectiveMarker>()
       .writes<eng::Text, eng::TextColor>()
       .writes<eng::Visibility>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)

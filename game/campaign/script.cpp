@@ -511,13 +511,13 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   } else if (const auto* d = std::get_if<Delete>(&request)) {
     delete_actor(world, r, d->id);
   } else if (const auto* b = std::get_if<Blur>(&request)) {
-    script_blur_set(b->radius, b->time, now);
+    script_blur_set(world, b->radius, b->time, now);
   } else if (const auto* sh = std::get_if<Shellshock>(&request)) {
     const auto it = r.shellshocks.find(base::to_ascii_lower(sh->name));
-    script_shellshock_set(sh->duration, it == r.shellshocks.end() ? std::nullopt : std::optional<std::string_view>(it->second),
-                          now);
+    script_shellshock_set(world, sh->duration,
+                          it == r.shellshocks.end() ? std::nullopt : std::optional<std::string_view>(it->second), now);
   } else if (const auto* v = std::get_if<Vision>(&request)) {
-    vision::script_vision_request(v->name, v->time);
+    vision::script_vision_request(world, v->name, v->time);
   } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
     script_sound(world, r, *snd);
   } else if (const auto* loop = std::get_if<LoopFx>(&request)) {

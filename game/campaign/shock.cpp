@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/guarded.hpp"
 #include "base/number.hpp"
+#include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 
 namespace campaign {
 namespace {
-
-base::Guarded<ScreenShock> g_shock;
 
 std::string_view unquoted(std::string_view v) {
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
@@ -73,29 +71,28 @@ void script_shellshock_apply(ScreenShock& s, float duration, std::optional<std::
   }
 }
 
-void script_blur_set(float amount, float time, float now) {
-  const float current = script_blur_at(screen_shock(), now);
-  g_shock.with([&](ScreenShock& s) {
-    s.blur_start = now;
-    s.blur_from = current;
-    s.blur_to = std::max(amount, 0.0f);
-    s.blur_fade = std::max(time, 0.0f);
-  });
+void script_blur_set(eng::World& world, float amount, float time, float now) {
+  world.init_resource<ScreenShock>();
+  script_blur_apply(world.resource_mut<ScreenShock>(), amount, time, now);
 }
 
-void script_shellshock_set(float duration, std::optional<std::string_view> settings, float now) {
-  g_shock.with([&](ScreenShock& s) { script_shellshock_apply(s, duration, settings, now); });
+void script_shellshock_set(eng::World& world, float duration, std::optional<std::string_view> settings, float now) {
+  world.init_resource<ScreenShock>();
+  script_shellshock_apply(world.resource_mut<ScreenShock>(), duration, settings, now);
 }
 
-void screen_shock_reset(float now) {
-  g_shock.with([&](ScreenShock& s) { s = ScreenShock{now, 0, 0, 0, std::nullopt, 0, 0, 0}; });
+void screen_shock_reset(eng::World& world, float now) {
+  world.insert_resource(ScreenShock{now, 0, 0, 0, std::nullopt, 0, 0, 0});
 }
 
-ScreenShock screen_shock() { return g_shock.get_or({}); }
+ScreenShock screen_shock(const eng::World& world) {
+  const auto* s = world.try_resource<ScreenShock>();
+  return s ? *s : ScreenShock{};
+}
 
 float screen_blur_amount(const eng::World& world, float now) {
   if (!campaign_active(world)) return 0;
-  const ScreenShock s = screen_shock();
+  const ScreenShock s = screen_shock(world);
   return std::max(script_blur_at(s, now), shock_blur_at(s, now));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The level scripts' screen blur (setblur) and shell shock (shellshock,
-// stopshellshock), kept in one process-wide record behind a lock: the
-// request drain writes it, the view reads the blur amount each frame.
+// stopshellshock), a resource of the match's world: the request drain writes
+// it, the mission's end resets it, the view reads the blur amount each frame.
 // Times are engine seconds.
 #include <optional>
 #include <string_view>
@@ -12,6 +12,8 @@ class World;
 
 namespace campaign {
 
+// Resource (inserted by the campaign's plugin): the scripts' blur and shock.
+// Readers take a world without it as no blur and no shock.
 struct ScreenShock {
   std::optional<float> blur_start;
   float blur_from = 0, blur_to = 0, blur_fade = 0;
@@ -31,11 +33,13 @@ float shock_blur_at(const ScreenShock& s, float now);
 void script_blur_apply(ScreenShock& s, float amount, float time, float now);
 void script_shellshock_apply(ScreenShock& s, float duration, std::optional<std::string_view> settings, float now);
 
-// The process-wide record.
-void script_blur_set(float amount, float time, float now);
-void script_shellshock_set(float duration, std::optional<std::string_view> settings, float now);
-void screen_shock_reset(float now);
-ScreenShock screen_shock();
+// The world's record (made when needed): the script calls and the reset at
+// the mission's end, which leaves the blur settled at none.
+void script_blur_set(eng::World& world, float amount, float time, float now);
+void script_shellshock_set(eng::World& world, float duration, std::optional<std::string_view> settings, float now);
+void screen_shock_reset(eng::World& world, float now);
+// The world's record; empty in a world without it.
+ScreenShock screen_shock(const eng::World& world);
 // The blur the view of the world shows: 0 while no campaign level runs in it
 // (campaign_active), else the larger of the two.
 float screen_blur_amount(const eng::World& world, float now);

@@ -57,17 +57,17 @@ TEST(ScreenShock, ShockSettings) {
 TEST(ScreenShock, ReaderGivesNothingOutsideACampaign) {
   eng::World world;
   set_campaign_active(world, true);
-  screen_shock_reset(0);
-  script_blur_set(4, 0, 1);
-  script_shellshock_set(5, std::nullopt, 1);
+  screen_shock_reset(world, 0);
+  script_blur_set(world, 4, 0, 1);
+  script_shellshock_set(world, 5, std::nullopt, 1);
   EXPECT_FLOAT_EQ(screen_blur_amount(world, 2), 6);  // the larger of 4 and the shock's 6
   EXPECT_FLOAT_EQ(screen_blur_amount(world, 5.9f), 4);
-  script_shellshock_set(0, std::nullopt, 3);  // stopped
+  script_shellshock_set(world, 0, std::nullopt, 3);  // stopped
   EXPECT_FLOAT_EQ(screen_blur_amount(world, 3), 4);
   EXPECT_EQ(screen_blur_amount(eng::World{}, 3), 0) << "a world without the campaign";
   set_campaign_active(world, false);
   EXPECT_EQ(screen_blur_amount(world, 3), 0);
-  screen_shock_reset(4);
+  screen_shock_reset(world, 4);
   set_campaign_active(world, true);
   EXPECT_EQ(screen_blur_amount(world, 4), 0);
 }

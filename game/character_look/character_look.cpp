@@ -189,9 +189,9 @@ void charlook_follow_probe(eng::World& world) {
     if (glm::distance(p.origin, *camera) < glm::distance(nearest->origin, *camera)) nearest = &p;
   ShineInputs in;
   in.last_mip = nearest->last_mip;
-  in.showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  in.showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
   in.sky_exposure = atmos::daylight::reflection_strength(world);
-  in.night = fire::night_ambient_factor();
+  in.night = fire::night_ambient_factor(world);
   in.weather_dimming = model_lighting::model_light_wetness(world);
   if (const auto* grid = world.try_resource<const model_lighting::LightGrid>()) in.open_air = grid->reference;
   const glm::vec4 shine = probe_shine(in);
@@ -347,12 +347,13 @@ void CharacterLookPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
-      .reads<model_lighting::ModelLightWetness>()
+      .reads<model_lighting::ModelLightWetness, fire::NightAmbient>()
       .in_set(state::Phase::Present)
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
-              eng::MeshMaterial3d>();
+              eng::MeshMaterial3d>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace character_look

@@ -25,7 +25,6 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
-#include "game/campaign/soldiers.hpp"
 #include "game/clutter/test_scene.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
@@ -724,8 +723,7 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
-              eng::Transform, eng::Visibility>()
-      .after(campaign::campaign_soldiers_spawn);
+              eng::Transform, eng::Visibility>();
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()

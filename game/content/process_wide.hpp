@@ -1,5 +1,10 @@
 #pragma once
 // The content layer's process-wide flags.
+//
+// settings_apply/applied.cpp: whether PlayStation pads are read directly
+// over HID (playstation_pad_switch): the settings' apply writes it and the
+// HID reader's own thread reads it. What the settings publish for the
+// systems (the pad record, the use key's name) is settings_apply::InputRecords.
 #include <atomic>
 
 namespace device_lost {

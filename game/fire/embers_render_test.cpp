@@ -14,7 +14,6 @@ namespace {
 // its sparks, placed by the shader, light some pixels above the fire; the
 // motes' draws compile and draw beside them.
 TEST(EmbersRender, SparksRiseFromAFire) {
-  fire_list_clear();
   state::set_current_map("mp_embers_render");
   constexpr std::uint32_t kW = 64, kH = 64;
   eng::render::test::OffscreenApp off(kW, kH);
@@ -24,7 +23,7 @@ TEST(EmbersRender, SparksRiseFromAFire) {
   off.add_shader(motes::kMotesFragmentPath, std::string(motes::motes_fragment_source()));
   off.app.add_systems(eng::Update, {fire_embers, motes::motes_update});
   off.camera_at(eng::Transform::from_xyz(0, 1.5f, 4), player::MainCamera{});
-  fire_effect_light_class("fire/building_fire", At{{0, 0, 0}});
+  fire_effect_light_class(w.init_resource<FireList>(), "fire/building_fire", At{{0, 0, 0}});
 
   auto img = off.frame(4);
   ASSERT_TRUE(img);
@@ -35,7 +34,6 @@ TEST(EmbersRender, SparksRiseFromAFire) {
   std::size_t draws = 0;
   for (auto [e, d] : w.query<const EmberDraw>()) ++draws;
   EXPECT_EQ(draws, 2u);
-  fire_list_clear();
 }
 
 }  // namespace

@@ -78,14 +78,16 @@ struct EmberScene {
   eng::World world;
   eng::Entity camera;
   EmberScene() {
-    fire_list_clear();
     state::set_current_map("mp_embers");
+    world.init_resource<FireList>();
     eng::Time time;
     world.insert_resource(time);
     world.init_resource<eng::Assets<eng::CustomMaterial>>();
     camera = world.spawn(player::MainCamera{}, eng::GlobalTransform{});
   }
-  ~EmberScene() { fire_list_clear(); }
+  void add_fire(std::string_view effect, const FireSource& at) {
+    fire_effect_light_class(world.resource_mut<FireList>(), effect, at);
+  }
   std::vector<std::pair<std::uint8_t, eng::Visibility>> draws() {
     std::vector<std::pair<std::uint8_t, eng::Visibility>> out;
     for (auto [e, d, v] : world.query<const EmberDraw, const eng::Visibility>()) out.emplace_back(d.around_eye, v);
@@ -99,7 +101,7 @@ TEST(Embers, DrawsAppearWithTheFirstFireNearAndHideWhenItIsLeft) {
   EmberScene s;
   fire_embers(s.world);
   EXPECT_TRUE(s.draws().empty()) << "no fire: nothing is made";
-  fire_effect_light_class("fire/firelp_lg_pm", At{{5, 0, 0}});
+  s.add_fire("fire/firelp_lg_pm", At{{5, 0, 0}});
   fire_embers(s.world);
   ASSERT_EQ(s.draws().size(), 2u);
   fire_embers(s.world);

@@ -30,18 +30,6 @@
 namespace fire {
 namespace {
 
-base::Guarded<std::vector<FireEntry>>& fire_list() {
-  static base::Guarded<std::vector<FireEntry>> list;
-  return list;
-}
-base::Guarded<std::vector<SmokeLight>>& smoke_list() {
-  static base::Guarded<std::vector<SmokeLight>> list;
-  return list;
-}
-std::atomic<float>& ambient() {
-  static std::atomic<float> v{1.0f};
-  return v;
-}
 
 bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
@@ -76,23 +64,23 @@ std::optional<float> fire_class_of(std::string_view effect_name) {
   return 2.0f;
 }
 
-void fire_effect_light_class(std::string_view effect_name, const FireSource& source) {
+void fire_effect_light_class(FireList& fires, std::string_view effect_name, const FireSource& source) {
   const auto cls = fire_class_of(effect_name);
   if (!cls) return;
   const std::uint32_t map = state::current_map_changes();
-  fire_list().with([&](std::vector<FireEntry>& list) {
-    std::erase_if(list, [&](const FireEntry& f) { return f.map != map; });
-    const double step = static_cast<double>(list.size()) * 0.618034;
-    const float phase = static_cast<float>((step - std::floor(step)) * 100.0);
-    list.push_back({source, *cls, phase, map});
-  });
+  std::vector<FireEntry>& list = fires.entries;
+  std::erase_if(list, [&](const FireEntry& f) { return f.map != map; });
+  const double step = static_cast<double>(list.size()) * 0.618034;
+  const float phase = static_cast<float>((step - std::floor(step)) * 100.0);
+  list.push_back({source, *cls, phase, map});
 }
 
 std::vector<FirePoint> fire_list_collect(const eng::World& world) {
   const std::uint32_t map = state::current_map_changes();
-  std::vector<FireEntry> list = fire_list().with([](const std::vector<FireEntry>& l) { return l; });
   std::vector<FirePoint> out;
-  for (const FireEntry& f : list) {
+  const auto* fires = world.try_resource<FireList>();
+  if (!fires) return out;
+  for (const FireEntry& f : fires->entries) {
     if (f.map != map) continue;
     if (const auto* at = std::get_if<At>(&f.source)) {
       out.push_back({at->position, f.fire_class, f.phase});
@@ -105,9 +93,6 @@ std::vector<FirePoint> fire_list_collect(const eng::World& world) {
   return out;
 }
 
-void fire_list_clear() {
-  fire_list().with([](std::vector<FireEntry>& l) { l.clear(); });
-}
 
 double shot_late_seconds() {
   if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
@@ -126,15 +111,16 @@ bool fire_ab_on(double now) {
   return ab_phase_on(v && *v == "1", shot_late_seconds(), now);
 }
 
-std::vector<SmokeLight> fire_smoke_lights() {
-  return smoke_list().with([](const std::vector<SmokeLight>& l) { return l; });
-}
-void set_fire_smoke_lights(std::vector<SmokeLight> lights) {
-  smoke_list().with([&](std::vector<SmokeLight>& l) { l = std::move(lights); });
+const std::vector<SmokeLight>& fire_smoke_lights(const eng::World& world) {
+  static const std::vector<SmokeLight> none;
+  const auto* smoke = world.try_resource<SmokeLights>();
+  return smoke ? smoke->lights : none;
 }
 
-float night_ambient_factor() { return ambient().load(std::memory_order_relaxed); }
-void set_night_ambient_factor(float v) { ambient().store(v, std::memory_order_relaxed); }
+float night_ambient_factor(const eng::World& world) {
+  const auto* ambient = world.try_resource<NightAmbient>();
+  return ambient ? ambient->factor : 1.0f;
+}
 
 std::vector<FirePoint> nearest_fires(std::vector<FirePoint> fires, glm::vec3 eye, float max_distance, std::size_t n) {
   std::vector<std::pair<float, FirePoint>> near;
@@ -213,18 +199,21 @@ void fire_lights(eng::World& world) {
   for (std::size_t i = used; i < pool.size(); ++i)
     if (const auto* v = world.get<eng::Visibility>(pool[i]); v && *v != eng::Visibility::Hidden)
       *world.get_mut<eng::Visibility>(pool[i]) = eng::Visibility::Hidden;
-  set_fire_smoke_lights(std::move(smoke_lights));
+  if (auto* smoke = world.try_resource_mut<SmokeLights>()) smoke->lights = std::move(smoke_lights);
 }
 
 void FirePlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
   register_ember_shader(app);
+  app.init_resource<FireList>();
+  app.init_resource<SmokeLights>();
+  app.init_resource<NightAmbient>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, fire_lights)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
+      .reads<eng::State<state::GameState>, eng::Time, fire::FireList>()
+      .writes<fire::SmokeLights, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
               eng::Transform, eng::Visibility, fire::FireLight>();
   // The split screen's shadow economy reads the names the embers write; it
   // runs between the lights and the embers.
@@ -233,7 +222,7 @@ void FirePlugin::build(eng::App& app) {
       .after(splitscreen::shadow_economy)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather>()
+      .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
@@ -244,7 +233,8 @@ void FirePlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<eng::Camera, eng::State<state::GameState>, eng::Time, eng::render::ChromaticAberration>()
-      .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading>();
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading,
+              fire::NightAmbient>();
 }
 
 }  // namespace fire

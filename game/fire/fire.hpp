@@ -55,15 +55,29 @@ struct SmokeLight {
   glm::vec3 color{0.0f};
 };
 
+// Resource: the fires the map's effects placed, for the fire lights and the
+// embers (the fire plugin inserts it; the map effects fill it).
+struct FireList {
+  std::vector<FireEntry> entries;
+};
+// Resource: the fire lights as the effect smoke sees them, replaced every
+// frame by the fire lights.
+struct SmokeLights {
+  std::vector<SmokeLight> lights;
+};
+// Resource: the night ambient factor (1 by day), written by the night look
+// and read by the character look, the wet look and the model lighting.
+struct NightAmbient {
+  float factor = 1.0f;
+};
+
 // The fire class an effect name gives (1 small, 2 medium, 3 large), none when it is no fire.
 std::optional<float> fire_class_of(std::string_view effect_name);
 // Registers a placed effect as a fire when its name says so; the previous
 // map's fires are dropped on the first registration after a map change.
-void fire_effect_light_class(std::string_view effect_name, const FireSource& source);
+void fire_effect_light_class(FireList& list, std::string_view effect_name, const FireSource& source);
 // The current map's fires, in list order; fires whose entity is gone are skipped.
 std::vector<FirePoint> fire_list_collect(const eng::World& world);
-// Test support: empties the fire list.
-void fire_list_clear();
 
 // The developer A/B switch at `now` seconds: always on unless TARNWICK_FIRE_AB
 // is "1"; then off until 6.5 s after TARNWICK_SHOT_LATE, then flipping every 1.5 s.
@@ -73,9 +87,8 @@ bool ab_phase_on(bool switch_on, double late, double now);
 // TARNWICK_SHOT_LATE in seconds (0 when unset or not a number).
 double shot_late_seconds();
 
-// A copy of the fire smoke-light list, replaced every frame by the fire lights.
-std::vector<SmokeLight> fire_smoke_lights();
-void set_fire_smoke_lights(std::vector<SmokeLight> lights);
+// The fire smoke lights of this frame (none in a world without them).
+const std::vector<SmokeLight>& fire_smoke_lights(const eng::World& world);
 
 // Marker of a pooled fire-light entity.
 struct FireLight {};
@@ -98,9 +111,8 @@ float tune_clamped(const tune::Tunable& t);
 // The world position of the main camera when exactly one entity carries the marker.
 std::optional<glm::vec3> single_main_camera(const eng::World& world);
 
-// The night ambient factor (1 by day), read by the character look.
-float night_ambient_factor();
-void set_night_ambient_factor(float v);
+// The night ambient factor (1 by day, and in a world without it).
+float night_ambient_factor(const eng::World& world);
 
 struct FirePlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -32,12 +32,12 @@ TEST(FireNames, ClassByTheWordsOfTheName) {
 }
 
 TEST(FireList, AMapChangeDropsTheOldMapsFires) {
-  fire_list_clear();
   eng::World world;
+  FireList& list = world.init_resource<FireList>();
   state::set_current_map("mp_one");
-  fire_effect_light_class("fire/firelp_med_pm", At{{1, 0, 0}});
-  fire_effect_light_class("smoke/thin", At{{2, 0, 0}});  // no fire
-  fire_effect_light_class("fire/firelp_lg_pm", At{{3, 0, 0}});
+  fire_effect_light_class(list, "fire/firelp_med_pm", At{{1, 0, 0}});
+  fire_effect_light_class(list, "smoke/thin", At{{2, 0, 0}});  // no fire
+  fire_effect_light_class(list, "fire/firelp_lg_pm", At{{3, 0, 0}});
   auto fires = fire_list_collect(world);
   ASSERT_EQ(fires.size(), 2u);
   EXPECT_EQ(fires[0].phase, 0.0f);
@@ -47,14 +47,13 @@ TEST(FireList, AMapChangeDropsTheOldMapsFires) {
   state::set_current_map("mp_two");
   EXPECT_TRUE(fire_list_collect(world).empty()) << "the old map's fires are not this map's";
   const eng::Entity burning = world.spawn(eng::GlobalTransform::from(eng::Transform::from_xyz(5, 6, 7)));
-  fire_effect_light_class("fire/flame_candle", Entity{burning});
+  fire_effect_light_class(list, "fire/flame_candle", Entity{burning});
   fires = fire_list_collect(world);
   ASSERT_EQ(fires.size(), 1u);
   EXPECT_EQ(fires[0].position, glm::vec3(5, 6, 7));
   EXPECT_EQ(fires[0].phase, 0.0f);
   world.despawn(burning);
   EXPECT_TRUE(fire_list_collect(world).empty()) << "a fire whose entity is gone is skipped";
-  fire_list_clear();
 }
 
 TEST(FireSwitch, OffUntilSixAndAHalfSecondsAfterTheLateStartThenAlternating) {
@@ -120,17 +119,16 @@ TEST(FireLook, TheNearestFiresWithinSixtyMetres) {
 struct Scene {
   eng::World world;
   Scene() {
-    fire_list_clear();
     state::set_current_map("mp_fires");
+    world.init_resource<SmokeLights>();
+    FireList& list = world.init_resource<FireList>();
     eng::Time time;
     time.set_max_delta(std::chrono::hours(1));
     world.insert_resource(time);
     world.spawn(player::MainCamera{}, eng::GlobalTransform::from(eng::Transform::from_xyz(0, 0, 0)));
-    for (float x : {10.0f, 20.0f, 30.0f, 70.0f}) fire_effect_light_class("fire/firelp_med_pm", At{{x, 0, 0}});
+    for (float x : {10.0f, 20.0f, 30.0f, 70.0f}) fire_effect_light_class(list, "fire/firelp_med_pm", At{{x, 0, 0}});
   }
   ~Scene() {
-    fire_list_clear();
-    set_fire_smoke_lights({});
     tune::overlay_set("fire.lights", std::nullopt);
   }
   std::vector<std::pair<glm::vec3, eng::Visibility>> lights() {
@@ -157,7 +155,7 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
     EXPECT_FLOAT_EQ(pl.shadow_normal_bias, 0.6f);
     EXPECT_FLOAT_EQ(pl.shadow_map_near_z, 0.1f);
   }
-  const auto smoke = fire_smoke_lights();
+  const auto smoke = fire_smoke_lights(s.world);
   ASSERT_EQ(smoke.size(), 2u);
   EXPECT_FLOAT_EQ(smoke[0].range, 12.0f);
 
@@ -170,7 +168,7 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
   tune::overlay_set("fire.lights", 0.0f);
   fire_lights(s.world);
   for (const auto& [pos, vis] : s.lights()) EXPECT_EQ(vis, eng::Visibility::Hidden);
-  EXPECT_TRUE(fire_smoke_lights().empty());
+  EXPECT_TRUE(fire_smoke_lights(s.world).empty());
 }
 
 TEST(FireLights, TwoMainCamerasSkipTheFrame) {

@@ -81,7 +81,8 @@ void night_look(eng::World& world) {
     const glm::vec2 want = night ? glm::vec2(levels.ev) : *st.day_range;
     if (ae.range != want) ae.range = want;
   }
-  set_night_ambient_factor(levels.ambient);
+  if (auto* ambient = world.try_resource_mut<NightAmbient>(); ambient && ambient->factor != levels.ambient)
+    ambient->factor = levels.ambient;
   for (auto [e, sky] : world.query<eng::Mut<eng::Skybox>>()) {
     if (!st.day_sky) st.day_sky = sky.brightness;
     sky.brightness = *st.day_sky * levels.sky;

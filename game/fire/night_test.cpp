@@ -73,6 +73,7 @@ struct NightScene {
   Tunes tunes;
   NightScene() {
     state::set_current_map("mp_dusk");
+    world.init_resource<NightAmbient>();
     eng::Time time;
     time.set_max_delta(std::chrono::hours(1));
     world.insert_resource(time);
@@ -103,7 +104,7 @@ TEST(NightLook, NightIsAppliedAndTheDayPutBack) {
   night_look(s.world);
   EXPECT_EQ(s.world.get<eng::AutoExposure>(s.camera)->range, glm::vec2(1, 1));
   EXPECT_NEAR(s.world.get<eng::Skybox>(s.camera)->brightness, 120.0f, 1e-3f);
-  EXPECT_NEAR(night_ambient_factor(), 0.035f, 1e-6f);
+  EXPECT_NEAR(night_ambient_factor(s.world), 0.035f, 1e-6f);
   EXPECT_EQ(s.params(s.lit).plight_color.w, 1.0f);
   EXPECT_NEAR(s.params(s.lit).flags.w, 105.0f, 1e-3f);
   EXPECT_EQ(s.params(s.plain).flags.w, 3000.0f) << "no lightmap: untouched";
@@ -122,7 +123,7 @@ TEST(NightLook, NightIsAppliedAndTheDayPutBack) {
   night_look(s.world);
   EXPECT_EQ(s.world.get<eng::AutoExposure>(s.camera)->range, glm::vec2(-8, 8));
   EXPECT_EQ(s.world.get<eng::Skybox>(s.camera)->brightness, 1000.0f);
-  EXPECT_EQ(night_ambient_factor(), 1.0f);
+  EXPECT_EQ(night_ambient_factor(s.world), 1.0f);
   EXPECT_EQ(s.params(s.lit).plight_color.w, 0.0f);
   EXPECT_EQ(s.params(s.lit).flags.w, 3000.0f);
   EXPECT_EQ(s.world.get<eng::ColorGrading>(s.camera)->shadows.gamma, 1.0f);

@@ -77,7 +77,7 @@ struct Applied {
 void apply_map_fog(eng::World& world) {
   const MapFog* fog = world.try_resource<MapFog>();
   if (!fog) return;
-  const FogTunables t = fog_tunables();
+  const FogTunables t = fog_tunables(world);
   Applied& applied = world.local<Applied>();
   const bool all = world.resource_changed<MapFog>() || applied.tunables != t;
   applied.tunables = t;
@@ -163,9 +163,9 @@ std::string describe_fog(const MapFog& fog) {
                      base::format_plain(fog.colour[1]), base::format_plain(fog.colour[2]));
 }
 
-FogTunables fog_tunables() {
+FogTunables fog_tunables(const eng::World& world) {
   const std::string map = state::current_map_name();
-  const atmos::climate::ShowcasePreset* preset = atmos::climate::climate_showcase_preset();
+  const atmos::climate::ShowcasePreset* preset = atmos::climate::climate_showcase_preset(world);
   const auto look = tune::builtin_map_look();
   const float reach_default = preset ? preset->fog_reach : look ? look->fog_reach : 1.0f;
   const float tone_default = preset ? preset->fog_tone : look ? look->fog_tone : 1.0f;
@@ -210,7 +210,8 @@ void FogPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, fog::MapFog>()
-      .writes<eng::DistanceFog>();
+      .writes<eng::DistanceFog>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace fog

@@ -34,7 +34,7 @@ struct FogTunables {
   float reach = 1, tone = 1, warm = 0, start = 1;
   friend bool operator==(const FogTunables&, const FogTunables&) = default;
 };
-FogTunables fog_tunables();
+FogTunables fog_tunables(const eng::World& world);
 // The camera fog for the map's fog; `no_start` is TARNWICK_FOGNOSTART.
 eng::render::FogSettings camera_fog(const MapFog& fog, const FogTunables& t, bool no_start);
 

@@ -137,7 +137,7 @@ void light_sprites(FxState& state, const eng::World& world, bool showcase) {
   const float lit_gain = showcase ? std::max(tune::get(tunable::kFxLitGain), 0.0f) : 0.0f;
   const float lit_floor = showcase ? clamp01(tune::get(tunable::kFxLitFloor)) : 0.0f;
 
-  const std::vector<fire::SmokeLight> fires = fire::fire_smoke_lights();
+  const std::vector<fire::SmokeLight>& fires = fire::fire_smoke_lights(world);
   LightContext ctx;
   if (const auto* grid = world.try_resource<model_lighting::LightGrid>())
     ctx.grid = [grid](glm::vec3 p) { return model_lighting::light_grid_sample(*grid, p); };

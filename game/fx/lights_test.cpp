@@ -201,9 +201,8 @@ struct Lit {
     state.elem_material_values[0].params.x = 0.0f;  // blended
     state.elem_material_values[1].params.x = 1.0f;  // additive
     state.camera.position = {0, 0, 5};
-    fire::set_fire_smoke_lights({{{0, 1, 0}, 10.0f, {1.0e6f, 5.0e5f, 1.0e5f}}});
+    world.insert_resource(fire::SmokeLights{{{{0, 1, 0}, 10.0f, {1.0e6f, 5.0e5f, 1.0e5f}}}});
   }
-  ~Lit() { fire::set_fire_smoke_lights({}); }
 };
 
 TEST(EffectLighting, OnlyBlendedEndlessQuadsAreLitByDefault) {
@@ -229,7 +228,7 @@ TEST(EffectLighting, ManyQuadsAreLitWithOneSampleAtTheirMeanCentre) {
   const auto& q = l.state.frame_batches[batch_key(0, 0, 0)];
   // One factor for the whole batch, from the mean centre (x = 1.495).
   for (const Quad& x : q) EXPECT_EQ(x.colors[2], q[0].colors[0]);
-  const auto fires = fire::fire_smoke_lights();
+  const auto fires = fire::fire_smoke_lights(l.world);
   LightContext ctx;
   ctx.fires = fires;
   const LightList at_mean = fx_light_at(ctx, {1.495f, 0, 0});
@@ -241,7 +240,7 @@ TEST(EffectLighting, ManyQuadsAreLitWithOneSampleAtTheirMeanCentre) {
 // (and on a map without a grid) the base is black.
 TEST(EffectLighting, TheLightGridIsTheBaseLight) {
   Lit l;
-  fire::set_fire_smoke_lights({});
+  l.world.resource_mut<fire::SmokeLights>().lights.clear();
   const glm::vec3 inside(0, 0, 0), outside(0, 50, 0);
   model_lighting::LightGrid grid;
   const auto cell = model_lighting::grid_cell_of(inside);

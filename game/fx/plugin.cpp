@@ -15,6 +15,7 @@
 #include "game/collision/collision.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/content/content.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
 #include "game/fx_request/request.hpp"
@@ -100,7 +101,7 @@ void FxPlugin::build(eng::App& app) {
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,
-             eng::physics::SpatialQuery, model_lighting::LightGrid>()
+             eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

@@ -170,10 +170,10 @@ bool hidden_sony_duplicate(const eng::World& world, eng::Entity e) {
 
 void apply_pad_settings(eng::World& world) {
   auto& last = world.local<std::uint64_t>();
-  const std::uint64_t generation = settings_apply::pad_settings_generation();
-  if (generation == last) return;
-  last = generation;
-  const settings_apply::PadSettings p = settings_apply::pad_settings();
+  const settings_apply::InputRecords& records = settings_apply::input_records(world);
+  if (records.generation == last) return;
+  last = records.generation;
+  const settings_apply::PadSettings& p = records.pad;
   PadSettingsSet set;
   set.glyphs = p.glyphs.value_or("");
   set.deadzone_left = p.deadzone_left;
@@ -386,7 +386,8 @@ void GamepadPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Phase::Input)
       .before(PadSet::Update)
-      .writes<PadSettings>();
+      .writes<PadSettings>()
+      .reads<settings_apply::InputRecords>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
       .in_set(state::Phase::Input)
       .chain()

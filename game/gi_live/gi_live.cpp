@@ -165,7 +165,7 @@ void request_gi_relight(eng::World& world) {
     }
     break;
   }
-  if (atmos::climate::climate_showcase_preset())
+  if (atmos::climate::climate_showcase_preset(world))
     if (const auto* tod = world.try_resource<atmos::climate::TimeOfDay>()) sample.night = std::clamp(tod->night, 0.0f, 1.0f);
   const GiRequest r = gi_settings(sample);
   if (gi.last_request && *gi.last_request == r) return;
@@ -487,10 +487,12 @@ void GiLivePlugin::build(eng::App& app) {
       .writes<gi_live::GiLive, world::LiveLightingStart>();
   app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, gi_live::GiLive>();
+      .reads<eng::State<state::GameState>, gi_live::GiLive>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live).writes<gi_live::GiLive>();
 }
 

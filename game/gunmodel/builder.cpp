@@ -296,7 +296,7 @@ bool apply_custom(BuildState& st, eng::Entity mesh, MaterialKey key, eng::AssetI
     const float f = custom_camo_scale_factor(c.scale);
     d.look = {std::cos(r) / f, std::sin(r) / f, 0.5f * static_cast<float>(c.finish), st.improved ? 1.6f : 1.0f};
     d.micro = gun_micro_detail();
-    d.detail = build_custom_camo_image(c, st.stores.images, st.content.archives.get());
+    d.detail = build_custom_camo_image(c, st.stores.images, st.caches.custom_camo_images, st.content.archives.get());
     d.specular = spec;
     return d;
   });

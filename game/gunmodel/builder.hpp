@@ -23,6 +23,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
+#include "game/gunmodel/custom_camo_image.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/models/skeleton.hpp"
@@ -53,6 +54,7 @@ using CamoMaterialCache = std::map<std::pair<std::uint64_t, std::string>, eng::H
 
 struct GunContentCaches {
   CamoMaterialCache camo_materials;
+  CustomCamoImages custom_camo_images;
   std::optional<eng::Handle<eng::Image>> mastery_texture;
 };
 

@@ -494,6 +494,26 @@ TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {
   EXPECT_EQ(img->mip_levels, 9u);
 }
 
+// The images built for custom camos are kept per image store: a second
+// store (another app of the process) gets an image of its own, not a handle
+// into the first.
+TEST(CustomCamoImages, EachImageStoreKeepsItsOwnImages) {
+  CustomCamo camo;
+  camo.pattern = 1;
+  camo.count = 2;
+  camo.colours = {{{200, 10, 10}, {10, 200, 10}, {0, 0, 0}, {0, 0, 0}}};
+  eng::Assets<eng::Image> first_images, second_images;
+  CustomCamoImages first_cache, second_cache;
+  const auto first = build_custom_camo_image(camo, first_images, first_cache);
+  ASSERT_TRUE(first_images.get(first));
+  EXPECT_EQ(build_custom_camo_image(camo, first_images, first_cache).id(), first.id()) << "built once per store";
+  const auto second = build_custom_camo_image(camo, second_images, second_cache);
+  const eng::Image* image = second_images.get(second);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 256u);
+  EXPECT_EQ(second_cache.size(), 1u);
+}
+
 TEST_F(GunBuilderTest, DragunovLensDisc) {
   auto gun = build("dragunov");
   ASSERT_TRUE(gun);

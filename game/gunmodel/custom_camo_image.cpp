@@ -82,14 +82,6 @@ std::map<std::string, std::optional<std::vector<float>>>& field_cache() {
   static std::map<std::string, std::optional<std::vector<float>>> c;
   return c;
 }
-std::mutex& image_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_map<std::uint64_t, eng::Handle<eng::Image>>& image_cache() {
-  static std::unordered_map<std::uint64_t, eng::Handle<eng::Image>> c;
-  return c;
-}
 
 }  // namespace
 
@@ -243,9 +235,7 @@ eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet*
 }
 
 eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
-                                                const drelk::QzdArchiveSet* archives) {
-  std::lock_guard lock(image_mutex());
-  auto& cache = image_cache();
+                                                CustomCamoImages& cache, const drelk::QzdArchiveSet* archives) {
   const std::uint64_t fp = custom_camo_fingerprint(camo);
   if (auto it = cache.find(fp); it != cache.end()) return it->second;
   if (cache.size() > 23) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/asset.hpp"
@@ -38,7 +39,14 @@ std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, cons
 // The whole image with its nine mip levels.
 eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet* archives);
 
+// The images built for custom camos, by the camo's fingerprint: handles into
+// the image store of the world that keeps the map (GunContentCaches).
+using CustomCamoImages = std::unordered_map<std::uint64_t, eng::Handle<eng::Image>>;
+
+// The camo's image from `cache`, else built into `images` and kept there
+// (past 24 entries, those of camos no longer in the custom camo table go).
 eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
+                                                CustomCamoImages& cache,
                                                 const drelk::QzdArchiveSet* archives = nullptr);
 
 }  // namespace gunmodel

@@ -5,8 +5,8 @@
 # fires at the bot held in
 # front of player 2 until player 2's view shows the hitmarker, the bot is
 # killed by player 2 (player 2's view shows the kill marker) and drops its
-# weapon, and player 2's pad holds West until player 2 holds the weapon from
-# the ground. The steps begin once the match is old enough for the dead to
+# weapon, and player 2's pad presses West (walking player 2 to the gun while
+# it lies beyond reach) until player 2 holds the weapon from the ground. The steps begin once the match is old enough for the dead to
 # drop their weapons; the program ends itself when they are done. A fixed
 # seed gives the bot a class with a gun the players do not carry.
 set -u

@@ -31,7 +31,6 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/campaign/campaign_flags.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
@@ -54,6 +53,11 @@
 
 namespace killcam {
 namespace {
+// A campaign mission plays no killcam.
+bool campaign_level_running(const eng::World& world) {
+  const auto* running = world.try_resource<world::CampaignLevelRunning>();
+  return running && running->on;
+}
 
 std::optional<float> take_request(eng::World& world) {
   const auto* request = world.try_resource<FinalKillcamRequest>();
@@ -181,7 +185,7 @@ void killcam_flow(eng::World& world) {
   const bool hardcore = combat::match_hardcore(world) || (match && match->hardcore);
   const bool split_screen = splitscreen::local_player_count(world) > 1;
   auto& status = world.init_resource<KillcamBusy>();
-  if (hardcore || split_screen || campaign::campaign_active(world)) {
+  if (hardcore || split_screen || campaign_level_running(world)) {
     status.busy = false;
     return;
   }

@@ -68,10 +68,6 @@ bool marker_active(const grenades::LiveGrenade& g, float now, float extra) {
   return g.release == kMarkerRelease && (g.went_off || now > g.explode_at + extra);
 }
 
-base::Guarded<std::array<std::optional<UseHint>, 4>>& hints_table() {
-  static base::Guarded<std::array<std::optional<UseHint>, 4>> table;
-  return table;
-}
 
 void play_point(eng::World& world, std::string_view name, glm::vec3 at) {
   const std::string_view one[] = {name};
@@ -254,13 +250,15 @@ bool crate_in_range(const ReachView& pawn, glm::vec3 c, const glm::quat& rotatio
   return glm::dot(view_direction(pawn.yaw, pawn.pitch), to / len) > 0.5f;
 }
 
-std::array<std::optional<UseHint>, 4> use_hints() { return hints_table().get_or({}); }
+std::array<std::optional<UseHint>, 4> use_hints(const eng::World& world) {
+  const auto* hints = world.try_resource<UseHints>();
+  return hints ? hints->crate : std::array<std::optional<UseHint>, 4>{};
+}
 
-void set_use_hint(std::size_t slot, std::optional<UseHint> hint) {
+void set_use_hint(eng::World& world, std::size_t slot, std::optional<UseHint> hint) {
   if (slot > 3) return;
-  auto& t = hints_table();
-  if (t.poisoned()) return;
-  t.with([&](auto& v) { v[slot] = std::move(hint); });
+  auto* hints = world.try_resource_mut<UseHints>();
+  if (hints && hints->crate[slot] != hint) hints->crate[slot] = std::move(hint);
 }
 
 // ---- models and crates ---------------------------------------------------------------------
@@ -718,7 +716,7 @@ void use_crates(eng::World& world) {
   }
 
   set_crate_goals(std::move(goals));
-  for (std::size_t i = 0; i < 4; ++i) set_use_hint(i, std::move(hints[i]));
+  for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
@@ -728,6 +726,7 @@ void care_package_match_reset(eng::World& world) {
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
+  if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
   app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
@@ -751,7 +750,8 @@ void add_care_package_systems(eng::App& app) {
               eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
               fx::FxState, grenades::Offhand, killstreaks::Killstreak, killstreaks::carepackage::Calls,
               killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
-              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>();
+              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
+      .writes<UseHints>();
 }
 
 }  // namespace killstreaks::carepackage

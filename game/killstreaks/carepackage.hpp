@@ -135,10 +135,16 @@ struct UseHint {
   float progress = 0;  // 0..1 while opening
   friend bool operator==(const UseHint&, const UseHint&) = default;
 };
-// The four local slots' hints (all none while the lock is broken).
-std::array<std::optional<UseHint>, 4> use_hints();
+// Resource: each local slot's use hint, the care packages' and the sentry
+// guns' in tables of their own (the HUD shows the sentry's first).
+struct UseHints {
+  std::array<std::optional<UseHint>, 4> crate;
+  std::array<std::optional<UseHint>, 4> sentry;
+};
+// The four local slots' care-package hints (none in a world without hints).
+std::array<std::optional<UseHint>, 4> use_hints(const eng::World& world);
 // Replaces one slot's hint; a slot above 3 is ignored.
-void set_use_hint(std::size_t slot, std::optional<UseHint> hint);
+void set_use_hint(eng::World& world, std::size_t slot, std::optional<UseHint> hint);
 
 // The bots' crate goals (CrateGoal, set_crate_goals, crate_goal_for) are in
 // game/streak_records/streaks.hpp.

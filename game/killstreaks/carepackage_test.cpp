@@ -1,4 +1,5 @@
 #include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/sentry.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -175,13 +176,16 @@ TEST(CrateOpening, ReachTable) {
 }
 
 TEST(SharedTables, HintsAndGoals) {
-  set_use_hint(1, UseHint{"Hold [F] for Ammo", true, 0.5f});
-  set_use_hint(7, UseHint{"ignored", false, 0});
-  auto hints = use_hints();
+  eng::World world;
+  world.init_resource<UseHints>();
+  set_use_hint(world, 1, UseHint{"Hold [F] for Ammo", true, 0.5f});
+  set_use_hint(world, 7, UseHint{"ignored", false, 0});
+  auto hints = use_hints(world);
   ASSERT_TRUE(hints[1]);
   EXPECT_EQ(hints[1]->text, "Hold [F] for Ammo");
-  set_use_hint(1, std::nullopt);
-  EXPECT_FALSE(use_hints()[1]);
+  EXPECT_FALSE(sentry::sentry_hints(world)[1]) << "the sentry's table is its own";
+  set_use_hint(world, 1, std::nullopt);
+  EXPECT_FALSE(use_hints(world)[1]);
 
   const eng::Entity a{1, 0}, b{2, 0};
   set_crate_goals({{a, {9, 0, 0}, 9}, {b, {5, 0, 0}, 5}, {a, {3, 0, 0}, 3}});
@@ -196,6 +200,7 @@ struct Yard : testing_support::StreakWorld {
   Yard() {
     w.add_message<StreakNotice>();
     w.init_resource<Calls>();
+    w.init_resource<UseHints>();
   }
   // A pawn with a gun whose reserve a crate can fill, and grenades.
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<K> chosen = {K::Uav, K::Sentry}) {
@@ -395,13 +400,13 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   y.tick(0.125f);
   y.w.run_system(use_crates);
   EXPECT_EQ(y.w.get<CarePackage>(crate)->user, std::optional<eng::Entity>(foe));
-  auto hint = use_hints()[0];
+  auto hint = use_hints(y.w)[0];
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->text, "Hold [F] for Sentry Gun");
   EXPECT_FALSE(hint->opening);  // the hint shows the crate as the frame found it
   y.tick(0.125f);
   y.w.run_system(use_crates);
-  hint = use_hints()[0];
+  hint = use_hints(y.w)[0];
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->opening);
   EXPECT_NEAR(hint->progress, 0.125f / 3.0f, 1e-5f);
@@ -443,7 +448,7 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   y.w.get_mut<eng::Transform>(foe)->translation = {0, 0, -20};  // out of reach: no hint
   EXPECT_GT(hold_use(y, crate3, {owner}, 10), 0);
   EXPECT_EQ(y.w.get<weapons::WeaponState>(owner)->reserve, 180u);
-  EXPECT_FALSE(use_hints()[0]);
+  EXPECT_FALSE(use_hints(y.w)[0]);
 }
 
 TEST(CrateOpening, BotGoalsWaitEightSecondsForOthers) {

@@ -35,7 +35,6 @@
 #include "game/state/phase.hpp"
 #include "game/thirdperson/turn.hpp"
 #include "game/tune/store.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
@@ -315,7 +314,6 @@ void add_hand_systems(eng::App& app) {
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()
       .after(thirdperson::turn_bodies)
-      .after(viewmodel::pose_view_models)
       .after(wardrobe::camera::place_third_person_camera)
       .reads<eng::ChildOf, models::Skeleton>()
       .writes<eng::Transform>();

@@ -297,7 +297,7 @@ void place_sentries(eng::World& world) {
     const auto drop_carry = [&] {
       world.commands().despawn(c.ghost);
       world.commands().entity(e).remove<Carrying>().remove<PlaceNow>();
-      if (slot) set_sentry_hint(slot->slot, std::nullopt);
+      if (slot) set_sentry_hint(world, slot->slot, std::nullopt);
     };
     if (world.has<combat::Dead>(e)) {
       drop_carry();
@@ -355,7 +355,7 @@ void place_sentries(eng::World& world) {
       hint.text = c.valid ? fmt::format("Press [{}] or [{}] to place the Sentry Gun", carepackage::use_button_label(world, input != nullptr),
                                         fire_label())
                           : std::string("Can't place the Sentry Gun here");
-      set_sentry_hint(slot->slot, hint);
+      set_sentry_hint(world, slot->slot, hint);
     }
     if (!requested || (input && !c.valid)) {
       *world.get_mut<Carrying>(e) = c;
@@ -639,24 +639,20 @@ void smoke_wrecks(eng::World& world) {
     for (glm::vec3 p : puffs) fx::fx_queue_play(world, "smoke/damaged_vehicle_smoke", fx::WorldPlacement{p});
 }
 
-namespace {
-base::Guarded<std::array<std::optional<carepackage::UseHint>, 4>>& sentry_hint_table() {
-  static base::Guarded<std::array<std::optional<carepackage::UseHint>, 4>> table;
-  return table;
+std::array<std::optional<carepackage::UseHint>, 4> sentry_hints(const eng::World& world) {
+  const auto* hints = world.try_resource<carepackage::UseHints>();
+  return hints ? hints->sentry : std::array<std::optional<carepackage::UseHint>, 4>{};
 }
-}  // namespace
 
-std::array<std::optional<carepackage::UseHint>, 4> sentry_hints() { return sentry_hint_table().get_or({}); }
-
-void set_sentry_hint(std::size_t slot, std::optional<carepackage::UseHint> hint) {
+void set_sentry_hint(eng::World& world, std::size_t slot, std::optional<carepackage::UseHint> hint) {
   if (slot > 3) return;
-  auto& t = sentry_hint_table();
-  if (t.poisoned()) return;
-  t.with([&](auto& v) { v[slot] = std::move(hint); });
+  auto* hints = world.try_resource_mut<carepackage::UseHints>();
+  if (hints && hints->sentry[slot] != hint) hints->sentry[slot] = std::move(hint);
 }
 
 void add_sentry_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
+  if (!app.world().has_resource<carepackage::UseHints>()) app.init_resource<carepackage::UseHints>();
   const auto in_match = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls).writes<Calls>();
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
@@ -678,7 +674,9 @@ void add_sentry_systems(eng::App& app) {
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::SkinnedMesh, eng::Transform, eng::Visibility,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
-              killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>();
+              killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
+      .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
+      .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
       .after(hands::end_calling_in)

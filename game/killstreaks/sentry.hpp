@@ -118,8 +118,8 @@ void add_sentry_systems(eng::App& app);
 
 // The sentry gun's own four-slot prompt table (the placing prompt); the HUD
 // shows it before the care package's. All none while the lock is broken.
-std::array<std::optional<carepackage::UseHint>, 4> sentry_hints();
+std::array<std::optional<carepackage::UseHint>, 4> sentry_hints(const eng::World& world);
 // Replaces one slot's prompt; a slot above 3 is ignored.
-void set_sentry_hint(std::size_t slot, std::optional<carepackage::UseHint> hint);
+void set_sentry_hint(eng::World& world, std::size_t slot, std::optional<carepackage::UseHint> hint);
 
 }  // namespace killstreaks::sentry

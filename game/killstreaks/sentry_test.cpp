@@ -156,6 +156,7 @@ struct Field : testing_support::StreakWorld {
     w.add_message<weapons::HitConfirmed>();
     w.add_message<fx::BulletImpact>();
     w.init_resource<Calls>();
+    w.init_resource<carepackage::UseHints>();
   }
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
     movement::Mover m;
@@ -266,8 +267,8 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   press_f();
   f.w.run_system(place_sentries);
   EXPECT_TRUE(f.w.has<Carrying>(person));
-  ASSERT_TRUE(sentry_hints()[0]);
-  EXPECT_EQ(sentry_hints()[0]->text, "Can't place the Sentry Gun here");
+  ASSERT_TRUE(sentry_hints(f.w)[0]);
+  EXPECT_EQ(sentry_hints(f.w)[0]->text, "Can't place the Sentry Gun here");
   // The bot plants anyway 6 s after its call.
   for (int i = 0; i < 60; ++i) {
     f.tick(0.1f);
@@ -293,7 +294,7 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   f.w.run_system(place_sentries);
   EXPECT_FALSE(f.w.has<Carrying>(person));
   EXPECT_TRUE(f.w.get<Killstreak>(person)->holds(StreakKind::Sentry));
-  EXPECT_FALSE(sentry_hints()[0]);
+  EXPECT_FALSE(sentry_hints(f.w)[0]);
   EXPECT_EQ(f.count_named("sentry ghost"), 0u);
 }
 

@@ -71,7 +71,7 @@ bool handle_env(eng::World& world, Editor& editor, float now) {
   if (auto set = base::env_text("TARNWICK_LOOKEDIT_SET"))
     for (const auto& [key, value] : parse_lookedit_set(*set, map)) tune::overlay_set(key, value);
   if (base::env_present("TARNWICK_LOOKEDIT_SAVE"))
-    eng::log::info("map look: {}", look_file_save(atmos::climate::climate_showcase_preset() != nullptr));
+    eng::log::info("map look: {}", look_file_save(atmos::climate::climate_showcase_preset(world) != nullptr));
   bool request = false;
   if (auto text = base::env_text("TARNWICK_LOOKEDIT")) {
     if (auto page = parse_lookedit_page(*text)) {
@@ -79,7 +79,6 @@ bool handle_env(eng::World& world, Editor& editor, float now) {
       request = !editor.open;
     }
   }
-  (void)world;
   return request;
 }
 
@@ -97,7 +96,7 @@ void look_editor_toggle(eng::World& world) {
     if (pad_b || request) close_editor(world, editor, true);
   } else if (request) {
     editor.open = true;
-    editor.save_showcase = atmos::climate::climate_showcase_preset() != nullptr;
+    editor.save_showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
     editor.rebuild = true;
     set_cursor(world, true);
   }
@@ -110,7 +109,7 @@ void look_editor_toggle(eng::World& world) {
   if (editor.open && editor.rebuild) {
     editor.rebuild = false;
     auto cmds = world.commands();
-    build_look_panel(cmds, state::current_map_name(), editor);
+    build_look_panel(cmds, state::current_map_name(), editor, atmos::climate::climate_showcase_preset(world));
   }
 }
 
@@ -178,13 +177,14 @@ void look_editor_keys(eng::World& world) {
   const std::uint32_t row = rows[editor.selected];
   const LookRow& spec = LOOK_ROWS[row];
   const LookLive live = live_values(world);
+  const bool water = look_water_editable(editor.water_found, atmos::climate::climate_showcase_preset(world));
   const bool step_up = k.pressed(KeyCode::ArrowRight) || right;
   const bool step_down = k.pressed(KeyCode::ArrowLeft) || left;
   const std::int32_t d = step_up == step_down ? 0 : (step_up ? 1 : -1);
   if (repeat_step(editor, d, now))
-    look_row_set(row, live, stepped_value(spec, look_row_value(row, live).value, d), editor.water_found);
+    look_row_set(row, live, stepped_value(spec, look_row_value(row, live).value, d), water);
   if (a && spec.kind == ValueKind::OnOff)
-    look_row_set(row, live, 1.0f - std::round(look_row_value(row, live).value), editor.water_found);
+    look_row_set(row, live, 1.0f - std::round(look_row_value(row, live).value), water);
   if (k.just_pressed(KeyCode::Delete) || x) look_row_reset(row);
   if ((k.pressed(KeyCode::ControlLeft) && k.just_pressed(KeyCode::KeyS)) || y) {
     editor.note = look_file_save(editor.save_showcase);
@@ -208,8 +208,9 @@ void look_slider_drag(eng::World& world) {
   for (auto [e, track, state] : world.query<const Track, const BtnState>())
     if (state.pressed && state.cursor_x && track.row < LOOK_ROWS.size())
       sets.emplace_back(track.row, slider_value(LOOK_ROWS[track.row], live, *state.cursor_x));
-  const bool water_found = world.resource<Editor>().water_found;
-  for (const auto& [row, value] : sets) look_row_set(row, live, value, water_found);
+  const bool water =
+      look_water_editable(world.resource<Editor>().water_found, atmos::climate::climate_showcase_preset(world));
+  for (const auto& [row, value] : sets) look_row_set(row, live, value, water);
 }
 
 void look_editor_buttons(eng::World& world) {
@@ -381,20 +382,25 @@ void LookEditorPlugin::build(eng::App& app) {
       .before(player::grab_cursor)
       .in_set(state::Phase::Input)
       .reads<look_editor::Editor, splitscreen::InputContext>();
-  app.add_systems(eng::OnEnter(GameState::Loading), look_file_load);
-  app.add_systems(eng::OnEnter(GameState::InGame), look_file_load).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnEnter(GameState::Loading), look_file_load)
+      .reads<atmos::climate::GenericClimateRow>();
+  app.add_systems(eng::OnEnter(GameState::InGame), look_file_load)
+      .in_set(MatchStartSet::Content)
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::OnExit(GameState::InGame), close_on_leave).writes<look_editor::Editor>();
   app.add_systems(eng::Update, {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
                                 look_editor_buttons, look_panel_refresh, water_look})
       .chain()
       .in_set(state::Phase::Present)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
-      .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>();
+      .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::PostUpdate, sun_look)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<atmos::climate::TimeOfDay, eng::Name>()
-      .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>();
+      .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace look_editor

@@ -169,9 +169,8 @@ std::optional<float> look_row_stored(const LookRow& row, const LookLive& live, f
   return std::max(std::min(x, hi), lo);
 }
 
-bool look_water_editable(bool water_found) {
+bool look_water_editable(bool water_found, const atmos::climate::ShowcasePreset* preset) {
   if (water_found) return true;
-  const auto* preset = atmos::climate::climate_showcase_preset();
   return preset && preset->ocean;
 }
 
@@ -192,10 +191,10 @@ RowValue look_row_value(std::uint32_t row_index, const LookLive& live) {
   return {false, tune::tune_peek(key, row.default_value)};
 }
 
-void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bool water_found) {
+void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bool water_editable) {
   if (row_index >= LOOK_ROWS.size()) return;
   const LookRow& row = LOOK_ROWS[row_index];
-  const auto stored = look_row_stored(row, live, value, look_water_editable(water_found));
+  const auto stored = look_row_stored(row, live, value, water_editable);
   if (!stored) return;
   const std::string map = state::current_map_name();
   tune::overlay_set(look_key_for_map(row.key, map), *stored);
@@ -315,18 +314,18 @@ std::string look_file_save(bool showcase) {
   return look_write(look_user_dir(), look_dev_dir(), state::current_map_name(), showcase, tune::overlay_copy());
 }
 
-void look_file_load(eng::World&) {
+void look_file_load(eng::World& world) {
   static std::atomic<std::uint32_t> handled{0};
   const std::uint32_t now = state::current_map_changes();
   if (handled.exchange(now) == now) return;
   const std::string map = state::current_map_name();
-  const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  const bool showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
   const std::string name = look_file_name(map, showcase);
   std::optional<tune::KeyMap> look = look_read(look_user_dir(), look_dev_dir(), name);
   if (look && !look->empty()) eng::log::info("map look: {} values from {}", look->size(), name);
   tune::overlay_replace(look ? std::move(*look) : tune::KeyMap{});
 }
 
-bool showcase_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
+bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
 }  // namespace look_editor

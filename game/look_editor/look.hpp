@@ -21,6 +21,7 @@ namespace eng {
 class World;
 }
 namespace atmos::climate {
+struct ShowcasePreset;
 struct TimeOfDay;
 struct Weather;
 }  // namespace atmos::climate
@@ -71,8 +72,8 @@ std::pair<float, float> look_row_range(const LookRow& row, const LookLive& live)
 std::optional<float> look_row_stored(const LookRow& row, const LookLive& live, float x, bool water_editable);
 
 // Whether water rows can change: water was found on the map or the showcase
-// preset has an ocean.
-bool look_water_editable(bool water_found);
+// preset (none when off) has an ocean.
+bool look_water_editable(bool water_found, const atmos::climate::ShowcasePreset* preset);
 
 struct RowValue {
   bool held = false;  // the look layer holds the row's key
@@ -83,8 +84,9 @@ struct RowValue {
 RowValue look_row_value(std::uint32_t row, const LookLive& live);
 // Stores a row's value for the current map; a new sun bearing or elevation
 // also stores the other one's live value when the layer lacks it (the sun
-// override needs both). Water rows change only while look_water_editable(water_found).
-void look_row_set(std::uint32_t row, const LookLive& live, float value, bool water_found);
+// override needs both). Water rows change only while `water_editable`
+// (look_water_editable).
+void look_row_set(std::uint32_t row, const LookLive& live, float value, bool water_editable);
 // Removes the row's key from the look layer.
 void look_row_reset(std::uint32_t row);
 

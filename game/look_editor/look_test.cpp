@@ -245,13 +245,13 @@ TEST_F(LookStore, HoldTurnsShowcasePresetsOff) {
   ::testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   for (const char* map : {"mp_saltmarsh", "mp_looktest"}) {
     state::set_current_map(map);
-    state::generic_climate_preset().store(2);
+    eng::World world;
+    world.insert_resource(atmos::climate::GenericClimateRow{2, state::current_map_changes()});
     look_hold().store(false);
-    EXPECT_NE(atmos::climate::climate_showcase_preset(), nullptr) << map;
+    EXPECT_NE(atmos::climate::climate_showcase_preset(world), nullptr) << map;
     look_hold().store(true);
-    EXPECT_EQ(atmos::climate::climate_showcase_preset(), nullptr) << map << ": held";
+    EXPECT_EQ(atmos::climate::climate_showcase_preset(world), nullptr) << map << ": held";
   }
-  state::generic_climate_preset().store(0);
 }
 
 TEST(LookEditorSteps, PagesSelectionAndRepeat) {

@@ -68,7 +68,8 @@ void spawn_look_button(eng::Commands& cmds, eng::Entity parent, std::string labe
   text(cmds, b, std::move(label), 14, kBright);
 }
 
-void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor& editor) {
+void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor& editor,
+                      const atmos::climate::ShowcasePreset* preset) {
   eng::Node root;
   root.position_type = eng::PositionType::Absolute;
   root.right = eng::Val::px(0);
@@ -84,7 +85,6 @@ void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor&
                                        flycam::KeepUi{}, eng::Visibility::Visible)
                                 .id();
   text(cmds, panel, "MAP LOOK  -  " + map, 20, kBright);
-  const auto* preset = atmos::climate::climate_showcase_preset();
   text(cmds, panel, preset ? "Showcase on" : "Normal look (showcase off)", 14, kDim);
 
   eng::Node tabs_node;
@@ -96,7 +96,7 @@ void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor&
   for (std::uint32_t p = 0; p < kLookPageCount; ++p)
     spawn_look_button(cmds, p < 4 ? tabs : tabs2, kLookPages[p], BtnKind::Tab, p, p == editor.page);
 
-  const bool water = look_water_editable(editor.water_found);
+  const bool water = look_water_editable(editor.water_found, preset);
   const std::vector<std::uint32_t> rows = page_rows(editor.page);
   for (std::uint32_t pos = 0; pos < rows.size(); ++pos) {
     const std::uint32_t row = rows[pos];
@@ -162,7 +162,7 @@ void look_panel_refresh(eng::World& world) {
   const auto override_dir = atmos::climate::map_sun_override();
   in.sun_far_from_baked =
       tod && tod->map_sun && override_dir && !in.rebaked && degrees_between(tod->map_sun->direction, *override_dir) > 15.0f;
-  in.water_editable = look_water_editable(editor.water_found);
+  in.water_editable = look_water_editable(editor.water_found, atmos::climate::climate_showcase_preset(world));
   in.weather_runs = weather && weather->active;
   in.hold = look_hold().load();
   std::string notes = panel_notes(in);

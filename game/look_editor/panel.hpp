@@ -5,11 +5,14 @@
 #include <string>
 
 #include "engine/core/world.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/look_editor/editor.hpp"
 
 namespace look_editor {
 
-void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor& editor);
+// `preset`: the active showcase preset, none when off.
+void build_look_panel(eng::Commands& cmds, const std::string& map, const Editor& editor,
+                      const atmos::climate::ShowcasePreset* preset);
 void spawn_look_button(eng::Commands& cmds, eng::Entity parent, std::string label, BtnKind kind, std::uint32_t index,
                        bool selected);
 void look_panel_refresh(eng::World& world);

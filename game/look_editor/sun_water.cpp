@@ -67,7 +67,7 @@ void sun_look(eng::World& world) {
   const float w = tuned(tunable::kSunWarmth, map, -1.0f, 1.0f) * 0.3f;
   const auto override_dir = atmos::climate::map_sun_override();
   const auto* tod = world.try_resource<atmos::climate::TimeOfDay>();
-  const auto* preset = atmos::climate::climate_showcase_preset();
+  const auto* preset = atmos::climate::climate_showcase_preset(world);
   const bool preset_drives = tod && tod->showcase && preset && preset->live_clock;
   std::vector<std::pair<eng::Entity, SunBase>> captured;
   for (auto [e, name, light, tf, base] :

@@ -65,6 +65,7 @@ void map_fx_place(eng::World& world) {
   std::map<std::string, std::size_t> fog;
   std::size_t fog_count = 0;
   MapEffects placed;
+  auto* fires = world.try_resource_mut<fire::FireList>();
   for (const auto& e : entries) {
     const std::string lc = base::to_ascii_lower(e.name);
     if (!keep_fog && is_fog_effect_name(lc)) {
@@ -78,7 +79,7 @@ void map_fx_place(eng::World& world) {
     while (name.starts_with(',')) name.remove_prefix(1);
     if (name.empty()) continue;
     placed.effects.push_back({std::string(name), createfx_transform(e), std::max(double(e.delay) * 1000.0, -4000.0)});
-    fire::fire_effect_light_class(name, fire::At{placed.effects.back().transform.translation});
+    if (fires) fire::fire_effect_light_class(*fires, name, fire::At{placed.effects.back().transform.translation});
   }
   eng::log::info_to("tarnwick::mapfx", "map fx: {} effects placed", entries.size() - fog_count);
   if (!fog.empty()) eng::log::info_to("tarnwick::mapfx", "map fx: Harnak fog effects left out: {}", counts_text(fog));
@@ -193,7 +194,9 @@ void MapFxPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<content::Content, eng::State<state::GameState>, state::SelectedMap>()
-      .writes<mapfx::MapEffects, mapfx::Started>();
+      .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
+      .before(fire::fire_lights)
+      .before(fire::fire_embers);
 }
 
 }  // namespace mapfx

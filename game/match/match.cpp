@@ -21,7 +21,6 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
-#include "game/campaign/soldiers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
@@ -434,7 +433,6 @@ void TdmPlugin::build(eng::App& app) {
               splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount>()
-      .after(campaign::campaign_soldiers_spawn)
       .writes<movement::Frozen, tdm::PracticeDummy>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)

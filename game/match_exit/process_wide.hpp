@@ -8,11 +8,19 @@
 // campaign::CampaignFlags and the running campaign::Campaign's title
 // (game/campaign/campaign_flags.hpp, game/campaign/campaign.hpp).
 //
+// So are the scripts' screen blur and shell shock (campaign::ScreenShock,
+// game/campaign/shock.hpp), the current objective's point the match HUD marks
+// (campaign::hud::ObjectiveMarker, game/campaign/hud.hpp) and the vision file
+// the scripts asked for (vision::ScriptVisionRequest,
+// game/vision/script_vision.hpp): resources their plugins insert, which the
+// script commands write in the world they run in. The aiming driver's hold on
+// the trigger is a component of the player it drives
+// (campaign::devdrive::HeldTrigger, game/campaign/devdrive.hpp).
+//
 // A thread hand-off: the level zone the campaign's loading movie reads ahead
 // on its own thread, taken by the map load (game/campaign/loading.cpp).
 //
-// Not yet ECS data (written by one system, read by others): the campaign's
-// screen blur and shell shock (game/campaign/shock.hpp), its objective marker
-// (game/campaign/hud.cpp), the aiming driver's held trigger
-// (game/campaign/devdrive.hpp) and the level scripts' vision file
-// (game/vision/script_vision.hpp).
+// Not yet ECS data: the name of the friendly soldier under the crosshair
+// (game/campaign/friends.cpp), written by the campaign and read by the match
+// HUD; and a cache, the localized texts of the loaded zones, built once per
+// zone list (campaign::hud::zone_localize, game/campaign/hud.cpp).

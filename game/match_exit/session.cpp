@@ -17,7 +17,6 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
-#include "game/campaign/flow.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -166,8 +165,7 @@ void SessionPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_match)
       .in_set(MatchExitSet::Clear)
       .reads<session::BeforeMatch, eng::ChildOf>()
-      .writes<eng::Time, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>()
-      .after(campaign::campaign_mission_exit);
+      .writes<eng::Time, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>();
   if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
     app.insert_resource(LeaveTestFolder{*folder});
     app.add_systems(eng::Update, leave_test).in_set(state::Phase::Input);

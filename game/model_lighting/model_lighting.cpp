@@ -43,7 +43,7 @@ void update_grid_intensity(eng::World& world) {
   const float w = wetness_factor(weather);
   world.set_resource_if_changed(ModelLightWetness{w});
   const bool off = base::env_present("TARNWICK_VM_NOGRID");
-  const float night = fire::night_ambient_factor();
+  const float night = fire::night_ambient_factor(world);
   for (auto [e, volume, base] : world.query<eng::Mut<eng::IrradianceVolume>, const GridIntensity>())
     if (auto next = grid_intensity_update(volume.intensity, base.base, w, off, night)) volume.intensity = *next;
 }
@@ -193,8 +193,8 @@ void update_vm_shine(eng::World& world) {
   const auto* grid = world.try_resource<const LightGrid>();
   if (grid == nullptr) return;
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float night = fire::night_ambient_factor();
-  const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength(world) : 1.0f;
+  const float night = fire::night_ambient_factor(world);
+  const float p = atmos::climate::climate_showcase_preset(world) ? atmos::daylight::reflection_strength(world) : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
   if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
@@ -349,7 +349,7 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(ModelLightSet::Frame)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, state::PerMapValues>()
+      .reads<settings_apply::AppliedSettings, state::PerMapValues, fire::NightAmbient>()
       .writes<ModelLightWetness>()
       .in_set(state::Phase::Present)
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,
@@ -357,7 +357,8 @@ void ModelLightingPlugin::build(eng::App& app) {
              splitscreen::SlotCamera>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, model_lighting::ViewModelSun,
-              model_lighting::VmFill>();
+              model_lighting::VmFill>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace model_lighting

@@ -58,8 +58,8 @@ std::optional<eng::Skybox> single_skybox(const eng::World& world) {
   return found;
 }
 
-const atmos::climate::ShowcasePreset* ocean_preset() {
-  const auto* preset = atmos::climate::climate_showcase_preset();
+const atmos::climate::ShowcasePreset* ocean_preset(const eng::World& world) {
+  const auto* preset = atmos::climate::climate_showcase_preset(world);
   return preset && preset->ocean ? preset : nullptr;
 }
 
@@ -68,7 +68,7 @@ void spawn_ocean(eng::World& world) {
   for (auto [e, water] : world.query<const world::MapWater>()) waters.push_back(e);
   if (waters.empty() || !world.query<>(eng::With<Ocean>{}).empty()) return;
   const auto* content = world.try_resource<content::Content>();
-  if (!ocean_preset() || !content) return;
+  if (!ocean_preset(world) || !content) return;
   const auto sky = single_skybox(world);
   if (!sky) return;
   SeaRect rect{glm::vec2(INFINITY), glm::vec2(-INFINITY)};
@@ -311,9 +311,10 @@ void OceanPlugin::build(eng::App& app) {
   eng::init_asset<eng::CustomMaterial>(app);
   eng::init_asset<eng::Mesh>(app);
   eng::init_asset<eng::Image>(app);
-  const auto showcase = [](const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; };
+  const auto showcase = [](const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; };
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
       .in_set(state::Phase::Present)
@@ -322,7 +323,8 @@ void OceanPlugin::build(eng::App& app) {
              world::MapWater>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NotShadowCaster,
-              eng::Transform, eng::Visibility, ocean::Ocean>();
+              eng::Transform, eng::Visibility, ocean::Ocean>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace ocean

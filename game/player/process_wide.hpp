@@ -8,7 +8,9 @@
 // on, the fly camera's flight and the field-of-view override are resources
 // (combat::MatchRules, combat::SdAttackingSide,
 // splitscreen::LocalPlayerCount, game/player/scope_style.hpp,
-// flycam::Flycam, game/player/fov_override.hpp).
+// flycam::Flycam, game/player/fov_override.hpp), and so are the sound
+// mixer's levels and whether the app plays without audio output
+// (audio::Mixer).
 #include <cstdint>
 
 #include "game/combat/match_rules.hpp"

@@ -41,7 +41,7 @@ void fit_probe_boxes(eng::World& world) {
   const std::string map = state::current_map_name();
   if (map.empty() || (done && *done == map)) return;
   const bool debug = env_is_one("TARNWICK_REFLDEBUG");
-  if (!atmos::climate::climate_showcase_preset() || !(env_is_one("TARNWICK_PROBEBOX") || debug)) return;
+  if (!atmos::climate::climate_showcase_preset(world) || !(env_is_one("TARNWICK_PROBEBOX") || debug)) return;
   auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!materials || !spatial) return;
@@ -170,9 +170,11 @@ std::uint32_t probe_box_shot(float t, float late) {
 
 void ProbeParallaxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fit_probe_boxes)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::GenericClimateRow>();
   if (base::env_present("TARNWICK_PROBEBOX_AB"))
     app.add_systems(eng::Update, probe_box_ab)
         .after(fit_probe_boxes)

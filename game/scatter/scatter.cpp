@@ -496,7 +496,7 @@ void scatter_place(eng::World& world) {
 }
 
 void scatter_puddle_visibility(eng::World& world) {
-  const auto* preset = atmos::climate::climate_showcase_preset();
+  const auto* preset = atmos::climate::climate_showcase_preset(world);
   const float fallback = preset && preset->puddles_when_dry ? 1.0f : 0.0f;
   const bool forced = tune::get_live(tunable::kWeatherPuddles, fallback) > 0.5f;
   const auto* weather = world.try_resource<atmos::climate::Weather>();
@@ -509,21 +509,26 @@ void scatter_puddle_visibility(eng::World& world) {
   for (auto [e, vis] : world.query<eng::Mut<eng::Visibility>>(eng::With<Puddle>{})) vis = want;
 }
 
-bool preset_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
+bool preset_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
 }  // namespace
 
 void ScatterPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_NOSCATTER")) return;
-  app.add_systems(eng::OnEnter(GameState::InGame), scatter_start).in_set(MatchStartSet::Spawn).run_if(preset_active);
+  app.add_systems(eng::OnEnter(GameState::InGame), scatter_start)
+      .in_set(MatchStartSet::Spawn)
+      .run_if(preset_active)
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {scatter_place, scatter_puddle_visibility})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
-      .writes<eng::Visibility, scatter::Loading>();
+      .writes<eng::Visibility, scatter::Loading>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace scatter

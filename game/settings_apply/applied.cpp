@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <atomic>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
@@ -12,17 +12,7 @@
 namespace settings_apply {
 namespace {
 
-struct Guarded {
-  std::mutex mutex;
-  PadSettings pad;
-  std::string frag, activate;
-};
-Guarded& guarded() {
-  static Guarded g;
-  return g;
-}
 std::atomic<bool> g_playstation{false};
-std::atomic<std::uint64_t> g_pad_generation{0};
 
 // Raised to `lo`, then cut to `hi`; a value that is not a number becomes `lo`
 // so that nothing downstream sees one.
@@ -43,19 +33,11 @@ const AppliedSettings& applied_settings(const eng::World& world) {
   return applied ? *applied : defaults;
 }
 
-PadSettings pad_settings() {
-  std::lock_guard lock(guarded().mutex);
-  return guarded().pad;
+const InputRecords& input_records(const eng::World& world) {
+  static const InputRecords none;
+  const auto* records = world.try_resource<InputRecords>();
+  return records ? *records : none;
 }
-std::string frag_key_name() {
-  std::lock_guard lock(guarded().mutex);
-  return guarded().frag;
-}
-std::string activate_key_name() {
-  std::lock_guard lock(guarded().mutex);
-  return guarded().activate;
-}
-std::uint64_t pad_settings_generation() { return g_pad_generation.load(std::memory_order_acquire); }
 bool playstation_pad_switch() { return g_playstation.load(std::memory_order_relaxed); }
 
 void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
@@ -123,18 +105,10 @@ std::string bound_key_name(const settings::Settings& s, std::string_view action,
   return first_key_name(*text).value_or("UNBOUND");
 }
 
-void publish_key_and_pad_records(const settings::Settings& s, FirstKeyName first_key_name) {
-  std::string frag = bound_key_name(s, "bind_frag", first_key_name);
-  std::string activate = bound_key_name(s, "bind_activate", first_key_name);
-  PadSettings pad = read_pad_settings(s);
-  std::lock_guard lock(guarded().mutex);
-  // Without the menus' key names the names published before stay.
-  if (first_key_name) {
-    guarded().frag = std::move(frag);
-    guarded().activate = std::move(activate);
-  }
-  guarded().pad = std::move(pad);
-  g_pad_generation.fetch_add(1, std::memory_order_acq_rel);
+void publish_key_and_pad_records(InputRecords& records, const settings::Settings& s, FirstKeyName first_key_name) {
+  if (first_key_name) records.activate_key = bound_key_name(s, "bind_activate", first_key_name);
+  records.pad = read_pad_settings(s);
+  ++records.generation;
 }
 
 void set_playstation_pad_switch(bool on) { g_playstation.store(on, std::memory_order_relaxed); }

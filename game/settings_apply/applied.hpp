@@ -63,14 +63,18 @@ struct PadSettings {
   bool invert = false, aim_assist = false, rumble = false, tactical_layout = false;
   friend bool operator==(const PadSettings&, const PadSettings&) = default;
 };
-// Copies of the lock-guarded records (the gamepad code's settings, the key
-// names shown in prompts); each is replaced whole.
-PadSettings pad_settings();
-// Grows by one every time the pad record is replaced (0: never published).
-std::uint64_t pad_settings_generation();
-std::string frag_key_name();
-std::string activate_key_name();
-// Whether PlayStation pads are read directly over HID.
+// Resource: what the settings publish for input: the pad record the gamepad
+// code reads and the name of the use key shown in prompts. The settings'
+// apply writes it.
+struct InputRecords {
+  PadSettings pad;
+  std::string activate_key;      // the first input bound to bind_activate ("UNBOUND": none)
+  std::uint64_t generation = 0;  // grows by one every time the pad record is replaced
+};
+// The world's input records (empty ones in a world without them).
+const InputRecords& input_records(const eng::World& world);
+// Whether PlayStation pads are read directly over HID. The HID reader's own
+// thread reads it, so it stays process-wide (game/content/process_wide.hpp).
 bool playstation_pad_switch();
 
 // Fills `out` from the store by the rules of each field (the numbers
@@ -85,8 +89,9 @@ using FirstKeyName = std::optional<std::string> (*)(std::string_view binding_tex
 // "UNBOUND" (also without key names).
 std::string bound_key_name(const settings::Settings& s, std::string_view action, FirstKeyName first_key_name);
 
-// Replaces the key names and the pad record (each whole, under its lock).
-void publish_key_and_pad_records(const settings::Settings& s, FirstKeyName first_key_name);
+// Replaces the pad record, and the use key's name when key names are given
+// (without them the name published before stays).
+void publish_key_and_pad_records(InputRecords& records, const settings::Settings& s, FirstKeyName first_key_name);
 void set_playstation_pad_switch(bool on);
 
 }  // namespace settings_apply

@@ -79,7 +79,9 @@ void apply_settings(eng::World& world) {
   const std::string* lighting = s.find("r_lighting");
   atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
   // The key names come with the menus.
-  publish_key_and_pad_records(s, world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
+  if (auto* records = world.try_resource_mut<InputRecords>())
+    publish_key_and_pad_records(*records, s,
+                                world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
   const bool ps = setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
@@ -87,11 +89,13 @@ void apply_settings(eng::World& world) {
   set_playstation_pad_switch(ps);
   textures::set_texture_filter(a.texture_filter);
   // The mixer's levels follow the applied volumes.
-  auto& mix = audio::mixer_levels();
-  mix.effects.store(a.volume_effects, std::memory_order_relaxed);
-  mix.music.store(a.volume_music, std::memory_order_relaxed);
-  mix.voice.store(a.volume_voice, std::memory_order_relaxed);
-  mix.ui.store(a.volume_ui, std::memory_order_relaxed);
+  if (const auto* mixer = world.try_resource<audio::Mixer>()) {
+    audio::Mixer mix = *mixer;
+    mix.effects = a.volume_effects;
+    mix.music = a.volume_music;
+    mix.voice = a.volume_voice;
+    world.set_resource_if_changed(mix);
+  }
 }
 
 // Silences the game while its window is in the background, when asked to.
@@ -112,7 +116,11 @@ void mute_when_unfocused(eng::World& world) {
     a.volume_master = *level;
     world.set_resource_if_changed(a);
   }
-  audio::mixer_levels().master.store(*level, std::memory_order_relaxed);
+  if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
+    audio::Mixer mix = *mixer;
+    mix.master = *level;
+    world.set_resource_if_changed(mix);
+  }
 }
 
 }  // namespace
@@ -437,6 +445,7 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
+  app.world().init_resource<InputRecords>();
   app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
@@ -452,7 +461,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_settings)
       .in_set(SettingsSet::Applied)
       .reads<MenuStore>()
-      .writes<AppliedSettings>()
+      .writes<AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
       .in_set(state::Phase::Input)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
@@ -474,7 +483,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
       .after(apply_settings)
-      .writes<AppliedSettings>()
+      .writes<AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);

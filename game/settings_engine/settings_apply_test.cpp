@@ -399,12 +399,13 @@ TEST(WindowSettings, PerfNoVsyncFreezesThePresentModeAndPresentVariableWins) {
 
 TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   Rig rig;
+  rig.w().init_resource<audio::Mixer>();
   rig.set("snd_volume", "50");
   rig.set("snd_music", "25");
   rig.set("r_texfilter", "4");
   rig.app.update();
-  EXPECT_FLOAT_EQ(audio::mixer_levels().master, 0.5f);
-  EXPECT_FLOAT_EQ(audio::mixer_levels().music, 0.25f);
+  EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
+  EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
   EXPECT_EQ(textures::texture_filter(), 4);
   EXPECT_FLOAT_EQ(applied_settings(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
@@ -412,10 +413,10 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.w().get_mut<eng::Window>(win)->focused = false;
   rig.set("snd_mute_unfocused", "1");
   rig.app.update();
-  EXPECT_EQ(audio::mixer_levels().master, 0.0f);
+  EXPECT_EQ(rig.w().resource<audio::Mixer>().master, 0.0f);
   rig.w().get_mut<eng::Window>(win)->focused = true;
   rig.app.update();
-  EXPECT_FLOAT_EQ(audio::mixer_levels().master, 0.5f);
+  EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
   rig.set("snd_volume", "90");
   rig.set("snd_music", "100");
   rig.set("r_texfilter", "16");

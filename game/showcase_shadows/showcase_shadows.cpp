@@ -51,7 +51,7 @@ glm::vec3 inches_of(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / 0.0254f; }
 
 Gate gate_of(const eng::World& world) {
   Gate g;
-  g.own_row = atmos::climate::climate_showcase_preset() != nullptr && !atmos::sky::showcase_gate();
+  g.own_row = atmos::climate::climate_showcase_preset(world) != nullptr && !atmos::sky::showcase_gate(world);
   if (const auto* s = world.try_resource<settings::Settings>()) {
     const std::string_view text = settings_apply::setting_text(*s, "r_shadows");
     if (!text.empty()) g.r_shadows = text;
@@ -321,7 +321,8 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Time>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
-              eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>();
+              eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace showcase_shadows

@@ -66,7 +66,6 @@ bank::SoundAlias long_alias(bool looping = true) {
 class AudioWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_silent_mode(false);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -670,7 +669,6 @@ TEST(AudioEvents, LandingWords) {
 }
 
 TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
-  set_silent_mode(false);
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
   app.add_plugin<eng::TransformPlugin>();

@@ -26,7 +26,7 @@ Slot& slot() {
   return *s;
 }
 
-bool showcase_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
+bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
 // Main cameras get the marker, and with it the renderer's copy of their lit
 // colour into the image (taken after the main pass, before the effects).
@@ -123,12 +123,14 @@ void SsrPlugin::build(eng::App& app) {
   }
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(showcase_active)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Window, ssr::SsrImages>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,
-              eng::MotionVectorPrepass, ssr::SsrSource>();
+              eng::MotionVectorPrepass, ssr::SsrSource>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace ssr

@@ -5,6 +5,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -33,10 +34,8 @@ TEST(SsrSourceImage, SizeFollowsTheLowResolutionOrTheWindow) {
 // app's image and a prepass writing the scene depth; both images follow the
 // window; a second build keeps the slot's image.
 TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
-  auto& generic = state::generic_climate_preset();
-  const auto saved = generic.load();
-  generic = 1;
   eng::App app;
+  app.insert_resource(atmos::climate::GenericClimateRow{1, state::current_map_changes()});
   app.add_plugin<eng::TransformPlugin>();
   app.init_resource<eng::Assets<eng::Image>>();
   app.add_plugin<SsrPlugin>();
@@ -94,7 +93,6 @@ TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
   const eng::Entity split = app.world().spawn(eng::Camera{}, player::MainCamera{});
   app.update();
   EXPECT_FALSE(app.world().has<SsrSource>(split));
-  generic = saved;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
 #include "engine/core/task.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
@@ -169,7 +170,6 @@ constexpr KnownIdle kKnownIdle[] = {
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
-    {"game/probe_parallax/", "the probe boxes are fitted to the renderer's probes only"},
     // Switches, harnesses and tools no run here turns on.
     {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
      "the bots' look sources report only with TARNWICK_LOOKSRC"},
@@ -181,13 +181,9 @@ constexpr KnownIdle kKnownIdle[] = {
      "the cinematic's screenshots only under its test switch"},
     {"game/hq/hub.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
-    {"game/look_editor/", "the look editor's file is loaded only when one was saved for the map"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
-    {"game/ui/plugin.cpp(ui::next_font_atlas_system)",
-     "the font atlas is built for a renderer only (not traced further)"},
-    {"game/vision/night_vision.cpp(vision::apply_vision_set)", "a vision set is applied when a script asks for one"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
@@ -348,6 +344,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
       {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
+      {"atmos::climate::GenericClimateRow", eng::type_id<atmos::climate::GenericClimateRow>()},
   };
   std::vector<eng::TypeId> checked_types;
   for (const Checked& c : checked) checked_types.push_back(c.type);

@@ -1,9 +1,14 @@
 // Every resource and component type of the running game has both sides:
 // something writes it and something reads it. The full game app is built for
 // its starts (the menus, a bot match, a split-screen match, the hub, the
-// campaign mission, a bots' match watched by a spectator, a thrown frag and
-// the streak harness's two scripts, and a bot match once more with a window
-// and the renderer on, in a small window of a display) with the engine's access recording on: the plugins' build (what they
+// campaign mission, a bots' match watched by a spectator, the grenade
+// harness's throws, two showcase maps, the pad harness, the streak harness's
+// two scripts, and a bot match once more with a window and the renderer on,
+// in a small window of a display, then drawn with the heavier settings; then a map the
+// install lacks, a short match played to its end, the third-person match
+// with cover, the laser run, a campaign mission moving on to the next, and
+// a networked match of a host's game and a guest's relayed in this process)
+// with the engine's access recording on: the plugins' build (what they
 // insert, and the start-up resources they look at) and every system run over
 // the frames note what they touch, and their presence tests (With and Without
 // filters, has(), count(), has_resource()) count as reads of the type. A
@@ -26,23 +31,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "engine/window/window.hpp"
+#include "game/online/netplay_link.hpp"
+#include "game/online/online.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state.hpp"
+#include "nimbra/clouds/clouds.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -53,6 +65,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Env = ::testing::ScopedEnv;
+namespace mp = multiplayer::protocol;
 
 // Types with one side only on purpose, each with why.
 struct Allowed {
@@ -92,10 +105,76 @@ struct Start {
   // test's own switches (the seed, the tuning file, the profile folder)
   // would otherwise take the program straight into a match.
   bool front_end = false;
+  // What the start waits for before its frames count, if anything.
+  bool (*ready)(const eng::World&) = nullptr;
+  // Settings the menus hold from the given frame on (set again whenever
+  // the menus' own copy differs, as when the player's saved settings are
+  // read in), as the settings menu sets them.
+  struct Setting {
+    int frame;
+    const char* key;
+    const char* value;
+  };
+  std::vector<Setting> settings = {};
+  // The map of a start without --map, as a choice in the menus sets it
+  // (empty: the default map).
+  std::string map;
+  // The game mode, as the lobby sets it where the command line has no
+  // name for it (none: the command line's).
+  std::optional<std::uint8_t> mode;
 };
+
+// The short match's frames: its time limit, the end screen and the way back
+// to the menus, with some to spare in the front end.
+constexpr int kMatchToItsEndFrames = 2400;
+// The lobby's third-person mode, the one with cover.
+constexpr std::uint8_t kCoverMode = 6;
+// The networked match's frames: the guest joins, and both games' scripted
+// chat lines (the last at 9 s) are sent.
+constexpr int kNetworkedMatchFrames = 900;
 
 const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
 const std::pair<const char*, std::string> kDrawInUpdate{"TARNWICK_RENDERTHREAD", "0"};
+
+// A player of a networked match's lobby.
+mp::Member net_member(mp::PeerId peer, const char* name, std::uint8_t team) {
+  mp::Member m;
+  m.peer = peer;
+  m.profile.name = name;
+  m.team = team;
+  return m;
+}
+
+// One game's ends of the pipes its session would have to the relay.
+struct RelayedGame {
+  mp::PeerId peer = 0;
+  online::Pipe<online::OnlineCommand> commands;
+  online::Pipe<online::OnlineEvent> events;
+};
+
+// Delivers what each game queued this frame: lobby messages (decoded from
+// their bytes) to the peer named or to everybody else, a guest's inputs to
+// the host, the host's snapshots to the guest they are for.
+void relay_frame(std::vector<RelayedGame>& games) {
+  for (const RelayedGame& from : games)
+    for (online::OnlineCommand& c : from.commands.drain()) {
+      if (auto* m = std::get_if<online::command::Message>(&c)) {
+        auto message = mp::decode_lobby_message(m->bytes);
+        if (!message) continue;
+        for (const RelayedGame& to : games)
+          if (to.peer != from.peer && (m->to == mp::kEveryPlayer || m->to == to.peer))
+            (void)to.events.send(online::event::Message{*message, from.peer});
+      } else if (auto* inputs = std::get_if<online::command::Inputs>(&c)) {
+        for (const RelayedGame& to : games)
+          if (to.peer == 0 && from.peer != 0)
+            (void)to.events.send(online::event::InputDelivery{{from.peer, inputs->inputs}});
+      } else if (auto* snapshot = std::get_if<online::command::Snapshot>(&c)) {
+        for (const RelayedGame& to : games)
+          if (to.peer == snapshot->target && from.peer == 0)
+            (void)to.events.send(online::event::Snapshot{snapshot->snapshot});
+      }
+    }
+}
 
 void check_every_type_has_both_sides() {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
@@ -106,6 +185,7 @@ void check_every_type_has_both_sides() {
   Env profiles("TARNWICK_PROFILEDIR", (scratch.path() / "data").string().c_str());
   const std::string shots = (scratch.path() / "shots").string();
   const std::string progress = (scratch.path() / "progress" / "campaign.txt").string();
+  const std::string posed_progress = (scratch.path() / "posed_progress" / "campaign.txt").string();
   // The harnesses' starts run on the install without the class menus, as
   // their run tests do: with a class menu open their player waits for a class
   // and neither throws nor calls anything in.
@@ -113,6 +193,19 @@ void check_every_type_has_both_sides() {
   ASSERT_TRUE(sample_install::write_sample_install(plain_dir));
   ASSERT_TRUE(sample_install::write_sample_plain_menus(plain_dir));
   const std::string plain = plain_dir.string();
+  // A special grenade thrown by the grenade harness (which ends the run).
+  auto special_grenade = [&](const char* what, const char* kind) {
+    return Start{what,
+                 {"--map", "mp_drillyard"},
+                 {{"TARNWICK_GRENADETEST", shots}, {"TARNWICK_GRENADETEST_SPECIAL", kind}, {"HARNAK_PATH", plain}},
+                 1200};
+  };
+  const std::string relay_progress = (scratch.path() / "relay" / "campaign.txt").string();
+  // A bot profile of two habits (the rest stay the bots' own).
+  const std::string bot_profile = (scratch.path() / "bot_profile.txt").string();
+  {
+    std::ofstream(bot_profile) << "# measured habits\nreaction = 0.25\nsprint = 0.4\n";
+  }
   const Start starts[] = {
       // Without arguments the test's own switches take the program
       // straight into a match on the default map, as they do the program.
@@ -126,10 +219,26 @@ void check_every_type_has_both_sides() {
       {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
       {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
+      // The mission again from a start pose given with it, over the level's own.
+      {"campaign mission from a given pose", {},
+       {{"TARNWICK_CAMPAIGN", "sp_outpost, 0, 0, 8, 90"}, {"TARNWICK_CAMPAIGN_PROGRESS", posed_progress}}},
       // The grenade harness throws a frag: the throw, the blast and what it
       // sends, which the bots' match brings in some seeds only. The harness
       // ends the run itself.
       {"frag grenade", {"--map", "mp_drillyard"}, {{"TARNWICK_GRENADETEST", shots}, {"HARNAK_PATH", plain}}, 1200},
+      // The grenade harness's special grenades, which land within their
+      // reach of the thrower: the flash blinds and the stun slows the
+      // thrower, the smoke grenade leaves its cloud.
+      special_grenade("flash grenade", "flash"),
+      special_grenade("stun grenade", "stun"),
+      special_grenade("smoke grenade", "smoke"),
+      // The showcase map with its own climate row: the lamps over its spawn
+      // points cast shadows while the player and a bot stand near them.
+      {"showcase map", {"--map", "mp_saltmarsh", "--bots", "2"}, {}, 300},
+      // The showcase map whose climate row lays puddles about.
+      {"puddled showcase map", {"--map", "mp_ironyard", "--bots", "1"}, {}, 120},
+      // The pad harness's virtual pad, held on a wait step for the run.
+      {"pad harness", {"--map", "mp_drillyard"}, {{"TARNWICK_PADTEST", shots}, {"TARNWICK_PADSTEPS", "wait:3600"}}, 120},
       // The streak harness earns and calls in the streaks: the UAV, the
       // airstrike from the laptop and the helicopter, and (the second
       // script) a care package and a sentry gun.
@@ -141,49 +250,87 @@ void check_every_type_has_both_sides() {
       // only a renderer makes or reads (the laptop's screen and its image,
       // the sun flare).
       {"drawn bot match", {"--map", "mp_drillyard", "--bots", "2"}, {kSmallWindow, kDrawInUpdate}, 600, true},
+      // Drawn again with the heavier settings, holding the sample sniper
+      // rifle: once the clouds' noise (made on its own thread) is in, the
+      // dynamic sky over the map's sky cube with its clouds, the volumetric
+      // air, the render scale at half (stretched, then through the
+      // upscaler), and the rifle's scope glazed in the 3-D scope style (the
+      // setting's default), then drawn through the lens style's camera.
+      {"drawn match with the heavier settings",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {kSmallWindow, kDrawInUpdate, {"TARNWICK_LOADOUT", "sample_sniper"}},
+       40,
+       true,
+       false,
+       [](const eng::World& world) { return world.has_resource<nimbra::clouds::CloudNoiseImages>(); },
+       {{1, "r_sky", "dynamic"},
+        {1, "r_volumetric", "high"},
+        {1, "r_renderscale", "50"},
+        {20, "r_upscaler", "quality"},
+        {30, "cg_scopestyle", "lens"}}},
+      // Maps the install lacks: named by --map the program ends; picked
+      // without it (as from the menus) the front end opens and says why.
+      {.what = "map not installed, by --map", .args = {"--map", "mp_absent"}, .frames = 30},
+      {.what = "map not installed, picked", .frames = 30, .map = "mp_absent"},
+      // A short match played to its end and back to the menus, with the
+      // body-camera gunplay, a bot profile for the bots and the scripted
+      // chat lines.
+      {"match to its end", {"--map", "mp_drillyard", "--bots", "1", "--bodycam", "--bot-profile", bot_profile},
+       {{"TARNWICK_TIMELIMIT", "6"}, {"TARNWICK_CHATTEST", "1"}}, kMatchToItsEndFrames},
+      // The third-person match with cover, which the lobby offers: the
+      // bots take cover and leave it.
+      {.what = "cover mode match", .args = {"--map", "mp_drillyard", "--bots", "2"}, .frames = 1800, .mode = kCoverMode},
+      // The laser run (a gun with the infrared laser, night vision on and
+      // off, shots at the dot), which ends the program.
+      {"laser run", {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_LASERTEST", shots + "/laser"}, {"TARNWICK_LOADOUT", "sample_rifle"}, {"TARNWICK_LASER", "1"},
+        {"HARNAK_PATH", plain}}, 6000},
+      // The relay mission ends and moves on to the yard (its loading movie,
+      // the next mission's start), the player unable to die; the run ends
+      // the program.
+      {"campaign level change", {},
+       {{"TARNWICK_CAMPAIGN", "sp_relay"}, {"TARNWICK_CAMPAIGN_GOD", "1"}, {"TARNWICK_CAMPAIGN_SHOTS", shots + "/relay"},
+        {"TARNWICK_CAMPAIGN_MAXTIME", "3"}, {"TARNWICK_CAMPAIGN_PROGRESS", relay_progress}}, 6000},
   };
   std::map<eng::TypeId, std::string> names;
   std::map<eng::TypeId, Sides> sides;
   std::map<eng::TypeId, Queue> queues;
-  for (const Start& start : starts) {
-    SCOPED_TRACE(start.what);
-    std::vector<std::optional<Env>> env(start.env.size());
-    for (std::size_t i = 0; i < start.env.size(); ++i) env[i].emplace(start.env[i].first, start.env[i].second.c_str());
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-    auto in = read_startup_inputs(start.args);
-    if (!in) {
-      ADD_FAILURE() << "the start's arguments are refused";
-      return;
-    }
-    in->windowed = start.drawn;
-    if (start.front_end) in->initial = GameState::Frontend;
-    std::vector<eng::TypeAccess> built, build_presence;
-    app.world().set_access_target(&built);
-    app.world().set_presence_target(&build_presence);
-    build_game_app(app, *in);
-    app.world().set_access_target(nullptr);
-    app.world().set_presence_target(nullptr);
-    for (const eng::TypeAccess& a : build_presence)
-      if (!a.write && !is_message(a.name)) {
+  // Builds the app for `in`, noting what the plugins' build touches. Each
+  // step of the app's build (the start-up resources, then each game plugin,
+  // then the order pins) is noted on its own: a type one step inserts and a
+  // later one reads is both made and read, which one list for the whole
+  // build would note as a write alone.
+  const auto build_recorded = [&](eng::App& app, const StartupInputs& in) {
+    auto note_build_step = [&](const auto& step) {
+      std::vector<eng::TypeAccess> built, build_presence;
+      app.world().set_access_target(&built);
+      app.world().set_presence_target(&build_presence);
+      step();
+      app.world().set_access_target(nullptr);
+      app.world().set_presence_target(nullptr);
+      for (const eng::TypeAccess& a : build_presence)
+        if (!a.write && !is_message(a.name)) {
+          names[a.type] = std::string(a.name);
+          sides[a.type].readers.insert("a plugin's build");
+        }
+      // A plugin's build that reads a start-up resource (to choose what to
+      // add) is a reader of it.
+      for (const eng::TypeAccess& a : built) {
         names[a.type] = std::string(a.name);
-        sides[a.type].readers.insert("a plugin's build");
+        if (a.write) sides[a.type].built = true;
+        else sides[a.type].readers.insert("a plugin's build");
       }
-    // A plugin's build that reads a start-up resource (to choose what to
-    // add) is a reader of it.
-    for (const eng::TypeAccess& a : built) {
-      names[a.type] = std::string(a.name);
-      if (a.write) sides[a.type].built = true;
-      else sides[a.type].readers.insert("a plugin's build");
-    }
-    app.world().set_access_recording(true);
-    for (int frame = 0; frame < start.frames && !app.exit_requested(); ++frame) {
-      // Background work (navigation, sight, images) lands in the frame
-      // that asked for it, so the seeded match takes one course and the
-      // lists are the same each run.
-      testing_support::update_settled(app);
-    }
-    app.world().set_access_recording(false);
+    };
+    // The steps of build_game_app.
+    note_build_step([&] { build_game_base(app, in); });
+    for (const GamePlugin& p : game_plugins(in)) note_build_step([&] { p.add(app); });
+    note_build_step([&] {
+      pin_game_order(app);
+      break_game_ties_by_place(app);
+    });
+  };
+  // Notes what every system of the app touched over its frames.
+  const auto note_systems = [&](eng::App& app) {
     for (const eng::ScheduleLabel& label : app_schedules()) {
       eng::Schedule* s = app.world().schedules().find(label);
       if (!s) continue;
@@ -213,6 +360,87 @@ void check_every_type_has_both_sides() {
           q.sent = std::max(q.sent, cursor);
         }
       }
+    }
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.what);
+    std::vector<std::optional<Env>> env(start.env.size());
+    for (std::size_t i = 0; i < start.env.size(); ++i) env[i].emplace(start.env[i].first, start.env[i].second.c_str());
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    auto in = read_startup_inputs(start.args);
+    if (!in) {
+      ADD_FAILURE() << "the start's arguments are refused";
+      return;
+    }
+    in->windowed = start.drawn;
+    if (start.front_end) in->initial = GameState::Frontend;
+    if (!start.map.empty()) in->cli.map = start.map;
+    if (start.mode) in->cli.config.mode = *start.mode;
+    build_recorded(app, *in);
+    app.world().set_access_recording(true);
+    // Frames before the start's own readiness do not count (the bound only
+    // stops a start that never gets ready).
+    int waited = 0;
+    for (int frame = 0; frame < start.frames && !app.exit_requested();) {
+      const bool ready = !start.ready || start.ready(app.world());
+      if (ready)
+        for (const Start::Setting& set : start.settings)
+          if (frame >= set.frame)
+            if (const auto* ui = app.world().try_resource<ui::UiState>(); ui && ui::dvar_get(*ui, set.key) != set.value)
+              ui::dvar_set(app.world().resource_mut<ui::UiState>(), set.key, set.value);
+      // Background work (navigation, sight, images) lands in the frame
+      // that asked for it, so the seeded match takes one course and the
+      // lists are the same each run.
+      testing_support::update_settled(app);
+      if (ready) {
+        ++frame;
+      } else if (++waited > 20000) {
+        ADD_FAILURE() << "the start never got ready";
+        break;
+      }
+    }
+    app.world().set_access_recording(false);
+    note_systems(app);
+  }
+  // A networked match: the host's game and a guest's, each the whole app,
+  // in this process; a stand-in for the relay carries what each session
+  // queues to the other, as the session thread would. Its clocks are the
+  // wall's, so nothing in it may hang on when things happen: no bots (whose
+  // fights would vary), and the scripted chat's lines, which go to the other
+  // game, follow the game clock.
+  {
+    SCOPED_TRACE("networked match");
+    Env chat("TARNWICK_CHATTEST", "1");
+    const std::vector<mp::Member> members = {net_member(0, "Hosty", 0), net_member(1, "Guesty", 1)};
+    const std::vector<std::vector<std::string>> args = {{"--map", "mp_drillyard", "--bots", "0"},
+                                                        {"--map", "mp_drillyard", "--bots", "0"}};
+    std::vector<RelayedGame> relayed(members.size());
+    std::vector<std::unique_ptr<eng::App>> games;
+    for (std::size_t g = 0; g < members.size(); ++g) {
+      games.push_back(std::make_unique<eng::App>());
+      eng::App& app = *games.back();
+      app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+      auto in = read_startup_inputs(args[g]);
+      ASSERT_TRUE(in);
+      build_recorded(app, *in);
+      // In the lobby the relay gave each its peer; the lobby's start of the
+      // match opens the match's session.
+      relayed[g].peer = members[g].peer;
+      auto& online_state = app.world().resource_mut<online::OnlineState>();
+      online_state.status = online::status::InLobby{members[g].peer};
+      online_state.link = std::make_unique<online::Link>(relayed[g].commands, relayed[g].events);
+      online::start_netplay_session(app.world(), members);
+      app.world().set_access_recording(true);
+    }
+    for (int frame = 0; frame < kNetworkedMatchFrames; ++frame) {
+      for (auto& app : games) testing_support::update_settled(*app);
+      relay_frame(relayed);
+    }
+    for (auto& app : games) {
+      EXPECT_FALSE(app->exit_requested());
+      app->world().set_access_recording(false);
+      note_systems(*app);
     }
   }
 

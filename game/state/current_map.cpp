@@ -8,7 +8,6 @@ struct Record {
   base::SharedGuarded<std::string> name;
   std::atomic<std::uint32_t> changes{0};
   std::atomic<std::uint32_t> preset{0};
-  std::atomic<std::uint8_t> generic_climate_preset{0};
 };
 Record& record() {
   static Record r;
@@ -19,7 +18,6 @@ Record& record() {
 std::string set_current_map(std::string_view key) {
   Record& r = record();
   r.changes.fetch_add(1, std::memory_order_acq_rel);
-  r.generic_climate_preset = 0;
   if (auto name = r.name.write(); !name.poisoned()) name->assign(key);
   std::uint32_t preset = 0;
   for (const auto& m : kShowcaseMaps)
@@ -34,6 +32,5 @@ std::string current_map_name() {
 
 std::uint32_t current_map_changes() { return record().changes.load(std::memory_order_acquire); }
 std::uint32_t showcase_preset() { return record().preset.load(std::memory_order_acquire); }
-std::atomic<std::uint8_t>& generic_climate_preset() { return record().generic_climate_preset; }
 
 }  // namespace state

@@ -8,13 +8,11 @@
 namespace state {
 namespace {
 
-TEST(CurrentMap, SetResetsTheGenericClimateRowAndCountsEveryCall) {
+TEST(CurrentMap, SetCountsEveryCall) {
   auto before = current_map_changes();
-  generic_climate_preset() = 2;
   EXPECT_EQ(set_current_map("mp_a"), "mp_a");
   EXPECT_EQ(set_current_map("mp_a"), "mp_a");
   EXPECT_EQ(current_map_changes(), before + 2);
-  EXPECT_EQ(generic_climate_preset(), 0);
   EXPECT_EQ(current_map_name(), "mp_a");
   EXPECT_EQ(set_current_map(""), "");
   EXPECT_EQ(current_map_name(), "");

@@ -6,13 +6,17 @@
 //
 // The current map record (game/state/current_map.hpp: the map's key, its
 // change count and showcase number) is read from any thread, the tuning
-// store's per-map keys among them. Not yet ECS data beside it: the generic
-// climate row chosen for the map (state::generic_climate_preset), which the
-// climate writes every frame and its showcase preset reads, a function
-// called in some twenty folders from code with no world at hand. What the
-// match works out about its map (lit by its time-of-day bakes, raining, the
-// daylight's reflection strength) is a resource (state::PerMapValues) the
-// map load starts afresh.
+// store's per-map keys among them. What the match works out about its map
+// (lit by its time-of-day bakes, raining, the daylight's reflection
+// strength) is a resource (state::PerMapValues) the map load starts afresh;
+// the generic climate row chosen for the map is a resource of the climate
+// (atmos::climate::GenericClimateRow), which holds only for the map change
+// it was chosen in.
+//
+// Still process-wide in the tuning side: the active showcase preset the
+// climate hands on when it changes (tune::set_showcase_preset), read by the
+// per-map looks and exposure and by the map load's world build through
+// tune::climate_showcase_preset, with no world at hand.
 #include <atomic>
 
 namespace tune {

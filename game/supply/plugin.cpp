@@ -10,7 +10,6 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
-#include "game/campaign/soldiers.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
@@ -105,8 +104,7 @@ void SupplyPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
-              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>()
-      .after(campaign::campaign_soldiers_spawn);
+              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>();
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
       .in_set(state::Phase::Input)
       .chain()

@@ -251,14 +251,14 @@ void update_tod_lighting(eng::World& world) {
 
 namespace {
 
-bool preset_active(const eng::World&) { return atmos::climate::climate_showcase_preset() != nullptr; }
+bool preset_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
 // Before the map load: the previous map's blend goes; a showcase map with its
 // seven time-of-day bakes is lit by their blend for the hour, handed to the
 // load as world::ShowcaseLighting.
 void hand_showcase_lighting(eng::World& world) {
   world.remove_resource<TodLighting>();
-  const auto* preset = atmos::climate::climate_showcase_preset();
+  const auto* preset = atmos::climate::climate_showcase_preset(world);
   if (preset == nullptr) return;
   const auto install = drelk::drelk_install_dir();
   if (!install) return;  // the load fails without it
@@ -281,14 +281,16 @@ void TodLightPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
       .reads<state::SelectedMap>()
-      .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>();
+      .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, update_tod_lighting)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
-      .writes<tod_light::TodLighting>();
+      .writes<tod_light::TodLighting>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace tod_light

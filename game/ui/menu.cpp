@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
@@ -696,8 +695,7 @@ void console_commands_run(UiState& state, std::string_view text) {
         for (std::uint64_t r = 0; r < table->row_count; ++r)
           if (const std::string* v = table->cell(r, column); v && !v->empty()) cells.push_back(*v);
       if (!cells.empty()) {
-        static thread_local std::mt19937_64 rng{std::random_device{}()};
-        dvar_set(state, arg(command, 3), cells[std::uniform_int_distribution<std::size_t>(0, cells.size() - 1)(rng)]);
+        dvar_set(state, arg(command, 3), cells[state.menu_random.uniform_index(0, cells.size())]);
       }
     } else if (word == "difficultyeasy" || word == "difficultymedium" || word == "difficultyhard" ||
                word == "difficultyfu") {

@@ -1,7 +1,9 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/ui/ui.hpp"
 #include "base/env.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -30,6 +32,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
@@ -370,6 +373,8 @@ void loading_screen(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
+  auto* fonts = world.try_resource_mut<next::FontAtlases>();
+  const next::LentFonts lent(world.resource<UiState>(), fonts);
   auto commands = menu_style_setting(world.resource<UiState>())
                       ? next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
                                                        placement.width, placement.height,
@@ -378,7 +383,7 @@ void loading_screen(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add};
+  draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
 
@@ -426,6 +431,8 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  auto* fonts = world.try_resource_mut<next::FontAtlases>();
+  const next::LentFonts lent(world.resource<UiState>(), fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
@@ -437,7 +444,7 @@ void ui_draw_system(eng::World& world) {
     hud->draw_entries.clear();
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles.
@@ -448,7 +455,7 @@ void ui_draw_system(eng::World& world) {
                                                world.resource_mut<next::LoadingCardState>());
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
@@ -457,7 +464,7 @@ void ui_draw_system(eng::World& world) {
   if (world.resource<UiState>().open.empty() && !split) return;
   const auto content = world.resource<UiState>().content;
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
+  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts};
   auto& list = world.resource_mut<draw::DrawList>();
   const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
                                     world.resource<next::MatchSummaryRecord>()};
@@ -517,7 +524,9 @@ void ui_close_menus_on_request(eng::World& world) {
 }
 
 // The front end's font atlases asked for by last frame's text.
-void next_font_atlas_system(eng::World& world) { next::next_font_atlas_frame(world.resource_mut<UiState>()); }
+void next_font_atlas_system(eng::World& world) {
+  next::next_font_atlas_frame(world.resource_mut<UiState>(), world.resource_mut<next::FontAtlases>());
+}
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
 std::optional<glm::vec4> source_of(const draw::DrawItem& it) {
@@ -607,8 +616,10 @@ void frontend_menu_draw(eng::World& world) {
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
+  auto* fonts = world.try_resource_mut<next::FontAtlases>();
+  const next::LentFonts lent(state, fonts);
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
+  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts};
   const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
                                     world.resource<next::MatchSummaryRecord>()};
   draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());
@@ -762,6 +773,7 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<next::ScreenMemory>();
   app.init_resource<next::MatchSummaryRecord>();
   app.init_resource<next::LoadingCardState>();
+  app.init_resource<next::FontAtlases>();
   app.add_message<state::CloseMenus>();
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
@@ -789,7 +801,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::UiState>();
+      .writes<ui::UiState, ui::next::FontAtlases>();
   // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Phase::Input)
@@ -812,6 +824,7 @@ void UiPlugin::build(eng::App& app) {
       .reads<ui::UiState, eng::Window>()
       .writes<ui::next::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
+      .writes<ui::next::FontAtlases>()
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
       .after(ui::ingame::team_switch_apply);
@@ -824,7 +837,8 @@ void UiPlugin::build(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
       .reads<ui::UiState, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
-      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>();
+      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>()
+      .writes<ui::next::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
       .in_set(state::Phase::Present)
       .run_if(not_in_game)
@@ -891,6 +905,8 @@ void UiPlugin::build(eng::App& app) {
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
+      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords>()
+      .reads<campaign::hud::ObjectiveMarker>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
@@ -903,14 +919,15 @@ void UiPlugin::build(eng::App& app) {
              splitscreen::PlayerInput, splitscreen::SlotCamera, tdm::MatchState, ui::UiState, ui::hud::Minimap,
              vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
-      .reads<killstreaks::Killstreak>();
+      .reads<killstreaks::Killstreak>()
+      .writes<ui::hud::ExtraHuds, ui::next::FontAtlases>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
-      .writes<hud::HudState>()
+      .writes<hud::HudState, ui::next::FontAtlases>()
       .reads<eng::State<state::GameState>, ui::UiState>();
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Phase::Present)
@@ -925,7 +942,8 @@ void UiPlugin::build(eng::App& app) {
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
               ui::next::ScreenMemory>()
       .reads<splitscreen::LocalPlayers>()
-      .writes<ui::UiState, ui::WeaponPreviews>();
+      .writes<ui::UiState, ui::WeaponPreviews>()
+              ui::next::ScreenMemory, ui::next::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame))
@@ -939,7 +957,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .reads<eng::State<state::GameState>, ui::sound::MenuMusic>()
+      .reads<audio::Mixer, eng::State<state::GameState>, ui::sound::MenuMusic>()
       .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();

@@ -6,15 +6,21 @@
 // front end's painters remember (the class menus' panel per local player,
 // the campaign's row, the home tile, the create-a-class slot and row)
 // ui::next::ScreenMemory, the match summary ui::next::MatchSummaryRecord and
-// the loading card ui::next::LoadingCardState, resources the systems
-// declare; the Find Match listings and requests, the pickers' side panels
-// and the game chooser's pass-through name live in ui::UiState.
+// the loading card ui::next::LoadingCardState, the front end's font atlases
+// (the sizes ready and asked for, the pixels built but not yet uploaded)
+// ui::next::FontAtlases, lent to the painters by the systems that paint,
+// resources the systems declare; the Find Match listings and requests, the
+// pickers' side panels, the game chooser's pass-through name and the menus'
+// random source (the scripts' table pick, the public lobby's next map,
+// seeded from the lobby's or the match's seed) live in ui::UiState.
 //
 // Immutable caches (built from constant inputs, then only read):
 // - assets/builtin.cpp: the encoded built-in pictures, drawn by code on
 //   first use of a name; the same name always gives the same picture.
 // - Settings read once from the environment (TARNWICK_UINEXT and the like),
 //   as function-local constants.
+// - frontend/font.cpp: the front end's font file, read once; each app builds
+//   its own atlases from it (ui::next::FontAtlases).
 //
 // Caches of the machine's disk, which every app of the process shares:
 // - profiles/profiles.cpp: the listing of the profile folders, kept two
@@ -34,12 +40,3 @@
 //   which texts the log printed already in its scope; no system reads it.
 // - cac_popups/contents.cpp: the create-a-class contents that tests put in
 //   place of the installed games'; the game never writes it.
-//
-// Live state still process-wide:
-// - frontend/font.cpp: the front end's font atlases (the sizes ready and
-//   asked for) and the pixels of atlases built but not yet uploaded. Every
-//   text a painter measures asks for its size, so the state follows the
-//   painters' text calls, which take no resource; the atlas indices point
-//   into the content of the app that built them.
-// - menu.cpp and lobby_public/lobby_public.cpp: the random sources of the
-//   menus' random table pick and the public lobby's next map.

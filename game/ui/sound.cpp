@@ -28,18 +28,18 @@ float percent(const UiState& state, std::string_view name) {
   return std::max(0.0f, expr::text_number(v).value_or(100.0f) / 100.0f);
 }
 
-float gain(const UiState& state, std::string_view level, const audio::bank::SoundAlias& variant) {
-  if (audio::silent_mode()) return 0.0f;
+float gain(const UiState& state, std::string_view level, const audio::bank::SoundAlias& variant, bool silent) {
+  if (silent) return 0.0f;
   return headroom() * percent(state, "snd_volume") * percent(state, level) * variant.vol_max;
 }
 
 }  // namespace
 
-float interface_volume(const UiState& state, const audio::bank::SoundAlias& variant) {
-  return gain(state, "snd_ui", variant);
+float interface_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent) {
+  return gain(state, "snd_ui", variant, silent);
 }
-float music_volume(const UiState& state, const audio::bank::SoundAlias& variant) {
-  return gain(state, "snd_music", variant);
+float music_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent) {
+  return gain(state, "snd_music", variant, silent);
 }
 
 std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& sounds, std::string_view name,
@@ -61,11 +61,12 @@ void ui_sound_update(eng::World& world) {
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
   const UiState& state = world.resource<UiState>();
+  const bool silent = audio::output_silent(world);
   for (const std::string& name : queue) {
     auto sound = ui_sound_play(*state.content, sounds, name, *assets);
     if (!sound) continue;
     eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
-    ps.volume = interface_volume(state, sound->variant);
+    ps.volume = interface_volume(state, sound->variant, silent);
     world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps);
   }
   const auto* app_state = world.try_resource<eng::State<GameState>>();
@@ -83,7 +84,7 @@ void ui_sound_update(eng::World& world) {
   spdlog::info("ui: music {}", *wanted);
   eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()
                                                            : eng::audio::PlaybackSettings::once();
-  ps.volume = music_volume(state, sound->variant);
+  ps.volume = music_volume(state, sound->variant, silent);
   world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps, MenuMusic{*wanted});
 }
 

@@ -31,16 +31,12 @@ TEST(MenuSounds, AliasesResolveAndMissesAreRemembered) {
   UiState state = ui_state_new(content, default_setting_pages(), {});
   audio::bank::SoundAlias v;
   v.vol_max = 0.5f;
-  const bool silent = audio::silent_mode();
-  audio::set_silent_mode(false);
   dvar_set(state, "snd_volume", "50");
   dvar_set(state, "snd_ui", "100");
-  EXPECT_NEAR(interface_volume(state, v), 0.6f * 0.5f * 1.0f * 0.5f, 1e-6);
+  EXPECT_NEAR(interface_volume(state, v, false), 0.6f * 0.5f * 1.0f * 0.5f, 1e-6);
   dvar_set(state, "snd_music", "0");
-  EXPECT_EQ(music_volume(state, v), 0.0f);
-  audio::set_silent_mode(true);
-  EXPECT_EQ(interface_volume(state, v), 0.0f);
-  audio::set_silent_mode(silent);
+  EXPECT_EQ(music_volume(state, v, false), 0.0f);
+  EXPECT_EQ(interface_volume(state, v, true), 0.0f);
 }
 
 TEST(MenuSounds, MusicInTheFrontEndOnlyAndQueuedSoundsOnce) {

@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/camos/class_slot.hpp"
@@ -120,8 +121,11 @@ std::string dvar_get(const UiState& state, std::string_view name) {
   return it == state.settings.end() ? std::string{} : it->second;
 }
 
+std::uint64_t menu_random_seed() { return bots::lobby::lobby_seed() ^ 0x6d656e755f726e67ull; }
+
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
   UiState state;
+  state.menu_random = base::ChaCha12Rng(menu_random_seed());
   state.content = content ? std::move(content) : std::make_shared<UiContent>();
   state.stats = std::move(stats);
   state.setting_pages = std::move(pages);

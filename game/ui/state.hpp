@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/random.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -26,6 +27,10 @@ class QzdArchiveSet;
 }
 namespace audio::bank {
 struct SoundAlias;
+}
+
+namespace ui::next {
+struct FontAtlases;
 }
 
 namespace ui {
@@ -314,10 +319,32 @@ struct UiState {
     std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN, picker = INT64_MIN;
     std::int64_t lobby = INT64_MIN, character = INT64_MIN, camo_edit = INT64_MIN;
   } next_opened;
+  // The menus' random source: the scripts' pick of a string table cell and
+  // the public lobby's next map draw from it. ui_state_new seeds it from
+  // menu_random_seed(), so a seeded run picks the same; a state made
+  // otherwise starts from seed 0.
+  base::ChaCha12Rng menu_random{0};
+  // The app's front-end font atlases (a resource of the UI plugin) while a
+  // system that paints has lent them (next::LentFonts): the painters' text
+  // calls measure with them and ask for the sizes they miss. None outside
+  // such a system; the text then takes the bitmap fonts. A copy or a moved
+  // state starts with none: the lender puts back only its own.
+  struct FontsLent {
+    next::FontAtlases* fonts = nullptr;
+    FontsLent() = default;
+    FontsLent(const FontsLent&) {}
+    FontsLent& operator=(const FontsLent&) { return *this; }
+  };
+  mutable FontsLent lent_fonts;
 };
 
 // The default settings written before the settings pages and the stats file's.
 std::span<const std::pair<const char*, const char*>> default_settings();
+
+// The seed of a new state's menu_random: the lobby's seed (TARNWICK_LOBBY_SEED,
+// else the match seed TARNWICK_SEED asks for, else one from the system), mixed
+// with the menus' own salt so they draw other words than the lobby's bots.
+std::uint64_t menu_random_seed();
 
 // A new state: the stats store as given, then the defaults, the page defaults,
 // ui_allow_graphic_change and the stats file's persistent settings, in that

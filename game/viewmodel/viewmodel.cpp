@@ -61,6 +61,7 @@
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/scope3d/scope3d.hpp"
 #include "engine/core/log.hpp"
@@ -634,6 +635,8 @@ void ViewModelPlugin::build(eng::App& app) {
       .after(models::animate_skeletons)
       .before(thirdperson::BodyPoseSet::Pose)
       .before(ui::scope3d::scope3d_eye_relief)
+      .before(killstreaks::hands::follow_prop_anchors)
+      .before(killstreaks::hands::pose_laptop_hold)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,

@@ -263,7 +263,7 @@ void load_map_look(eng::World& world) {
 
 void apply_vision_set(eng::World& world) {
   auto& state = world.local<std::optional<VisionBlend>>();
-  const std::optional<ScriptVision> request = script_vision();
+  const std::optional<ScriptVision> request = script_vision(world);
   if (!request) {
     state.reset();
     return;

@@ -250,7 +250,6 @@ void step(eng::World& world, double seconds) {
 
 TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   unsetenv("TARNWICK_FILM");
-  script_vision_clear();
   eng::World world;
   eng::Time time;
   time.set_max_delta(eng::from_secs(100.0));
@@ -264,7 +263,7 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   world.run_system(apply_vision_set);  // no request: the look is left alone
   EXPECT_EQ(*world.resource<MapLook>().look, FilmUniform{});
 
-  script_vision_request("dusk", 2.0f);
+  script_vision_request(world, "dusk", 2.0f);
   world.run_system(apply_vision_set);
   EXPECT_EQ(*world.resource<MapLook>().look, FilmUniform{});
   step(world, 1.0);
@@ -278,7 +277,7 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   // A missing set keeps the current look and warns once per request.
   {
     eng::log::Capture log;
-    script_vision_request("nowhere", 0.0f);
+    script_vision_request(world, "nowhere", 0.0f);
     world.run_system(apply_vision_set);
     world.run_system(apply_vision_set);
     int warnings = 0;
@@ -288,10 +287,9 @@ TEST(VisionFile, ScriptRequestsBlendFromTheCurrentLook) {
   EXPECT_EQ(*world.resource<MapLook>().look, dusk);
   // Zero seconds switch at once.
   world.resource_mut<MapLook>().look = FilmUniform{};
-  script_vision_request("dusk", 0.0f);
+  script_vision_request(world, "dusk", 0.0f);
   world.run_system(apply_vision_set);
   EXPECT_EQ(*world.resource<MapLook>().look, dusk);
-  script_vision_clear();
 }
 
 }  // namespace

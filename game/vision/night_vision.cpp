@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/dead.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -20,6 +21,7 @@
 #include "game/vision/dev_timelines.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
+#include "game/vision/script_vision.hpp"
 #include "game/vision/sun_flare.hpp"
 #include "game/world/world.hpp"
 
@@ -62,6 +64,7 @@ void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>()
 
 void VisionPlugin::build(eng::App& app) {
   app.init_resource<NightVisions>();
+  app.init_resource<ScriptVisionRequest>();
   app.init_resource<MapLook>();
   // The look reads the zones the world loader leaves behind.
   app.add_systems(eng::OnEnter(GameState::InGame), load_map_look)
@@ -85,9 +88,11 @@ void VisionPlugin::build(eng::App& app) {
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
              eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
-             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues>()
+             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues,
+             vision::ScriptVisionRequest>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<atmos::climate::GenericClimateRow>();
   add_vision_dev_timelines(app);
 }
 

@@ -1,24 +1,24 @@
 #include "game/vision/script_vision.hpp"
 
-#include "base/guarded.hpp"
+#include "engine/core/world.hpp"
 
 namespace vision {
-namespace {
 
-base::Guarded<std::optional<ScriptVision>> g_vision;
-
-}  // namespace
-
-std::optional<ScriptVision> script_vision() { return g_vision.get_or(std::nullopt); }
-void script_vision_request(std::string name, float time) {
-  if (g_vision.poisoned()) return;
-  g_vision.with([&](std::optional<ScriptVision>& v) {
-    const std::uint32_t serial = v ? v->serial + 1 : 1;
-    v = ScriptVision{std::move(name), serial, time};
-  });
+std::optional<ScriptVision> script_vision(const eng::World& world) {
+  const auto* r = world.try_resource<ScriptVisionRequest>();
+  return r ? r->request : std::nullopt;
 }
-void script_vision_clear() {
-  g_vision.with([](std::optional<ScriptVision>& v) { v.reset(); });
+
+void script_vision_request(eng::World& world, std::string name, float time) {
+  world.init_resource<ScriptVisionRequest>();
+  auto& current = world.resource_mut<ScriptVisionRequest>().request;
+  const std::uint32_t serial = current ? current->serial + 1 : 1;
+  current = ScriptVision{std::move(name), serial, time};
+}
+
+void script_vision_clear(eng::World& world) {
+  if (const auto* r = world.try_resource<ScriptVisionRequest>(); r && r->request)
+    world.resource_mut<ScriptVisionRequest>().request.reset();
 }
 
 }  // namespace vision

@@ -188,7 +188,7 @@ void update_sun_flare(eng::World& world) {
   const glm::vec3 forward = tf->forward();
   const float d = glm::dot(forward, sun.direction);
 
-  const bool showcase_rain = atmos::climate::climate_showcase_preset() != nullptr && atmos::climate::raining(world);
+  const bool showcase_rain = atmos::climate::climate_showcase_preset(world) != nullptr && atmos::climate::raining(world);
   bool blocked = false;
   if (d > 0.0f && !showcase_rain)
     if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())

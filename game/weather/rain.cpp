@@ -256,7 +256,7 @@ void update_rain_draws(eng::World& world) {
   si.density = tune::get(tunable::kRainDensity);
   si.near = tune::get(tunable::kRainNear);
   si.far = tune::get(tunable::kRainFar);
-  if (const auto* preset = atmos::climate::climate_showcase_preset()) {
+  if (const auto* preset = atmos::climate::climate_showcase_preset(world)) {
     si.preset = true;
     si.ocean = preset->ocean;
     si.live_clock = preset->live_clock;

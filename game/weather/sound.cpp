@@ -70,8 +70,10 @@ void update_rain_beds(eng::World& world) {
   float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, bed] : world.query<eng::Mut<Bed>>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);
   float headroom = tune::get(audio::tunable::kAudioHeadroom);
-  float h = (std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f)) * (audio::silent_mode() ? 0.0f : 1.0f) *
-            audio::mixer_levels().master.load() * audio::mixer_levels().effects.load();
+  const auto* mixer = world.try_resource<audio::Mixer>();
+  const audio::Mixer levels = mixer ? *mixer : audio::Mixer{};
+  float h = (std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f)) * (levels.silent ? 0.0f : 1.0f) *
+            levels.master * levels.effects;
   for (auto [e, parent, sink] :
        world.query<eng::ChildOf, eng::Mut<eng::audio::AudioSink>>(eng::With<audio::FlatSound>{})) {
     if (const Bed* bed = world.get<const Bed>(parent.parent)) sink.volume = bed->level * 0.35f * h;

@@ -54,7 +54,7 @@ void lend_ember_storm(eng::World& world) {
 
 bool weather_runs(const eng::World& world) {
   const auto* state = world.try_resource<eng::State<GameState>>();
-  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset() != nullptr;
+  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset(world) != nullptr;
 }
 
 void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std::uint32_t& seen) {
@@ -93,19 +93,23 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
-      .writes<weather::Storm>();
+      .writes<weather::Storm>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery>()
-      .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>();
+      .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>()
+      .reads<atmos::climate::GenericClimateRow>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
   }
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -114,22 +118,28 @@ void WeatherPlugin::build(eng::App& app) {
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
-              weather::rain::RainDraw>();
+              weather::rain::RainDraw>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, screen::update_screen_drops)
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, eng::Window, weather::Storm,
              weather::occlusion::RainMap>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Transform,
-              weather::screen::Drop>();
+              weather::screen::Drop>()
+      .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
+      .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
       .writes<audio::Sfx, eng::GlobalTransform, eng::Name, eng::Transform, eng::audio::AudioSink,
-              weather::sound::Bed>();
+              weather::sound::Bed>()
+      .reads<audio::Mixer>()
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace weather

@@ -114,7 +114,7 @@ void tag_wet_meshes(eng::World& world) {
   }
   in.forced_snow_cover = atmos::climate::env_f32("TARNWICK_SNOWCOVER");
   in.forced_wetness = atmos::climate::env_f32("TARNWICK_WETNESS");
-  in.night_ambient = fire::night_ambient_factor();
+  in.night_ambient = fire::night_ambient_factor(world);
   in.reflection_strength = atmos::daylight::reflection_strength(world);
   const std::uint32_t tag = weather_tag(in);
   const auto* materials = world.try_resource<eng::Assets<world::WorldMaterial>>();
@@ -149,7 +149,10 @@ void WetPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, state::PerMapValues>()
       .reads<atmos::climate::Weather, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
              weather::occlusion::RainMap, wet::WetMap>()
-      .writes<eng::Assets<eng::Image>, eng::MeshTag>();
+      .writes<eng::Assets<eng::Image>, eng::MeshTag>()
+      .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
+      .reads<atmos::climate::GenericClimateRow>()
+      .after(fire::night_look);
 }
 
 }  // namespace wet

@@ -6,10 +6,8 @@
 
 
 #include "base/env.hpp"
-#include "base/guarded.hpp"
 #include "base/panic.hpp"
 #include "drelk/qzd/archive.hpp"
-#include "drelk/qzi/qzi.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -61,34 +59,6 @@ std::string technique_name(const drelk::Zone& zone, const drelk::MaterialAsset* 
 }
 
 bool dollar_image(std::string_view name) { return textures::trim_leading_commas(name).starts_with("$"); }
-
-// Height maps rebuilt from normal maps, by normal-map name, for the whole run.
-using HeightCache = std::unordered_map<std::string, std::optional<eng::Handle<eng::Image>>>;
-base::Guarded<HeightCache>& pom_height_cache() {
-  static auto* cache = new base::Guarded<HeightCache>();
-  return *cache;
-}
-
-std::optional<eng::Handle<eng::Image>> rebuilt_height_map(const std::string& name, const drelk::QzdArchiveSet* archives,
-                                                          eng::Assets<eng::Image>& images) {
-  auto& cache = pom_height_cache();
-  if (cache.poisoned()) return std::nullopt;
-  return cache.with([&](HeightCache& table) -> std::optional<eng::Handle<eng::Image>> {
-    if (auto it = table.find(name); it != table.end()) return it->second;
-    std::optional<eng::Handle<eng::Image>> made;
-    if (archives) {
-      auto bytes = drelk::qzd_read_file(*archives, "images/" + name + ".qzi");
-      if (bytes && *bytes) {
-        auto qzi = drelk::parse_qzi(**bytes);
-        if (qzi && qzi->format == drelk::QziFormat::Dxt5 && !qzi->levels.empty())
-          if (auto field = height_from_bc3_normals(qzi->levels[0], qzi->width, qzi->height))
-            made = images.add(height_image(*field));
-      }
-    }
-    table.emplace(name, made);
-    return made;
-  });
-}
 
 }  // namespace
 
@@ -292,6 +262,9 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   }();
   std::vector<glm::vec3> proxy_positions;
   std::vector<std::uint32_t> proxy_indices;
+  // The app's rebuilt height maps, or this build's own when it was handed none.
+  ParallaxHeightMaps build_height_maps;
+  ParallaxHeightMaps& height_maps = stores.height_maps ? *stores.height_maps : build_height_maps;
   auto load = [&](std::string_view name, bool srgb) {
     return textures::load_game_texture(content.texture_cache, name, srgb, content.archives.get(), stores.images);
   };
@@ -351,8 +324,8 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       if (!height && normal && opaque && showcase) {
         const auto pom = base::env_text("TARNWICK_POM");
         if (auto n = name_of(content::TextureRole::Kind::Normal); n && !(pom && *pom == "0"))
-          height = rebuilt_height_map(std::string(textures::trim_leading_commas(*n)), content.archives.get(),
-                                      stores.images);
+          height = rebuilt_height_map(height_maps, std::string(textures::trim_leading_commas(*n)),
+                                      content.archives.get(), stores.images);
       }
       OptImage specular;
       if (auto n = name_of(content::TextureRole::Kind::Specular); n && !dollar_image(*n)) specular = load(*n, true);

@@ -16,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
+#include "game/world/parallax.hpp"
 #include "game/world/world_material.hpp"
 
 namespace world {
@@ -38,6 +39,9 @@ struct WorldStores {
   eng::Assets<WorldMaterial>& world_materials;
   eng::Assets<eng::Image>& images;
   const SharedSurfaceMaps& shared;
+  // The app's height maps rebuilt from normal maps (the images' app's); none:
+  // a build keeps its own.
+  ParallaxHeightMaps* height_maps = nullptr;
 };
 
 using OptImage = std::optional<eng::Handle<eng::Image>>;

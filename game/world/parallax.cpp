@@ -6,6 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
+
 namespace world {
 namespace {
 
@@ -177,6 +180,24 @@ eng::Image height_image(const HeightField& f) {
   img.data = f.data;
   img.sampler.mipmap_filter = eng::FilterMode::Nearest;
   return img;
+}
+
+std::optional<eng::Handle<eng::Image>> rebuilt_height_map(ParallaxHeightMaps& cache, const std::string& name,
+                                                          const drelk::QzdArchiveSet* archives,
+                                                          eng::Assets<eng::Image>& images) {
+  if (auto it = cache.by_name.find(name); it != cache.by_name.end()) return it->second;
+  std::optional<eng::Handle<eng::Image>> made;
+  if (archives) {
+    auto bytes = drelk::qzd_read_file(*archives, "images/" + name + ".qzi");
+    if (bytes && *bytes) {
+      auto qzi = drelk::parse_qzi(**bytes);
+      if (qzi && qzi->format == drelk::QziFormat::Dxt5 && !qzi->levels.empty())
+        if (auto field = height_from_bc3_normals(qzi->levels[0], qzi->width, qzi->height))
+          made = images.add(height_image(*field));
+    }
+  }
+  cache.by_name.emplace(name, made);
+  return made;
 }
 
 }  // namespace world

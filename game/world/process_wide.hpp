@@ -2,9 +2,15 @@
 // The world layer's process-wide values, each with the reason it is not ECS
 // data.
 //
-// Only a cache stays: the parallax height maps rebuilt from normal maps, by
-// normal-map name, for the whole run (build_world.cpp). Its entries are
-// handles into the image store of the app that made them.
+// The parallax height maps rebuilt from normal maps are the app's, not the
+// process's: a resource (world::ParallaxHeightMaps, game/world/parallax.hpp)
+// the world's plugin inserts and the map load fills, since its handles are
+// into the image store of the app that made them.
+//
+// Not yet ECS data: the layout override with which a guest plays the host's
+// layout (game/layout/layout_text.cpp), read by the map load's layout steps,
+// and the list of models the layout removes (game/world/layout_removal.cpp),
+// a cache rebuilt whenever the current map or that override changes.
 //
 // The map load's own values are handed to its stages, not kept here: how it
 // lit the map (world::LoadLighting) and whether the map came from the Sorrel

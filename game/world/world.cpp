@@ -359,7 +359,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   const auto* shared = world.try_resource<SharedSurfaceMaps>();
   WorldStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                     world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps};
+                     world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps,
+                     world.try_resource_mut<ParallaxHeightMaps>()};
   gfx = TW_TRY(gfx_of());
   build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
@@ -428,11 +429,13 @@ void WorldPlugin::build(eng::App& app) {
   }
   ensure_stores(app);
   app.init_resource<SharedSurfaceMaps>();
+  app.init_resource<ParallaxHeightMaps>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
              world::LayoutLightsHash>()
-      .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest>()
+      .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
+              world::ParallaxHeightMaps>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
               content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,

@@ -43,15 +43,19 @@
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/parallax.hpp"
 #include "game/world/records.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/scratch_dir.hpp"
 #include "testing/tosvik/sample_map.hpp"
 
 namespace world {
@@ -959,6 +963,59 @@ TEST_F(SampleMapLoad, EachLoadStartsItsOwnAppsPerMapValuesAfresh) {
   const auto& lit = w().resource<const state::PerMapValues>();
   EXPECT_TRUE(lit.tod_lighting);
   EXPECT_FALSE(lit.raining);
+}
+
+// The height maps rebuilt from normal maps belong to the app: two apps in
+// one process each get a handle of their own image store, and an app asking
+// again (a map loaded again) gets the same handle without a second image.
+// Files that give no height map (not BC3, missing) are remembered as none.
+TEST(ParallaxHeightMapsInAnApp, TwoAppsInOneProcessGetImagesOfTheirOwnStores) {
+  ::testing::ScratchDir dir("parallax_cache");
+  const ::testing::QziHeader bc3{.version = 6, .format = 13, .flags = 0, .width = 4, .height = 4};
+  const ::testing::QziHeader bgra{.version = 6, .format = 1, .flags = 0, .width = 4, .height = 4};
+  std::vector<std::uint8_t> normals(16);
+  normals[0] = 40, normals[1] = 220, normals[2] = 0x49, normals[9] = 0x04, normals[12] = 0x1B;  // some slope
+  ::testing::write_qzd_file(
+      dir.path() / "images.qzd",
+      {{.name = "images/ground_n.qzi", .data = ::testing::write_qzi_levels(bc3, {normals, std::vector<std::uint8_t>(16),
+                                                                                  std::vector<std::uint8_t>(16)})},
+       {.name = "images/paint.qzi", .data = ::testing::write_qzi(bgra, ::testing::pattern_bytes(4 * 4 * 4 * 2, 7))}});
+  auto archives = drelk::qzd_mount_archives(std::vector{dir.path() / "images.qzd"});
+  ASSERT_TRUE(archives) << archives.error().to_string();
+
+  eng::App first, second;
+  for (eng::App* app : {&first, &second}) add_sample_map_world(*app);
+  auto rebuilt = [&](eng::App& app, const std::string& name) {
+    return rebuilt_height_map(app.world().resource_mut<ParallaxHeightMaps>(), name, archives->get(),
+                              app.world().resource_mut<eng::Assets<eng::Image>>());
+  };
+  auto images = [](eng::App& app) -> eng::Assets<eng::Image>& { return app.world().resource_mut<eng::Assets<eng::Image>>(); };
+
+  const std::size_t first_had = images(first).size(), second_had = images(second).size();
+  const auto a = rebuilt(first, "ground_n");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(images(first).size(), first_had + 1);
+  const eng::Image* in_first = images(first).get(*a);
+  ASSERT_NE(in_first, nullptr);
+  EXPECT_EQ(in_first->width, 4u);
+  const auto again = rebuilt(first, "ground_n");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id(), a->id());
+  EXPECT_EQ(images(first).size(), first_had + 1);
+
+  const auto b = rebuilt(second, "ground_n");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(images(second).size(), second_had + 1) << "the second app's height map is not in its own store";
+  const eng::Image* in_second = images(second).get(*b);
+  ASSERT_NE(in_second, nullptr);
+  EXPECT_EQ(in_second->data, in_first->data);
+  EXPECT_TRUE(images(second).get_strong_handle(b->id()));
+
+  for (const char* none : {"paint", "missing_n"}) {
+    for (int ask = 0; ask < 2; ++ask) EXPECT_FALSE(rebuilt(first, none)) << none;
+    EXPECT_TRUE(first.world().resource<ParallaxHeightMaps>().by_name.contains(none)) << none;
+  }
+  EXPECT_EQ(images(first).size(), first_had + 1);
 }
 
 TEST(SampleMapMatch, CollidesAndLightsItsLamp) {

@@ -277,6 +277,8 @@ void underwater_test(eng::World& world) {
   }
   if (!camera) return;
   const auto [cam, p] = *camera;
+  // Night darkens the water's fog.
+  const float darkness = world.resource<time::TimeOfDay>().darkness;
   bool under = false;
   float depth = 0.0f;
   if (nimbra_tune_get("water.replace", 1.0f) >= 0.5f) {
@@ -311,7 +313,6 @@ void underwater_test(eng::World& world) {
       const auto* own = world.get<eng::DistanceFog>(cam);
       saved.fog = own ? std::optional<eng::DistanceFog>(*own) : std::nullopt;
     }
-    const float darkness = world.resource<time::TimeOfDay>().darkness;
     eng::DistanceFog fog;
     fog.settings.falloff = eng::render::FogFalloff::Exponential;
     fog.settings.density = density;

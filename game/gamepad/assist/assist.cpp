@@ -142,7 +142,7 @@ void pad_aim(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float dt = time.delta_secs(), now = time.elapsed_secs();
   // The gamepad core's settings (environment and settings pages) when it runs, else the pages' record.
-  settings_apply::PadSettings pad = settings_apply::pad_settings();
+  settings_apply::PadSettings pad = settings_apply::input_records(world).pad;
   if (const auto* core = world.try_resource<gamepad::PadSettings>()) {
     pad.sensitivity = core->sensitivity;
     pad.ads_sensitivity = core->ads_sensitivity;
@@ -229,7 +229,7 @@ void AssistPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
+      .reads<settings_apply::AppliedSettings, settings_apply::InputRecords, ui::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<bodycam::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,

@@ -262,7 +262,7 @@ std::pair<std::uint8_t, std::uint8_t> RumbleMix::mix(double now) {
 }
 
 bool hid_reading_on() {
-  return settings_apply::pad_settings_generation() > 0 && settings_apply::playstation_pad_switch();
+  return settings_apply::playstation_pad_switch();
 }
 
 void bridge_hid_pads(eng::World& world) {

@@ -104,7 +104,7 @@ std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::
 }
 
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add) {
+                                      const ImageAdder& add, next::FontAtlases* fonts) {
   const std::string key = ui_image_key(name);
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
 
@@ -113,13 +113,13 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
 
   // The front end's font atlases, handed over once when built (only the GPU keeps them).
   if (key.starts_with("next:font_")) {
-    auto pixels = next::take_font_atlas_pixels(key);
+    auto pixels = fonts ? next::take_font_atlas_pixels(*fonts, key) : std::nullopt;
     if (!pixels) return std::nullopt;
     textures::CpuImage image;
-    image.width = static_cast<std::uint32_t>(pixels->first.first);
-    image.height = static_cast<std::uint32_t>(pixels->first.second);
+    image.width = static_cast<std::uint32_t>(pixels->width);
+    image.height = static_cast<std::uint32_t>(pixels->height);
     image.format = textures::TextureFormat::Rgba8UnormSrgb;
-    image.data = std::move(pixels->second);
+    image.data = std::move(pixels->rgba);
     image.sampler.u = image.sampler.v = textures::AddressMode::ClampToEdge;
     image.sampler.lod_min = 0;
     image.sampler.lod_max = 32;

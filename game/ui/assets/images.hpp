@@ -23,6 +23,10 @@ namespace gunmodel {
 struct CustomCamo;
 }
 
+namespace ui::next {
+struct FontAtlases;
+}
+
 namespace ui::assets {
 
 struct UiImage {
@@ -60,9 +64,10 @@ bool ui_image_ready(const ImageCache& cache, std::string_view name);
 // that name is indexed and no alias holds it yet.
 void ui_material_alias(UiContent& content, std::string_view material, std::string_view image);
 
-// The image of a name, or none. Never reports an error.
+// The image of a name, or none. Never reports an error. The front end's
+// font atlases ("next:font_...") are found in the app's `fonts` only.
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add);
+                                      const ImageAdder& add, next::FontAtlases* fonts = nullptr);
 
 // The name of the image a material's first texture entry names; none when
 // that entry does not name an image.

@@ -55,8 +55,10 @@ struct ImageSource {
   const assets::ImageAdder& add;
   // Where previews with a slot record their requests and find their pictures; none: fallbacks only.
   WeaponPreviews* previews = nullptr;
+  // The app's front-end font atlases, whose built pixels the atlas names load; none: no atlas images.
+  next::FontAtlases* fonts = nullptr;
   std::optional<assets::UiImage> load(std::string_view name) const {
-    return assets::ui_assets_load(content, cache, name, add);
+    return assets::ui_assets_load(content, cache, name, add, fonts);
   }
 };
 

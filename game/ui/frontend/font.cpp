@@ -37,15 +37,6 @@ constexpr std::size_t kBuildsPerFrame = 6;
 std::uint8_t clamp_u8(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 std::int8_t clamp_i8(double v) { return static_cast<std::int8_t>(std::clamp(v, -128.0, 127.0)); }
 
-struct PendingPixels {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-base::Guarded<std::unordered_map<std::string, PendingPixels>>& pending_pixels() {
-  static base::Guarded<std::unordered_map<std::string, PendingPixels>> pending;
-  return pending;
-}
-
 }  // namespace
 
 const char* font_weight_name(FontWeight w) {
@@ -84,15 +75,14 @@ std::optional<FontAtlasRef> font_state_lookup(FontState& state, FontWeight weigh
   return scaled(*best);
 }
 
-base::Guarded<FontState>& next_font_state() {
-  static base::Guarded<FontState> state;
-  return state;
+LentFonts::LentFonts(const UiState& ui, FontAtlases* fonts) : ui_(ui), before_(ui.lent_fonts.fonts) {
+  ui.lent_fonts.fonts = fonts;
 }
+LentFonts::~LentFonts() { ui_.lent_fonts.fonts = before_; }
 
-std::optional<FontAtlasRef> next_font_lookup(FontWeight weight, float size) {
-  auto& state = next_font_state();
-  if (state.poisoned()) return std::nullopt;
-  return state.with([&](FontState& s) { return font_state_lookup(s, weight, size); });
+std::optional<FontAtlasRef> next_font_lookup(const UiState& ui, FontWeight weight, float size) {
+  if (!ui.lent_fonts.fonts) return std::nullopt;
+  return font_state_lookup(ui.lent_fonts.fonts->state, weight, size);
 }
 
 std::pair<int, int> font_atlas_dimensions(int p) {
@@ -203,29 +193,23 @@ const std::optional<std::string>& uinext_override() {
   return value;
 }
 
-void font_atlas_step(base::Guarded<FontState>& guarded, const std::optional<eng::text::Font>& font,
-                     std::size_t font_count, std::vector<drelk::zone::generic::Font>& added,
-                     const std::function<void(BuiltAtlas&)>& add_image) {
-  if (guarded.poisoned()) return;
-  std::vector<FontKey> taken = guarded.with([](FontState& s) {
-    if (s.ready.empty() && s.queue.empty() && !s.failed)
-      s.queue = {{static_cast<std::uint8_t>(FontWeight::Regular), 20},
-                 {static_cast<std::uint8_t>(FontWeight::Semi), 20},
-                 {static_cast<std::uint8_t>(FontWeight::Display), 40}};
-    return std::exchange(s.queue, {});
-  });
+void font_atlas_step(FontState& state, const std::optional<eng::text::Font>& font, std::size_t font_count,
+                     std::vector<drelk::zone::generic::Font>& added, const std::function<void(BuiltAtlas&)>& add_image) {
+  if (state.ready.empty() && state.queue.empty() && !state.failed)
+    state.queue = {{static_cast<std::uint8_t>(FontWeight::Regular), 20},
+                   {static_cast<std::uint8_t>(FontWeight::Semi), 20},
+                   {static_cast<std::uint8_t>(FontWeight::Display), 40}};
+  std::vector<FontKey> taken = std::exchange(state.queue, {});
   if (taken.empty()) return;
   if (!font) {
-    guarded.with([](FontState& s) { s.failed = true; });
+    state.failed = true;
     return;
   }
   if (taken.size() > kBuildsPerFrame) {
     std::vector<FontKey> rest(taken.begin() + kBuildsPerFrame, taken.end());
     taken.resize(kBuildsPerFrame);
-    guarded.with([&](FontState& s) {
-      for (const FontKey& k : rest)
-        if (std::find(s.queue.begin(), s.queue.end(), k) == s.queue.end()) s.queue.push_back(k);
-    });
+    for (const FontKey& k : rest)
+      if (std::find(state.queue.begin(), state.queue.end(), k) == state.queue.end()) state.queue.push_back(k);
   }
   for (const auto& [w, p] : taken) {
     auto atlas = build_font_atlas(*font, font_weight_of(w), p);
@@ -233,29 +217,27 @@ void font_atlas_step(base::Guarded<FontState>& guarded, const std::optional<eng:
     const FontAtlasRef ref{font_count + added.size(), atlas->ascent, atlas->cap_height, p, 1};
     add_image(*atlas);
     added.push_back(std::move(atlas->font));
-    guarded.with([&](FontState& s) { s.ready[{w, p}] = ref; });
+    state.ready[{w, p}] = ref;
   }
 }
 
-std::optional<std::pair<std::pair<int, int>, std::vector<std::uint8_t>>> take_font_atlas_pixels(std::string_view name) {
-  return pending_pixels().with([&](auto& pending) -> std::optional<std::pair<std::pair<int, int>, std::vector<std::uint8_t>>> {
-    auto it = pending.find(std::string(name));
-    if (it == pending.end()) return std::nullopt;
-    auto out = std::pair{std::pair{it->second.width, it->second.height}, std::move(it->second.rgba)};
-    pending.erase(it);
-    return out;
-  });
+std::optional<AtlasPixels> take_font_atlas_pixels(FontAtlases& fonts, std::string_view name) {
+  auto it = fonts.pixels.find(std::string(name));
+  if (it == fonts.pixels.end()) return std::nullopt;
+  AtlasPixels out = std::move(it->second);
+  fonts.pixels.erase(it);
+  return out;
 }
 
-void return_font_atlas_pixels(std::string_view name, int width, int height, std::vector<std::uint8_t> rgba) {
-  pending_pixels().with([&](auto& pending) { pending[std::string(name)] = {width, height, std::move(rgba)}; });
+void return_font_atlas_pixels(FontAtlases& fonts, std::string_view name, AtlasPixels pixels) {
+  fonts.pixels[std::string(name)] = std::move(pixels);
 }
 
-void next_font_atlas_frame(UiState& ui) {
+void next_font_atlas_frame(UiState& ui, FontAtlases& fonts) {
   std::vector<drelk::zone::generic::Font> added;
   const std::size_t count = ui.content ? ui.content->fonts.size() : 0;
-  font_atlas_step(next_font_state(), next_font_file(), count, added, [](BuiltAtlas& atlas) {
-    return_font_atlas_pixels(atlas.font.name, atlas.width, atlas.height, std::move(atlas.rgba));
+  font_atlas_step(fonts.state, next_font_file(), count, added, [&](BuiltAtlas& atlas) {
+    return_font_atlas_pixels(fonts, atlas.font.name, {atlas.width, atlas.height, std::move(atlas.rgba)});
   });
   if (added.empty()) return;
   // The content is shared with whoever drew from it; a sole owner grows it in place.

@@ -3,17 +3,20 @@
 // weights, rasterised on demand at the exact pixel size a text needs. A text
 // draw asks `next_font_lookup`; a missing (weight, size) is queued and built
 // by `next_font_atlas_system` in a later frame, and until then the nearest
-// ready atlas stands in, scaled. Atlases are never evicted.
+// ready atlas stands in, scaled. Atlases are never evicted. What is ready and
+// asked for is the app's own (FontAtlases): its indices point into the font
+// list of that app's UI content.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "base/guarded.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/text/font.hpp"
 
@@ -51,9 +54,41 @@ struct FontState {
 // is not ready; none when nothing can stand in.
 std::optional<FontAtlasRef> font_state_lookup(FontState& state, FontWeight weight, float size);
 
-// The process-wide state and the lookup every text draw makes on it.
-base::Guarded<FontState>& next_font_state();
-std::optional<FontAtlasRef> next_font_lookup(FontWeight weight, float size);
+// Pixels of an atlas built but not yet handed to the image lookup.
+struct AtlasPixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// The app's front-end fonts, a resource of the UI plugin: the atlases ready
+// and asked for, and the pixels of those built but not yet uploaded (by
+// atlas name). Written by the atlas system and by every system that paints
+// text (a text at a size not ready asks for it).
+struct FontAtlases {
+  FontState state;
+  std::unordered_map<std::string, AtlasPixels> pixels;
+};
+
+// Lends an app's atlases to the painters for as long as it lives: their text
+// calls reach them through the UI state they paint from (`lent_fonts`). A
+// painting system makes one from the resource it declares (none: nothing is
+// lent); what was lent before is put back when it ends, so no atlases are
+// reachable past the system's run.
+class LentFonts {
+ public:
+  LentFonts(const UiState& ui, FontAtlases* fonts);
+  ~LentFonts();
+  LentFonts(const LentFonts&) = delete;
+  LentFonts& operator=(const LentFonts&) = delete;
+
+ private:
+  const UiState& ui_;
+  FontAtlases* before_;
+};
+
+// The lookup every text draw makes on the atlases lent to `ui`; none when
+// none are lent (the text then takes the bitmap fonts).
+std::optional<FontAtlasRef> next_font_lookup(const UiState& ui, FontWeight weight, float size);
 
 // The atlas image's width and height for a pixel size.
 std::pair<int, int> font_atlas_dimensions(int pixel_size);
@@ -85,17 +120,17 @@ const std::optional<std::string>& uinext_override();
 // queued again), appends each atlas's record to `added` (its index in the
 // UI font list counting on from `font_count`) and hands its pixels to
 // `add_image`. A missing font marks the state failed.
-void font_atlas_step(base::Guarded<FontState>& state, const std::optional<eng::text::Font>& font,
+void font_atlas_step(FontState& state, const std::optional<eng::text::Font>& font,
                      std::size_t font_count, std::vector<drelk::zone::generic::Font>& added,
                      const std::function<void(BuiltAtlas&)>& add_image);
 
 // The atlas pixels waiting for the image lookup, by atlas name; taking them
 // leaves none (the image then lives on the GPU side only).
-std::optional<std::pair<std::pair<int, int>, std::vector<std::uint8_t>>> take_font_atlas_pixels(std::string_view name);
+std::optional<AtlasPixels> take_font_atlas_pixels(FontAtlases& fonts, std::string_view name);
 // Gives pixels back when they could not be uploaded.
-void return_font_atlas_pixels(std::string_view name, int width, int height, std::vector<std::uint8_t> rgba);
+void return_font_atlas_pixels(FontAtlases& fonts, std::string_view name, AtlasPixels pixels);
 
-// The per-frame system: builds queued atlases into the UI state's content.
-void next_font_atlas_frame(UiState& ui);
+// The per-frame system: builds the app's queued atlases into its UI state's content.
+void next_font_atlas_frame(UiState& ui, FontAtlases& fonts);
 
 }  // namespace ui::next

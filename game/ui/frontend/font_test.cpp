@@ -155,7 +155,7 @@ TEST(FontAtlas, TheDisplayWeightIsBolderThanRegular) {
 }
 
 struct Step {
-  base::Guarded<FontState> state;
+  FontState state;
   std::vector<drelk::zone::generic::Font> added;
   std::vector<std::string> images;
   void run(const std::optional<eng::text::Font>& font, std::size_t font_count = 4) {
@@ -168,16 +168,17 @@ TEST(FontAtlasStep, SeedsThreeAtlasesOnlyWhenNothingIsAskedFor) {
   Step step;
   step.run(test_font());
   EXPECT_EQ(step.images, (std::vector<std::string>{"next:font_r_20", "next:font_s_20", "next:font_d_40"}));
-  step.state.with([](FontState& s) {
+  {
+    FontState& s = step.state;
     ASSERT_EQ(s.ready.size(), 3u);
     EXPECT_EQ(s.ready.at({S, 20}).index, 5u);  // counted on from the content's own fonts
     EXPECT_EQ(s.ready.at({D, 40}).pixel_size, 40);
-  });
+  }
   step.run(test_font());
   EXPECT_EQ(step.images.size(), 3u);  // nothing more to do
 
   Step asked;  // text already queued a size: that is built instead of the seeds
-  asked.state.with([](FontState& s) { s.queue = {{R, 12}}; });
+  asked.state.queue = {{R, 12}};
   asked.run(test_font());
   EXPECT_EQ(asked.images, (std::vector<std::string>{"next:font_r_12"}));
 }
@@ -185,12 +186,13 @@ TEST(FontAtlasStep, SeedsThreeAtlasesOnlyWhenNothingIsAskedFor) {
 TEST(FontAtlasStep, BuildsAtMostSixAFrameAndKeepsTheRestQueued) {
   if (!test_font().valid()) GTEST_SKIP() << "no bundled font";
   Step step;
-  step.state.with([](FontState& s) {
+  {
+    FontState& s = step.state;
     for (std::uint16_t p = 10; p < 20; ++p) s.queue.push_back({R, p});
-  });
+  }
   step.run(test_font());
   EXPECT_EQ(step.added.size(), 6u);
-  step.state.with([](FontState& s) { EXPECT_EQ(s.queue.size(), 4u); });
+  EXPECT_EQ(step.state.queue.size(), 4u);
   step.run(test_font());
   EXPECT_EQ(step.added.size(), 10u);
   for (std::size_t i = 0; i < step.added.size(); ++i)
@@ -201,21 +203,15 @@ TEST(FontAtlasStep, WithoutTheFontFileNothingIsEverBuiltOrAnswered) {
   Step step;
   step.run(std::nullopt);
   EXPECT_TRUE(step.added.empty());
-  step.state.with([](FontState& s) {
+  {
+    FontState& s = step.state;
     EXPECT_TRUE(s.failed);
     EXPECT_FALSE(font_state_lookup(s, FontWeight::Regular, 20));
     EXPECT_TRUE(s.queue.empty());
-  });
+  }
 }
 
-// The process-wide state, emptied before and after.
-class GlobalFont : public ::testing::Test {
- protected:
-  void SetUp() override { next_font_state().with([](FontState& s) { s = {}; }); }
-  void TearDown() override { next_font_state().with([](FontState& s) { s = {}; }); }
-};
-
-TEST_F(GlobalFont, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
+TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   auto content = std::make_shared<UiContent>();
   UiState ui = testing_support::fixed_font_state(content);
   drelk::zone::generic::Font atlas = testing_support::fixed_font("next:font_s_20", 20, 12);
@@ -223,13 +219,13 @@ TEST_F(GlobalFont, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(ui, list, 1920, 1080);
   const NextTextStyle style{30, 0, 1, false};
+  FontAtlases fonts;
+  const LentFonts lent(ui, &fonts);
 
   ASSERT_TRUE(next_font_for(ui, style, 1));
   EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);  // bigFont: no atlas yet
-  next_font_state().with([](FontState& s) {
-    EXPECT_EQ(s.queue, (std::vector<FontKey>{{S, 30}}));
-    s.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
-  });
+  EXPECT_EQ(fonts.state.queue, (std::vector<FontKey>{{S, 30}}));
+  fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
   const auto f = next_font_for(ui, style, 1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->index, 2u);
@@ -238,8 +234,36 @@ TEST_F(GlobalFont, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   EXPECT_FLOAT_EQ(next_text_size(c, style, "ab"), 36);
 
   // An atlas index that this content does not hold as an atlas is not used.
-  next_font_state().with([](FontState& s) { s.ready[{S, 20}].index = 0; });
+  fonts.state.ready[{S, 20}].index = 0;
   EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);
+}
+
+// Atlases are reachable only while lent: a state painted from without a
+// lender (or a copy of a lent one) takes the bitmap fonts and asks for
+// nothing, and a lender nested in another puts the outer one's back.
+TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
+  auto content = std::make_shared<UiContent>();
+  UiState ui = testing_support::fixed_font_state(content);
+  content->fonts.push_back(testing_support::fixed_font("next:font_s_20", 20, 12));  // index 2
+  const NextTextStyle style{20, 0, 1, false};
+  FontAtlases outer, inner;
+  outer.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
+
+  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  {
+    const LentFonts lent(ui, &outer);
+    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
+    const UiState copy = ui;
+    EXPECT_NE(next_font_for(copy, style, 1)->index, 2u);
+    {
+      const LentFonts again(ui, &inner);
+      EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+      EXPECT_EQ(inner.state.queue, (std::vector<FontKey>{{S, 20}}));
+    }
+    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
+  }
+  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  EXPECT_TRUE(outer.state.queue.empty());
 }
 
 }  // namespace

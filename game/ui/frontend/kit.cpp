@@ -271,7 +271,7 @@ std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& st
   if (fonts.empty()) return std::nullopt;
   const float px = style.size * s;
   // The variable font's atlas when one is ready (or stands in), checked against this content's list.
-  if (const auto atlas = next_font_lookup(font_weight_of(style.weight), px))
+  if (const auto atlas = next_font_lookup(ui, font_weight_of(style.weight), px))
     if (atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_"))
       return NextFont{atlas->index, atlas->draw_scale, atlas->ascent * atlas->draw_scale};
   // The bitmap fonts of the menus, by pixel size.

@@ -1,18 +1,22 @@
 // Two headless apps in one process, each with the UI plugin: what the front
 // end keeps from frame to frame (the class menus' panel, the campaign's row,
-// the match summary) is each app's own, so one app's menus never change what
-// the other's show.
+// the match summary, the font atlases its text asked for) is each app's own,
+// so one app's menus never change what the other's show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
+#include "engine/window/window.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
@@ -138,6 +142,67 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
     for (std::size_t i = 0; i < 2; ++i) {
       SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
       c.expect(apps.world(i), i);
+    }
+  }
+}
+
+// A popup over the front end: its message is a text of the variable font's
+// semi weight at 30 pixels on a 1920 x 1080 window.
+void open_popup(UiState& ui, std::string message) {
+  Menu m;
+  m.window.name = "next_popup|notice";
+  Item text;
+  text.window.name = "popup_message";
+  text.text = std::move(message);
+  m.items.push_back(std::move(text));
+  ui.open.push_back(ts::entry_of(m, "next_popup|notice"));
+}
+
+// The atlases each app builds go into its own content at that content's
+// indices, for the seeds and for the size its own text asked for; the apps'
+// contents differ in length, so an index of one is wrong for the other.
+TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
+  if (!next_font_file()) GTEST_SKIP() << "no font file";
+  std::array<eng::App, 2> apps;
+  for (std::size_t i = 0; i < 2; ++i) {
+    UiState ui = ts::fixed_font_state();
+    auto content = std::make_shared<UiContent>(*ui.content);
+    for (std::size_t extra = 0; extra < 3 * i; ++extra)
+      content->fonts.push_back(ts::fixed_font("fonts/extraFont", 12, 8));
+    ui.content = content;
+    eng::Window window;
+    window.size = {1920, 1080};
+    apps[i].world().spawn(std::move(window), eng::PrimaryWindow{});
+    apps[i].world().insert_resource(std::move(ui));
+    apps[i].world().insert_resource(UiImageCaches{});
+    apps[i].add_plugin(state::StatePlugin(GameState::Frontend));
+    apps[i].add_plugin<UiPlugin>();
+  }
+  // Frames taken in turn: the front end's start and the seeds; the popup's
+  // text asking for its size; that atlas built.
+  for (eng::App& app : apps) app.update();
+  for (eng::App& app : apps) open_popup(app.world().resource_mut<UiState>(), "Signed in.");
+  for (int frame = 0; frame < 2; ++frame)
+    for (eng::App& app : apps) app.update();
+
+  const auto S = static_cast<std::uint8_t>(FontWeight::Semi);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    const eng::World& w = apps[i].world();
+    const auto& fonts = w.resource<UiState>().content->fonts;
+    std::vector<std::string> atlases;
+    for (std::size_t f = 2 + 3 * i; f < fonts.size(); ++f) atlases.push_back(fonts[f].name);
+    // The seeds first, then the sizes the popup's texts asked for, each once.
+    ASSERT_GE(atlases.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(atlases.begin(), atlases.begin() + 3),
+              (std::vector<std::string>{"next:font_r_20", "next:font_s_20", "next:font_d_40"}));
+    EXPECT_EQ(std::count(atlases.begin(), atlases.end(), "next:font_s_30"), 1);
+    EXPECT_EQ(std::set<std::string>(atlases.begin(), atlases.end()).size(), atlases.size());
+    const FontState& state = w.resource<FontAtlases>().state;
+    EXPECT_TRUE(state.ready.contains({S, 30}));
+    for (const auto& [key, ref] : state.ready) {
+      ASSERT_LT(ref.index, fonts.size());
+      EXPECT_EQ(fonts[ref.index].name, font_atlas_name(font_weight_of(key.first), key.second));
     }
   }
 }

@@ -38,10 +38,10 @@ std::string action_key_name(std::uint8_t action) {
   return key_binding_display_name(actions[action].default_binding);
 }
 
-std::string use_button_label(std::uint8_t device) {
+std::string use_button_label(std::uint8_t device, std::string_view activate_key) {
   if (device == 0) return "X";
   if (device == 1) return "Square";
-  return settings_apply::activate_key_name();
+  return std::string(activate_key);
 }
 
 std::string inventory_item_image(const weapons::WeaponStats& item) {

@@ -18,7 +18,7 @@ namespace ui::hud {
 // The display name of the key bound to action 0..26 (the shared names, else the default binding).
 std::string action_key_name(std::uint8_t action);
 // "X" on an Xbox-style pad, "Square" on a PlayStation pad, else the key bound to use.
-std::string use_button_label(std::uint8_t device);
+std::string use_button_label(std::uint8_t device, std::string_view activate_key);
 
 
 struct AmmoPanelEntry {

@@ -105,6 +105,7 @@ TEST(HeadingTape, TheMissionsObjectivePointIsMarked) {
   mission.current_objective = 3;
   app.world().insert_resource(std::move(mission));
   HudInputs in;
+  in.world = &app.world();
   in.player = ViewedPlayer{};
   in.player->yaw = -kPi / 2 - 2 * kPi * 0.9f;  // h = 0.9, as above
   auto marks = [&] {

@@ -177,10 +177,10 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
       if (pl.loadout && pl.loadout->has_perk("specialty_detectexplosive") && in.camera) explosive_markers_step(p, in);
     }
     // Objective texts and prompts, alive or not.
-    if (in.objectives && !f.killcam) objective_texts_step(p, in, use_button_label(pl.device));
+    if (in.objectives && !f.killcam) objective_texts_step(p, in, use_button_label(pl.device, in.activate_key));
     if (in.view && in.view->swap_offer && !sw.hardcore && f.alive && !f.killcam)
-      hud_swap_prompt(p, pl.device, *in.view->swap_offer);
-    hud_slot_prompts(p, in.slot, f.alive, f.killcam);
+      hud_swap_prompt(p, pl.device, in.activate_key, *in.view->swap_offer);
+    hud_slot_prompts(p, in.slot_prompt, f.alive, f.killcam);
   }
   if (!sw.campaign && !sw.hub && sw.killfeed) kill_feed_step(p, in);
   const std::string fps = hud_fps_text(sw.drawfps, in.shared ? in.shared->frame_ms : 0.0f);

@@ -115,6 +115,8 @@ struct HudInputs {
   NightVisionState night_vision;
   bool suppress_crosshair = false;
   std::optional<std::string> friend_name;  // the campaign's friendly soldier under the crosshair
+  std::optional<SlotEntry> slot_prompt;    // the kill streaks' use hint for this view's slot
+  std::string activate_key;                // the use key's name in prompts (keyboard and mouse)
   float now = 0;
   HudSwitches switches;
   const eng::World* world = nullptr;  // for the panels' own queries; null in tests

@@ -67,12 +67,12 @@ HubShared hub_shared_now(const eng::World& world) {
     s.destination = pad->destination;
   s.unopened_drops = ::supply::with_supply_state([](::supply::SupplyState& st) { return st.unopened_drops; });
   // The call-in is held on the use key.
-  s.supply_key = settings_apply::activate_key_name();
+  s.supply_key = settings_apply::input_records(world).activate_key;
   return s;
 }
 
 std::optional<std::string> hud_use_prompt_text(const HubShared& hub, std::uint8_t device) {
-  const std::string label = use_button_label(device);
+  const std::string label = use_button_label(device, hub.supply_key);
   const std::uint32_t m = hub.reveal_phase > 5 ? 0 : hub.reveal_phase;
   if (m == 4) return "Press " + label + " to put it away";
   const bool in_areas = hub.hub_active && hub.in_armed_area;

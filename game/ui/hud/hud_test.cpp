@@ -511,7 +511,7 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
   {
     Painted p;
     HudPainter painter = p.painter();
-    hud_swap_prompt(painter, 1, "WEAPON_AK47");
+    hud_swap_prompt(painter, 1, "F", "WEAPON_AK47");
     EXPECT_EQ(p.texts(), std::vector<std::string>{"Press Square to swap for WEAPON_AK47"});
   }
   struct Bar {
@@ -519,24 +519,25 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     std::size_t fills;  // track interior, four border strips, then the fill
   };
   for (const Bar& c : std::vector<Bar>{{0.5f, 6}, {1.5f, 6}, {-1, 5}}) {
-    killstreaks::carepackage::set_use_hint(2, killstreaks::carepackage::UseHint{"Hold to place", true, c.progress});
+    killstreaks::carepackage::UseHints hints;
+    hints.crate[2] = killstreaks::carepackage::UseHint{"Hold to place", true, c.progress};
+    const auto entry = published_slot_entry(&hints, 2);
     Painted p;
     HudPainter painter = p.painter();
-    hud_slot_prompts(painter, 2, true, false);
+    hud_slot_prompts(painter, entry, true, false);
     EXPECT_EQ(p.texts(), std::vector<std::string>{"Hold to place"});
     EXPECT_EQ(p.images().size(), c.fills) << c.progress;
     if (c.progress > 1) EXPECT_FLOAT_EQ(std::get<HudImage>(p.items.back()).w, 120);
     Painted dead;
     HudPainter dp = dead.painter();
-    hud_slot_prompts(dp, 2, false, false);
+    hud_slot_prompts(dp, entry, false, false);
     EXPECT_TRUE(dead.items.empty());
   }
-  killstreaks::carepackage::set_use_hint(2, std::nullopt);
 }
 
 // The sentry gun and the care package each keep their own prompt table: a
 // slot shows the sentry's prompt first, else the care package's, whichever
-// system wrote last.
+// system wrote last; a world without the tables shows none.
 TEST(HudNotices, SlotPromptsTakeTheSentrysBeforeTheCarePackages) {
   using killstreaks::carepackage::UseHint;
   struct Case {
@@ -552,19 +553,20 @@ TEST(HudNotices, SlotPromptsTakeTheSentrysBeforeTheCarePackages) {
   };
   for (const Case& c : cases) {
     for (bool sentry_last : {false, true}) {
+      eng::World world;
+      world.init_resource<killstreaks::carepackage::UseHints>();
       if (sentry_last) {
-        killstreaks::carepackage::set_use_hint(1, c.crate);
-        killstreaks::sentry::set_sentry_hint(1, c.sentry);
+        killstreaks::carepackage::set_use_hint(world, 1, c.crate);
+        killstreaks::sentry::set_sentry_hint(world, 1, c.sentry);
       } else {
-        killstreaks::sentry::set_sentry_hint(1, c.sentry);
-        killstreaks::carepackage::set_use_hint(1, c.crate);
+        killstreaks::sentry::set_sentry_hint(world, 1, c.sentry);
+        killstreaks::carepackage::set_use_hint(world, 1, c.crate);
       }
-      const auto entry = published_slot_entry(1);
+      const auto entry = published_slot_entry(world.try_resource<killstreaks::carepackage::UseHints>(), 1);
       EXPECT_EQ(entry ? std::optional(entry->prompt) : std::nullopt, c.shown) << c.what << sentry_last;
     }
   }
-  killstreaks::carepackage::set_use_hint(1, std::nullopt);
-  killstreaks::sentry::set_sentry_hint(1, std::nullopt);
+  EXPECT_FALSE(published_slot_entry(nullptr, 1));
 }
 
 // The switches the draw reads follow the hub, the level script's hidden HUD
@@ -778,8 +780,9 @@ TEST(HudKeyLabels, ActionKeysAndTheUseButton) {
   EXPECT_EQ(action_key_name(23), "F");
   EXPECT_EQ(action_key_name(16), "G");
   EXPECT_EQ(action_key_name(27), "");  // not an action
-  EXPECT_EQ(use_button_label(0), "X");
-  EXPECT_EQ(use_button_label(1), "Square");
+  EXPECT_EQ(use_button_label(0, "F"), "X");
+  EXPECT_EQ(use_button_label(1, "F"), "Square");
+  EXPECT_EQ(use_button_label(2, "F"), "F");
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t sl
                              : std::string("Waiting for next round"));
 }
 
-void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate) {
-  const std::string label = use_button_label(device);
+void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {
+  const std::string label = use_button_label(device, activate_key);
   std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
   t = replace_all(replace_all(std::move(t), "[{+activate}]", label), "&&1", label);
   const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))
@@ -75,16 +75,15 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candid
 
 // The sentry gun's and the care package's four-slot prompt tables, the
 // sentry's first (bit 0 of the flags: a progress bar while a crate opens).
-std::optional<SlotEntry> published_slot_entry(std::uint32_t slot) {
-  if (slot > 3) return std::nullopt;
-  auto hint = killstreaks::sentry::sentry_hints()[slot];
-  if (!hint) hint = killstreaks::carepackage::use_hints()[slot];
+std::optional<SlotEntry> published_slot_entry(const killstreaks::carepackage::UseHints* hints, std::uint32_t slot) {
+  if (!hints || slot > 3) return std::nullopt;
+  auto hint = hints->sentry[slot];
+  if (!hint) hint = hints->crate[slot];
   if (!hint) return std::nullopt;
   return SlotEntry{hint->text, hint->opening ? 1u : 0u, hint->progress};
 }
 
-void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam) {
-  const auto entry = published_slot_entry(slot);
+void hud_slot_prompts(HudPainter& p, const std::optional<SlotEntry>& entry, bool alive, bool killcam) {
   if (!entry || !alive || killcam) return;
   line(p, entry->prompt, 19.2f, 70, 1, kHeadline);
   if (entry->flags & 1u) {

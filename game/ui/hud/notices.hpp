@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/guarded.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/painter.hpp"
 
@@ -27,9 +28,10 @@ std::optional<std::string> watched_name_lookup(std::uint32_t slot);
 
 void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
                        bool networked);
-void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate);
-// The slot's use hint as the kill streaks publish it (sentry gun, care package).
-std::optional<SlotEntry> published_slot_entry(std::uint32_t slot);
-void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam);
+void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate);
+// The slot's use hint as the kill streaks publish it (sentry gun, care
+// package); none without hints.
+std::optional<SlotEntry> published_slot_entry(const killstreaks::carepackage::UseHints* hints, std::uint32_t slot);
+void hud_slot_prompts(HudPainter& p, const std::optional<SlotEntry>& entry, bool alive, bool killcam);
 
 }  // namespace ui::hud

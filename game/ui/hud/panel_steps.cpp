@@ -213,7 +213,9 @@ void heading_tape_step(HudPainter& p, const HudInputs& in) {
   if (!in.player) return;
   // The mission's current objective point (inches, the outside game's axes), when it has one.
   std::optional<glm::vec2> objective;
-  if (const campaign::hud::ObjectiveMarker m = campaign::hud::objective_marker_slot(); m.present != 0)
+  if (const campaign::hud::ObjectiveMarker m =
+          in.world ? campaign::hud::objective_marker(*in.world) : campaign::hud::ObjectiveMarker{};
+      m.present != 0)
     objective = glm::vec2(m.position[0], m.position[1]);
   hud_heading_tape_draw(p, north_of(in), in.player->yaw, in.player->position, objective);
 }
@@ -260,7 +262,7 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
   const killcam::Replay& r = *kc->replay;
   KillcamCaption c{r.title, r.killer_name, r.victim_name, r.kill.weapon, r.kill.headshot, r.skippable};
   std::optional<std::string> use;
-  if (in.player) use = use_button_label(in.player->device);
+  if (in.player) use = use_button_label(in.player->device, in.activate_key);
   hud_killcam_overlay(p, c, use ? std::optional<std::string_view>(*use) : std::nullopt);
 }
 

@@ -8,6 +8,7 @@
 #include "game/hq/hub.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/state.hpp"
@@ -44,6 +45,7 @@ void hud_supply_reveal(eng::World& world) {
   if (!ui || !hud) return;
   const std::vector<next::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
+  const next::LentFonts lent(*ui, world.try_resource_mut<next::FontAtlases>());
   next::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
 }
 

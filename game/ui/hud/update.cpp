@@ -48,6 +48,11 @@
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/streak_records/streaks.hpp"
+#include "game/match/match.hpp"
+#include "game/ui/hud/compass_material.hpp"
+#include "game/ui/hud/notices.hpp"
+#include "game/ui/frontend/font.hpp"
+#include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/compass_material.hpp"
@@ -228,6 +233,8 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     return;
   }
+  const auto* use_hints = world.try_resource<killstreaks::carepackage::UseHints>();
+  const next::LentFonts lent(ui, world.try_resource_mut<next::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
@@ -280,6 +287,8 @@ void hud_update(eng::World& world) {
     in.now = now;
     in.switches = switches;
     if (v == 0 && switches.campaign) in.friend_name = campaign::campaign_friend_name_text();
+    in.slot_prompt = published_slot_entry(use_hints, v);
+    in.activate_key = settings_apply::input_records(world).activate_key;
     in.world = &world;
     in.airstrike_map_drawn = &airstrike_map;
     std::vector<draw::DrawCommand> items;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include <fmt/format.h>
 
@@ -39,7 +38,7 @@ void open_lobby_menu(UiState& state) {
   if (!menu_is_open(state, kLobbyMenu)) menu_open(state, kLobbyMenu);
 }
 
-void choose_map(LobbyState& lobby) {
+void choose_map(LobbyState& lobby, base::ChaCha12Rng& random) {
   const auto& maps = dev::multiplayer_maps();
   if (auto wanted = base::env_text("TARNWICK_MM_MAP")) {
     const std::string_view key = base::trim_ascii(*wanted);
@@ -54,9 +53,7 @@ void choose_map(LobbyState& lobby) {
     for (std::size_t i = 0; i < maps.size(); ++i)
       if (maps[i].key == key && i != lobby.map) rows.push_back(i);
   if (rows.empty()) return;
-  static thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, rows.size() - 1);
-  lobby.map = rows[pick(random)];
+  lobby.map = rows[random.uniform_index(0, rows.size())];
 }
 
 std::uint32_t whole_seconds(double remaining) {
@@ -138,7 +135,7 @@ void guest_texts(UiState& state, const matchmaking::Matchmaker& mm) {
 
 std::span<const std::string_view> public_map_pool() { return kPool; }
 
-void public_lobby_new_cycle(LobbyState& lobby, double now) {
+void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random) {
   lobby.mode = 0;
   lobby.time_limit = 1;
   lobby.score_limit = 2;
@@ -147,7 +144,7 @@ void public_lobby_new_cycle(LobbyState& lobby, double now) {
   lobby.local_count = 1;
   lobby.bots[0].clear();
   lobby.bots[1].clear();
-  choose_map(lobby);
+  choose_map(lobby, random);
   if (lobby.listing) {
     lobby.countdown_running = true;
     lobby.countdown_deadline = now + matchmaking::env_secs_or_default("TARNWICK_MM_COUNTDOWN", 30.0f);
@@ -231,7 +228,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     lobby.menu_seen = false;
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now);
+      public_lobby_new_cycle(lobby, in.now, state.menu_random);
       lobby.teams[0] = 0;
     }
     lobby::lobby_publish_settings(state);
@@ -254,7 +251,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     // 5. Back from a match: the next cycle.
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now);
+      public_lobby_new_cycle(lobby, in.now, state.menu_random);
       lobby.start_requested = false;
     }
     lobby::lobby_publish_settings(state);

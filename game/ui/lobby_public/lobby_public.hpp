@@ -21,8 +21,9 @@ namespace ui::lobby_public {
 // The stock maps a public cycle picks from.
 std::span<const std::string_view> public_map_pool();
 
-// Fixed settings, no bots, the cycle's map; a public lobby's countdown starts at `now`.
-void public_lobby_new_cycle(LobbyState& lobby, double now);
+// Fixed settings, no bots, the cycle's map (drawn from `random`, the menus'
+// source); a public lobby's countdown starts at `now`.
+void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random);
 // Bots on team 0 until it has `count` players, then the same on team 1.
 void lobby_fill_bots(LobbyState& lobby, std::uint32_t count);
 // The listing the host publishes, or none when the lobby is not public or this game does not host it.

@@ -106,25 +106,68 @@ TEST(PublicLobby, CyclesPickAnotherMapFromThePool) {
   testing::ScopedEnv countdown("TARNWICK_MM_COUNTDOWN", nullptr);
   LobbyState lobby;
   lobby.listing.kind = ListingSlot::Kind::Unpublished;
+  base::ChaCha12Rng random(5);
   const auto pool = public_map_pool();
   ASSERT_EQ(pool.size(), 18u);
   for (int i = 0; i < 60; ++i) {
     const std::uint64_t before = lobby.map;
-    public_lobby_new_cycle(lobby, 10.0 * i);
+    public_lobby_new_cycle(lobby, 10.0 * i, random);
     EXPECT_NE(lobby.map, before) << "cycle " << i;
     EXPECT_NE(std::find(pool.begin(), pool.end(), lobby_online::lobby_map_key(lobby)), pool.end());
   }
   // A map the list has is taken every time; one it lacks falls back to the pool.
   {
     testing::ScopedEnv fixed("TARNWICK_MM_MAP", " mp_ravelin ");
-    public_lobby_new_cycle(lobby, 0);
+    public_lobby_new_cycle(lobby, 0, random);
     EXPECT_EQ(lobby_online::lobby_map_key(lobby), "mp_ravelin");
-    public_lobby_new_cycle(lobby, 0);
+    public_lobby_new_cycle(lobby, 0, random);
     EXPECT_EQ(lobby_online::lobby_map_key(lobby), "mp_ravelin");
   }
   testing::ScopedEnv unknown("TARNWICK_MM_MAP", "mp_nowhere");
-  public_lobby_new_cycle(lobby, 0);
+  public_lobby_new_cycle(lobby, 0, random);
   EXPECT_NE(std::find(pool.begin(), pool.end(), lobby_online::lobby_map_key(lobby)), pool.end());
+}
+
+// The menus' picks (a script's string table cell, the public lobby's next
+// map) come from the state's own source: two states made under one seed pick
+// alike, a state under another seed picks otherwise, and a match seed stands
+// in for a missing lobby seed.
+TEST(PublicLobby, OneSeedGivesTheSameMenuPicks) {
+  testing::ScopedEnv map("TARNWICK_MM_MAP", nullptr);
+  testing::ScopedEnv countdown("TARNWICK_MM_COUNTDOWN", nullptr);
+  auto content = std::make_shared<UiContent>();
+  StringTable table;
+  table.name = "mp/picks.csv";
+  table.column_count = 1;
+  for (int r = 0; r < 40; ++r) table.values.push_back("cell" + std::to_string(r));
+  table.row_count = 40;
+  content->string_tables["mp/picks.csv"] = table;
+  struct Picks {
+    std::vector<std::string> cells;
+    std::vector<std::uint64_t> maps;
+    bool operator==(const Picks&) const = default;
+  };
+  const auto picks_under = [&](const char* lobby_seed, const char* match_seed) {
+    testing::ScopedEnv lobby("TARNWICK_LOBBY_SEED", lobby_seed);
+    testing::ScopedEnv match("TARNWICK_SEED", match_seed);
+    UiState state = ui_state_new(content, {}, {});
+    state.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+    Picks out;
+    for (int i = 0; i < 8; ++i) {
+      menu_run_script(state, "selectStringTableEntryInDvar mp/picks.csv 0 ui_pick", "x");
+      out.cells.push_back(dvar_get(state, "ui_pick"));
+      public_lobby_new_cycle(state.lobby, 0, state.menu_random);
+      out.maps.push_back(state.lobby.map);
+    }
+    return out;
+  };
+  const Picks first = picks_under("41", nullptr);
+  EXPECT_EQ(first.cells.size(), 8u);
+  EXPECT_EQ(picks_under("41", nullptr), first);
+  EXPECT_EQ(picks_under("41", "99"), first) << "the lobby seed goes before the match seed";
+  EXPECT_NE(picks_under("42", nullptr), first);
+  EXPECT_EQ(picks_under(nullptr, "77"), picks_under(nullptr, "77"));
+  EXPECT_EQ(picks_under(nullptr, "41"), first) << "a match seed alone seeds as the same lobby seed does";
 }
 
 TEST(PublicLobby, BotsFillBothTeams) {
