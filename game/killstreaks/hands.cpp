@@ -3,6 +3,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "game/killstreaks/laptop_pose.hpp"
 #include "game/killstreaks/mocap.hpp"

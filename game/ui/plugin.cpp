@@ -940,10 +940,9 @@ void UiPlugin::build(eng::App& app) {
       .reads<campaign::Campaign, eng::State<state::GameState>, eng::Window, netplay::NetStart, state::MatchConfig,
              ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
-              ui::next::ScreenMemory>()
+              ui::next::ScreenMemory, ui::next::FontAtlases>()
       .reads<splitscreen::LocalPlayers>()
-      .writes<ui::UiState, ui::WeaponPreviews>()
-              ui::next::ScreenMemory, ui::next::FontAtlases>();
+      .writes<ui::UiState, ui::WeaponPreviews>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame))
