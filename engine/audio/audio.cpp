@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
@@ -151,7 +152,7 @@ void AudioPlugin::build(App& app) {
   app.add_systems(PostUpdate, {update_sinks, sweep_voices})
       .chain()
       .in_set(AudioSystems::Update)
-      .reads<GlobalVolume, RealTime, SpatialScale, SpatialListener, PlaybackSettings, GlobalTransform>()
+      .reads<GlobalVolume, RealTime, SpatialScale, SpatialListener, PlaybackSettings, GlobalTransform, Children>()
       .writes<AudioOutput, AudioSink>();
 }
 

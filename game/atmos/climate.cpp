@@ -416,6 +416,8 @@ void ClimatePlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
              eng::Transform>()
+      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>()
+      .reads<eng::Time>()
       .writes<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather,
               state::PerMapValues>();
 }

@@ -182,6 +182,9 @@ void DaylightPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
+      .reads<atmos::climate::Weather>()
+      .writes<atmos::daylight::LightningLight, eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog,
+              eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

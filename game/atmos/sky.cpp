@@ -431,6 +431,7 @@ void SkyPlugin::build(eng::App& app) {
       .reads<atmos::sky::SkySize, atmos::sky::SkyWritePath, eng::Camera, eng::Skybox, nimbra::clouds::HostSky,
              settings::Settings, world::MapSkyCube>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>()
+      .reads<eng::DirectionalLight, eng::DistanceFog>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

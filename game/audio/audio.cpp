@@ -362,7 +362,8 @@ void AudioPlugin::build(eng::App& app) {
       .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
               eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>,
-              eng::audio::AudioPlayer<audio::spatial::SpatialSound>, eng::audio::PlaybackSettings>();
+              eng::audio::AudioPlayer<audio::spatial::SpatialSound>, eng::audio::PlaybackSettings>()
+      .writes<audio::SilentUntil>();
 }
 
 }  // namespace audio

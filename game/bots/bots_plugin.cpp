@@ -124,12 +124,15 @@ void BotsPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<bots::Bot, eng::Time>()
+      .reads<eng::Transform>();
   app.add_systems(eng::Update, bot_damage_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::Time>();
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
@@ -139,7 +142,10 @@ void BotsPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_SIM"))
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .in_set(state::Phase::React)
-        .run_if(eng::in_state(GameState::InGame));
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<bots::Bot, bots::nav::NavGraph, combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time,
+               eng::Transform, eng::physics::SpatialQuery, movement::MoveInput, movement::Mover, movement::ViewAngles,
+               weapons::WeaponInput, weapons::WeaponState>();
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset)
       .writes<bots::tactical::TeamIntel, bots::perception::Callouts, bots::NavTrouble, bots::nav::NavGraph,
               bots::nav::NavCollision, bots::nav::NavBuildPending, bots::tactical::TacticalMap,

@@ -133,8 +133,13 @@ void QuakePlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::Time>()
-      .writes<quake::Quakes>();
-  app.add_systems(eng::First, undo_camera_shake).in_set(state::Phase::Input).writes<quake::Quakes>();
+      .writes<quake::Quakes>()
+      .reads<splitscreen::SlotCamera>()
+      .writes<eng::Transform>();
+  app.add_systems(eng::First, undo_camera_shake)
+      .in_set(state::Phase::Input)
+      .writes<quake::Quakes>()
+      .writes<eng::Transform>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_quakes).writes<quake::Quakes>();
 }
 

@@ -733,7 +733,11 @@ void ClutterPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()
       .writes<clutter::Moving, eng::Transform>()
-      .reads<clutter::Clutter>();
+      .reads<clutter::Clutter>()
+      .writes<clutter::Body>()
+      .reads<collision::Surfaces, eng::ChildOf>()
+      .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::StandardMaterial>, eng::Children>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

@@ -31,6 +31,13 @@
 #include "game/state/phase.hpp"
 #include "game/world/records.hpp"
 
+// The weapons' observer of a pawn's new life (combat::LifeStarted) resets
+// its weapon state, so the system that starts one declares that write; the
+// weapons folder includes this one, so the type is only named here.
+namespace weapons {
+struct WeaponState;
+}  // namespace weapons
+
 namespace combat {
 namespace {
 
@@ -361,7 +368,11 @@ void CombatPlugin::build(eng::App& app) {
       .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
               eng::physics::SpatialQuery>()
       .reads<combat::LastStandRule, combat::Downed, combat::DamageScale>()
-      .writes<combat::Health>();
+      .writes<combat::Health>()
+      .reads<combat::LoadoutFacts, combat::SpawnDanger, eng::GlobalTransform, grenades::LiveGrenade>()
+      .writes<combat::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
+              movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
+      .writes<combat::Downed>();
 }
 
 }  // namespace combat

@@ -73,6 +73,13 @@ struct Spawned {
 // Inserted on entering a match, once combat is ready for pawns.
 struct CombatReady {};
 
+// Pawns whose Dead was removed (respawned) since the loadout last gave them
+// their class: filled by the loadout's observer as any system respawns a
+// pawn, so each such system declares it as written.
+struct Respawned {
+  std::vector<eng::Entity> pawns;
+};
+
 // Resource, optional: the danger a respawn keeps away from, the air strikes
 // under way. The kill streaks put it in the world and copy their strikes in
 // before the respawns run; without it no point is dangerous.

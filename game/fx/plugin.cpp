@@ -32,6 +32,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/view_model_root/root.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -72,7 +73,8 @@ void FxPlugin::build(eng::App& app) {
       .before(fx_place_map_effects)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
-      .writes<PlayRequests>();
+      .writes<PlayRequests>()
+      .writes<fx::FxState>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
       .in_set(state::Phase::React)
       .chain()
@@ -83,7 +85,8 @@ void FxPlugin::build(eng::App& app) {
       .writes<fx::FxState, mapfx::MapEffects>()
       .reads<combat::Pawn, splitscreen::LocalPlayerCount>()
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
-             collision::Surfaces>();
+             collision::Surfaces>()
+      .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

@@ -396,7 +396,8 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadFrame,
              sony::SonyPads, state::UiFocus>()
-      .writes<ActiveDevice, Devices>();
+      .writes<ActiveDevice, Devices>()
+      .reads<gamepad::PadSettings>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
@@ -425,7 +426,8 @@ void GamepadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(in_game)
       .run_if(menus_clear)
-      .reads<eng::State<state::GameState>, ActiveDevice, state::UiFocus>();
+      .reads<eng::State<state::GameState>, ActiveDevice, state::UiFocus>()
+      .reads<gamepad::PadFrame>();
   app.add_systems(eng::Update, pad_rumble)
       .in_set(state::Phase::Input)
       .run_if(in_game)

@@ -1,21 +1,24 @@
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
-#include "game/combat/combat.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/grenades/exploded.hpp"
-#include "game/grenades/grenades.hpp"
-#include "game/movement/movement.hpp"
-#include "game/player/input_set.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/phase.hpp"
-#include "game/world/world.hpp"
-#include "game/combat/loadout_view.hpp"
-#include "game/content/content.hpp"
-#include "game/weapons/state.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
-#include "game/splitscreen/player_input.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/content/content.hpp"
+#include "game/fx_request/request.hpp"
+#include "game/grenades/exploded.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/movement/movement.hpp"
+#include "game/player/input_set.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/world.hpp"
 
 namespace grenades {
 
@@ -36,7 +39,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(player::InputSet::Read)
       .run_if(in_game)
       .in_set(state::Phase::Input)
-      .reads<eng::State<state::GameState>, grenades::GrenadeInput, splitscreen::PlayerInput>();
+      .reads<eng::State<state::GameState>, grenades::GrenadeInput, splitscreen::PlayerInput>()
+      .writes<grenades::GrenadeInput>();
   app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades})
       .chain()
       .in_set(GrenadeSet::Throw)
@@ -47,7 +51,10 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles,
              weapons::WeaponState>()
-      .writes<grenades::Grenades, grenades::Pending>();
+      .writes<grenades::Grenades, grenades::Pending>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              grenades::LiveGrenade>()
+      .writes<grenades::Offhand>();
   app.add_systems(eng::Update,
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
@@ -59,7 +66,11 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<audio::bank::SoundBank, combat::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::Flashed, grenades::GrenadeDefs,
              grenades::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, player::LocalPlayer>()
-      .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>();
+      .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
+      .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
+      .writes<eng::Transform, fx::PlayRequests, grenades::LiveGrenade>()
+      .reads<eng::ChildOf>()
+      .writes<eng::Children>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

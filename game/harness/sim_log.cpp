@@ -118,7 +118,10 @@ void SimLogPlugin::build(eng::App& app) {
   app.insert_resource(SimLimit{*seconds});
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
-  app.add_systems(eng::Update, sim_log).in_set(state::Phase::React);
+  app.add_systems(eng::Update, sim_log)
+      .in_set(state::Phase::React)
+      .reads<autoshot::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
+             tdm::MatchState, weapons::WeaponState>();
 }
 
 }  // namespace autoshot

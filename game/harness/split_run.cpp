@@ -185,7 +185,9 @@ void add_split_test(eng::App& app) {
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)
       .reads<eng::Time>()
-      .writes<eng::Gamepad, harness::SplitTest>();
+      .writes<eng::Gamepad, harness::SplitTest>()
+      .reads<combat::Dead, combat::Pawn, eng::Transform, grenades::Grenades, movement::Mover, movement::ViewAngles,
+             splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>();
 }
 
 void SplitRunPlugin::build(eng::App& app) {

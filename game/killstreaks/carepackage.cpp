@@ -22,6 +22,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
@@ -739,6 +740,17 @@ void add_care_package_systems(eng::App& app) {
              eng::physics::SpatialQuery, grenades::GrenadeDefs, grenades::LiveGrenade, Calls, CarePackage, Courier,
              UseCrate, movement::Mover, movement::ViewAngles, netplay::NetStart, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
+      .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
+             killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings, weapons::WeaponState>()
+      .writes<audio::Sfx, clutter::Body, clutter::Moving, content::Content, eng::Assets<eng::Image>,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
+              eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
+              eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
+              eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
+              fx::FxState, grenades::Offhand, killstreaks::Killstreak, killstreaks::carepackage::Calls,
+              killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
+              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
       .writes<UseHints>();
 }
 

@@ -3,6 +3,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "game/killstreaks/laptop_pose.hpp"
 #include "game/killstreaks/mocap.hpp"
@@ -131,6 +132,8 @@ void lower_gun_while_carrying(eng::World& world) {
   }
 }
 
+}  // namespace
+
 void end_calling_in(eng::World& world) {
   const float now = now_of(world);
   const HardpointDefs& defs = world.resource<HardpointDefs>();
@@ -151,6 +154,8 @@ void end_calling_in(eng::World& world) {
   }
   for (eng::Entity e : ended) world.remove<hands::CallingIn>(e);
 }
+
+namespace {
 
 struct HandShots {
   std::string folder;
@@ -289,14 +294,19 @@ void add_hand_systems(eng::App& app) {
       .run_if(in_match)
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()
-      .writes<HardpointHands>();
+      .writes<HardpointHands>()
+      .reads<combat::Pawn>();
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)
+      // A call-in that is over ends before this frame's streak input, so
+      // the pawn's input is its own again in the frame it ends.
+      .before(streak_input)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()
-      .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>();
+      .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>()
+      .writes<killstreaks::hands::CallingIn>();
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
       .in_set(state::Phase::Present)
       .chain()
@@ -305,7 +315,9 @@ void add_hand_systems(eng::App& app) {
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()
       .after(thirdperson::turn_bodies)
-      .after(wardrobe::camera::place_third_person_camera);
+      .after(wardrobe::camera::place_third_person_camera)
+      .reads<eng::ChildOf, models::Skeleton>()
+      .writes<eng::Transform>();
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
     app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);

@@ -47,6 +47,9 @@ float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const 
 // Each frame: every hand sequence steps on; one that is over (or whose pawn
 // died) goes. The hands that a selection raises are in place after it.
 void advance_hardpoint_hands(eng::World& world);
+// Ends each pawn's call-in once its animation is over, holding the pawn's
+// weapon, grenade, knife and switch input empty until then.
+void end_calling_in(eng::World& world);
 
 void add_hand_systems(eng::App& app);
 

@@ -1,8 +1,10 @@
 // The kill streaks' registration: messages, shared resources, the Update
+#include "engine/physics/plugin.hpp"
 #include "engine/core/asset.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "engine/physics/plugin.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -33,6 +35,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/fx/fx.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/cratetest.hpp"
@@ -117,7 +120,10 @@ void KillstreaksPlugin::build(eng::App& app) {
       .run_if(modes::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<combat::Dead, eng::State<state::GameState>, netplay::NetStart>()
-      .writes<Killstreak>();
+      .writes<Killstreak>()
+      .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths>()
+      .reads<audio::bank::SoundBank, modes::AnnouncerPrefixes>()
+      .writes<audio::Sfx>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
@@ -136,7 +142,11 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, Killstreak,
              netplay::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
-      .writes<HardpointInput>();
+      .writes<HardpointInput>()
+      .reads<modes::AnnouncerPrefixes>()
+      .writes<audio::Sfx, killstreaks::Killstreak, killstreaks::hands::CallingIn, killstreaks::uav::Radar>()
+      .writes<killstreaks::airstrike::Selecting, killstreaks::carepackage::Calls, killstreaks::helicopter::Calls,
+              killstreaks::sentry::Calls>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Phase::Input)
@@ -180,7 +190,14 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
              netplay::NetStart>()
-      .writes<eng::Transform, helicopter::Calls, helicopter::Helicopter>();
+      .writes<eng::Transform, helicopter::Calls, helicopter::Helicopter>()
+      .reads<explosives::ExplosiveDefs>()
+      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
+              eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
+              eng::physics::PendingRebuild, eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery,
+              fx::FxState, state::MatchRandom>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

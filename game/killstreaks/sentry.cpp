@@ -15,6 +15,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
@@ -28,9 +29,12 @@
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/streak_props.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -661,10 +665,21 @@ void add_sentry_systems(eng::App& app) {
       .reads<audio::bank::SoundBank, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, netplay::NetStart>()
       .writes<Calls, Wreck>()
+      .writes<killstreaks::sentry::Sentry>()
+      .reads<killstreaks::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
+             splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
+              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
+              eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
+              killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
       .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
+      .after(hands::end_calling_in)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_match)

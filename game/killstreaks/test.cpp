@@ -673,20 +673,36 @@ void build_streak_test(eng::App& app, std::string folder) {
       .chain()
       .after(player::InputSet::Read)
       .before(StreakSet::Core)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, grenades::LiveGrenade, killstreaks::carepackage::CarePackage,
+             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::models::StreakProps,
+             killstreaks::sentry::Sentry, killstreaks::test::Folder>()
+      .writes<combat::Health, eng::Transform, eng::Window, killstreaks::HardpointInput,
+              killstreaks::airstrike::Selecting, killstreaks::carepackage::UseCrate, killstreaks::test::Clock,
+              killstreaks::test::Harness, killstreaks::test::Nudging, movement::Mover, movement::ViewAngles>()
+      .writes<killstreaks::sentry::PlaceNow>();
   app.add_systems(eng::PreUpdate, simulate_input)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   app.add_systems(eng::Update, dummy_driver)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .before(StreakSet::CallInGate)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
+      .writes<combat::Health, killstreaks::HardpointInput, killstreaks::Killstreak, killstreaks::test::Harness,
+              weapons::WeaponInput>();
   app.add_systems(eng::Update, fighting_check)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
-      .run_if(in_match);
+      .run_if(in_match)
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, grenades::LiveGrenade, killstreaks::test::Clock,
+             killstreaks::test::Harness, melee::Melee>()
+      .writes<killstreaks::test::Fighting>();
 }
 
 }  // namespace killstreaks::test

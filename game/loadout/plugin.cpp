@@ -35,11 +35,6 @@
 namespace loadout {
 namespace {
 
-// Pawns whose Dead was removed (respawned) since give_loadout last ran.
-struct Respawned {
-  std::vector<eng::Entity> pawns;
-};
-
 std::atomic<bool> g_none_found_warned{false};
 
 std::span<const drelk::Zone> match_zones(const eng::World& world) {
@@ -172,7 +167,7 @@ void assign_pending_class(eng::World& world) {
 
 void give_loadout(eng::World& world) {
   std::vector<eng::Entity> respawned;
-  if (auto* r = world.try_resource_mut<Respawned>()) respawned.swap(r->pawns);
+  if (auto* r = world.try_resource_mut<combat::Respawned>()) respawned.swap(r->pawns);
   std::vector<eng::Entity> todo;
   for (auto [e, cls, state, mover] : world.query<PawnClass, weapons::WeaponState, movement::Mover>()) {
     if (world.has<Loadout>(e) && std::find(respawned.begin(), respawned.end(), e) == respawned.end()) continue;
@@ -256,9 +251,9 @@ void LoadoutPlugin::build(eng::App& app) {
   if (auto debug = debug_class(view(loadout), view(perks), view(inv), view(camo)))
     for (auto& slot : pending.slots) slot = *debug;
   app.insert_resource(std::move(pending));
-  app.init_resource<Respawned>();
+  app.init_resource<combat::Respawned>();
   app.add_observer([](eng::World& w, const eng::OnRemove<combat::Dead>& ev) {
-    if (auto* r = w.try_resource_mut<Respawned>()) r->pawns.push_back(ev.entity);
+    if (auto* r = w.try_resource_mut<combat::Respawned>()) r->pawns.push_back(ev.entity);
   });
   app.add_systems(eng::Update, {assign_pending_class, give_loadout, read_switch_keys, run_weapon_switch})
       .chain()
@@ -272,8 +267,9 @@ void LoadoutPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Health, combat::Pawn, content::Content, eng::Time, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
-      .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, loadout::Respawned,
-              loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>();
+      .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, combat::Respawned,
+              loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>()
+      .writes<combat::Dead, loadout::AwaitingClass>();
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)

@@ -432,12 +432,14 @@ void TdmPlugin::build(eng::App& app) {
               models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer,
               splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .writes<movement::Frozen, tdm::PracticeDummy>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<tdm::MatchState>();
+      .writes<tdm::MatchState>()
+      .reads<combat::Pawn>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Phase::Input)

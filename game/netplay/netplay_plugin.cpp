@@ -1131,7 +1131,8 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(bots::chat::chat_send)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<netplay::OnlineSession>();
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()

@@ -179,7 +179,8 @@ void PerksPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .in_set(state::Phase::Simulate)
       .reads<eng::Time, splitscreen::PlayerInput>()
-      .writes<combat::Downed, combat::Health>();
+      .writes<combat::Downed, combat::Health>()
+      .writes<grenades::Grenades>();
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

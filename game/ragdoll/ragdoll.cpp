@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/models/anim_player.hpp"
@@ -72,10 +74,11 @@ void RagdollPlugin::build(eng::App& app) {
       .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll,
-             settings_apply::AppliedSettings, thirdperson::Body>()
-      .writes<ragdoll::Pending>();
+      .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings_apply::AppliedSettings, thirdperson::Body>()
+      .writes<ragdoll::Pending>()
+      .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
+              ragdoll::Ragdoll, thirdperson::Body, wardrobe::camera::LocalBody>();
 }
 
 }  // namespace ragdoll

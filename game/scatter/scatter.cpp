@@ -526,6 +526,8 @@ void ScatterPlugin::build(eng::App& app) {
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::Weather>()
+      .writes<eng::Visibility, scatter::Loading>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

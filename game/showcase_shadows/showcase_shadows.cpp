@@ -319,6 +319,9 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::Time>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
+              eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

@@ -127,6 +127,9 @@ void SsrPlugin::build(eng::App& app) {
       .run_if(showcase_active)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::Window, ssr::SsrImages>()
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,
+              eng::MotionVectorPrepass, ssr::SsrSource>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

@@ -59,6 +59,8 @@
 #include "game/world/load_data.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace startup {
 namespace {
@@ -158,28 +160,19 @@ struct KnownIdle {
 constexpr KnownIdle kKnownIdle[] = {
     // A networked match: nothing here hosts or joins one.
     {"game/netplay/", "the host's and the guest's systems run only in a networked match"},
-    // The other modes and the showcase climates: every match here is team
-    // deathmatch in the map's own climate.
+    // The other modes: every match here is team deathmatch.
     {"game/modes/dom.cpp", "domination runs only in its mode"},
     {"game/modes/koth.cpp", "headquarters runs only in its mode"},
     {"game/modes/sab.cpp", "sabotage runs only in its mode"},
     {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
-    {"game/weather/", "the storm, its rain and thunder run only in a showcase climate"},
-    {"game/wet/", "the wet map follows the storm, only in a showcase climate"},
-    {"game/wet_gun/", "the wet gun follows the storm, only in a showcase climate"},
-    {"game/ocean/", "the ocean is spawned only in a showcase climate"},
-    {"game/scatter/", "the scatter is placed only in a showcase climate"},
-    {"game/ssr/", "the reflections are set up only in a showcase climate"},
-    {"game/tod_light/", "the time-of-day light runs only in a showcase climate"},
-    {"game/showcase_shadows/showcase_shadows.cpp(showcase_shadows::apply_lamp_layers)",
-     "the lamps' layers go on the showcase lamps only"},
+    {"game/scatter/scatter.cpp(scatter::scatter_start)",
+     "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     // Switches, harnesses and tools no run here turns on.
-    {"game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
-    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)", "the bots' statistics report only with TARNWICK_SIM"},
-    {"game/bots/bots_plugin.cpp(bots::sim_shot_report)", "the bots' statistics report only with TARNWICK_SIM"},
+    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
+     "the bots' look sources report only with TARNWICK_LOOKSRC"},
     {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
     {"game/ragdoll/ragdoll.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
@@ -211,8 +204,11 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // The killcam harness, built only: its script and the guest's inbox
       // both write the final-killcam request, so the strict build needs an
       // order between them.
-      {"killcam_harness", {"--map", "mp_drillyard", "--bots", "2"},
-       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}}, false, 0},
+      {"killcam_harness",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}},
+       false,
+       0},
       // The relay mission changes the level to the yard (the loading movie,
       // the read-ahead zone, the mission's exit) with the player unable to
       // die and the automatic run aiming and ending the program.
@@ -240,11 +236,63 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        100,
        50ms},
+      // The front end with the summary's test record: the match summary
+      // opens over the home screen, a menu the summary opens itself. (Its
+      // screenshot and end follow on the wall clock, so they are not waited
+      // for.)
+      {"match_summary", {}, {{"TARNWICK_SUMMARYTEST", "1"}}, false, 60, 50ms, false, true},
+      // A bot match on the showcase island: its climate row brings the
+      // storm, the wet surfaces, the open sea, the scatter, the reflections
+      // and the map's daylight.
+      {"showcase_climate", {"--map", "mp_saltmarsh", "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 100, 50ms},
+      // The split-screen harness played until it ends the program: the
+      // players' own menus open, so the split views are drawn. No bots, so
+      // the two players' scripted course is all that happens.
+      {"split_in_play",
+       {"--map", "mp_drillyard", "--bots", "0", "--splitscreen", "kbm,pad"},
+       {{"TARNWICK_SPLITTEST", scratch + "/split_in_play"}, {"TARNWICK_SEED", "67"}},
+       true,
+       400,
+       50ms},
+      // The kill streak harness's own script, as its run test plays it: the
+      // UAV, the airstrike on the laptop's map, then the attack helicopter
+      // called in, firing on the bot and shot down; the bots' statistics
+      // run with the simulation log's switch.
+      {"helicopter",
+       {"--map", "mp_drillyard", "--bots", "1"},
+       {{"TARNWICK_SIM", "66"},
+        {"TARNWICK_STREAKTEST", scratch + "/helicopter"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       1600,
+       50ms},
+      // The harness's care package and sentry script, as its run test plays
+      // it: the crate called in, opened for a sentry gun, which is planted
+      // and fires on a practice dummy set before it, then is wrecked.
+      {"care_package_and_sentry",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_SIM", "50"},
+        {"TARNWICK_STREAKTEST", scratch + "/sentry"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
+        {"TARNWICK_STREAKTEST_SORREL", "1"},
+        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"},
+        {"TARNWICK_DUMMY_AT", "12"},
+        {"TARNWICK_SPAWN", "-100,0,0,0"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       1000,
+       50ms},
   };
 }
 
-// The starts, then the scenarios, their files in `scratch`.
+// The starts, then the scenarios, their files in `scratch`. The streak
+// harness's scenarios run on the install without the class menus, as their
+// run tests do: with a class menu open their player waits for a class,
+// lying dead, and calls nothing in.
 std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch) {
+  const std::filesystem::path plain = scratch / "plain_install";
+  EXPECT_TRUE(sample_install::write_sample_install(plain) && sample_install::write_sample_plain_menus(plain));
   std::vector<AppStart> out = app_starts(scratch.string());
   for (AppStart& scenario : recorded_scenarios(scratch.string())) {
     scenario.scenario = true;

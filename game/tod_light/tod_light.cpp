@@ -289,6 +289,7 @@ void TodLightPlugin::build(eng::App& app) {
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .writes<tod_light::TodLighting>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

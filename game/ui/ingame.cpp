@@ -1,5 +1,6 @@
-#include "game/hq/hub_flags.hpp"
 #include "game/ui/ingame.hpp"
+#include "game/combat/combat.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -432,8 +433,9 @@ void ingame_menus_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
              splitscreen::LocalSlot>()
-      .writes<combat::Dead, eng::Window, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen,
-              ui::UiState, ui::ingame::MatchMenusLoading>();
+      .writes<combat::Dead, eng::Window, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
+              ui::ingame::MatchMenusLoading>()
+      .writes<combat::Respawned>();
 }
 
 }  // namespace ui::ingame

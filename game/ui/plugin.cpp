@@ -789,7 +789,9 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<ui::WeaponPreviewContent>()
-      .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>();
+      .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>()
+      .reads<eng::RenderAssets>()
+      .writes<ui::WeaponPreviewContent>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontEndNotice, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
@@ -916,6 +918,8 @@ void UiPlugin::build(eng::App& app) {
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
              splitscreen::PlayerInput, splitscreen::SlotCamera, tdm::MatchState, ui::UiState, ui::hud::Minimap,
              vision::NightVisions, weapons::WeaponState>()
+      .writes<ui::hud::ExtraHuds>()
+      .reads<killstreaks::Killstreak>()
       .writes<ui::hud::ExtraHuds, ui::next::FontAtlases>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
@@ -936,7 +940,9 @@ void UiPlugin::build(eng::App& app) {
       .reads<campaign::Campaign, eng::State<state::GameState>, eng::Window, netplay::NetStart, state::MatchConfig,
              ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
-              ui::next::ScreenMemory, ui::next::FontAtlases>();
+              ui::next::ScreenMemory, ui::next::FontAtlases>()
+      .reads<splitscreen::LocalPlayers>()
+      .writes<ui::UiState, ui::WeaponPreviews>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .run_if(eng::in_state(GameState::InGame))

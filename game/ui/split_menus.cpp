@@ -196,7 +196,8 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-      .writes<eng::Window, ui::UiState>();
+      .writes<eng::Window, ui::UiState>()
+      .writes<loadout::PendingClasses>();
 }
 
 }  // namespace ui::split_menus

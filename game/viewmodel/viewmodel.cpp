@@ -620,7 +620,9 @@ void ViewModelPlugin::build(eng::App& app) {
               eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::GunContentCaches,
               gunmodel::GunSurface, gunmodel::HeldRoot, models::AnimPlayer, models::ModelExtent, models::Skeleton,
               view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor, viewmodel::VmAnim,
-              viewmodel::WeaponAnims, viewmodel::WeaponMotion>();
+              viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
+      .reads<ui::laptop_screen::LaptopImage>()
+      .writes<killstreaks::hands::PropAnchor>();
   app.add_systems(eng::Update, killcam_view_model)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)
@@ -640,7 +642,8 @@ void ViewModelPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              killstreaks::hands::HardpointHands, models::AnimPlayer, models::Skeleton, movement::Mover,
              splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
-      .writes<eng::Transform, viewmodel::WeaponMotion>();
+      .writes<eng::Transform, viewmodel::WeaponMotion>()
+      .reads<killstreaks::hands::LaptopScreen>();
 }
 
 }  // namespace viewmodel

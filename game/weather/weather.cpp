@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
@@ -87,12 +92,16 @@ void WeatherPlugin::build(eng::App& app) {
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::Weather>()
+      .writes<weather::Storm>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<eng::GlobalTransform, eng::physics::SpatialQuery>()
+      .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>()
       .reads<atmos::climate::GenericClimateRow>();
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
@@ -104,18 +113,31 @@ void WeatherPlugin::build(eng::App& app) {
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
+             weather::occlusion::RainMap>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
+              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
+              weather::rain::RainDraw>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, screen::update_screen_drops)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, eng::Window, weather::Storm,
+             weather::occlusion::RainMap>()
+      .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Transform,
+              weather::screen::Drop>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
+      .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
+      .writes<audio::Sfx, eng::GlobalTransform, eng::Name, eng::Transform, eng::audio::AudioSink,
+              weather::sound::Bed>()
       .reads<audio::Mixer>()
       .reads<atmos::climate::GenericClimateRow>();
 }

@@ -146,6 +146,10 @@ void WetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .run_if(weather::weather_runs)
       .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, state::PerMapValues>()
+      .reads<atmos::climate::Weather, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
+             weather::occlusion::RainMap, wet::WetMap>()
+      .writes<eng::Assets<eng::Image>, eng::MeshTag>()
       .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
       .reads<atmos::climate::GenericClimateRow>()
       .after(fire::night_look);

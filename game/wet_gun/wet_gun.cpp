@@ -151,7 +151,12 @@ void WetGunPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase_active)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::Time, gunmodel::GunSurface, weather::Storm, weather::occlusion::RainMap>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::ChildOf, eng::Children, eng::CustomMaterial3d,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
+              eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+              wet_gun::Layer, wet_gun::Layered, wet_gun::Wetness>();
 }
 
 }  // namespace wet_gun

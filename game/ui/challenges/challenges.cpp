@@ -188,7 +188,9 @@ void challenges_register(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<eng::State<state::GameState>, ui::UiState>()
-      .writes<ui::challenges::Counts, ui::next::MatchSummaryRecord>();
+      .writes<ui::challenges::Counts, ui::next::MatchSummaryRecord>()
+      .reads<eng::Time>()
+      .writes<audio::Sfx, ui::UiState, ui::hud::HudState>();
 }
 
 }  // namespace ui::challenges

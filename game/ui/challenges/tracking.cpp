@@ -509,7 +509,8 @@ void challenge_tracking_register(eng::App& app) {
              eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
              eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, modes::Objectives,
              movement::Mover, tdm::MatchState, ui::UiState, weapons::WeaponState>()
-      .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>();
+      .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>()
+      .writes<ui::challenges::Counts>();
 }
 
 }  // namespace ui::challenges

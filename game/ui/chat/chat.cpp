@@ -433,7 +433,8 @@ void ui_chat_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Text, eng::Time,
              eng::Visibility, ui::MatchFigures, ui::UiState, ui::chat::Row>()
-      .writes<ui::chat::ChatLog>();
+      .writes<ui::chat::ChatLog>()
+      .writes<eng::Text, eng::TextColor>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)

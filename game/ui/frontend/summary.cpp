@@ -218,7 +218,9 @@ void summary_register(eng::App& app) {
   app.add_systems(eng::Update, match_summary_system)
       .in_set(state::Phase::Input)
       .reads<ui::UiState>()
-      .writes<ui::next::MatchSummaryRecord>();
+      .writes<ui::next::MatchSummaryRecord>()
+      .reads<eng::ButtonInput<eng::KeyCode>>()
+      .writes<ui::UiState>();
 }
 
 void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width,

@@ -9,32 +9,45 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/campaign/campaign_flags.hpp"
+#include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/netplay/world_state.hpp"
-#include "game/hq/hub.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/hq/hub.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/player/input_set.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
+#include "game/streak_records/streaks.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/notices.hpp"
@@ -42,35 +55,26 @@
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/feedback.hpp"
-#include "game/ui/hud/ingame_setup.hpp"
-#include "game/ui/hud/supply_reveal_hud.hpp"
-#include "game/ui/hud/hud_test_sequence.hpp"
-#include "game/player/input_set.hpp"
-#include "game/weapons/weapons.hpp"
+#include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/hud_test_sequence.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
-#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/hud/panels.hpp"
-#include "game/ui/ui.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
-#include "engine/core/state.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/input.hpp"
-#include "engine/physics/plugin.hpp"
-#include "game/bots/bot.hpp"
-#include "game/combat/hitbox.hpp"
-#include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
-#include "game/state/game_state.hpp"
-#include "game/streak_records/streaks.hpp"
-#include "game/glass/glass.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace ui::hud {
 
@@ -374,7 +378,8 @@ void hud_register(eng::App& app) {
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
       .writes<ui::hud::ExtraHuds>()
-      .reads<loadout::Loadout>();
+      .reads<loadout::Loadout>()
+      .reads<explosives::ExplosiveDefs, weapons::WeaponState>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
@@ -400,7 +405,8 @@ void hud_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<laptop_screen::LaptopScreenOn>()
       .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             ui::hud::Minimap>();
+             ui::hud::Minimap>()
+      .reads<eng::Window>();
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test)
         .in_set(state::Phase::Input)

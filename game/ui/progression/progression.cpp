@@ -467,8 +467,10 @@ void progression_register(eng::App& app) {
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, tdm::MatchState>()
-      .writes<ui::UiState, ui::next::MatchSummaryRecord, ui::progression::Progress>();
+      .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
+             tdm::MatchState>()
+      .writes<ui::UiState, ui::next::MatchSummaryRecord, ui::progression::Progress>()
+      .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);
