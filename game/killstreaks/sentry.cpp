@@ -675,6 +675,8 @@ void add_sentry_systems(eng::App& app) {
               eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
               killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
+      // The gun's bursts and spread draw from the match's generator.
+      .writes<state::MatchRandom>()
       .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
