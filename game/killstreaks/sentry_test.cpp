@@ -454,5 +454,80 @@ TEST(SentrySight, TheGunTargetsAndFiresOnlyAtAnEnemyItCanEngage) {
     }
 }
 
+// The bullets of a gun whose own hit box (its child) holds its muzzle, at a
+// foe 10 m ahead: whichever hit box stands first in the line takes the hit,
+// the owner's never takes damage and the gun never hits itself.
+TEST(SentryFire, BulletsHitWhatStandsInTheLineButNeverTheOwnerOrTheGunItself) {
+  enum InLine { Nobody, Owner, Mate, OtherGun };
+  struct Case {
+    const char* what;
+    InLine in_line;
+    combat::HitLocation foe_box;
+    float amount;  // 0: no damage at all
+    std::int32_t kind;
+  };
+  const Case cases[] = {
+      {"the foe's body", Nobody, combat::HitLocation::Torso, 10, 0},
+      {"the foe's head", Nobody, combat::HitLocation::Head, 10, 1},
+      {"the owner in the line", Owner, combat::HitLocation::Torso, 0, 0},
+      {"a team mate in the line", Mate, combat::HitLocation::Torso, 10, 0},
+      {"another gun in the line", OtherGun, combat::HitLocation::Torso, 20, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Field f;
+    f.w.init_resource<eng::physics::SpatialQuery>();
+    const auto box = [&](eng::Entity owner, glm::vec3 at, combat::HitLocation l, float radius, float segment,
+                         std::optional<eng::Entity> parent) {
+      const eng::Entity e = f.w.spawn(combat::Hitbox{owner, l}, eng::Transform::from_translation(at));
+      if (parent) f.w.insert(e, eng::ChildOf{*parent});
+      eng::physics::BodyDesc d;
+      d.shape = eng::physics::Shape::capsule(radius, segment);
+      d.pose.position = at;
+      d.layers = {combat::kHitboxLayer, 0};
+      ASSERT_TRUE(f.w.resource_mut<eng::physics::SpatialQuery>().world().add(e, d));
+    };
+    const glm::vec3 line(5, 0, 0), beside(0, 0, 2);
+    const eng::Entity owner = f.pawn("owner", combat::Team::Allies, c.in_line == Owner ? line : beside);
+    const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {10, 0, 0});
+    const eng::Entity gun = f.gun(owner);
+    box(gun, {0, (0.2032f + 1.6764f) / 2, 0}, combat::HitLocation::Torso, 0.3556f, 1.6764f - 0.2032f, gun);
+    box(foe, {10, 1, 0}, c.foe_box, 0.3f, 1.0f, std::nullopt);
+    std::optional<eng::Entity> hit = foe;
+    if (c.in_line == Owner) box(owner, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    if (c.in_line == Mate) {
+      hit = f.pawn("mate", combat::Team::Allies, line);
+      box(*hit, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    }
+    if (c.in_line == OtherGun) {
+      hit = f.w.spawn(eng::Name{"another gun"}, eng::Transform::from_translation(line));
+      box(*hit, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    }
+    bool damaged = false, impacts = false;
+    for (int frame = 0; frame < 20; ++frame) {
+      f.tick(0.05f);
+      f.w.run_system(run_sentries);
+      for (const combat::Damage& d : f.damage()) {
+        damaged = true;
+        EXPECT_EQ(d.victim, *hit);
+        EXPECT_EQ(d.weapon, "sentry_minigun_mp");
+        EXPECT_EQ(d.attacker, std::optional<eng::Entity>(owner));
+        EXPECT_EQ(d.amount, c.amount);
+        if (c.in_line == Nobody) {
+          EXPECT_EQ(d.location, c.foe_box);
+        }
+      }
+      for (const fx::BulletImpact& b : f.w.read<fx::BulletImpact>()) {
+        impacts = true;
+        EXPECT_EQ(b.impact_type, 2);
+        EXPECT_EQ(b.kind, c.kind);
+      }
+    }
+    EXPECT_EQ(f.w.get<Sentry>(gun)->target, std::optional<eng::Entity>(foe));
+    EXPECT_EQ(damaged, c.amount > 0);
+    EXPECT_TRUE(impacts);
+  }
+}
+
 }  // namespace
 }  // namespace killstreaks::sentry
