@@ -1,9 +1,16 @@
 // The streak test harness's scripts, their step timing and its texts.
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/world.hpp"
+#include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/test.hpp"
 #include "game/movement/mover.hpp"
 
@@ -92,6 +99,51 @@ TEST(StreakTestScripts, TheFightingLine) {
             "the gun back in hand: 3 shots (want > 0)");
   f.lock_off = 9.2f;
   EXPECT_NE(fighting_line(f).find("lock off at Some(9.2) s"), std::string::npos);
+}
+
+// The sentry test's dummy goes where the gun can see it: a gun at the origin
+// on a floor, a blocker (if any) across its line ahead, the dummy asked for
+// 400 in out.
+TEST(StreakTestSentryDummy, TheSpotIsOneTheGunCanEngage) {
+  constexpr float kIn = 0.0254f, d = 400 * kIn;
+  const float deg = std::numbers::pi_v<float> / 180.0f;
+  const auto bearing = [&](float a, float r) { return glm::vec3(r * std::cos(a * deg), 0, -r * std::sin(a * deg)); };
+  const std::uint32_t hedge = collision::bits(collision::Layer::SightBlock), wall = collision::bits(collision::Layer::World);
+  struct Case {
+    const char* what;
+    float gun_yaw;                // degrees
+    std::uint32_t blocker;        // layers, 0 for none
+    glm::vec3 blocker_at, blocker_half;
+    glm::vec3 want;
+    bool seen;  // whether the gun can engage a pawn there
+  };
+  const Case cases[] = {
+      {"open ground: straight ahead", 0, 0, {}, {}, bearing(0, d), true},
+      {"open ground, the gun turned: along its facing", 90, 0, {}, {}, bearing(90, d), true},
+      {"a hedge ahead: the first bearing past it", 0, hedge, {3, 1, 0}, {0.15f, 2, 1}, bearing(30, d), true},
+      {"a wall ahead: the same", 0, wall, {3, 1, 0}, {0.15f, 2, 1}, bearing(30, d), true},
+      {"a hedge across the arc: the near spot before it", 0, hedge, {3, 1, 0}, {0.15f, 2, 20}, bearing(45, 0.35f * d), true},
+      {"nothing in view: straight ahead", 0, hedge, {1.5f, 1, 0}, {0.15f, 2, 20}, bearing(0, d), false},
+  };
+  for (const Case& c : cases) {
+    eng::World w;
+    auto& space = w.init_resource<eng::physics::SpatialQuery>();
+    const auto add = [&](glm::vec3 at, glm::vec3 half, std::uint32_t layers) {
+      eng::physics::BodyDesc b;
+      b.shape = eng::physics::Shape::box(half);
+      b.pose.position = at;
+      b.layers.memberships = layers;
+      ASSERT_TRUE(space.world().add(w.spawn(eng::Transform::from_translation(at)), b));
+    };
+    add({0, -0.5f, 0}, {50, 0.5f, 50}, wall);
+    if (c.blocker) add(c.blocker_at, c.blocker_half, c.blocker);
+    eng::Transform gun;
+    gun.rotation = glm::angleAxis(c.gun_yaw * deg, glm::vec3(0, 1, 0));
+    const glm::vec3 spot = spot_before_sentry(&space, gun, 400);
+    EXPECT_NEAR(glm::distance(spot, c.want), 0.0f, 1e-3f) << c.what << ": at " << spot.x << ", " << spot.z;
+    EXPECT_EQ(sentry::can_engage(&space, glm::vec3(0, sentry::kEyeHeight, 0), c.gun_yaw * deg, spot), c.seen)
+        << c.what;
+  }
 }
 
 }  // namespace

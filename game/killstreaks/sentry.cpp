@@ -86,13 +86,6 @@ bool is_enemy(const eng::World& world, const Sentry& s, const combat::Pawn& p) {
   return static_cast<std::uint8_t>(p.team) != s.team;
 }
 
-bool can_engage(const eng::World& world, glm::vec3 eye, float base_yaw, glm::vec3 pawn) {
-  if (!in_arc(eye, base_yaw, pawn)) return false;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  return !spatial ||
-         ray_clear(*spatial, eye, pawn + glm::vec3(0, kTargetUp, 0), collision::kMaskWorldShotClipSightBlock);
-}
-
 // A ghost copy in a see-through colour (sRGB, alpha 0.45).
 std::optional<eng::Entity> ghost_copy(eng::World& world, eng::Entity root, glm::vec3 srgb, bool shown) {
   const eng::Entity holder = world.commands()
@@ -208,6 +201,12 @@ bool in_arc(glm::vec3 eye, float base_yaw, glm::vec3 pawn) {
   const auto [yaw, pitch] = yaw_pitch(v);
   if (pitch > 45.0f * kDeg || pitch < -20.0f * kDeg) return false;
   return std::abs(wrap_angle(yaw - base_yaw)) <= 60.0f * kDeg;
+}
+
+bool can_engage(const eng::physics::SpatialQuery* spatial, glm::vec3 eye, float base_yaw, glm::vec3 pawn) {
+  if (!in_arc(eye, base_yaw, pawn)) return false;
+  return !spatial ||
+         ray_clear(*spatial, eye, pawn + glm::vec3(0, kTargetUp, 0), collision::kMaskWorldShotClipSightBlock);
 }
 
 void turn_gun(Sentry& s, float want_yaw, float want_pitch, float dt) {
@@ -497,7 +496,7 @@ void run_sentries(eng::World& world) {
     // 1. Keep the target.
     if (s.target) {
       const PawnSeen* t = find_pawn(*s.target);
-      if (!t || !is_enemy(world, s, t->pawn) || !can_engage(world, eye, s.base_yaw, t->at)) {
+      if (!t || !is_enemy(world, s, t->pawn) || !can_engage(spatial, eye, s.base_yaw, t->at)) {
         s.target.reset();
         s.engaged = false;
       }
@@ -508,7 +507,7 @@ void run_sentries(eng::World& world) {
       const PawnSeen* best = nullptr;
       float best_d = 0;
       for (const PawnSeen& p : pawns) {
-        if (!is_enemy(world, s, p.pawn) || !can_engage(world, eye, s.base_yaw, p.at)) continue;
+        if (!is_enemy(world, s, p.pawn) || !can_engage(spatial, eye, s.base_yaw, p.at)) continue;
         const glm::vec3 v = p.at - eye;
         const float d = glm::dot(v, v);
         if (!best || d < best_d) best = &p, best_d = d;
@@ -676,6 +675,8 @@ void add_sentry_systems(eng::App& app) {
               eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
               killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
+      // The gun's bursts and spread draw from the match's generator.
+      .writes<state::MatchRandom>()
       .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)

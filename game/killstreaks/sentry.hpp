@@ -86,6 +86,13 @@ std::pair<float, float> yaw_pitch(glm::vec3 v);
 // The range and arc part of the engage test (range 45.72 m, pitch -20°..45°,
 // within 60° of `base_yaw`); the sight ray is the caller's.
 bool in_arc(glm::vec3 eye, float base_yaw, glm::vec3 pawn);
+// Whether a gun with its eye at `eye`, planted facing `base_yaw`, can engage
+// a pawn whose origin is at `pawn`: in range and arc (`in_arc`) and with
+// nothing on the sight mask (world, shot clips, sight blockers such as
+// hedges) between the eye and 1.016 m above the pawn's origin. Hit boxes are
+// not on that mask, so neither the gun's own nor a pawn's blocks the look.
+// Without a spatial query only range and arc count.
+bool can_engage(const eng::physics::SpatialQuery* spatial, glm::vec3 eye, float base_yaw, glm::vec3 pawn);
 // One turning step towards the desired offsets (radians), at 200°/s and 60°/s.
 void turn_gun(Sentry& s, float want_yaw, float want_pitch, float dt);
 // The idle sweep's yaw offset for a sweep time.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
@@ -365,6 +368,165 @@ TEST(SentryFire, NearestEnemyWinsAndTheOwnerIsNeverATarget) {
   f.w.run_system(run_sentries);
   for (auto [e, s] : f.w.query<const Sentry>()) EXPECT_EQ(s.target, std::optional<eng::Entity>(near_foe));
   (void)mate;
+}
+
+// A gun at the origin facing +X with its eye at kEyeHeight, and what stands
+// between it and a pawn: each case puts one collider (or none) on a layer
+// of the game's table across the line of sight, or the pawn off the arc.
+struct SightCase {
+  const char* what;
+  glm::vec3 pawn;
+  std::uint32_t blocker_layers;  // 0: nothing in the way
+  eng::physics::Shape blocker;
+  glm::vec3 blocker_at;
+  bool engage;
+};
+
+std::vector<SightCase> sight_cases() {
+  using eng::physics::Shape;
+  const Shape wall = Shape::box({0.1f, 2, 3});
+  // The gun's own hit box: a capsule from 8 in to 66 in above its origin.
+  const Shape own_box = Shape::capsule(0.3556f, 1.6764f - 0.2032f);
+  const glm::vec3 own_box_at(0, (0.2032f + 1.6764f) / 2, 0);
+  return {
+      {"in arc and in sight", {10, 0, 0}, 0, wall, {}, true},
+      {"out of arc", {10 * std::cos(70 * kDeg), 0, -10 * std::sin(70 * kDeg)}, 0, wall, {}, false},
+      {"out of range", {46, 0, 0}, 0, wall, {}, false},
+      {"behind a wall", {10, 0, 0}, collision::bits(collision::Layer::World), wall, {3, 1, 0}, false},
+      {"behind a shot clip", {10, 0, 0}, collision::bits(collision::Layer::ShotClip), wall, {3, 1, 0}, false},
+      {"behind a hedge", {10, 0, 0}, collision::bits(collision::Layer::SightBlock), wall, {3, 1, 0}, false},
+      {"behind a player clip only", {10, 0, 0}, collision::bits(collision::Layer::PlayerClip), wall, {3, 1, 0},
+       true},
+      {"through its own hit box", {10, 0, 0}, combat::kHitboxLayer, own_box, own_box_at, true},
+      {"past another pawn's hit box", {10, 0, 0}, combat::kHitboxLayer, Shape::capsule(0.3f, 1.2f), {5, 1, 0},
+       true},
+  };
+}
+
+void add_body(eng::World& w, const eng::physics::Shape& shape, glm::vec3 at, std::uint32_t layers) {
+  eng::physics::BodyDesc d;
+  d.shape = shape;
+  d.pose.position = at;
+  d.layers.memberships = layers;
+  d.layers.filters = 0;
+  ASSERT_TRUE(w.resource_mut<eng::physics::SpatialQuery>().world().add(w.spawn(eng::Transform::from_translation(at)),
+                                                                        d));
+}
+
+TEST(SentrySight, EngageTestTable) {
+  for (const SightCase& c : sight_cases()) {
+    eng::World w;
+    w.init_resource<eng::physics::SpatialQuery>();
+    if (c.blocker_layers) add_body(w, c.blocker, c.blocker_at, c.blocker_layers);
+    EXPECT_EQ(can_engage(&w.resource<eng::physics::SpatialQuery>(), {0, kEyeHeight, 0}, 0.0f, c.pawn), c.engage)
+        << c.what;
+  }
+}
+
+// The same scenes played by the gun itself, with its owner beside it and a
+// pawn of a team at the case's spot: an enemy it can engage is targeted and
+// fired at once the gun has spun up and lined up; anyone else never is.
+TEST(SentrySight, TheGunTargetsAndFiresOnlyAtAnEnemyItCanEngage) {
+  struct Team {
+    const char* what;
+    combat::Team team;
+    bool enemy;
+  };
+  const Team teams[] = {{"an enemy", combat::Team::Axis, true}, {"a team mate", combat::Team::Allies, false}};
+  for (const Team& t : teams)
+    for (const SightCase& c : sight_cases()) {
+      SCOPED_TRACE(std::string(t.what) + ", " + c.what);
+      Field f;
+      f.w.init_resource<eng::physics::SpatialQuery>();
+      if (c.blocker_layers) add_body(f.w, c.blocker, c.blocker_at, c.blocker_layers);
+      const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {0, 0, 2});
+      const eng::Entity pawn = f.pawn("pawn", t.team, c.pawn);
+      const eng::Entity gun = f.gun(owner);
+      bool fired = false;
+      for (int frame = 0; frame < 20; ++frame) {
+        f.tick(0.05f);
+        f.w.run_system(run_sentries);
+        fired = fired || f.w.get<Sentry>(gun)->firing_point.has_value();
+      }
+      const bool want = t.enemy && c.engage;
+      EXPECT_EQ(f.w.get<Sentry>(gun)->target, want ? std::optional<eng::Entity>(pawn) : std::nullopt);
+      EXPECT_EQ(fired, want);
+    }
+}
+
+// The bullets of a gun whose own hit box (its child) holds its muzzle, at a
+// foe 10 m ahead: whichever hit box stands first in the line takes the hit,
+// the owner's never takes damage and the gun never hits itself.
+TEST(SentryFire, BulletsHitWhatStandsInTheLineButNeverTheOwnerOrTheGunItself) {
+  enum InLine { Nobody, Owner, Mate, OtherGun };
+  struct Case {
+    const char* what;
+    InLine in_line;
+    combat::HitLocation foe_box;
+    float amount;  // 0: no damage at all
+    std::int32_t kind;
+  };
+  const Case cases[] = {
+      {"the foe's body", Nobody, combat::HitLocation::Torso, 10, 0},
+      {"the foe's head", Nobody, combat::HitLocation::Head, 10, 1},
+      {"the owner in the line", Owner, combat::HitLocation::Torso, 0, 0},
+      {"a team mate in the line", Mate, combat::HitLocation::Torso, 10, 0},
+      {"another gun in the line", OtherGun, combat::HitLocation::Torso, 20, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Field f;
+    f.w.init_resource<eng::physics::SpatialQuery>();
+    const auto box = [&](eng::Entity owner, glm::vec3 at, combat::HitLocation l, float radius, float segment,
+                         std::optional<eng::Entity> parent) {
+      const eng::Entity e = f.w.spawn(combat::Hitbox{owner, l}, eng::Transform::from_translation(at));
+      if (parent) f.w.insert(e, eng::ChildOf{*parent});
+      eng::physics::BodyDesc d;
+      d.shape = eng::physics::Shape::capsule(radius, segment);
+      d.pose.position = at;
+      d.layers = {combat::kHitboxLayer, 0};
+      ASSERT_TRUE(f.w.resource_mut<eng::physics::SpatialQuery>().world().add(e, d));
+    };
+    const glm::vec3 line(5, 0, 0), beside(0, 0, 2);
+    const eng::Entity owner = f.pawn("owner", combat::Team::Allies, c.in_line == Owner ? line : beside);
+    const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {10, 0, 0});
+    const eng::Entity gun = f.gun(owner);
+    box(gun, {0, (0.2032f + 1.6764f) / 2, 0}, combat::HitLocation::Torso, 0.3556f, 1.6764f - 0.2032f, gun);
+    box(foe, {10, 1, 0}, c.foe_box, 0.3f, 1.0f, std::nullopt);
+    std::optional<eng::Entity> hit = foe;
+    if (c.in_line == Owner) box(owner, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    if (c.in_line == Mate) {
+      hit = f.pawn("mate", combat::Team::Allies, line);
+      box(*hit, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    }
+    if (c.in_line == OtherGun) {
+      hit = f.w.spawn(eng::Name{"another gun"}, eng::Transform::from_translation(line));
+      box(*hit, line + glm::vec3(0, 1, 0), combat::HitLocation::Torso, 0.3f, 1.0f, std::nullopt);
+    }
+    bool damaged = false, impacts = false;
+    for (int frame = 0; frame < 20; ++frame) {
+      f.tick(0.05f);
+      f.w.run_system(run_sentries);
+      for (const combat::Damage& d : f.damage()) {
+        damaged = true;
+        EXPECT_EQ(d.victim, *hit);
+        EXPECT_EQ(d.weapon, "sentry_minigun_mp");
+        EXPECT_EQ(d.attacker, std::optional<eng::Entity>(owner));
+        EXPECT_EQ(d.amount, c.amount);
+        if (c.in_line == Nobody) {
+          EXPECT_EQ(d.location, c.foe_box);
+        }
+      }
+      for (const fx::BulletImpact& b : f.w.read<fx::BulletImpact>()) {
+        impacts = true;
+        EXPECT_EQ(b.impact_type, 2);
+        EXPECT_EQ(b.kind, c.kind);
+      }
+    }
+    EXPECT_EQ(f.w.get<Sentry>(gun)->target, std::optional<eng::Entity>(foe));
+    EXPECT_EQ(damaged, c.amount > 0);
+    EXPECT_TRUE(impacts);
+  }
 }
 
 }  // namespace

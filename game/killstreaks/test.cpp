@@ -204,14 +204,12 @@ std::optional<eng::Entity> own_sentry(const eng::World& world, eng::Entity playe
   return std::nullopt;
 }
 
-// A clear spot in front of the gun for its dummy: bearings 0, ±15, ±30, ±45°
-// and for each the distances d, 0.6 d, 0.35 d; ground within 200 in below
-// 60 in above the spot, and a free line from 48 in above the gun's base.
-glm::vec3 spot_before_sentry(const eng::World& world, const eng::Transform& gun, float d_in) {
+}  // namespace
+
+glm::vec3 spot_before_sentry(const eng::physics::SpatialQuery* space, const eng::Transform& gun, float d_in) {
   const glm::vec3 facing = gun.rotation * glm::vec3(1, 0, 0);
   const float base = std::atan2(-facing.z, facing.x);
-  const glm::vec3 from = gun.translation + glm::vec3(0, 48 * kInch, 0);
-  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+  const glm::vec3 eye = gun.translation + glm::vec3(0, sentry::kEyeHeight, 0);
   const float bearings[] = {0, 15, -15, 30, -30, 45, -45};
   const float shares[] = {1.0f, 0.6f, 0.35f};
   for (float b : bearings)
@@ -222,15 +220,15 @@ glm::vec3 spot_before_sentry(const eng::World& world, const eng::Transform& gun,
       const auto down = space->cast_ray({at + glm::vec3(0, 60 * kInch, 0), {0, -1, 0}, 200 * kInch, true},
                                         eng::physics::QueryFilter::layers(kStreakSightMask));
       if (!down) continue;
-      const glm::vec3 ground = down->point;
-      const glm::vec3 to = ground + glm::vec3(0, 40 * kInch, 0) - from;
-      const float len = glm::length(to);
-      if (len > 0.0f && space->cast_ray({from, to / len, len, true}, eng::physics::QueryFilter::layers(kStreakSightMask)))
-        continue;
-      return ground;
+      // The gun's own look decides: a line clear of walls alone may still
+      // pass through a hedge the gun cannot see through.
+      if (!sentry::can_engage(space, eye, base, down->point)) continue;
+      return down->point;
     }
   return gun.translation + facing * (d_in * kInch);
 }
+
+namespace {
 
 void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, float t) {
   Harness& h = world.resource_mut<Harness>();
@@ -379,7 +377,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
         }
       if (!gun || !dummy) break;
       const eng::Transform g = *world.get<eng::Transform>(*gun);
-      const glm::vec3 spot = spot_before_sentry(world, g, s.amount);
+      const glm::vec3 spot = spot_before_sentry(world.try_resource<eng::physics::SpatialQuery>(), g, s.amount);
       Harness& hh = world.resource_mut<Harness>();
       hh.sentry_dummy = *dummy;
       hh.dummy_spot = spot;

@@ -17,7 +17,12 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+
+namespace eng::physics {
+class SpatialQuery;
+}
 
 namespace killstreaks::test {
 
@@ -122,6 +127,13 @@ struct Harness {
   float start_yaw = 0.0f;
   bool finished = false;
 };
+
+// Where the sentry test puts its dummy, `d_in` inches or less in front of
+// the gun `gun` (its root's transform): bearings 0, ±15, ±30 and ±45° from
+// its facing, each at d, 0.6 d and 0.35 d, the first spot with ground
+// below (within 200 in of 60 in above it) that the gun can engage; d
+// straight ahead when none is.
+glm::vec3 spot_before_sentry(const eng::physics::SpatialQuery* space, const eng::Transform& gun, float d_in);
 
 // The fighting line logged at the end of the hands-up check.
 std::string fighting_line(const Fighting& f);

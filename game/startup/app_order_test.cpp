@@ -269,7 +269,8 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        50ms},
       // The harness's care package and sentry script, as its run test plays
       // it: the crate called in, opened for a sentry gun, which is planted
-      // and fires on a practice dummy set before it, then is wrecked.
+      // and fires on a practice dummy set before it, then is wrecked. The
+      // player starts north of the yard's hedge, so the gun sees the dummy.
       {"care_package_and_sentry",
        {"--map", "mp_drillyard", "--bots", "0"},
        {{"TARNWICK_SIM", "50"},
@@ -278,7 +279,7 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"},
         {"TARNWICK_DUMMY_AT", "12"},
-        {"TARNWICK_SPAWN", "-100,0,0,0"},
+        {"TARNWICK_SPAWN", "-100,300,0,0"},
         {"TARNWICK_SEED", "67"}},
        true,
        1000,
