@@ -60,7 +60,7 @@ void first_person_settings_follow(eng::World& world) {
 // while live hands run.
 void publish_view_offsets(eng::World& world) {
   using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>;
-  const bool hands_on = live_hands::live_hands_enabled();
+  const bool hands_on = live_hands::live_hands_enabled(world);
   std::vector<std::pair<eng::Entity, viewmodel::FeelOffsets>> fresh;
   for ([[maybe_unused]] auto [e, ws, mover, hands, feel, out] :
        world.query<weapons::WeaponState, movement::Mover, const live_hands::LiveHands*, const feel::Feel*,
@@ -94,7 +94,7 @@ void first_person_add_systems(eng::App& app) {
       .before(viewmodel::pose_view_models)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<live_hands::LiveHands, feel::Feel>()
+      .reads<live_hands::LiveHands, live_hands::LiveHandsOverride, feel::Feel>()
       .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after

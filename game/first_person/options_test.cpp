@@ -115,11 +115,10 @@ TEST(FirstPersonSwitches, HandsVariableReachesLiveHandsUnlessOverridden) {
   for (const Case& c : cases) {
     first_person_options_apply({"1", "1", "1", "1", c.setting});
     set_var("TARNWICK_FP_HANDS", c.value);
-    live_hands::set_live_hands_override(c.override_value);
-    EXPECT_EQ(live_hands::live_hands_enabled(), c.want)
+    const live_hands::LiveHandsOverride held{c.override_value};
+    EXPECT_EQ(live_hands::live_hands_enabled(&held), c.want)
         << (c.value ? c.value : "(unset)") << " setting " << *c.setting << " override " << c.override_value;
   }
-  live_hands::set_live_hands_override(0);
 }
 
 }  // namespace

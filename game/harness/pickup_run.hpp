@@ -1,8 +1,9 @@
 #pragma once
 // The scripted drop-and-swap run (TARNWICK_PICKUPTEST): a pawn killed in
-// front of the local player, the ground and the hint reported, use pressed,
-// the result reported, two screenshots, then the program ends. Without the
-// switch the plugin adds nothing.
+// front of the local player, the ground and the hint reported once the hint
+// names the drop, use pressed until the swap, the result reported, two
+// screenshots, then the program ends. Without the switch the plugin adds
+// nothing.
 #include "engine/core/app.hpp"
 
 namespace pickups {

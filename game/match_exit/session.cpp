@@ -17,6 +17,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -154,7 +155,7 @@ std::optional<std::string> leave_test_map_item(std::string_view maps, int index)
 }
 
 bool is_match_level(const eng::World& world, eng::Entity e) {
-  if (world.has<eng::ChildOf>(e) || world.has<KeepAcrossMatches>(e)) return false;
+  if (world.has<eng::ChildOf>(e) || world.has<eng::Window>(e)) return false;
   return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e) || world.has<eng::Node>(e);
 }
 

@@ -48,9 +48,6 @@ void add_match_resources(eng::App& app) {
       .template writes<Rs...>();
 }
 
-// Marks entities that are never match-level (windows, observers).
-struct KeepAcrossMatches {};
-
 struct SessionPlugin : eng::Plugin {
   void build(eng::App& app) override;
   void finish(eng::App& app) override;
@@ -59,8 +56,9 @@ struct SessionPlugin : eng::Plugin {
 // The TARNWICK_LEAVETEST_MAPS item for step index 0 or 1, trimmed; none when absent.
 std::optional<std::string> leave_test_map_item(std::string_view maps, int index);
 
-// True for a top-level entity that a match may own: no parent, not kept, and
-// carrying a transform or a UI node.
+// True for a top-level entity that a match may own: no parent, not a window,
+// and carrying a transform or a UI node. Windows stay whenever they were
+// made; observers are the world's, not entities, so they stay too.
 bool is_match_level(const eng::World& world, eng::Entity e);
 
 }  // namespace session

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/state/state.hpp"
 
 namespace session {
@@ -12,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct MatchThing {};
+struct Ping {};
 struct MatchRes {
   int v = 0;
 };
@@ -40,7 +42,12 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   eng::Entity map_root = w.spawn(eng::Transform{});
   eng::Entity child = w.spawn(eng::Transform{}, eng::ChildOf{map_root});
   eng::Entity under_menu = w.spawn(eng::Transform{}, eng::ChildOf{menu});
-  eng::Entity kept = w.spawn(eng::Transform{}, KeepAcrossMatches{});
+  // A window and an observer made during the match outlive it; the window
+  // carries a transform like the match's own entities.
+  eng::Entity window = w.spawn(eng::Window{}, eng::Transform{});
+  eng::Entity ui_window = w.spawn(eng::Window{}, eng::Node{});
+  int pings = 0;
+  w.add_observer([&pings](eng::World&, const Ping&) { ++pings; });
   eng::Entity bare = w.spawn();
   eng::Entity hud_root = w.spawn(eng::Node{});
   w.insert_resource(MatchRes{3});
@@ -54,7 +61,10 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   EXPECT_FALSE(w.is_alive(map_root));
   EXPECT_FALSE(w.is_alive(child)) << "descendants go with their root";
   EXPECT_TRUE(w.is_alive(under_menu)) << "children of older entities are their owners' business";
-  EXPECT_TRUE(w.is_alive(kept));
+  EXPECT_TRUE(w.is_alive(window)) << "a window made during the match stays";
+  EXPECT_TRUE(w.is_alive(ui_window));
+  w.trigger(Ping{});
+  EXPECT_EQ(pings, 1) << "an observer added during the match still runs";
   EXPECT_TRUE(w.is_alive(bare)) << "an entity with nothing spatial is not match-level";
   EXPECT_TRUE(w.is_alive(menu_ui));
   EXPECT_FALSE(w.is_alive(hud_root)) << "a top-level UI node made by the match goes too";

@@ -147,12 +147,8 @@ void ui_start(eng::World& world) {
     w->cursor.visible = false;
     w->cursor.grab_mode = eng::CursorGrabMode::None;
   }
-  std::optional<std::string> notice;
-  if (const auto* n = world.try_resource<FrontEndNotice>()) {
-    notice = n->message;
-    world.remove_resource<FrontEndNotice>();
-  }
   // A map that failed to load sends the player back here with its message.
+  std::optional<std::string> notice;
   bool map_failed = false;
   if (const auto* failed = world.try_resource<::world::MapLoadFailure>()) {
     notice = failed->message;
@@ -556,11 +552,6 @@ void show_front_end_message(UiState& state, const std::string& message) {
   menu_open(state, "error_popmenu");
 }
 
-void return_to_front_end(eng::World& world, std::string message) {
-  world.insert_resource(FrontEndNotice{std::move(message)});
-  request_state(world, GameState::Frontend);
-}
-
 std::vector<SettingDefault> default_setting_pages() {
   std::vector<SettingDefault> pages;
   auto kind_of = [](settings::EntryKind k) {
@@ -794,7 +785,7 @@ void UiPlugin::build(eng::App& app) {
       .writes<ui::WeaponPreviewContent>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
-              state::ReopenPrivateMatch, ui::FrontEndNotice, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
+              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure>()
       .writes<eng::Transform, eng::GlobalTransform>();
   app.add_systems(eng::Update, next_font_atlas_system)

@@ -79,13 +79,14 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {
   InstallPath path(testing_support::sample_install_dir().string());
-  return_to_front_end(app.world(), "could not load mp_nowhere");
+  // The first entry, which loads the menus, shows the failure of a map load.
+  app.world().insert_resource(::world::MapLoadFailure{"could not load mp_nowhere"});
   app.update();
   ASSERT_TRUE(app.world().try_resource<UiState>());
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "com_errormessage"), "could not load mp_nowhere");
-  EXPECT_FALSE(app.world().try_resource<FrontEndNotice>());
-  // The map load's own failure record is shown the same way.
+  EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
+  // A later entry, with the menus kept, shows it the same way.
   go(GameState::InGame);
   app.world().insert_resource(::world::MapLoadFailure{"map zone missing"});
   go(GameState::Frontend);

@@ -28,17 +28,8 @@ struct UiImageCaches {
   assets::ImageCache cache;
 };
 
-// Why the last start did not happen, shown once when the front end is entered next.
-struct FrontEndNotice {
-  std::string message;
-};
-
 // Adds decoded pictures to the engine's UI images; adds nothing without a renderer.
 assets::ImageAdder image_adder(eng::World& world);
-
-// Ends whatever runs and returns to the front end, which then shows `message`
-// in its message pop-up (and logs it). For a map that could not be loaded.
-void return_to_front_end(eng::World& world, std::string message);
 
 // The settings that the options pages offer and that persist in the stats
 // file, with their defaults: the look and sound settings and every key binding.

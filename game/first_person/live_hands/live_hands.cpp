@@ -1,7 +1,6 @@
 #include "game/first_person/live_hands/live_hands.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -61,8 +60,6 @@ const ClassRow& row_of(const weapons::WeaponStats& w) {
     if (r.name == name) return r;
   return kRows[0];
 }
-
-std::atomic<int> g_override{0};
 
 std::uint32_t step(std::uint32_t x) {
   x ^= x << 13;
@@ -132,14 +129,14 @@ void live_hands_first_update(LiveHands& h, std::uint64_t entity_bits, float now)
   h.seeded = true;
 }
 
-void set_live_hands_override(int value) { g_override.store(value, std::memory_order_relaxed); }
-
-bool live_hands_enabled() {
-  const int o = g_override.load(std::memory_order_relaxed);
+bool live_hands_enabled(const LiveHandsOverride* override_value) {
+  const int o = override_value ? override_value->value : 0;
   if (o == 1) return false;
   if (o == 2) return true;
   return fp_switch(Switch::Hands);
 }
+
+bool live_hands_enabled(const eng::World& world) { return live_hands_enabled(world.try_resource<LiveHandsOverride>()); }
 
 void live_hands_attach(eng::World& world) {
   std::vector<eng::Entity> fresh;
@@ -160,6 +157,7 @@ void first_person_add_hand_systems(eng::App& app) {
              grenades::Offhand, loadout::Loadout, melee::Melee, models::AnimPlayer, movement::Mover,
              movement::ViewAngles, splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::WeaponMotion,
              weapons::WeaponInput, weapons::WeaponState>()
+      .reads<LiveHandsOverride>()
       .writes<LiveHands>()
       .after(campaign::campaign_god_post);
   app.add_systems(eng::PostUpdate, live_hands_pose)
@@ -169,7 +167,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
-             view_model_root::ViewModelSlot>()
+             view_model_root::ViewModelSlot, LiveHandsOverride>()
       .writes<eng::Transform, LiveHands>()
       .before(killstreaks::hands::follow_prop_anchors);
   live_hands_add_scenario(app);

@@ -112,9 +112,16 @@ std::uint32_t live_hands_seed(std::optional<std::string_view> env, std::uint64_t
 // First-update set-up of a fresh state.
 void live_hands_first_update(LiveHands& h, std::uint64_t entity_bits, float now);
 
-// The scenario run's override: 0 none, 1 off, 2 on.
-void set_live_hands_override(int value);
-bool live_hands_enabled();
+// The live-hands A/B run's hold on the switch, a resource of the run's app
+// (its harness inserts it): 0 none, 1 off, 2 on. Another app in the same
+// process has none, so it follows the switch.
+struct LiveHandsOverride {
+  int value = 0;
+};
+// Whether live hands run: the override when it says off or on, else the
+// switch (TARNWICK_FP_HANDS over the setting).
+bool live_hands_enabled(const LiveHandsOverride* override_value);
+bool live_hands_enabled(const eng::World& world);
 
 // Every entity with a local slot gets a LiveHands.
 void live_hands_attach(eng::World& world);

@@ -93,11 +93,9 @@ TEST(LiveHandsSwitch, OverrideThenEnvironmentThenSetting) {
   EXPECT_FALSE(setting_enabled("off"));
   EXPECT_FALSE(setting_enabled(""));
   EXPECT_FALSE(setting_enabled(std::nullopt));
-  set_live_hands_override(1);
-  EXPECT_FALSE(live_hands_enabled());
-  set_live_hands_override(2);
-  EXPECT_TRUE(live_hands_enabled());
-  set_live_hands_override(0);
+  const LiveHandsOverride off{1}, on{2};
+  EXPECT_FALSE(live_hands_enabled(&off));
+  EXPECT_TRUE(live_hands_enabled(&on));
   EXPECT_FLOAT_EQ(fp_weight_from("3"), 2.0f);
   EXPECT_FLOAT_EQ(fp_weight_from("-1"), 0.0f);
   EXPECT_FLOAT_EQ(fp_weight_from("x"), 1.0f);

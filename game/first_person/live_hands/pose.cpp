@@ -129,7 +129,7 @@ eng::Transform split_affine(const glm::mat4& m) {
 }
 
 void live_hands_pose(eng::World& world) {
-  if (!live_hands_enabled()) return;
+  if (!live_hands_enabled(world)) return;
   struct Rig {
     eng::Entity root;
     std::uint64_t slot;

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
+#include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/player/local_player.hpp"
@@ -26,7 +27,8 @@ struct Rig {
   eng::World world;
   eng::Entity root, gun, pawn;
   models::Skeleton skeleton;
-  Rig() {
+  explicit Rig(int hands = 2) {
+    if (hands != 0) world.insert_resource(LiveHandsOverride{hands});
     root = world.spawn(eng::Transform{});
     auto add = [&](const std::string& name, eng::Entity parent, glm::vec3 at) {
       const eng::Entity e = world.spawn(eng::Transform::from_xyz(at.x, at.y, at.z), eng::ChildOf{parent});
@@ -60,7 +62,6 @@ struct Rig {
 };
 
 TEST(LiveHandsPose, RestSpringsKeepTheAnimatedPose) {
-  set_live_hands_override(2);
   Rig r;
   const glm::mat4 before = r.in_root("j_wrist_le");
   const glm::mat4 elbow = r.in_root("j_elbow_ri");
@@ -74,11 +75,9 @@ TEST(LiveHandsPose, RestSpringsKeepTheAnimatedPose) {
   // The reach moves a tenth of the way to the muzzle's distance (in inches).
   const float l = glm::length(glm::vec3(0.8f, -0.1f, 0.0f)) / 0.0254f;
   EXPECT_NEAR(r.world.get<LiveHands>(r.pawn)->reach, 0.1f * l, 1e-3f);
-  set_live_hands_override(0);
 }
 
 TEST(LiveHandsPose, KickedGunCarriesTheWrists) {
-  set_live_hands_override(2);
   Rig r;
   const glm::mat4 grip = glm::inverse(r.in_root("tag_weapon")) * r.in_root("j_wrist_ri");
   LiveHands* h = r.world.get_mut<LiveHands>(r.pawn);
@@ -90,11 +89,9 @@ TEST(LiveHandsPose, KickedGunCarriesTheWrists) {
   EXPECT_LT(glm::vec3(gun[0]).y, -0.05f);
   const glm::mat4 after = glm::inverse(gun) * r.in_root("j_wrist_ri");
   EXPECT_NEAR(glm::length(glm::vec3(after[3]) - glm::vec3(grip[3])), 0.0f, 1e-3f);
-  set_live_hands_override(0);
 }
 
 TEST(LiveHandsPose, FingersCurlByWeightAndBendBackAtMostFiveDegrees) {
-  set_live_hands_override(2);
   struct Case {
     float curl;
     float joint1, joint2;  // radians turned
@@ -113,17 +110,28 @@ TEST(LiveHandsPose, FingersCurlByWeightAndBendBackAtMostFiveDegrees) {
     EXPECT_NEAR(turned("j_index_ri_2"), c.joint2, 2e-3f);
     EXPECT_NEAR(turned("j_pinky_ri_2"), 0.0f, 1e-4f);  // its spring is at rest
   }
-  set_live_hands_override(0);
 }
 
 TEST(LiveHandsPose, NothingWhenSwitchedOff) {
-  set_live_hands_override(1);
-  Rig r;
+  Rig r(1);
   r.world.get_mut<LiveHands>(r.pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
   const glm::mat4 gun = r.in_root("tag_weapon");
   live_hands_pose(r.world);
   EXPECT_EQ(r.in_root("tag_weapon"), gun);
-  set_live_hands_override(0);
+}
+
+TEST(LiveHandsPose, AnOverrideStaysInItsOwnWorld) {
+  // With the switch off, the world whose run holds live hands on poses them
+  // and a world beside it in the same process, without a hold, does not.
+  set_switch_default(Switch::Hands, false);
+  Rig held(2), beside(0);
+  for (Rig* r : {&held, &beside}) r->world.get_mut<LiveHands>(r->pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+  const glm::mat4 held_gun = held.in_root("tag_weapon"), beside_gun = beside.in_root("tag_weapon");
+  live_hands_pose(held.world);
+  live_hands_pose(beside.world);
+  EXPECT_NE(held.in_root("tag_weapon"), held_gun);
+  EXPECT_EQ(beside.in_root("tag_weapon"), beside_gun);
+  set_switch_default(Switch::Hands, true);
 }
 
 }  // namespace

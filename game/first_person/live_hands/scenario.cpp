@@ -178,7 +178,7 @@ void live_hands_scenario(eng::World& world) {
     run.done = true;
     return;
   }
-  set_live_hands_override(in_b ? 2 : 1);
+  world.resource_mut<LiveHandsOverride>().value = in_b ? 2 : 1;
   world.set_resource_if_changed(player::CameraHold{scenes.stairs && !in_b});
 
   if (in_b && !run.phase_b) {
@@ -226,10 +226,13 @@ void live_hands_add_scenario(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_LIVEHANDS_AB");
   if (!folder) return;
   app.insert_resource(LiveHandsScenario{*folder});
+  // The run's hold on the live-hands switch belongs to its app.
+  app.insert_resource(LiveHandsOverride{});
   app.add_systems(eng::PreUpdate, live_hands_scenario)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<LiveHandsOverride>();
 }
 
 }  // namespace first_person::live_hands

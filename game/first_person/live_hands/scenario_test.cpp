@@ -2,11 +2,16 @@
 #include "game/first_person/live_hands/scenario.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/first_person/live_hands/live_hands.hpp"
+#include "game/first_person/options.hpp"
 
 namespace first_person::live_hands {
 namespace {
@@ -14,6 +19,26 @@ namespace {
 namespace ph = eng::physics;
 constexpr float kInch = 0.0254f;
 constexpr float kPi = 3.14159265358979f;
+
+TEST(LiveHandsScenario, ItsHoldOnTheSwitchEndsWithItsApp) {
+  // The run's app, then a later app of the same process without the run.
+  set_switch_default(Switch::Hands, false);
+  ::setenv("TARNWICK_LIVEHANDS_AB", "shots", 1);
+  {
+    eng::App run;
+    live_hands_add_scenario(run);
+    ASSERT_TRUE(run.world().try_resource<LiveHandsOverride>());
+    EXPECT_FALSE(live_hands_enabled(run.world()));
+    run.world().resource_mut<LiveHandsOverride>().value = 2;  // the run's second half
+    EXPECT_TRUE(live_hands_enabled(run.world()));
+  }
+  ::unsetenv("TARNWICK_LIVEHANDS_AB");
+  eng::App later;
+  live_hands_add_scenario(later);
+  EXPECT_FALSE(later.world().try_resource<LiveHandsOverride>());
+  EXPECT_FALSE(live_hands_enabled(later.world())) << "the switch, not the finished run, decides";
+  set_switch_default(Switch::Hands, true);
+}
 
 TEST(LiveHandsScenario, PhasesAndShotNames) {
   struct Case {

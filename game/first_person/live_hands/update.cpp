@@ -63,7 +63,7 @@ void live_hands_update(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   const float dt = time.delta_secs();
-  const bool enabled = live_hands_enabled();
+  const bool enabled = live_hands_enabled(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
   // This frame's damage, and the view model of the local slot.
