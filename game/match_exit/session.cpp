@@ -8,6 +8,7 @@
 
 #include "base/env.hpp"
 #include "base/utf8.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -156,7 +157,8 @@ std::optional<std::string> leave_test_map_item(std::string_view maps, int index)
 
 bool is_match_level(const eng::World& world, eng::Entity e) {
   if (world.has<eng::ChildOf>(e) || world.has<eng::Window>(e)) return false;
-  return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e) || world.has<eng::Node>(e);
+  return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e) || world.has<eng::Node>(e) ||
+         world.has<eng::audio::PlaybackSettings>(e);
 }
 
 void SessionPlugin::build(eng::App& app) {

@@ -57,7 +57,8 @@ struct SessionPlugin : eng::Plugin {
 std::optional<std::string> leave_test_map_item(std::string_view maps, int index);
 
 // True for a top-level entity that a match may own: no parent, not a window,
-// and carrying a transform or a UI node. Windows stay whenever they were
+// and carrying a transform, a UI node or a sound's playback settings (a
+// match's sound with no place in the world still ends with it). Windows stay whenever they were
 // made; observers are the world's, not entities, so they stay too.
 bool is_match_level(const eng::World& world, eng::Entity e);
 

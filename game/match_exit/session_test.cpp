@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
@@ -36,6 +37,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   eng::Entity menu = w.spawn(eng::Transform{});
   eng::Entity plain = w.spawn(eng::Name{"no transform"});
   eng::Entity menu_ui = w.spawn(eng::Node{});
+  eng::Entity menu_music = w.spawn(eng::audio::PlaybackSettings::loop());
   app.update();
   request(app, GameState::Loading);
   app.update();
@@ -50,6 +52,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   w.add_observer([&pings](eng::World&, const Ping&) { ++pings; });
   eng::Entity bare = w.spawn();
   eng::Entity hud_root = w.spawn(eng::Node{});
+  eng::Entity match_sound = w.spawn(eng::audio::PlaybackSettings::loop());
   w.insert_resource(MatchRes{3});
   request(app, GameState::InGame);
   app.update();
@@ -68,6 +71,8 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   EXPECT_TRUE(w.is_alive(bare)) << "an entity with nothing spatial is not match-level";
   EXPECT_TRUE(w.is_alive(menu_ui));
   EXPECT_FALSE(w.is_alive(hud_root)) << "a top-level UI node made by the match goes too";
+  EXPECT_FALSE(w.is_alive(match_sound)) << "a sound the match started, placed nowhere, ends with it";
+  EXPECT_TRUE(w.is_alive(menu_music)) << "a sound playing before the match plays on";
   EXPECT_FALSE(w.has_resource<MatchRes>());
   EXPECT_FALSE(w.resource<const eng::Time>().is_paused()) << "leaving unpauses the game clock";
 }
