@@ -27,6 +27,7 @@
 #include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -120,8 +121,10 @@ void first_person_add_systems(eng::App& app) {
 
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
+  // The options follow the settings as the menus' sync left them this frame.
   app.add_systems(eng::PreUpdate, first_person_settings_follow)
       .in_set(state::Phase::Input)
+      .after(settings_apply::MenuSyncSet::Sync)
       .reads<settings::Settings>();
   first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
