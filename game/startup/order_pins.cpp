@@ -1,4 +1,4 @@
-// The game's declared group orders (OrderPin, app_order.hpp), one block a
+// The game's declared group orders (OrderPin, app_order.hpp), grouped by
 // schedule. A row orders, in its schedule and within its phase, every group
 // of its first list before every group of its second: both touch the state
 // the row names, one writing, and this is the order they ran in while ties
