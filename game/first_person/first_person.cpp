@@ -9,6 +9,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
+#include "engine/window/window.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -22,6 +23,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
@@ -140,7 +142,9 @@ void FirstPersonPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Phase::Input)
         .after(eng::InputSystems::Update)
-        .reads<eng::Time>();
+        .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
+        .reads<eng::Time>()
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window>();
   if (base::env_present("TARNWICK_FP_STRIP"))
     app.add_systems(eng::Last, film_strip)
         .in_set(state::Phase::Present)

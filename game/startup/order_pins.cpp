@@ -30,9 +30,8 @@ const OrderPin kOrderPins[] = {
     // clang-format off
     {eng::First, kAnyPhase, {"game/camera_shake/quake.cpp(quake::undo_camera_shake)"},
      {"game/harness/split_run.cpp(harness::run_split_test)"}, "eng::Transform"},
-    // The scripted run's keys are pressed where they always were, after the
-    // frame's key readers and the settings sync: it writes the key and mouse
-    // input and the window's cursor without declaring it.
+    // The scripted run's key presses stay where they ran, after the frame's
+    // key readers and the settings sync (no state of the settings' own).
     {eng::PreUpdate, Phase::Input, {"game/settings_engine/"},
      {"game/first_person/first_person.cpp(first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
     {eng::PreUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_pre)"},
