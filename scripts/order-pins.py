@@ -8,8 +8,10 @@
 For each conflicting pair the place tie-break runs the other way round, the
 widest groups (top folder, then the file's folder, then the file, then the
 one statement) whose systems all ran in that order in every start, within
-the pair's phase (in any phase when one has none), are pinned; one row
-covers every pair it orders. Pairs of one statement (the items of one
+the pair's phase (in any phase when one has none), are pinned; one pair of
+groups covers every pair it orders, and one row lists every second group
+of a first one (fold it into the table's row for that first group where
+there is one). Pairs of one statement (the items of one
 add_systems list) have no group: chain the list. Repeat until the test
 passes: new rows move other ties.
 """
@@ -101,10 +103,17 @@ def main(folder):
                 break
         else:
             print(f'// no group: {sched} {place_a} before {place_b} (chain their list)', file=sys.stderr)
+    # One row a first group: its second groups in the order found, and the
+    # state all of them touch.
+    rows = collections.OrderedDict()
     for (sched, phase, first, second), what in pins.items():
-        types = sorted(what)
-        why = 'both touch ' + ', '.join(types[:3]) + (' and more' if len(types) > 3 else '') + ', one writing'
-        print(f'    {{{schedule(sched)}, {PHASES[phase]}, "{first}", "{second}", "{why}"}},')
+        seconds, types = rows.setdefault((sched, phase, first), ([], set()))
+        seconds.append(second)
+        types.update(t.strip() for w in what for t in w.split(','))
+    for (sched, phase, first), (seconds, types) in rows.items():
+        then = ', '.join(f'"{s}"' for s in seconds)
+        on = ', '.join(sorted(types))
+        print(f'    {{{schedule(sched)}, {PHASES[phase]}, {{"{first}"}}, {{{then}}}, "{on}"}},')
 
 
 if __name__ == '__main__':

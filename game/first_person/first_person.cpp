@@ -9,6 +9,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
+#include "engine/window/window.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -22,11 +23,13 @@
 #include "game/killcam/killcam.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -120,8 +123,10 @@ void first_person_add_systems(eng::App& app) {
 
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
+  // The options follow the settings as the menus' sync left them this frame.
   app.add_systems(eng::PreUpdate, first_person_settings_follow)
       .in_set(state::Phase::Input)
+      .after(settings_apply::MenuSyncSet::Sync)
       .reads<settings::Settings>();
   first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
@@ -137,7 +142,9 @@ void FirstPersonPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Phase::Input)
         .after(eng::InputSystems::Update)
-        .reads<eng::Time>();
+        .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
+        .reads<eng::Time>()
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window>();
   if (base::env_present("TARNWICK_FP_STRIP"))
     app.add_systems(eng::Last, film_strip)
         .in_set(state::Phase::Present)

@@ -189,14 +189,23 @@ class Reach {
 
 }  // namespace
 
+std::vector<PinnedPair> pinned_pairs(std::span<const OrderPin> pins) {
+  std::vector<PinnedPair> out;
+  for (const OrderPin& pin : pins)
+    for (std::string_view first : pin.first)
+      for (std::string_view second : pin.then) out.push_back({pin.schedule, pin.phase, first, second});
+  return out;
+}
+
 void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
+  const std::vector<PinnedPair> pairs = pinned_pairs(pins);
   for (const eng::ScheduleLabel& label : app_schedules()) {
     eng::Schedule* s = app.world().schedules().find(label);
     if (!s) continue;
     std::vector<std::string> places, names;
     std::vector<std::optional<Phase>> phases;
     std::optional<Reach> reach;
-    for (const OrderPin& pin : pins) {
+    for (const PinnedPair& pin : pairs) {
       if (!(pin.schedule == label)) continue;
       if (!reach) {
         for (std::size_t i = 0; i < s->system_count(); ++i) {

@@ -2,6 +2,7 @@
 // The order checks of the game's app: the schedules it runs, and the pairs
 // of systems that touch the same state with no order between them because
 // either order gives the same frame, each with why.
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,20 +36,31 @@ void pin_unordered_pairs(eng::App& app, std::span<const UnorderedPair> pairs = u
 // An order the game declares between groups of systems that touch the same
 // state and would otherwise be ordered by the tie-break alone: in
 // `schedule`, within `phase` (in any phase, or none, when it has none),
-// every system added from a source under `first` runs before every one added
-// from under `second` (a folder, "game/ui/", a file, "game/ui/plugin.cpp", or
-// one add_systems statement, named by its file and one system it adds,
+// every system added from a source under a group of `first` runs before
+// every one added from under a group of `then` (a group is a folder,
+// "game/ui/", a file, "game/ui/plugin.cpp", or one add_systems statement,
+// named by its file and one system it adds,
 // "game/ui/plugin.cpp(ui::ui_publish_focus)", so that lines moving above it
-// leave the row as it is).
+// leave the row as it is). `on` names the state both sides touch.
 struct OrderPin {
+  eng::ScheduleLabel schedule;
+  std::optional<state::Phase> phase;
+  std::initializer_list<std::string_view> first;
+  std::initializer_list<std::string_view> then;
+  std::string_view on;
+};
+// The game app's declared group orders.
+std::span<const OrderPin> order_pins();
+// One (first, then) pair of groups of a pin.
+struct PinnedPair {
   eng::ScheduleLabel schedule;
   std::optional<state::Phase> phase;
   std::string_view first;
   std::string_view second;
-  std::string_view why;
 };
-// The game app's declared group orders.
-std::span<const OrderPin> order_pins();
+// The pins' pairs, pin by pin, and in a pin each first group with each
+// second in the order the pin lists them: the order they are declared in.
+std::vector<PinnedPair> pinned_pairs(std::span<const OrderPin> pins);
 // Declares each pin's order on the app's systems (after every plugin is added).
 void pin_game_order(eng::App& app, std::span<const OrderPin> pins = order_pins());
 

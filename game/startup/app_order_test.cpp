@@ -647,7 +647,8 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   const char* dump = std::getenv("TARNWICK_FLIPS");
   // Which pins found systems on both sides in some start: one that never
   // does names a moved statement or a gone folder.
-  std::vector<bool> pin_found(order_pins().size(), false);
+  const std::vector<PinnedPair> pins = pinned_pairs(order_pins());
+  std::vector<bool> pin_found(pins.size(), false);
   // The scenarios' harnesses add systems of their own, whose pairs are
   // judged on their declarations as well.
   const std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
@@ -694,8 +695,8 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
           of.places.push_back(added_from(s->node(i)));
           of.names.push_back(system_name(s->node(i)));
         }
-    for (std::size_t p = 0; p < order_pins().size(); ++p) {
-      const OrderPin& pin = order_pins()[p];
+    for (std::size_t p = 0; p < pins.size(); ++p) {
+      const PinnedPair& pin = pins[p];
       const Systems& of = systems[pin.schedule.describe()];
       const std::string first_group = pin_group_in(pin.first, of.places, of.names);
       const std::string second_group = pin_group_in(pin.second, of.places, of.names);
@@ -717,10 +718,10 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     }
   }
   std::string stale;
-  for (std::size_t p = 0; p < order_pins().size(); ++p)
+  for (std::size_t p = 0; p < pins.size(); ++p)
     if (!pin_found[p])
-      stale += "\n  " + order_pins()[p].schedule.describe() + ": " + std::string(order_pins()[p].first) + " before " +
-               std::string(order_pins()[p].second);
+      stale += "\n  " + pins[p].schedule.describe() + ": " + std::string(pins[p].first) + " before " +
+               std::string(pins[p].second);
   EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
 }
 
@@ -772,10 +773,39 @@ TEST(AppOrder, PinsKeepWhatTheDeclarationsOrder) {
   eng::Schedule& s = app.schedule(eng::Update);
   const std::string a = added_from(s.node(0)) + ")", x = added_from(s.node(1)) + ")", b = added_from(s.node(2)) + ")";
   // a before x, then x before b: the second would close b -> a -> x -> b.
-  const OrderPin pins[] = {{eng::Update, std::nullopt, a, x, "a test pin"},
-                           {eng::Update, std::nullopt, x, b, "a test pin"}};
+  const OrderPin pins[] = {{eng::Update, std::nullopt, {a}, {x}, "a test pin"},
+                           {eng::Update, std::nullopt, {x}, {b}, "a test pin"}};
   pin_game_order(app, pins);
   EXPECT_EQ(s.order(), (std::vector<eng::SystemFn>{pinned_b, pinned_a, pinned_x}));
+}
+
+// A row with several groups on each side orders every first group before
+// every second one, in the order the row lists them, and nothing else: the
+// two seconds keep their own order of addition.
+void late_first_a(eng::World&) {}
+void late_first_b(eng::World&) {}
+void early_then_x(eng::World&) {}
+void early_then_y(eng::World&) {}
+TEST(AppOrder, ARowOrdersEachFirstGroupBeforeEachOfItsSecond) {
+  eng::App app;
+  app.add_systems(eng::Update, early_then_y);
+  app.add_systems(eng::Update, early_then_x);
+  app.add_systems(eng::Update, late_first_b);
+  app.add_systems(eng::Update, late_first_a);
+  eng::Schedule& s = app.schedule(eng::Update);
+  std::vector<std::string> at;
+  for (std::size_t i = 0; i < s.system_count(); ++i) at.push_back(added_from(s.node(i)) + ")");
+  const std::string &y = at[0], &x = at[1], &b = at[2], &a = at[3];
+  const OrderPin pins[] = {{eng::Update, std::nullopt, {a, b}, {x, y}, "a test pin"}};
+  struct Pair {
+    std::string first, second;
+    bool operator==(const Pair&) const = default;
+  };
+  std::vector<Pair> pairs;
+  for (const PinnedPair& p : pinned_pairs(pins)) pairs.push_back({std::string(p.first), std::string(p.second)});
+  EXPECT_EQ(pairs, (std::vector<Pair>{{a, x}, {a, y}, {b, x}, {b, y}}));
+  pin_game_order(app, pins);
+  EXPECT_EQ(s.order(), (std::vector<eng::SystemFn>{late_first_b, late_first_a, early_then_y, early_then_x}));
 }
 
 // A system added to the full app that writes checked state with no order
