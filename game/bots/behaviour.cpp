@@ -391,17 +391,27 @@ std::optional<glm::vec3> bot_hidden_spot(const nav::NavGraph& graph, const eng::
                                          glm::vec3 origin, std::span<const glm::vec3> threats,
                                          std::span<const glm::vec3> mates, float radius) {
   if (threats.empty()) return std::nullopt;
-  // Each node's distance is worked out once, not at every comparison: the
-  // same keys in a stable sort give the same order.
-  std::vector<std::pair<float, std::uint32_t>> nodes;
+  // Each node's distance is worked out once, not at every comparison. Only
+  // the nearest 60 are tried: they are put in order alone, nearest first and
+  // equally near ones in the order they were found.
+  struct Near {
+    float distance;
+    std::uint32_t found;
+    std::uint32_t node;
+  };
+  std::vector<Near> nodes;
   for (std::uint32_t n : nav::nav_nodes_within(graph, origin, radius))
-    nodes.emplace_back(glm::distance(graph.nodes[n].pos, origin), n);
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) < 0; });
+    nodes.push_back({glm::distance(graph.nodes[n].pos, origin), std::uint32_t(nodes.size()), n});
+  const std::size_t tried = std::min<std::size_t>(nodes.size(), 60);
+  std::partial_sort(nodes.begin(), nodes.begin() + std::ptrdiff_t(tried), nodes.end(),
+                    [](const Near& a, const Near& b) {
+                      const auto by_distance = std::strong_order(a.distance, b.distance);
+                      return by_distance != 0 ? by_distance < 0 : a.found < b.found;
+                    });
   float d0 = std::numeric_limits<float>::max();
   for (glm::vec3 s : threats) d0 = std::min(d0, glm::distance(origin, s));
-  for (std::size_t i = 0; i < nodes.size() && i < 60; ++i) {
-    const auto& node = graph.nodes[nodes[i].second];
+  for (std::size_t i = 0; i < tried; ++i) {
+    const auto& node = graph.nodes[nodes[i].node];
     if (node.crouch_only || mate_within(mates, node.pos, 6.35f)) continue;
     float dn = std::numeric_limits<float>::max();
     for (glm::vec3 s : threats) dn = std::min(dn, glm::distance(node.pos, s));

@@ -25,6 +25,23 @@ FlagValues flags_from_store(const StoreMap& store) {
   return f;
 }
 
+bool snapshot_stale(const SettingsSnapshot& snapshot, const StoreMap& store) {
+  std::string lower;  // one buffer for every key's lower-cased form
+  for (const auto& page : settings::settings_pages()) {
+    for (const auto& entry : page.entries) {
+      const std::string_view key = settings::entry_setting_key(entry);
+      auto have = snapshot.values.find(key);
+      if (have == snapshot.values.end()) return true;
+      lower.assign(key);
+      base::make_ascii_lower(lower);
+      auto found = store.find(lower);
+      if (found != store.end() ? have->second != found->second : have->second != perf::binding_to_text(entry))
+        return true;
+    }
+  }
+  return false;
+}
+
 bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store) {
   bool changed = false;
   for (const auto& page : settings::settings_pages()) {
@@ -77,8 +94,9 @@ void settings_watch(eng::World& world) {
   flags.rt_lighting_level.store(f.rt_lighting_level, std::memory_order_relaxed);
   flags.ragdolls_enabled.store(f.ragdolls_enabled, std::memory_order_relaxed);
   flags.film_tint_kept.store(f.film_tint_kept, std::memory_order_relaxed);
-  SettingsSnapshot copy = world.resource<SettingsSnapshot>();
-  if (snapshot_refresh(copy, *store)) world.resource_mut<SettingsSnapshot>() = std::move(copy);
+  // Compared in place: the snapshot is copied and written only on a change.
+  if (snapshot_stale(world.resource<SettingsSnapshot>(), *store))
+    snapshot_refresh(world.resource_mut<SettingsSnapshot>(), *store);
 }
 
 }  // namespace settings_apply

@@ -41,6 +41,8 @@ FlagValues flags_from_store(const StoreMap& store);
 
 // Brings `snapshot` up to date with the store; true when any value changed.
 bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store);
+// Whether snapshot_refresh would change `snapshot`, without copying or writing it.
+bool snapshot_stale(const SettingsSnapshot& snapshot, const StoreMap& store);
 
 // The watch itself: reads the menus' store (the setting store when no menus
 // exist yet). Added by the settings plugin before the menus' store is synced.

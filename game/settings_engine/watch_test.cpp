@@ -52,6 +52,31 @@ TEST(SettingsSnapshot, MissingValuesAreTheDefaults) {
   EXPECT_EQ(snap.values.at("cg_fov"), defaults.at("cg_fov"));
 }
 
+// The in-place check says a refresh is due exactly when the refresh changes something.
+TEST(SettingsSnapshot, StaleExactlyWhenARefreshChangesIt) {
+  struct Row {
+    const char* what;
+    StoreMap store;
+  };
+  const std::vector<Row> rows{
+      {"a value set", {{"cg_fov", "90"}}},
+      {"the same again", {{"cg_fov", "90"}}},
+      {"a key on no page beside it", {{"cg_fov", "90"}, {"not_on_a_page", "1"}}},
+      {"another value", {{"cg_fov", "75"}}},
+      {"back to the defaults", {}},
+      {"the defaults again", {}},
+      {"a default value given", {{"r_shadows", perf::settings_defaults_map().at("r_shadows")}}},
+  };
+  for (SettingsSnapshot snap : {SettingsSnapshot{}, SettingsSnapshot{{{"cg_fov", "1"}}}}) {
+    for (const Row& row : rows) {
+      SettingsSnapshot refreshed = snap;
+      const bool changes = snapshot_refresh(refreshed, row.store);
+      EXPECT_EQ(snapshot_stale(snap, row.store), changes) << row.what;
+      snap = std::move(refreshed);
+    }
+  }
+}
+
 struct Changes {
   int snapshot = 0;
 };

@@ -350,16 +350,29 @@ std::optional<std::span<const std::uint8_t>> builtin_picture_png(std::string_vie
   return std::span<const std::uint8_t>(*it->second);
 }
 
+namespace {
+textures::CpuImage as_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba) {
+  textures::CpuImage img;
+  img.width = width;
+  img.height = height;
+  img.format = textures::TextureFormat::Rgba8UnormSrgb;
+  img.data = std::move(rgba);
+  img.sampler.engine_default = true;
+  return img;
+}
+}  // namespace
+
+std::optional<textures::CpuImage> builtin_picture_image(std::string_view key) {
+  std::string_view art;
+  if (!is_builtin_name(key, art)) return std::nullopt;
+  Canvas c = key.starts_with("modern:") ? modern_picture(key) : picture_for(art);
+  return as_picture(c.w, c.h, std::move(c.px));
+}
+
 std::optional<textures::CpuImage> decode_builtin_picture(std::span<const std::uint8_t> png) {
   auto decoded = eng::decode_png(png);
   if (!decoded) return std::nullopt;
-  textures::CpuImage img;
-  img.width = decoded->width;
-  img.height = decoded->height;
-  img.format = textures::TextureFormat::Rgba8UnormSrgb;
-  img.data = std::move(decoded->data);
-  img.sampler.engine_default = true;
-  return img;
+  return as_picture(decoded->width, decoded->height, std::move(decoded->data));
 }
 
 }  // namespace ui::assets

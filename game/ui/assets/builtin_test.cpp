@@ -15,6 +15,25 @@
 namespace ui::assets {
 namespace {
 
+// The pixels the menus take straight from the drawing are those the PNG file
+// of the same picture decodes to, for every name; other names give none.
+TEST(BuiltinPictures, DrawnPixelsAreThoseTheFileDecodesTo) {
+  std::vector<std::string> keys{"modern:emblem", "modern:background"};
+  for (std::string_view name : frontend_picture_names()) keys.push_back("next:" + std::string(name));
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    auto drawn = builtin_picture_image(key);
+    auto decoded = decode_builtin_picture(*builtin_picture_png(key));
+    ASSERT_TRUE(drawn && decoded);
+    EXPECT_EQ(drawn->width, decoded->width);
+    EXPECT_EQ(drawn->height, decoded->height);
+    EXPECT_EQ(drawn->format, decoded->format);
+    EXPECT_EQ(drawn->sampler.engine_default, decoded->sampler.engine_default);
+    EXPECT_TRUE(drawn->data == decoded->data);
+  }
+  for (const char* key : {"next:no_such_picture", "modern:", "emblem"}) EXPECT_FALSE(builtin_picture_image(key)) << key;
+}
+
 TEST(BuiltinPictures, EveryTableNameDecodes) {
   for (std::string_view name : frontend_picture_names()) {
     const std::string key = "next:" + std::string(name);

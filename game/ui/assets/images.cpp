@@ -137,10 +137,22 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
   }
   if (is_generated_name(key)) return std::nullopt;  // a generator name whose numbers do not read
 
-  // Pictures the program carries as PNG files, decoded once; one that does
-  // not decode stays missing.
-  if (auto png = builtin_picture_png(key)) {
-    auto image = cache.decode_picture ? cache.decode_picture(*png) : decode_builtin_picture(*png);
+  // Pictures the program carries, made once and kept, also when none could
+  // be added; one that does not decode stays missing. Without a decoder of
+  // the cache's own the picture is drawn straight to pixels (the same ones
+  // its PNG file decodes to): encoding the file only to decode it again took
+  // the first frame with a menu open some 80 ms.
+  std::optional<textures::CpuImage> image;
+  bool builtin = false;
+  if (cache.decode_picture) {
+    if (auto png = builtin_picture_png(key)) {
+      builtin = true;
+      image = cache.decode_picture(*png);
+    }
+  } else if ((image = builtin_picture_image(key))) {
+    builtin = true;
+  }
+  if (builtin) {
     std::optional<UiImage> found;
     if (image) found = add_picture(std::move(*image), add);
     return cache.by_key[key] = found;

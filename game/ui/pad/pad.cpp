@@ -449,8 +449,9 @@ void pad_prompt_parts(eng::World& world) {
         }
       n.width = eng::Val::px(prompt.size);
       n.height = eng::Val::px(prompt.size);
+      // Without a renderer the picture could not be added: it is not drawn and decoded for nothing.
       std::optional<assets::UiImage> image;
-      if (state && caches && state->content)
+      if (can_show && state && caches && state->content)
         image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
       const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
       if (image) {

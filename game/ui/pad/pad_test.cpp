@@ -10,7 +10,9 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/ui/node.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -241,9 +243,8 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
   EXPECT_FALSE(none.footer || none.rotate || none.change);
 }
 
-// The footer's nodes in an app: four prompts whose glyphs are those of the pad in use.
-TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
-  eng::App app;
+// An app of the pad plugin alone (no renderer) with the main menu open.
+void open_main_menu(eng::App& app) {
   app.add_plugin(state::StatePlugin(GameState::Frontend));
   app.add_plugin<PadPlugin>();
   auto content = std::make_shared<UiContent>();
@@ -254,6 +255,12 @@ TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
   menu_open(state, "main");
   app.world().insert_resource(std::move(state));
   app.world().init_resource<UiImageCaches>();
+}
+
+// The footer's nodes in an app: four prompts whose glyphs are those of the pad in use.
+TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
+  eng::App app;
+  open_main_menu(app);
   app.update();
 
   auto glyphs = [&] {
@@ -292,6 +299,27 @@ TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
     EXPECT_EQ(v, eng::Visibility::Inherited);
   for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<RotatePrompt>{}))
     EXPECT_EQ(v, eng::Visibility::Hidden);  // no figure shown
+}
+
+// Without a renderer no glyph picture can be shown: the prompts get their
+// glyph nodes, and no picture is decoded for them (a headless match drew and
+// decoded every glyph of every prompt it made).
+TEST(PadFooter, PromptsWithoutARendererDecodeNoGlyphPicture) {
+  eng::App app;
+  open_main_menu(app);
+  int decoded = 0;
+  app.world().resource_mut<UiImageCaches>().cache.decode_picture = [&](std::span<const std::uint8_t> png) {
+    ++decoded;
+    return assets::decode_builtin_picture(png);
+  };
+  for (gamepad::PadFamily family : {gamepad::PadFamily::Xbox, gamepad::PadFamily::PlayStation}) {
+    app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, family};
+    app.update();
+    std::size_t glyph_nodes = 0;
+    for (auto [e, g] : app.world().query<const gamepad::prompts::PromptGlyph>()) ++glyph_nodes;
+    EXPECT_EQ(glyph_nodes, 5u);
+    EXPECT_EQ(decoded, 0);
+  }
 }
 
 }  // namespace
