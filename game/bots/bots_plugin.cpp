@@ -115,7 +115,7 @@ void BotsPlugin::build(eng::App& app) {
              weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::perception::Callouts, bots::tactical::TeamIntel, bots::BotRandom,
               eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate,
-              loadout::PawnClass, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
+              loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
               weapons::WeaponInput>()
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox>();

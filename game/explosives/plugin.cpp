@@ -1,10 +1,16 @@
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx_request/request.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
@@ -41,7 +47,13 @@ void ExplosivesPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
              weapons::WeaponInput, weapons::WeaponState>()
       .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>()
-      .writes<state::MatchRandom>();
+      .writes<state::MatchRandom>()
+      // A launch spawns the round (named, placed, shown); a flight tests the
+      // hit boxes under the pawns it passes; a blast weighs each pawn's
+      // spawn protection and loadout and asks for its effect.
+      .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              fx::PlayRequests>();
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
     app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
