@@ -390,11 +390,12 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     }
     // The strict schedules run too, noting what each system touches.
     app.world().set_access_recording(true);
+    // Background work lands in the frame that asked for it, so each start
+    // takes one course and records the same access on a loaded machine as
+    // on an idle one.
     if (!start.scenario) {
-      for (int frame = 0; frame < start.frames; ++frame) app.update();
+      for (int frame = 0; frame < start.frames; ++frame) testing_support::update_settled(app);
     } else {
-      // Background work lands in the frame that asked for it, so a
-      // scenario takes one course and records the same access each run.
       int frame = 0;
       for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
         testing_support::update_settled(app);
