@@ -682,6 +682,7 @@ void build_streak_test(eng::App& app, std::string folder) {
       .writes<killstreaks::sentry::PlaceNow>();
   app.add_systems(eng::PreUpdate, simulate_input)
       .in_set(state::Phase::Input)
+      .in_set(player::InputSet::Scripted)
       .after(eng::InputSystems::Update)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()

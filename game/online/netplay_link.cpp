@@ -75,8 +75,10 @@ void OnlineNetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, online_to_netplay)
       .in_set(state::Phase::Input)
       .reads<netplay::OnlineSession>()
-      .writes<online::OnlineState>();
-  app.add_systems(eng::Last, netplay_to_online).in_set(state::Phase::React).writes<netplay::OnlineSession>();
+      .writes<online::OnlineState, netplay::SessionInbox>();
+  app.add_systems(eng::Last, netplay_to_online)
+      .in_set(state::Phase::React)
+      .writes<netplay::OnlineSession, online::OnlineState>();
 }
 
 }  // namespace online

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "engine/core/app.hpp"
+#include "engine/core/schedule.hpp"
 #include "engine/core/world.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
@@ -158,6 +162,40 @@ TEST(OnlineNetplay, OutgoingTrafficByRole) {
   ASSERT_TRUE(in);
   ASSERT_EQ(in->inputs.size(), 1u);
   EXPECT_EQ(in->inputs[0].sequence, 8u);
+}
+
+// The link's two systems, run in an app with recording on over a frame with
+// traffic both ways, touch only what their statements declare: the inbox
+// handed on is match networking's, and the queue sent out is the online
+// state's.
+TEST(OnlineNetplay, TheLinkSystemsDeclareWhatTheyTouch) {
+  Pipe<OnlineCommand> commands;
+  Pipe<OnlineEvent> events;
+  eng::App app;
+  OnlineState state;
+  state.link = std::make_unique<Link>(commands, events);
+  state.status = status::InLobby{0};
+  app.insert_resource(std::move(state));
+  start_netplay_session(app.world(), {});
+  app.add_plugin<OnlineNetplayPlugin>();
+  app.world().resource_mut<OnlineState>().inbox.push_back(event::PeerLeft{5});
+  netplay::online_send_lobby_message(app.world(), netplay::kEveryone, mp::lobby::Start{});
+  app.world().set_access_recording(true);
+  app.update();
+  app.world().set_access_recording(false);
+  EXPECT_EQ(app.world().resource<netplay::SessionInbox>().events.size(), 1u);
+  EXPECT_EQ(commands.drain().size(), 1u);
+  std::vector<eng::TypeId> types;
+  for (const eng::ScheduleLabel& label : {eng::ScheduleLabel(eng::PreUpdate), eng::ScheduleLabel(eng::Last)})
+    if (eng::Schedule* s = app.world().schedules().find(label))
+      for (std::size_t i = 0; i < s->system_count(); ++i)
+        for (const eng::TypeAccess& used : s->node(i).used)
+          if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
+  EXPECT_FALSE(types.empty());
+  std::string undeclared;
+  for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
+    undeclared += "\n  " + u.describe();
+  EXPECT_TRUE(undeclared.empty()) << "touched and not declared:" << undeclared;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 namespace player {
-// Local devices are read into the pawns' inputs; runs before the movement step.
-enum class InputSet : std::uint8_t { Read };
+// Read: local devices are read into the pawns' inputs; runs before the
+// movement step. Scripted: a harness presses keys and buttons on the devices
+// for what reads or swallows them after it.
+enum class InputSet : std::uint8_t { Read, Scripted };
 }  // namespace player

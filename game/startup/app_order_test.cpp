@@ -182,7 +182,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/hq/hub.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
-    {"game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)", "the chat takes the keys only while a line is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
     {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
@@ -222,6 +221,10 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        true,
        1200,
        50ms},
+      // The scripted chat: its lines sent, then a line typed into the open
+      // chat line (which takes the keys while it is open) and sent at 9 s of
+      // game time, the panel's rows logged at 9.5 s.
+      {"chat_script", {"--map", "mp_drillyard", "--bots", "0"}, {{"TARNWICK_CHATTEST", "1"}}, false, 400, 50ms},
       // The first-person scripted run turns and pitches the view, walks,
       // aims and fires, and films a strip; the bipod survey reports at 3 s.
       // Four seconds of match, counted in frames of the fixed step.

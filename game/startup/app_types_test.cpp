@@ -33,25 +33,22 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "engine/window/window.hpp"
-#include "game/online/netplay_link.hpp"
-#include "game/online/online.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/startup/netplay_test_support.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
 #include "nimbra/clouds/clouds.hpp"
@@ -65,7 +62,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Env = ::testing::ScopedEnv;
-namespace mp = multiplayer::protocol;
 
 // Types with one side only on purpose, each with why.
 struct Allowed {
@@ -129,52 +125,9 @@ struct Start {
 constexpr int kMatchToItsEndFrames = 2400;
 // The lobby's third-person mode, the one with cover.
 constexpr std::uint8_t kCoverMode = 6;
-// The networked match's frames: the guest joins, and both games' scripted
-// chat lines (the last at 9 s) are sent.
-constexpr int kNetworkedMatchFrames = 900;
 
 const std::pair<const char*, std::string> kSmallWindow{"TARNWICK_RES", "320x240"};
 const std::pair<const char*, std::string> kDrawInUpdate{"TARNWICK_RENDERTHREAD", "0"};
-
-// A player of a networked match's lobby.
-mp::Member net_member(mp::PeerId peer, const char* name, std::uint8_t team) {
-  mp::Member m;
-  m.peer = peer;
-  m.profile.name = name;
-  m.team = team;
-  return m;
-}
-
-// One game's ends of the pipes its session would have to the relay.
-struct RelayedGame {
-  mp::PeerId peer = 0;
-  online::Pipe<online::OnlineCommand> commands;
-  online::Pipe<online::OnlineEvent> events;
-};
-
-// Delivers what each game queued this frame: lobby messages (decoded from
-// their bytes) to the peer named or to everybody else, a guest's inputs to
-// the host, the host's snapshots to the guest they are for.
-void relay_frame(std::vector<RelayedGame>& games) {
-  for (const RelayedGame& from : games)
-    for (online::OnlineCommand& c : from.commands.drain()) {
-      if (auto* m = std::get_if<online::command::Message>(&c)) {
-        auto message = mp::decode_lobby_message(m->bytes);
-        if (!message) continue;
-        for (const RelayedGame& to : games)
-          if (to.peer != from.peer && (m->to == mp::kEveryPlayer || m->to == to.peer))
-            (void)to.events.send(online::event::Message{*message, from.peer});
-      } else if (auto* inputs = std::get_if<online::command::Inputs>(&c)) {
-        for (const RelayedGame& to : games)
-          if (to.peer == 0 && from.peer != 0)
-            (void)to.events.send(online::event::InputDelivery{{from.peer, inputs->inputs}});
-      } else if (auto* snapshot = std::get_if<online::command::Snapshot>(&c)) {
-        for (const RelayedGame& to : games)
-          if (to.peer == snapshot->target && from.peer == 0)
-            (void)to.events.send(online::event::Snapshot{snapshot->snapshot});
-      }
-    }
-}
 
 void check_every_type_has_both_sides() {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
@@ -405,40 +358,16 @@ void check_every_type_has_both_sides() {
     note_systems(app);
   }
   // A networked match: the host's game and a guest's, each the whole app,
-  // in this process; a stand-in for the relay carries what each session
-  // queues to the other, as the session thread would. Its clocks are the
-  // wall's, so nothing in it may hang on when things happen: no bots (whose
-  // fights would vary), and the scripted chat's lines, which go to the other
-  // game, follow the game clock.
+  // in this process, relayed to each other.
   {
     SCOPED_TRACE("networked match");
-    Env chat("TARNWICK_CHATTEST", "1");
-    const std::vector<mp::Member> members = {net_member(0, "Hosty", 0), net_member(1, "Guesty", 1)};
-    const std::vector<std::vector<std::string>> args = {{"--map", "mp_drillyard", "--bots", "0"},
-                                                        {"--map", "mp_drillyard", "--bots", "0"}};
-    std::vector<RelayedGame> relayed(members.size());
-    std::vector<std::unique_ptr<eng::App>> games;
-    for (std::size_t g = 0; g < members.size(); ++g) {
-      games.push_back(std::make_unique<eng::App>());
-      eng::App& app = *games.back();
-      app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-      auto in = read_startup_inputs(args[g]);
-      ASSERT_TRUE(in);
-      build_recorded(app, *in);
-      // In the lobby the relay gave each its peer; the lobby's start of the
-      // match opens the match's session.
-      relayed[g].peer = members[g].peer;
-      auto& online_state = app.world().resource_mut<online::OnlineState>();
-      online_state.status = online::status::InLobby{members[g].peer};
-      online_state.link = std::make_unique<online::Link>(relayed[g].commands, relayed[g].events);
-      online::start_netplay_session(app.world(), members);
+    testing_support::NetworkedMatch match;
+    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) {
+      build_recorded(app, in);
       app.world().set_access_recording(true);
-    }
-    for (int frame = 0; frame < kNetworkedMatchFrames; ++frame) {
-      for (auto& app : games) testing_support::update_settled(*app);
-      relay_frame(relayed);
-    }
-    for (auto& app : games) {
+    }));
+    for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
+    for (auto& app : match.games) {
       EXPECT_FALSE(app->exit_requested());
       app->world().set_access_recording(false);
       note_systems(*app);

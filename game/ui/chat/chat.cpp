@@ -24,7 +24,9 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/state/game_state.hpp"
@@ -420,7 +422,10 @@ void ui_chat_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
       .run_if(chat_line_open)
-      .reads<ChatInput>();
+      .after(gamepad::inject_pad_bindings)
+      .after(player::InputSet::Scripted)
+      .reads<ChatInput>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
       .in_set(state::Phase::Input)
       .chain()
@@ -432,9 +437,9 @@ void ui_chat_register(eng::App& app) {
       .writes<ChatEchoes>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Text, eng::Time,
-             eng::Visibility, ui::MatchFigures, ui::UiState, ui::chat::Row>()
+             ui::MatchFigures, ui::UiState, ui::chat::Row>()
       .writes<ui::chat::ChatLog>()
-      .writes<eng::Text, eng::TextColor>();
+      .writes<eng::Text, eng::TextColor, eng::Visibility>();
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)
@@ -442,7 +447,8 @@ void ui_chat_register(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame))
         .writes<ChatInput>()
         .writes<ChatEchoes>()
-        .reads<combat::MatchRules>();
+        .reads<combat::MatchRules>()
+        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ui::chat::Row>();
 }
 
 }  // namespace ui::chat
