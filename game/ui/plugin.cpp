@@ -919,7 +919,7 @@ void UiPlugin::build(eng::App& app) {
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
-      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords>()
+      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
