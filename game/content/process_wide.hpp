@@ -12,3 +12,9 @@ namespace device_lost {
 // render thread reports, so it cannot live in the world.
 std::atomic<bool>& device_loss_reported();
 }  // namespace device_lost
+
+// Also process-wide in this layer: the crash log (device_lost/crash_log.cpp):
+// its path, the hooks it replaced and whether an entry for the crash in
+// progress (or a failed allocation) was written (atomics). The panic hook and
+// the signal handler read them on whichever thread fails, where no world can
+// be reached; they are set once at start-up.

@@ -237,6 +237,8 @@ struct BuildState {
   std::shared_ptr<const CustomCamo> custom;
   GunCamo camo;
   bool improved = true;
+  // The custom camos as the build found them.
+  CamoTable custom_camos{};
 };
 
 std::optional<eng::Handle<CamoMaterial>> cached_or_built(BuildState& st, eng::AssetId spawned, std::string key,
@@ -259,7 +261,7 @@ std::optional<eng::Handle<CamoMaterial>> cached_or_built(BuildState& st, eng::As
   if (base->base_color_texture.asset.valid()) d.color = base->base_color_texture.asset;
   auto handle = st.stores.camo_materials.add(make_camo_material(std::move(copy), d));
   if (cache_key.second.starts_with(kCustomCamoKeyPrefix) && custom_camo_cache_count(st.caches.camo_materials) >= 64) {
-    const std::vector<std::uint64_t> keep = custom_camo_fingerprints();
+    const std::vector<std::uint64_t> keep = custom_camo_fingerprints(st.custom_camos);
     std::erase_if(st.caches.camo_materials, [&](const auto& entry) {
       auto fp = custom_camo_key_fingerprint(entry.first.second);
       return fp && std::find(keep.begin(), keep.end(), *fp) == keep.end();
@@ -296,7 +298,8 @@ bool apply_custom(BuildState& st, eng::Entity mesh, MaterialKey key, eng::AssetI
     const float f = custom_camo_scale_factor(c.scale);
     d.look = {std::cos(r) / f, std::sin(r) / f, 0.5f * static_cast<float>(c.finish), st.improved ? 1.6f : 1.0f};
     d.micro = gun_micro_detail();
-    d.detail = build_custom_camo_image(c, st.stores.images, st.caches.custom_camo_images, st.content.archives.get());
+    d.detail = build_custom_camo_image(c, st.stores.images, st.caches.custom_camo_images, st.custom_camos,
+                                       st.content.archives.get());
     d.specular = spec;
     return d;
   });
@@ -411,6 +414,11 @@ std::unordered_map<MaterialKey, CamoEntry> grenmark_camo_table(content::Content&
 
 }  // namespace
 
+CamoTable custom_camos_of(const eng::World& world) {
+  const auto* camos = world.try_resource<const CustomCamos>();
+  return camos ? camos->snapshot() : CamoTable{};
+}
+
 std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::Content& content,
                                              GunContentCaches& caches, GunAssetStores stores,
                                              const GunAttach& attach, models::Skeleton& skeleton,
@@ -421,10 +429,10 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   // 1-2: the spec and the custom camo slot.
   const WeaponSpec spec = split_weapon_spec(spec_text);
   std::uint32_t camo_id = camo.camo_id();
+  CamoTable custom_camos = stores.custom_camos;
   std::shared_ptr<const CustomCamo> custom;
   if (camo_id >= 300 && camo_id <= 308) {
-    auto table = custom_camo_table().read();
-    if (!table.poisoned()) custom = (*table)[camo_id - 300];
+    custom = custom_camos[camo_id - 300];
     if (!custom) camo_id = 0;
   }
   // 3-4: source, variant, finish, model and hidden tags.
@@ -438,7 +446,7 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   if (!record || !at) return std::nullopt;
 
   BuildState st{content, caches, stores, commands, {}, source->source, source->finish, custom, camo,
-                gun_look_improved()};
+                gun_look_improved(), std::move(custom_camos)};
   // 6: the tables.
   if (source->source == WeaponSource::Grenmark)
     st.tables.camo = grenmark_camo_table(content, *at, spec.weapon, camo_id >= 100 ? camo_id - 100 : 0, stores);

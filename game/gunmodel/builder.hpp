@@ -45,7 +45,13 @@ struct GunAssetStores {
   eng::Assets<eng::Image>& images;
   eng::Assets<eng::SkinnedMeshInverseBindposes>& inverse_bindposes;
   eng::Assets<CamoMaterial>& camo_materials;
+  // The app's custom camos (values 300..308) as the build finds them.
+  CamoTable custom_camos;
 };
+
+// The world's custom camos now (all empty without the resource); a system
+// that builds guns declares it reads gunmodel::CustomCamos.
+CamoTable custom_camos_of(const eng::World& world);
 
 inline std::uint64_t asset_key(eng::AssetId id) { return (std::uint64_t{id.index} << 32) | id.generation; }
 

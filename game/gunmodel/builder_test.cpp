@@ -215,7 +215,7 @@ class GunBuilderTest : public ::testing::Test {
  protected:
 
 
-  GunAssetStores stores() { return {meshes_, materials_, images_, ibp_, camo_}; }
+  GunAssetStores stores() { return {meshes_, materials_, images_, ibp_, camo_, custom_camos_.snapshot()}; }
 
   std::optional<BuiltGunModel> build(std::string_view spec, std::uint32_t camo = 0,
                                      std::string_view field = "gunXModel") {
@@ -257,6 +257,7 @@ class GunBuilderTest : public ::testing::Test {
   eng::Assets<eng::Image> images_;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp_;
   eng::Assets<CamoMaterial> camo_;
+  CustomCamos custom_camos_;
   eng::World world_;
   eng::Entity root_;
   models::Skeleton skeleton_;
@@ -446,7 +447,7 @@ TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
   auto held = std::make_shared<CustomCamo>();
   held->pattern = 7;
   held->colours = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}};
-  (*custom_camo_table().write())[0] = held;
+  (*custom_camos_.table->write())[0] = held;
   const std::string held_key = fmt::format("tarnwick/custom/{:x}/false", custom_camo_material_fingerprint(*held));
   caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, held_key}, eng::Handle<CamoMaterial>{});
   for (std::uint64_t i = 0; i < 63; ++i)
@@ -455,10 +456,10 @@ TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
   caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, std::string("tarnwick/gold-v2")}, eng::Handle<CamoMaterial>{});
   auto fresh = std::make_shared<CustomCamo>(*held);
   fresh->rotation = 45;
-  (*custom_camo_table().write())[1] = fresh;
+  (*custom_camos_.table->write())[1] = fresh;
   auto gun = build("m16", 301);
-  (*custom_camo_table().write())[0] = nullptr;
-  (*custom_camo_table().write())[1] = nullptr;
+  (*custom_camos_.table->write())[0] = nullptr;
+  (*custom_camos_.table->write())[1] = nullptr;
   ASSERT_TRUE(gun);
   // Left: the held design's entry, the new one and the gold entry.
   EXPECT_EQ(custom_camo_cache_count(caches_.camo_materials), 2u);
@@ -474,9 +475,9 @@ TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {
   camo->rotation = 90;
   camo->finish = 2;
   camo->colours = {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0, 0}}};
-  (*custom_camo_table().write())[2] = camo;
+  (*custom_camos_.table->write())[2] = camo;
   auto gun = build("m16", 302);
-  (*custom_camo_table().write())[2] = nullptr;
+  (*custom_camos_.table->write())[2] = nullptr;
   ASSERT_TRUE(gun);
   const CamoMaterial* m = camo_.get(world_.get<eng::ExtendedMaterial3d>(gun->parts[0])->material);
   ASSERT_TRUE(m);
@@ -504,10 +505,11 @@ TEST(CustomCamoImages, EachImageStoreKeepsItsOwnImages) {
   camo.colours = {{{200, 10, 10}, {10, 200, 10}, {0, 0, 0}, {0, 0, 0}}};
   eng::Assets<eng::Image> first_images, second_images;
   CustomCamoImages first_cache, second_cache;
-  const auto first = build_custom_camo_image(camo, first_images, first_cache);
+  const CamoTable table{};
+  const auto first = build_custom_camo_image(camo, first_images, first_cache, table);
   ASSERT_TRUE(first_images.get(first));
-  EXPECT_EQ(build_custom_camo_image(camo, first_images, first_cache).id(), first.id()) << "built once per store";
-  const auto second = build_custom_camo_image(camo, second_images, second_cache);
+  EXPECT_EQ(build_custom_camo_image(camo, first_images, first_cache, table).id(), first.id()) << "built once per store";
+  const auto second = build_custom_camo_image(camo, second_images, second_cache, table);
   const eng::Image* image = second_images.get(second);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 256u);
@@ -639,7 +641,8 @@ class GunRenderTest : public ::testing::Test {
                           w().resource_mut<eng::Assets<eng::StandardMaterial>>(),
                           w().resource_mut<eng::Assets<eng::Image>>(),
                           w().resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
-                          w().resource_mut<eng::Assets<CamoMaterial>>()};
+                          w().resource_mut<eng::Assets<CamoMaterial>>(),
+                          custom_camos_of(w())};
     auto cmds = w().commands();
     auto gun = build_gun_model(cmds, zone_.content, w().resource_mut<GunContentCaches>(), stores,
                                GunAttach{std::nullopt, root, std::nullopt}, skeleton, "m16", GunCamo{camo},

@@ -2,9 +2,11 @@
 
 namespace gunmodel {
 
-base::SharedGuarded<CamoTable>& custom_camo_table() {
-  static base::SharedGuarded<CamoTable> table;
-  return table;
+CamoTable CustomCamos::snapshot() const {
+  if (!table) return {};
+  auto r = table->read();
+  if (r.poisoned()) return {};
+  return *r;
 }
 
 }  // namespace gunmodel

@@ -1,7 +1,7 @@
 #pragma once
 // The custom camos the gun models paint: a design's record (pattern, four
-// colours, scale, rotation, finish, name) and the table of them shared with
-// the menus, which keep it (ui/camos/custom_camo.hpp).
+// colours, scale, rotation, finish, name) and the app's table of them, which
+// the menus keep (ui/camos/custom_camo.hpp).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,10 +24,20 @@ struct CustomCamo {
   friend bool operator==(const CustomCamo&, const CustomCamo&) = default;
 };
 
-// Process-wide: one optional record per camo value 300..308, behind one
-// reader-writer lock (the menus write it, the gun models read it while they
-// build); a poisoned lock reads as empty.
+// One optional record per camo value 300..308.
 using CamoTable = std::array<std::shared_ptr<const CustomCamo>, 9>;
-base::SharedGuarded<CamoTable>& custom_camo_table();
+
+// The app's custom camos, a resource the gun model plugin inserts (and the UI
+// plugin, which fills it, when it runs without the gun models). The UI's
+// start gives it the table its menu state holds (ui::UiState::custom_camos):
+// the menus' commands change it with only the menu state at hand. The gun
+// models read it while they build, in systems the schedule may run beside
+// the menus', so one reader-writer lock guards it; a poisoned lock reads as
+// empty.
+struct CustomCamos {
+  std::shared_ptr<base::SharedGuarded<CamoTable>> table = std::make_shared<base::SharedGuarded<CamoTable>>();
+  // The records as they are now (all empty when the lock is poisoned).
+  CamoTable snapshot() const;
+};
 
 }  // namespace gunmodel

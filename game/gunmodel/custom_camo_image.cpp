@@ -235,19 +235,15 @@ eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet*
 }
 
 eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
-                                                CustomCamoImages& cache, const drelk::QzdArchiveSet* archives) {
+                                                CustomCamoImages& cache, const CamoTable& table,
+                                                const drelk::QzdArchiveSet* archives) {
   const std::uint64_t fp = custom_camo_fingerprint(camo);
   if (auto it = cache.find(fp); it != cache.end()) return it->second;
   if (cache.size() > 23) {
-    auto table = custom_camo_table().read();
-    if (table.poisoned()) {
-      cache.clear();
-    } else {
-      std::vector<std::uint64_t> keep;
-      for (const auto& slot : *table)
-        if (slot) keep.push_back(custom_camo_fingerprint(*slot));
-      std::erase_if(cache, [&](const auto& e) { return std::find(keep.begin(), keep.end(), e.first) == keep.end(); });
-    }
+    std::vector<std::uint64_t> keep;
+    for (const auto& slot : table)
+      if (slot) keep.push_back(custom_camo_fingerprint(*slot));
+    std::erase_if(cache, [&](const auto& e) { return std::find(keep.begin(), keep.end(), e.first) == keep.end(); });
   }
   auto handle = images.add(custom_camo_image(camo, archives));
   cache.emplace(fp, handle);

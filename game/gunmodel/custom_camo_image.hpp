@@ -44,9 +44,9 @@ eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet*
 using CustomCamoImages = std::unordered_map<std::uint64_t, eng::Handle<eng::Image>>;
 
 // The camo's image from `cache`, else built into `images` and kept there
-// (past 24 entries, those of camos no longer in the custom camo table go).
+// (past 24 entries, those of camos no longer in `table` go).
 eng::Handle<eng::Image> build_custom_camo_image(const CustomCamo& camo, eng::Assets<eng::Image>& images,
-                                                CustomCamoImages& cache,
+                                                CustomCamoImages& cache, const CamoTable& table,
                                                 const drelk::QzdArchiveSet* archives = nullptr);
 
 }  // namespace gunmodel

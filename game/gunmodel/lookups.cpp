@@ -240,11 +240,9 @@ std::uint64_t custom_camo_material_fingerprint(const CustomCamo& camo) {
   return h;
 }
 
-std::vector<std::uint64_t> custom_camo_fingerprints() {
+std::vector<std::uint64_t> custom_camo_fingerprints(const CamoTable& table) {
   std::vector<std::uint64_t> out;
-  auto table = custom_camo_table().read();
-  if (table.poisoned()) return out;
-  for (const auto& slot : *table)
+  for (const auto& slot : table)
     if (slot) out.push_back(custom_camo_material_fingerprint(*slot));
   return out;
 }

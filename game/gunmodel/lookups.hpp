@@ -101,8 +101,8 @@ std::size_t custom_camo_cache_count(const Cache& cache) {
 // index, the rotation and the finish).
 std::uint64_t custom_camo_image_fingerprint(const CustomCamo& camo);
 std::uint64_t custom_camo_material_fingerprint(const CustomCamo& camo);
-// The material fingerprints of the custom camos in the shared table's slots,
-// in slot order; empty when the table is poisoned.
-std::vector<std::uint64_t> custom_camo_fingerprints();
+// The material fingerprints of the custom camos in the table's slots, in
+// slot order.
+std::vector<std::uint64_t> custom_camo_fingerprints(const CamoTable& table);
 
 }  // namespace gunmodel

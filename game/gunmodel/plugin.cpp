@@ -114,6 +114,7 @@ void GunModelPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kReflexShaderPath), std::string(reflex_shader_source()));
   }
   app.world().init_resource<GunContentCaches>();
+  app.world().init_resource<CustomCamos>();
   app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
       .chain()
       .in_set(state::Phase::Present)

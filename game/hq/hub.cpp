@@ -487,7 +487,7 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
       .chain()
       .in_set(MatchStartSet::Spawn)
-      .reads<eng::Time>()
+      .reads<eng::Time, gunmodel::CustomCamos>()
       .writes<audio::Sfx, character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
@@ -500,7 +500,7 @@ void HqPlugin::build(eng::App& app) {
       .chain()
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<content::Content, eng::Time, eng::physics::SpatialQuery>()
+      .reads<content::Content, eng::Time, eng::physics::SpatialQuery, gunmodel::CustomCamos>()
       .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,

@@ -5,14 +5,12 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
-#include "base/guarded.hpp"
 #include "base/random.hpp"
 #include "base/split.hpp"
 #include "engine/core/world.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
 
@@ -26,11 +24,6 @@ constexpr std::array<std::array<StreakKind, 3>, 5> kBotLists = {{
     {StreakKind::Uav, StreakKind::Sentry, StreakKind::Helicopter},
     {StreakKind::Uav, StreakKind::CarePackage, StreakKind::Airstrike},
 }};
-
-base::Guarded<std::vector<StreakKind>>& local_list() {
-  static base::Guarded<std::vector<StreakKind>> list;
-  return list;
-}
 
 std::string without(std::string_view s, char c) {
   std::string out;
@@ -87,25 +80,15 @@ std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_v
 
 std::span<const std::array<StreakKind, 3>> bot_streak_lists() { return kBotLists; }
 
-std::vector<StreakKind> local_streaks() { return local_list().get_or({}); }
-bool local_streaks_poisoned() { return local_list().poisoned(); }
-
-void set_local_streaks(std::vector<StreakKind> kinds) {
-  auto& list = local_list();
-  if (list.poisoned()) return;
-  list.with([&](std::vector<StreakKind>& v) { v = std::move(kinds); });
-}
-
 void streak_choice(eng::World& world) {
   struct NewPawn {
     eng::Entity e;
-    bool local, slot, bot;
+    bool slot, bot;
   };
   std::vector<NewPawn> fresh;
-  for (auto [e, pawn, local, slot, bot] :
-       world.query<const combat::Pawn, const player::LocalPlayer*, const splitscreen::LocalSlot*, const bots::Bot*>(
-           eng::Without<Killstreak>{}))
-    fresh.push_back({e, local != nullptr, slot != nullptr, bot != nullptr});
+  for (auto [e, pawn, slot, bot] :
+       world.query<const combat::Pawn, const splitscreen::LocalSlot*, const bots::Bot*>(eng::Without<Killstreak>{}))
+    fresh.push_back({e, slot != nullptr, bot != nullptr});
   if (fresh.empty()) return;
 
   const std::optional<std::string> give = base::env_text("TARNWICK_STREAKS_GIVE");
@@ -126,7 +109,6 @@ void streak_choice(eng::World& world) {
     } else {
       ks.chosen = default_streaks();
     }
-    if (p.local) set_local_streaks(ks.chosen);
     ks.held = held;
     commands.insert(p.e, std::move(ks), HardpointInput{});
   }

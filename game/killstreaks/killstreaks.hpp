@@ -60,11 +60,6 @@ std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_v
 // The five lists bots draw from, uniformly.
 std::span<const std::array<StreakKind, 3>> bot_streak_lists();
 
-// The local player's chosen kinds, as the choice last published them (the
-// empty list while the lock is poisoned).
-std::vector<StreakKind> local_streaks();
-void set_local_streaks(std::vector<StreakKind> kinds);
-bool local_streaks_poisoned();
 
 // ---- earning ------------------------------------------------------------------
 
@@ -217,15 +212,18 @@ std::string wrenfall_point(glm::vec3 p);
 
 // ---- key labels ----------------------------------------------------------------------
 
-// The label of the key that calls `kind` for the local player: the slot's
-// bound key, its default digit when the label is empty, the empty text
-// when the kind is not chosen.
-std::string streak_key_label(StreakKind kind);
-// The 25 action labels (every action but the two leans), for the HUD.
-std::vector<std::string> action_key_labels();
-// The cached labels, replaced whole (tests and the refresh).
-void set_streak_slot_labels(std::array<std::string, 3> labels);
-void set_action_key_labels(std::vector<std::string> labels);
+// The app's key labels, a resource of the streak plugin, rebuilt by
+// refresh_key_labels when the key bindings change: the three streak slots'
+// bound keys and the 25 action labels (every action but the two leans) the
+// HUD shows.
+struct KeyLabels {
+  std::array<std::string, 3> slots;
+  std::vector<std::string> actions;
+};
+// The label of the key that calls `kind` for a player who chose `chosen`
+// (their Killstreak's list): the slot's bound key, its default digit when
+// the label is empty, the empty text when the kind is not chosen.
+std::string streak_key_label(const KeyLabels& labels, std::span<const StreakKind> chosen, StreakKind kind);
 
 // ---- systems and plugin ------------------------------------------------------------------
 

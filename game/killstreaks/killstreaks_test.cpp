@@ -1,7 +1,9 @@
 // The streak core: the choice's parsing, earning thresholds and resets,
 // the selector, the call-in rules, the radar's sweeps and the key labels.
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -210,15 +212,25 @@ TEST(GroundPoint, HighestWithinReachElseLowest) {
   EXPECT_EQ(ground_point_from_hits(1, 2, 5.0f, {}), glm::vec3(1, 5, 2));
 }
 
-TEST(KeyLabels, SlotsFromTheLocalChoice) {
-  set_local_streaks({K::Uav, K::Airstrike, K::Helicopter});
-  set_streak_slot_labels({"5", "UNBOUND", ""});
-  EXPECT_EQ(streak_key_label(K::Uav), "5");
-  EXPECT_EQ(streak_key_label(K::Airstrike), "UNBOUND");
-  EXPECT_EQ(streak_key_label(K::Helicopter), "7");
-  EXPECT_EQ(streak_key_label(K::Sentry), "");
-  set_local_streaks({});
-  set_streak_slot_labels({});
+TEST(KeyLabels, SlotsFromThePlayersChoice) {
+  KeyLabels labels;
+  labels.slots = {"5", "UNBOUND", ""};
+  struct Case {
+    std::vector<K> chosen;
+    K kind;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{K::Uav, K::Airstrike, K::Helicopter}, K::Uav, "5"},
+      {{K::Uav, K::Airstrike, K::Helicopter}, K::Airstrike, "UNBOUND"},
+      {{K::Uav, K::Airstrike, K::Helicopter}, K::Helicopter, "7"},  // an empty label: the slot's digit
+      {{K::Uav, K::Airstrike, K::Helicopter}, K::Sentry, ""},       // not chosen
+      {{K::Sentry, K::Uav}, K::Uav, "UNBOUND"},
+      {{}, K::Uav, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(streak_key_label(labels, c.chosen, c.kind), c.label) << streak_debug_name(c.kind) << " of "
+                                                                     << c.chosen.size();
 }
 
 // A small match: the streak plugin over pawns made by hand.
@@ -442,14 +454,6 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
 }
 
 TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
-  // The labels are process-wide: later tests in this program read them.
-  struct Restore {
-    std::vector<std::string> actions = action_key_labels();
-    ~Restore() {
-      set_action_key_labels(actions);
-      set_streak_slot_labels({});
-    }
-  } restore;
   StreakMatch m;
   settings::Settings s;
   s.values["bind_killstreak1"] = "KeyK";
@@ -458,13 +462,46 @@ TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
   m.world().insert_resource(s);
   const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
   m.app.update();
-  (void)me;
-  EXPECT_EQ(streak_key_label(K::Uav), "K");
-  EXPECT_EQ(streak_key_label(K::Airstrike), "UNBOUND");
+  const auto label = [&](K kind) { return streak_key_label(m.world().resource<KeyLabels>(), m.ks(me).chosen, kind); };
+  EXPECT_EQ(label(K::Uav), "K");
+  EXPECT_EQ(label(K::Airstrike), "UNBOUND");
   m.world().resource_mut<settings::Settings>().values["bind_killstreak1"] = "KeyJ";
   m.app.update();
-  EXPECT_EQ(streak_key_label(K::Uav), "J");
-  set_local_streaks({});
+  EXPECT_EQ(label(K::Uav), "J");
+}
+
+// Two matches in one process, with other key bindings and another streak
+// choice: each app's labels and each local player's keys are their own.
+TEST(RecordsPerApp, EachAppKeepsItsOwnKeyLabelsAndStreakChoice) {
+  struct Case {
+    const char* first_key;             // bound to the first streak slot
+    std::vector<std::uint8_t> choice;  // the profile's streaks
+    std::string uav, sentry;           // the keys shown for them
+  };
+  const Case cases[] = {
+      {"KeyK", {0, 2, 4}, "K", ""},
+      {"KeyJ", {3, 1, 0}, "7", "J"},
+  };
+  std::array<std::unique_ptr<StreakMatch>, 2> apps;
+  std::array<eng::Entity, 2> me{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    apps[i] = std::make_unique<StreakMatch>();
+    settings::Settings s;
+    s.values["bind_killstreak1"] = cases[i].first_key;
+    s.values["bind_killstreak3"] = "Digit7";
+    apps[i]->world().insert_resource(s);
+    apps[i]->world().insert_resource(StatsStreakChoice{cases[i].choice});
+    me[i] = apps[i]->pawn("Me", combat::Team::Allies, true);
+  }
+  for (auto& app : apps) app->app.update();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    const KeyLabels& labels = apps[i]->world().resource<KeyLabels>();
+    const std::vector<K>& chosen = apps[i]->ks(me[i]).chosen;
+    EXPECT_EQ(labels.slots[0], cases[i].first_key + 3);
+    EXPECT_EQ(streak_key_label(labels, chosen, K::Uav), cases[i].uav);
+    EXPECT_EQ(streak_key_label(labels, chosen, K::Sentry), cases[i].sentry);
+  }
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 2. Shared resources.
   eng::World& w = app.world();
   if (!w.has_resource<uav::Radar>()) app.init_resource<uav::Radar>();
+  app.init_resource<KeyLabels>();
   if (!w.has_resource<airstrike::Airstrikes>()) app.init_resource<airstrike::Airstrikes>();
   if (!w.has_resource<helicopter::HeliPaths>()) app.init_resource<helicopter::HeliPaths>();
   if (!w.has_resource<helicopter::Calls>()) app.init_resource<helicopter::Calls>();
@@ -112,7 +113,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(StreakSet::Core)
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, player::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
-      .writes<HardpointInput, Killstreak, state::MatchRandom>();
+      .writes<HardpointInput, Killstreak, KeyLabels, state::MatchRandom>();
   app.add_systems(eng::Update, earn_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)

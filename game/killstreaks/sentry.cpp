@@ -110,9 +110,9 @@ void set_shown(eng::World& world, std::optional<eng::Entity> e, bool shown) {
   if (const auto* v = world.get<eng::Visibility>(*e); !v || *v != want) world.commands().insert(*e, want);
 }
 
-std::string fire_label() {
-  const std::vector<std::string> labels = action_key_labels();
-  return labels.size() > 10 && !labels[10].empty() ? labels[10] : "MOUSE1";
+std::string fire_label(const eng::World& world) {
+  const auto* labels = world.try_resource<KeyLabels>();
+  return labels && labels->actions.size() > 10 && !labels->actions[10].empty() ? labels->actions[10] : "MOUSE1";
 }
 
 // The gun root's hit box: a capsule from 8 in to 66 in above its origin.
@@ -352,7 +352,7 @@ void place_sentries(eng::World& world) {
     if (slot) {
       carepackage::UseHint hint;
       hint.text = c.valid ? fmt::format("Press [{}] or [{}] to place the Sentry Gun", carepackage::use_button_label(world, input != nullptr),
-                                        fire_label())
+                                        fire_label(world))
                           : std::string("Can't place the Sentry Gun here");
       set_sentry_hint(world, slot->slot, hint);
     }
@@ -666,7 +666,7 @@ void add_sentry_systems(eng::App& app) {
       .writes<Calls, Wreck>()
       .writes<killstreaks::sentry::Sentry>()
       .reads<killstreaks::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
-             splitscreen::LocalSlot, splitscreen::PlayerInput>()
+             splitscreen::LocalSlot, splitscreen::PlayerInput, killstreaks::KeyLabels>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,

@@ -191,7 +191,7 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     auto* camos = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
     if (content && content->zones && caches && meshes && materials && images && bindposes && camos) {
       const auto hand = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
-      gunmodel::build_gun_model(cmds, *content, *caches, {*meshes, *materials, *images, *bindposes, *camos},
+      gunmodel::build_gun_model(cmds, *content, *caches, {*meshes, *materials, *images, *bindposes, *camos, gunmodel::custom_camos_of(world)},
                                 gunmodel::GunAttach{std::nullopt, hand.value_or(figure), hand}, skeleton, *gun,
                                 gunmodel::GunCamo{0}, "worldModel", gunmodel::installed_catalogs());
     }

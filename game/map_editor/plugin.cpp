@@ -45,6 +45,7 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
+#include "game/gunmodel/camo_table.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/layout/layout.hpp"
 #include "game/layout/sync.hpp"
@@ -1296,6 +1297,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .writes<combat::MapEditorOpen>()
       .writes<bots::LayoutChanged>()
+      .reads<gunmodel::CustomCamos>()
       .in_set(state::Phase::Input)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>, eng::Time,

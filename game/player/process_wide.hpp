@@ -22,3 +22,16 @@ namespace perf {
 // fixed for the program's life.
 bool perf_hide_hud();
 }  // namespace perf
+
+// The custom camos the menus save and the gun models paint are the app's
+// gunmodel::CustomCamos (game/gunmodel/camo_table.hpp).
+//
+// Counters that only hand out numbers unique in the program:
+// - combat/pawn.cpp: the pawns' ids (atomic); an id unique in the program is
+//   unique in each app's match, and no system reads the counter.
+//
+// A thread hand-off and a cache of the disk:
+// - grenmark/zones.cpp: the optional game's body rig zone, built once on
+//   whichever thread asks first and then published (atomic pointer) to the
+//   readers that must not wait for the build; the install's files do not
+//   change while the program runs, and every app reads the same rig.

@@ -150,6 +150,7 @@ void hold_world_guns(eng::World& world) {
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo_materials = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
   auto* camos = world.try_resource_mut<gunmodel::WorldCamos>();
+  const gunmodel::CamoTable custom_camos = gunmodel::custom_camos_of(world);
   auto cmds = world.commands();
   for (const Pawn& p : pawns) {
     auto* skeleton = world.get_mut<models::Skeleton>(p.root);
@@ -211,7 +212,7 @@ void hold_world_guns(eng::World& world) {
       req.parent = *tag;
       new_meshes = models::spawn_skeleton(cmds, *skeleton, req);
     } else {
-      gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo_materials};
+      gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo_materials, custom_camos};
       auto built = gunmodel::build_gun_model(cmds, *content, camos->caches, stores,
                                              gunmodel::GunAttach{layers, *tag, *tag, true}, *skeleton, spec,
                                              gunmodel::GunCamo{p.camo}, "worldModel", gunmodel::installed_catalogs());

@@ -66,6 +66,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
              loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
              perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
              weapons::WeaponInput, weapons::WeaponState>()
+      .reads<gunmodel::CustomCamos>()
       .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,

@@ -167,7 +167,8 @@ PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Co
     const auto weapon = gunmodel::split_weapon_spec(request->gun);
     content::Content& guns = gun_content && optional_game_gun(weapon.weapon) ? *gun_content : base;
     figure_gun_build(commands, guns, caches,
-                     {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.camo_materials},
+                     {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.camo_materials,
+                      stores.custom_camos},
                      gunmodel::GunAttach{layer, *hand, *hand}, skeleton, request->gun,
                      gunmodel::GunCamo{static_cast<std::uint32_t>(request->camo)});
   }

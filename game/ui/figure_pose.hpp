@@ -59,6 +59,7 @@ struct FigureStores {
   eng::Assets<eng::Image>& images;
   eng::Assets<eng::SkinnedMeshInverseBindposes>& inverse_bindposes;
   eng::Assets<gunmodel::CamoMaterial>& camo_materials;
+  gunmodel::CamoTable custom_camos;
 };
 struct PosedFigure {
   std::optional<eng::Entity> root;

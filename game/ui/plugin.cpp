@@ -140,6 +140,12 @@ draw::WindowView window_view(const eng::World& world) {
 
 void request_state(eng::World& world, GameState s) { world.resource_mut<eng::NextState<GameState>>().set(s); }
 
+// The gun models build with the menus' custom camos: the app's resource
+// takes the table the menu state holds.
+void share_custom_camos(eng::World& world, const UiState& state) {
+  world.init_resource<gunmodel::CustomCamos>() = state.custom_camos;
+}
+
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
@@ -158,6 +164,7 @@ void ui_start(eng::World& world) {
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
   if (auto* state = world.try_resource_mut<UiState>()) {
+    share_custom_camos(world, *state);
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
@@ -191,7 +198,8 @@ void ui_start(eng::World& world) {
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  camos::custom_camo_table_load(state.stats);
+  share_custom_camos(world, state);
+  camos::custom_camo_table_load(state, state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -238,7 +246,8 @@ void match_ui_content_load(eng::World& world) {
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  camos::custom_camo_table_load(state.stats);
+  share_custom_camos(world, state);
+  camos::custom_camo_table_load(state, state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   world.insert_resource(std::move(state));
@@ -379,7 +388,7 @@ void loading_screen(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts};
+  draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts, state.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
 
@@ -440,7 +449,8 @@ void ui_draw_system(eng::World& world) {
     hud->draw_entries.clear();
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
+                             world.resource<UiState>().custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles.
@@ -451,7 +461,8 @@ void ui_draw_system(eng::World& world) {
                                                world.resource_mut<next::LoadingCardState>());
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
+                             world.resource<UiState>().custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
@@ -460,7 +471,8 @@ void ui_draw_system(eng::World& world) {
   if (world.resource<UiState>().open.empty() && !split) return;
   const auto content = world.resource<UiState>().content;
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts};
+  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
+                           world.resource<UiState>().custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
                                     world.resource<next::MatchSummaryRecord>()};
@@ -610,7 +622,8 @@ void frontend_menu_draw(eng::World& world) {
   auto* fonts = world.try_resource_mut<next::FontAtlases>();
   const next::LentFonts lent(state, fonts);
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts};
+  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
+                           state.custom_camos.snapshot()};
   const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
                                     world.resource<next::MatchSummaryRecord>()};
   draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());
@@ -765,6 +778,7 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<next::MatchSummaryRecord>();
   app.init_resource<next::LoadingCardState>();
   app.init_resource<next::FontAtlases>();
+  app.init_resource<gunmodel::CustomCamos>();
   app.add_message<state::CloseMenus>();
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
@@ -779,14 +793,14 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, weapon_preview_update)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
-      .reads<ui::WeaponPreviewContent>()
+      .reads<ui::WeaponPreviewContent, gunmodel::CustomCamos>()
       .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>()
       .reads<eng::RenderAssets>()
       .writes<ui::WeaponPreviewContent>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
-              ::world::MapLoadFailure>()
+              ::world::MapLoadFailure, gunmodel::CustomCamos>()
       .writes<eng::Transform, eng::GlobalTransform>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
@@ -844,7 +858,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, state::LoadDelay>()
-      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading>();
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)
@@ -896,7 +910,7 @@ void UiPlugin::build(eng::App& app) {
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
-      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords>()
+      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()

@@ -104,7 +104,7 @@ std::optional<float> build_gun(eng::World& world, content::Content& content, con
   root = world.spawn(eng::Transform{}, eng::Visibility{}, layer, eng::ChildOf{slot.pivot});
   models::Skeleton skeleton;
   auto cmds = world.commands();
-  auto gun = gunmodel::build_gun_model(cmds, content, *caches, {meshes, materials, images, bindposes, camos},
+  auto gun = gunmodel::build_gun_model(cmds, content, *caches, {meshes, materials, images, bindposes, camos, gunmodel::custom_camos_of(world)},
                                        gunmodel::GunAttach{layer, root, std::nullopt}, skeleton, request.spec,
                                        gunmodel::GunCamo{static_cast<std::uint32_t>(request.camo)}, "gunXModel",
                                        gunmodel::installed_catalogs());
@@ -133,7 +133,7 @@ std::optional<float> pose_figure(eng::World& world, content::Content& base, cons
   FigureStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(), world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                       world.resource_mut<eng::Assets<eng::Image>>(),
                       world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
-                      world.resource_mut<eng::Assets<gunmodel::CamoMaterial>>()};
+                      world.resource_mut<eng::Assets<gunmodel::CamoMaterial>>(), gunmodel::custom_camos_of(world)};
   const eng::RenderLayers layer = eng::RenderLayers::layer(kFirstPreviewLayer + static_cast<unsigned>(index));
   auto cmds = world.commands();
   const PosedFigure posed =

@@ -18,6 +18,7 @@
 #include "base/random.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/gunmodel/camo_table.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/find_match_view.hpp"
 #include "game/ui/stats.hpp"
@@ -336,6 +337,11 @@ struct UiState {
     FontsLent& operator=(const FontsLent&) { return *this; }
   };
   mutable FontsLent lent_fonts;
+  // The app's custom camo table: the menus' commands and painters reach it
+  // through here (ui/camos/custom_camo.hpp), and the UI's start hands the
+  // same table to the gunmodel::CustomCamos resource the gun models read.
+  // A copied state shares its table.
+  gunmodel::CustomCamos custom_camos;
 };
 
 // The default settings written before the settings pages and the stats file's.

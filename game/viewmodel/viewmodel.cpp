@@ -140,7 +140,7 @@ void assemble_view_models(eng::World& world) {
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
   if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return;
-  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
+  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world)};
 
   // The local pawns: their slot (slot 0 without one) and the weapon shown:
   // the grenade while its pin is pulled, held or thrown, else the gun.
@@ -622,12 +622,14 @@ void ViewModelPlugin::build(eng::App& app) {
               view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor, viewmodel::VmAnim,
               viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
       .reads<ui::laptop_screen::LaptopImage>()
+      .reads<gunmodel::CustomCamos>()
       .writes<killstreaks::hands::PropAnchor>();
   app.add_systems(eng::Update, killcam_view_model)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
+      .reads<gunmodel::CustomCamos>()
       .writes<killcam::Killcam>();
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)

@@ -61,7 +61,8 @@ bool ModelKit::hold_gun(eng::Commands& commands, models::Skeleton& skeleton, std
   const auto tag = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
   if (!camo_materials || !camos || !tag) return false;
   const models::ModelAssets a = assets_of(*world);
-  gunmodel::GunAssetStores stores{a.meshes, a.materials, a.images, a.inverse_bindposes, *camo_materials};
+  gunmodel::GunAssetStores stores{a.meshes,          a.materials, a.images, a.inverse_bindposes, *camo_materials,
+                                  gunmodel::custom_camos_of(*world)};
   return gunmodel::build_gun_model(commands, *content, camos->caches, stores, gunmodel::GunAttach{std::nullopt, *tag, *tag},
                                    skeleton, spec, gunmodel::GunCamo{}, "worldModel", gunmodel::installed_catalogs())
       .has_value();

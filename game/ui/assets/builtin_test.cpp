@@ -143,14 +143,9 @@ TEST(BuiltinPictures, DecodedOnceWhenTheStoreTakesNone) {
   EXPECT_EQ(offered, 2);
 }
 
-// Custom camo swatches are drawn from the shared designs: again when the
+// Custom camo swatches are drawn from the app's designs: again when the
 // design under a name is replaced, never for an unchanged one.
 TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
-  struct Restore {
-    camos::CamoTable kept = *camos::custom_camo_table().read();
-    ~Restore() { *camos::custom_camo_table().write() = kept; }
-  } restore;
-  camos::custom_camo_table().write()->fill(nullptr);
   UiContent content;
   ImageCache cache;
   int added = 0;
@@ -158,39 +153,46 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
     EXPECT_EQ(image.data.size(), std::size_t(image.width) * image.height * 4);
     return eng::render::ImageId{static_cast<std::uint32_t>(++added)};
   };
-  auto icon = ui_assets_load(content, cache, "tarnwick_ccamo_icon", add);
+  UiState state;
+  camos::CamoTable table{};
+  // The load as a painting system makes it: with the designs the app holds now.
+  const auto load = [&](std::string_view name) {
+    table = state.custom_camos.snapshot();
+    return ui_assets_load(content, cache, name, add, nullptr, &table);
+  };
+  auto icon = load("tarnwick_ccamo_icon");
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->width, 256);
   EXPECT_EQ(icon->height, 256);
   for (const char* bad : {"tarnwick_ccamo_", "tarnwick_ccamo_+", "tarnwick_ccamo_-305", "tarnwick_ccamo_299",
                           "tarnwick_ccamo_99999999999", "tarnwick_ccamo_305"})
-    EXPECT_FALSE(ui_assets_load(content, cache, bad, add)) << bad;
+    EXPECT_FALSE(load(bad)) << bad;
   camos::CustomCamo camo;
   camo.name = "Saved";
   camo.pattern = 5;
   camo.count = 2;
-  camos::custom_camo_table_store(305, camo);
-  EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_+305", add));
-  auto saved = ui_assets_load(content, cache, "tarnwick_ccamo_305", add);
+  camos::custom_camo_table_store(state, 305, camo);
+  EXPECT_TRUE(load("tarnwick_ccamo_+305"));
+  auto saved = load("tarnwick_ccamo_305");
   EXPECT_TRUE(saved);
   EXPECT_EQ(added, 3);
   for (int frame = 0; frame < 3; ++frame) {
-    EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_icon", add), icon);
-    EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), saved);
+    EXPECT_EQ(load("tarnwick_ccamo_icon"), icon);
+    EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   }
   EXPECT_EQ(added, 3) << "unchanged designs are not drawn again";
-  camos::custom_camo_table_store(305, camo);  // the same design stored again
-  EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), saved);
+  camos::custom_camo_table_store(state, 305, camo);  // the same design stored again
+  EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   EXPECT_EQ(added, 3);
   camo.count = 3;
-  camos::custom_camo_table_store(305, camo);
-  auto changed = ui_assets_load(content, cache, "tarnwick_ccamo_305", add);
+  camos::custom_camo_table_store(state, 305, camo);
+  auto changed = load("tarnwick_ccamo_305");
   ASSERT_TRUE(changed);
   EXPECT_NE(changed, saved);
-  EXPECT_EQ(ui_assets_load(content, cache, "tarnwick_ccamo_305", add), changed);
+  EXPECT_EQ(load("tarnwick_ccamo_305"), changed);
   EXPECT_EQ(added, 4);
-  camos::custom_camo_table_store(305, std::nullopt);
-  EXPECT_FALSE(ui_assets_load(content, cache, "tarnwick_ccamo_305", add)) << "a removed design has no swatch";
+  camos::custom_camo_table_store(state, 305, std::nullopt);
+  EXPECT_FALSE(load("tarnwick_ccamo_305")) << "a removed design has no swatch";
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ std::shared_ptr<const camos::CustomCamo> sample_custom_camo() {
 // its id than the one it was drawn from (the table keeps an unchanged design's
 // record), and only then.
 std::optional<UiImage> custom_camo_swatch(const UiContent& content, ImageCache& cache, const std::string& key,
-                                          std::string_view rest, const ImageAdder& add) {
+                                          std::string_view rest, const ImageAdder& add,
+                                          const gunmodel::CamoTable* custom_camos) {
   std::shared_ptr<const camos::CustomCamo> camo;
   if (rest == "icon") {
     camo = sample_custom_camo();
@@ -52,7 +53,8 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, ImageCache& 
     if (rest.starts_with('+')) rest.remove_prefix(1);
     if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return std::nullopt;
-    camo = camos::custom_camo_table_get(std::stoi(std::string(rest)));
+    const int value = std::stoi(std::string(rest));
+    if (custom_camos && value >= 300 && value <= 308) camo = (*custom_camos)[static_cast<std::size_t>(value - 300)];
   }
   if (!camo) return std::nullopt;
   if (auto it = cache.camo_swatches.find(key); it != cache.camo_swatches.end() && it->second.first == camo)
@@ -104,12 +106,13 @@ std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::
 }
 
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add, next::FontAtlases* fonts) {
+                                      const ImageAdder& add, next::FontAtlases* fonts,
+                                      const gunmodel::CamoTable* custom_camos) {
   const std::string key = ui_image_key(name);
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
 
   if (key.starts_with("tarnwick_ccamo_"))
-    return custom_camo_swatch(content, cache, key, std::string_view(key).substr(15), add);
+    return custom_camo_swatch(content, cache, key, std::string_view(key).substr(15), add, custom_camos);
 
   // The front end's font atlases, handed over once when built (only the GPU keeps them).
   if (key.starts_with("next:font_")) {

@@ -65,9 +65,11 @@ bool ui_image_ready(const ImageCache& cache, std::string_view name);
 void ui_material_alias(UiContent& content, std::string_view material, std::string_view image);
 
 // The image of a name, or none. Never reports an error. The front end's
-// font atlases ("next:font_...") are found in the app's `fonts` only.
+// font atlases ("next:font_...") are found in the app's `fonts` only, the
+// custom camos' swatches ("tarnwick_ccamo_3xx") in its `custom_camos` only.
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add, next::FontAtlases* fonts = nullptr);
+                                      const ImageAdder& add, next::FontAtlases* fonts = nullptr,
+                                      const gunmodel::CamoTable* custom_camos = nullptr);
 
 // The name of the image a material's first texture entry names; none when
 // that entry does not name an image.

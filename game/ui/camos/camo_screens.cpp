@@ -28,7 +28,7 @@ Menu camo_picker(const UiState& state) {
   Menu menu = build_challenges_style_page(state, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
   const std::uint32_t current = class_slot_camo(state, ccamo_stage(state));
   for (std::uint32_t i = 0; i < 8; ++i) {
-    const auto saved = custom_camo_table_get(300 + static_cast<std::int32_t>(i));
+    const auto saved = custom_camo_table_get(state, 300 + static_cast<std::int32_t>(i));
     const std::string label = saved ? fmt::format("{}. {}", i + 1, saved->name) : fmt::format("{}. Empty Slot", i + 1);
     auto items = clone_challenges_button(state, row_rect(34 + 24.0f * i), static_cast<std::int32_t>(i + 1), label,
                                          fmt::format("ccamoSlot {}", i), current == 300 + i);
@@ -36,7 +36,7 @@ Menu camo_picker(const UiState& state) {
     if (Item* b = button_of(items)) b->on_focus += fmt::format(" \"execnow\" \"set {} {}\" ;", "ccamo_slot", i);
     append(menu, std::move(items));
   }
-  const bool filled = custom_camo_table_get(300 + static_cast<std::int32_t>(ccamo_slot(state))) != nullptr;
+  const bool filled = custom_camo_table_get(state, 300 + static_cast<std::int32_t>(ccamo_slot(state))) != nullptr;
   std::vector<std::pair<const char*, const char*>> actions = {{"Create New", "ccamoNew"}};
   if (filled) {
     actions.emplace_back("Edit Camo", "ccamoEdit");

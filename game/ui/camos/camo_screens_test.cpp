@@ -41,7 +41,6 @@ TEST(CamoScreens, OnlyTheTwoNamesAreBuilt) {
 }
 
 TEST(CamoScreens, PickerSlotsAndActions) {
-  TableReset reset;
   struct Case {
     std::int32_t camo;             // the class weapon's camo (stat 209)
     std::optional<std::uint32_t> filled;  // a saved slot
@@ -54,14 +53,13 @@ TEST(CamoScreens, PickerSlotsAndActions) {
       {2, 0, 0, {{"Create New", 238}, {"Edit Camo", 262}, {"Delete Camo", 286}}},
   };
   for (const auto& c : cases) {
-    TableReset::clear();
     UiState s = screens_state();
     s.stats.stats[201] = 25;
     s.stats.stats[209] = c.camo;
     if (c.filled) {
       CustomCamo camo = custom_camo_default(*c.filled);
       camo.name = "Marsh";
-      custom_camo_table_store(300 + static_cast<std::int32_t>(*c.filled), camo);
+      custom_camo_table_store(s, 300 + static_cast<std::int32_t>(*c.filled), camo);
     }
     ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
     ASSERT_EQ(s.open.back().name, "tarnwick_camo_picker");
@@ -141,7 +139,6 @@ TEST(CamoScreens, EditorRows) {
 }
 
 TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
-  TableReset reset;
   UiState s = screens_state();
   ccamo_load_slot_into_draft(s, 2, true);
   ASSERT_EQ(s.open.back().name, "tarnwick_camo_editor");
@@ -159,11 +156,10 @@ TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
   EXPECT_EQ(colour_rows, 1u);
   EXPECT_FALSE(std::any_of(m.items.begin(), m.items.end(), [](const Item& i) { return i.text == "Colours:"; }));
   EXPECT_EQ(s.focus_item, at);
-  EXPECT_EQ(custom_camo_table_get(308)->pattern, 8u);
+  EXPECT_EQ(custom_camo_table_get(s, 308)->pattern, 8u);
 }
 
 TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
-  TableReset reset;
   UiState s = screens_state();
   s.stats.stats[201] = 25;
   ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
@@ -182,9 +178,9 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
   dvar_set(s, "ccamo_name", "Reed");
   ASSERT_TRUE(click("Save Camo"));
   ASSERT_EQ(s.open.back().name, "tarnwick_camo_picker");
-  ASSERT_TRUE(custom_camo_table_get(302));
-  EXPECT_EQ(custom_camo_table_get(302)->pattern, 7u);
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(302)));
+  ASSERT_TRUE(custom_camo_table_get(s, 302));
+  EXPECT_EQ(custom_camo_table_get(s, 302)->pattern, 7u);
+  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(s, 302)));
   ASSERT_TRUE(click("3. Reed"));  // a saved slot is equipped and the list closes
   EXPECT_EQ(stat_get(s.stats, 209), 302);
   EXPECT_TRUE(s.open.empty());

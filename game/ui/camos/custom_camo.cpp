@@ -125,34 +125,33 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
 
 std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
-std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value) {
-  if (value < 300 || value > 308) return nullptr;
-  auto r = custom_camo_table().read();
+std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value) {
+  if (value < 300 || value > 308 || !state.custom_camos.table) return nullptr;
+  auto r = state.custom_camos.table->read();
   if (r.poisoned()) return nullptr;
   return (*r)[static_cast<std::size_t>(value - 300)];
 }
 
-void custom_camo_table_store(std::int32_t value, std::optional<CustomCamo> camo) {
-  if (value < 300 || value > 308) return;
+void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo) {
+  if (value < 300 || value > 308 || !state.custom_camos.table) return;
   // The new record is made before the lock is taken.
   std::shared_ptr<const CustomCamo> fresh = camo ? std::make_shared<const CustomCamo>(std::move(*camo)) : nullptr;
-  auto w = custom_camo_table().write();
+  auto w = state.custom_camos.table->write();
   if (w.poisoned()) return;
   auto& entry = (*w)[static_cast<std::size_t>(value - 300)];
   if (fresh && entry && *entry == *fresh) return;
   entry = std::move(fresh);
 }
 
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot() {
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const UiState& state) {
   std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
-  auto r = custom_camo_table().read();
-  if (r.poisoned()) return out;
-  for (std::size_t i = 0; i < r->size(); ++i)
-    if ((*r)[i]) out.emplace_back(300 + static_cast<std::int32_t>(i), (*r)[i]);
+  const CamoTable table = state.custom_camos.snapshot();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i]) out.emplace_back(300 + static_cast<std::int32_t>(i), table[i]);
   return out;
 }
 
-void custom_camo_table_load(const StatsStore& stats) {
+void custom_camo_table_load(const UiState& state, const StatsStore& stats) {
   for (std::int32_t slot = 0; slot < 8; ++slot) {
     auto it = stats.dvars.find("tarnwick_ccamo_" + std::to_string(slot));
     std::optional<CustomCamo> c;
@@ -161,7 +160,7 @@ void custom_camo_table_load(const StatsStore& stats) {
       // The setting itself is left as it is: saving the slot again replaces it.
       if (!c) spdlog::warn("ui: custom camo slot {} does not read ({}); left empty", slot, it->second);
     }
-    custom_camo_table_store(300 + slot, std::move(c));
+    custom_camo_table_store(state, 300 + slot, std::move(c));
   }
 }
 
@@ -250,7 +249,7 @@ CustomCamo ccamo_draft_from_dvars(const UiState& state) {
 void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) {
   slot = std::min(slot, 7u);
   dvar_set(state, "ccamo_slot", std::to_string(slot));
-  auto saved = fresh ? nullptr : custom_camo_table_get(300 + static_cast<std::int32_t>(slot));
+  auto saved = fresh ? nullptr : custom_camo_table_get(state, 300 + static_cast<std::int32_t>(slot));
   const CustomCamo c = saved ? *saved : custom_camo_default(slot);
   dvar_set(state, "ccamo_pattern", std::to_string(c.pattern));
   dvar_set(state, "ccamo_count", std::to_string(std::clamp(c.count, 2u, 4u) - 2));
@@ -264,7 +263,7 @@ void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) 
   dvar_set(state, "ccamo_finish", std::to_string(c.finish));
   dvar_set(state, "ccamo_name", c.name);
   dvar_set(state, "ccamo_active", "1");
-  custom_camo_table_store(308, c);
+  custom_camo_table_store(state, 308, c);
   menu_open(state, "tarnwick_camo_editor");
 }
 
@@ -337,7 +336,7 @@ std::uint32_t hsv_to_rgb(float h, float s, float v) {
 std::string packed_hex(std::uint32_t p) { return fmt::format("{:02x}{:02x}{:02x}", p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF); }
 
 void ccamo_editor_refresh(UiState& state) {
-  custom_camo_table_store(308, ccamo_draft_from_dvars(state));
+  custom_camo_table_store(state, 308, ccamo_draft_from_dvars(state));
   const auto editor = std::find_if(state.open.begin(), state.open.end(),
                                    [](const OpenMenu& e) { return e.name == "tarnwick_camo_editor"; });
   if (editor == state.open.end()) return;
@@ -391,7 +390,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     const auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 8) return;
     dvar_set(state, "ccamo_slot", std::to_string(*n));
-    if (custom_camo_table_get(300 + static_cast<std::int32_t>(*n))) {
+    if (custom_camo_table_get(state, 300 + static_cast<std::int32_t>(*n))) {
       class_slot_camo_set(state, ccamo_stage(state), 300 + static_cast<std::int32_t>(*n));
       (void)stats_save_if_dirty(state.stats);
       menu_close(state, "tarnwick_camo_picker");
@@ -414,7 +413,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     const std::uint32_t slot = ccamo_slot(state);
     const CustomCamo camo = ccamo_draft_from_dvars(state);
     dvar_set(state, "tarnwick_ccamo_" + std::to_string(slot), custom_camo_to_text(camo));
-    custom_camo_table_store(300 + static_cast<std::int32_t>(slot), camo);
+    custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), camo);
     (void)stats_save_if_dirty(state.stats);
     state.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
@@ -427,7 +426,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     const std::string key = "tarnwick_ccamo_" + std::to_string(slot);
     if (state.stats.dvars.erase(key)) state.stats.changed = true;
     dvar_set(state, key, "");
-    custom_camo_table_store(300 + static_cast<std::int32_t>(slot), std::nullopt);
+    custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), std::nullopt);
     if (class_slot_camo(state, ccamo_stage(state)) == 300 + slot) class_slot_camo_set(state, ccamo_stage(state), 0);
     (void)stats_save_if_dirty(state.stats);
     picker_rebuild(state);

@@ -62,19 +62,18 @@ CustomCamo custom_camo_default(std::uint32_t slot);
 // "_"; others dropped), then trimmed.
 std::string custom_camo_clean_name(std::string_view text);
 
-// The shared table (gunmodel/camo_table.hpp): one optional record per camo
-// value 300..308, behind one reader-writer lock; a poisoned lock reads as
-// empty. Other values are ignored.
+// The app's table (UiState::custom_camos, gunmodel/camo_table.hpp): one
+// optional record per camo value 300..308, behind one reader-writer lock; a
+// poisoned lock reads as empty. Other values are ignored.
 using gunmodel::CamoTable;
-using gunmodel::custom_camo_table;
-std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value);
+std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value);
 // Clears (none) or replaces the entry; an equal record keeps the old shared one.
-void custom_camo_table_store(std::int32_t value, std::optional<CustomCamo> camo);
+void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo);
 // The present entries as (value, record).
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot();
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const UiState& state);
 // Fills slots 300..307 from the persistent settings "tarnwick_ccamo_0".."7"
 // of the stats; an absent or unreadable setting leaves its slot empty.
-void custom_camo_table_load(const StatsStore& stats);
+void custom_camo_table_load(const UiState& state, const StatsStore& stats);
 
 // The text form kept in "tarnwick_ccamo_<slot>":
 // pattern,count,rrggbb.rrggbb.rrggbb.rrggbb,scale,rotation,finish,name

@@ -31,7 +31,6 @@ UiState camo_state() {
   return ui_state_new(content, {}, {});
 }
 void run(UiState& s, std::vector<std::string> t) { ccamo_command(s, t); }
-using testing_support::TableReset;
 
 
 Rgb8 pal(std::size_t i) { return camo_palette()[i]; }
@@ -106,41 +105,41 @@ TEST(CustomCamoText, ParsingTable) {
 }
 
 TEST(CustomCamoText, UnreadableSlotsStayEmptyAndTheirTextIsKept) {
-  TableReset reset;
+  const UiState s;
   StatsStore stats;
   stats.dvars["tarnwick_ccamo_0"] = "6,3,60683a.846642.181816.baa074,4,0,0,Kept";
   stats.dvars["tarnwick_ccamo_1"] = "6,3,60683a";  // cut short
   stats.dvars["tarnwick_ccamo_7"] = "2,4,c44024.0.0.0,1,90,1,Last";
-  custom_camo_table_store(301, custom_camo_default(1));  // from an earlier profile
-  custom_camo_table_load(stats);
-  ASSERT_TRUE(custom_camo_table_get(300));
-  EXPECT_EQ(custom_camo_table_get(300)->name, "Kept");
-  EXPECT_FALSE(custom_camo_table_get(301));
-  ASSERT_TRUE(custom_camo_table_get(307));
-  EXPECT_EQ(custom_camo_table_get(307)->rotation, 90);
-  for (std::int32_t v = 302; v <= 306; ++v) EXPECT_FALSE(custom_camo_table_get(v)) << v;
+  custom_camo_table_store(s, 301, custom_camo_default(1));  // from an earlier profile
+  custom_camo_table_load(s, stats);
+  ASSERT_TRUE(custom_camo_table_get(s, 300));
+  EXPECT_EQ(custom_camo_table_get(s, 300)->name, "Kept");
+  EXPECT_FALSE(custom_camo_table_get(s, 301));
+  ASSERT_TRUE(custom_camo_table_get(s, 307));
+  EXPECT_EQ(custom_camo_table_get(s, 307)->rotation, 90);
+  for (std::int32_t v = 302; v <= 306; ++v) EXPECT_FALSE(custom_camo_table_get(s, v)) << v;
   // Loading never rewrites the settings: the unreadable text is still there.
   EXPECT_EQ(stats.dvars["tarnwick_ccamo_1"], "6,3,60683a");
   EXPECT_FALSE(stats.changed);
 }
 
 TEST(CustomCamoTable, ValuesOutsideTheRangeAndEqualRecords) {
-  TableReset reset;
-  custom_camo_table_store(299, custom_camo_default(0));
-  custom_camo_table_store(309, custom_camo_default(0));
-  EXPECT_FALSE(custom_camo_table_get(299));
-  EXPECT_FALSE(custom_camo_table_get(309));
-  EXPECT_TRUE(custom_camo_table_snapshot().empty());
-  custom_camo_table_store(303, custom_camo_default(3));
-  const auto first = custom_camo_table_get(303);
-  custom_camo_table_store(303, custom_camo_default(3));
-  EXPECT_EQ(custom_camo_table_get(303), first);  // the same shared record
+  const UiState s;
+  custom_camo_table_store(s, 299, custom_camo_default(0));
+  custom_camo_table_store(s, 309, custom_camo_default(0));
+  EXPECT_FALSE(custom_camo_table_get(s, 299));
+  EXPECT_FALSE(custom_camo_table_get(s, 309));
+  EXPECT_TRUE(custom_camo_table_snapshot(s).empty());
+  custom_camo_table_store(s, 303, custom_camo_default(3));
+  const auto first = custom_camo_table_get(s, 303);
+  custom_camo_table_store(s, 303, custom_camo_default(3));
+  EXPECT_EQ(custom_camo_table_get(s, 303), first);  // the same shared record
   CustomCamo other = custom_camo_default(3);
   other.finish = 2;
-  custom_camo_table_store(303, other);
-  EXPECT_NE(custom_camo_table_get(303), first);
+  custom_camo_table_store(s, 303, other);
+  EXPECT_NE(custom_camo_table_get(s, 303), first);
   EXPECT_EQ(first->finish, 0u);  // holders of the old record still see it
-  const auto snap = custom_camo_table_snapshot();
+  const auto snap = custom_camo_table_snapshot(s);
   ASSERT_EQ(snap.size(), 1u);
   EXPECT_EQ(snap[0].first, 303);
 }
@@ -200,14 +199,13 @@ TEST(CustomCamoDraft, NearestPaletteColour) {
 }
 
 TEST(CustomCamoDraft, LoadingASlotKeepsExactColours) {
-  TableReset reset;
   UiState s = camo_state();
   CustomCamo saved = custom_camo_default(2);
   saved.colours[1] = {118, 31, 25};
   saved.rotation = 90;
   saved.count = 4;
   saved.name = "Saved";
-  custom_camo_table_store(302, saved);
+  custom_camo_table_store(s, 302, saved);
   ccamo_load_slot_into_draft(s, 2, false);
   EXPECT_EQ(dvar_get(s, "ccamo_slot"), "2");
   EXPECT_EQ(dvar_get(s, "ccamo_color2"), "16");
@@ -216,8 +214,8 @@ TEST(CustomCamoDraft, LoadingASlotKeepsExactColours) {
   EXPECT_EQ(dvar_get(s, "ccamo_count"), "2");
   EXPECT_EQ(dvar_get(s, "ccamo_active"), "1");
   EXPECT_EQ(ccamo_draft_from_dvars(s), saved);
-  ASSERT_TRUE(custom_camo_table_get(308));
-  EXPECT_EQ(*custom_camo_table_get(308), saved);
+  ASSERT_TRUE(custom_camo_table_get(s, 308));
+  EXPECT_EQ(*custom_camo_table_get(s, 308), saved);
   EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
   // Fresh, or an empty slot, loads the default record.
   ccamo_load_slot_into_draft(s, 2, true);
@@ -280,7 +278,6 @@ TEST(ClassSlotCamo, SlotRules) {
 }
 
 TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
-  TableReset reset;
   UiState s = camo_state();
   s.stats.stats[201] = 25;
   run(s, {"ccamoopen", "201"});
@@ -291,18 +288,18 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   run(s, {"ccamoslot", "3"});  // empty: the editor opens on a fresh design
   EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
   EXPECT_EQ(dvar_get(s, "ccamo_name"), "Custom Camo 4");
-  ASSERT_TRUE(custom_camo_table_get(308));
+  ASSERT_TRUE(custom_camo_table_get(s, 308));
   run(s, {"ccamoswatch", "24"});  // out of range: nothing
   EXPECT_EQ(dvar_get(s, "ccamo_color1"), "6");
   dvar_set(s, "ccamo_active", "3");
   run(s, {"ccamoswatch", "17"});
   EXPECT_EQ(dvar_get(s, "ccamo_color3"), "17");
   EXPECT_EQ(dvar_get(s, "ccamo_rgb3"), "");
-  EXPECT_EQ(custom_camo_table_get(308)->colours[2], pal(17));
+  EXPECT_EQ(custom_camo_table_get(s, 308)->colours[2], pal(17));
   run(s, {"ccamosave"});
-  ASSERT_TRUE(custom_camo_table_get(303));
-  EXPECT_EQ(custom_camo_table_get(303)->colours[2], pal(17));
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), custom_camo_to_text(*custom_camo_table_get(303)));
+  ASSERT_TRUE(custom_camo_table_get(s, 303));
+  EXPECT_EQ(custom_camo_table_get(s, 303)->colours[2], pal(17));
+  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), custom_camo_to_text(*custom_camo_table_get(s, 303)));
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // saving does not equip
   menu_open(s, "assault_popup_cac_camo");
   menu_open(s, "sniper_popup_cac_camo2");
@@ -317,8 +314,8 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   dvar_set(s, "ccamo_name", "Changed");
   run(s, {"ccamodraft"});
   run(s, {"ccamocancel"});
-  EXPECT_EQ(custom_camo_table_get(303)->name, "Custom Camo 4");
-  EXPECT_EQ(custom_camo_table_get(308)->name, "Changed");
+  EXPECT_EQ(custom_camo_table_get(s, 303)->name, "Custom Camo 4");
+  EXPECT_EQ(custom_camo_table_get(s, 308)->name, "Changed");
 
   // The colour picker edits a row and cancel puts the old colour back.
   run(s, {"ccamocolor", "9"});
@@ -331,13 +328,12 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), was);
 
   run(s, {"ccamodelete"});
-  EXPECT_FALSE(custom_camo_table_get(303));
+  EXPECT_FALSE(custom_camo_table_get(s, 303));
   EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), "");
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // it was worn: unequipped
 }
 
 TEST(CustomCamoCommands, ChoiceStepping) {
-  TableReset reset;
   UiState s = camo_state();
   drelk::zone::generic::Item pattern;
   pattern.item_type = 12;
@@ -349,8 +345,8 @@ TEST(CustomCamoCommands, ChoiceStepping) {
   dvar_set(s, "ccamo_pattern", "0");
   EXPECT_TRUE(ccamo_cycle_choice(s, pattern, -1));  // Woodland wraps to Solid
   EXPECT_EQ(dvar_get(s, "ccamo_pattern"), "8");
-  ASSERT_TRUE(custom_camo_table_get(308));
-  EXPECT_EQ(custom_camo_table_get(308)->pattern, 8u);
+  ASSERT_TRUE(custom_camo_table_get(s, 308));
+  EXPECT_EQ(custom_camo_table_get(s, 308)->pattern, 8u);
   dvar_set(s, "ccamo_pattern", "bogus");  // not among the values: position 0
   EXPECT_TRUE(ccamo_cycle_choice(s, pattern, 1));
   EXPECT_EQ(dvar_get(s, "ccamo_pattern"), "1");
@@ -371,7 +367,6 @@ TEST(CustomCamoCommands, ChoiceStepping) {
 }
 
 TEST(CustomCamoCommands, ASavedCamoIsReadBackFromTheStatsFile) {
-  TableReset reset;
   const auto dir = std::filesystem::temp_directory_path() / ("tw_ccamo_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "stats.txt";
@@ -388,10 +383,10 @@ TEST(CustomCamoCommands, ASavedCamoIsReadBackFromTheStatsFile) {
     run(s, {"ccamoslot", "0"});
     ASSERT_FALSE(s.stats.changed);  // written
   }
-  TableReset::clear();
   StatsStore next = stats_store_load(nullptr, path, path, true);
-  custom_camo_table_load(next);
-  const auto back = custom_camo_table_get(300);
+  const UiState s;
+  custom_camo_table_load(s, next);
+  const auto back = custom_camo_table_get(s, 300);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name, "Marsh");
   EXPECT_EQ(back->pattern, 7u);

@@ -18,15 +18,6 @@ using drelk::zone::generic::Glyph;
 using drelk::zone::generic::Item;
 using drelk::zone::generic::Menu;
 
-// Empties the shared custom camo table before and after a test that uses it.
-struct TableReset {
-  TableReset() { clear(); }
-  ~TableReset() { clear(); }
-  static void clear() {
-    for (std::int32_t v = 300; v <= 308; ++v) custom_camo_table_store(v, std::nullopt);
-  }
-};
-
 inline Item template_item(float x, float y, float w, float h, std::int32_t type = 0) {
   Item i;
   i.item_type = type;

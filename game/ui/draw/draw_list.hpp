@@ -57,8 +57,10 @@ struct ImageSource {
   WeaponPreviews* previews = nullptr;
   // The app's front-end font atlases, whose built pixels the atlas names load; none: no atlas images.
   next::FontAtlases* fonts = nullptr;
+  // The app's custom camos, whose swatches the "tarnwick_ccamo_3xx" names load.
+  gunmodel::CamoTable custom_camos{};
   std::optional<assets::UiImage> load(std::string_view name) const {
-    return assets::ui_assets_load(content, cache, name, add, fonts);
+    return assets::ui_assets_load(content, cache, name, add, fonts, &custom_camos);
   }
 };
 

@@ -209,7 +209,7 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   };
   if (entry.name == "tarnwick_camo_picker") {
     const std::uint32_t s = camos::ccamo_slot(state);
-    const auto camo = camos::custom_camo_table_get(300 + static_cast<std::int32_t>(s));
+    const auto camo = camos::custom_camo_table_get(state, 300 + static_cast<std::int32_t>(s));
     p.title(camo ? camo->name : "SLOT " + std::to_string(s + 1) + " - EMPTY");
     p.preview(2100, camo ? 300 + s : 0);
     if (camo) {

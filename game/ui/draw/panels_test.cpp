@@ -131,13 +131,7 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
 
 TEST(CamoPanels, PickerAndEditor) {
   PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"}, {"tarnwick_camo_editor", "tarnwick_camo_editor"}});
-  auto& table = camos::custom_camo_table();
-  struct Restore {
-    camos::CamoTable kept;
-    Restore() { kept = *camos::custom_camo_table().read(); }
-    ~Restore() { *camos::custom_camo_table().write() = kept; }
-  } restore;
-  table.write()->fill(nullptr);
+  auto& table = *f.state.custom_camos.table;
 
   dvar_set(f.state, "ccamo_slot", "2");
   auto t = texts(f.draw("tarnwick_camo_picker"));

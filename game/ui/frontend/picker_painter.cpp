@@ -276,7 +276,7 @@ void draw_custom_camo_panel(NextCanvas& c, const UiState& ui) {
   const std::string spec = slot_spec ? slot_spec->first : std::string("ak47:");
   const std::uint32_t slot = camos::ccamo_slot(ui);
   const std::int32_t value = 300 + static_cast<std::int32_t>(slot);
-  const auto def = camos::custom_camo_table_get(value);
+  const auto def = camos::custom_camo_table_get(ui, value);
   const std::string picture = table_text(ui, "mp/statstable.csv", spec.substr(0, spec.find(':')), 6);
   next_draw_preview(c, {910, 216, 830, 300}, 2100, spec, def ? static_cast<std::uint64_t>(value) : 0, picture);
   const CustomCamoSummary sum = custom_camo_summary(def.get(), slot);

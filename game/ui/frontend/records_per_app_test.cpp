@@ -1,6 +1,7 @@
 // Two headless apps in one process, each with the UI plugin: what the front
 // end keeps from frame to frame (the class menus' panel, the campaign's row,
-// the match summary, the font atlases its text asked for) is each app's own,
+// the match summary, the custom camos, the font atlases its text asked for)
+// is each app's own,
 // so one app's menus never change what the other's show.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
+#include "game/gunmodel/builder.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
@@ -132,6 +135,24 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
          EXPECT_FALSE(s->pending);
          EXPECT_EQ(s->recording, i == 1);
          EXPECT_EQ(w.resource<UiState>().open.back().name, i == 0 ? "next_summary" : "main_text");
+       }},
+      {"the custom camos the menus save and the gun models paint",
+       [](eng::World& w, std::size_t i) {
+         camos::CustomCamo camo = camos::custom_camo_default(0);
+         camo.name = i == 0 ? "Marsh" : "Dune";
+         camos::custom_camo_table_store(w.resource<UiState>(), 300, camo);
+         if (i == 1) camos::custom_camo_table_store(w.resource<UiState>(), 305, camos::custom_camo_default(5));
+       },
+       [](const eng::World& w, std::size_t i) {
+         const auto mine = camos::custom_camo_table_get(w.resource<UiState>(), 300);
+         ASSERT_TRUE(mine);
+         EXPECT_EQ(mine->name, i == 0 ? "Marsh" : "Dune");
+         EXPECT_EQ(camos::custom_camo_table_get(w.resource<UiState>(), 305) != nullptr, i == 1);
+         // What the gun builder is handed is the same app's table.
+         const gunmodel::CamoTable built = gunmodel::custom_camos_of(w);
+         ASSERT_TRUE(built[0]);
+         EXPECT_EQ(built[0]->name, i == 0 ? "Marsh" : "Dune");
+         EXPECT_EQ(built[5] != nullptr, i == 1);
        }},
   };
   for (const Case& c : cases) {

@@ -28,10 +28,11 @@ float name_fade(float now, float since, bool always) {
 
 }  // namespace
 
-std::string action_key_name(std::uint8_t action) {
+std::string action_key_name(const killstreaks::KeyLabels* key_labels, std::uint8_t action) {
   const auto actions = binding_actions();
   if (action >= actions.size()) return {};
-  const auto labels = killstreaks::action_key_labels();
+  const std::vector<std::string> none;
+  const std::vector<std::string>& labels = key_labels ? key_labels->actions : none;
   const auto order = input_actions();
   for (std::size_t i = 0; i < order.size() && i < labels.size(); ++i)
     if (order[i] == action && !labels[i].empty()) return labels[i];
@@ -56,16 +57,16 @@ std::string inventory_item_image(const weapons::WeaponStats& item) {
 
 std::vector<AmmoPanelEntry> ammo_panel_entries(const std::optional<GrenadeCounts>& grenades,
                                                const weapons::WeaponStats* inventory, std::uint32_t inventory_total,
-                                               std::uint8_t device) {
+                                               std::uint8_t device, const killstreaks::KeyLabels* labels) {
   std::vector<AmmoPanelEntry> out;
   const bool keyboard = device != 0 && device != 1;
-  if (inventory) out.push_back({inventory_item_image(*inventory), inventory_total, keyboard ? action_key_name(18) : "D-PAD"});
+  if (inventory) out.push_back({inventory_item_image(*inventory), inventory_total, keyboard ? action_key_name(labels, 18) : "D-PAD"});
   if (grenades) {
-    out.push_back({"oh:frag", grenades->frags, keyboard ? action_key_name(16) : device == 1 ? "R1" : "RB"});
+    out.push_back({"oh:frag", grenades->frags, keyboard ? action_key_name(labels, 16) : device == 1 ? "R1" : "RB"});
     if (grenades->special_kind != 255) {
       static constexpr const char* kImages[] = {"oh:frag", "oh:flash", "oh:stun", "oh:smoke"};
       const std::string image = grenades->special_kind < 4 ? kImages[grenades->special_kind] : "oh:frag";
-      out.push_back({image, grenades->specials, keyboard ? action_key_name(17) : device == 1 ? "L1" : "LB"});
+      out.push_back({image, grenades->specials, keyboard ? action_key_name(labels, 17) : device == 1 ? "L1" : "LB"});
     }
   }
   return out;
@@ -73,9 +74,9 @@ std::vector<AmmoPanelEntry> ammo_panel_entries(const std::optional<GrenadeCounts
 
 void hud_ammo_counter(HudPainter& p, const weapons::WeaponState& weapon, const WeaponName& name, float now,
                       const std::optional<GrenadeCounts>& grenades, const weapons::WeaponStats* inventory,
-                      std::uint32_t inventory_total, std::uint8_t device) {
+                      std::uint32_t inventory_total, std::uint8_t device, const killstreaks::KeyLabels* labels) {
   const weapons::WeaponStats* held = weapon.stats.get();
-  const auto entries = ammo_panel_entries(grenades, inventory, inventory_total, device);
+  const auto entries = ammo_panel_entries(grenades, inventory, inventory_total, device, labels);
   const std::uint8_t h = align_code(tune::get(tunable::kAmmoH)), v = align_code(tune::get(tunable::kAmmoV));
   const float N = static_cast<float>(entries.size());
   const float S = at_least(tunable::kAmmoColumnWidth), G = tune::get(tunable::kAmmoGap);

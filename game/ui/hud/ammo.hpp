@@ -16,7 +16,7 @@
 namespace ui::hud {
 
 // The display name of the key bound to action 0..26 (the shared names, else the default binding).
-std::string action_key_name(std::uint8_t action);
+std::string action_key_name(const killstreaks::KeyLabels* labels, std::uint8_t action);
 // "X" on an Xbox-style pad, "Square" on a PlayStation pad, else the key bound to use.
 std::string use_button_label(std::uint8_t device, std::string_view activate_key);
 
@@ -31,7 +31,7 @@ struct AmmoPanelEntry {
 std::string inventory_item_image(const weapons::WeaponStats& item);
 std::vector<AmmoPanelEntry> ammo_panel_entries(const std::optional<GrenadeCounts>& grenades,
                                                const weapons::WeaponStats* inventory, std::uint32_t inventory_total,
-                                               std::uint8_t device);
+                                               std::uint8_t device, const killstreaks::KeyLabels* labels);
 
 // The weapon-name record: the name shown and when it last changed.
 struct WeaponName {
@@ -41,7 +41,7 @@ struct WeaponName {
 
 void hud_ammo_counter(HudPainter& p, const weapons::WeaponState& weapon, const WeaponName& name, float now,
                       const std::optional<GrenadeCounts>& grenades, const weapons::WeaponStats* inventory,
-                      std::uint32_t inventory_total, std::uint8_t device);
+                      std::uint32_t inventory_total, std::uint8_t device, const killstreaks::KeyLabels* labels);
 void hud_ammo_counter_classic(HudPainter& p, const weapons::WeaponState& weapon, const WeaponName& name, float now);
 
 }  // namespace ui::hud

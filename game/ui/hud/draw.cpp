@@ -147,7 +147,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
             hud_modern_ammo_panel(p, ammo);
           } else if (tune::get(tunable::kAmmoStyle) > 0.5f) {
             hud_ammo_counter(p, pl.weapon, weapon_name(in), in.now, pl.grenades, pl.inventory, pl.inventory_total,
-                             pl.device);
+                             pl.device, in.key_labels);
           } else {
             classic_counter_with_offhand(p, in, pl);
           }

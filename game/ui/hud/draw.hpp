@@ -23,6 +23,10 @@ namespace loadout {
 struct Loadout;
 }
 
+namespace killstreaks {
+struct KeyLabels;
+}
+
 namespace ui::hud {
 
 struct DeathRecord {
@@ -117,6 +121,7 @@ struct HudInputs {
   std::optional<std::string> friend_name;  // the campaign's friendly soldier under the crosshair
   std::optional<SlotEntry> slot_prompt;    // the kill streaks' use hint for this view's slot
   std::string activate_key;                // the use key's name in prompts (keyboard and mouse)
+  const killstreaks::KeyLabels* key_labels = nullptr;  // the app's key labels; none: the default keys
   float now = 0;
   HudSwitches switches;
   const eng::World* world = nullptr;  // for the panels' own queries; null in tests

@@ -392,19 +392,19 @@ TEST(HudAmmo, EntriesByDevice) {
     EXPECT_EQ(inventory_item_image(*launcher), c.image) << c.item;
   }
   launcher->name = "rpg_mp";
-  const auto pad = ammo_panel_entries(GrenadeCounts{0, 2, 0}, launcher.get(), 3, 1);
+  const auto pad = ammo_panel_entries(GrenadeCounts{0, 2, 0}, launcher.get(), 3, 1, nullptr);
   ASSERT_EQ(pad.size(), 3u);
   EXPECT_EQ(pad[0], (AmmoPanelEntry{"oh:rpg", 3, "D-PAD"}));
   EXPECT_EQ(pad[1], (AmmoPanelEntry{"oh:frag", 0, "R1"}));
   EXPECT_EQ(pad[2], (AmmoPanelEntry{"oh:frag", 2, "L1"}));  // kind 0 is a second frag column
-  const auto xbox = ammo_panel_entries(GrenadeCounts{1, 1, 3}, nullptr, 0, 0);
+  const auto xbox = ammo_panel_entries(GrenadeCounts{1, 1, 3}, nullptr, 0, 0, nullptr);
   ASSERT_EQ(xbox.size(), 2u);
   EXPECT_EQ(xbox[1], (AmmoPanelEntry{"oh:smoke", 1, "LB"}));
-  const auto keys = ammo_panel_entries(GrenadeCounts{1, 0, 255}, launcher.get(), 1, 2);
+  const auto keys = ammo_panel_entries(GrenadeCounts{1, 0, 255}, launcher.get(), 1, 2, nullptr);
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].key, "3");  // the default binding of the third action slot
   EXPECT_EQ(keys[1].key, "G");
-  EXPECT_TRUE(ammo_panel_entries(std::nullopt, nullptr, 0, 2).empty());
+  EXPECT_TRUE(ammo_panel_entries(std::nullopt, nullptr, 0, 2, nullptr).empty());
 }
 
 TEST(HudAmmo, ModernPanelLowClipAndDimmedColumns) {
@@ -417,7 +417,7 @@ TEST(HudAmmo, ModernPanelLowClipAndDimmedColumns) {
     auto ws = weapons::weapon_state_for(rifle());
     ws.clip = c.clip;
     HudPainter painter = p.painter();
-    hud_ammo_counter(painter, ws, WeaponName{"M16A4", 0}, 1, GrenadeCounts{0, 0, 255}, nullptr, 0, 2);
+    hud_ammo_counter(painter, ws, WeaponName{"M16A4", 0}, 1, GrenadeCounts{0, 0, 255}, nullptr, 0, 2, nullptr);
     bool found = false;
     for (const auto& item : p.items)
       if (const auto* t = std::get_if<Text>(&item); t && t->text == std::to_string(c.clip) && t->scale > 0.8f) {
@@ -775,11 +775,10 @@ namespace ui::hud {
 namespace {
 
 TEST(HudKeyLabels, ActionKeysAndTheUseButton) {
-  killstreaks::set_action_key_labels({});
-  EXPECT_EQ(action_key_name(17), "4");
-  EXPECT_EQ(action_key_name(23), "F");
-  EXPECT_EQ(action_key_name(16), "G");
-  EXPECT_EQ(action_key_name(27), "");  // not an action
+  EXPECT_EQ(action_key_name(nullptr, 17), "4");
+  EXPECT_EQ(action_key_name(nullptr, 23), "F");
+  EXPECT_EQ(action_key_name(nullptr, 16), "G");
+  EXPECT_EQ(action_key_name(nullptr, 27), "");  // not an action
   EXPECT_EQ(use_button_label(0, "F"), "X");
   EXPECT_EQ(use_button_label(1, "F"), "Square");
   EXPECT_EQ(use_button_label(2, "F"), "F");

@@ -290,6 +290,9 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
   n.earned_time = in.shared->earned_time;
   if (in.shared->unavailable_kind != 255) n.refused_kind = in.shared->unavailable_kind;
   n.refused_time = in.shared->unavailable_time;
+  if (in.world && in.player)
+    if (const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity))
+      n.keys = streak_keys(in.key_labels, k->chosen);
   hud_streak_notices(p, n, in.now);
 }
 
@@ -298,7 +301,7 @@ void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
   const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity);
   if (!k) return;
-  hud_killstreak_panel(p, streak_panel_record(*k), in.player->device);
+  hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device);
 }
 
 void hitmarkers_step(HudPainter& p, const HudInputs& in) {

@@ -39,16 +39,25 @@ int align_code(float v) { return static_cast<int>(std::clamp(std::round(v), 1.0f
 Colour with_alpha(const Rgb& c, float a) { return {c[0], c[1], c[2], a}; }
 
 
-std::string key_label(std::uint8_t kind) {
-  auto k = killstreaks::streak_kind_from_byte(kind);
-  return k ? killstreaks::streak_key_label(*k) : std::string();
+std::string key_label(const std::array<std::string, 5>& keys, std::uint8_t kind) {
+  return kind < keys.size() ? keys[kind] : std::string();
 }
 
 }  // namespace
 
-StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k) {
+std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
+                                       std::span<const killstreaks::StreakKind> chosen) {
+  std::array<std::string, 5> keys;
+  const killstreaks::KeyLabels none;
+  for (killstreaks::StreakKind kind : killstreaks::kAllKinds)
+    keys[static_cast<std::size_t>(kind)] = killstreaks::streak_key_label(labels ? *labels : none, chosen, kind);
+  return keys;
+}
+
+StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const killstreaks::KeyLabels* labels) {
   StreakPanelRecord r;
   for (killstreaks::StreakKind kind : k.chosen) r.chosen.push_back(static_cast<std::uint8_t>(kind));
+  r.keys = streak_keys(labels, k.chosen);
   r.ready = k.held;
   if (const auto* open = std::get_if<killstreaks::SelectorOpen>(&k.selector)) r.selection = open->index;
   r.kills = k.kills;
@@ -136,7 +145,7 @@ void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, 
     const float centre = top + box / 2;
     if (ready) {
       if (device == 2) {
-        hud_draw_label(painter, key_label(k), hint_x, centre, h, v, text, 1, with_alpha(c, a), hint_anchor, true);
+        hud_draw_label(painter, key_label(record.keys, k), hint_x, centre, h, v, text, 1, with_alpha(c, a), hint_anchor, true);
       } else {
         const float side = 1.6f * text;
         hud_draw_image(painter, device == 1 ? "tarnwick_pad_ps_dpad" : "tarnwick_pad_xbox_dpad",
@@ -189,7 +198,7 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
   const float s = tune::get(tunable::kNoticeScale);
   if (notices.earned_kind) {
     const std::uint8_t k = *notices.earned_kind;
-    if (auto n = streak_earned_notice(painter.state, k, notices.earned_kills, key_label(k), now - notices.earned_time)) {
+    if (auto n = streak_earned_notice(painter.state, k, notices.earned_kills, key_label(notices.keys, k), now - notices.earned_time)) {
       hud_draw_label(painter, n->line1, 0, 60 - 0.38f * 30 * s, 2, 1, 30 * s, 2, {242 * k255, 201 * k255, 76 * k255, n->alpha},
                      0.5f, true);
       hud_draw_label(painter, n->line2, 0, 81 - 0.38f * 21 * s, 2, 1, 21 * s, 1, {236 * k255, 234 * k255, 226 * k255, n->alpha},

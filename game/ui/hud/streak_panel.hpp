@@ -7,15 +7,19 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/streak_records/streaks.hpp"
 
 namespace ui {
 struct UiState;
 }
 namespace killstreaks {
 struct Killstreak;
+struct KeyLabels;
 }
 
 namespace ui::hud {
@@ -28,8 +32,13 @@ struct StreakPanelRecord {
   std::uint8_t ready = 0;            // bit k: kind k earned and unused
   std::optional<std::size_t> selection;  // index into the ready kinds
   std::uint32_t kills = 0;
+  std::array<std::string, 5> keys;  // by kind: the key that calls it (empty: not chosen)
 };
-StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k);
+// The player's record; the key labels from the app's (none: no labels).
+StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const killstreaks::KeyLabels* labels);
+// By kind, the key that calls it for a player who chose `chosen`.
+std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
+                                       std::span<const killstreaks::StreakKind> chosen);
 
 // The selected kind: the ready kinds' entry at the selection, or none.
 std::optional<std::uint8_t> streak_picked(const StreakPanelRecord& r);
@@ -64,6 +73,7 @@ struct StreakNotices {
   float earned_time = 0;
   std::optional<std::uint8_t> refused_kind;
   float refused_time = 0;
+  std::array<std::string, 5> keys;  // by kind: the key that calls it for the view's player
 };
 void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float now);
 

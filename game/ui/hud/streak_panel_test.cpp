@@ -43,11 +43,9 @@ TEST(StreakPanel, PipsPerBoxAndWhenTheyFill) {
 
 TEST(StreakPanel, DefaultLayoutBoxesAndStates) {
   PanelFixture f;
-  const auto saved = killstreaks::local_streaks();
-  killstreaks::set_local_streaks(killstreaks::default_streaks());
   auto p = f.painter();
   // UAV, airstrike and helicopter; UAV and airstrike earned, airstrike selected; 5 kills.
-  hud_killstreak_panel(p, {{0, 2, 4}, 0b00101, 1, 5}, 2);
+  hud_killstreak_panel(p, {{0, 2, 4}, 0b00101, 1, 5, streak_keys(nullptr, killstreaks::default_streaks())}, 2);
   const auto icons = f.images();
   std::vector<std::string> names;
   for (const auto& i : icons)
@@ -67,7 +65,6 @@ TEST(StreakPanel, DefaultLayoutBoxesAndStates) {
   EXPECT_FLOAT_EQ(heli[0].colour[3], 0.3f);
   // Key hints of the earned two (keyboard): the default digits of their slots.
   EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"6", "5"}));
-  killstreaks::set_local_streaks(saved);
 }
 
 TEST(StreakPanel, PadGlyphsAndHiddenStates) {
@@ -117,8 +114,13 @@ TEST(StreakPanel, RecordFromTheStreakComponent) {
   k.held = killstreaks::streak_bit(killstreaks::StreakKind::Sentry);
   k.kills = 6;
   k.selector = killstreaks::SelectorOpen{0, 1.0f};
-  const StreakPanelRecord r = streak_panel_record(k);
+  killstreaks::KeyLabels labels;
+  labels.slots = {"K", "", ""};
+  const StreakPanelRecord r = streak_panel_record(k, &labels);
   EXPECT_EQ(r.chosen, (std::vector<std::uint8_t>{0, 3}));
+  // The keys follow this player's own choice: the UAV in the first slot, the sentry in the second.
+  EXPECT_EQ(r.keys, (std::array<std::string, 5>{"K", "", "", "6", ""}));
+  EXPECT_EQ(streak_panel_record(k, nullptr).keys[0], "5");
   EXPECT_EQ(r.ready, 0b1000);
   EXPECT_EQ(r.selection, 0u);
   EXPECT_EQ(r.kills, 6u);

@@ -289,6 +289,7 @@ void hud_update(eng::World& world) {
     if (v == 0 && switches.campaign) in.friend_name = campaign::campaign_friend_name_text();
     in.slot_prompt = published_slot_entry(use_hints, v);
     in.activate_key = settings_apply::input_records(world).activate_key;
+    in.key_labels = world.try_resource<killstreaks::KeyLabels>();
     in.world = &world;
     in.airstrike_map_drawn = &airstrike_map;
     std::vector<draw::DrawCommand> items;

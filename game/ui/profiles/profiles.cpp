@@ -237,7 +237,7 @@ void switch_profile(UiState& state, std::string_view folder) {
   for (const auto& [name, value] : next->dvars) state.settings[base::to_ascii_lower(name)] = value;
   state.stats = std::move(*next);
   invalidate_profile_list();
-  camos::custom_camo_table_load(state.stats);
+  camos::custom_camo_table_load(state, state.stats);
   const std::string identity = combat_record::player_identity(state.stats);
   dvar_set(state, "com_playerProfile", identity);
   dvar_set(state, "ui_profile_selected", folder);
