@@ -31,8 +31,9 @@ const OrderPin kOrderPins[] = {
     {eng::First, kAnyPhase, {"game/camera_shake/quake.cpp(quake::undo_camera_shake)"},
      {"game/harness/split_run.cpp(harness::run_split_test)"}, "eng::Transform"},
     // The scripted run's key presses stay where they ran, after the frame's
-    // key readers and the settings sync (no state of the settings' own).
-    {eng::PreUpdate, Phase::Input, {"game/settings_engine/"},
+    // key readers, the settings sync (no state of the settings' own) and the
+    // open chat's swallowing of the keys.
+    {eng::PreUpdate, Phase::Input, {"game/settings_engine/", "game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)"},
      {"game/first_person/first_person.cpp(first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
     {eng::PreUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_pre)"},
      {"game/hq/hub.cpp(hq::hub_health_guard)"}, "combat::Health"},
