@@ -23,6 +23,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pose_history.hpp"
 #include "game/harness/pawn_wait.hpp"
+#include "game/harness/swap_gun.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
@@ -138,23 +139,7 @@ void pickup_test_run(eng::World& world) {
       // The enemy's gun in hand is one the player does not carry, loaded in
       // full (an empty gun is not dropped), so that its drop can be swapped
       // for: set the frame before the kill, so that the drop remembers it.
-      std::set<const weapons::WeaponStats*> carried;
-      loadout::Loadout* kit = nullptr;
-      weapons::WeaponState* live = nullptr;
-      for (auto [e, k, w] : world.query<eng::Mut<loadout::Loadout>, eng::Mut<weapons::WeaponState>>())
-        if (e == me) {
-          for (const loadout::HeldWeapon& h : loadout::loadout_held_weapons(k, w)) carried.insert(h.stats.get());
-        } else if (e == *run.victim) {
-          kit = &k;
-          live = &w;
-        }
-      if (kit && live)
-        for (std::size_t i = 0; i < kit->weapons.size() && i < kit->stats.size(); ++i)
-          if (const weapons::WeaponRef s = kit->stats[i]; s && !carried.contains(s.get())) {
-            loadout::loadout_swap_in_weapon(*kit, *live, kit->weapons[i], s, s->clip_size, s->max_ammo, now);
-            break;
-          }
-      loadout::keep_loadout_facts(world);
+      harness::hand_victim_a_gun_the_player_lacks(world, me, *run.victim, now);
       break;
     }
     case 1:

@@ -23,6 +23,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/swap_gun.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
@@ -217,24 +218,7 @@ void split_swap_test_run(eng::World& world) {
       // The enemy's gun in hand is one player 2 does not carry, so that its
       // drop can be swapped for: one of the enemy's own, the frame before
       // the kill, so that the drop remembers it.
-      std::set<const weapons::WeaponStats*> carried;
-      loadout::Loadout* kit = nullptr;
-      weapons::WeaponState* live = nullptr;
-      for (auto [e, k, w] : world.query<eng::Mut<loadout::Loadout>, eng::Mut<weapons::WeaponState>>())
-        if (e == *me) {
-          for (const loadout::HeldWeapon& h : loadout::loadout_held_weapons(k, w)) carried.insert(h.stats.get());
-        } else if (e == *run.victim) {
-          kit = &k;
-          live = &w;
-        }
-      // Loaded in full: a gun emptied in the fight is not dropped.
-      if (kit && live)
-        for (std::size_t i = 0; i < kit->weapons.size() && i < kit->stats.size(); ++i)
-          if (const weapons::WeaponRef s = kit->stats[i]; s && !carried.contains(s.get())) {
-            loadout::loadout_swap_in_weapon(*kit, *live, kit->weapons[i], s, s->clip_size, s->max_ammo, now);
-            break;
-          }
-      loadout::keep_loadout_facts(world);
+      hand_victim_a_gun_the_player_lacks(world, *me, *run.victim, now);
       eng::log::info("split swap test: player 2 hit {}, which holds {}", *run.victim, held_name(world, *run.victim));
       next();
       return;
