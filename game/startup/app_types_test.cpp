@@ -195,11 +195,15 @@ void check_every_type_has_both_sides() {
       // The streak harness earns and calls in the streaks: the UAV, the
       // airstrike from the laptop and the helicopter, and (the second
       // script) a care package and a sentry gun, planted north of the yard's
-      // hedge so that it sees and fires on the dummy.
+      // hedge so that it sees and fires on the practice dummy the script
+      // holds before it (a pawn named as a dummy: without one the script's
+      // step finds nobody to hold there and the gun fires only if the bot
+      // happens to walk into its arc).
       {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}}, 2400},
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
        {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
-        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_SPAWN", "-100,300,0,0"}}, 3200},
+        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_DUMMY_AT", "12"},
+        {"TARNWICK_SPAWN", "-100,300,0,0"}}, 3200},
       // Drawn, in a small window drawn within each frame's update: what
       // only a renderer makes or reads (the laptop's screen and its image,
       // the sun flare).
