@@ -171,7 +171,11 @@ void check_every_type_has_both_sides() {
        {{"TARNWICK_SPLITTEST", shots}}, 1200},
       {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
-      {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
+      // The mission for long enough that the load screen's settle (which
+      // holds the game clock for its longest five seconds headless, where
+      // no renderer reports its pipelines quiet) gives way and the script's
+      // first second plays: its blur fades in and its shell shock.
+      {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}, 800},
       // The mission again from a start pose given with it, over the level's own.
       {"campaign mission from a given pose", {},
        {{"TARNWICK_CAMPAIGN", "sp_outpost, 0, 0, 8, 90"}, {"TARNWICK_CAMPAIGN_PROGRESS", posed_progress}}},
