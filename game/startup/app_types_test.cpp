@@ -204,6 +204,12 @@ void check_every_type_has_both_sides() {
       // step finds nobody to hold there and the gun fires only if the bot
       // happens to walk into its arc).
       {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}}, 2400},
+      // The same script on the yard, whose map has the helicopter's paths
+      // (the warren has none, so its helicopter is never sent in): the
+      // helicopter comes on station, fires on the bot and is shot down by
+      // the script's two rocket hits near its end.
+      {"helicopter", {"--map", "mp_drillyard", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}},
+       4000},
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
        {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_DUMMY_AT", "12"},
