@@ -3,7 +3,7 @@
 // its starts (the menus, a bot match, a split-screen match, the hub, the
 // campaign mission, a bots' match watched by a spectator, the grenade
 // harness's throws, two showcase maps, the pad harness, the streak harness's
-// two scripts, and a bot match once more with a window and the renderer on,
+// two scripts (the first on two maps), and a bot match once more with a window and the renderer on,
 // in a small window of a display, then drawn with the heavier settings; then a map the
 // install lacks, a short match played to its end, the third-person match
 // with cover, the laser run, a campaign mission moving on to the next, and
