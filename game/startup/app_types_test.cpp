@@ -3,7 +3,7 @@
 // its starts (the menus, a bot match, a split-screen match, the hub, the
 // campaign mission, a bots' match watched by a spectator, the grenade
 // harness's throws, two showcase maps, the pad harness, the streak harness's
-// two scripts, and a bot match once more with a window and the renderer on,
+// two scripts (the first on two maps), and a bot match once more with a window and the renderer on,
 // in a small window of a display, then drawn with the heavier settings; then a map the
 // install lacks, a short match played to its end, the third-person match
 // with cover, the laser run, a campaign mission moving on to the next, and
@@ -171,7 +171,11 @@ void check_every_type_has_both_sides() {
        {{"TARNWICK_SPLITTEST", shots}}, 1200},
       {"spectator", {"--map", "mp_drillyard", "--bots", "2", "--spectate"}, {}},
       {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}}},
-      {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}},
+      // The mission for long enough that the load screen's settle (which
+      // holds the game clock for its longest five seconds headless, where
+      // no renderer reports its pipelines quiet) gives way and the script's
+      // first second plays: its blur fades in and its shell shock.
+      {"campaign mission", {}, {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", progress}}, 800},
       // The mission again from a start pose given with it, over the level's own.
       {"campaign mission from a given pose", {},
        {{"TARNWICK_CAMPAIGN", "sp_outpost, 0, 0, 8, 90"}, {"TARNWICK_CAMPAIGN_PROGRESS", posed_progress}}},
@@ -195,11 +199,21 @@ void check_every_type_has_both_sides() {
       // The streak harness earns and calls in the streaks: the UAV, the
       // airstrike from the laptop and the helicopter, and (the second
       // script) a care package and a sentry gun, planted north of the yard's
-      // hedge so that it sees and fires on the dummy.
+      // hedge so that it sees and fires on the practice dummy the script
+      // holds before it (a pawn named as a dummy: without one the script's
+      // step finds nobody to hold there and the gun fires only if the bot
+      // happens to walk into its arc).
       {"streaks", {"--map", "mp_warren", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}}, 2400},
+      // The same script on the yard, whose map has the helicopter's paths
+      // (the warren has none, so its helicopter is never sent in): the
+      // helicopter comes on station, fires on the bot and is shot down by
+      // the script's two rocket hits near its end.
+      {"helicopter", {"--map", "mp_drillyard", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}},
+       4000},
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
        {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
-        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_SPAWN", "-100,300,0,0"}}, 3200},
+        {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_DUMMY_AT", "12"},
+        {"TARNWICK_SPAWN", "-100,300,0,0"}}, 3200},
       // Drawn, in a small window drawn within each frame's update: what
       // only a renderer makes or reads (the laptop's screen and its image,
       // the sun flare).
