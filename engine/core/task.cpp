@@ -1,6 +1,10 @@
 #include "engine/core/task.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <thread>
 
 #include <sched.h>
@@ -35,6 +39,18 @@ struct TaskPool::Impl {
   explicit Impl(int threads) : arena(allowing_a_worker_for_one(threads), threads > 1 ? 1 : 0) {}
   tbb::task_arena arena;
   tbb::task_group group;
+  std::atomic<std::int64_t> most_delay_us{0};
+
+  // Sleeps a random time below the set delay, on whichever thread runs the
+  // job; each thread draws from its own generator.
+  void maybe_delay() const {
+    const std::int64_t most = most_delay_us.load(std::memory_order_relaxed);
+    if (most <= 0) return;
+    thread_local std::minstd_rand draw(
+        static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())) | 1u);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(0, most - 1)(draw)));
+  }
 };
 
 int usable_cores() {
@@ -65,7 +81,8 @@ TaskPool::~TaskPool() { wait_idle(); }
 
 void TaskPool::run_detached(std::move_only_function<void()> fn) {
   impl_->arena.execute([&] {
-    impl_->group.run([f = std::make_shared<std::move_only_function<void()>>(std::move(fn))] {
+    impl_->group.run([impl = impl_.get(), f = std::make_shared<std::move_only_function<void()>>(std::move(fn))] {
+      impl->maybe_delay();
       try {
         (*f)();
       } catch (...) {
@@ -75,7 +92,16 @@ void TaskPool::run_detached(std::move_only_function<void()> fn) {
 }
 
 void TaskPool::parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  impl_->arena.execute([&] { tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { fn(i); }); });
+  impl_->arena.execute([&] {
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+      impl_->maybe_delay();
+      fn(i);
+    });
+  });
+}
+
+void TaskPool::set_random_delays(std::chrono::microseconds most) {
+  impl_->most_delay_us.store(std::max<std::int64_t>(0, most.count()), std::memory_order_relaxed);
 }
 
 void TaskPool::wait_idle() {
@@ -89,6 +115,12 @@ TaskPools::TaskPools(int compute_threads, int async_threads, int io_threads) {
   compute_ = std::make_unique<TaskPool>("compute", compute_threads > 0 ? compute_threads : hw);
   async_ = std::make_unique<TaskPool>("async compute", async_threads > 0 ? async_threads : std::max(1, hw / 4));
   io_ = std::make_unique<TaskPool>("io", io_threads > 0 ? io_threads : std::max(1, std::min(hw, 4)));
+}
+
+void TaskPools::set_random_delays(std::chrono::microseconds most) {
+  compute_->set_random_delays(most);
+  async_->set_random_delays(most);
+  io_->set_random_delays(most);
 }
 
 void TaskPoolPlugin::build(App& app) {

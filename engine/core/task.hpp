@@ -3,6 +3,7 @@
 // whose result a system polls (is_finished / try_take) or waits for. A job
 // that throws hands the failure over as the task's error; nothing escapes
 // the worker thread. A pool waits for its jobs when it is destroyed.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -117,6 +118,10 @@ class TaskPool {
   void wait_idle();
   int thread_count() const;
   const std::string& name() const { return name_; }
+  // For tests hunting work whose outcome hangs on timing: from now on every
+  // job and every parallel_for index first sleeps a random time below `most`
+  // (0, the default: no delay), so jobs finish late and in shuffled order.
+  void set_random_delays(std::chrono::microseconds most);
 
  private:
   template <class R>
@@ -145,6 +150,8 @@ class TaskPools {
   TaskPool& compute() { return *compute_; }
   TaskPool& async_compute() { return *async_; }
   TaskPool& io() { return *io_; }
+  // Random delays on all three pools (see TaskPool::set_random_delays).
+  void set_random_delays(std::chrono::microseconds most);
 
  private:
   std::unique_ptr<TaskPool> compute_;

@@ -52,6 +52,32 @@ TEST(TaskPool, PollingAndParallelFor) {
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], int(i) * 2);
 }
 
+// Random delays only make work late: every parallel index still runs once,
+// a job still hands over its result or its failure, and turning them off
+// again leaves the pool as it was.
+TEST(TaskPool, RandomDelaysChangeOnlyWhenWorkRuns) {
+  using namespace std::chrono_literals;
+  eng::TaskPool pool("test", 3);
+  for (std::chrono::microseconds most : {300us, 0us}) {
+    pool.set_random_delays(most);
+    std::vector<std::atomic<int>> runs(200);
+    pool.parallel_for(runs.size(), [&](std::size_t i) { runs[i].fetch_add(1); });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i;
+    auto value = pool.spawn([] { return 7; });
+    auto thrown = pool.spawn([]() -> int { throw std::runtime_error("late boom"); });
+    std::atomic<bool> detached{false};
+    pool.run_detached([&] { detached = true; });
+    pool.wait_idle();
+    EXPECT_TRUE(detached.load());
+    auto v = value.wait();
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, 7);
+    auto t = thrown.wait();
+    ASSERT_FALSE(t.has_value());
+    EXPECT_NE(t.error().to_string().find("late boom"), std::string::npos);
+  }
+}
+
 // Pools left to size themselves take the cores the starting thread may run
 // on, not the machine's count: pinned to two cores, the compute pool has two
 // workers and the io pool no more than two.

@@ -8,9 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
@@ -40,9 +47,12 @@ enum class Ties { ByPlace, ByAddition };
 // 20-second bot match on the sample yard; by addition, the app is built
 // without its order pins and with ties falling to the order of addition, as
 // the game ran before it broke ties by place.
-// `load_delay` makes the background loads late, as on a loaded machine.
+// `load_delay` makes the background loads late, as on a loaded machine;
+// `worker_delay` makes every job and parallel index of the task pools sleep a
+// random time below it first, so work finishes late and out of order.
 std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPlace,
-                                        std::chrono::milliseconds load_delay = 0ms) {
+                                        std::chrono::milliseconds load_delay = 0ms,
+                                        std::chrono::microseconds worker_delay = 0us) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env seed_env("TARNWICK_SEED", seed);
@@ -63,6 +73,7 @@ std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPl
       build_game_base(app, *in);
       for (const GamePlugin& p : game_plugins(*in)) p.add(app);
     }
+    if (worker_delay.count() > 0) app.world().resource_mut<eng::TaskPools>().set_random_delays(worker_delay);
     // 20 s of 50 ms frames and the loading frames before them.
     for (int frame = 0; frame < 600 && !app.exit_requested(); ++frame) {
       testing_support::update_settled(app);
@@ -84,10 +95,106 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
+// Where two logs part: the index of the first line that differs (or that
+// one log has and the other lacks); nullopt when they are the same.
+std::optional<std::size_t> first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (a[i] != b[i]) return i;
+  if (a.size() != b.size()) return common;
+  return std::nullopt;
+}
+
+// The lines of `log` from `from` up to (not including) `to`, each with its
+// line number (from 1), and "(end of log)" where the log ends before `to`.
+std::string numbered(const std::vector<std::string>& log, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < log.size(); ++i) s += "  " + std::to_string(i + 1) + ": " + log[i] + "\n";
+  if (to > log.size()) s += "  (end of log)\n";
+  return s;
+}
+
+struct NamedLog {
+  std::string name;
+  const std::vector<std::string>& lines;
+};
+
+// Empty when the two logs are the same. Otherwise both are written, one file
+// each, into a fresh folder under the test's temporary folder (kept, so a
+// failed run can be read afterwards), and the text says where, with the first
+// line that differs and the lines around it in each.
+std::string difference_report(const std::string& test, const NamedLog& a, const NamedLog& b) {
+  const std::optional<std::size_t> at = first_difference(a.lines, b.lines);
+  if (!at) return {};
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / (test + "." + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  std::string out = "the logs differ from line " + std::to_string(*at + 1) + "; both are in " + dir.string() + "\n";
+  const std::size_t from = *at >= 3 ? *at - 3 : 0, to = *at + 4;
+  for (const NamedLog* log : {&a, &b}) {
+    const fs::path file = dir / (log->name + ".log");
+    std::ofstream(file) << joined(log->lines);
+    out += log->name + " (" + file.string() + ", " + std::to_string(log->lines.size()) + " lines):\n" +
+           numbered(log->lines, from, to);
+  }
+  return out;
+}
+
+// A failed comparison names the first line where the logs part, a log that
+// stops early included, and shows the lines around it in each.
+TEST(SameSeedReport, FindsAndShowsWhereTwoLogsPart) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Lines a, b;
+    std::optional<std::size_t> at;
+  };
+  const Case cases[] = {
+      {"the same", {"x", "y"}, {"x", "y"}, std::nullopt},         {"both empty", {}, {}, std::nullopt},
+      {"a middle line", {"x", "y", "z"}, {"x", "Y", "z"}, 1},     {"the first line", {"x"}, {"w"}, 0},
+      {"the second stops early", {"x", "y", "z"}, {"x", "y"}, 2}, {"the first is empty", {}, {"x"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_difference(c.a, c.b), c.at) << c.what;
+
+  Lines a, b;
+  for (int i = 1; i <= 12; ++i) a.push_back("line " + std::to_string(i));
+  b = a;
+  b[7] = "other 8";
+  b.resize(9);
+  EXPECT_EQ(difference_report("ReportCheck", {"left", a}, {"left", a}), "");
+  const std::string report = difference_report("ReportCheck", {"left", a}, {"right", b});
+  EXPECT_NE(report.find("differ from line 8"), std::string::npos) << report;
+  EXPECT_NE(
+      report.find("  5: line 5\n  6: line 6\n  7: line 7\n  8: line 8\n  9: line 9\n  10: line 10\n  11: line 11\n"),
+      std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  8: other 8\n  9: line 9\n  (end of log)\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("  4: "), std::string::npos) << "three lines before the first difference\n" << report;
+  std::filesystem::path folder;
+  for (const auto& [name, lines] : {std::pair{"left", &a}, std::pair{"right", &b}}) {
+    const std::string marker = std::string(name) + " (";
+    const std::size_t from = report.find(marker);
+    ASSERT_NE(from, std::string::npos) << report;
+    const std::size_t to = report.find(", ", from);
+    const std::string path = report.substr(from + marker.size(), to - from - marker.size());
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), joined(*lines)) << path;
+    folder = std::filesystem::path(path).parent_path();
+  }
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+}
+
 TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
   const std::vector<std::string> first = seeded_sim_log("4242");
   ASSERT_GE(first.size(), 10u) << joined(first);
-  EXPECT_EQ(joined(seeded_sim_log("4242")), joined(first));
+  const std::vector<std::string> second = seeded_sim_log("4242");
+  const std::string report = difference_report("OneSeed", {"first", first}, {"second", second});
+  EXPECT_TRUE(report.empty()) << report;
   EXPECT_NE(joined(seeded_sim_log("4243")), joined(first)) << "another seed plays another match";
 }
 
@@ -96,7 +203,10 @@ TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
 TEST(SameSeed, BreakingTiesByPlacePlaysTheMatchTheOrderOfAdditionPlayed) {
   const std::vector<std::string> by_place = seeded_sim_log("4242");
   ASSERT_GE(by_place.size(), 10u) << joined(by_place);
-  EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByAddition)), joined(by_place));
+  const std::vector<std::string> by_addition = seeded_sim_log("4242", Ties::ByAddition);
+  const std::string report =
+      difference_report("BreakingTiesByPlace", {"ties_by_place", by_place}, {"order_of_addition", by_addition});
+  EXPECT_TRUE(report.empty()) << report;
 }
 
 // What a background load hands over reaches the simulation in the same frame
@@ -106,7 +216,20 @@ TEST(SameSeed, BreakingTiesByPlacePlaysTheMatchTheOrderOfAdditionPlayed) {
 TEST(SameSeed, LateBackgroundLoadsPlayTheMatchPromptOnesPlayed) {
   const std::vector<std::string> prompt = seeded_sim_log("4242");
   ASSERT_GE(prompt.size(), 10u) << joined(prompt);
-  EXPECT_EQ(joined(seeded_sim_log("4242", Ties::ByPlace, 300ms)), joined(prompt));
+  const std::vector<std::string> late = seeded_sim_log("4242", Ties::ByPlace, 300ms);
+  const std::string report = difference_report("LateBackgroundLoads", {"prompt_loads", prompt}, {"late_loads", late});
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+// Work handed to the task pools lands the same however slowly and in
+// whatever order the workers finish it: a system reading what a job wrote
+// joins it first, and results are merged in a fixed order.
+TEST(SameSeed, SlowAndShuffledWorkersPlayTheMatchPromptOnesPlayed) {
+  const std::vector<std::string> prompt = seeded_sim_log("4242");
+  ASSERT_GE(prompt.size(), 10u) << joined(prompt);
+  const std::vector<std::string> slow = seeded_sim_log("4242", Ties::ByPlace, 0ms, 2000us);
+  const std::string report = difference_report("SlowWorkers", {"prompt_workers", prompt}, {"slow_workers", slow});
+  EXPECT_TRUE(report.empty()) << report;
 }
 
 // The local player of a match started without the front end spawns before
