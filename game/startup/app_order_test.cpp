@@ -314,6 +314,10 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   // The HUD log's reader of the HUD's record (it reads whether the frame drew the airstrike map).
   Env hud_log("TARNWICK_HUDLOG", "1");
+  // The bots' lobby is the program's, made by the first start that names a
+  // bot: a fixed seed gives the seeded scenarios the same bots whichever
+  // start comes first, so each takes one course and records one access.
+  Env lobby_seed("TARNWICK_LOBBY_SEED", "7");
   // The state that moved into resources: each is written and read by
   // systems that say so, so the check below has pairs to look at.
   std::vector<Checked> checked = {
