@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/weapons/state.hpp"
 
