@@ -431,8 +431,8 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   std::uint32_t camo_id = camo.camo_id();
   CamoTable custom_camos = stores.custom_camos;
   std::shared_ptr<const CustomCamo> custom;
-  if (camo_id >= 300 && camo_id <= 308) {
-    custom = custom_camos[camo_id - 300];
+  if (is_custom_camo_value(camo_id)) {
+    custom = custom_camo_at(custom_camos, camo_id);
     if (!custom) camo_id = 0;
   }
   // 3-4: source, variant, finish, model and hidden tags.

@@ -3,6 +3,7 @@
 // colours, scale, rotation, finish, name) and the app's table of them, which
 // the menus keep (ui/camos/custom_camo.hpp).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,18 @@ struct CustomCamo {
 
 // One optional record per camo value 300..308.
 using CamoTable = std::array<std::shared_ptr<const CustomCamo>, 9>;
+constexpr std::int64_t kFirstCustomCamo = 300;
+
+// Whether camo `value` names a slot of the table.
+constexpr bool is_custom_camo_value(std::int64_t value) {
+  return value >= kFirstCustomCamo && value < kFirstCustomCamo + std::int64_t(std::tuple_size_v<CamoTable>);
+}
+// The table slot of custom camo `value` (is_custom_camo_value holds).
+constexpr std::size_t custom_camo_slot(std::int64_t value) { return static_cast<std::size_t>(value - kFirstCustomCamo); }
+// The record of camo `value`: none when it is not a custom camo or its slot is empty.
+inline std::shared_ptr<const CustomCamo> custom_camo_at(const CamoTable& table, std::int64_t value) {
+  return is_custom_camo_value(value) ? table[custom_camo_slot(value)] : nullptr;
+}
 
 // The app's custom camos, a resource the gun model plugin inserts (and the UI
 // plugin, which fills it, when it runs without the gun models). The UI's

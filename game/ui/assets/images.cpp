@@ -53,8 +53,7 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, ImageCache& 
     if (rest.starts_with('+')) rest.remove_prefix(1);
     if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return std::nullopt;
-    const int value = std::stoi(std::string(rest));
-    if (custom_camos && value >= 300 && value <= 308) camo = (*custom_camos)[static_cast<std::size_t>(value - 300)];
+    if (custom_camos) camo = gunmodel::custom_camo_at(*custom_camos, std::stoi(std::string(rest)));
   }
   if (!camo) return std::nullopt;
   if (auto it = cache.camo_swatches.find(key); it != cache.camo_swatches.end() && it->second.first == camo)

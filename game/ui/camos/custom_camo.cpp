@@ -126,19 +126,19 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
 std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
 std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value) {
-  if (value < 300 || value > 308 || !state.custom_camos.table) return nullptr;
+  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return nullptr;
   auto r = state.custom_camos.table->read();
   if (r.poisoned()) return nullptr;
-  return (*r)[static_cast<std::size_t>(value - 300)];
+  return gunmodel::custom_camo_at(*r, value);
 }
 
 void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo) {
-  if (value < 300 || value > 308 || !state.custom_camos.table) return;
+  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return;
   // The new record is made before the lock is taken.
   std::shared_ptr<const CustomCamo> fresh = camo ? std::make_shared<const CustomCamo>(std::move(*camo)) : nullptr;
   auto w = state.custom_camos.table->write();
   if (w.poisoned()) return;
-  auto& entry = (*w)[static_cast<std::size_t>(value - 300)];
+  auto& entry = (*w)[gunmodel::custom_camo_slot(value)];
   if (fresh && entry && *entry == *fresh) return;
   entry = std::move(fresh);
 }
@@ -147,7 +147,7 @@ std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_c
   std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
   const CamoTable table = state.custom_camos.snapshot();
   for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i]) out.emplace_back(300 + static_cast<std::int32_t>(i), table[i]);
+    if (table[i]) out.emplace_back(static_cast<std::int32_t>(gunmodel::kFirstCustomCamo + std::int64_t(i)), table[i]);
   return out;
 }
 
