@@ -7,8 +7,8 @@
 //
 // A thread hand-off:
 // - gi_live/gi_live.cpp: the threads that trace the live lighting, each with
-//   its done flag. An app starts one with the map's data and takes the
-//   result back through that app's request queue; the list only owns the
-//   threads so that each is asked to stop and joined before the program's
-//   statics go, even when the app that started it went first. No system
-//   reads it.
+//   its done flag. An app starts one with the map's data, sends it requests
+//   and takes its results back through channels of its own; the list only
+//   owns the threads so that each is asked to stop and joined before the
+//   program's statics go, even when the app that started it went first. No
+//   system reads it.
