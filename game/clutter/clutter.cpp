@@ -691,7 +691,7 @@ void clutter_simulate(eng::World& world) {
     std::string surface = "default";
     const collision::Surfaces* s = world.is_alive(k.hit.entity) ? world.get<collision::Surfaces>(k.hit.entity) : nullptr;
     if (s) surface = std::string(collision::surface_name_for_hit(*s, k.hit.normal));
-    else if (auto t = terrain::terrain_surface_at(k.hit.point)) surface = std::string(*t);
+    else if (auto t = terrain::terrain_surface_at(world, k.hit.point)) surface = std::string(*t);
     auto [it, fresh] = cache.try_emplace({k.prefix, surface});
     if (fresh && bank) {
       for (const std::string& c : knock_candidates(k.prefix, surface))
@@ -735,7 +735,7 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Moving, eng::Transform>()
       .reads<clutter::Clutter>()
       .writes<clutter::Body>()
-      .reads<collision::Surfaces, eng::ChildOf>()
+      .reads<collision::Surfaces, eng::ChildOf, terrain::MapTerrainIndex>()
       .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Children>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);

@@ -168,7 +168,7 @@ void clutter_test(eng::World& world) {
       if (spatial) {
         if (auto hit = spatial->cast_ray({eye + glm::vec3(ox, 0, oz), {0, -1, 0}, 10.0f, true},
                                          eng::physics::QueryFilter::layers(collision::kMaskWorld))) {
-          const auto surface = terrain::terrain_surface_at(hit->point);
+          const auto surface = terrain::terrain_surface_at(world, hit->point);
           result = fmt::format("Some(({}, {}))", hit->distance,
                                surface ? fmt::format("Some(\"{}\")", *surface) : std::string("None"));
         }

@@ -49,6 +49,9 @@ struct Content {
   // By requested name, exact bytes; null is a remembered failure.
   std::unordered_map<std::string, std::shared_ptr<const models::ZoneModel>> model_cache;
   std::unordered_map<std::string, std::shared_ptr<const drelk::DecodedAnim>> clip_cache;
+  // The materials converted by the objective rule, by asset id: they go with
+  // this record when the match is left.
+  std::vector<eng::AssetId> objective_materials;
 
   std::size_t zone_count() const { return zones ? zones->size() : 0; }
   const drelk::Zone& zone(std::size_t i) const;

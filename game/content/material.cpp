@@ -1,6 +1,5 @@
 #include "game/content/material.hpp"
 
-#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -19,15 +18,6 @@
 
 namespace content {
 namespace {
-
-struct ObjectiveList {
-  std::mutex lock;
-  std::vector<eng::AssetId> ids;
-};
-ObjectiveList& objective_list() {
-  static ObjectiveList l;
-  return l;
-}
 
 std::string_view strip_commas(std::string_view s) {
   while (!s.empty() && s.front() == ',') s.remove_prefix(1);
@@ -233,10 +223,7 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
                  colour_image ? "Some(" + base::debug_quote(*colour_image) + ")" : std::string("None"));
   }
   auto handle = materials.add(std::move(out));
-  if (objective) {
-    std::lock_guard l(objective_list().lock);
-    objective_list().ids.push_back(handle.id());
-  }
+  if (objective) content.objective_materials.push_back(handle.id());
   MaterialInfo info;
   for (const auto& c : m->constants)
     if (c.name == "envMapParms") {
@@ -254,16 +241,6 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
 }
 
 }  // namespace
-
-std::vector<eng::AssetId> objective_materials() {
-  std::lock_guard l(objective_list().lock);
-  return objective_list().ids;
-}
-
-void clear_objective_materials() {
-  std::lock_guard l(objective_list().lock);
-  objective_list().ids.clear();
-}
 
 void prefetch_material_textures(Content& content, std::size_t zone, std::span<const std::size_t> assets,
                                 eng::Assets<eng::Image>& images) {

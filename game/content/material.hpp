@@ -16,11 +16,6 @@ struct Image;
 
 namespace content {
 
-// Materials converted by the objective rule, by asset id (read by the campaign).
-std::vector<eng::AssetId> objective_materials();
-// Forgets them (when a match is left, since their materials go with it).
-void clear_objective_materials();
-
 // (zone, asset) is first followed to the defining material. Indices outside
 // the loaded zones are a programming error.
 ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,

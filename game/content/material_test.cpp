@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "drelk/qzd/archive.hpp"
+#include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/zone_routines.hpp"
@@ -50,9 +51,11 @@ struct Fixture {
     return drelk::asset_get<drelk::MaterialAsset>(z.assets.back().value);
   }
   std::size_t last() const { return (*zones)[0].assets.size() - 1; }
+  std::vector<eng::AssetId> objectives;  // those of the last convert()
   std::pair<ConvertedMaterial, const eng::StandardMaterial*> convert() {
     Content c = new_model_spawn_ctx(zones, nullptr);
     auto r = convert_zone_material(c, 0, last(), materials, images);
+    objectives = c.objective_materials;
     return {r, r.material ? materials.get(*r.material) : nullptr};
   }
 };
@@ -81,7 +84,6 @@ TEST(ZoneMaterial, StateBitsGiveAlphaCullingBiasAndLighting) {
       {"alpha test switched off by bit 11", "l", {1u << 12 | 1u << 11, 0}, K::Opaque, 0.5f, false},
       {"objective wins over additive", "l_objective", {blend(2, 2), 0}, K::Opaque, 0.5f, false},
   };
-  const std::size_t objectives_before = objective_materials().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
@@ -92,8 +94,9 @@ TEST(ZoneMaterial, StateBitsGiveAlphaCullingBiasAndLighting) {
     if (c.alpha == K::Mask) EXPECT_EQ(m->alpha_mode.cutoff, c.cutoff);
     EXPECT_EQ(m->unlit, c.unlit);
     EXPECT_TRUE(m->base_color_texture.valid());
+    const bool objective = c.technique.find("objective") != std::string::npos;
+    EXPECT_EQ(f.objectives, objective ? std::vector<eng::AssetId>{r.material->id()} : std::vector<eng::AssetId>{});
   }
-  EXPECT_EQ(objective_materials().size(), objectives_before + 1);
   Fixture f;
   f.make("m", "l", std::make_pair(1u << 14, 1u << 4));
   auto [r, m] = f.convert();
@@ -102,6 +105,20 @@ TEST(ZoneMaterial, StateBitsGiveAlphaCullingBiasAndLighting) {
   EXPECT_EQ(m->depth_bias, 2.0f);
   EXPECT_EQ(m->perceptual_roughness, 0.85f);
   EXPECT_EQ(m->reflectance, 0.2f);
+}
+
+// The objective materials are kept in the app's content record: a second
+// app converting the same zone's materials starts with none of the first's.
+TEST(RecordsPerApp, ObjectiveMaterialsAreEachAppsOwn) {
+  Fixture f;
+  f.make("m", "l_objective");
+  eng::App first, second;
+  first.insert_resource(new_model_spawn_ctx(f.zones, nullptr));
+  second.insert_resource(new_model_spawn_ctx(f.zones, nullptr));
+  const auto a = convert_zone_material(first.world().resource_mut<Content>(), 0, f.last(), f.materials, f.images);
+  ASSERT_TRUE(a.material);
+  EXPECT_EQ(first.world().resource<Content>().objective_materials, std::vector<eng::AssetId>{a.material->id()});
+  EXPECT_TRUE(second.world().resource<Content>().objective_materials.empty());
 }
 
 TEST(ZoneMaterial, TechniqueAndNameRules) {
@@ -171,13 +188,12 @@ TEST(ZoneMaterial, CachedOnceWithItsSideRecord) {
   auto& mat = f.make("Mixed_Case", "L_Objective");
   mat.constants.push_back({0, "envMapParms", {1, 2, 3, 4}});
   Content c = new_model_spawn_ctx(f.zones, nullptr);
-  const std::size_t objectives_before = objective_materials().size();
   auto a = convert_zone_material(c, 0, f.last(), f.materials, f.images);
   auto b = convert_zone_material(c, 0, f.last(), f.materials, f.images);
   ASSERT_TRUE(a.material && b.material);
   EXPECT_EQ(a.material->id(), b.material->id());
   EXPECT_EQ(f.materials.size(), 1u);
-  EXPECT_EQ(objective_materials().size(), objectives_before);  // "Objective": the test is case-sensitive
+  EXPECT_TRUE(c.objective_materials.empty());  // "Objective": the test is case-sensitive
   material_info_table().with([&](MaterialInfoTable& t) {
     const auto& info = t.at(a.material->id());
     EXPECT_EQ(info.name, "mixed_case");

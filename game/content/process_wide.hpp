@@ -1,5 +1,6 @@
 #pragma once
-// The content layer's process-wide flags.
+// The content layer's process-wide values, each with the reason it is not
+// ECS data.
 //
 // settings_apply/applied.cpp: whether PlayStation pads are read directly
 // over HID (playstation_pad_switch): the settings' apply writes it and the
@@ -8,8 +9,11 @@
 #include <atomic>
 
 namespace device_lost {
-// Raised by the first report of a lost device; never lowered again. The
-// render thread reports, so it cannot live in the world.
+// device_lost/device_lost.cpp. Raised by the first report of a lost device;
+// never lowered again. The render thread and the panic hook (on whichever
+// thread fails) report, so it cannot live in the world. The validation
+// errors counted towards quitting are each app's own: its render error
+// handler keeps them.
 std::atomic<bool>& device_loss_reported();
 }  // namespace device_lost
 
@@ -18,3 +22,24 @@ std::atomic<bool>& device_loss_reported();
 // progress (or a failed allocation) was written (atomics). The panic hook and
 // the signal handler read them on whichever thread fails, where no world can
 // be reached; they are set once at start-up.
+//
+// The texture filter (textures/textures.cpp): the anisotropy the settings'
+// apply copies from settings_apply::AppliedSettings on the main thread,
+// read by the texture decoding on the task pool and the loaders' threads,
+// which build samplers with no world at hand: a hand-off of a setting from
+// the main thread to those threads. It comes from the player's settings
+// file, which every app in the process reads.
+//
+// The terrain's surface boxes are the app's: a resource
+// (terrain::MapTerrainIndex) the match start builds and the impact, clutter
+// and footstep sounds read. The objective materials are kept in the app's
+// content::Content.
+//
+// Not yet ECS data, both keyed by the asset ids of one app's stores and
+// emptied when a match is left: the meshes' boxes that the mesh builders
+// register (mesh_bounds/mesh_bounds.cpp) and the converted materials' side
+// records (content/zone_routines.cpp: their names, techniques and specular
+// images, read by the character looks). Their writers are the loaders that
+// get only the asset store, not the world, so a second app building meshes
+// at the same time would share them; moving them means giving those
+// builders the app's record.

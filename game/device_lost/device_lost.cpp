@@ -4,24 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "game/dev/program_env.hpp"
 
 namespace device_lost {
-namespace {
-std::mutex& validation_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::vector<std::chrono::steady_clock::time_point>& recent_validation_errors() {
-  static std::vector<std::chrono::steady_clock::time_point> v;
-  return v;
-}
-}  // namespace
 
 std::atomic<bool>& device_loss_reported() {
   static std::atomic<bool> flag{false};
@@ -29,16 +17,13 @@ std::atomic<bool>& device_loss_reported() {
 }
 
 RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
-                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx) {
+                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx,
+                                      ValidationErrorWindow& recent) {
   if (kind == RenderErrorKind::Validation) {
-    std::size_t before = 0;
-    {
-      std::lock_guard lock(validation_mutex());
-      auto& list = recent_validation_errors();
-      std::erase_if(list, [&](auto t) { return now - t >= std::chrono::seconds(5); });
-      before = list.size();
-      list.push_back(now);
-    }
+    auto& list = recent.times;
+    std::erase_if(list, [&](auto t) { return now - t >= std::chrono::seconds(5); });
+    const std::size_t before = list.size();
+    list.push_back(now);
     if (before < 3) {
       spdlog::warn("render error, frame dropped: {}", message);
       return RenderErrorAnswer::KeepRendering;
@@ -65,11 +50,6 @@ void device_lost_message_box() {
 void device_lost_quit() {
   if (!dev::program_env_vars()) device_lost_message_box();
   std::exit(1);
-}
-
-void reset_validation_errors_for_tests() {
-  std::lock_guard lock(validation_mutex());
-  recent_validation_errors().clear();
 }
 
 }  // namespace device_lost

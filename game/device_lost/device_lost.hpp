@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -32,17 +33,21 @@ struct RenderErrorContext {
   std::function<void()> show_box;
   bool test_switch = false;  // program_env_vars(): no message box
 };
+// The validation errors of the last five seconds, each app's own: the
+// fourth within that time quits. The renderer reports them from its
+// systems, on the main thread.
+struct ValidationErrorWindow {
+  std::vector<std::chrono::steady_clock::time_point> times;
+};
 RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
-                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx);
+                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx,
+                                      ValidationErrorWindow& recent);
 
 // Shows the device-lost message box and waits until it is closed (standard
 // error when no display exists).
 void device_lost_message_box();
 // Shows the box unless a test switch is set, then ends the process with code 1.
 [[noreturn]] void device_lost_quit();
-
-// Test support: forgets recent validation errors.
-void reset_validation_errors_for_tests();
 
 }  // namespace device_lost
 

@@ -1,5 +1,7 @@
 #include "game/device_lost/device_lost.hpp"
 
+#include <memory>
+
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
@@ -13,12 +15,17 @@
 namespace device_lost {
 namespace {
 
-RenderErrorAnswer render_error_handler(eng::World& world, const eng::RenderError& error) {
-  RenderErrorContext ctx;
-  ctx.exit = [&world](int code) { world.send(eng::AppExit::error(code)); };
-  ctx.show_box = device_lost_message_box;
-  ctx.test_switch = dev::program_env_vars();
-  return handle_render_error(error.kind, error.message, std::chrono::steady_clock::now(), ctx);
+// The handler keeps its app's recent validation errors: the handler is the
+// app's resource, so a second app in the process counts its own.
+eng::RenderErrorHandler render_error_handler() {
+  auto recent = std::make_shared<ValidationErrorWindow>();
+  return {[recent](eng::World& world, const eng::RenderError& error) {
+    RenderErrorContext ctx;
+    ctx.exit = [&world](int code) { world.send(eng::AppExit::error(code)); };
+    ctx.show_box = device_lost_message_box;
+    ctx.test_switch = dev::program_env_vars();
+    return handle_render_error(error.kind, error.message, std::chrono::steady_clock::now(), ctx, *recent);
+  }};
 }
 
 void lose_device_test(eng::World& world) {
@@ -40,7 +47,7 @@ std::optional<float> lose_device_seconds(std::optional<std::string_view> value) 
 }
 
 void DeviceLostPlugin::build(eng::App& app) {
-  app.insert_resource(eng::RenderErrorHandler{render_error_handler});
+  app.insert_resource(render_error_handler());
   auto text = base::env_text("TARNWICK_LOSEDEVICE");
   auto secs = lose_device_seconds(text ? std::optional<std::string_view>(*text) : std::nullopt);
   if (secs && app.has_plugin<eng::RenderPlugin>()) {

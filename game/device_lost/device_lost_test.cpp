@@ -22,43 +22,59 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(RenderErrors, FourthValidationErrorWithinFiveSecondsQuits) {
-  reset_validation_errors_for_tests();
+  ValidationErrorWindow recent;
   int exit_code = -1;
   RenderErrorContext ctx{[&](int c) { exit_code = c; }, nullptr, true};
   auto t0 = Clock::now();
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::seconds(i), ctx),
+    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::seconds(i), ctx, recent),
               RenderErrorAnswer::KeepRendering);
   EXPECT_EQ(exit_code, -1);
-  EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::milliseconds(4900), ctx),
+  EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::milliseconds(4900), ctx, recent),
             RenderErrorAnswer::StopRendering);
   EXPECT_EQ(exit_code, 1);
 }
 
 TEST(RenderErrors, SpacedValidationErrorsNeverQuit) {
-  reset_validation_errors_for_tests();
+  ValidationErrorWindow recent;
   int exits = 0;
   RenderErrorContext ctx{[&](int) { ++exits; }, nullptr, true};
   auto t = Clock::now();
   for (int i = 0; i < 10; ++i, t += std::chrono::seconds(5))
-    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t, ctx), RenderErrorAnswer::KeepRendering);
+    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t, ctx, recent), RenderErrorAnswer::KeepRendering);
   EXPECT_EQ(exits, 0);
 }
 
 TEST(RenderErrors, OutOfMemoryQuitsAndDeviceLossIsReportedOnce) {
+  ValidationErrorWindow recent;
   int exit_code = -1, boxes = 0;
   RenderErrorContext ctx{[&](int c) { exit_code = c; }, [&] { ++boxes; }, false};
-  EXPECT_EQ(handle_render_error(RenderErrorKind::OutOfMemory, "oom", Clock::now(), ctx), RenderErrorAnswer::StopRendering);
+  EXPECT_EQ(handle_render_error(RenderErrorKind::OutOfMemory, "oom", Clock::now(), ctx, recent), RenderErrorAnswer::StopRendering);
   EXPECT_EQ(exit_code, 1);
   device_loss_reported() = false;
-  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), ctx);
-  handle_render_error(RenderErrorKind::DeviceLost, "gone again", Clock::now(), ctx);
+  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), ctx, recent);
+  handle_render_error(RenderErrorKind::DeviceLost, "gone again", Clock::now(), ctx, recent);
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(device_loss_reported());
   RenderErrorContext quiet{[&](int c) { exit_code = c; }, [&] { ++boxes; }, true};
   device_loss_reported() = false;
-  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), quiet);
+  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), quiet, recent);
   EXPECT_EQ(boxes, 1) << "a test run never shows the box";
+}
+
+// Each app's handler counts its own validation errors: three in one app do
+// not bring a second app in the process to its fourth.
+TEST(RecordsPerApp, ValidationErrorsCountPerApp) {
+  eng::App first, second;
+  first.add_plugin<DeviceLostPlugin>();
+  second.add_plugin<DeviceLostPlugin>();
+  auto report = [](eng::App& app) {
+    return app.world().resource<eng::RenderErrorHandler>().handle(
+        app.world(), eng::RenderError{RenderErrorKind::Validation, "v"});
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(report(first), RenderErrorAnswer::KeepRendering);
+  EXPECT_EQ(report(second), RenderErrorAnswer::KeepRendering) << "the second app's first error";
+  EXPECT_FALSE(second.exit_requested());
 }
 
 TEST(CrashLog, ReadbackFailureRecognition) {

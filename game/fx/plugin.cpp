@@ -31,6 +31,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/terrain/terrain_index.hpp"
 #include "game/third_person_view/view.hpp"
 #include "game/view_model_root/root.hpp"
 #include "game/weapons/state.hpp"
@@ -86,7 +87,8 @@ void FxPlugin::build(eng::App& app) {
       .reads<combat::Pawn, splitscreen::LocalPlayerCount>()
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
-      .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>();
+      .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
+      .reads<terrain::MapTerrainIndex>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

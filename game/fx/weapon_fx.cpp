@@ -478,7 +478,7 @@ std::optional<std::size_t> impact_surface(const eng::physics::SpatialQuery& spat
   if (!hit) return std::nullopt;
   std::optional<std::string_view> name;
   if (const auto* s = world.get<collision::Surfaces>(hit->entity)) name = collision::surface_name_for_hit(*s, hit->normal);
-  else name = terrain::terrain_surface_at(to);
+  else name = terrain::terrain_surface_at(world, to);
   if (!name) return std::nullopt;
   for (std::size_t i = 0; i < terrain::kSurfaceNames.size(); ++i)
     if (terrain::kSurfaceNames[i] == *name) return i;

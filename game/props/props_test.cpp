@@ -330,7 +330,7 @@ TEST(PropMaterials, SharedMapsAreBound) {
   app.insert_resource(eng::Assets<eng::Image>{});
   app.add_plugin<wet::WetPlugin>();
   app.add_plugin<ssr::SsrPlugin>();
-  const auto wet_map = wet::wet_map_handle();
+  const auto wet_map = wet::wet_map_handle(app.world());
   const auto history = ssr::ssr_source_image();
   ASSERT_TRUE(wet_map && history);
   const auto& shared = app.world().resource<world::SharedSurfaceMaps>();

@@ -70,7 +70,7 @@ std::string classify(const eng::World& world, const eng::physics::RayHit& hit, g
   if (world.is_alive(hit.entity))
     if (const auto* surfaces = world.get<const collision::Surfaces>(hit.entity))
       return std::string(collision::surface_name_for_hit(*surfaces, hit.normal));
-  if (auto name = terrain::terrain_surface_at(probe_point)) return std::string(*name);
+  if (auto name = terrain::terrain_surface_at(world, probe_point)) return std::string(*name);
   return "default";
 }
 
@@ -507,6 +507,7 @@ void register_events(eng::App& app) {
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
              eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,
              view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
+      .reads<terrain::MapTerrainIndex>()
       .writes<audio::Sfx>()
       .reads<eng::physics::SpatialQuery, combat::Hitbox, collision::Surfaces, combat::LoadoutFacts>();
 }

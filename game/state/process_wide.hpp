@@ -1,8 +1,28 @@
 #pragma once
-// The vocabulary layer's process-wide flags: only what other threads read.
-// The tuning store is read from any thread (the loaders' included), so the
-// flags that steer its reads cannot live in the world. The campaign's hold
-// on the loading screen is a resource (state::CampaignLoadingScreen).
+// The vocabulary layer's process-wide values: only what other threads read,
+// what is read once from the command line, and the tuning store. The
+// campaign's hold on the loading screen is a resource
+// (state::CampaignLoadingScreen).
+//
+// The tuning store (tune/store.cpp): the values of the live tuning file
+// (its keys and numbers, the file's modification time), the defaults the
+// code asked for (written back to the file as new lines) and the look
+// editor's overlay. Its writers: the tuning plugin, which loads the file
+// when the plugin is built and reloads it once a second if it changed (on
+// the main thread); tune_get, from any thread, which records a default the
+// first time a key is asked for; and the look editor's systems, which set
+// and replace the overlay. Its readers are the tune_get calls in some
+// ninety files, the map load's and the loaders' threads among them, where
+// no world is at hand: so it stays in the process under a reader-writer
+// lock. What it holds comes from the player's one tuning file, the same for
+// every app; only the overlay is an app's doing, and only the look editor,
+// a developer tool, writes it. Moving the store into the world would give
+// each of those calls a world, so it is left for a change of its own.
+//
+// The program's command-line arguments (dev/dev.cpp, set_program_args):
+// stored once by the program's start (run_program) before any app exists,
+// for the developer switches that also look at the command line; never
+// changed after.
 //
 // The current map record (game/state/current_map.hpp: the map's key, its
 // change count and showcase number) is read from any thread, the tuning
@@ -14,17 +34,21 @@
 // it was chosen in.
 //
 // Still process-wide in the tuning side: the active showcase preset the
-// climate hands on when it changes (tune::set_showcase_preset), read by the
-// per-map looks and exposure and by the map load's world build through
-// tune::climate_showcase_preset, with no world at hand.
+// climate hands on when it changes (tune::set_showcase_preset,
+// tune/map_look.cpp), read by the per-map looks and exposure and by the map
+// load's world build through tune::climate_showcase_preset, with no world at
+// hand; the per-map looks are read through the tuning store's callers, on
+// any thread.
 #include <atomic>
 
 namespace tune {
+// Both in tune/store.cpp.
 // Raised by the look editor while it shows the base game's stock look:
 // tune_get, on any thread, skips the look layer.
 std::atomic<bool>& stock_look_shown();
-// Raised at start-up, before any schedule runs, when a test switch is set:
-// all game sound stays silent and the tuning store's writes, from any
-// thread, add no lines. Not changed after start-up.
+// Raised at start-up, before any schedule runs, when a test switch is set,
+// or by the audio plugin's build when it plays silent: all game sound stays silent and the tuning
+// store's writes, from any thread, add no lines. Never lowered while an app
+// runs.
 std::atomic<bool>& quiet_test_run();
 }  // namespace tune

@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "base/guarded.hpp"
 #include "engine/core/log.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
@@ -15,11 +14,6 @@
 namespace terrain {
 
 namespace {
-
-base::SharedGuarded<std::shared_ptr<const TerrainIndex>>& slot() {
-  static base::SharedGuarded<std::shared_ptr<const TerrainIndex>> s;
-  return s;
-}
 
 bool contains(const SurfaceBox& b, const glm::vec3& g) {
   for (int k = 0; k < 3; ++k)
@@ -107,46 +101,37 @@ std::optional<std::string_view> index_surface_at(const TerrainIndex& index, cons
   return surface_name(best->surface & 0xFF);
 }
 
-void set_terrain_index(std::shared_ptr<const TerrainIndex> index) {
-  auto w = slot().write();
-  if (w.poisoned()) return;
-  *w = std::move(index);
-}
-
-std::shared_ptr<const TerrainIndex> terrain_index() {
-  auto r = slot().read();
-  if (r.poisoned()) return nullptr;
-  return *r;
-}
-
-std::optional<std::string_view> terrain_surface_at(glm::vec3 p) {
-  const std::shared_ptr<const TerrainIndex> index = terrain_index();
-  if (!index) return std::nullopt;
-  return index_surface_at(*index, {p.x / 0.0254f, p.z / -0.0254f, p.y / 0.0254f});
+std::optional<std::string_view> terrain_surface_at(const eng::World& world, glm::vec3 p) {
+  const auto* current = world.try_resource<MapTerrainIndex>();
+  if (!current || !current->index) return std::nullopt;
+  return index_surface_at(*current->index, {p.x / 0.0254f, p.z / -0.0254f, p.y / 0.0254f});
 }
 
 void build_terrain_index(eng::World& world) {
+  auto& current = world.resource_mut<MapTerrainIndex>();
   const auto* content = world.try_resource<content::Content>();
   // Without a loaded map zone there is nothing to index for this match.
   if (!content || content->zone_count() == 0) {
-    set_terrain_index(nullptr);
+    current.index = nullptr;
     return;
   }
   const drelk::ClipMapAsset* clip = clip_map_of(content->zone(0));
   if (!clip) {
-    set_terrain_index(nullptr);
+    current.index = nullptr;
     return;
   }
   auto index = std::make_shared<const TerrainIndex>(build_index(*clip));
   const std::size_t boxes = index->boxes.size();
-  set_terrain_index(std::move(index));
+  current.index = std::move(index);
   eng::log::info_to("tarnwick::terrain", "terrain: {} surface boxes", boxes);
 }
 
 void TerrainPlugin::build(eng::App& app) {
+  app.init_resource<MapTerrainIndex>();
   app.add_systems(eng::OnEnter(GameState::InGame), build_terrain_index)
       .in_set(MatchStartSet::Spawn)
-      .reads<content::Content>();
+      .reads<content::Content>()
+      .writes<MapTerrainIndex>();
 }
 
 }  // namespace terrain

@@ -2,8 +2,8 @@
 // The surface-box index of the map's terrain and patch triangles: the clip
 // map's AABB leaves with their materials' surface types, bucketed in a grid
 // of 256-inch cells, so that `terrain_surface_at` can tell what the ground at
-// a point is made of. One index per loaded map, in a process-wide slot; safe
-// to ask from any thread at any time.
+// a point is made of. One index per loaded map, kept in the app's
+// MapTerrainIndex resource.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,16 +55,19 @@ TerrainIndex build_index(const drelk::ClipMapAsset& clip);
 // or for a surface index above 28.
 std::optional<std::string_view> index_surface_at(const TerrainIndex& index, const glm::vec3& inches);
 
-// The process-wide slot: replaces the index (none clears it).
-void set_terrain_index(std::shared_ptr<const TerrainIndex> index);
-std::shared_ptr<const TerrainIndex> terrain_index();
+// Resource: the index of the map last entered; none before the first map
+// or for a map without a clip map. Systems that ask terrain_surface_at
+// declare that they read it.
+struct MapTerrainIndex {
+  std::shared_ptr<const TerrainIndex> index;
+};
 
-// The surface name at a world point in engine metres, from the current
-// map's index; none before the first map, off the index or under a lock
-// left poisoned.
-std::optional<std::string_view> terrain_surface_at(glm::vec3 engine_metres);
+// The surface name at a world point in engine metres, from this app's
+// current map index; none before the first map, without the resource or off
+// the index.
+std::optional<std::string_view> terrain_surface_at(const eng::World& world, glm::vec3 engine_metres);
 
-// System (entering a match, after the map load): rebuilds the slot from the
+// System (entering a match, after the map load): rebuilds the index from the
 // map zone's clip map in content::Content; a map without one clears it.
 void build_terrain_index(eng::World& world);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drelk/zone/zone.hpp"
+#include "engine/core/app.hpp"
 #include "game/content/content.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -97,30 +98,51 @@ TEST(TerrainIndex, SurfaceWordKeepsTheFlagsTopBits) {
   EXPECT_EQ(index.boxes[1].surface, 0u);
 }
 
-TEST(TerrainIndex, TheSampleMapAnswersInWorldSpaceAfterTheMatchStarts) {
-  set_terrain_index(nullptr);
-  EXPECT_EQ(terrain_surface_at({0, 0, 0}), std::nullopt);
+content::Content content_of(std::vector<drelk::Zone> zones) {
+  return content::new_model_spawn_ctx(std::make_shared<const std::vector<drelk::Zone>>(std::move(zones)), nullptr);
+}
 
+drelk::Zone sample_map_zone() {
   auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
-  ASSERT_TRUE(zone) << zone.error().to_string();
-  eng::World world;
-  world.insert_resource(content::new_model_spawn_ctx(
-      std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{*std::move(zone)}), nullptr));
-  build_terrain_index(world);
-  ASSERT_TRUE(terrain_index());
-  // The dirt patch in the south-west corner: inches (-400, -400, 0), which is
-  // engine (-10.16, 0, 10.16).
-  EXPECT_EQ(terrain_surface_at({-400 * 0.0254f, 0.0f, 400 * 0.0254f}), "dirt");
-  // The metal patch on the brush model's top.
-  EXPECT_EQ(terrain_surface_at({-224 * 0.0254f, 24 * 0.0254f, 224 * 0.0254f}), "metal");
-  EXPECT_EQ(terrain_surface_at({0, 0, 0}), std::nullopt);
+  EXPECT_TRUE(zone) << zone.error().to_string();
+  return zone ? *std::move(zone) : drelk::Zone{};
+}
 
-  // A map without a clip map clears the slot.
-  eng::World empty;
-  empty.insert_resource(content::new_model_spawn_ctx(
-      std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{drelk::Zone{}}), nullptr));
-  build_terrain_index(empty);
-  EXPECT_FALSE(terrain_index());
+// The dirt patch in the south-west corner of the sample map: inches
+// (-400, -400, 0), which is engine (-10.16, 0, 10.16).
+const glm::vec3 kSampleDirt{-400 * 0.0254f, 0.0f, 400 * 0.0254f};
+
+TEST(TerrainIndex, TheSampleMapAnswersInWorldSpaceAfterTheMatchStarts) {
+  eng::World world;
+  world.init_resource<MapTerrainIndex>();
+  EXPECT_EQ(terrain_surface_at(world, {0, 0, 0}), std::nullopt);
+
+  world.insert_resource(content_of({sample_map_zone()}));
+  build_terrain_index(world);
+  ASSERT_TRUE(world.resource<MapTerrainIndex>().index);
+  EXPECT_EQ(terrain_surface_at(world, kSampleDirt), "dirt");
+  // The metal patch on the brush model's top.
+  EXPECT_EQ(terrain_surface_at(world, {-224 * 0.0254f, 24 * 0.0254f, 224 * 0.0254f}), "metal");
+  EXPECT_EQ(terrain_surface_at(world, {0, 0, 0}), std::nullopt);
+
+  // A map without a clip map clears the index.
+  world.insert_resource(content_of({drelk::Zone{}}));
+  build_terrain_index(world);
+  EXPECT_FALSE(world.resource<MapTerrainIndex>().index);
+  EXPECT_EQ(terrain_surface_at(world, kSampleDirt), std::nullopt);
+}
+
+// Each app keeps the index of its own map: a second app entering a map
+// without a clip map leaves the first app's ground as it was.
+TEST(RecordsPerApp, TerrainIndexIsEachAppsOwn) {
+  eng::App sample, bare;
+  for (eng::App* app : {&sample, &bare}) app->world().init_resource<MapTerrainIndex>();
+  sample.world().insert_resource(content_of({sample_map_zone()}));
+  bare.world().insert_resource(content_of({drelk::Zone{}}));
+  build_terrain_index(sample.world());
+  build_terrain_index(bare.world());
+  EXPECT_EQ(terrain_surface_at(sample.world(), kSampleDirt), "dirt");
+  EXPECT_EQ(terrain_surface_at(bare.world(), kSampleDirt), std::nullopt);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
@@ -24,15 +23,6 @@
 namespace wet {
 
 namespace {
-
-struct WetMapCell {
-  std::mutex lock;
-  std::optional<eng::Handle<eng::Image>> handle;
-};
-WetMapCell& wet_map_cell() {
-  static WetMapCell cell;
-  return cell;
-}
 
 // Resource: this app's wet map.
 struct WetMap {
@@ -56,9 +46,9 @@ eng::Image wet_map_image() {
   return im;
 }
 
-std::optional<eng::Handle<eng::Image>> wet_map_handle() {
-  std::lock_guard g(wet_map_cell().lock);
-  return wet_map_cell().handle;
+std::optional<eng::Handle<eng::Image>> wet_map_handle(const eng::World& world) {
+  if (const auto* map = world.try_resource<WetMap>()) return map->image;
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> heights_to_halves(std::span<const std::uint8_t> floats) {
@@ -139,8 +129,6 @@ void WetPlugin::build(eng::App& app) {
       const auto image = images->add(wet_map_image());
       app.world().insert_resource(WetMap{image});
       app.world().init_resource<world::SharedSurfaceMaps>().wet_map = image;
-      std::lock_guard g(wet_map_cell().lock);
-      wet_map_cell().handle = image;
     }
   }
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})

@@ -19,8 +19,8 @@ inline constexpr std::uint16_t kOpenHalf = 0xFB53;  // -60000: rain reaches ever
 
 // The wet map's image at creation: 128 x 128 half floats, all -60000.
 eng::Image wet_map_image();
-// The handle of the wet map of the app whose plugin built last; none before.
-std::optional<eng::Handle<eng::Image>> wet_map_handle();
+// The handle of this app's wet map; none before its plugin built.
+std::optional<eng::Handle<eng::Image>> wet_map_handle(const eng::World& world);
 
 // The rain map's 32-bit float texels as half floats: at or below -1000000
 // becomes -60000 first; nearest value, beyond the range infinite.

@@ -64,6 +64,23 @@ TEST(WetMap, HalfFloatsOfTheRainMap) {
   EXPECT_EQ(first, kOpenHalf);
 }
 
+// Each app keeps its own wet map: a second app building the plugin does not
+// hand the first app the second's image.
+TEST(RecordsPerApp, WetMapIsEachAppsOwn) {
+  eng::App first, second;
+  first.insert_resource(eng::Assets<eng::Image>{});
+  first.world().resource_mut<eng::Assets<eng::Image>>().add(eng::Image{});  // the two maps' ids differ
+  second.insert_resource(eng::Assets<eng::Image>{});
+  first.add_plugin<WetPlugin>();
+  second.add_plugin<WetPlugin>();
+  for (eng::App* app : {&first, &second}) {
+    const auto handle = wet_map_handle(app->world());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->id(), app->world().resource<world::SharedSurfaceMaps>().wet_map->id());
+  }
+  EXPECT_NE(wet_map_handle(first.world())->id(), wet_map_handle(second.world())->id());
+}
+
 // The plugin in a match with a showcase preset: world meshes are tagged
 // (others are not) and retagged only on a change; the wet map follows the
 // rain map unless TARNWICK_WETOPEN is set.
@@ -92,7 +109,7 @@ class WetPluginTest : public ::testing::Test {
   }
   void TearDown() override { state::set_current_map(""); }
   std::uint16_t wet_texel(std::uint32_t slot) {
-    const eng::Image* im = app.world().resource<eng::Assets<eng::Image>>().get(*wet_map_handle());
+    const eng::Image* im = app.world().resource<eng::Assets<eng::Image>>().get(*wet_map_handle(app.world()));
     std::uint16_t h = 0;
     if (im) std::memcpy(&h, im->data.data() + 2 * slot, 2);
     return h;
@@ -118,7 +135,7 @@ TEST_F(WetPluginTest, TagsWorldMeshesAndMirrorsTheRainMap) {
   // The world material binds the wet map in its wet-map slot.
   const auto& mats = app.world().resource<eng::Assets<eng::ExtendedMaterial>>();
   EXPECT_EQ(mats.get(app.world().get<eng::ExtendedMaterial3d>(floor)->material)->textures[5].image.asset.id(),
-            wet_map_handle()->id());
+            wet_map_handle(app.world())->id());
 
   // A mesh whose tag differs is tagged again.
   const std::uint32_t want = tag->value;

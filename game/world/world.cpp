@@ -146,7 +146,6 @@ void clear_after_match(eng::World& world) {
   cmds.remove_resource<ModelLightingRequest>();
   cmds.remove_resource<LiveLightingStart>();
   mesh_bounds::clear_mesh_bounds_registry();
-  content::clear_objective_materials();
   auto& info = content::material_info_table();
   if (!info.poisoned()) info.with([](content::MaterialInfoTable& t) { t.clear(); });
 }

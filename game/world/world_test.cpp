@@ -869,7 +869,6 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   EXPECT_FALSE(w().has_resource<eng::MapCells>());
   EXPECT_FALSE(w().has_resource<content::Content>());
   EXPECT_EQ(info_count(), 0u);
-  EXPECT_TRUE(content::objective_materials().empty());
   EXPECT_FALSE(mesh_bounds::registered_bounds(*batch_mesh));
 }
 
