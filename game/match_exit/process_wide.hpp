@@ -22,7 +22,9 @@
 //
 // The kill streaks' key labels are the app's killstreaks::KeyLabels, and the
 // streaks each player chose are their Killstreak component's; the HUD reads
-// both from the app it paints.
+// both from the app it paints. The crates the bots are sent to claim are the
+// app's killstreaks::carepackage::CrateGoals (game/streak_records/streaks.hpp),
+// which the care package writes and the bots read.
 //
 // The program's bot lobby (bots/persona/lobby.cpp, bots::lobby::BotRegistry):
 // the gamer names and personas of the bots the player meets, made on first
