@@ -609,7 +609,8 @@ void HqPlugin::build(eng::App& app) {
       .writes<HubUsePress>()
       .writes<RevealNear>()
       .writes<reveal::RevealShown>()
-      .writes<state::MatchRandom, ui::supply::SupplyRecord>();
+      .reads<ui::supply::SupplyRecord>()
+      .writes<state::MatchRandom>();
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)

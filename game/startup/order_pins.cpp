@@ -1033,13 +1033,6 @@ const OrderPin kOrderPins[] = {
     {eng::OnExit(GameState::InGame), kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_mission_exit)"},
      {"game/match_exit/session.cpp(session::clear_match)", "game/hq/hub.cpp(hq::hub_exit)"},
      "bots::record::RecordingHeld, eng::Time"},
-    // The supply record: the earning changes it, the menus' state takes its
-    // handle and the hub opens drops from it, in the order they ran.
-    {eng::Update, Phase::Input, {"game/supply/plugin.cpp"},
-     {"game/ui/plugin.cpp(ui::match_ui_content_load)", "game/hq/hub.cpp(hq::reveal::supply_reveal)"},
-     "ui::supply::SupplyRecord"},
-    {eng::Update, Phase::Input, {"game/ui/plugin.cpp(ui::match_ui_content_load)"},
-     {"game/hq/hub.cpp(hq::reveal::supply_reveal)"}, "ui::supply::SupplyRecord"},
     // clang-format on
 };
 

@@ -39,11 +39,9 @@ std::span<const CharacterRow> character_catalogue();
 bool character_catalogue_registered();
 
 using SupplyRecord = ui::supply::SupplyRecord;
-// The app's supply record, for reading it; in an app without the supply
-// feature a blank one (never saved).
+// The app's supply record; in an app without the supply feature a blank one
+// (never saved).
 SupplyRecord supply_record(const eng::World& world);
-// The same, for changing it.
-SupplyRecord supply_record_mut(eng::World& world);
 // Applies the lines of a file's text; `variants` and `characters` decide
 // which ids and keys are kept. Returns the number of lines not understood
 // (skipped, or with a value that does not read); blank lines do not count.

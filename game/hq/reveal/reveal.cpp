@@ -242,7 +242,7 @@ void supply_reveal(eng::World& world) {
     world.init_resource<RevealNear>().on = near;
     if (!near || !take_use_press(world)) return;
     std::vector<Reward> rewards;
-    supply::supply_record_mut(world).with([&](supply::SupplyState& s) {
+    supply::supply_record(world).with([&](supply::SupplyState& s) {
       const supply::Draws draws = supply::match_draws(state::match_random(world));
       for (const auto& r : supply::open_supply_drop(s, draws))
         rewards.push_back({r.character, r.key, r.is_new, reward_tier(r)});

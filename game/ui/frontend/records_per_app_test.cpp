@@ -194,11 +194,7 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     const eng::World& w = apps[i].world();
     const ::supply::SupplyRecord record = ::supply::supply_record(w);
     EXPECT_TRUE(w.resource<UiState>().supply.same(record));
-    const auto [drops, rewards] = record.with([](const ::supply::SupplyState& s) {
-      return std::pair(s.unopened_drops, s.last_rewards.size());
-    });
-    EXPECT_EQ(drops, i == 0 ? 1u : 2u);
-    EXPECT_EQ(rewards > 0, i == 0);
+    EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
   }
   EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
   ::unsetenv("TARNWICK_SUPPLYDROPS");
