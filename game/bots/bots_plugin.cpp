@@ -110,7 +110,8 @@ void BotsPlugin::build(eng::App& app) {
              combat::LoadoutFacts, combat::Pawn, content::Content, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, explosives::ExplosiveDefs,
              grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, grenades::LiveGrenade, grenades::Offhand,
-             grenades::Stunned, killstreaks::Killstreak, killstreaks::helicopter::Helicopter, killstreaks::uav::Radar,
+             grenades::Stunned, killstreaks::Killstreak, killstreaks::carepackage::CrateGoals,
+             killstreaks::helicopter::Helicopter, killstreaks::uav::Radar,
              loadout::Loadout, modes::Objectives, modes::UseObjective, movement::Mover, pickups::Pickup,
              weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::perception::Callouts, bots::tactical::TeamIntel, bots::BotRandom,

@@ -30,6 +30,7 @@
 #include "game/match_record/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/streak_records/streaks.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
@@ -654,6 +655,7 @@ void bot_brain_system(eng::World& world) {
   const auto* objectives = world.try_resource<modes::Objectives>();
   if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
     objectives = nullptr;
+  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
@@ -716,6 +718,7 @@ void bot_brain_system(eng::World& world) {
     team.trouble = &trouble;
     team.motion = motion_db;
     team.objectives = objectives;
+    team.crates = crates;
 
     BotView view;
     view.pawn = e;

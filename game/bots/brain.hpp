@@ -26,6 +26,9 @@
 #include "game/bots/tactical.hpp"
 #include "game/content/map_entities.hpp"
 
+namespace killstreaks::carepackage {
+struct CrateGoals;
+}
 namespace movement {
 struct Mover;
 }
@@ -107,6 +110,9 @@ struct TeamContext {
   const MotionDatabase* motion = nullptr;  // the recorded players' clips, once read
   // The mode's objectives when it has flags, bomb sites or a headquarters.
   const modes::Objectives* objectives = nullptr;
+  // The crates the kill streaks sent bots to claim this frame (none without
+  // the care package).
+  const killstreaks::carepackage::CrateGoals* crates = nullptr;
 };
 
 // Everything a bot's step and choice read of the world this frame.

@@ -115,6 +115,7 @@ void bots_use_hardpoints(eng::World& world) {
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* radar = world.try_resource<killstreaks::uav::Radar>();
   BotRng& rng = bot_rng(world);
+  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
 
   struct Seen {
     eng::Entity e;
@@ -135,7 +136,7 @@ void bots_use_hardpoints(eng::World& world) {
     for (const auto& [who, t] : bot.threats)
       if (t.visible && t.spotted) engaged = true;
 
-    const bool at_crate = bot_at_crate(engaged, crate_claim_for(e), tf.translation);
+    const bool at_crate = bot_at_crate(engaged, crate_claim_for(crates, e), tf.translation);
     if (!use_crate) commands.insert(e, killstreaks::carepackage::UseCrate{at_crate});
     else if (use_crate->value != at_crate) use_crate->value = at_crate;
 

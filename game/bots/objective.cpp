@@ -155,13 +155,15 @@ std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::siz
   return std::pair{task, cost};
 }
 
-std::optional<glm::vec3> crate_claim_for(eng::Entity pawn) { return killstreaks::carepackage::crate_goal_for(pawn); }
+std::optional<glm::vec3> crate_claim_for(const killstreaks::carepackage::CrateGoals* goals, eng::Entity pawn) {
+  return goals ? goals->for_bot(pawn) : std::nullopt;
+}
 
 std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity pawn, glm::vec3 position,
                                                    const TeamContext& team, float now) {
   using K = ObjectiveTask::Kind;
   // A crate assigned to this bot comes first, in every mode.
-  if (const auto crate = crate_claim_for(pawn))
+  if (const auto crate = crate_claim_for(team.crates, pawn))
     if (auto t = objective_filter_blocked(make(K::Crate, *crate), bot.objective_blacklist, now)) return t;
   const modes::Objectives* o = team.objectives;
   if (!o) return std::nullopt;

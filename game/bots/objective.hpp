@@ -15,6 +15,9 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
 
+namespace killstreaks::carepackage {
+struct CrateGoals;
+}
 namespace modes {
 struct Objectives;
 struct Flag;
@@ -28,8 +31,8 @@ struct NavGraph;
 }
 
 // The care-package crate the kill streaks assigned to this pawn (its
-// centre), or none; none while their table is broken.
-std::optional<glm::vec3> crate_claim_for(eng::Entity pawn);
+// centre), or none; none without their table.
+std::optional<glm::vec3> crate_claim_for(const killstreaks::carepackage::CrateGoals* goals, eng::Entity pawn);
 
 // The same task: Flag and Plant by index, Pickup, Defuse and Hq by kind,
 // Guard within 10.16 m, Crate within 0.8128 m.

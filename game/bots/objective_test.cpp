@@ -74,7 +74,8 @@ TEST(Objectives, PursuitGoesIntoTheFlag) {
 // after 20 s (skipped for 60 s). A crate needs no mode objectives.
 TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   const eng::Entity pawn{4, 1}, other{5, 1};
-  killstreaks::carepackage::set_crate_goals({{pawn, {10, 0, 0}, 10}});
+  killstreaks::carepackage::CrateGoals crates;
+  crates.set({{pawn, {10, 0, 0}, 10}});
   modes::Objectives o;
   o.flags = {flag_at({-10, 0, 0}, modes::kNone)};
   struct Case {
@@ -93,17 +94,20 @@ TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
     TeamContext team;
     team.team = modes::kAllies;
     team.objectives = c.objectives;
+    team.crates = &crates;
     Bot bot;
     const auto t = objective_choose_task(bot, c.pawn, {0, 0, 0}, team, 1.0f);
     EXPECT_EQ(t ? std::optional(t->kind) : std::nullopt, c.want) << c.name;
   }
 
   TeamContext team;  // the deathmatch: no objectives
+  team.crates = &crates;
   Bot bot;
   BotRng rng(3);
   const auto task = objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f);
   ASSERT_TRUE(task);
-  EXPECT_EQ(crate_claim_for(pawn), std::optional(glm::vec3(10, 0, 0)));
+  EXPECT_EQ(crate_claim_for(&crates, pawn), std::optional(glm::vec3(10, 0, 0)));
+  EXPECT_FALSE(crate_claim_for(nullptr, pawn));
   // Far: walk there.
   objective_pursue(bot, *task, team, nullptr, {0, 0, 0}, 1.0f, rng);
   EXPECT_EQ(bot.behaviour, Behaviour::Objective);
@@ -120,7 +124,7 @@ TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   EXPECT_FALSE(bot.objective_task);
   EXPECT_FALSE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 30.0f));
   EXPECT_TRUE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 81.6f));
-  killstreaks::carepackage::clear_crate_goals();
+  crates.clear();
   EXPECT_FALSE(objective_choose_task(Bot{}, pawn, {0, 0, 0}, team, 1.0f));
 }
 

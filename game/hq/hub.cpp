@@ -1,4 +1,5 @@
 #include "game/bots/record.hpp"
+#include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
 #include "game/hq/hub.hpp"
 
@@ -608,6 +609,7 @@ void HqPlugin::build(eng::App& app) {
       .writes<HubUsePress>()
       .writes<RevealNear>()
       .writes<reveal::RevealShown>()
+      .reads<ui::supply::SupplyRecord>()
       .writes<state::MatchRandom>();
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.

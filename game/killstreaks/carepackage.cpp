@@ -715,19 +715,20 @@ void use_crates(eng::World& world) {
       sfx->play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
   }
 
-  set_crate_goals(std::move(goals));
+  if (auto* table = world.try_resource_mut<CrateGoals>()) table->set(std::move(goals));
   for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
   world.resource_mut<Calls>().pawns.clear();
-  clear_crate_goals();
+  if (auto* table = world.try_resource_mut<CrateGoals>()) table->clear();
 }
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
-  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls>();
+  if (!app.world().has_resource<CrateGoals>()) app.init_resource<CrateGoals>();
+  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls, CrateGoals>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
       .in_set(state::Phase::Input)
@@ -751,7 +752,7 @@ void add_care_package_systems(eng::App& app) {
               fx::FxState, grenades::Offhand, killstreaks::Killstreak, killstreaks::carepackage::Calls,
               killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
-      .writes<UseHints>();
+      .writes<CrateGoals, UseHints>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -146,8 +146,8 @@ std::array<std::optional<UseHint>, 4> use_hints(const eng::World& world);
 // Replaces one slot's hint; a slot above 3 is ignored.
 void set_use_hint(eng::World& world, std::size_t slot, std::optional<UseHint> hint);
 
-// The bots' crate goals (CrateGoal, set_crate_goals, crate_goal_for) are in
-// game/streak_records/streaks.hpp.
+// The bots' crate goals (the resource CrateGoals, which use_crates writes) are
+// in game/streak_records/streaks.hpp.
 
 // ---- models and crates ---------------------------------------------------------------------
 

@@ -188,11 +188,16 @@ TEST(SharedTables, HintsAndGoals) {
   EXPECT_FALSE(use_hints(world)[1]);
 
   const eng::Entity a{1, 0}, b{2, 0};
-  set_crate_goals({{a, {9, 0, 0}, 9}, {b, {5, 0, 0}, 5}, {a, {3, 0, 0}, 3}});
-  EXPECT_EQ(crate_goal_for(a), std::optional<glm::vec3>(glm::vec3(3, 0, 0)));  // its nearest
-  EXPECT_EQ(crate_goal_for(b), std::optional<glm::vec3>(glm::vec3(5, 0, 0)));
-  clear_crate_goals();
-  EXPECT_FALSE(crate_goal_for(a));
+  CrateGoals goals;
+  goals.set({{a, {9, 0, 0}, 9}, {b, {5, 0, 0}, 5}, {a, {3, 0, 0}, 3}});
+  EXPECT_EQ(goals.for_bot(a), std::optional<glm::vec3>(glm::vec3(3, 0, 0)));  // its nearest
+  EXPECT_EQ(goals.for_bot(b), std::optional<glm::vec3>(glm::vec3(5, 0, 0)));
+  EXPECT_EQ(goals.goals.size(), 2u);
+  goals.set({{b, {7, 0, 0}, 7}});  // a frame replaces the last one's goals
+  EXPECT_FALSE(goals.for_bot(a));
+  EXPECT_EQ(goals.for_bot(b), std::optional<glm::vec3>(glm::vec3(7, 0, 0)));
+  goals.clear();
+  EXPECT_FALSE(goals.for_bot(b));
 }
 
 // A headless world for the crate systems, stepped by hand.
@@ -201,6 +206,7 @@ struct Yard : testing_support::StreakWorld {
     w.add_message<StreakNotice>();
     w.init_resource<Calls>();
     w.init_resource<UseHints>();
+    w.init_resource<CrateGoals>();
   }
   // A pawn with a gun whose reserve a crate can fill, and grenades.
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<K> chosen = {K::Uav, K::Sentry}) {
@@ -460,12 +466,15 @@ TEST(CrateOpening, BotGoalsWaitEightSecondsForOthers) {
   y.crate(owner, {0, 0, 0}, CrateAmmo{});
   y.tick(0.1f);
   y.w.run_system(use_crates);
-  EXPECT_TRUE(crate_goal_for(owner));
-  EXPECT_FALSE(crate_goal_for(bot));
+  const auto goal_for = [&](eng::Entity e) { return y.w.resource<CrateGoals>().for_bot(e); };
+  EXPECT_TRUE(goal_for(owner));
+  EXPECT_FALSE(goal_for(bot));
   y.tick(8.0f);
   y.w.run_system(use_crates);
-  EXPECT_TRUE(crate_goal_for(bot));
-  clear_crate_goals();
+  EXPECT_TRUE(goal_for(bot));
+  // A match's start forgets the last match's goals.
+  y.w.run_system(care_package_match_reset);
+  EXPECT_FALSE(goal_for(owner));
 }
 
 }  // namespace

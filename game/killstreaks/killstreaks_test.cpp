@@ -11,9 +11,11 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bots/bot.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
@@ -501,6 +503,43 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnKeyLabelsAndStreakChoice) {
     EXPECT_EQ(labels.slots[0], cases[i].first_key + 3);
     EXPECT_EQ(streak_key_label(labels, chosen, K::Uav), cases[i].uav);
     EXPECT_EQ(streak_key_label(labels, chosen, K::Sentry), cases[i].sentry);
+  }
+}
+
+// Two matches in one process, each with a bot and the crate it called in;
+// the bot is the same entity in both worlds. The bot beside its crate is
+// sent to it; the one 200 m from its crate is sent nowhere, whichever app
+// ran its frame last.
+TEST(RecordsPerApp, EachAppSendsItsOwnBotsToItsOwnCrates) {
+  const glm::vec3 centre{0.0f, 0.381f, 0.0f};  // of a crate at the origin
+  struct Case {
+    glm::vec3 bot_at;
+    std::optional<glm::vec3> goal;
+  };
+  const Case cases[] = {
+      {{5, 0, 0}, centre},
+      {{0, 0, 200}, std::nullopt},
+  };
+  std::array<std::unique_ptr<StreakMatch>, 2> apps;
+  std::array<eng::Entity, 2> bot{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    apps[i] = std::make_unique<StreakMatch>();
+    eng::World& w = apps[i]->world();
+    bot[i] = apps[i]->pawn("bot", combat::Team::Allies, false, cases[i].bot_at);
+    w.insert(bot[i], bots::Bot{}, movement::Mover{}, movement::ViewAngles{});
+    carepackage::CarePackage cp;
+    cp.owner = bot[i];
+    cp.center = centre;
+    cp.half_extents = {0.762f, 0.381f, 0.4064f};
+    cp.settled = true;
+    const eng::Transform tf;
+    w.spawn(cp, tf, eng::GlobalTransform::from(tf));
+  }
+  ASSERT_EQ(bot[0], bot[1]);
+  for (auto& app : apps) app->app.update();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    EXPECT_EQ(apps[i]->world().resource<carepackage::CrateGoals>().for_bot(bot[i]), cases[i].goal);
   }
 }
 

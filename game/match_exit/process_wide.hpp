@@ -22,7 +22,18 @@
 //
 // The kill streaks' key labels are the app's killstreaks::KeyLabels, and the
 // streaks each player chose are their Killstreak component's; the HUD reads
-// both from the app it paints.
+// both from the app it paints. The crates the bots are sent to claim are the
+// app's killstreaks::carepackage::CrateGoals (game/streak_records/streaks.hpp),
+// which the care package writes and the bots read.
+//
+// The player's supply record is the app's ui::supply::SupplyRecord
+// (game/supply/record.hpp), which the supply feature inserts and reads from
+// the supply file at its first use; the menus hold its handle in their state.
+//
+// A compiled table: the supply drops' character catalogue (supply/supply.cpp,
+// under its lock, with the flag that it was registered), the wardrobe's
+// characters, which every app's build registers with the same rows; reading
+// the supply file checks character keys against it.
 //
 // The program's bot lobby (bots/persona/lobby.cpp, bots::lobby::BotRegistry):
 // the gamer names and personas of the bots the player meets, made on first

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/guarded.hpp"
-
 namespace killstreaks {
 namespace {
 
@@ -55,35 +53,18 @@ const Sweep* active_sweep(const Radar& radar, const Owner& owner, float now) {
 }  // namespace uav
 
 namespace carepackage {
-namespace {
 
-base::Guarded<std::vector<CrateGoal>>& goals_table() {
-  static base::Guarded<std::vector<CrateGoal>> table;
-  return table;
-}
-
-}  // namespace
-
-void set_crate_goals(std::vector<CrateGoal> goals) {
-  std::stable_sort(goals.begin(), goals.end(),
+void CrateGoals::set(std::vector<CrateGoal> frame) {
+  std::stable_sort(frame.begin(), frame.end(),
                    [](const CrateGoal& a, const CrateGoal& b) { return a.distance < b.distance; });
-  auto& t = goals_table();
-  if (t.poisoned()) return;
-  t.with([&](auto& v) {
-    v.clear();
-    for (const CrateGoal& g : goals)
-      if (std::none_of(v.begin(), v.end(), [&](const CrateGoal& o) { return o.bot == g.bot; })) v.push_back(g);
-  });
+  goals.clear();
+  for (const CrateGoal& g : frame)
+    if (std::none_of(goals.begin(), goals.end(), [&](const CrateGoal& o) { return o.bot == g.bot; }))
+      goals.push_back(g);
 }
 
-void clear_crate_goals() {
-  auto& t = goals_table();
-  if (t.poisoned()) return;
-  t.with([](auto& v) { v.clear(); });
-}
-
-std::optional<glm::vec3> crate_goal_for(eng::Entity bot) {
-  for (const CrateGoal& g : goals_table().get_or({}))
+std::optional<glm::vec3> CrateGoals::for_bot(eng::Entity bot) const {
+  for (const CrateGoal& g : goals)
     if (g.bot == bot) return g.center;
   return std::nullopt;
 }

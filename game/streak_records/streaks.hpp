@@ -1,7 +1,7 @@
 #pragma once
 // The kill streaks as the pawns and the bots see them: the kinds, each
 // pawn's earned streaks and its call-in input, the UAV's radar sweeps, the
-// use flag at a crate and the crate each bot is sent to claim. The kill
+// use flag at a crate and the crates the bots are sent to claim. The kill
 // streaks (game/killstreaks) fill them; the bots read them and write the
 // inputs.
 #include <array>
@@ -116,18 +116,24 @@ struct UseCrate {
   friend bool operator==(const UseCrate&, const UseCrate&) = default;
 };
 
-// The crate a bot is sent to claim: written each frame by the care package,
-// read by the bots' objective choice.
+// The crate a bot is sent to claim.
 struct CrateGoal {
   eng::Entity bot;
   glm::vec3 center{0.0f};
   float distance = 0;
+  friend bool operator==(const CrateGoal&, const CrateGoal&) = default;
 };
-// The goals of a frame: sorted by distance, each bot's nearest kept.
-void set_crate_goals(std::vector<CrateGoal> goals);
-void clear_crate_goals();
-// The crate centre recorded for a bot, or none.
-std::optional<glm::vec3> crate_goal_for(eng::Entity bot);
+// The crates the bots are sent to claim, a resource of the app: written each
+// frame by the care package's crate opening, emptied at a match's start,
+// read by the bots' objective choice and their use of a crate.
+struct CrateGoals {
+  std::vector<CrateGoal> goals;  // by distance, one (its nearest) per bot
+  // Replaces the goals with a frame's: sorted by distance, each bot's nearest kept.
+  void set(std::vector<CrateGoal> frame);
+  void clear() { goals.clear(); }
+  // The crate centre recorded for a bot, or none.
+  std::optional<glm::vec3> for_bot(eng::Entity bot) const;
+};
 
 }  // namespace carepackage
 

@@ -44,7 +44,7 @@ void supply_earn_by_time(eng::World& world) {
   if (world.query<player::LocalPlayer>(eng::Without<loadout::AwaitingClass>{}).empty()) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   float& save_timer = world.local<float>();
-  const auto [earned, unopened] = with_supply_state([&](SupplyState& s) {
+  const auto [earned, unopened] = supply_record(world).with([&](SupplyState& s) {
     const EarnStep step = supply_earn_step(s, save_timer, dt, interval());
     if (step.earned) eng::log::info("supply drop earned ({} to open)", s.unopened_drops);
     if (step.earned || step.save_due) save_supply_file(s);
@@ -98,8 +98,17 @@ void supply_notice_animate(eng::World& world) {
   }
 }
 
+SupplyRecord supply_record(const eng::World& world) {
+  const auto* record = world.try_resource<SupplyRecord>();
+  return record ? *record : SupplyRecord{};
+}
+
 void SupplyPlugin::build(eng::App& app) {
-  ui::supply::supply_record_use_file();
+  // The record is read from the supply file at its first use. The resource is
+  // the handle, inserted once and never replaced; the record behind it is
+  // guarded by its own lock (the menus change it through their state), so
+  // the systems that take the handle declare a read.
+  if (!app.world().has_resource<SupplyRecord>()) app.insert_resource(SupplyRecord{true});
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
       .in_set(MatchStartSet::Spawn)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
@@ -111,6 +120,7 @@ void SupplyPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart>()
       .reads<eng::State<state::GameState>, eng::Time, player::LocalPlayer>()
+      .reads<ui::supply::SupplyRecord>()
       .writes<supply::Notice>();
 }
 

@@ -1,6 +1,5 @@
 #include "game/supply/record.hpp"
 
-#include <atomic>
 #include <mutex>
 
 #include "base/env.hpp"
@@ -9,27 +8,26 @@
 
 namespace ui::supply {
 
-namespace {
-std::atomic<bool> g_use_file{false};
-}  // namespace
+struct SupplyRecord::Table {
+  base::Guarded<SupplyState> state;
+  bool use_file = false;
+  std::once_flag loaded;
+};
 
-void supply_record_use_file() { g_use_file.store(true, std::memory_order_release); }
+SupplyRecord::SupplyRecord() : SupplyRecord(false) {}
 
-base::Guarded<SupplyState>& supply_state() {
-  static base::Guarded<SupplyState> state;
-  static std::atomic<bool> loaded{false};
-  static std::mutex loading;
-  if (!loaded.load(std::memory_order_acquire) && g_use_file.load(std::memory_order_acquire)) {
-    std::lock_guard lock(loading);
-    if (!loaded.load(std::memory_order_relaxed)) {
-      state.with([](SupplyState& s) {
+SupplyRecord::SupplyRecord(bool use_file) : table_(std::make_shared<Table>()) { table_->use_file = use_file; }
+
+base::Guarded<SupplyState>& SupplyRecord::loaded() const {
+  Table& t = *table_;
+  if (t.use_file)
+    std::call_once(t.loaded, [&t] {
+      t.state.with([](SupplyState& s) {
         s = ::supply::supply_state_create([](const char* name) { return base::env_text(name); },
                                           ::supply::supply_test_mode(), base::user_data_dir());
       });
-      loaded.store(true, std::memory_order_release);
-    }
-  }
-  return state;
+    });
+  return t.state;
 }
 
 void supply_equip_set(SupplyState& s, std::int32_t slot, const std::optional<std::string>& variant) {

@@ -1,13 +1,15 @@
 #pragma once
 // The player's supply record: drops, possessions, the equipped variants and
-// the worn character, and the play time towards the next drop. A
-// process-wide record behind one lock: the supply screens' commands
-// (ui/supply/) and the supply feature (supply.hpp, which reads and saves its
-// file "supply.txt" and opens drops) use it. It stays blank (and so is never
-// saved, having no file) until the supply feature is built into the app.
+// the worn character, and the play time towards the next drop. Each app has
+// its own (SupplyRecord, a resource the supply feature inserts as it is
+// built); the supply screens' commands (ui/supply/) reach it through the
+// menus' state, and the supply feature (supply.hpp, which reads and saves
+// its file "supply.txt" and opens drops) through the resource. A record made
+// otherwise stays blank (and so is never saved, having no file).
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,11 +47,28 @@ struct SupplyState {
   bool keep_old_file = false;
 };
 
-// The record; after supply_record_use_file, its first use fills it from the
-// supply file and the environment.
-base::Guarded<SupplyState>& supply_state();
-// Called by the supply feature as it is built (any number of times).
-void supply_record_use_file();
+// A handle on one app's record, behind one lock: copies share the record.
+// The menus' commands and painters change it with only the menus' state at
+// hand, in systems the schedule may run beside the supply feature's, so the
+// lock guards every use. With `use_file`, the first use fills the record from
+// the supply file and the environment; without, it stays blank.
+class SupplyRecord {
+ public:
+  SupplyRecord();  // blank, never saved
+  explicit SupplyRecord(bool use_file);
+  // Locks the record (reading the file on the first use) for one operation.
+  template <class F>
+  decltype(auto) with(F&& f) const {
+    return loaded().with(std::forward<F>(f));
+  }
+  // Whether two handles share one record.
+  bool same(const SupplyRecord& other) const { return table_ == other.table_; }
+
+ private:
+  struct Table;
+  base::Guarded<SupplyState>& loaded() const;
+  std::shared_ptr<Table> table_;
+};
 
 void supply_equip_set(SupplyState& state, std::int32_t slot, const std::optional<std::string>& variant);
 void supply_wear_set(SupplyState& state, std::string_view character);

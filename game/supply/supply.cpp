@@ -72,7 +72,8 @@ std::string error_text(const base::Error& e) {
 void set_character_catalogue(std::vector<CharacterRow> rows) {
   if (rows.empty()) return;
   std::lock_guard lock(g_catalogue_lock);
-  catalogue_rows() = std::move(rows);
+  // Another app's build registers the same rows: the table a reader holds stays.
+  if (catalogue_rows() != rows) catalogue_rows() = std::move(rows);
   g_catalogue_registered.store(true);
 }
 std::span<const CharacterRow> character_catalogue() {

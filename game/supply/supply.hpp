@@ -1,8 +1,8 @@
 #pragma once
 // Supply drops: the player's drops, possessions and play-time progress in
-// the process-wide supply record (the one the supply screens' commands
-// use), its file "supply.txt" in the per-user folder, earning drops by
-// match play and opening them into weapon variants and characters.
+// the app's supply record (the one the supply screens' commands use), its
+// file "supply.txt" in the per-user folder, earning drops by match play and
+// opening them into weapon variants and characters.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,18 +29,19 @@ struct CharacterRow {
   std::string display_name;
   std::uint8_t tier = 0;
   bool grenmark = false;
+  friend bool operator==(const CharacterRow&, const CharacterRow&) = default;
 };
-// The character catalogue the characters feature registers; until then it
-// is the default character alone, and character keys are kept as written.
+// The character catalogue the characters feature registers (the same
+// compiled table from every app's build); until then it is the default
+// character alone, and character keys are kept as written.
 void set_character_catalogue(std::vector<CharacterRow> rows);
 std::span<const CharacterRow> character_catalogue();
 bool character_catalogue_registered();
 
-// Locks the record (reading the file on first use) for one operation.
-template <class F>
-decltype(auto) with_supply_state(F&& f) {
-  return ui::supply::supply_state().with(std::forward<F>(f));
-}
+using SupplyRecord = ui::supply::SupplyRecord;
+// The app's supply record; in an app without the supply feature a blank one
+// (never saved).
+SupplyRecord supply_record(const eng::World& world);
 // Applies the lines of a file's text; `variants` and `characters` decide
 // which ids and keys are kept. Returns the number of lines not understood
 // (skipped, or with a value that does not read); blank lines do not count.

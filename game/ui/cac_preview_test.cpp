@@ -138,7 +138,7 @@ TEST(CacGunPreview, SupplyVariantCamo) {
 
   UiState s = preview_state();
   s.stats.stats.erase(209);  // no camo of its own
-  auto with_supply = [](auto f) { supply::supply_state().with(f); };
+  auto with_supply = [&](auto f) { s.supply.with(f); };
   with_supply([&](supply::SupplyState& st) {
     st.equip = {{201, m16[0]->id}};
     st.owned_variants = {{m16[0]->id, 1}};

@@ -97,12 +97,12 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
   ASSERT_TRUE(variant);
   const auto resolve = state_class_resolver();
   EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
-  supply::supply_state().with([&](supply::SupplyState& st) {
+  s.supply.with([&](supply::SupplyState& st) {
     st.equip[201] = variant->id;
     st.owned_variants[variant->id] = 1;
   });
   const auto cls = resolve(s, "custom1");
-  supply::supply_state().with([&](supply::SupplyState& st) {
+  s.supply.with([&](supply::SupplyState& st) {
     st.equip.erase(201);
     st.owned_variants.erase(variant->id);
   });

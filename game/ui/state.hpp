@@ -19,6 +19,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/gunmodel/camo_table.hpp"
+#include "game/supply/record.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/find_match_view.hpp"
 #include "game/ui/stats.hpp"
@@ -342,6 +343,11 @@ struct UiState {
   // same table to the gunmodel::CustomCamos resource the gun models read.
   // A copied state shares its table.
   gunmodel::CustomCamos custom_camos;
+  // The app's supply record (the supply feature's resource
+  // ui::supply::SupplyRecord): the menus' supply commands and painters reach
+  // it through here, and the UI's start takes the resource's handle. A copied
+  // state shares the record; a state made otherwise holds a blank one.
+  ui::supply::SupplyRecord supply;
 };
 
 // The default settings written before the settings pages and the stats file's.

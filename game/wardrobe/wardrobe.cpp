@@ -73,7 +73,7 @@ void choose_characters(eng::World& world) {
   in.cast = base::env_text("TARNWICK_CAST");
   in.dummy_char = base::env_text("TARNWICK_DUMMY_CHAR");
   if (!spectator) {
-    w.local = &supply::with_supply_state(
+    w.local = &supply::supply_record(world).with(
         [](const supply::SupplyState& s) -> const CharacterDef& { return find_character_def(s.worn_character, s.owned_characters); });
     w.arms = choose_arms(*w.local, key);
   }
@@ -197,7 +197,7 @@ void WardrobePlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
       .before(world::load_world)
-      .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap>()
+      .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)

@@ -210,7 +210,8 @@ void supply_reveal(eng::World& world) {
 
   if (!world.has_resource<Drop>()) {
     if (!world.has_resource<HoldTime>()) world.insert_resource(HoldTime{});
-    const std::uint32_t unopened = supply::with_supply_state([](supply::SupplyState& s) { return s.unopened_drops; });
+    const std::uint32_t unopened =
+        supply::supply_record(world).with([](const supply::SupplyState& s) { return s.unopened_drops; });
     const bool blocked = state::ui_focus_of(world).menu_open;
     float& hold = world.resource_mut<HoldTime>().seconds;
     const bool fire = hold_step(hold, dt, unopened, use_held(world), blocked);
@@ -241,7 +242,7 @@ void supply_reveal(eng::World& world) {
     world.init_resource<RevealNear>().on = near;
     if (!near || !take_use_press(world)) return;
     std::vector<Reward> rewards;
-    supply::with_supply_state([&](supply::SupplyState& s) {
+    supply::supply_record(world).with([&](supply::SupplyState& s) {
       const supply::Draws draws = supply::match_draws(state::match_random(world));
       for (const auto& r : supply::open_supply_drop(s, draws))
         rewards.push_back({r.character, r.key, r.is_new, reward_tier(r)});

@@ -77,7 +77,7 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
   out.display_name = weapon_display_name(state, *weapon);
   const loadout::WeaponVariant* variant = nullptr;
   if (cls.custom)
-    variant = supply::supply_state().with(
+    variant = state.supply.with(
         [&](const supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
   out.spec = *weapon + ":" + cac::mask_attachment_names(*weapon, mask);
   if (cls.custom && stat_get(state.stats, slot + 5300) != 0)

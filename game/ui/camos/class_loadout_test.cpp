@@ -117,17 +117,19 @@ std::pair<const loadout::WeaponVariant*, const loadout::WeaponVariant*> two_vari
   return {of.size() > 0 ? of[0] : nullptr, of.size() > 1 ? of[1] : nullptr};
 }
 
-// Sets the shared supply record for one test and empties it afterwards.
+// Sets the menu state's supply record for one block and empties it afterwards.
 struct SupplyScope {
-  SupplyScope(std::map<std::int32_t, std::string> equip, std::vector<std::string> owned) {
-    supply::supply_state().with([&](supply::SupplyState& s) {
+  const UiState& ui;
+  SupplyScope(const UiState& state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
+      : ui(state) {
+    ui.supply.with([&](supply::SupplyState& s) {
       s.equip = std::move(equip);
       s.owned_variants.clear();
       for (auto& id : owned) s.owned_variants[id] = 1;
     });
   }
   ~SupplyScope() {
-    supply::supply_state().with([](supply::SupplyState& s) {
+    ui.supply.with([](supply::SupplyState& s) {
       s.equip.clear();
       s.owned_variants.clear();
     });
@@ -157,12 +159,12 @@ TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
   const auto [of_m16, unused] = two_variants("m16");
   ASSERT_TRUE(with_camo && other && of_m16);
   {
-    SupplyScope scope({{231, with_camo->id}}, {});  // equipped but not owned
+    SupplyScope scope(s, {{231, with_camo->id}}, {});  // equipped but not owned
     EXPECT_FALSE(class_slot_gun_record(s, cls, 1, 0)->variant);
     EXPECT_EQ(class_slot_gun_record(s, cls, 1, 0)->display_name, "AK-47");
   }
   {
-    SupplyScope scope({{231, base::to_ascii_upper(with_camo->id)}}, {with_camo->id});
+    SupplyScope scope(s, {{231, base::to_ascii_upper(with_camo->id)}}, {with_camo->id});
     const auto r = class_slot_gun_record(s, cls, 1, 0);
     EXPECT_EQ(r->variant, with_camo->id);  // the equipped name in another case finds it
     EXPECT_EQ(r->display_name, "AK-47 " + with_camo->display_name);
@@ -170,7 +172,7 @@ TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
     EXPECT_EQ(class_slot_gun_record(s, cls, 1, 5)->camo, 5u);  // a chosen camo wins
   }
   {
-    SupplyScope scope({{231, of_m16->id}}, {of_m16->id});  // another weapon's variant
+    SupplyScope scope(s, {{231, of_m16->id}}, {of_m16->id});  // another weapon's variant
     EXPECT_FALSE(class_slot_gun_record(s, cls, 1, 0)->variant);
   }
   // A default class reads no reticle, laser or variant from the stats.

@@ -177,7 +177,6 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   entry.menu = std::make_shared<Menu>(*build_next_character_menu(character_source({"dez_assault"}, false)));
   entry.item_visible.assign(entry.menu->items.size(), true);
   entry.item_slots.resize(entry.menu->items.size());
-  supply::supply_state().with([](supply::SupplyState& s) { s = {}; });
   dvar_set(ui, "ui_character_highlighted", "dez_assault");
   auto preview = [&] {
     std::vector<draw::DrawCommand> list;
@@ -193,12 +192,11 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   EXPECT_EQ(spec, "char:spetsnaz");
   EXPECT_TRUE(drew_letters(rest.second, "1/203"));
   EXPECT_NEAR(rest.first, 1, 0.5);  // 1.48 units, whole pixels at this size
-  supply::supply_state().with([](supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
+  ui.supply.with([](supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
   std::tie(spec, rest) = preview();
   EXPECT_EQ(spec, "char:dez_assault");
   EXPECT_TRUE(drew_letters(rest.second, "2/203"));
   EXPECT_TRUE(drew_letters(rest.second, "Selecttowear"));
-  supply::supply_state().with([](supply::SupplyState& s) { s = {}; });
 }
 
 }  // namespace

@@ -31,9 +31,8 @@ struct Collection {
   std::size_t count = 1;
 };
 
-Collection collection() {
-  auto& guarded = supply::supply_state();
-  return guarded.with([](const supply::SupplyState& s) {
+Collection collection(const UiState& ui) {
+  return ui.supply.with([](const supply::SupplyState& s) {
     return Collection{s.worn_character, s.owned_characters, supply::character_roster(s).size()};
   });
 }
@@ -104,7 +103,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout", "Character");
   // The record is copied out at once rather than held while drawing.
-  const Collection have = collection();
+  const Collection have = collection(ui);
   const wardrobe::CharacterDef& worn = wardrobe::find_character_def(have.worn, have.owned);
   const std::optional<std::string_view> focused = next_focused_name(ui, entry);
 

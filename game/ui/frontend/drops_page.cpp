@@ -35,8 +35,8 @@ struct DropsView {
   std::vector<ui::supply::SupplyReward> reveal;
 };
 
-DropsView drops_view() {
-  return ui::supply::supply_state().with([](ui::supply::SupplyState& s) {
+DropsView drops_view(const UiState& ui) {
+  return ui.supply.with([](ui::supply::SupplyState& s) {
     DropsView v;
     v.drops = s.unopened_drops;
     v.played = s.progress;
@@ -111,7 +111,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
   // The counts, the timer and the reveal are copied from the record at one
   // moment; nothing is drawn while it is locked.
-  const DropsView v = drops_view();
+  const DropsView v = drops_view(ui);
   open_button(c, v.drops, focused == std::optional<std::string_view>("drop_open"));
 
   const float interval = drop_interval();

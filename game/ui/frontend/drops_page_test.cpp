@@ -45,14 +45,7 @@ bool has(const Page& p, std::string_view text) {
   return next::testing_support::drew_letters(p.letters, base::to_ascii_upper(text));
 }
 
-struct SupplyReset {
-  ~SupplyReset() {
-    supply::supply_state().with([](supply::SupplyState& s) { s = supply::SupplyState{}; });
-  }
-};
-
 TEST(DropsPage, OpenButtonByDropsWaiting) {
-  SupplyReset reset;
   UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   struct Case {
     std::uint32_t drops;
@@ -61,7 +54,7 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
   };
   for (const Case& c : {Case{0, "None to open", "Play matches to earn drops."}, Case{1, "1 ready", "Open one to see inside."},
                         Case{5, "5 ready", "Open one to see inside."}}) {
-    supply::supply_state().with([&](supply::SupplyState& s) { s.unopened_drops = c.drops; });
+    ui.supply.with([&](supply::SupplyState& s) { s.unopened_drops = c.drops; });
     const Page p = paint(ui, 0, false);
     EXPECT_TRUE(has(p, c.ready)) << c.drops;
     EXPECT_TRUE(has(p, c.empty_line)) << c.drops;
@@ -70,11 +63,10 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
 }
 
 TEST(DropsPage, CardsTurnOneAfterAnother) {
-  SupplyReset reset;
   UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_FALSE(catalog.empty());
-  supply::supply_state().with([&](supply::SupplyState& s) {
+  ui.supply.with([&](supply::SupplyState& s) {
     s.last_rewards = {{true, std::string(wardrobe::CHARACTERS[1].key), true}, {false, catalog[0].id, false},
                       {true, std::string(wardrobe::CHARACTERS[2].key), false}};
   });
@@ -91,7 +83,7 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
     EXPECT_FALSE(has(p, "Open one to see inside."));
   }
   // A variant the catalogue does not hold leaves its slot a closed tile.
-  supply::supply_state().with([](supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
+  ui.supply.with([](supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
   dvar_set(ui, "ui_supply_opened", "soon");
   EXPECT_EQ(paint(ui, 0, false).cards, 2u);
 }
@@ -119,7 +111,6 @@ TEST(DropsPage, RevealTestCardsAndOverlay) {
       EXPECT_NEAR(cards[m].t, c.ages[m], 1e-4) << c.t << " card " << m;
     }
   }
-  SupplyReset reset;
   UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   EXPECT_FALSE(has(paint(ui, 0, false), "Headquarters"));
   EXPECT_TRUE(has(paint(ui, 0, true), "Headquarters"));

@@ -199,7 +199,7 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
   bool new_unlock = false;
   for (std::int32_t s = 3000; s < 3600 && !new_unlock; ++s)
     if (stat_get(ui.stats, s) & 0x10000) new_unlock = true;
-  const std::uint32_t drops = next_unopened_drops();
+  const std::uint32_t drops = next_unopened_drops(ui);
   const std::optional<std::string> badge = drops > 0 ? std::optional(std::to_string(drops)) : std::nullopt;
 
   const HomeLayout layout = next_home_layout(present);

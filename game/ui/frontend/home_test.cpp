@@ -176,10 +176,6 @@ class HomePainter : public ::testing::Test {
     e.item_visible.assign(menu->items.size(), true);
     e.item_slots.resize(menu->items.size());
     ui.open.push_back(e);
-    supply::supply_state().with([](supply::SupplyState& s) { s.unopened_drops = 0; });
-  }
-  void TearDown() override {
-    supply::supply_state().with([](supply::SupplyState& s) { s.unopened_drops = 0; });
   }
   std::vector<DrawCommand> paint(std::optional<std::string_view> uinext = std::nullopt) {
     std::vector<DrawCommand> list;
@@ -264,7 +260,7 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
     return n;
   };
   const auto none = paint();
-  supply::supply_state().with([](supply::SupplyState& s) { s.unopened_drops = 3; });
+  ui.supply.with([](supply::SupplyState& s) { s.unopened_drops = 3; });
   const auto three = paint();
   // The counter box shows the supply icon too: one fewer icon of that cell with the badge.
   EXPECT_EQ(supply_row_icon(none), supply_row_icon(three) + 1);

@@ -8,22 +8,26 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/state/state.hpp"
+#include "game/supply/supply.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
+#include "game/ui/supply/commands.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::next {
@@ -165,6 +169,35 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
       c.expect(apps.world(i), i);
     }
   }
+}
+
+// Two apps with the supply feature, each record starting from the test
+// switch's two drops (and so never saved): the supply record each app's menus
+// show and change is the one that app's supply feature keeps, and a drop
+// opened in one app's menus leaves the other app's drops as they were.
+TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
+  ::setenv("TARNWICK_SUPPLYDROPS", "2", 1);
+  std::array<eng::App, 2> apps;
+  for (eng::App& app : apps) {
+    app.world().insert_resource(ts::fixed_font_state());
+    app.world().insert_resource(UiImageCaches{});
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<UiPlugin>();
+    app.add_plugin<::supply::SupplyPlugin>();
+    app.update();
+  }
+  const std::vector<std::string> open{"supplyOpen"};
+  EXPECT_TRUE(supply::supply_command(apps[0].world().resource_mut<UiState>(), open));
+  for (eng::App& app : apps) app.update();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    const eng::World& w = apps[i].world();
+    const ::supply::SupplyRecord record = ::supply::supply_record(w);
+    EXPECT_TRUE(w.resource<UiState>().supply.same(record));
+    EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
+  }
+  EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
+  ::unsetenv("TARNWICK_SUPPLYDROPS");
 }
 
 // A popup over the front end: its message is a text of the variable font's

@@ -140,7 +140,7 @@ void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, f
   if (!slot) return;
   const std::string weapon = supply::supply_slot_weapon(ui, *slot);
   // The record is held only while the two values are copied.
-  const VariantsView view = supply::supply_state().with([&](supply::SupplyState& s) {
+  const VariantsView view = ui.supply.with([&](supply::SupplyState& s) {
     VariantsView out;
     if (auto it = s.equip.find(*slot); it != s.equip.end())
       if (const auto* v = loadout::weapon_catalog_find(it->second); v && base::iequals(v->weapon, weapon)) out.equipped = v->id;

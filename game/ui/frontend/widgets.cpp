@@ -216,13 +216,13 @@ void next_draw_player_card(NextCanvas& c) {
   next_draw_solid(c, {1500, 108, 220 * next_xp_fraction(rank, xp), 3}, kAccent);
 }
 
-std::uint32_t next_unopened_drops() {
+std::uint32_t next_unopened_drops(const UiState& ui) {
   // A poisoned record is still read: the count is a plain number.
-  return supply::supply_state().with([](const supply::SupplyState& s) { return s.unopened_drops; });
+  return ui.supply.with([](const supply::SupplyState& s) { return s.unopened_drops; });
 }
 
 void next_draw_supply_counter(NextCanvas& c, float right_x) {
-  const std::uint32_t drops = next_unopened_drops();
+  const std::uint32_t drops = next_unopened_drops(c.ui);
   const float x0 = right_x - 112;
   next_draw_solid(c, {x0, 62, 112, 40}, {0, 0, 0, 0.4f});
   thin_frame(c, {x0, 62, 112, 40}, {1, 1, 1, 0.1f});

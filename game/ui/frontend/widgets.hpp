@@ -67,8 +67,8 @@ void next_draw_player_card(NextCanvas& c);
 // How far the XP lies from the rank's minimum to the next rank's (1 at the last rank).
 float next_xp_fraction(const RankRecord& rank, std::int32_t xp);
 void next_draw_supply_counter(NextCanvas& c, float right_x);
-// The number of unopened supply drops (0 when the record is unreadable).
-std::uint32_t next_unopened_drops();
+// The number of unopened supply drops in the menus' supply record.
+std::uint32_t next_unopened_drops(const UiState& ui);
 
 // The footer's Back button over (96, 984, 150, 44).
 void next_draw_back_button(NextCanvas& c, bool focused);

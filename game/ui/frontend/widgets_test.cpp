@@ -185,7 +185,7 @@ TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
 TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
   UiState ui = fixed_font_state();
   for (std::uint32_t drops : {0u, 3u}) {
-    supply::supply_state().with([&](supply::SupplyState& s) { s.unopened_drops = drops; });
+    ui.supply.with([&](supply::SupplyState& s) { s.unopened_drops = drops; });
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui, list, 1920, 1080);
     next_draw_supply_counter(c, 1164);
@@ -196,7 +196,6 @@ TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
     EXPECT_EQ(dots.size(), drops > 0 ? 1u : 0u);
     if (!dots.empty()) EXPECT_FLOAT_EQ(dots[0].x, 1164 - 12 - 5);
   }
-  supply::supply_state().with([](supply::SupplyState& s) { s.unopened_drops = 0; });
 }
 
 TEST(NextBackground, CoversTheWholeWindowBeyondTheCanvas) {

@@ -65,7 +65,8 @@ HubShared hub_shared_now(const eng::World& world) {
   if (const std::int32_t at = hq::hub_station_at(world); at >= 0) s.station = static_cast<std::uint32_t>(at);
   if (const auto* pad = world.try_resource<hq::base::TravelPadAt>(); pad && pad->current >= 0)
     s.destination = pad->destination;
-  s.unopened_drops = ::supply::with_supply_state([](::supply::SupplyState& st) { return st.unopened_drops; });
+  s.unopened_drops =
+      ::supply::supply_record(world).with([](const ::supply::SupplyState& st) { return st.unopened_drops; });
   // The call-in is held on the use key.
   s.supply_key = settings_apply::input_records(world).activate_key;
   return s;

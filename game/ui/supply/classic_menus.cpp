@@ -458,7 +458,7 @@ void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::S
   if (!drops && !variants && !characters && !popup) return;
   SupplyDrawContext c{state, placement, commands};
   // The record is locked for the whole overlay.
-  supply_state().with([&](SupplyState& s) {
+  state.supply.with([&](SupplyState& s) {
     if (drops) draw_drops(c, s, now);
     else if (variants) draw_variants(c, entry, s);
     else if (characters) draw_characters(c, entry, s);

@@ -189,7 +189,7 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   menu->window.name = "supply_drops";
   entry.menu = menu;
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  supply_state().with([](SupplyState& s) {
+  state.supply.with([](SupplyState& s) {
     s = SupplyState{};
     s.unopened_drops = 1;
     s.progress = 539;
@@ -210,7 +210,7 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   entry.name = "main_text";
   supply_menu_draw(state, entry, placement, commands, 0);
   EXPECT_TRUE(commands.empty());
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
 }
 
 TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
@@ -232,7 +232,7 @@ TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
   entry.menu = menu;
   entry.item_visible = {true, true, false};
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
   struct Case {
     const char* slot;
     std::vector<std::pair<std::string, float>> marks;  // image and its y

@@ -89,13 +89,13 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
   UiState state = bare_state();
   for (const std::uint32_t drops : {0u, 1u}) {
     SCOPED_TRACE(drops);
-    supply_state().with([&](SupplyState& s) {
+    state.supply.with([&](SupplyState& s) {
       s = SupplyState{};
       s.unopened_drops = drops;
       s.file_path = file;
     });
     run(state, {"supplyopen"});
-    const auto [left, rewards, changed] = supply_state().with([](SupplyState& s) {
+    const auto [left, rewards, changed] = state.supply.with([](SupplyState& s) {
       return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
     });
     EXPECT_EQ(left, 0u);
@@ -105,42 +105,42 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
     EXPECT_EQ(dvar_get(state, "ui_supply_opened").empty(), drops == 0);
   }
   fs::remove_all(dir);
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
 }
 
 TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   UiState state = bare_state();
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
   auto page_after = [&](const char* page) {
     dvar_set(state, "ui_character_page", page);
     run(state, {"supplycharpage"});
     return dvar_get(state, "ui_character_page");
   };
   // 13 characters with the default one: one page.
-  supply_state().with([](SupplyState& s) {
+  state.supply.with([](SupplyState& s) {
     for (int i = 0; i < 12; ++i) s.owned_characters.insert("c" + std::to_string(i));
   });
   EXPECT_EQ(page_after("0"), "0");
-  supply_state().with([](SupplyState& s) { s.owned_characters.insert("c12"); });
+  state.supply.with([](SupplyState& s) { s.owned_characters.insert("c12"); });
   EXPECT_EQ(page_after("0"), "1");
   EXPECT_EQ(page_after("1"), "0");
   EXPECT_EQ(page_after("not a page"), "1");
   ASSERT_FALSE(state.open.empty());
   EXPECT_EQ(state.open.back().name, "supply_character");
 
-  supply_state().with([](SupplyState& s) { s.owned_variants = {{"m4_red", 1}}; });
+  state.supply.with([](SupplyState& s) { s.owned_variants = {{"m4_red", 1}}; });
   run(state, {"supplyequip", "x4", "m4_red"});
   run(state, {"supplyequip", "-", "m4_red"});
   run(state, {"supplyequip", "99999999999", "m4_red"});
-  EXPECT_TRUE(supply_state().with([](SupplyState& s) { return s.equip.empty(); }));
+  EXPECT_TRUE(state.supply.with([](SupplyState& s) { return s.equip.empty(); }));
   run(state, {"SupplyEquip", "-7", "m4_red"});
-  EXPECT_EQ(supply_state().with([](SupplyState& s) { return s.equip.at(-7); }), "m4_red");
+  EXPECT_EQ(state.supply.with([](SupplyState& s) { return s.equip.at(-7); }), "m4_red");
 
   run(state, {"supplyvariants", "4"});
   EXPECT_EQ(dvar_get(state, "ui_supply_slot"), "4");
   EXPECT_EQ(state.open.back().name, "supply_variants");
   EXPECT_FALSE(supply_command(state, std::vector<std::string>{"supplynothing"}));
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   EXPECT_EQ(bar(2), "60");  // no menu open
   menu_open(state, "menu_cac_assault");
   EXPECT_EQ(bar(2), "60");  // no variant equipped
-  supply_state().with([](SupplyState& s) { s.equip[201] = "m16_gold"; });
+  state.supply.with([](SupplyState& s) { s.equip[201] = "m16_gold"; });
   EXPECT_EQ(bar(2), "60");  // a variant the game's catalogue does not hold
   using loadout::VariantStat;
   const loadout::WeaponVariant gold{
@@ -191,7 +191,7 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   EXPECT_EQ(bar_with(5, gold), "10");   // no modifier of kind 3
   EXPECT_EQ(bar_with(2, other), "60");  // a variant of another weapon
   EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  state.supply.with([](SupplyState& s) { s = SupplyState{}; });
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   w.insert_resource(std::move(state));
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 3u);
-  supply_state().with([&](SupplyState& s) {
-    s = SupplyState{};
+  w.resource<UiState>().supply.with([&](SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {false, catalog[1].id, false}, {false, catalog[2].id, false}};
   });
   OpenMenu entry;
@@ -30,7 +29,6 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   std::vector<draw::DrawCommand> commands;
   // 1450 ms: the first card turns, the others wait 550 and 1100 ms more.
   supply_menu_draw(w.resource<UiState>(), entry, draw::screen_placement(64, 64), commands, 1450);
-  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
   r.resolve(std::move(commands));
   draw::draw_list_to_sprites(w);
   const eng::Image img = r.frame();

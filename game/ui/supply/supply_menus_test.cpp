@@ -72,12 +72,6 @@ std::vector<const Item*> buttons(const Menu& m) {
   return out;
 }
 
-struct SupplyReset {
-  ~SupplyReset() {
-    supply_state().with([](SupplyState& s) { s = SupplyState{}; });
-  }
-};
-
 TEST(SupplyScreens, CharacterPaging) {
   struct Case {
     std::size_t entries;
@@ -98,7 +92,6 @@ TEST(SupplyScreens, CharacterPaging) {
 }
 
 TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
-  SupplyReset reset;
   UiState bare = ui_state_new(content_with_template(false), default_setting_pages(), StatsStore{});
   auto given = std::make_shared<const Menu>();
   EXPECT_EQ(supply_menus_build(bare, "supply_drops", given), nullptr);
@@ -107,7 +100,7 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
 
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
-    supply_state().with([&](SupplyState& s) { s.unopened_drops = drops; });
+    state.supply.with([&](SupplyState& s) { s.unopened_drops = drops; });
     auto menu = supply_menus_build(state, "supply_drops", given);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->window.name, "supply_drops");
@@ -128,14 +121,13 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
 }
 
 TEST(SupplyScreens, CharacterListPagesOfThirteen) {
-  SupplyReset reset;
   std::vector<::supply::CharacterRow> rows;
   for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
     rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
   ::supply::set_character_catalogue(rows);
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   // Thirteen collected characters and the default one: fourteen entries, two pages.
-  supply_state().with([&](SupplyState& s) {
+  state.supply.with([&](SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
   });
   dvar_set(state, "ui_character_page", "7");
@@ -158,14 +150,13 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[13]), "More (1/2)");
 
   // Nothing collected: the default character alone, no "More".
-  supply_state().with([](SupplyState& s) { s.owned_characters.clear(); });
+  state.supply.with([](SupplyState& s) { s.owned_characters.clear(); });
   row = buttons(*supply_menus_build(state, "supply_character", nullptr));
   ASSERT_EQ(row.size(), 1u);
   EXPECT_EQ(text_of(*row[0]), rows[0].display_name);
 }
 
 TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
-  SupplyReset reset;
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 2u);
   const std::string weapon = catalog[0].weapon;
@@ -177,7 +168,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
   UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
-  supply_state().with([&](SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
+  state.supply.with([&](SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
 
   struct Case {
     const char* slot;
@@ -230,7 +221,6 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
 }
 
 TEST(SupplyScreens, NewStyleCopyHasTheOpenAndBackButtons) {
-  SupplyReset reset;
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   auto built = supply_menus_build(state, "supply_drops", nullptr);
   ASSERT_TRUE(built);
@@ -272,10 +262,9 @@ Drawn drawn(const std::vector<draw::DrawCommand>& commands) {
 }
 
 TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
-  SupplyReset reset;
   const auto& catalog = loadout::weapon_catalog();
   UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  supply_state().with([&](SupplyState& s) {
+  state.supply.with([&](SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {true, "default", false}, {false, catalog[1].id, false}};
   });
   OpenMenu entry;
