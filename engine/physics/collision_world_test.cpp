@@ -596,7 +596,7 @@ TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {
 }
 
 TEST(ChangeCounts, GrowOnlyForChangesAQueryWithTheMaskCanSee) {
-  constexpr BodyEntity kGround = id(1), kOther = id(2), kBoth = id(3), kNew = id(4);
+  static constexpr BodyEntity kGround = id(1), kOther = id(2), kBoth = id(3), kNew = id(4);
   struct Case {
     const char* what;
     std::uint32_t mask;
