@@ -1,6 +1,7 @@
 #include "engine/physics/collision_world.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -84,6 +85,10 @@ struct CollisionWorld::Impl {
   std::uint64_t pose_writes = 0;
   ColliderTreeCounts counts;
   std::uint64_t tree_step = 1;
+  // change_count's parts: one count per membership bit, and one for changes
+  // that may reorder every collider.
+  std::array<std::uint64_t, 32> layer_changes{};
+  std::uint64_t reorders = 0;
 
   Impl() {
     broadphase.m_deferedcollide = true;
@@ -103,6 +108,7 @@ struct CollisionWorld::Impl {
       world.addCollisionObject(b.object.get(), filter_bits(b.layers.memberships), filter_bits(b.layers.filters));
     b.in_world = true;
     ++changed;
+    touch(b.layers.memberships);
     ++counts.total[collider_tree_index(b.kind)];
     update_joints_of(b);
   }
@@ -111,8 +117,29 @@ struct CollisionWorld::Impl {
     world.removeCollisionObject(b.object.get());
     b.in_world = false;
     ++changed;
+    touch(b.layers.memberships);
     --counts.total[collider_tree_index(b.kind)];
     update_joints_of(b);
+  }
+  void touch(std::uint32_t memberships) {
+    for (; memberships != 0; memberships &= memberships - 1) ++layer_changes[std::countr_zero(memberships)];
+  }
+  // Bullet's incremental optimisation takes out and puts back one leaf a
+  // pass, found by following the set's path bits from the root (its node
+  // swaps on the way keep each node's children in order, so the walk below
+  // finds the same leaf). Only that leaf changes its place in the order the
+  // set offers leaves: its collider counts as changed.
+  void optimize_incremental(btDbvt& set, int passes) {
+    for (int pass = 0; pass < passes && set.m_root; ++pass) {
+      const btDbvtNode* node = set.m_root;
+      unsigned bit = 0;
+      while (node->isinternal()) {
+        node = node->childs[(set.m_opath >> bit) & 1];
+        bit = (bit + 1) & (sizeof(unsigned) * 8 - 1);
+      }
+      touch(body_of(node)->layers.memberships);
+      set.optimizeIncremental(1);
+    }
   }
   void count_move(Body& b) {
     if (b.moved_in_step == tree_step) return;
@@ -300,6 +327,7 @@ bool CollisionWorld::set_pose(BodyEntity entity, const Pose& pose) {
   }
   ++impl_->pose_writes;
   if (b->in_world) {
+    impl_->touch(b->layers.memberships);
     impl_->world.updateSingleAabb(b->object.get());
     ++impl_->changed;
     impl_->count_move(*b);
@@ -317,6 +345,7 @@ bool CollisionWorld::set_layers(BodyEntity entity, CollisionLayers layers) {
   Body* b = impl_->find(entity);
   if (!b) return false;
   if (b->layers == layers) return true;
+  if (b->in_world) impl_->touch(b->layers.memberships);
   b->layers = layers;
   if (b->in_world) {
     // Re-adding refreshes the broadphase filters and drops stale pairs.
@@ -365,6 +394,12 @@ std::size_t collider_tree_index(BodyKind kind) {
 
 const ColliderTreeCounts& CollisionWorld::tree_counts() const { return impl_->counts; }
 
+std::uint64_t CollisionWorld::change_count(std::uint32_t mask) const {
+  std::uint64_t sum = impl_->reorders;
+  for (; mask != 0; mask &= mask - 1) sum += impl_->layer_changes[std::countr_zero(mask)];
+  return sum;
+}
+
 namespace {
 // The largest group of leaves a whole rebuild joins bottom-up.
 constexpr int kRebuildBottomUpLeaves = 8;
@@ -386,9 +421,10 @@ void CollisionWorld::maintain_tree() {
     for (btDbvt& set : impl_->broadphase.m_sets)
       if (set.m_root) set.optimizeTopDown(kRebuildBottomUpLeaves);
     impl_->changed = 0;
+    ++impl_->reorders;
   } else if (share >= impl_->tree.reinsert_threshold) {
     for (btDbvt& set : impl_->broadphase.m_sets)
-      if (set.m_root) set.optimizeIncremental(static_cast<int>(impl_->changed));
+      if (set.m_root) impl_->optimize_incremental(set, static_cast<int>(impl_->changed));
     impl_->changed = 0;
   }
 }
@@ -636,6 +672,9 @@ void CollisionWorld::step(float dt, int max_substeps, float fixed_dt) {
   for (auto& [e, b] : impl_->bodies)
     if (b->kind == BodyKind::Dynamic && b->in_world) before.push_back({b.get(), b->object->getWorldTransform()});
   impl_->world.stepSimulation(dt, std::max(max_substeps, 1), fixed_dt);
+  // The step moves bodies and lets the broadphase move and re-balance its
+  // leaves.
+  ++impl_->reorders;
   for (const Before& x : before) {
     const btTransform& now = x.body->object->getWorldTransform();
     if (now.getOrigin() != x.pose.getOrigin() || now.getRotation() != x.pose.getRotation()) impl_->count_move(*x.body);

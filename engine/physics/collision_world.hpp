@@ -121,6 +121,14 @@ class CollisionWorld {
   // starts a new step of ColliderTreeCounts' moved counts.
   void maintain_tree();
   const ColliderTreeCounts& tree_counts() const;
+  // A count that grows whenever a query asking with `mask` could come to a
+  // different answer: a collider with a membership in the mask is added,
+  // removed, moved (by its pose or the simulation), enabled, disabled or
+  // given other layers, or takes another place in the order the query tree
+  // offers colliders (which decides the hit kept among equally near ones).
+  // While it stays the same, such a query asked again gives the same answer
+  // bit for bit.
+  std::uint64_t change_count(std::uint32_t mask) const;
 
   // --- queries -----------------------------------------------------------
   std::optional<RayHit> cast_ray(const Ray& ray, const QueryFilter& filter = {}) const;

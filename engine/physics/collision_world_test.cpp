@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -591,6 +593,114 @@ TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {
   EXPECT_EQ(totals(), (Counts{1, 2, 2, 3}));
   w.set_enabled(id(131), true);
   EXPECT_EQ(totals(), (Counts{1, 2, 2, 4}));
+}
+
+TEST(ChangeCounts, GrowOnlyForChangesAQueryWithTheMaskCanSee) {
+  static constexpr BodyEntity kGround = id(1), kOther = id(2), kBoth = id(3), kNew = id(4);
+  struct Case {
+    const char* what;
+    std::uint32_t mask;
+    std::function<void(CollisionWorld&)> change;
+    bool grows;
+  };
+  const std::vector<Case> cases = {
+      {"a collider of the mask added", kWorld, [](CollisionWorld& w) { add_box(w, kNew, {0, 5, 0}, {1, 1, 1}, kWorld); }, true},
+      {"a collider of another layer added", kWorld,
+       [](CollisionWorld& w) { add_box(w, kNew, {0, 5, 0}, {1, 1, 1}, kPanes); }, false},
+      {"a collider of the mask moved", kWorld, [](CollisionWorld& w) { w.set_pose(kGround, Pose{{0, -0.6f, 0}}); }, true},
+      {"a collider of the mask set where it is", kWorld,
+       [](CollisionWorld& w) { w.set_pose(kGround, Pose{{0, -0.5f, 0}}); }, false},
+      {"a collider of another layer moved", kWorld, [](CollisionWorld& w) { w.set_pose(kOther, Pose{{3, 1, 0}}); }, false},
+      {"a collider of two layers moved, asked for its other layer", kPanes,
+       [](CollisionWorld& w) { w.set_pose(kBoth, Pose{{-3, 1, 0}}); }, true},
+      {"a collider of another layer moved, asked for both", kWorld | kPanes,
+       [](CollisionWorld& w) { w.set_pose(kOther, Pose{{3, 1, 0}}); }, true},
+      {"a collider of the mask switched off", kWorld, [](CollisionWorld& w) { w.set_enabled(kGround, false); }, true},
+      {"a collider of another layer switched off", kWorld, [](CollisionWorld& w) { w.set_enabled(kOther, false); }, false},
+      {"a collider of the mask removed", kWorld, [](CollisionWorld& w) { w.remove(kGround); }, true},
+      {"a collider taken out of the mask's layer", kWorld, [](CollisionWorld& w) { w.set_layers(kGround, member(kClip)); },
+       true},
+      {"a collider brought into the mask's layer", kWorld, [](CollisionWorld& w) { w.set_layers(kOther, member(kWorld)); },
+       true},
+      {"a collider moved between two other layers", kWorld,
+       [](CollisionWorld& w) { w.set_layers(kOther, member(kClip)); }, false},
+      {"the tree rebuilt after moves of another layer", kWorld,
+       [](CollisionWorld& w) {
+         w.set_tree_settings(TreeSettings{true, 0.1f, 0.2f, true});
+         w.set_pose(kOther, Pose{{3, 1, 0}});
+         w.maintain_tree();
+       },
+       true},
+      {"a step of the simulation", kWorld, [](CollisionWorld& w) { w.step(1.0f / 60.0f); }, true},
+  };
+  for (const Case& c : cases) {
+    CollisionWorld w;
+    add_box(w, kGround, {0, -0.5f, 0}, {10, 0.5f, 10}, kWorld);
+    add_box(w, kOther, {2, 1, 0}, {0.5f, 0.5f, 0.5f}, kPanes);
+    add_box(w, kBoth, {-2, 1, 0}, {0.5f, 0.5f, 0.5f}, kWorld | kPanes);
+    w.maintain_tree();
+    const std::uint64_t before = w.change_count(c.mask);
+    c.change(w);
+    EXPECT_EQ(w.change_count(c.mask) > before, c.grows) << c.what;
+    EXPECT_GE(w.change_count(c.mask), before) << c.what;
+  }
+}
+
+// Casts down onto the corners of a floor of equal tiles touch four tiles at
+// once: the hit kept is the first of them the tree offers. Boxes of another
+// layer move every frame and the tree's upkeep takes leaves out and puts
+// them back, tiles among them. While the tiles' change count stays the
+// same, every cast gives the answer it gave the frame before, bit for bit.
+TEST(ChangeCounts, AnUnchangedCountMeansUnchangedAnswersWhileTheTreeIsKeptUp) {
+  CollisionWorld w;
+  std::uint32_t next = 1;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) add_box(w, id(next++), {x + 0.5f, -0.5f, z + 0.5f}, {0.5f, 0.5f, 0.5f}, kWorld);
+  std::vector<BodyEntity> movers;
+  for (int k = 0; k < 40; ++k) {
+    movers.push_back(id(next++));
+    add_box(w, movers.back(), {float(k % 8) * 0.5f, 2, float(k / 8) * 0.5f}, {0.1f, 0.1f, 0.1f}, kPanes);
+  }
+  w.maintain_tree();
+  const Shape capsule = Shape::capsule(0.3f, 1.0f);
+  auto casts = [&] {
+    std::vector<std::optional<ShapeHit>> hits;
+    for (int x = 1; x < 4; ++x)
+      for (int z = 1; z < 4; ++z)
+        for (CastMode mode : {CastMode::StopAtStart, CastMode::SlideFromStart})
+          hits.push_back(w.cast_shape(capsule, Pose{{float(x), 0.81f, float(z)}}, {0, -1, 0}, 0.1f, mode,
+                                      QueryFilter::layers(kWorld)));
+    return hits;
+  };
+  auto same = [](const std::optional<ShapeHit>& a, const std::optional<ShapeHit>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->entity == b->entity && std::memcmp(&a->distance, &b->distance, sizeof(float)) == 0 &&
+                  std::memcmp(&a->point, &b->point, sizeof(glm::vec3)) == 0 &&
+                  std::memcmp(&a->normal_hit, &b->normal_hit, sizeof(glm::vec3)) == 0);
+  };
+  std::vector<std::optional<ShapeHit>> last = casts();
+  std::uint64_t last_count = w.change_count(kWorld);
+  bool tiles_reordered = false;
+  for (int frame = 0; frame < 400; ++frame) {
+    for (std::size_t k = frame % 3; k < movers.size(); k += 3)
+      w.set_pose(movers[k], Pose{{float(k % 8) * 0.5f + 0.01f * float(frame % 11), 2, float(k / 8) * 0.5f}});
+    w.maintain_tree();
+    const std::vector<std::optional<ShapeHit>> now = casts();
+    const std::uint64_t count = w.change_count(kWorld);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      ASSERT_TRUE(now[i].has_value()) << "cast " << i;
+      if (count == last_count) {
+        EXPECT_TRUE(same(now[i], last[i])) << "frame " << frame << ", cast " << i;
+      } else if (now[i]->entity != last[i]->entity) {
+        tiles_reordered = true;
+      }
+    }
+    last = now;
+    last_count = count;
+  }
+  // The upkeep did put the tiles in another order: the test saw what the
+  // count has to follow.
+  EXPECT_TRUE(tiles_reordered);
 }
 
 TEST_F(StaticWorld, ParallelQueriesMatchSerialOnes) {

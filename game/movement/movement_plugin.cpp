@@ -72,14 +72,23 @@ void move_pawns(eng::World& world) {
   // Each mover is written by one worker; landings are gathered per mover
   // and merged in entity order afterwards.
   std::vector<std::vector<float>> landings(jobs.size());
+  // Each mover takes up its memo of the frame before.
+  auto* kept = world.try_resource_mut<GroundMemos>();
+  std::vector<GroundMemo> memos(jobs.size());
+  if (kept)
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      auto it = std::lower_bound(kept->by_mover.begin(), kept->by_mover.end(), jobs[i].entity,
+                                 [](const auto& k, eng::Entity e) { return k.first < e; });
+      if (it != kept->by_mover.end() && it->first == jobs[i].entity) memos[i] = it->second;
+    }
   auto run = [&](std::size_t i) {
     Job& j = jobs[i];
     const float yaw = j.angles->yaw;
     j.transform->rotation = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     glm::vec3 pos = j.transform->translation;
-    // The collision world stays as it is while the movers step: a step that
-    // starts where the last one ended reuses its ground trace.
-    GroundMemo memo;
+    // A step that starts where the last one ended, over a collision world
+    // that has not changed since, reuses its ground trace.
+    GroundMemo& memo = memos[i];
     if (dt > 0.0f)
       for (int s = 0; s < steps.count; ++s) {
         StepResult r = pawn_move_step(ctx, pos, *j.mover, *j.input, yaw, j.angles->pitch, steps.dt, &memo);
@@ -101,6 +110,11 @@ void move_pawns(eng::World& world) {
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return jobs[a].entity < jobs[b].entity; });
   for (std::size_t i : order)
     for (float fall : landings[i]) world.send(Landed{jobs[i].entity, fall});
+  // Movers gone or out of the movement systems leave their memos behind.
+  if (kept) {
+    kept->by_mover.clear();
+    for (std::size_t i : order) kept->by_mover.emplace_back(jobs[i].entity, memos[i]);
+  }
 }
 
 void halt_frozen(eng::World& world) {
@@ -119,6 +133,7 @@ void halt_frozen(eng::World& world) {
 
 void MovementPlugin::build(eng::App& app) {
   app.init_resource<MoveTuning>();
+  app.init_resource<GroundMemos>();
   app.add_message<Landed>();
   app.add_systems(eng::Update, load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
@@ -135,7 +150,7 @@ void MovementPlugin::build(eng::App& app) {
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, player::LocalPlayer>()
-      .writes<eng::TaskPools, eng::Transform, movement::Mover>();
+      .writes<eng::TaskPools, eng::Transform, movement::GroundMemos, movement::Mover>();
 }
 
 }  // namespace movement

@@ -1,6 +1,7 @@
 #include "game/movement/movement.hpp"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,55 @@ TEST(MovementPlugin, MoversTurnToTheirYaw) {
   m.frames(2);
   glm::quat q = m.app.world().get<eng::Transform>(e)->rotation;
   EXPECT_NEAR(glm::angle(q), 1.0f, 1e-4f);
+}
+
+// Movers keep their ground memos from frame to frame; whatever happens to
+// the platform a mover stands on reaches it through the collision world, and
+// it falls to the floor as it would with no memo, while a mover beside it
+// stays where it stood. A mover taken out of the movement systems, moved
+// and let back in comes down where it is now.
+TEST(MovementPlugin, MoversStandingStillSeeTheirPlatformsChange) {
+  struct Change {
+    const char* what;
+    std::function<void(eng::World&, eng::Entity platform)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"despawned", [](eng::World& w, eng::Entity p) { w.despawn(p); }},
+      {"moved down", [](eng::World& w, eng::Entity p) { w.get_mut<eng::Transform>(p)->translation.y = -2.0f; }},
+      {"given a smaller shape",
+       [](eng::World& w, eng::Entity p) {
+         w.insert(p, eng::physics::Collider{eng::physics::Shape::box({0.1f, 0.2f, 0.1f})});
+         w.get_mut<eng::Transform>(p)->translation.x = 5.0f;
+       }},
+      {"put in a layer movers pass", [](eng::World& w, eng::Entity p) { w.insert(p, eng::physics::CollisionLayers{0x8, 0}); }},
+  };
+  for (const Change& c : changes) {
+    MoveApp m(std::chrono::milliseconds(16));
+    const eng::Entity platform =
+        m.app.world().spawn(eng::Transform::from_xyz(0, 0.2f, 0), eng::physics::Collider{eng::physics::Shape::box({1, 0.2f, 1})},
+                            eng::physics::CollisionLayers{0x2, 0});
+    const eng::Entity on = m.mover({0, 0.45f, 0});
+    const eng::Entity beside = m.mover({4, 0.05f, 0});
+    m.frames(60);
+    ASSERT_NEAR(m.app.world().get<eng::Transform>(on)->translation.y, 0.4f, 0.01f) << c.what;
+    const float beside_y = m.app.world().get<eng::Transform>(beside)->translation.y;
+    c.apply(m.app.world(), platform);
+    m.frames(60);
+    EXPECT_LT(m.app.world().get<eng::Transform>(on)->translation.y, 0.05f) << c.what;
+    EXPECT_EQ(m.app.world().get<eng::Transform>(beside)->translation.y, beside_y) << c.what;
+  }
+  // Out of the movement systems for a while, moved meanwhile, and back.
+  MoveApp m(std::chrono::milliseconds(16));
+  m.app.world().spawn(eng::Transform::from_xyz(0, 0.2f, 0), eng::physics::Collider{eng::physics::Shape::box({1, 0.2f, 1})},
+                      eng::physics::CollisionLayers{0x2, 0});
+  const eng::Entity e = m.mover({0, 0.45f, 0});
+  m.frames(60);
+  m.app.world().insert(e, Frozen{});
+  m.frames(2);
+  m.app.world().get_mut<eng::Transform>(e)->translation = {6, 0.45f, 0};
+  m.app.world().remove<Frozen>(e);
+  m.frames(60);
+  EXPECT_LT(m.app.world().get<eng::Transform>(e)->translation.y, 0.05f);
 }
 
 std::size_t warnings(const eng::log::Capture& log) {

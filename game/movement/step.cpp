@@ -133,14 +133,21 @@ void ground_test(const MoveContext& ctx, glm::vec3 position, Mover& m, GroundMem
   }
   bool hit;
   glm::vec3 normal;
-  if (memo && memo->valid && memo->stance == m.stance && same_bits(memo->from, position)) {
+  // Only a filter of layers alone is the same filter from one step to the next.
+  const bool plain_filter = memo && ctx.world && ctx.filter.excluded.empty() && !ctx.filter.predicate;
+  const std::uint64_t changes = plain_filter ? ctx.world->change_count(ctx.filter.mask) : 0;
+  if (memo && memo->valid && plain_filter && memo->stance == m.stance && same_bits(memo->from, position) &&
+      memo->world == ctx.world && memo->brush_planes == ctx.brush_planes && memo->mask == ctx.filter.mask &&
+      memo->changes == changes) {
     hit = memo->hit;
     normal = memo->normal;
   } else {
     const TraceResult tr = move_trace(ctx, position, position - glm::vec3(0.0f, 0.25f * kInch, 0.0f), m.stance);
     hit = tr.hit;
     normal = tr.normal;
-    if (memo) *memo = GroundMemo{true, position, m.stance, hit, normal};
+    if (memo)
+      *memo = GroundMemo{plain_filter, position, m.stance, hit, normal, ctx.world, ctx.brush_planes, ctx.filter.mask,
+                         changes};
   }
   if (!hit) {
     m.on_ground = false;

@@ -65,16 +65,21 @@ struct StepResult {
 };
 
 // What a mover's last ground trace found, so that a step starting where the
-// previous step ended (the same place, bit for bit, and the same stance)
-// takes that answer instead of casting again. Holds only for one context
-// over a collision world that does not change meanwhile: move_pawns keeps
-// one per mover for the steps of one frame.
+// previous one ended (the same place, bit for bit, and the same stance)
+// takes that answer instead of casting again, as long as the context asks
+// the same collision world with the same filter and brush planes and the
+// world's change count for the filter's layers is the one it had then.
+// move_pawns keeps one per mover from frame to frame.
 struct GroundMemo {
   bool valid = false;
   glm::vec3 from{0.0f};
   std::uint8_t stance = 0;
   bool hit = false;
   glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  const eng::physics::CollisionWorld* world = nullptr;
+  const collision::BrushPlanes* brush_planes = nullptr;
+  std::uint32_t mask = 0;
+  std::uint64_t changes = 0;
 };
 
 StepResult pawn_move_step(const MoveContext& ctx, glm::vec3& position, Mover& mover, const MoveInput& input,

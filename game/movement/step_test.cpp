@@ -654,6 +654,79 @@ TEST(MoveStep, AGroundMemoOverAFramesStepsChangesNothingAndSavesCasts) {
   }
 }
 
+// A memo kept from frame to frame answers only while nothing the movers'
+// casts can hit has changed: a mover standing on a platform that is taken
+// away, lowered, switched off or put in another layer falls as it does
+// without the memo, and one beside a moving box of another layer stands as
+// it does without it. Until the platform changes, the memo saves casts.
+// (With a box moving every step, the tree's upkeep takes the floor out and
+// puts it back so often that the memo seldom lasts: that case only has to
+// agree.)
+TEST(MoveStep, AGroundMemoKeptOverFramesFollowsTheWorldsChanges) {
+  struct Change {
+    const char* what;
+    std::function<void(Arena&, eng::Entity platform, eng::Entity other, int step)> apply;
+    bool saves = true;
+  };
+  constexpr int kChangeAt = 150;
+  const std::vector<Change> changes = {
+      {"the platform removed", [](Arena& a, eng::Entity p, eng::Entity, int i) { if (i == kChangeAt) a.world.remove(p); }},
+      {"the platform lowered",
+       [](Arena& a, eng::Entity p, eng::Entity, int i) {
+         if (i == kChangeAt) a.world.set_pose(p, ph::Pose{{0, 0.05f, 0}});
+       }},
+      {"the platform switched off",
+       [](Arena& a, eng::Entity p, eng::Entity, int i) { if (i == kChangeAt) a.world.set_enabled(p, false); }},
+      {"the platform put in a layer movers pass",
+       [](Arena& a, eng::Entity p, eng::Entity, int i) { if (i == kChangeAt) a.world.set_layers(p, {0x8, 0}); }},
+      {"a box of a layer movers pass moving beside it",
+       [](Arena& a, eng::Entity, eng::Entity o, int i) {
+         a.world.set_pose(o, ph::Pose{{2.5f + 0.01f * float(i % 50), 0.5f, 0}});
+       },
+       false},
+  };
+  struct Run {
+    Walker walker;
+    std::uint64_t queries = 0;
+  };
+  // memo: 0 none, 1 one a step (as within one frame), 2 one kept throughout.
+  auto run = [](const Change& c, int memo_use) {
+    Arena a;
+    const eng::Entity platform = a.box({-1, 0, -1}, {1, 0.4f, 1});
+    const eng::Entity other = a.box({2, 0, -0.5f}, {3, 1, 0.5f}, 0x8);
+    // Boxes of the other layer fill the tree, so that its upkeep re-sorts
+    // the leaves as a match's moving hit boxes do.
+    std::vector<eng::Entity> crowd;
+    for (int k = 0; k < 24; ++k)
+      crowd.push_back(a.box({-6.0f + 0.5f * k, 3, 4}, {-5.8f + 0.5f * k, 3.2f, 4.2f}, 0x8));
+    QueryStats stats;
+    a.ctx.stats = &stats;
+    Run r;
+    r.walker.pos = {0, 0.45f, 0};
+    GroundMemo memo;
+    for (int i = 0; i < 300; ++i) {
+      c.apply(a, platform, other, i);
+      for (std::size_t k = i % 4; k < crowd.size(); k += 4)
+        a.world.set_pose(crowd[k], ph::Pose{{-5.9f + 0.5f * float(k), 3.1f + 0.01f * float(i % 7), 4.1f}});
+      a.world.maintain_tree();
+      if (memo_use == 1) memo = {};
+      pawn_move_step(a.ctx, r.walker.pos, r.walker.mover, MoveInput{}, 0.0f, 0.0f, kDt, memo_use > 0 ? &memo : nullptr);
+    }
+    r.queries = stats.queries.load();
+    return r;
+  };
+  for (const Change& c : changes) {
+    const Run plain = run(c, 0), per_step = run(c, 1), kept = run(c, 2);
+    EXPECT_EQ(std::memcmp(&plain.walker.pos, &kept.walker.pos, sizeof(glm::vec3)), 0) << c.what;
+    EXPECT_TRUE(plain.walker.mover == kept.walker.mover) << c.what;
+    if (c.saves) EXPECT_LT(kept.queries, per_step.queries) << c.what;
+  }
+  // The platform's changes are seen: the mover ends on the floor or the
+  // lowered platform, not where it stood.
+  for (std::size_t k = 0; k + 1 < changes.size(); ++k)
+    EXPECT_LT(run(changes[k], 2).walker.pos.y, 0.4f) << changes[k].what;
+}
+
 TEST(MoveStep, FramesSplitIntoSubStepsOfAtMost8ms) {
   SubSteps s = split_frame(0.1f);
   EXPECT_EQ(s.count, 13);
