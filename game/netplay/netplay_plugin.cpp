@@ -1133,12 +1133,18 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .reads<netplay::OnlineSession>();
+  // A guest's streak requests and choices change its pawn's streaks here,
+  // after the frame's own streak input and call-ins (the input phase) have
+  // dealt with them.
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(send_snapshots)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
+              netplay::HostInbox, netplay::NetStats, netplay::OnlineSession>();
   app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
                                 host_world_events, relay_charge_explosions, nettest_give_streaks})
       .in_set(state::Phase::Simulate)
