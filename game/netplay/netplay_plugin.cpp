@@ -1069,7 +1069,9 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
       .reads<netplay::NetStart>()
-      .writes<matchmaking::AcceptsJoinInProgress>();
+      .writes<matchmaking::AcceptsJoinInProgress>()
+      .writes<netplay::GuestState, netplay::HostState, netplay::NetStats, netplay::SessionInbox,
+              netplay::predict::Prediction, tdm::FillInRequests>();
   // The role holds from the match's first system to its last: published on
   // entering and after leaving as well as every frame.
   app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role)
@@ -1170,7 +1172,10 @@ void NetplayPlugin::build(eng::App& app) {
       .before(tdm::match_end)
       .writes<combat::MatchDecided>()
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::RealTime, netplay::predict::Prediction>()
+      .writes<netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
+              netplay::SessionInbox>();
   app.add_systems(eng::Update, send_class_to_host)
       .in_set(state::Phase::Input)
       .after(guest_message_loop)
