@@ -1281,11 +1281,14 @@ void NetplayPlugin::build(eng::App& app) {
       .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
+  // A guest leaves once the host's side of the frame has used the session.
   app.add_systems(eng::Update, guest_leave_match)
       .in_set(state::Phase::Simulate)
       .after(guest_cover_sync)
+      .after(host_chat_relay)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::Time, killcam::KillcamBusy, netplay::OnlineSession, tdm::MatchState>();
 }
 
 }  // namespace netplay
