@@ -20,6 +20,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
+#include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
@@ -1068,7 +1069,9 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
       .reads<netplay::NetStart>()
-      .writes<matchmaking::AcceptsJoinInProgress>();
+      .writes<matchmaking::AcceptsJoinInProgress>()
+      .writes<netplay::GuestState, netplay::HostState, netplay::NetStats, netplay::SessionInbox,
+              netplay::predict::Prediction, tdm::FillInRequests>();
   // The role holds from the match's first system to its last: published on
   // entering and after leaving as well as every frame.
   app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role)
@@ -1110,12 +1113,20 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<weapons::ShotRewind>();
+  // The guests' pawns move after the frame's own movers have moved and the
+  // frozen ones stopped, as the local player's predicted pawn does on a guest.
   app.add_systems(eng::Update, replay_guest_inputs)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
       .after(apply_remote_inputs)
+      .after(movement::halt_frozen)
+      .before(predict_local_pawn)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, combat::Dead, eng::RealTime,
+             eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
+             player::RemotePlayer>()
+      .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
   // The poses are kept before this frame's shots look back into them.
   app.add_systems(eng::Update, {record_pose_history, send_snapshots})
       .in_set(state::Phase::Simulate)
@@ -1131,14 +1142,20 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(bots::chat::chat_send)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>>()
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<netplay::OnlineSession>();
+  // A guest's streak requests and choices change its pawn's streaks here,
+  // after the frame's own streak input and call-ins (the input phase) have
+  // dealt with them.
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(send_snapshots)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
+              netplay::HostInbox, netplay::NetStats, netplay::OnlineSession>();
   app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
                                 host_world_events, relay_charge_explosions, nettest_give_streaks})
       .in_set(state::Phase::Simulate)
@@ -1155,7 +1172,10 @@ void NetplayPlugin::build(eng::App& app) {
       .before(tdm::match_end)
       .writes<combat::MatchDecided>()
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::RealTime, netplay::predict::Prediction>()
+      .writes<netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
+              netplay::SessionInbox>();
   app.add_systems(eng::Update, send_class_to_host)
       .in_set(state::Phase::Input)
       .after(guest_message_loop)
@@ -1175,8 +1195,13 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
       .after(send_guest_inputs)
+      .after(movement::halt_frozen)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::RealTime,
+             eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
+             movement::ViewAngles, netplay::GuestState>()
+      .writes<eng::Transform, movement::Mover, movement::NetDriven, netplay::predict::Prediction>();
   const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
   const eng::Condition look_test = [](const eng::World& w) {
     return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
@@ -1217,7 +1242,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, log_pawn_roster)
       .in_set(state::Phase::Input)
       .run_if([](const eng::World& w) { return is_host(w) || is_guest(w); })
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::RealTime, eng::State<state::GameState>, netplay::NetStart>();
   // The killcam test's own final-killcam request comes first.
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out})
       .in_set(state::Phase::Input)
@@ -1256,11 +1281,14 @@ void NetplayPlugin::build(eng::App& app) {
       .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
+  // A guest leaves once the host's side of the frame has used the session.
   app.add_systems(eng::Update, guest_leave_match)
       .in_set(state::Phase::Simulate)
       .after(guest_cover_sync)
+      .after(host_chat_relay)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::Time, killcam::KillcamBusy, netplay::OnlineSession, tdm::MatchState>();
 }
 
 }  // namespace netplay

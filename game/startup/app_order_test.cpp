@@ -48,6 +48,7 @@
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/startup/netplay_test_support.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -305,6 +306,17 @@ std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch)
   return out;
 }
 
+// The networked match's games, the host's first, as their dumps and traces
+// name them.
+constexpr const char* kNetworkedSides[] = {"networked_host", "networked_guest"};
+// The start each of them is built from, before the test support opens its
+// session: what a build-only test builds for the networked match.
+AppStart networked_start() {
+  return {"networked",
+          testing_support::kNetworkedMatchArgs,
+          {{testing_support::kNetworkedMatchSwitch.first, testing_support::kNetworkedMatchSwitch.second}}};
+}
+
 // Where the systems added need no phase: the engine and the look package,
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
@@ -505,7 +517,9 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env hud_log("TARNWICK_HUDLOG", "1");
   ::testing::ScratchDir scratch("app_order_plugins");
-  for (const AppStart& start : app_starts(scratch.path().string())) {
+  std::vector<AppStart> starts = app_starts(scratch.path().string());
+  starts.push_back(networked_start());
+  for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     std::vector<std::unique_ptr<Env>> env;
     for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
@@ -661,35 +675,22 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   // judged on their declarations as well.
   const std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
   ASSERT_FALSE(starts.empty());
-  for (const AppStart& start : starts) {
-    SCOPED_TRACE(start.name);
-    std::vector<std::unique_ptr<Env>> env;
-    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
-    auto in = start_inputs(start);
-    ASSERT_TRUE(in);
-    // The order of addition: the app without its pins and the tie-break.
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> added;
-    {
-      eng::App app;
-      app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-      build_game_base(app, *in);
-      for (const GamePlugin& p : game_plugins(*in)) p.add(app);
-      app.finish();
-      for (const eng::ScheduleLabel& label : app_schedules())
-        if (eng::Schedule* s = app.world().schedules().find(label))
-          added.emplace_back(label.describe(), run_indices(*s));
-    }
+  // The order of addition of a start's app: without its pins and the tie-break.
+  using AddedOrder = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+  const auto order_of_addition = [](const StartupInputs& in) {
+    AddedOrder added;
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
-    build_game_app(app, *in);
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    build_game_base(app, in);
+    for (const GamePlugin& p : game_plugins(in)) p.add(app);
     app.finish();
-    app.world().set_access_recording(true);
-    // 15 s of 50 ms frames: the match loads, settles and plays, so what
-    // the systems of a match in play touch is recorded too. Background work
-    // lands in the frame that asked for it.
-    for (int frame = 0; frame < 300 && !start.scenario && !app.exit_requested(); ++frame) {
-      testing_support::update_settled(app);
-    }
+    for (const eng::ScheduleLabel& label : app_schedules())
+      if (eng::Schedule* s = app.world().schedules().find(label)) added.emplace_back(label.describe(), run_indices(*s));
+    return added;
+  };
+  // Marks the pins that found systems on both sides in `app`, and judges its
+  // order against the order of addition.
+  const auto judge = [&](eng::App& app, const AddedOrder& added, const std::string& name) {
     struct Systems {
       std::vector<std::optional<state::Phase>> phases;
       std::vector<std::string> places, names;
@@ -721,8 +722,47 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     for (const std::string& line : found) flips += "\n  " + line;
     EXPECT_TRUE(found.empty()) << found.size() << " conflicting pairs the place tie-break runs the other way:" << flips;
     if (dump) {
-      std::ofstream(std::string(dump) + "/" + start.name + ".flips.txt") << flips;
-      std::ofstream(std::string(dump) + "/" + start.name + ".added.txt") << order;
+      std::ofstream(std::string(dump) + "/" + name + ".flips.txt") << flips;
+      std::ofstream(std::string(dump) + "/" + name + ".added.txt") << order;
+    }
+  };
+  for (const AppStart& start : starts) {
+    SCOPED_TRACE(start.name);
+    std::vector<std::unique_ptr<Env>> env;
+    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    auto in = start_inputs(start);
+    ASSERT_TRUE(in);
+    const AddedOrder added = order_of_addition(*in);
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+    build_game_app(app, *in);
+    app.finish();
+    app.world().set_access_recording(true);
+    // 15 s of 50 ms frames: the match loads, settles and plays, so what
+    // the systems of a match in play touch is recorded too. Background work
+    // lands in the frame that asked for it.
+    for (int frame = 0; frame < 300 && !start.scenario && !app.exit_requested(); ++frame) {
+      testing_support::update_settled(app);
+    }
+    judge(app, added, start.name);
+  }
+  // The networked match's two games, each judged against the order of
+  // addition of the start they are built from.
+  {
+    SCOPED_TRACE("networked");
+    testing_support::NetworkedMatch match;
+    auto in = read_startup_inputs(testing_support::kNetworkedMatchArgs);
+    ASSERT_TRUE(in);
+    const AddedOrder added = order_of_addition(*in);
+    ASSERT_TRUE(match.open([](eng::App& app, const StartupInputs& in) {
+      build_game_app(app, in);
+      app.finish();
+    }));
+    for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
+    ASSERT_EQ(match.games.size(), std::size(kNetworkedSides));
+    for (std::size_t g = 0; g < match.games.size(); ++g) {
+      SCOPED_TRACE(kNetworkedSides[g]);
+      judge(*match.games[g], added, kNetworkedSides[g]);
     }
   }
   std::string stale;

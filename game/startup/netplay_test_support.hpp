@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace startup::testing_support {
 // The networked match's frames: the guest joins, and both games' scripted
 // chat lines (the last at 9 s) are sent.
 inline constexpr int kNetworkedMatchFrames = 900;
+
+// What each game of the networked match starts with: the sample map, no bots.
+inline const std::vector<std::string> kNetworkedMatchArgs = {"--map", "mp_drillyard", "--bots", "0"};
+// The switch each game runs under: the scripted chat.
+inline constexpr std::pair<const char*, const char*> kNetworkedMatchSwitch = {"TARNWICK_CHATTEST", "1"};
 
 // One game's ends of the pipes its session would have to the relay.
 struct RelayedGame {
@@ -60,7 +66,7 @@ inline void relay_frame(std::vector<RelayedGame>& games) {
 // The host ("Hosty", peer 0, team 0) and a guest ("Guesty", peer 1, team 1)
 // on the sample map, the scripted chat on for the match's whole run.
 struct NetworkedMatch {
-  ::testing::ScopedEnv chat{"TARNWICK_CHATTEST", "1"};
+  ::testing::ScopedEnv chat{kNetworkedMatchSwitch.first, kNetworkedMatchSwitch.second};
   std::vector<RelayedGame> relayed;
   std::vector<std::unique_ptr<eng::App>> games;  // the host's first
 
@@ -82,7 +88,7 @@ struct NetworkedMatch {
       games.push_back(std::make_unique<eng::App>());
       eng::App& app = *games.back();
       app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-      auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
+      auto in = read_startup_inputs(kNetworkedMatchArgs);
       if (!in) return false;
       build(app, *in);
       relayed[g].peer = members[g].peer;
