@@ -1,7 +1,6 @@
 #include "game/netplay/mixed_content.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -38,10 +37,6 @@ inline constexpr std::size_t kMaxNotices = 16;
 
 base::Guarded<std::vector<std::string>>& announced_specs() {
   static base::Guarded<std::vector<std::string>> list;
-  return list;
-}
-base::Guarded<std::deque<std::string>>& mixed_notices() {
-  static base::Guarded<std::deque<std::string>> list;
   return list;
 }
 
@@ -165,23 +160,16 @@ std::string weapon_display_name(const content::Content* catalogue, std::string_v
   return bare_display_name(spec);
 }
 
-void push_mixed_content_notice(std::string text) {
-  auto& list = mixed_notices();
-  if (list.poisoned()) return;
-  list.with([&](std::deque<std::string>& notices) {
-    notices.push_back(std::move(text));
-    while (notices.size() > kMaxNotices) notices.pop_front();
-  });
+void push_mixed_content_notice(MixedContentNotices& notices, std::string text) {
+  notices.waiting.push_back(std::move(text));
+  while (notices.waiting.size() > kMaxNotices) notices.waiting.pop_front();
 }
 
-std::vector<std::string> take_mixed_content_notices() {
-  auto& list = mixed_notices();
-  if (list.poisoned()) return {};
-  return list.with([](std::deque<std::string>& notices) {
-    std::vector<std::string> out(std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
-    notices.clear();
-    return out;
-  });
+std::vector<std::string> take_mixed_content_notices(MixedContentNotices& notices) {
+  std::vector<std::string> out(std::make_move_iterator(notices.waiting.begin()),
+                               std::make_move_iterator(notices.waiting.end()));
+  notices.waiting.clear();
+  return out;
 }
 
 ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
@@ -255,7 +243,7 @@ void send_class_to_host(eng::World& world) {
           [&](std::string_view s) { return weapon_display_name(catalogue, s); });
       if (fitted.notice) {
         eng::log::info("online: notice: {}", *fitted.notice);
-        push_mixed_content_notice(*fitted.notice);
+        push_mixed_content_notice(world.init_resource<MixedContentNotices>(), *fitted.notice);
         // The pawn carries what the host will simulate.
         world.insert(e, fitted.cls);
       }
@@ -268,8 +256,8 @@ void send_class_to_host(eng::World& world) {
 }
 
 void nettest_class(eng::World& world) {
-  static std::atomic<bool> done{false};
-  if (done.load()) return;
+  bool& done = world.local<bool>();
+  if (done) return;
   const auto value = base::env_text("TARNWICK_NETTEST_CLASS");
   if (!value) return;
   std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
@@ -278,7 +266,8 @@ void nettest_class(eng::World& world) {
     first.emplace(e, cls);
     break;
   }
-  if (!first || done.exchange(true)) return;
+  if (!first) return;
+  done = true;
   loadout::PawnClass cls = apply_test_class(std::move(first->second), *value);
   std::vector<std::string_view> specs;
   for (const loadout::ClassGun& g : cls.guns) specs.push_back(g.spec);

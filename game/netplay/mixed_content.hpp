@@ -6,6 +6,7 @@
 // base-game fallback (each such spec announced once per process), and a test
 // switch forces a class of chosen guns on the local player once.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,9 +71,13 @@ std::string bare_display_name(std::string_view spec);
 // false also when its lock is poisoned.
 bool announce_replaced_spec(std::string_view spec);
 
-// Notices for the HUD: appended by the guest's class sender, taken whole.
-void push_mixed_content_notice(std::string text);
-std::vector<std::string> take_mixed_content_notices();
+// Notices for the HUD: appended by the guest's class sender, taken whole by
+// the HUD's intake. Without a HUD taking them only the newest stay.
+struct MixedContentNotices {
+  std::deque<std::string> waiting;
+};
+void push_mixed_content_notice(MixedContentNotices& notices, std::string text);
+std::vector<std::string> take_mixed_content_notices(MixedContentNotices& notices);
 
 // A guest's class made fit for a host with the games `host_games`: guns of
 // games the host lacks become their fallbacks (spec, its upper-case copy,
@@ -99,7 +104,7 @@ loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view val
 
 // Guest: the local player's changed class, fitted and sent to the host.
 void send_class_to_host(eng::World& world);
-// Both roles: with TARNWICK_NETTEST_CLASS set, once per process, the first
+// Both roles: with TARNWICK_NETTEST_CLASS set, once per app, the first
 // changed class of the local player gets the variable's guns.
 void nettest_class(eng::World& world);
 

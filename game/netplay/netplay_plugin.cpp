@@ -142,7 +142,7 @@ void start_networked_match(eng::World& world) {
 }
 
 void netplay_exit_cleanup(eng::World& world) {
-  publish_ping_table({});
+  publish_ping_table(world, {});
   world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
@@ -1055,6 +1055,8 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<GuestInbox>();
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
+  app.init_resource<PingTable>();
+  app.init_resource<MixedContentNotices>();
   app.add_message<ChatLine>();
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
@@ -1077,7 +1079,7 @@ void NetplayPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
-      .writes<combat::RespawnHolds>()
+      .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
               netplay::NetStart, netplay::HostState, tdm::FillInRequests, netplay::GuestState,
               netplay::predict::Prediction>();
@@ -1124,7 +1126,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(modes::koth::koth_respawn_hold)
       .before(weapons::fire_weapons)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart, netplay::PingTable>()
       .writes<weapons::PoseHistory>();
   app.add_message<bots::chat::ChatMessage>();
   app.add_systems(eng::Update, forward_bot_chat)
@@ -1144,7 +1146,8 @@ void NetplayPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .after(send_snapshots)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<netplay::PingTable>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
   // in one world (a guest decides nothing), and the guest's messages come
@@ -1161,7 +1164,8 @@ void NetplayPlugin::build(eng::App& app) {
       .after(guest_message_loop)
       .before(player::InputSet::Read)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<netplay::MixedContentNotices>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::SendGuest)
@@ -1240,7 +1244,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(spawn_remote_players)
       .before(loadout::LoadoutSet::Chain)
       .run_if(guest)
-      .writes<combat::RespawnHolds>()
+      .writes<combat::RespawnHolds, netplay::PingTable>()
       .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, streaks::streak_mirror_apply)
       .in_set(state::Phase::Input)

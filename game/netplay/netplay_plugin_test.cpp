@@ -594,17 +594,16 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
 }
 
-// The ping table is shared by the whole program: a match left leaves it
-// empty for whatever comes next.
+// A match left leaves the app's ping table empty for whatever comes next.
 TEST(NetMatch, TheMatchLeftEmptiesThePingTable) {
   NetMatch m;
   m.frames(5);
   // The host goes; the guest, alone from here on, holds the table it last took.
   m.link.drop_host();
-  publish_ping_table({{1, 40}, {2, -1}});
+  publish_ping_table(m.guests[0]->world(), {{1, 40}, {2, -1}});
   for (int i = 0; i < 5; ++i) m.guests[0]->app.update();
   ASSERT_EQ(m.guests[0]->world().resource<eng::State<GameState>>().get(), GameState::Frontend);
-  EXPECT_TRUE(ping_table().empty());
+  EXPECT_TRUE(ping_table(m.guests[0]->world()).empty());
 }
 
 TEST(BotToMakeWay, NamedBotElseTheTeamsDeadThenFewestKills) {
@@ -824,8 +823,8 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
 }
 
 TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
-  // The test class is taken once per process (ctest runs each test in its
-  // own); the variable is removed again before the test ends.
+  // The test class is taken once per app; the variable is removed again
+  // before the test ends.
   ::setenv("TARNWICK_NETTEST_CLASS", "tosvik_famas_mp,beretta:silencer", 1);
   eng::log::Capture log;
   NetMatch m(game_bit::kBase);
@@ -833,7 +832,6 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   m.frames(3);
   const auto pawn = m.remote_pawn(1);
   ASSERT_TRUE(pawn);
-  (void)take_mixed_content_notices();
   loadout::PawnClass cls;
   cls.name = "custom1";
   for (const char* spec : {"m16:acog", "ak47", "mp5"}) cls.guns.push_back({spec, base::to_ascii_upper(spec), std::nullopt, 4});
@@ -844,7 +842,8 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
   const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";
   EXPECT_TRUE(log.contains("online: notice: " + notice));
-  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
+  EXPECT_EQ(take_mixed_content_notices(guest.world().resource_mut<MixedContentNotices>()),
+            std::vector<std::string>{notice});
   // The guest's pawn carries what the host simulates.
   const loadout::PawnClass* own = guest.world().get<loadout::PawnClass>(guest.me);
   ASSERT_TRUE(own);
@@ -864,9 +863,9 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->guns[0].spec, "m4");
   EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
-  // Its fitting is noticed too; the notices are process-wide, and the HUD of
-  // a later test in this program would show what is left of them.
-  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
+  // Its fitting is noticed too, for the guest's HUD.
+  EXPECT_EQ(take_mixed_content_notices(guest.world().resource_mut<MixedContentNotices>()),
+            std::vector<std::string>{notice});
 }
 
 using DamageSeen = Seen<combat::Damage>;

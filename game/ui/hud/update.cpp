@@ -37,6 +37,7 @@
 #include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/pickups/pickups.hpp"
@@ -204,8 +205,7 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.hide_compass = campaign.hud_hidden;
   sw.hub = hq::hub_active(world);
   sw.laptop_up = laptop_screen::laptop_screen_on(world);
-  sw.networked = netplay::hud_netplay_flag();
-  (void)world;
+  sw.networked = netplay::hud_netplay_flag(world);
   return sw;
 }
 
@@ -378,7 +378,7 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
-      .writes<ui::hud::ExtraHuds>()
+      .writes<ui::hud::ExtraHuds, netplay::MixedContentNotices>()
       .reads<loadout::Loadout>()
       .reads<explosives::ExplosiveDefs, weapons::WeaponState>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
