@@ -1141,13 +1141,22 @@ void NetplayPlugin::build(eng::App& app) {
       .after(send_snapshots)
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
-                                host_world_events, relay_charge_explosions, nettest_give_streaks})
+  // The ping gatherer alone writes the ping table; it keeps its place among
+  // the host's relays.
+  app.add_systems(eng::Update, host_ping_gatherer)
       .in_set(state::Phase::Simulate)
       .after(send_snapshots)
+      .after(announce_match_over)
+      .before(host_world_events)
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<netplay::PingTable>();
+  app.add_systems(eng::Update, {relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
+                                relay_charge_explosions, nettest_give_streaks})
+      .in_set(state::Phase::Simulate)
+      .after(send_snapshots)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
   // in one world (a guest decides nothing), and the guest's messages come
