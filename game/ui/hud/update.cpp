@@ -368,12 +368,10 @@ void hud_register(eng::App& app) {
       .writes<ui::hud::Minimap>();
   // The HUD's state is filled in this order: its set-up for the match, the
   // frame's events, the crosshair's target, then the frame's HUD.
-  // The guest's class sender leaves this frame's mixed-content notices first.
   app.add_systems(eng::Update, {hud_collect_events, crosshair_target_update})
       .in_set(state::Phase::Input)
       .chain()
       .after(hud_ingame_ui_setup)
-      .after(netplay::send_class_to_host)
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<HudState>()
