@@ -32,10 +32,14 @@
 // before any app exists. Two apps of one process share it: the first to name
 // a bot seeds it.
 //
-// The networked match's ping table is the app's netplay::PingTable and the
-// mixed-content notices waiting for the HUD its netplay::MixedContentNotices
-// (game/netplay/world_state.hpp, game/netplay/mixed_content.hpp); the test
-// class's latch is its system's own (netplay::nettest_class).
+// The networked match's ping table is the app's netplay::PingTable
+// (game/netplay/world_state.hpp), read by its HUD; the test class's latch is
+// its system's own (netplay::nettest_class).
+//
+// Not yet ECS data: the mixed-content notices waiting for the HUD
+// (netplay/mixed_content.cpp), written by the guest's class sender and taken
+// by the HUD's intake; as a resource both would write it, and the order of
+// addition puts the intake first where the game runs the sender first.
 //
 // Counters, which only hand out numbers or add up work for a report:
 // - bots/record.cpp: the serial in the names of the recording's temporary

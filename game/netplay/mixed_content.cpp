@@ -39,6 +39,10 @@ base::Guarded<std::vector<std::string>>& announced_specs() {
   static base::Guarded<std::vector<std::string>> list;
   return list;
 }
+base::Guarded<std::deque<std::string>>& mixed_notices() {
+  static base::Guarded<std::deque<std::string>> list;
+  return list;
+}
 
 void strip_repeated(std::string_view& s, std::string_view prefix) {
   while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
@@ -160,16 +164,23 @@ std::string weapon_display_name(const content::Content* catalogue, std::string_v
   return bare_display_name(spec);
 }
 
-void push_mixed_content_notice(MixedContentNotices& notices, std::string text) {
-  notices.waiting.push_back(std::move(text));
-  while (notices.waiting.size() > kMaxNotices) notices.waiting.pop_front();
+void push_mixed_content_notice(std::string text) {
+  auto& list = mixed_notices();
+  if (list.poisoned()) return;
+  list.with([&](std::deque<std::string>& notices) {
+    notices.push_back(std::move(text));
+    while (notices.size() > kMaxNotices) notices.pop_front();
+  });
 }
 
-std::vector<std::string> take_mixed_content_notices(MixedContentNotices& notices) {
-  std::vector<std::string> out(std::make_move_iterator(notices.waiting.begin()),
-                               std::make_move_iterator(notices.waiting.end()));
-  notices.waiting.clear();
-  return out;
+std::vector<std::string> take_mixed_content_notices() {
+  auto& list = mixed_notices();
+  if (list.poisoned()) return {};
+  return list.with([](std::deque<std::string>& notices) {
+    std::vector<std::string> out(std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
+    notices.clear();
+    return out;
+  });
 }
 
 ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
@@ -243,7 +254,7 @@ void send_class_to_host(eng::World& world) {
           [&](std::string_view s) { return weapon_display_name(catalogue, s); });
       if (fitted.notice) {
         eng::log::info("online: notice: {}", *fitted.notice);
-        push_mixed_content_notice(world.init_resource<MixedContentNotices>(), *fitted.notice);
+        push_mixed_content_notice(*fitted.notice);
         // The pawn carries what the host will simulate.
         world.insert(e, fitted.cls);
       }

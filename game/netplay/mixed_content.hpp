@@ -6,7 +6,6 @@
 // base-game fallback (each such spec announced once per process), and a test
 // switch forces a class of chosen guns on the local player once.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,13 +70,9 @@ std::string bare_display_name(std::string_view spec);
 // false also when its lock is poisoned.
 bool announce_replaced_spec(std::string_view spec);
 
-// Notices for the HUD: appended by the guest's class sender, taken whole by
-// the HUD's intake. Without a HUD taking them only the newest stay.
-struct MixedContentNotices {
-  std::deque<std::string> waiting;
-};
-void push_mixed_content_notice(MixedContentNotices& notices, std::string text);
-std::vector<std::string> take_mixed_content_notices(MixedContentNotices& notices);
+// Notices for the HUD: appended by the guest's class sender, taken whole.
+void push_mixed_content_notice(std::string text);
+std::vector<std::string> take_mixed_content_notices();
 
 // A guest's class made fit for a host with the games `host_games`: guns of
 // games the host lacks become their fallbacks (spec, its upper-case copy,

@@ -228,13 +228,13 @@ TEST(HostGames, TheHostMembersProfile) {
 }
 
 TEST(MixedNotices, TakenWholeAndBounded) {
-  MixedContentNotices notices;
-  push_mixed_content_notice(notices, "one");
-  push_mixed_content_notice(notices, "two");
-  EXPECT_EQ(take_mixed_content_notices(notices), (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(take_mixed_content_notices(notices).empty());
-  for (int i = 0; i < 100; ++i) push_mixed_content_notice(notices, std::to_string(i));
-  const auto kept = take_mixed_content_notices(notices);
+  (void)take_mixed_content_notices();
+  push_mixed_content_notice("one");
+  push_mixed_content_notice("two");
+  EXPECT_EQ(take_mixed_content_notices(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(take_mixed_content_notices().empty());
+  for (int i = 0; i < 100; ++i) push_mixed_content_notice(std::to_string(i));
+  const auto kept = take_mixed_content_notices();
   ASSERT_FALSE(kept.empty());
   EXPECT_LT(kept.size(), 100u);
   EXPECT_EQ(kept.back(), "99");

@@ -1056,7 +1056,6 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
-  app.init_resource<MixedContentNotices>();
   app.add_message<ChatLine>();
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
@@ -1173,8 +1172,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(guest_message_loop)
       .before(player::InputSet::Read)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<netplay::MixedContentNotices>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::SendGuest)

@@ -55,11 +55,6 @@ const OrderPin kOrderPins[] = {
      {"game/ui/match_settings.cpp", "game/ui/chat/", "game/ui/frontend/", "game/ui/pad/", "game/matchmaking/",
       "game/ui/lobby_online/", "game/cover/cover_plugin.cpp(cover::cover_force_third_person)"},
      "eng::TaskPools, ui::UiState"},
-    // The guest's class sender leaves its mixed-content notices before the
-    // HUD's intake takes them, as it ran.
-    {eng::Update, Phase::Input, {"game/netplay/netplay_plugin.cpp(netplay::send_class_to_host)"},
-     {"game/ui/hud/update.cpp(ui::hud::hud_collect_events)", "game/ui/hud/update.cpp(ui::hud::crosshair_target_update)"},
-     "netplay::MixedContentNotices"},
     {eng::Update, Phase::Input, {"game/ui/hud/update.cpp"},
      {"game/sound_events/"}, "eng::GlobalTransform, eng::Transform"},
     {eng::Update, Phase::Input, {"game/ui/hud/"},

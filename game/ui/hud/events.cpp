@@ -101,8 +101,7 @@ void hud_collect_events(eng::World& world) {
   };
   auto& hud = world.resource_mut<HudState>();
 
-  if (auto* notices = world.try_resource_mut<netplay::MixedContentNotices>())
-    for (std::string& text : netplay::take_mixed_content_notices(*notices)) add_text(hud, std::move(text), now);
+  for (std::string& text : netplay::take_mixed_content_notices()) add_text(hud, std::move(text), now);
 
   if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {

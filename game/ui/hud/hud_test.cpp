@@ -613,6 +613,9 @@ struct Intake {
   eng::Entity me, enemy, mate;
   explicit Intake(std::uint8_t mode = 0) {
     app.insert_resource(combat::MatchRules{mode, false});
+    // The netplay notices the intake shows are process-wide: start without
+    // any that an earlier test left.
+    (void)netplay::take_mixed_content_notices();
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_message<killstreaks::StreakNotice>();
@@ -765,23 +768,6 @@ TEST(RecordsPerApp, OnlyTheNetworkedAppsHudShowsItsPings) {
   eng::App front;
   EXPECT_TRUE(hud_read_switches(host.world()).networked);
   EXPECT_FALSE(hud_read_switches(front.world()).networked);
-}
-
-// Two guests' HUDs in one process: each shows the notices of its own class
-// fitting, and only once.
-TEST(RecordsPerApp, EachAppsHudTakesItsOwnMixedContentNotices) {
-  std::array<std::unique_ptr<Intake>, 2> apps{std::make_unique<Intake>(), std::make_unique<Intake>()};
-  const std::array<std::string, 2> texts{"Class changed: FAMAS_MP -> M4", "Class changed: G36C_MP -> M16"};
-  for (std::size_t i = 0; i < apps.size(); ++i)
-    netplay::push_mixed_content_notice(apps[i]->app.world().init_resource<netplay::MixedContentNotices>(), texts[i]);
-  for (auto& t : apps) t->app.update();
-  for (auto& t : apps) t->app.update();
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
-    const std::vector<Notice>& notices = apps[i]->hud().notices;
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(std::get<NoticePart::Text>(notices[0].parts[0].value).text, texts[i]);
-  }
 }
 
 TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {

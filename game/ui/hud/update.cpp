@@ -37,7 +37,6 @@
 #include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/pickups/pickups.hpp"
@@ -378,7 +377,7 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
-      .writes<ui::hud::ExtraHuds, netplay::MixedContentNotices>()
+      .writes<ui::hud::ExtraHuds>()
       .reads<loadout::Loadout>()
       .reads<explosives::ExplosiveDefs, weapons::WeaponState>();
   app.add_systems(eng::Update, hud_extra_view_feedback)
