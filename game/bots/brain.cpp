@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -618,8 +619,6 @@ void bot_brain_system(eng::World& world) {
     tactical::tactical_decay_heat(intel, now);
     for (const auto& [team, at] : kill_heat_spots(facts, kills, ffa)) tactical::tactical_add_heat(intel, *graph, team, at, 2.0f);
   }
-  counters.rethinks.store(0);
-  counters.searches.store(0);
   const auto shared_start = Clock::now();
 
   std::array<TeamSummary, 2> summaries{team_spread(facts, map->spawn_points, tmap, 0),
@@ -659,7 +658,12 @@ void bot_brain_system(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
+  // This frame's budgets, shared by all its bots: the route searches begun,
+  // the behaviour choices made (three a frame), and whether the loop over
+  // the bots has begun (the shared work before it is timed once).
   std::uint32_t searches = 0;
+  std::uint32_t rethinks = 0;
+  bool loop_started = false;
 
   // The sight scans due this frame cast their rays first, on the task pool:
   // each bot's enemies and lines, from the eye and view it has now (nothing
@@ -695,7 +699,7 @@ void bot_brain_system(eng::World& world) {
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
-    if (!counters.loop_started.exchange(true)) counters.shared_ns += nanos_since(shared_start);
+    if (!std::exchange(loop_started, true)) counters.shared_ns += nanos_since(shared_start);
     const PawnFact* me = find_fact(facts, e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* weapon = world.get<weapons::WeaponState>(e);
@@ -759,7 +763,7 @@ void bot_brain_system(eng::World& world) {
     bot_memory_update(bot, view, mf, rng);
     counters.perception_ns += nanos_since(perceive_start);
 
-    if (now >= bot.next_think_at && counters.rethinks.fetch_add(1) < 3) {
+    if (now >= bot.next_think_at && rethinks++ < 3) {
       const auto t0 = Clock::now();
       bot.next_think_at = now + 0.25f * (0.8f + 0.4f * rng.unit());
       bot.facing = facing_of(angles->yaw, angles->pitch);
@@ -777,7 +781,6 @@ void bot_brain_system(eng::World& world) {
   }
 
   callouts.list.insert(callouts.list.end(), new_callouts.begin(), new_callouts.end());
-  counters.loop_started.store(false);
   // The first frame that steps bots is the brain's set-up.
   bool& stepped_before = world.local<BrainSetUp>().done;
   const bool setup_frame = !stepped_before && !bots.empty();

@@ -204,9 +204,6 @@ struct BrainCounters {
   std::atomic<std::uint64_t> shared_ns{0}, perception_ns{0}, decide_ns{0}, act_ns{0}, think_ns{0},
       worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, search_count{0}, follow_ns{0},
       motion_ns{0};
-  std::atomic<std::uint32_t> rethinks{0};
-  std::atomic<std::uint32_t> searches{0};
-  std::atomic<bool> loop_started{false};
 };
 BrainCounters& brain_counters();
 

@@ -490,8 +490,9 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
   BrainCounters& counters = brain_counters();
   const nav::NavGraph* graph = v.graph;
-  // Replanning: one search step a frame for all bots together.
-  if ((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && counters.searches.load() == 0) {
+  // Replanning: one search step a frame for all bots together (the brain's
+  // frame counts them; a view without a count is not limited).
+  if ((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && !(v.searches && *v.searches > 0)) {
     if (!bot.replan_pending) bot.replan_at = now + 3.0f;
     if (graph) {
       const auto goal = nav::nav_nearest_node(*graph, dest);
@@ -535,7 +536,7 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
         nav::NavExtraCost extra = [&ctx](std::uint32_t node) { return nav_node_extra_cost(ctx, node); };
         nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
         if (r.kind != nav::NavJobKind::Busy) {
-          counters.searches.fetch_add(1);
+          if (v.searches) ++*v.searches;
           std::uint64_t ns = nanos_since(t0);
           counters.route_ns += ns;
           counters.search_count += 1;

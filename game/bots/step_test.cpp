@@ -57,6 +57,7 @@ struct Walker {
   glm::vec2 view{0.0f};
   float now = 1.0f;
   BotRng rng{3};
+  std::uint32_t searches = 0;  // this frame's, as the brain counts them
 
   BotView view_of(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph) {
     BotView v;
@@ -70,12 +71,13 @@ struct Walker {
     v.view = view;
     v.weapon = &weapon;
     v.now = now;
+    v.searches = &searches;
     return v;
   }
   // One frame: the step, an instant turn to the command and a walk at
   // 4 m/s along the movement keys.
   BotCommand frame(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph, bool pinned = false) {
-    brain_counters().searches.store(0);
+    searches = 0;
     BotCommand cmd;
     bot_step(cmd, bot, view_of(physics, graph), rng);
     if (cmd.look_mode != LookMode::Keep) view = {cmd.yaw, cmd.pitch};
@@ -971,7 +973,7 @@ TEST(RouteFollowingRules, TheSharedSearchSlotDecidesWhetherTheBotSearches) {
     w.bot.spawn_pos_at = w.now;
     const float at = w.now;
     w.frame(map.world(), &g, true);
-    EXPECT_EQ(brain_counters().searches.load() == 1, c.searches);
+    EXPECT_EQ(w.searches == 1, c.searches);
     if (c.owner == other && !c.searches) {
       EXPECT_FALSE(w.bot.replan_pending);
       EXPECT_EQ(w.bot.replan_at, at);

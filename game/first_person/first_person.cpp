@@ -54,7 +54,8 @@ void first_person_settings_follow(eng::World& world) {
     const std::string* v = store->find(key);
     return v ? std::optional<std::string_view>(*v) : std::nullopt;
   };
-  first_person_options_apply({get("cg_fullbody"), get("cg_vmlighting"), get("cg_weaponsway"), get("cg_bobstyle"),
+  first_person_options_apply(world.init_resource<SwitchDefaults>(),
+                             {get("cg_fullbody"), get("cg_vmlighting"), get("cg_weaponsway"), get("cg_bobstyle"),
                               get("cg_livehands")});
 }
 
@@ -97,7 +98,7 @@ void first_person_add_systems(eng::App& app) {
       .before(viewmodel::pose_view_models)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<live_hands::LiveHands, live_hands::LiveHandsOverride, feel::Feel>()
+      .reads<live_hands::LiveHands, live_hands::LiveHandsOverride, feel::Feel, SwitchDefaults>()
       .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after
@@ -108,7 +109,7 @@ void first_person_add_systems(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
-      .reads<hq::HubArmed>()
+      .reads<hq::HubArmed, SwitchDefaults>()
       .reads<campaign::CampaignFlags, world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
@@ -123,11 +124,13 @@ void first_person_add_systems(eng::App& app) {
 
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
+  app.init_resource<SwitchDefaults>();
   // The options follow the settings as the menus' sync left them this frame.
   app.add_systems(eng::PreUpdate, first_person_settings_follow)
       .in_set(state::Phase::Input)
       .after(settings_apply::MenuSyncSet::Sync)
-      .reads<settings::Settings>();
+      .reads<settings::Settings>()
+      .writes<SwitchDefaults>();
   first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
@@ -144,12 +147,15 @@ void FirstPersonPlugin::build(eng::App& app) {
         .after(eng::InputSystems::Update)
         .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
         .reads<eng::Time>()
-        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window>();
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window, ScriptedRunClock>();
   if (base::env_present("TARNWICK_FP_STRIP"))
     app.add_systems(eng::Last, film_strip)
         .in_set(state::Phase::Present)
         .reads<eng::Time>()
+        .writes<ScriptedRunClock>()
         .before(settle::settle_watch_pipelines);
+  if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
+    app.init_resource<ScriptedRunClock>();
 }
 
 }  // namespace first_person

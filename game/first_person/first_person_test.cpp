@@ -1,6 +1,8 @@
 #include "game/first_person/first_person.hpp"
 
+#include <array>
 #include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,10 @@
 #include "game/first_person/body/own_body.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
+#include "game/first_person/options.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/settings/settings.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/pawn_body/body.hpp"
@@ -158,6 +162,35 @@ TEST(FirstPersonPlugin, OwnBodyFollowsThePawnInTheSameFrame) {
     const glm::vec3 at(app.world().get<eng::GlobalTransform>(hips)->matrix[3]);
     EXPECT_NEAR(at.x, x, 1e-4f);
     EXPECT_NEAR(at.z, 11.0f * 0.0254f, 1e-4f);  // standing: the hips 11 in behind the body
+  }
+}
+
+// Two apps in one process with other first-person settings: each app's
+// switch defaults follow its own settings, whichever applied its settings
+// last.
+TEST(RecordsPerApp, EachAppsSwitchDefaultsFollowItsOwnSettings) {
+  testing::ScopedEnv body("TARNWICK_FP_BODY", nullptr);
+  testing::ScopedEnv bob("TARNWICK_FP_BOB", nullptr);
+  struct Case {
+    const char* fullbody;
+    const char* bobstyle;
+    bool body, bob;
+  };
+  const Case cases[] = {{"0", "modern", false, true}, {"1", "classic", true, false}};
+  std::array<std::unique_ptr<eng::App>, 2> apps;
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    apps[i] = std::make_unique<eng::App>();
+    settings::Settings s;
+    s.values["cg_fullbody"] = cases[i].fullbody;
+    s.values["cg_bobstyle"] = cases[i].bobstyle;
+    apps[i]->insert_resource(std::move(s));
+    apps[i]->add_systems(eng::PreUpdate, first_person_settings_follow);
+  }
+  for (auto& app : apps) app->update();
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    EXPECT_EQ(fp_switch(apps[i]->world(), Switch::Body), cases[i].body);
+    EXPECT_EQ(fp_switch(apps[i]->world(), Switch::Bob), cases[i].bob);
   }
 }
 

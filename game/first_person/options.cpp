@@ -1,7 +1,6 @@
 #include "game/first_person/options.hpp"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -11,28 +10,23 @@
 namespace first_person {
 namespace {
 
-std::array<std::atomic<bool>, 5>& defaults() {
-  static std::array<std::atomic<bool>, 5> d{true, true, true, true, true};
-  return d;
-}
-
 constexpr std::string_view kNames[5] = {"BODY", "LIGHTING", "SWAY", "BOB", "HANDS"};
 
 bool not_classic(std::optional<std::string_view> v) { return !v || *v != "classic"; }
 
 }  // namespace
 
-bool switch_default(Switch s) { return defaults()[static_cast<int>(s)].load(std::memory_order_relaxed); }
-void set_switch_default(Switch s, bool on) { defaults()[static_cast<int>(s)].store(on, std::memory_order_relaxed); }
+bool switch_default(const SwitchDefaults& defaults, Switch s) { return defaults.on[static_cast<int>(s)]; }
+void set_switch_default(SwitchDefaults& defaults, Switch s, bool on) { defaults.on[static_cast<int>(s)] = on; }
 
 bool setting_enabled(std::optional<std::string_view> v) { return v && !v->empty() && *v != "0" && *v != "off"; }
 
-void first_person_options_apply(const OptionSettings& s) {
-  set_switch_default(Switch::Body, setting_enabled(s.fullbody));
-  set_switch_default(Switch::Lighting, not_classic(s.vmlighting));
-  set_switch_default(Switch::Sway, setting_enabled(s.weaponsway));
-  set_switch_default(Switch::Bob, not_classic(s.bobstyle));
-  set_switch_default(Switch::Hands, setting_enabled(s.livehands));
+void first_person_options_apply(SwitchDefaults& d, const OptionSettings& s) {
+  set_switch_default(d, Switch::Body, setting_enabled(s.fullbody));
+  set_switch_default(d, Switch::Lighting, not_classic(s.vmlighting));
+  set_switch_default(d, Switch::Sway, setting_enabled(s.weaponsway));
+  set_switch_default(d, Switch::Bob, not_classic(s.bobstyle));
+  set_switch_default(d, Switch::Hands, setting_enabled(s.livehands));
 }
 
 bool env_switch_value(std::optional<std::string_view> value, bool default_on) {
@@ -46,7 +40,11 @@ bool fp_env_switch(std::string_view name, bool default_on) {
   return env_switch_value(text ? std::optional<std::string_view>(*text) : std::nullopt, default_on);
 }
 
-bool fp_switch(Switch s) { return fp_env_switch(kNames[static_cast<int>(s)], switch_default(s)); }
+bool fp_switch(const SwitchDefaults* defaults, Switch s) {
+  return fp_env_switch(kNames[static_cast<int>(s)], defaults ? switch_default(*defaults, s) : true);
+}
+
+bool fp_switch(const eng::World& world, Switch s) { return fp_switch(world.try_resource<SwitchDefaults>(), s); }
 
 float fp_weight_from(std::optional<std::string_view> text) {
   if (!text) return 1.0f;

@@ -2,29 +2,38 @@
 // The first-person switches (BODY, LIGHTING, SWAY, BOB, HANDS): defaults from
 // the player's settings, overridden by TARNWICK_FP_<name> at every read, and
 // the feel's strength factor TARNWICK_FP_WEIGHT.
+#include <array>
 #include <optional>
 #include <string_view>
+
+#include "engine/core/world.hpp"
 
 namespace first_person {
 
 enum class Switch { Body, Lighting, Sway, Bob, Hands };
 
-// The settings' defaults (all on until the settings are applied).
-bool switch_default(Switch s);
-void set_switch_default(Switch s, bool on);
+// The settings' defaults of the switches in an app, written by the
+// first-person settings follower whenever the settings change; all on until
+// the settings are applied (and in a world without them).
+struct SwitchDefaults {
+  std::array<bool, 5> on{true, true, true, true, true};
+};
+bool switch_default(const SwitchDefaults& defaults, Switch s);
+void set_switch_default(SwitchDefaults& defaults, Switch s, bool on);
 // The defaults from the setting values (none: the setting is missing).
 struct OptionSettings {
   std::optional<std::string_view> fullbody, vmlighting, weaponsway, bobstyle, livehands;
 };
-void first_person_options_apply(const OptionSettings& settings);
+void first_person_options_apply(SwitchDefaults& defaults, const OptionSettings& settings);
 
 // On unless missing, empty, "0" or "off".
 bool setting_enabled(std::optional<std::string_view> value);
 
 // The switch of that name: TARNWICK_FP_<name> when set and valid text ("0"
-// off, anything else on), else the default.
+// off, anything else on), else the default (on without defaults).
 bool fp_env_switch(std::string_view name, bool default_on);
-bool fp_switch(Switch s);
+bool fp_switch(const SwitchDefaults* defaults, Switch s);
+bool fp_switch(const eng::World& world, Switch s);
 // The same rule over a given variable value, for tests.
 bool env_switch_value(std::optional<std::string_view> value, bool default_on);
 

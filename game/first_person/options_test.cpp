@@ -26,18 +26,16 @@ void set_var(const char* var, const char* value) {
   else unsetenv(var);
 }
 
-// Puts every default back on and every variable away, whatever a case left.
+// Puts every variable away, whatever a case left.
 struct CleanSwitches {
   ~CleanSwitches() {
-    for (const SwitchName& n : kSwitches) {
-      unsetenv(n.var);
-      set_switch_default(n.s, true);
-    }
+    for (const SwitchName& n : kSwitches) unsetenv(n.var);
   }
 };
 
 TEST(FirstPersonSwitches, EachVariableOverridesItsDefaultAtEveryRead) {
   CleanSwitches clean;
+  SwitchDefaults d;
   struct Case {
     const char* value;  // nullptr: unset
     bool default_on, want;
@@ -54,17 +52,17 @@ TEST(FirstPersonSwitches, EachVariableOverridesItsDefaultAtEveryRead) {
   // variable is read again at each use rather than once.
   for (const SwitchName& n : kSwitches) {
     for (const Case& c : cases) {
-      set_switch_default(n.s, c.default_on);
+      set_switch_default(d, n.s, c.default_on);
       set_var(n.var, c.value);
-      EXPECT_EQ(fp_switch(n.s), c.want) << n.var << "=" << (c.value ? c.value : "(unset)") << " default "
-                                        << c.default_on;
+      EXPECT_EQ(fp_switch(&d, n.s), c.want) << n.var << "=" << (c.value ? c.value : "(unset)") << " default "
+                                            << c.default_on;
     }
     // One switch's variable leaves the others at their defaults.
     setenv(n.var, "0", 1);
     for (const SwitchName& other : kSwitches) {
       if (other.s == n.s) continue;
-      set_switch_default(other.s, true);
-      EXPECT_TRUE(fp_switch(other.s)) << n.var << " reached " << other.var;
+      set_switch_default(d, other.s, true);
+      EXPECT_TRUE(fp_switch(&d, other.s)) << n.var << " reached " << other.var;
     }
     unsetenv(n.var);
   }
@@ -72,7 +70,8 @@ TEST(FirstPersonSwitches, EachVariableOverridesItsDefaultAtEveryRead) {
 
 TEST(FirstPersonSwitches, SettingsGiveTheDefaults) {
   CleanSwitches clean;
-  for (const SwitchName& n : kSwitches) EXPECT_TRUE(switch_default(n.s)) << n.var << ": all on before any settings";
+  SwitchDefaults d;
+  for (const SwitchName& n : kSwitches) EXPECT_TRUE(switch_default(d, n.s)) << n.var << ": all on before any settings";
   struct Case {
     std::optional<std::string_view> value;
     bool enabled_rule, classic_rule;  // cg_fullbody/weaponsway/livehands, cg_vmlighting/bobstyle
@@ -82,25 +81,26 @@ TEST(FirstPersonSwitches, SettingsGiveTheDefaults) {
       {"1", true, true},           {"classic", true, false}, {"Classic", true, true}, {"modern", true, true},
   };
   for (const Case& c : cases) {
-    first_person_options_apply({c.value, c.value, c.value, c.value, c.value});
+    first_person_options_apply(d, {c.value, c.value, c.value, c.value, c.value});
     const std::string label(c.value.value_or("(missing)"));
-    EXPECT_EQ(switch_default(Switch::Body), c.enabled_rule) << label;
-    EXPECT_EQ(switch_default(Switch::Lighting), c.classic_rule) << label;
-    EXPECT_EQ(switch_default(Switch::Sway), c.enabled_rule) << label;
-    EXPECT_EQ(switch_default(Switch::Bob), c.classic_rule) << label;
-    EXPECT_EQ(switch_default(Switch::Hands), c.enabled_rule) << label;
+    EXPECT_EQ(switch_default(d, Switch::Body), c.enabled_rule) << label;
+    EXPECT_EQ(switch_default(d, Switch::Lighting), c.classic_rule) << label;
+    EXPECT_EQ(switch_default(d, Switch::Sway), c.enabled_rule) << label;
+    EXPECT_EQ(switch_default(d, Switch::Bob), c.classic_rule) << label;
+    EXPECT_EQ(switch_default(d, Switch::Hands), c.enabled_rule) << label;
   }
   // The variable wins over the setting either way.
-  first_person_options_apply({"1", "modern", "1", "modern", "1"});
+  first_person_options_apply(d, {"1", "modern", "1", "modern", "1"});
   setenv("TARNWICK_FP_SWAY", "0", 1);
-  EXPECT_FALSE(fp_switch(Switch::Sway));
-  first_person_options_apply({"0", "classic", "0", "classic", "0"});
+  EXPECT_FALSE(fp_switch(&d, Switch::Sway));
+  first_person_options_apply(d, {"0", "classic", "0", "classic", "0"});
   setenv("TARNWICK_FP_SWAY", "yes", 1);
-  EXPECT_TRUE(fp_switch(Switch::Sway));
+  EXPECT_TRUE(fp_switch(&d, Switch::Sway));
 }
 
 TEST(FirstPersonSwitches, HandsVariableReachesLiveHandsUnlessOverridden) {
   CleanSwitches clean;
+  SwitchDefaults d;
   struct Case {
     const char* value;
     std::optional<std::string_view> setting;
@@ -113,10 +113,10 @@ TEST(FirstPersonSwitches, HandsVariableReachesLiveHandsUnlessOverridden) {
       {"0", "0", 2, true},
   };
   for (const Case& c : cases) {
-    first_person_options_apply({"1", "1", "1", "1", c.setting});
+    first_person_options_apply(d, {"1", "1", "1", "1", c.setting});
     set_var("TARNWICK_FP_HANDS", c.value);
     const live_hands::LiveHandsOverride held{c.override_value};
-    EXPECT_EQ(live_hands::live_hands_enabled(&held), c.want)
+    EXPECT_EQ(live_hands::live_hands_enabled(&held, &d), c.want)
         << (c.value ? c.value : "(unset)") << " setting " << *c.setting << " override " << c.override_value;
   }
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -23,16 +22,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct RunClock {
-  std::mutex lock;
-  bool started = false;
-  float start = 0.0f;
-};
-RunClock& run_clock() {
-  static RunClock c;
-  return c;
-}
-
 bool any_local_pawn(eng::World& world) {
   return !world.query<>(eng::With<splitscreen::LocalSlot, movement::Mover>{}).empty();
 }
@@ -48,17 +37,21 @@ void set_held(eng::ButtonInput<eng::MouseButton>& input, eng::MouseButton b, boo
 
 }  // namespace
 
-std::pair<bool, float> scripted_run_clock(float elapsed, bool pawn_exists) {
-  RunClock& c = run_clock();
-  std::lock_guard guard(c.lock);
-  if (!c.started && pawn_exists) {
-    c.started = true;
-    c.start = elapsed;
+std::pair<bool, float> scripted_run_clock(ScriptedRunClock& clock, float elapsed, bool pawn_exists) {
+  if (!clock.start && pawn_exists) {
+    clock.start = elapsed;
     return {true, 0.0f};
   }
-  if (c.started) return {true, elapsed - c.start};
+  if (clock.start) return {true, elapsed - *clock.start};
   return {false, elapsed};
 }
+
+namespace {
+std::pair<bool, float> run_clock_of(eng::World& world) {
+  const bool pawn = any_local_pawn(world);
+  return scripted_run_clock(world.resource_mut<ScriptedRunClock>(), world.resource<eng::Time>().elapsed_secs(), pawn);
+}
+}  // namespace
 
 std::optional<float> f32_skip_tilde(std::string_view text) {
   while (!text.empty() && text.front() == '~') text.remove_prefix(1);
@@ -151,7 +144,7 @@ void scripted_view(eng::World& world) {
 
 void scripted_keys(eng::World& world) {
   const std::string script = base::env_text("TARNWICK_FP_MOVE").value_or(std::string());
-  const auto [started, t] = scripted_run_clock(world.resource<eng::Time>().elapsed_secs(), any_local_pawn(world));
+  const auto [started, t] = run_clock_of(world);
   if (!started || t < 2.0f) return;
   for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
     if (w.cursor.grab_mode == eng::CursorGrabMode::None) {
@@ -177,7 +170,7 @@ void film_strip(eng::World& world) {
     float next = 0.0f;
   };
   Strip& s = world.local<Strip>();
-  const auto [started, t] = scripted_run_clock(world.resource<eng::Time>().elapsed_secs(), any_local_pawn(world));
+  const auto [started, t] = run_clock_of(world);
   if (!started || s.taken >= plan.count) return;
   const float from = std::isnan(s.next) ? plan.start : std::max(s.next, plan.start);
   if (t < from) return;

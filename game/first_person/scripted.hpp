@@ -15,9 +15,13 @@
 
 namespace first_person {
 
-// The shared run clock: starts at the first frame with a local pawn.
+// The scripted runs' clock, shared by the key script and the film strip:
+// it starts at the first frame with a local pawn.
+struct ScriptedRunClock {
+  std::optional<float> start;  // the app's elapsed seconds then
+};
 // Returns (started, run time); before the start, (false, elapsed).
-std::pair<bool, float> scripted_run_clock(float elapsed, bool pawn_exists);
+std::pair<bool, float> scripted_run_clock(ScriptedRunClock& clock, float elapsed, bool pawn_exists);
 
 // The variable's value with its leading tildes removed, read as a number.
 std::optional<float> env_f32_skip_tilde(const char* name);

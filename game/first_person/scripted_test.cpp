@@ -1,8 +1,18 @@
 #include "game/first_person/scripted.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace first_person {
 namespace {
@@ -42,6 +52,41 @@ TEST(ScriptedRuns, StripFieldsAndTildes) {
   EXPECT_EQ(f32_skip_tilde("-12.5"), std::optional<float>(-12.5f));
   EXPECT_FALSE(f32_skip_tilde("~"));
   EXPECT_FALSE(f32_skip_tilde("fast"));
+}
+
+// Two apps in one process, each running the key script: each app's run
+// clock starts when its own local pawn appears, so a later app's script
+// waits its two seconds from its own pawn, not from the first app's.
+TEST(RecordsPerApp, EachAppsScriptedRunStartsAtItsOwnPawn) {
+  testing::ScopedEnv move("TARNWICK_FP_MOVE", "ads fire still");
+  testing::ScopedEnv ads_at("TARNWICK_FP_ADS_AT", nullptr);
+  auto script_app = [] {
+    auto app = std::make_unique<eng::App>();
+    app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app->insert_resource(eng::ButtonInput<eng::KeyCode>{});
+    app->insert_resource(eng::ButtonInput<eng::MouseButton>{});
+    app->init_resource<ScriptedRunClock>();
+    app->add_systems(eng::PreUpdate, scripted_keys);
+    return app;
+  };
+  auto run_for = [](eng::App& app, int frames) {
+    for (int i = 0; i < frames; ++i) app.update();
+  };
+  auto firing = [](eng::App& app) {
+    return app.world().resource<eng::ButtonInput<eng::MouseButton>>().pressed(eng::MouseButton::left());
+  };
+  auto pawn = [](eng::App& app) { app.world().spawn(splitscreen::LocalSlot{}, movement::Mover{}); };
+  std::unique_ptr<eng::App> first = script_app();
+  pawn(*first);
+  run_for(*first, 32);  // 4 s
+  EXPECT_TRUE(firing(*first));
+  std::unique_ptr<eng::App> second = script_app();
+  run_for(*second, 24);  // 3 s without a pawn
+  pawn(*second);
+  run_for(*second, 8);  // 1 s with it
+  EXPECT_FALSE(firing(*second)) << "one second into the second app's run";
+  run_for(*second, 14);  // 2.75 s with it
+  EXPECT_TRUE(firing(*second));
 }
 
 }  // namespace

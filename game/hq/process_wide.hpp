@@ -11,5 +11,18 @@
 // off or on through first_person::live_hands::LiveHandsOverride, a resource
 // its harness inserts into its own app (game/first_person/live_hands/
 // live_hands.hpp), so an app after it in the process follows the switch.
-// The switches themselves (TARNWICK_FP_* over the settings' defaults) stay
-// process-wide: the settings apply them once for the program.
+// The switches' defaults from the settings are the app's
+// first_person::SwitchDefaults, which the settings follower writes
+// (game/first_person/options.hpp); the TARNWICK_FP_* variables over them
+// are read at each use. The scripted runs' clock is the app's
+// first_person::ScriptedRunClock (game/first_person/scripted.hpp), the
+// showcase lamps' map change showcase_shadows::LampsBuiltFor, and the hub's
+// last logged notice a field of its hq::base::Base.
+//
+// A switch read once from the environment: whether the map props use their
+// own materials (props/props.cpp, TARNWICK_PROPMATS).
+//
+// A cache of the install: the bipods' mounted setups (bipod/bipod.cpp), per
+// weapon and stance, worked out from the installed game's catalogue and
+// the weapon's stats under their lock; the same key always gives the same
+// setup.

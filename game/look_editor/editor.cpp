@@ -63,10 +63,9 @@ void close_editor(eng::World& world, Editor& editor, bool lock_cursor) {
 
 // The environment's requests, once per map change after the first 4 s.
 bool handle_env(eng::World& world, Editor& editor, float now) {
-  static std::uint32_t handled = 0;
   const std::uint32_t changes = state::current_map_changes();
-  if (changes == handled || !(now > 4.0f)) return false;
-  handled = changes;
+  if (changes == editor.env_handled_for || !(now > 4.0f)) return false;
+  editor.env_handled_for = changes;
   const std::string map = state::current_map_name();
   if (auto set = base::env_text("TARNWICK_LOOKEDIT_SET"))
     for (const auto& [key, value] : parse_lookedit_set(*set, map)) tune::overlay_set(key, value);
@@ -377,16 +376,19 @@ void look_editor_input_context(eng::World& world) {
 
 void LookEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();
+  app.init_resource<LookFileLoaded>();
   app.add_systems(eng::Update, look_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
       .in_set(state::Phase::Input)
       .reads<look_editor::Editor, splitscreen::InputContext>();
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load)
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .writes<LookFileLoaded>();
   app.add_systems(eng::OnEnter(GameState::InGame), look_file_load)
       .in_set(MatchStartSet::Content)
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .writes<LookFileLoaded>();
   app.add_systems(eng::OnExit(GameState::InGame), close_on_leave).writes<look_editor::Editor>();
   app.add_systems(eng::Update, {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
                                 look_editor_buttons, look_panel_refresh, water_look})

@@ -32,6 +32,8 @@ struct Editor {
   bool hold_button = false;
   // The water look found water materials on the current map.
   bool water_found = false;
+  // The map change whose environment requests were handled (0: none yet).
+  std::uint32_t env_handled_for = 0;
 };
 
 enum class BtnKind : std::uint8_t { Tab, ResetRow, Save, ResetMap, Hold, SaveAs, Close, FlyCam };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -315,9 +316,8 @@ std::string look_file_save(bool showcase) {
 }
 
 void look_file_load(eng::World& world) {
-  static std::atomic<std::uint32_t> handled{0};
   const std::uint32_t now = state::current_map_changes();
-  if (handled.exchange(now) == now) return;
+  if (std::exchange(world.resource_mut<LookFileLoaded>().map_changes, now) == now) return;
   const std::string map = state::current_map_name();
   const bool showcase = atmos::climate::climate_showcase_preset(world) != nullptr;
   const std::string name = look_file_name(map, showcase);

@@ -125,6 +125,10 @@ std::string look_write(const std::filesystem::path& user_dir, const std::filesys
 
 // Saves the current map's look layer; the message to show.
 std::string look_file_save(bool showcase);
+// The map change whose look file was loaded (0: none yet).
+struct LookFileLoaded {
+  std::uint32_t map_changes = 0;
+};
 // Loads the current map's look file into the look layer, once per map change.
 void look_file_load(eng::World& world);
 

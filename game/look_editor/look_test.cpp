@@ -2,10 +2,12 @@
 // row, look file text (parse, write, round trip, bad lines skipped), the
 // file folders and built-in texts, the editor's steps and notes, and the
 // sun and water looks.
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -419,6 +421,50 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   std::size_t panels = 0;
   for ([[maybe_unused]] auto [e, p] : app.world().query<const Panel>()) ++panels;
   EXPECT_EQ(panels, 0u);
+}
+
+// Two matches in one process on the same map change: each app handles the
+// environment's requests itself, so the second opens its editor too.
+TEST_F(LookStore, EachAppOpensTheEditorTheEnvironmentAsksFor) {
+  ::testing::ScopedEnv page("TARNWICK_LOOKEDIT", "9");
+  ::testing::ScopedEnv set("TARNWICK_LOOKEDIT_SET", nullptr);
+  auto match = [] {
+    auto app = std::make_unique<eng::App>();
+    app->add_plugin(state::StatePlugin(GameState::InGame));
+    app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
+    app->add_plugin<LookEditorPlugin>();
+    return app;
+  };
+  std::array<std::unique_ptr<eng::App>, 2> apps{match(), match()};
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    for (int k = 0; k < 20 && !apps[i]->world().resource<Editor>().open; ++k) apps[i]->update();
+    EXPECT_TRUE(apps[i]->world().resource<Editor>().open);
+    EXPECT_EQ(apps[i]->world().resource<Editor>().page, 6u);
+  }
+}
+
+// Two matches in one process on the same map change: each loads the map's
+// look file as its match starts, the second after the first's look was
+// dropped.
+TEST_F(LookFiles, EachAppLoadsTheMapsLookFileAsItsMatchStarts) {
+  ::testing::ScopedEnv page("TARNWICK_LOOKEDIT", nullptr);
+  ::testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
+  ::testing::ScopedEnv home("LOCALAPPDATA", (root_ / "user").c_str());
+  tune::reset_store_for_tests();
+  state::set_current_map("mp_looktest");
+  write(look_user_dir() / look_file_name("mp_looktest", false), "rain.far = 0.25\n");
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    tune::overlay_replace({});
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<LookEditorPlugin>();
+    app.update();
+    EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"rain.far", 0.25f}}));
+  }
+  state::set_current_map("");
+  tune::reset_store_for_tests();
 }
 
 }  // namespace

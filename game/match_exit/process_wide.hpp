@@ -43,6 +43,15 @@
 // before any app exists. Two apps of one process share it: the first to name
 // a bot seeds it.
 //
+// The networked match's ping table is the app's netplay::PingTable
+// (game/netplay/world_state.hpp), read by its HUD; the test class's latch is
+// its system's own (netplay::nettest_class).
+//
+// Not yet ECS data: the mixed-content notices waiting for the HUD
+// (netplay/mixed_content.cpp), written by the guest's class sender and taken
+// by the HUD's intake; as a resource both would write it, and the order of
+// addition puts the intake first where the game runs the sender first.
+//
 // Counters, which only hand out numbers or add up work for a report:
 // - bots/record.cpp: the serial in the names of the recording's temporary
 //   files (atomic), unique in the program so two apps never write one file.
@@ -52,6 +61,30 @@
 // - bots/nav_path.cpp: the nodes the route searches expanded (atomic), added
 //   up for the bots' timing report and emptied by it; no system decides
 //   anything on it.
+//
+// - bots/brain.cpp: the brain's cost counters (bots::BrainCounters, atomic),
+//   added up for the bots' cost report and cleared by its set-up frame; the
+//   frame's budgets (searches begun, behaviour choices) are the brain
+//   frame's own.
+//
+// Caches of the install and the environment, the same for every app:
+// - netplay/mixed_content.cpp: which outside games the machine has
+//   installed, looked up once; and the replaced specs already announced in
+//   the log (at most 256), so a spec's replacement is logged once in the
+//   program; no system reads that list.
+// - campaign/missions.cpp: the install's mission table, read once under its
+//   lock (tests put a table of their own in its place).
+// - bots/nets.cpp: the aim model of TARNWICK_NETAIM's file, read once.
+// - thirdperson/clips.cpp: the cover animations' clips, built from the
+//   common zone's library as first asked for and dropped when the library
+//   changes.
+// - fx/lights.cpp: the warning about effect lights left out for a
+//   non-finite value, logged once in the program; no system reads it.
+//
+// A thread hand-off: the laser unit (laser/unit_source.cpp), read once from
+// the install's campaign level on a background thread that laser/units.cpp
+// owns, so the program's exit waits for it, and handed to the readers
+// through a set-once slot under its lock.
 //
 // A thread hand-off: the cover animations (cover/anims.cpp), read from the
 // common zone on the io pool once (a latch, lowered when the zones are

@@ -1,7 +1,6 @@
 #include "game/netplay/mixed_content.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -268,8 +267,8 @@ void send_class_to_host(eng::World& world) {
 }
 
 void nettest_class(eng::World& world) {
-  static std::atomic<bool> done{false};
-  if (done.load()) return;
+  bool& done = world.local<bool>();
+  if (done) return;
   const auto value = base::env_text("TARNWICK_NETTEST_CLASS");
   if (!value) return;
   std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
@@ -278,7 +277,8 @@ void nettest_class(eng::World& world) {
     first.emplace(e, cls);
     break;
   }
-  if (!first || done.exchange(true)) return;
+  if (!first) return;
+  done = true;
   loadout::PawnClass cls = apply_test_class(std::move(first->second), *value);
   std::vector<std::string_view> specs;
   for (const loadout::ClassGun& g : cls.guns) specs.push_back(g.spec);

@@ -99,7 +99,7 @@ loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view val
 
 // Guest: the local player's changed class, fitted and sent to the host.
 void send_class_to_host(eng::World& world);
-// Both roles: with TARNWICK_NETTEST_CLASS set, once per process, the first
+// Both roles: with TARNWICK_NETTEST_CLASS set, once per app, the first
 // changed class of the local player gets the variable's guns.
 void nettest_class(eng::World& world);
 

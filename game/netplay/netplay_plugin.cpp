@@ -143,7 +143,7 @@ void start_networked_match(eng::World& world) {
 }
 
 void netplay_exit_cleanup(eng::World& world) {
-  publish_ping_table({});
+  publish_ping_table(world, {});
   world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
@@ -1056,6 +1056,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<GuestInbox>();
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
+  app.init_resource<PingTable>();
   app.add_message<ChatLine>();
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
@@ -1080,7 +1081,7 @@ void NetplayPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
-      .writes<combat::RespawnHolds>()
+      .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
               netplay::NetStart, netplay::HostState, tdm::FillInRequests, netplay::GuestState,
               netplay::predict::Prediction>();
@@ -1135,7 +1136,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(modes::koth::koth_respawn_hold)
       .before(weapons::fire_weapons)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart, netplay::PingTable>()
       .writes<weapons::PoseHistory>();
   app.add_message<bots::chat::ChatMessage>();
   app.add_systems(eng::Update, forward_bot_chat)
@@ -1156,8 +1157,18 @@ void NetplayPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
               netplay::HostInbox, netplay::NetStats, netplay::OnlineSession>();
-  app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over,
-                                host_world_events, relay_charge_explosions, nettest_give_streaks})
+  // The ping gatherer alone writes the ping table; it keeps its place among
+  // the host's relays.
+  app.add_systems(eng::Update, host_ping_gatherer)
+      .in_set(state::Phase::Simulate)
+      .after(send_snapshots)
+      .after(announce_match_over)
+      .before(host_world_events)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<netplay::PingTable>();
+  app.add_systems(eng::Update, {relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
+                                relay_charge_explosions, nettest_give_streaks})
       .in_set(state::Phase::Simulate)
       .after(send_snapshots)
       .run_if(host)
@@ -1265,7 +1276,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(spawn_remote_players)
       .before(loadout::LoadoutSet::Chain)
       .run_if(guest)
-      .writes<combat::RespawnHolds>()
+      .writes<combat::RespawnHolds, netplay::PingTable>()
       .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, streaks::streak_mirror_apply)
       .in_set(state::Phase::Input)

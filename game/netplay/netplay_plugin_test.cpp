@@ -594,17 +594,16 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
 }
 
-// The ping table is shared by the whole program: a match left leaves it
-// empty for whatever comes next.
+// A match left leaves the app's ping table empty for whatever comes next.
 TEST(NetMatch, TheMatchLeftEmptiesThePingTable) {
   NetMatch m;
   m.frames(5);
   // The host goes; the guest, alone from here on, holds the table it last took.
   m.link.drop_host();
-  publish_ping_table({{1, 40}, {2, -1}});
+  publish_ping_table(m.guests[0]->world(), {{1, 40}, {2, -1}});
   for (int i = 0; i < 5; ++i) m.guests[0]->app.update();
   ASSERT_EQ(m.guests[0]->world().resource<eng::State<GameState>>().get(), GameState::Frontend);
-  EXPECT_TRUE(ping_table().empty());
+  EXPECT_TRUE(ping_table(m.guests[0]->world()).empty());
 }
 
 TEST(BotToMakeWay, NamedBotElseTheTeamsDeadThenFewestKills) {
@@ -824,8 +823,8 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
 }
 
 TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
-  // The test class is taken once per process (ctest runs each test in its
-  // own); the variable is removed again before the test ends.
+  // The test class is taken once per app; the variable is removed again
+  // before the test ends.
   ::setenv("TARNWICK_NETTEST_CLASS", "tosvik_famas_mp,beretta:silencer", 1);
   eng::log::Capture log;
   NetMatch m(game_bit::kBase);

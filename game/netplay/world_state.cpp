@@ -1,9 +1,7 @@
 #include "game/netplay/world_state.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "base/bytes.hpp"
 #include "engine/core/log.hpp"
@@ -25,36 +23,23 @@ namespace netplay {
 
 // ---- the ping table ----------------------------------------------------------
 
-namespace {
-std::mutex g_ping_lock;
-std::vector<PingEntry>& shared_pings() {
-  static std::vector<PingEntry> list;
-  return list;
-}
-}  // namespace
-
-void publish_ping_table(std::vector<PingEntry> list) {
-  std::vector<PingEntry> old;
-  {
-    std::lock_guard lock(g_ping_lock);
-    old = std::exchange(shared_pings(), std::move(list));
-  }
+void publish_ping_table(eng::World& world, std::vector<PingEntry> list) {
+  world.init_resource<PingTable>().entries = std::move(list);
 }
 
-std::vector<PingEntry> ping_table() {
-  std::lock_guard lock(g_ping_lock);
-  return shared_pings();
+std::vector<PingEntry> ping_table(const eng::World& world) {
+  const auto* table = world.try_resource<PingTable>();
+  return table ? table->entries : std::vector<PingEntry>{};
 }
 
-bool hud_netplay_flag() {
-  std::lock_guard lock(g_ping_lock);
-  return !shared_pings().empty();
+bool hud_netplay_flag(const eng::World& world) {
+  const auto* table = world.try_resource<PingTable>();
+  return table && !table->entries.empty();
 }
 
-std::optional<std::string> hud_netplay_entry(std::int32_t pawn) {
+std::optional<std::string> hud_netplay_entry(const PingTable& table, std::int32_t pawn) {
   if (pawn < 0) return std::nullopt;
-  std::lock_guard lock(g_ping_lock);
-  for (const PingEntry& p : shared_pings())
+  for (const PingEntry& p : table.entries)
     if (p.pawn == static_cast<std::uint32_t>(pawn)) return p.ping == -1 ? std::string("BOT") : std::to_string(p.ping);
   return std::nullopt;
 }
@@ -336,7 +321,7 @@ void host_ping_gatherer(eng::World& world) {
     }
     list.push_back({id.id, ping});
   }
-  publish_ping_table(std::move(list));
+  publish_ping_table(world, std::move(list));
 }
 
 WorldSource host_world_source(const eng::World& world) {
@@ -344,7 +329,7 @@ WorldSource host_world_source(const eng::World& world) {
   s.match = world.try_resource<tdm::MatchState>();
   s.objectives = world.try_resource<modes::Objectives>();
   s.spawning_closed = {combat::respawn_held(world, 0), combat::respawn_held(world, 1)};
-  s.pings = ping_table();
+  s.pings = ping_table(world);
   s.now = engine_now(world);
   s.pawn_id = [&world](eng::Entity e) -> std::int16_t {
     const NetIdentity* id = world.get<NetIdentity>(e);
@@ -513,7 +498,7 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
       for (PingEntry& e : pings)
         if (e.pawn == *g->own_pawn) e.ping = own_ms;
     }
-    publish_ping_table(std::move(pings));
+    publish_ping_table(world, std::move(pings));
   }
 }
 

@@ -38,15 +38,21 @@ struct PingEntry {
   std::int16_t ping = 0;
   friend bool operator==(const PingEntry&, const PingEntry&) = default;
 };
-// Replaces the shared list whole.
-void publish_ping_table(std::vector<PingEntry> list);
-// A copy of the shared list.
-std::vector<PingEntry> ping_table();
+// The networked match's pings: the host gathers its own once a second and
+// sends them in the world block, a guest takes the host's; empty outside a
+// networked match. The scoreboard shows them.
+struct PingTable {
+  std::vector<PingEntry> entries;
+};
+// Replaces the world's table whole.
+void publish_ping_table(eng::World& world, std::vector<PingEntry> list);
+// The world's table (empty when it has none).
+std::vector<PingEntry> ping_table(const eng::World& world);
 // What the scoreboard reads of it: whether the table holds any entry, and the
 // text of a pawn's entry ("BOT" for a bot, else the ping in decimal), none
 // when the pawn has no entry.
-bool hud_netplay_flag();
-std::optional<std::string> hud_netplay_entry(std::int32_t pawn);
+bool hud_netplay_flag(const eng::World& world);
+std::optional<std::string> hud_netplay_entry(const PingTable& table, std::int32_t pawn);
 // The network pawn id of an entity: the host's identity, a guest's puppet or
 // the guest's own pawn; none outside a networked match.
 std::optional<std::uint16_t> net_pawn_id(const eng::World& world, eng::Entity e);

@@ -283,12 +283,13 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_TRUE(log.contains("netplay: objective: flag A now Axis"));
   EXPECT_TRUE(log.contains("netplay: objective: bomb planted B, round over Axis, hq Allies"));
   // The guest's own ping is its own measurement, whatever the host sent.
-  EXPECT_EQ(ping_table(), (std::vector<PingEntry>{{4, 80}, {9, 42}, {11, -1}}));
-  EXPECT_TRUE(hud_netplay_flag());
-  EXPECT_EQ(hud_netplay_entry(11), "BOT");
-  EXPECT_EQ(hud_netplay_entry(4), "80");
-  EXPECT_EQ(hud_netplay_entry(5), std::nullopt);
-  EXPECT_EQ(hud_netplay_entry(-1), std::nullopt);
+  EXPECT_EQ(ping_table(g.world), (std::vector<PingEntry>{{4, 80}, {9, 42}, {11, -1}}));
+  EXPECT_TRUE(hud_netplay_flag(g.world));
+  const PingTable& pings = g.world.resource<PingTable>();
+  EXPECT_EQ(hud_netplay_entry(pings, 11), "BOT");
+  EXPECT_EQ(hud_netplay_entry(pings, 4), "80");
+  EXPECT_EQ(hud_netplay_entry(pings, 5), std::nullopt);
+  EXPECT_EQ(hud_netplay_entry(pings, -1), std::nullopt);
   // The scoreboard keys its rows by these ids: the puppet's and the guest's own pawn's.
   EXPECT_EQ(net_pawn_id(g.world, g.puppet), std::optional<std::uint16_t>(4));
   EXPECT_EQ(net_pawn_id(g.world, g.me), std::optional<std::uint16_t>(9));
@@ -312,9 +313,9 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   g.receive(bad, 102);
   EXPECT_TRUE(log.contains("netplay: a bad snapshot state: trailing game bytes"));
   EXPECT_EQ(g.world.resource<tdm::MatchState>().allies_score, 4u);
-  EXPECT_EQ(hud_netplay_entry(4), "80");
-  publish_ping_table({});
-  EXPECT_FALSE(hud_netplay_flag());
+  EXPECT_EQ(hud_netplay_entry(g.world.resource<PingTable>(), 4), "80");
+  publish_ping_table(g.world, {});
+  EXPECT_FALSE(hud_netplay_flag(g.world));
 }
 
 TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
@@ -340,11 +341,9 @@ TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
   g.receive(encode_world_state(s), 200);
   EXPECT_EQ(g.world.resource<uav::Radar>().sweeps,
             (std::vector<uav::Sweep>{{uav::TeamOwner{1}, -5.0f, 25.0f}, {uav::PawnOwner{g.puppet}, -1.0f, 29.0f}}));
-  publish_ping_table({});
 }
 
 TEST(WorldState, TheHostGathersPingsOnceASecond) {
-  publish_ping_table({});
   eng::World world;
   world.insert_resource(eng::Time{});
   NetStats stats;
@@ -354,12 +353,11 @@ TEST(WorldState, TheHostGathersPingsOnceASecond) {
   world.spawn(NetIdentity{2, "Guesty"}, RemotePlayer{1});
   world.spawn(NetIdentity{3, "Late"}, RemotePlayer{2});
   host_ping_gatherer(world);
-  EXPECT_EQ(ping_table(), (std::vector<PingEntry>{{1, 0}, {2, 9999}, {3, 0}}));
+  EXPECT_EQ(ping_table(world), (std::vector<PingEntry>{{1, 0}, {2, 9999}, {3, 0}}));
   world.resource_mut<NetStats>().peer_ping[2] = 30.0f;
   host_ping_gatherer(world);  // the same second: nothing new
-  EXPECT_EQ(hud_netplay_entry(3), "0");
+  EXPECT_EQ(hud_netplay_entry(world.resource<PingTable>(), 3), "0");
   EXPECT_EQ(net_pawn_id(world, host), std::optional<std::uint16_t>(1));
-  publish_ping_table({});
 }
 
 }  // namespace

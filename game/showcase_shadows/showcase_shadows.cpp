@@ -1,7 +1,6 @@
 #include "game/showcase_shadows/showcase_shadows.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -40,12 +39,6 @@ namespace showcase_shadows {
 namespace {
 
 constexpr unsigned kLampLayer = 40;
-
-// The map-change counter for which a non-empty lamp list exists (0: none).
-std::atomic<std::uint32_t>& lamps_counter() {
-  static std::atomic<std::uint32_t> counter{0};
-  return counter;
-}
 
 glm::vec3 inches_of(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / 0.0254f; }
 
@@ -115,7 +108,7 @@ void update_lamp_shadows(eng::World& world) {
     std::vector<Lamp> lamps;
     if (content->zone_count() > 0)
       if (const auto* com = world::first_asset<drelk::ComWorldAsset>(content->zone(0))) lamps = lamp_list(com->lights);
-    lamps_counter() = lamps.empty() ? 0 : changes;
+    world.resource_mut<LampsBuiltFor>().map_changes = lamps.empty() ? 0 : changes;
     state.lamps = std::move(lamps);
     state.built_for = changes;
   }
@@ -230,7 +223,7 @@ void update_lamp_shadows(eng::World& world) {
 }
 
 void apply_lamp_layers(eng::World& world) {
-  const std::uint32_t counter = lamps_counter().load();
+  const std::uint32_t counter = world.resource<LampsBuiltFor>().map_changes;
   if (counter == 0 || counter != state::current_map_changes() || !lamps_wanted(gate_of(world)) ||
       !(tune::get(tunable::kShadowsLamps) >= 1.0f))
     return;
@@ -311,6 +304,7 @@ float lamp_power(float fade, float strength, float range, bool lamp_vis, bool la
 void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kShadowsShaderPath), std::string(shadows_shader_source()));
+  app.init_resource<LampsBuiltFor>();
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
       .chain()
@@ -322,7 +316,8 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .reads<eng::Time>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
               eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .writes<LampsBuiltFor>();
 }
 
 }  // namespace showcase_shadows

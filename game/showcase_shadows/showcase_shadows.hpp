@@ -30,6 +30,13 @@ struct LampShadow {
   bool spot = false;                  // else an omni light
 };
 
+// The map change whose lamp list has lamps (0: none yet, or an empty list):
+// the lamp shadows write it when they build the list, and the layers that
+// let the camera and the skinned meshes see the lamp lights' shadows follow it.
+struct LampsBuiltFor {
+  std::uint32_t map_changes = 0;
+};
+
 // One of the map's lamps, engine units.
 struct Lamp {
   bool spot = false;

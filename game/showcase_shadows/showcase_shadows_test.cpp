@@ -223,6 +223,46 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   state::set_current_map("");
 }
 
+// Two apps on one map: one whose map has a lamp beside the character, one
+// whose map has none. The map without lamps gives nothing the lamps' layer,
+// and building its empty list does not take the layer from the other app's
+// new skinned meshes.
+TEST(RecordsPerApp, EachAppsLampLayersFollowItsOwnLampList) {
+  testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
+  testing::ScopedEnv vis("TARNWICK_LAMPVIS", nullptr);
+  testing::ScopedEnv debug("TARNWICK_LAMPDEBUG", nullptr);
+  state::set_current_map("mp_saltmarsh");
+  auto lamp_app = [](std::vector<drelk::ComPrimaryLight> lights) {
+    auto app = std::make_unique<eng::App>();
+    app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app->add_plugin<eng::TransformPlugin>();
+    app->add_plugin<ShowcaseShadowsPlugin>();
+    drelk::Zone zone;
+    drelk::ComWorldAsset com;
+    com.lights = std::move(lights);
+    zone.assets.push_back({0, com});
+    content::Content c;
+    c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
+    app->world().insert_resource(std::move(c));
+    app->world().spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
+    app->world().spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
+    return app;
+  };
+  std::unique_ptr<eng::App> lit = lamp_app({light(3, 200, {0, 0, 100}, {1, 1, 1}, {0, 0, -1})});
+  std::unique_ptr<eng::App> dark = lamp_app({});
+  lit->update();
+  dark->update();
+  const eng::Entity lit_mesh = lit->world().spawn(eng::Transform{}, eng::SkinnedMesh{});
+  const eng::Entity dark_mesh = dark->world().spawn(eng::Transform{}, eng::SkinnedMesh{});
+  lit->update();
+  dark->update();
+  const eng::RenderLayers shared = eng::RenderLayers::layer(0).with(40);
+  ASSERT_NE(lit->world().get<eng::RenderLayers>(lit_mesh), nullptr) << "the lit map's mesh joins the lamps' layer";
+  EXPECT_EQ(*lit->world().get<eng::RenderLayers>(lit_mesh), shared);
+  EXPECT_EQ(dark->world().get<eng::RenderLayers>(dark_mesh), nullptr) << "a map without lamps has no lamps' layer";
+  state::set_current_map("");
+}
+
 // The sun's soft size and contact flag on an ordinary map follow r_shadows
 // and the tunables' off switches; a view-model sun takes the contact flag
 // but never the soft size, and other directional lights neither.

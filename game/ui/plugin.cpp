@@ -106,6 +106,7 @@
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/puppet.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -921,7 +922,7 @@ void UiPlugin::build(eng::App& app) {
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
-      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord>()
+      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -375,8 +375,10 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
        [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().pending = killcam::Pending::Nothing; }, false},
       {"spectating", 0, [](BodyScene& s) { s.app.world().insert_resource(tdm::SpectatorMode{}); },
        [](BodyScene& s) { s.app.world().remove_resource<tdm::SpectatorMode>(); }, true},
-      {"switch BODY off", 0, [](BodyScene&) { set_switch_default(Switch::Body, false); },
-       [](BodyScene&) { set_switch_default(Switch::Body, true); }, true},
+      {"switch BODY off", 0,
+       [](BodyScene& s) { set_switch_default(s.app.world().init_resource<SwitchDefaults>(), Switch::Body, false); },
+       [](BodyScene& s) { set_switch_default(s.app.world().init_resource<SwitchDefaults>(), Switch::Body, true); },
+       true},
   };
   for (const Case& c : cases) {
     BodyScene s(c.slot);

@@ -253,8 +253,8 @@ void update_feel(eng::World& world) {
   FeelFrame base;
   base.frame_dt = world.resource<eng::Time>().delta_secs();
   if (!(std::min(base.frame_dt, 0.05f) > 0.0f)) return;
-  base.sway = fp_switch(Switch::Sway);
-  base.bob = fp_switch(Switch::Bob);
+  base.sway = fp_switch(world, Switch::Sway);
+  base.bob = fp_switch(world, Switch::Bob);
   base.live_hands = live_hands::live_hands_enabled(world);
   base.weight = fp_weight();
   std::vector<std::pair<eng::Entity, player::ViewFeel>> views;
@@ -285,7 +285,7 @@ void first_person_add_feel_systems(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
-             weapons::WeaponState, live_hands::LiveHandsOverride>()
+             weapons::WeaponState, live_hands::LiveHandsOverride, SwitchDefaults>()
       .writes<Feel, player::ViewFeel>();
 }
 

@@ -129,14 +129,16 @@ void live_hands_first_update(LiveHands& h, std::uint64_t entity_bits, float now)
   h.seeded = true;
 }
 
-bool live_hands_enabled(const LiveHandsOverride* override_value) {
+bool live_hands_enabled(const LiveHandsOverride* override_value, const SwitchDefaults* defaults) {
   const int o = override_value ? override_value->value : 0;
   if (o == 1) return false;
   if (o == 2) return true;
-  return fp_switch(Switch::Hands);
+  return fp_switch(defaults, Switch::Hands);
 }
 
-bool live_hands_enabled(const eng::World& world) { return live_hands_enabled(world.try_resource<LiveHandsOverride>()); }
+bool live_hands_enabled(const eng::World& world) {
+  return live_hands_enabled(world.try_resource<LiveHandsOverride>(), world.try_resource<SwitchDefaults>());
+}
 
 void live_hands_attach(eng::World& world) {
   std::vector<eng::Entity> fresh;
@@ -157,7 +159,7 @@ void first_person_add_hand_systems(eng::App& app) {
              grenades::Offhand, loadout::Loadout, melee::Melee, models::AnimPlayer, movement::Mover,
              movement::ViewAngles, splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::WeaponMotion,
              weapons::WeaponInput, weapons::WeaponState>()
-      .reads<LiveHandsOverride>()
+      .reads<LiveHandsOverride, SwitchDefaults>()
       .writes<LiveHands>()
       .after(campaign::campaign_god_post);
   app.add_systems(eng::PostUpdate, live_hands_pose)
@@ -167,7 +169,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
-             view_model_root::ViewModelSlot, LiveHandsOverride>()
+             view_model_root::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
       .writes<eng::Transform, LiveHands>()
       .before(killstreaks::hands::follow_prop_anchors);
   live_hands_add_scenario(app);

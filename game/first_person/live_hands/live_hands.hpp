@@ -31,6 +31,10 @@ class CollisionWorld;
 struct QueryFilter;
 }  // namespace eng::physics
 
+namespace first_person {
+struct SwitchDefaults;
+}  // namespace first_person
+
 namespace first_person::live_hands {
 
 struct Spring3 {
@@ -120,7 +124,7 @@ struct LiveHandsOverride {
 };
 // Whether live hands run: the override when it says off or on, else the
 // switch (TARNWICK_FP_HANDS over the setting).
-bool live_hands_enabled(const LiveHandsOverride* override_value);
+bool live_hands_enabled(const LiveHandsOverride* override_value, const SwitchDefaults* defaults = nullptr);
 bool live_hands_enabled(const eng::World& world);
 
 // Every entity with a local slot gets a LiveHands.

@@ -123,15 +123,18 @@ TEST(LiveHandsPose, NothingWhenSwitchedOff) {
 TEST(LiveHandsPose, AnOverrideStaysInItsOwnWorld) {
   // With the switch off, the world whose run holds live hands on poses them
   // and a world beside it in the same process, without a hold, does not.
-  set_switch_default(Switch::Hands, false);
   Rig held(2), beside(0);
-  for (Rig* r : {&held, &beside}) r->world.get_mut<LiveHands>(r->pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+  SwitchDefaults hands_off;
+  set_switch_default(hands_off, Switch::Hands, false);
+  for (Rig* r : {&held, &beside}) {
+    r->world.insert_resource(hands_off);
+    r->world.get_mut<LiveHands>(r->pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+  }
   const glm::mat4 held_gun = held.in_root("tag_weapon"), beside_gun = beside.in_root("tag_weapon");
   live_hands_pose(held.world);
   live_hands_pose(beside.world);
   EXPECT_NE(held.in_root("tag_weapon"), held_gun);
   EXPECT_EQ(beside.in_root("tag_weapon"), beside_gun);
-  set_switch_default(Switch::Hands, true);
 }
 
 }  // namespace

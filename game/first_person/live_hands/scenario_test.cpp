@@ -22,10 +22,12 @@ constexpr float kPi = 3.14159265358979f;
 
 TEST(LiveHandsScenario, ItsHoldOnTheSwitchEndsWithItsApp) {
   // The run's app, then a later app of the same process without the run.
-  set_switch_default(Switch::Hands, false);
+  SwitchDefaults hands_off;
+  set_switch_default(hands_off, Switch::Hands, false);
   ::setenv("TARNWICK_LIVEHANDS_AB", "shots", 1);
   {
     eng::App run;
+    run.insert_resource(hands_off);
     live_hands_add_scenario(run);
     ASSERT_TRUE(run.world().try_resource<LiveHandsOverride>());
     EXPECT_FALSE(live_hands_enabled(run.world()));
@@ -34,10 +36,10 @@ TEST(LiveHandsScenario, ItsHoldOnTheSwitchEndsWithItsApp) {
   }
   ::unsetenv("TARNWICK_LIVEHANDS_AB");
   eng::App later;
+  later.insert_resource(hands_off);
   live_hands_add_scenario(later);
   EXPECT_FALSE(later.world().try_resource<LiveHandsOverride>());
   EXPECT_FALSE(live_hands_enabled(later.world())) << "the switch, not the finished run, decides";
-  set_switch_default(Switch::Hands, true);
 }
 
 TEST(LiveHandsScenario, PhasesAndShotNames) {

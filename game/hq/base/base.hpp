@@ -90,6 +90,7 @@ struct Base {
   std::vector<float> house_best, course_best;
   std::optional<std::string> notice;
   float notice_until = 0;
+  std::string notice_logged;  // the notice the log showed last, logged once while it stays
   HouseRun house_run;
   std::optional<glm::vec3> player_pos;  // game inches
   bool course_running = false, course_prone = false, course_sprint = false;

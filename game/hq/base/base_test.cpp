@@ -2,10 +2,18 @@
 // rifle range, the timed runs and the best times kept in the stats.
 #include "game/hq/base/base.hpp"
 
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/stats.hpp"
@@ -14,6 +22,31 @@ namespace hq::base {
 namespace {
 
 using Ent = drelk::MapEntity;
+
+// The log's lines from here on, written to a scratch file.
+class LogLines {
+ public:
+  LogLines() {
+    eng::log::init();
+    EXPECT_TRUE(eng::log::add_file_layer(path_));
+  }
+  ~LogLines() {
+    eng::log::remove_extra_layers();
+    std::filesystem::remove(path_);
+  }
+  std::vector<std::string> matching(std::string_view text) const {
+    eng::log::flush();
+    std::ifstream in(path_);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (line.find(text) != std::string::npos) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() / ("hq_base_test_" + std::to_string(::getpid()) + ".log");
+};
 
 // Brush model 1 is a 64-inch cube from the origin; 2 a thin board.
 std::vector<Box> boxes() { return {Box{}, Box{{0, 0, 0}, {64, 64, 64}}, Box{{-2, -16, 0}, {2, 16, 48}}}; }
@@ -338,6 +371,22 @@ TEST(ShootHouse, FailuresEndTheRun) {
   frame(b, 0, 22);
   frame(b, 0, 83);
   EXPECT_EQ(b.notice, "Too slow. Run failed.");
+}
+
+// Two hubs in one process (each app has its own base) showing the same
+// notice: each logs it once, the first showing taking nothing from the
+// second's.
+TEST(RecordsPerApp, EachBaseLogsItsOwnNoticeOnce) {
+  LogLines log;
+  std::array<Base, 2> bases{course_base(), course_base()};
+  for (Base& b : bases) {
+    b.notice = "per-base notice";
+    b.notice_until = 5;
+    b.now = 4;
+  }
+  for (int frame = 0; frame < 2; ++frame)
+    for (Base& b : bases) hud_share_step(b);
+  EXPECT_EQ(log.matching("headquarters: \"per-base notice\"").size(), 2u);
 }
 
 TEST(HubHud, LinesBoardsAndNotice) {

@@ -2,7 +2,6 @@
 // best times in the player's stats, and the record the HUD draws.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -218,12 +217,9 @@ HubHudShare hud_share_step(Base& base) {
   }
   if (base.notice && base.now < base.notice_until) {
     out.notice = base.notice;
-    static std::mutex logged_lock;
-    static std::string logged;
-    std::lock_guard lock(logged_lock);
-    if (logged != *base.notice) {
-      logged = *base.notice;
-      eng::log::info("headquarters: \"{}\" ({})", logged, out.line.value_or(""));
+    if (base.notice_logged != *base.notice) {
+      base.notice_logged = *base.notice;
+      eng::log::info("headquarters: \"{}\" ({})", base.notice_logged, out.line.value_or(""));
     }
   } else if (base.notice && base.now >= base.notice_until) {
     base.notice.reset();

@@ -24,8 +24,6 @@
 namespace ui::combat_record {
 namespace {
 
-MatchClockRuns g_clock = nullptr;
-
 bool storable(std::string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(),
@@ -77,8 +75,6 @@ void add_seconds_played(StatsStore& store, std::uint64_t seconds) {
   store.changed = true;
 }
 
-void set_match_clock_check(MatchClockRuns check) { g_clock = check; }
-
 void combat_record_track_weapons(eng::World& world) {
   std::vector<weapons::ShotFired> shots;
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) shots.push_back(s);
@@ -109,8 +105,7 @@ void combat_record_track_weapons(eng::World& world) {
   if (!current && state.stats) current = record_weapon_name(t.weapon_names, state.stats->name);
   if (current && state.stats) t.labels[state.stats->label] = *current;
 
-  const bool clock = g_clock ? g_clock(world) : true;
-  if (!world.has<loadout::AwaitingClass>(me) && clock) {
+  if (!world.has<loadout::AwaitingClass>(me)) {
     const double dt = world.resource<eng::Time>().delta_secs_f64();
     t.total_seconds += dt;
     if (const std::uint64_t w = whole(t.total_seconds); w > 0) {

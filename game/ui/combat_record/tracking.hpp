@@ -39,11 +39,6 @@ std::uint64_t weapon_counter(const StatsStore& store, std::string_view weapon, s
 // marked changed only when the value changes.
 void add_seconds_played(StatsStore& store, std::uint64_t seconds);
 
-// Whether the match clock runs for the tracker (no match, or a running one).
-// The match rules register it; without one the clock always runs.
-using MatchClockRuns = bool (*)(const eng::World&);
-void set_match_clock_check(MatchClockRuns check);
-
 void combat_record_track_weapons(eng::World& world);
 
 // The tracker in every match (no hub or campaign runs in this game yet); it

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -16,6 +17,8 @@
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/mixed_content.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/draw/text.hpp"
@@ -752,6 +755,19 @@ TEST(HudIntake, StreakKillsShowTheirCause) {
     EXPECT_EQ(icon.image, c.icon) << c.weapon;
     EXPECT_FLOAT_EQ(icon.width_scale, c.scale) << c.weapon;
   }
+}
+
+// Two apps in one process: a host's match, whose ping table the gatherer
+// fills, and a front end beside it. Only the host's HUD is networked (and
+// shows the ping column); the front end's stays a local HUD.
+TEST(RecordsPerApp, OnlyTheNetworkedAppsHudShowsItsPings) {
+  eng::App host;
+  host.world().insert_resource(eng::Time{});
+  host.world().spawn(netplay::NetIdentity{1, "Hosty"});
+  netplay::host_ping_gatherer(host.world());
+  eng::App front;
+  EXPECT_TRUE(hud_read_switches(host.world()).networked);
+  EXPECT_FALSE(hud_read_switches(front.world()).networked);
 }
 
 TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {

@@ -250,8 +250,9 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   s.players = players;
   if (in.shared) s.hud_menus = in.shared->menus;
   s.view = hud_match_view(world, in);
-  s.networked = netplay::hud_netplay_flag();
-  s.ping_of = netplay::hud_netplay_entry;
+  s.networked = netplay::hud_netplay_flag(world);
+  if (const auto* pings = world.try_resource<netplay::PingTable>())
+    s.ping_of = [pings](std::int32_t id) { return netplay::hud_netplay_entry(*pings, id); };
   hud_scoreboard_step(p, s);
 }
 

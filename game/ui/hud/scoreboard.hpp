@@ -6,6 +6,7 @@
 // and the team cells the menu runtime's list feeders ask for.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,7 +92,7 @@ struct ScoreboardInputs {
   std::span<const std::string> hud_menus;
   HudMatchView view;
   // The ping text of a network player id; none without an entry.
-  std::optional<std::string> (*ping_of)(std::int32_t net_id) = nullptr;
+  std::function<std::optional<std::string>(std::int32_t net_id)> ping_of;
 };
 
 // The menu layer and, while the show-scores flag is set, the scoreboard.

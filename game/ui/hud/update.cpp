@@ -204,8 +204,7 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.hide_compass = campaign.hud_hidden;
   sw.hub = hq::hub_active(world);
   sw.laptop_up = laptop_screen::laptop_screen_on(world);
-  sw.networked = netplay::hud_netplay_flag();
-  (void)world;
+  sw.networked = netplay::hud_netplay_flag(world);
   return sw;
 }
 
