@@ -24,14 +24,6 @@
 // streaks each player chose are their Killstreak component's; the HUD reads
 // both from the app it paints.
 //
-// The program's bot lobby (bots/persona/lobby.cpp, bots::lobby::BotRegistry):
-// the gamer names and personas of the bots the player meets, made on first
-// use from TARNWICK_LOBBY_SEED, else the match's requested seed, else the
-// system's, and kept under its lock for the program's life, so the same bots
-// come back match after match. The command line names its bots from it
-// before any app exists. Two apps of one process share it: the first to name
-// a bot seeds it.
-//
 // Counters, which only hand out numbers or add up work for a report:
 // - bots/record.cpp: the serial in the names of the recording's temporary
 //   files (atomic), unique in the program so two apps never write one file.

@@ -146,6 +146,12 @@ void share_custom_camos(eng::World& world, const UiState& state) {
   world.init_resource<gunmodel::CustomCamos>() = state.custom_camos;
 }
 
+// The lobby menus name their bots from the app's lobby, which the match's
+// bots take their personas from.
+void take_app_lobby(const eng::World& world, UiState& state) {
+  state.bot_lobby = world.resource<::bots::lobby::BotLobby>();
+}
+
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
@@ -165,6 +171,7 @@ void ui_start(eng::World& world) {
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
   if (auto* state = world.try_resource_mut<UiState>()) {
     share_custom_camos(world, *state);
+    take_app_lobby(world, *state);
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
@@ -199,6 +206,7 @@ void ui_start(eng::World& world) {
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state);
+  take_app_lobby(world, state);
   camos::custom_camo_table_load(state, state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
@@ -247,6 +255,7 @@ void match_ui_content_load(eng::World& world) {
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state);
+  take_app_lobby(world, state);
   camos::custom_camo_table_load(state, state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
@@ -779,6 +788,7 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<next::LoadingCardState>();
   app.init_resource<next::FontAtlases>();
   app.init_resource<gunmodel::CustomCamos>();
+  app.init_resource<::bots::lobby::BotLobby>();
   app.add_message<state::CloseMenus>();
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
@@ -801,6 +811,7 @@ void UiPlugin::build(eng::App& app) {
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
+      .reads<::bots::lobby::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
@@ -857,7 +868,7 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, state::LoadDelay>()
+      .reads<eng::State<state::GameState>, state::LoadDelay, ::bots::lobby::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
