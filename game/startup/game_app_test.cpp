@@ -202,10 +202,11 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
 // what one app's lobby makes later stays out of the other's.
 TEST(RecordsPerApp, EachAppNamesItsBotsFromItsOwnLobby) {
   if (!bots::persona::personas_enabled()) GTEST_SKIP() << "generated names are off";
+  ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   const char* seeds[] = {"31", "32"};
   std::array<eng::App, 2> apps;
   for (std::size_t i = 0; i < 2; ++i) {
-    testing::ScopedEnv lobby_seed("TARNWICK_LOBBY_SEED", seeds[i]);
+    ::testing::ScopedEnv lobby_seed("TARNWICK_LOBBY_SEED", seeds[i]);
     build_game_app(apps[i], inputs_for({"--bots", "3"}));
   }
   for (std::size_t i = 0; i < 2; ++i) {

@@ -93,6 +93,7 @@
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/bot.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -865,9 +866,11 @@ void UiPlugin::build(eng::App& app) {
       .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>()
       .reads<eng::Children>()
       .after(ui::chat::spawn_chat_panel);
+  // The menu state takes the app's lobby before the fill-in bots add members to it.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
+      .before(tdm::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ::bots::lobby::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
   app.init_resource<draw::NodePool>();
