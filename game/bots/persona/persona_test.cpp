@@ -216,7 +216,13 @@ TEST(Lobby, AFixedSeedGivesTheSameMembersAndPersonas) {
     std::int32_t rank, prestige;
   };
   const Member want[] = {
-      {"", "", "", 0, 0},
+      {"Axl", "rec0013_p5", "m4", 5, 0},
+      {"xJackalx", "rec0012_p3", "mp5", 38, 0},
+      {"pete_1990", "rec0023_p6", "uzi", 50, 0},
+      {"RapidToaster", "rec0033_p5", "mp5", 51, 0},
+      {"[Wk]Mamba546", "rec0024_p6", "ak47", 39, 0},
+      {"[GM]danny_1985", "", "", 0, 0},
+      {"[Ll]nico_1994", "", "", 0, 0},
   };
   lobby::BotLobby app(1234);
   std::vector<std::string> names;
