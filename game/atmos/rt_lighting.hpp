@@ -1,9 +1,11 @@
 #pragma once
 // The ray-traced lighting mode the player chose: TARNWICK_LIGHTING when set,
-// else the "r_lighting" setting as last applied.
+// else the app's "r_lighting" setting.
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "game/settings/settings.hpp"
 
 namespace atmos {
 
@@ -11,11 +13,9 @@ enum class RtLightingMode : std::uint8_t { Off = 0, Low = 1, High = 2 };
 
 // "rt_low" and "rt_high" in any ASCII case; anything else off.
 RtLightingMode rt_mode_of(std::string_view text);
-// The mode from the variable's text (none when unset) and the stored setting byte.
-RtLightingMode rt_mode_from(std::optional<std::string_view> env, std::uint8_t setting_byte);
-RtLightingMode rt_lighting_mode();
-
-// Stores the mode byte of a new "r_lighting" value.
-void apply_setting_r_lighting(std::string_view value);
+// The mode from the variable's text (none when unset), else the setting's.
+RtLightingMode rt_mode_from(std::optional<std::string_view> env, std::string_view setting);
+// The mode of TARNWICK_LIGHTING and the store's "r_lighting".
+RtLightingMode rt_lighting_mode(const settings::Settings& s);
 
 }  // namespace atmos

@@ -11,23 +11,26 @@ TEST(RtLighting, VariableBeforeSetting) {
   using M = RtLightingMode;
   struct Case {
     std::optional<std::string_view> env;
-    std::uint8_t setting;
+    std::string_view setting;
     M want;
   } cases[] = {
-      {"RT_HIGH", 0, M::High}, {"rt_low", 2, M::Low},      {"rt-high", 2, M::Off}, {"", 2, M::Off},
-      {std::nullopt, 1, M::Low}, {std::nullopt, 2, M::High}, {std::nullopt, 7, M::Off}, {std::nullopt, 0, M::Off},
+      {"RT_HIGH", "", M::High},          {"rt_low", "rt_high", M::Low},    {"rt-high", "rt_high", M::Off},
+      {"", "rt_high", M::Off},           {std::nullopt, "Rt_Low", M::Low}, {std::nullopt, "rt_high", M::High},
+      {std::nullopt, "rt_high ", M::Off}, {std::nullopt, "", M::Off},
   };
   for (const Case& c : cases) EXPECT_EQ(rt_mode_from(c.env, c.setting), c.want) << (c.env ? *c.env : "unset");
 }
 
-TEST(RtLighting, FollowsTheSettingAtOnce) {
+TEST(RtLighting, FollowsTheStoresSetting) {
   testing::ScopedEnv unset("TARNWICK_LIGHTING", nullptr);
-  apply_setting_r_lighting("Rt_High");
-  EXPECT_EQ(rt_lighting_mode(), RtLightingMode::High);
-  apply_setting_r_lighting("baked");
-  EXPECT_EQ(rt_lighting_mode(), RtLightingMode::Off);
+  settings::Settings s;
+  EXPECT_EQ(rt_lighting_mode(s), RtLightingMode::Off) << "no setting";
+  s.values["r_lighting"] = "Rt_High";
+  EXPECT_EQ(rt_lighting_mode(s), RtLightingMode::High);
+  s.values["r_lighting"] = "baked";
+  EXPECT_EQ(rt_lighting_mode(s), RtLightingMode::Off);
   testing::ScopedEnv set("TARNWICK_LIGHTING", "rt_low");
-  EXPECT_EQ(rt_lighting_mode(), RtLightingMode::Low);
+  EXPECT_EQ(rt_lighting_mode(s), RtLightingMode::Low);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ void feed_water_settings(eng::World& world) {
   nimbra::nimbra_tune_set("water.wave_height", true,
                           std::clamp(tune::get(tunable::kWaterWaves, map), 0.0f, 1.5f) * 0.1f);
   // Every frame, so that a slot filled later is taken up and none clears an earlier override.
-  nimbra::ssr::set_ssr_source(package_ssr_source(ssr::ssr_source_image(), world.try_resource<ssr::SsrImages>()));
+  nimbra::ssr::set_ssr_source(package_ssr_source(ssr::ssr_source_image(world), world.try_resource<ssr::SsrImages>()));
   if (const auto* climate = world.try_resource<atmos::climate::Weather>()) {
     auto& weather = world.resource_mut<nimbra::weather::Weather>();
     weather.wind_x = climate->wind.x;

@@ -80,8 +80,8 @@ TEST(AtmosWater, PackageSsrSourceIsThisAppsOwnImage) {
 }
 
 // Apps one after another in this process: each one's bridge points the
-// package at its own image, though the slot keeps the first app's; an app
-// without the game's images clears the override.
+// package at its own image; an app without the game's images clears the
+// override.
 TEST(AtmosWater, BridgeHandsThePackageThisAppsSsrSource) {
   for (int extra : {0, 3}) {
     eng::App app;
@@ -94,7 +94,7 @@ TEST(AtmosWater, BridgeHandsThePackageThisAppsSsrSource) {
     const ssr::SsrImages& own = app.world().resource<ssr::SsrImages>();
     EXPECT_EQ(nimbra::ssr::ssr_history_texture().id(), own.history.id()) << extra;
     EXPECT_EQ(nimbra::ssr::ssr_params().w, 1.0f) << extra;
-    if (extra > 0) EXPECT_NE(ssr::ssr_source_image()->id(), own.history.id()) << "the slot keeps an earlier app's image";
+    EXPECT_EQ(ssr::ssr_source_image(app.world())->id(), own.history.id()) << extra;
   }
   eng::Assets<eng::Image> other;
   for (int i = 0; i < 7; ++i) other.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));

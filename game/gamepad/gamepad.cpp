@@ -72,7 +72,8 @@ bool cover_play(const eng::World& world) {
 
 BindingFlags binding_flags(const eng::World& world) {
   BindingFlags f;
-  f.tactical = pad_tactical_layout();
+  const auto* settings = world.try_resource<PadSettings>();
+  f.tactical = settings && settings->tactical;
   f.killstreak = killstreaks::streak_selector_open(world);
   f.cover_play = cover_play(world);
   // Either cover flag: a spot to take, or already in cover.
@@ -126,7 +127,8 @@ void apply_pad_settings_set(PadSettings& s, const PadSettingsSet& set, EnvLookup
   s.aim_assist = set.aim_assist;
   s.rumble = set.rumble;
   if (!env("TARNWICK_PAD")) s.family = set.glyphs == "ps" ? kPlayStation : (set.glyphs == "xbox" ? kXbox : 2);
-  set_pad_values({set.deadzone_left, set.deadzone_right}, set.tactical);
+  s.dead_zones = {set.deadzone_left, set.deadzone_right};
+  s.tactical = set.tactical;
 }
 
 std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads) {
@@ -257,7 +259,9 @@ void update_pad_frame(eng::World& world) {
   const PadFrame previous = world.resource<PadFrame>();
   PadFrame next;
   if (const eng::Gamepad* pad = shared_pad(world, context)) {
-    next = read_pad_frame(*pad, context, previous, repeat, time.elapsed_secs(), time.delta_secs());
+    const auto* settings = world.try_resource<PadSettings>();
+    next = read_pad_frame(*pad, context, previous, repeat, time.elapsed_secs(), time.delta_secs(),
+                          settings ? settings->dead_zones : DeadZones{});
   } else {
     next = cleared_frame(previous);
     repeat = NavRepeat{};
@@ -325,7 +329,8 @@ void update_slot_pads(eng::World& world) {
     const eng::Gamepad* pad = world.is_alive(entity) ? world.get<eng::Gamepad>(entity) : nullptr;
     if (pad && (context == kContextPlay || context == kContextMenu)) {
       rec.family = kind_of(settings, *pad);
-      rec.frame = read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs());
+      rec.frame = read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs(),
+                                 settings.dead_zones);
     } else {
       rec.frame = cleared_frame(rec.frame);
       rec.repeat = NavRepeat{};
@@ -408,7 +413,7 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, ActiveDevice, PadFrame,
-             state::UiFocus>()
+             PadSettings, state::UiFocus>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, PadInjected>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)

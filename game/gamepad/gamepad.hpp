@@ -29,6 +29,8 @@ struct PadSettings {
   bool invert = false;
   bool aim_assist = true;
   bool rumble = true;
+  DeadZones dead_zones;   // the sticks' dead zones from the settings pages
+  bool tactical = false;  // the tactical button layout
 };
 
 // Start-up values from the environment (a lookup by variable name).

@@ -1,14 +1,19 @@
 // Pad names and families, the pad frame (dead zones, curve, triggers,
 // sprint, menu steps), the key bindings, the device list and the pad
 // settings from the environment and the settings pages.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/world.hpp"
 #include "game/pads/device/bindings.hpp"
 #include "game/pads/device/devices.hpp"
@@ -16,6 +21,8 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/pads/device/names.hpp"
 #include "game/gamepad/rumble.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/state/game_state.hpp"
 
 namespace gamepad {
 namespace {
@@ -364,7 +371,52 @@ TEST(PadSettingsTest, EnvironmentAndSettingsPages) {
   set.glyphs = "ps";
   apply_pad_settings_set(s, set, lookup);
   EXPECT_EQ(s.family, 1);
-  set_pad_values({}, false);
+}
+
+// Two apps in one process with other pad settings: each reads its pad with
+// its own dead zones and binds it by its own layout, whichever app applied
+// its settings last.
+TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
+  struct Case {
+    float dead_zone;
+    bool tactical;
+    float forward;  // the move stick after the dead zone, from a raw 0.3
+    bool east_crouches;
+  };
+  const Case cases[] = {
+      {0.1f, false, 0.2f / 0.9f, false},
+      {0.4f, true, 0.0f, true},
+  };
+  std::array<std::unique_ptr<eng::App>, 2> apps;
+  for (std::size_t i = 0; i < 2; ++i) {
+    apps[i] = std::make_unique<eng::App>();
+    eng::App& app = *apps[i];
+    app.init_state<GameState>(GameState::InGame);
+    app.insert_resource(PadSettings{});
+    settings_apply::InputRecords records;
+    records.pad.deadzone_left = records.pad.deadzone_right = cases[i].dead_zone;
+    records.pad.tactical_layout = cases[i].tactical;
+    records.generation = 1;
+    app.insert_resource(std::move(records));
+    app.init_resource<PadFrame>();
+    app.init_resource<Bindings>();
+    app.init_resource<PadInjected>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+    eng::Gamepad pad = pad_with({0.0f, 0.3f});
+    pad.buttons.press(B::East);
+    app.insert_resource(ActiveDevice{app.world().spawn(std::move(pad)), kXbox});
+    app.add_systems(eng::PreUpdate, {apply_pad_settings, update_pad_frame, inject_pad_bindings}).chain();
+  }
+  for (int round = 0; round < 2; ++round)
+    for (auto& app : apps) app->update();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    const eng::World& world = apps[i]->world();
+    EXPECT_NEAR(world.resource<PadFrame>().move_stick.y, cases[i].forward, 1e-5f);
+    const std::vector<K>& keys = world.resource<PadInjected>().keys;
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), K::KeyV) != keys.end(), cases[i].east_crouches);
+  }
 }
 
 TEST(PadRumble, StrengthsOfShotsAndDamage) {

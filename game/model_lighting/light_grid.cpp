@@ -201,7 +201,8 @@ std::vector<std::uint8_t> tod_light_grid(const GridVolume& v, std::span<const Gr
 }
 
 bool map_lighting_live(const eng::World& world) {
-  if (atmos::rt_lighting_mode() != atmos::RtLightingMode::Off) return false;
+  const auto* s = world.try_resource<settings::Settings>();
+  if (s && atmos::rt_lighting_mode(*s) != atmos::RtLightingMode::Off) return false;
   if (auto v = base::env_text("TARNWICK_MAPLIGHTING")) return base::iequals(*v, "live");
   return settings_apply::applied_settings(world).live_lightmaps;
 }

@@ -44,7 +44,8 @@
 namespace perf {
 namespace {
 
-std::atomic<bool> g_hide_hud{false};
+// The frame's last systems that gather what the report reads.
+enum class PerfLast : std::uint8_t { Gather };
 
 bool in_game(const eng::World& world) {
   const auto* s = world.try_resource<eng::State<GameState>>();
@@ -53,8 +54,8 @@ bool in_game(const eng::World& world) {
 
 // ---- phase timers -----------------------------------------------------------
 
-void main_phase_begin(eng::World&) { phase_timer_begin(main_phase_timer()); }
-void main_phase_end(eng::World&) { phase_timer_end(main_phase_timer()); }
+void main_phase_begin(eng::World& world) { phase_timer_begin(world.resource_mut<PhaseTimers>().main); }
+void main_phase_end(eng::World& world) { phase_timer_end(world.resource_mut<PhaseTimers>().main); }
 
 // The renderer runs on its own thread and reports its own time; each frame it
 // drew adds one render phase.
@@ -67,7 +68,7 @@ void render_phase_from_stats(eng::World& world) {
   if (!stats || stats->frames == local.frames) return;
   local.frames = stats->frames;
   const double seconds = stats->extract_seconds + stats->render_seconds;
-  phase_timer_add(render_phase_timer(), static_cast<std::uint64_t>(seconds * 1e6),
+  phase_timer_add(world.resource_mut<PhaseTimers>().render, static_cast<std::uint64_t>(seconds * 1e6),
                   cycles_from_ns(static_cast<std::uint64_t>(stats->record_seconds * 1e9), cycles_per_ns()));
 }
 
@@ -156,17 +157,18 @@ void perf_report(eng::World& world) {
     spdlog::info("{}", changes_line(r.frames, r.ui_nodes, r.images, r.materials, r.meshes));
     spdlog::info("{}", effects_line(r.frames, r.fx_draws, r.fx_sprites));
     r = Redone{};
-    PhaseTimer& m = main_phase_timer();
-    PhaseTimer& rt = render_phase_timer();
-    const double n_main = static_cast<double>(m.count_us.load());
-    const double m_cyc = static_cast<double>(m.total_cycles.exchange(0));
-    const double m_cyc_n = static_cast<double>(m.count_cycles.exchange(0));
-    const double r_cyc = static_cast<double>(rt.total_cycles.exchange(0));
-    const double r_cyc_n = static_cast<double>(rt.count_cycles.exchange(0));
-    const double m_us = static_cast<double>(m.total_us.exchange(0));
-    const double m_us_n = static_cast<double>(m.count_us.exchange(0));
-    const double r_us = static_cast<double>(rt.total_us.exchange(0));
-    const double r_us_n = static_cast<double>(rt.count_us.exchange(0));
+    PhaseTimers& timers = world.resource_mut<PhaseTimers>();
+    PhaseTimer& m = timers.main;
+    PhaseTimer& rt = timers.render;
+    const double n_main = static_cast<double>(m.count_us);
+    const double m_cyc = static_cast<double>(std::exchange(m.total_cycles, 0));
+    const double m_cyc_n = static_cast<double>(std::exchange(m.count_cycles, 0));
+    const double r_cyc = static_cast<double>(std::exchange(rt.total_cycles, 0));
+    const double r_cyc_n = static_cast<double>(std::exchange(rt.count_cycles, 0));
+    const double m_us = static_cast<double>(std::exchange(m.total_us, 0));
+    const double m_us_n = static_cast<double>(std::exchange(m.count_us, 0));
+    const double r_us = static_cast<double>(std::exchange(rt.total_us, 0));
+    const double r_us_n = static_cast<double>(std::exchange(rt.count_us, 0));
     const std::uint64_t proc = process_cycles();
     const std::uint64_t prev = std::exchange(local.last_process, proc);
     const double all = static_cast<double>(proc >= prev ? proc - prev : 0) / std::max(n_main, 1.0) / 1e6;
@@ -655,7 +657,10 @@ std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDi
   return out;
 }
 
-bool perf_hide_hud() { return g_hide_hud.load(std::memory_order_relaxed); }
+bool perf_hide_hud(const eng::World& world) {
+  const auto* hud = world.try_resource<HudHidden>();
+  return hud && hud->hidden;
+}
 const std::vector<std::string>& perf_old_paths() { return dev::perfold_entries(); }
 
 float perf_hitch_ms() {
@@ -734,22 +739,28 @@ void PerfPlugin::build(eng::App& app) {
         .in_set(state::Phase::Present);
   }
   auto list = base::env_text("TARNWICK_PERF");
+  app.insert_resource(HudHidden{list && perf_option_set(*list, "nohud")});
   if (!list) return;
   const Without without = without_from(*list);
-  g_hide_hud.store(perf_option_set(*list, "nohud"), std::memory_order_relaxed);
   // Frame timings stay comparable whatever window is in front.
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
-  app.add_systems(eng::First, main_phase_begin).in_set(state::Phase::Input);
+  app.init_resource<PhaseTimers>();
+  app.add_systems(eng::First, main_phase_begin).in_set(state::Phase::Input).writes<PhaseTimers>();
   app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws,
                               log_upscaling_pipelines})
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .in_set(PerfLast::Gather)
+      .writes<PhaseTimers>();
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
+  // The report takes the phases the gathering systems summed this frame.
   app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end})
       .chain()
-      .in_set(state::Phase::Present);
+      .in_set(state::Phase::Present)
+      .after(PerfLast::Gather)
+      .writes<PhaseTimers>();
   if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, report_collider_trees)
       .after(eng::physics::PhysicsSet::Step)

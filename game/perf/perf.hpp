@@ -13,7 +13,6 @@
 
 #include "engine/core/app.hpp"
 #include "game/perf/report.hpp"
-#include "game/player/process_wide.hpp"
 #include "game/taa/taa.hpp"
 
 namespace eng {
@@ -50,7 +49,14 @@ std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDi
                                                              const eng::GpuSpanTimes& times,
                                                              std::chrono::steady_clock::time_point now);
 
-// perf_hide_hud: game/player/process_wide.hpp.
+// Resource: "nohud" in TARNWICK_PERF, read when the plugin is built: the
+// HUD is not drawn.
+struct HudHidden {
+  bool hidden = false;
+};
+// The world's switch; false in a world without it.
+bool perf_hide_hud(const eng::World& world);
+
 // TARNWICK_PERFOLD as a list of trimmed pieces; empty when unset.
 const std::vector<std::string>& perf_old_paths();
 // TARNWICK_HITCH: the slow-frame threshold in milliseconds (100 by default).

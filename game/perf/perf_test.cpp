@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -441,21 +444,21 @@ TEST(MeshCensus, OwnersByMeshCountThenNameAndTheBlendedLine) {
 TEST(PhaseTimers, PhasesSumAndAnEndWithoutBeginCountsNothing) {
   PhaseTimer t;
   phase_timer_end_at(t, 500, 500);
-  EXPECT_EQ(t.count_us.load(), 0u);
+  EXPECT_EQ(t.count_us, 0u);
   phase_timer_begin_at(t, 1000, 10);
   phase_timer_end_at(t, 17000, 30);
   phase_timer_begin_at(t, 20000, 40);
   phase_timer_end_at(t, 38000, 35);  // another thread's counter: the cycles do not count
-  EXPECT_EQ(t.total_us.load(), 34000u);
-  EXPECT_EQ(t.count_us.load(), 2u);
-  EXPECT_EQ(t.total_cycles.load(), 20u);
-  EXPECT_EQ(t.count_cycles.load(), 1u);
+  EXPECT_EQ(t.total_us, 34000u);
+  EXPECT_EQ(t.count_us, 2u);
+  EXPECT_EQ(t.total_cycles, 20u);
+  EXPECT_EQ(t.count_cycles, 1u);
   // A phase begun before the report's reset counts whole in the next window.
   phase_timer_begin_at(t, 40000, 0);
-  t.total_us.exchange(0);
-  t.count_us.exchange(0);
+  t.total_us = 0;
+  t.count_us = 0;
   phase_timer_end_at(t, 45000, 0);
-  EXPECT_EQ(t.total_us.load(), 5000u);
+  EXPECT_EQ(t.total_us, 5000u);
 }
 
 // "Mcycles" are cycles: CPU time at the time-stamp counter's rate, which on
@@ -706,6 +709,42 @@ TEST(PerfPluginApp, GpuClusteringOnlyForExactlyOne) {
       ::unsetenv("TARNWICK_PERF");
     }
   }
+}
+
+// Apps built one after another in one process, under other TARNWICK_PERF
+// words or none: each one's HUD switch is the one it was built with.
+TEST(RecordsPerApp, EachAppHidesTheHudOnlyWhenBuiltWithNoHud) {
+  struct Case {
+    const char* words;  // null: unset
+    bool hidden;
+  };
+  const Case cases[] = {{"nohud", true}, {nullptr, false}, {"nofx", false}, {"nofx, nohud", true}, {"", false}};
+  std::vector<std::unique_ptr<eng::App>> apps;
+  for (const Case& c : cases) {
+    if (c.words) ::setenv("TARNWICK_PERF", c.words, 1);
+    apps.push_back(std::make_unique<eng::App>());
+    add_perf_app(*apps.back());
+    ::unsetenv("TARNWICK_PERF");
+  }
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    EXPECT_EQ(perf_hide_hud(apps[i]->world()), cases[i].hidden) << (cases[i].words ? cases[i].words : "(unset)");
+}
+
+// Two apps in one process under TARNWICK_PERF, run for other numbers of
+// frames, in turns: each one's main phase counts its own frames.
+TEST(RecordsPerApp, EachAppTimesItsOwnMainPhase) {
+  EnvVar perf("TARNWICK_PERF", "");
+  const std::uint64_t frames[] = {3, 1};
+  std::array<std::unique_ptr<eng::App>, 2> apps;
+  for (auto& app : apps) {
+    app = std::make_unique<eng::App>();
+    add_perf_app(*app);
+  }
+  for (std::uint64_t round = 0; round < 3; ++round)
+    for (std::size_t i = 0; i < 2; ++i)
+      if (round < frames[i]) apps[i]->update();
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(apps[i]->world().resource<PhaseTimers>().main.count_us, frames[i]) << "app " << i;
 }
 
 // "nofx" hides every effect-sprite batch, those made after the first frame

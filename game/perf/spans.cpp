@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -92,38 +93,29 @@ void perf_span_add(std::string_view name, double seconds) {
   }
 }
 
-PhaseTimer& main_phase_timer() {
-  static PhaseTimer t;
-  return t;
-}
-PhaseTimer& render_phase_timer() {
-  static PhaseTimer t;
-  return t;
-}
-
 void phase_timer_begin_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
-  t.begin_us.store(us + 1);
-  t.begin_cycles.store(cycles + 1);
+  t.begin_us = us + 1;
+  t.begin_cycles = cycles + 1;
 }
 
 void phase_timer_end_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
-  const std::uint64_t bc = t.begin_cycles.exchange(0);
+  const std::uint64_t bc = std::exchange(t.begin_cycles, 0);
   if (bc != 0 && bc - 1 <= cycles) {
-    t.total_cycles.fetch_add(cycles - (bc - 1));
-    t.count_cycles.fetch_add(1);
+    t.total_cycles += cycles - (bc - 1);
+    t.count_cycles += 1;
   }
-  const std::uint64_t bu = t.begin_us.exchange(0);
+  const std::uint64_t bu = std::exchange(t.begin_us, 0);
   if (bu != 0) {
-    t.total_us.fetch_add(us - (bu - 1));
-    t.count_us.fetch_add(1);
+    t.total_us += us - (bu - 1);
+    t.count_us += 1;
   }
 }
 
 void phase_timer_add(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
-  t.total_us.fetch_add(us);
-  t.count_us.fetch_add(1);
-  t.total_cycles.fetch_add(cycles);
-  t.count_cycles.fetch_add(1);
+  t.total_us += us;
+  t.count_us += 1;
+  t.total_cycles += cycles;
+  t.count_cycles += 1;
 }
 
 double cycles_per_ns() {

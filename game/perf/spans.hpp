@@ -2,7 +2,6 @@
 // CPU timing spans and the two frame phase timers, all recording only while
 // TARNWICK_PERF is set. A span averages its name's runs over every 300 and
 // logs "perf: NAME X.XXX ms a run".
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -39,11 +38,15 @@ class ScopedSpan {
 // of the processor's time-stamp counter while the thread ran: its CPU time
 // times the counter's rate (Linux keeps CPU time per thread, not cycles).
 struct PhaseTimer {
-  std::atomic<std::uint64_t> begin_us{0}, total_us{0}, count_us{0};
-  std::atomic<std::uint64_t> begin_cycles{0}, total_cycles{0}, count_cycles{0};
+  std::uint64_t begin_us = 0, total_us = 0, count_us = 0;
+  std::uint64_t begin_cycles = 0, total_cycles = 0, count_cycles = 0;
 };
-PhaseTimer& main_phase_timer();
-PhaseTimer& render_phase_timer();
+// Resource: the app's main phase (its frame's systems) and render phase (as
+// the renderer reports it), summed by the perf systems until the report
+// takes them.
+struct PhaseTimers {
+  PhaseTimer main, render;
+};
 void phase_timer_begin(PhaseTimer& t);
 void phase_timer_end(PhaseTimer& t);
 // The same with given clock readings.

@@ -117,11 +117,6 @@ glm::quat camera_rotation(float yaw, float pitch, float roll) {
 
 float smooth_fov(float fov, float target, float dt) { return fov + (target - fov) * (1.0f - std::exp(-20.0f * dt)); }
 
-base::Guarded<std::array<std::optional<std::string>, 4>>& spectated_names() {
-  static base::Guarded<std::array<std::optional<std::string>, 4>> names;
-  return names;
-}
-
 void update_player_camera(eng::World& world) {
   CameraState& st = world.local<CameraState>();
   const float dt = world.resource<eng::Time>().delta_secs();
@@ -172,7 +167,7 @@ void update_player_camera(eng::World& world) {
     bool vm_world_fov = false;
   };
   std::vector<Write> writes;
-  std::vector<std::pair<std::size_t, std::optional<std::string>>> names;
+  std::vector<std::pair<eng::Entity, std::optional<std::string>>> names;
 
   for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing, feel] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
@@ -198,7 +193,7 @@ void update_player_camera(eng::World& world) {
             }
         const Mate& m = *cands[pick];
         st.spectate[k] = m.e;
-        names.push_back({k, m.name});
+        names.push_back({e, m.name});
         writes.push_back({*cam, std::nullopt, m.eye, camera_rotation(m.yaw, m.pitch, 0.0f), std::nullopt});
         following = true;
       }
@@ -206,7 +201,7 @@ void update_player_camera(eng::World& world) {
     if (following) continue;
     if (st.spectate[k]) {
       st.spectate[k].reset();
-      names.push_back({k, std::nullopt});
+      names.push_back({e, std::nullopt});
     }
 
     const bool death_view = dead != nullptr && !choosing;
@@ -276,10 +271,15 @@ void update_player_camera(eng::World& world) {
     world.get_mut<eng::PerspectiveProjection>(*w.vm_cam)->fov_y = vm;
   }
 
-  if (!names.empty() && !spectated_names().poisoned())
-    spectated_names().with([&](auto& store) {
-      for (auto& [k, name] : names) store[k] = name;
-    });
+  auto cmds = world.commands();
+  for (auto& [e, name] : names) {
+    const Spectating* held = world.get<Spectating>(e);
+    if (!name) {
+      if (held) cmds.remove<Spectating>(e);
+    } else if (!held || held->name != *name) {
+      cmds.insert(e, Spectating{std::move(*name)});
+    }
+  }
 }
 
 }  // namespace player

@@ -12,7 +12,6 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "base/guarded.hpp"
 #include "engine/core/world.hpp"
 #include "game/movement/mover.hpp"
 
@@ -86,8 +85,12 @@ struct CameraHold {
   friend bool operator==(const CameraHold&, const CameraHold&) = default;
 };
 
-// The name of the teammate each slot follows while spectating; read by the HUD.
-base::Guarded<std::array<std::optional<std::string>, 4>>& spectated_names();
+// On a local player whose camera follows a teammate while it waits for the
+// next round: the teammate's name, for the HUD.
+struct Spectating {
+  std::string name;
+  friend bool operator==(const Spectating&, const Spectating&) = default;
+};
 
 void update_player_camera(eng::World& world);
 

@@ -234,7 +234,37 @@ TEST(PlayerSpectate, FollowsTeammatesInPawnOrder) {
   EXPECT_EQ(s.camera_at(), glm::vec3(7, eye, 0));
   s.click();
   EXPECT_EQ(s.camera_at(), glm::vec3(3, eye, 0));
-  spectated_names().with([](const auto& names) { EXPECT_EQ(names[0], std::optional<std::string>("p3")); });
+  ASSERT_TRUE(s.app.world().get<Spectating>(s.me));
+  EXPECT_EQ(s.app.world().get<Spectating>(s.me)->name, "p3");
+}
+
+// Two matches in one process, one of them split screen: each local player
+// keeps the name of the teammate its own camera follows, and a player who
+// lives follows nobody.
+TEST(RecordsPerApp, EachLocalPlayerKeepsWhomItsCameraFollows) {
+  SpectateScene a, b;
+  a.pawn(3, combat::Team::Allies, {3, 0, 0});
+  b.pawn(8, combat::Team::Allies, {8, 0, 0});
+  // b's second slot: dead on the other side, following its own teammate.
+  b.app.world().spawn(splitscreen::SlotCamera{1}, eng::Transform{}, eng::PerspectiveProjection{});
+  const eng::Entity second = b.pawn(6, combat::Team::Axis, {6, 0, 0});
+  b.app.world().insert(second, splitscreen::LocalSlot{1}, splitscreen::PlayerInput{},
+                       combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
+  b.pawn(9, combat::Team::Axis, {9, 0, 0});
+  for (int round = 0; round < 2; ++round)
+    for (SpectateScene* s : {&a, &b}) s->app.update();
+  const auto watched = [](const SpectateScene& s, eng::Entity e) {
+    const Spectating* f = s.app.world().get<Spectating>(e);
+    return f ? std::optional<std::string>(f->name) : std::nullopt;
+  };
+  EXPECT_EQ(watched(a, a.me), std::optional<std::string>("p3"));
+  EXPECT_EQ(watched(b, b.me), std::optional<std::string>("p8"));
+  EXPECT_EQ(watched(b, second), std::optional<std::string>("p9"));
+  // Back to life: the camera follows nobody, in that app alone.
+  a.app.world().remove<combat::Dead>(a.me);
+  for (SpectateScene* s : {&a, &b}) s->app.update();
+  EXPECT_EQ(watched(a, a.me), std::nullopt);
+  EXPECT_EQ(watched(b, b.me), std::optional<std::string>("p8"));
 }
 
 TEST(PlayerSpectate, ChoosingAClassNeitherFollowsNorShowsTheDeathView) {

@@ -311,7 +311,7 @@ void PlayerPlugin::build(eng::App& app) {
              player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, ui::scope3d::ScopeStyleOn,
              weapons::WeaponState>()
-      .writes<eng::PerspectiveProjection, eng::Transform>();
+      .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>();
   if (base::env_present("TARNWICK_LEANTEST"))
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)

@@ -10,18 +10,17 @@
 // splitscreen::LocalPlayerCount, game/player/scope_style.hpp,
 // flycam::Flycam, game/player/fov_override.hpp), and so are the sound
 // mixer's levels and whether the app plays without audio output
-// (audio::Mixer).
+// (audio::Mixer). So are the pads' dead zones and button layout
+// (gamepad::PadSettings), the settings watch's flags
+// (settings_apply::WatchFlags), the HUD's perf switch (perf::HudHidden), the
+// upscaler's low-resolution size (render_scale::LowRes) and the reflection
+// source image (ssr::SsrImages); the ray-traced lighting mode is read from
+// the app's settings store; the teammate a local player's camera follows is
+// a component on that player (player::Spectating).
 #include <cstdint>
 
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_player_count.hpp"
-
-namespace perf {
-// "nohud" in TARNWICK_PERF: the HUD is not drawn. Read once from the
-// environment when the plugin is built and never written after: a value
-// fixed for the program's life.
-bool perf_hide_hud();
-}  // namespace perf
 
 // The custom camos the menus save and the gun models paint are the app's
 // gunmodel::CustomCamos (game/gunmodel/camo_table.hpp).
@@ -35,3 +34,25 @@ bool perf_hide_hud();
 //   whichever thread asks first and then published (atomic pointer) to the
 //   readers that must not wait for the build; the install's files do not
 //   change while the program runs, and every app reads the same rig.
+//
+// Caches of the installs, built on whichever thread asks first (the sound
+// bank's loader thread among them) and the same for every app, since the
+// installs' files do not change while the program runs:
+// - grenmark/tables.cpp, ostvald/catalog.cpp: the optional games' weapon
+//   tables, built once and then read only (tests forget them to rebuild).
+// - audio/ostvald_gun_sounds.cpp, audio/sorrel_gun_sounds.cpp: the optional
+//   games' gun sound aliases, read once from their zones under a lock and
+//   handed out as copies to each bank that gathers them.
+// - gunmodel/custom_camo_image.cpp: the camo patterns' greyscale fields,
+//   decoded once per pattern image from the install's archives.
+// - loadout/stats.cpp: the weapon records by weapon spec and perks, made
+//   from the weapon files and shared (read only) by every pawn carrying them.
+// - weapons/record.cpp: the stock weapon record, made once from the base
+//   game's weapon file (or its fallback template) and read only after.
+//
+// The log's own values, which no system reads:
+// - perf/spans.cpp: the timing spans' buckets, closed on whichever thread
+//   ran the span (loaders included) under one lock, and whether
+//   TARNWICK_PERF is present, read once.
+// - loadout/plugin.cpp: whether the warning that a class has none of its
+//   weapons was written; it keeps the program's one log from repeating it.

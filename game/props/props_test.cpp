@@ -331,7 +331,7 @@ TEST(PropMaterials, SharedMapsAreBound) {
   app.add_plugin<wet::WetPlugin>();
   app.add_plugin<ssr::SsrPlugin>();
   const auto wet_map = wet::wet_map_handle(app.world());
-  const auto history = ssr::ssr_source_image();
+  const auto history = ssr::ssr_source_image(app.world());
   ASSERT_TRUE(wet_map && history);
   const auto& shared = app.world().resource<world::SharedSurfaceMaps>();
   eng::Assets<world::WorldMaterial> store;

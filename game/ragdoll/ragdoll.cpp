@@ -36,7 +36,7 @@ bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> rag
 bool ragdolls_enabled(const eng::World& world) {
   const std::optional<std::string> env = base::env_text("TARNWICK_RAGDOLL");
   return ragdolls_switched_on(ragdoll_test_enabled(world), env ? std::optional<std::string_view>(*env) : std::nullopt,
-                              settings_apply::watch_flags().ragdolls_enabled.load(std::memory_order_relaxed));
+                              settings_apply::watch_flags(world).ragdolls_enabled);
 }
 
 void RagdollPlugin::build(eng::App& app) {
@@ -59,7 +59,7 @@ void RagdollPlugin::build(eng::App& app) {
       .run_if(in_game)
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
-             movement::Mover, ragdoll::Recent, thirdperson::Body>()
+             movement::Mover, ragdoll::Recent, settings_apply::WatchFlags, thirdperson::Body>()
       .writes<ragdoll::Pending, thirdperson::Limp>();
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Phase::Input)

@@ -194,16 +194,12 @@ TEST(CorpseLimit, CountsAndEvictions) {
 
 // ---- matches of hand-made pawns -------------------------------------------------
 
-// Keeps the process-wide settings and variables as a test found them.
+// Clears the variables that switch ragdolls on or off.
 struct SettingsGuard {
-  bool ragdolls = settings_apply::watch_flags().ragdolls_enabled.load();
   SettingsGuard() {
     ::unsetenv("TARNWICK_RAGDOLL");
     ::unsetenv("TARNWICK_RAGDOLLTEST");
     ::unsetenv("TARNWICK_PERF");
-  }
-  ~SettingsGuard() {
-    settings_apply::watch_flags().ragdolls_enabled.store(ragdolls);
   }
 };
 
@@ -338,7 +334,7 @@ TEST(RagdollMatch, TheCostLineCoversTheFramesBeforeTheExit) {
 
 TEST(RagdollMatch, SwitchedOffTheBodyKeepsItsAnimationAndItsPawn) {
   RagdollMatch m;
-  settings_apply::watch_flags().ragdolls_enabled.store(false);
+  m.world().insert_resource(settings_apply::WatchFlags{.ragdolls_enabled = false});
   const eng::Entity p = m.pawn({0.0f, 0.0f, 0.0f});
   m.run(0.1f);
   const eng::Entity b = m.body(p);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <vector>
 
 #include "base/env.hpp"
@@ -20,15 +19,6 @@
 namespace render_scale {
 
 namespace {
-
-std::mutex& record_lock() {
-  static std::mutex m;
-  return m;
-}
-LowResRecord& record_value() {
-  static LowResRecord r;
-  return r;
-}
 
 std::optional<std::string_view> view(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
@@ -86,10 +76,6 @@ void apply_upscaler(eng::World& world) {
   auto cmds = world.commands();
   if (!on) {
     if (!world.try_resource<LowRes>()) return;
-    {
-      std::lock_guard lock(record_lock());
-      record_value().active = false;
-    }
     cmds.remove_resource<LowRes>();
     retarget_main_cameras(world, nullptr);
     for (auto [e] : world.query<>(eng::With<player::MainCamera>{}))
@@ -106,7 +92,6 @@ void apply_upscaler(eng::World& world) {
   if (!window) return;
   const std::optional<glm::uvec2> size = low_res_size(*window, choice.share);
   if (!size) return;
-  set_low_res_record({true, size->x, size->y});
   // The HDR image the world is drawn into, made again when its size changes.
   const LowRes* held = world.try_resource<LowRes>();
   eng::Handle<eng::Image> image;
@@ -173,15 +158,6 @@ void apply_engine_scale(eng::World& world) {
 bool has_settings(const eng::World& world) { return world.try_resource<settings::Settings>() != nullptr; }
 
 }  // namespace
-
-LowResRecord low_res_record() {
-  std::lock_guard lock(record_lock());
-  return record_value();
-}
-void set_low_res_record(const LowResRecord& r) {
-  std::lock_guard lock(record_lock());
-  record_value() = r;
-}
 
 bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players) {
   const std::string_view mode = env_aa ? *env_aa : r_aa;

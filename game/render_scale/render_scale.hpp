@@ -38,7 +38,8 @@ struct UpscaleFrom {
 };
 
 // Present exactly while the upscaler is on: the low-resolution size of the
-// world in physical pixels and the HDR image the main cameras draw it into.
+// world in physical pixels and the HDR image the main cameras draw it into
+// (the reflection source sizes its image from it).
 struct LowRes {
   std::uint32_t width = 0, height = 0;
   eng::Handle<eng::Image> image;
@@ -50,16 +51,6 @@ struct UpscalerChoice {
   float sharpness = 0.0f;
   friend bool operator==(const UpscalerChoice&, const UpscalerChoice&) = default;
 };
-
-// The process-wide low-resolution size, read whole under one lock (the
-// reflection source sizes its image from it).
-struct LowResRecord {
-  bool active = false;
-  std::uint32_t width = 0, height = 0;
-  friend bool operator==(const LowResRecord&, const LowResRecord&) = default;
-};
-LowResRecord low_res_record();
-void set_low_res_record(const LowResRecord& r);
 
 // Temporal anti-aliasing is the mode: the text (TARNWICK_AA when set to
 // valid text, else r_aa) is exactly "taa" and fewer than two players play.

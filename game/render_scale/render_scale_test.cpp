@@ -158,7 +158,6 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   ASSERT_TRUE(rig.w().try_resource<LowRes>());
   EXPECT_EQ(rig.w().resource<LowRes>().width, 1440u);
   EXPECT_EQ(rig.w().resource<LowRes>().height, 810u);
-  EXPECT_EQ(low_res_record(), (LowResRecord{true, 1440, 810}));
   // The world goes into the low-resolution image, which the gun camera upscales into its frame.
   EXPECT_FALSE(rig.w().has<eng::RenderScale>(rig.main)) << "the main camera draws its whole image";
   const eng::Handle<eng::Image> image = rig.w().resource<LowRes>().image;
@@ -203,14 +202,13 @@ TEST(RenderScaleSystems, StretchUpscalerAndTheirSwitches) {
   rig.w().get_mut<eng::Window>(rig.window)->size = {15, 800};
   rig.app.update();
   EXPECT_EQ(rig.w().resource<LowRes>().width, 960u);
-  EXPECT_EQ(low_res_record(), (LowResRecord{true, 960, 540}));
+  EXPECT_EQ(rig.w().resource<LowRes>().height, 540u);
   rig.w().get_mut<eng::Window>(rig.window)->size = {1920, 1080};
 
   // Two local players: everything from the upscaler is undone on the first frame.
   rig.w().insert_resource(splitscreen::LocalPlayerCount{2});
   rig.app.update();
   EXPECT_FALSE(rig.w().try_resource<LowRes>());
-  EXPECT_EQ(low_res_record(), (LowResRecord{false, 960, 540}));
   EXPECT_FALSE(rig.w().has<UpscaleFrom>(rig.gun));
   EXPECT_FALSE(rig.w().has<eng::UpscaleSource>(rig.gun));
   EXPECT_TRUE(rig.w().get<eng::Camera>(rig.main)->target.window) << "back to the window";

@@ -36,7 +36,7 @@ using settings::Settings;
 // Split-screen views on this machine; one until split screen can open more.
 std::uint32_t split_view_count() { return 1; }
 // The ray-traced lighting mode the player chose (0 off, 1 low, 2 high).
-std::uint32_t rt_lighting_mode() { return static_cast<std::uint32_t>(atmos::rt_lighting_mode()); }
+std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint32_t>(atmos::rt_lighting_mode(s)); }
 
 // Rounded to the nearest whole number, halves away from zero.
 float round_half_away(float v) { return std::round(v); }
@@ -76,8 +76,6 @@ void apply_settings(eng::World& world) {
   AppliedSettings a = applied_settings(world);
   fill_applied_settings(s, a);
   world.set_resource_if_changed(a);
-  const std::string* lighting = s.find("r_lighting");
-  atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
   // The key names come with the menus.
   if (auto* records = world.try_resource_mut<InputRecords>())
     publish_key_and_pad_records(*records, s,
@@ -240,7 +238,7 @@ void apply_camera_effects(eng::World& world) {
     if (bloom_on && !has_bloom) cmds.insert(e, settings_bloom());
     if (!bloom_on && has_bloom) cmds.remove<eng::Bloom>(e);
   }
-  const std::uint32_t rt = rt_lighting_mode();
+  const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count() > 1) return;
   const bool ssao_on = rt == 0 && setting_enabled(s, "r_ssao");
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
@@ -451,7 +449,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .writes<MenuStore>()
       .reads<settings::Settings>()
-      .writes<settings_apply::SettingsSnapshot>();
+      .writes<settings_apply::SettingsSnapshot, settings_apply::WatchFlags>();
   app.add_systems(eng::PreUpdate, sync_menu_settings)
       .after(settings_watch)
       .in_set(MenuSyncSet::Sync)

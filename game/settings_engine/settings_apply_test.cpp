@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "game/bindings/keys.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/world/build_world.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace settings_apply {
 namespace {
@@ -242,6 +244,22 @@ TEST(CameraEffects, AmbientOcclusionOnTheMainCameraFollowsTheSetting) {
   rig.set("r_ssao", "0");
   rig.app.update();
   EXPECT_FALSE(rig.w().has<eng::ScreenSpaceAmbientOcclusion>(cam));
+}
+
+// Two apps in one process, one with ray-traced lighting: a main camera that
+// appears later gets ambient occlusion by its own app's lighting mode,
+// whichever app applied its settings last.
+TEST(RecordsPerApp, EachAppsAmbientOcclusionFollowsItsOwnLightingMode) {
+  testing::ScopedEnv unset("TARNWICK_LIGHTING", nullptr);
+  const char* lighting[] = {"baked", "rt_high"};
+  std::array<Rig, 2> rigs;
+  for (std::size_t i = 0; i < 2; ++i) rigs[i].set("r_lighting", lighting[i]);
+  for (Rig& rig : rigs) rig.app.update();
+  std::array<eng::Entity, 2> cams{};
+  for (std::size_t i = 0; i < 2; ++i) cams[i] = rigs[i].w().spawn(player::MainCamera{});
+  for (Rig& rig : rigs) rig.app.update();
+  EXPECT_TRUE(rigs[0].w().has<eng::ScreenSpaceAmbientOcclusion>(cams[0])) << "baked lighting";
+  EXPECT_FALSE(rigs[1].w().has<eng::ScreenSpaceAmbientOcclusion>(cams[1])) << "ray-traced lighting";
 }
 
 TEST(SunShadows, TableOfShadowSettings) {

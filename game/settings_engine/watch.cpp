@@ -9,13 +9,14 @@
 
 namespace settings_apply {
 
-WatchFlags& watch_flags() {
-  static WatchFlags flags;
-  return flags;
+const WatchFlags& watch_flags(const eng::World& world) {
+  static const WatchFlags defaults;
+  const auto* flags = world.try_resource<WatchFlags>();
+  return flags ? *flags : defaults;
 }
 
-FlagValues flags_from_store(const StoreMap& store) {
-  FlagValues f;
+WatchFlags flags_from_store(const StoreMap& store) {
+  WatchFlags f;
   if (auto it = store.find("r_lighting"); it != store.end()) {
     const std::string lower = base::to_ascii_lower(it->second);
     f.rt_lighting_level = lower == "rt_high" ? 2 : lower == "rt_low" ? 1 : 0;
@@ -89,11 +90,7 @@ void settings_watch(eng::World& world) {
     for (const auto& [k, v] : world.resource<settings::Settings>().values) without_menus.emplace(k, v);
     store = &without_menus;
   }
-  const FlagValues f = flags_from_store(*store);
-  WatchFlags& flags = watch_flags();
-  flags.rt_lighting_level.store(f.rt_lighting_level, std::memory_order_relaxed);
-  flags.ragdolls_enabled.store(f.ragdolls_enabled, std::memory_order_relaxed);
-  flags.film_tint_kept.store(f.film_tint_kept, std::memory_order_relaxed);
+  world.set_resource_if_changed(flags_from_store(*store));
   // Compared in place: the snapshot is copied and written only on a change.
   if (snapshot_stale(world.resource<SettingsSnapshot>(), *store))
     snapshot_refresh(world.resource_mut<SettingsSnapshot>(), *store);

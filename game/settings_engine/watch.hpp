@@ -1,9 +1,8 @@
 #pragma once
 // The settings watch: once, the lighting and film-tint environment overrides
 // go into the menus' store (so they are saved with the profile); every frame,
-// three flags other systems read without a lock, and a snapshot of every
-// settings-page value that is marked changed only when a value differs.
-#include <atomic>
+// three flags other systems read, and a snapshot of every settings-page value
+// that is marked changed only when a value differs.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -20,24 +19,22 @@ struct SettingsSnapshot {
   friend bool operator==(const SettingsSnapshot&, const SettingsSnapshot&) = default;
 };
 
-// Written once a frame by settings_watch; a reader may see last frame's value.
+// Resource: written by settings_watch in PreUpdate (replaced only when a
+// flag differs); its readers run after it.
 struct WatchFlags {
-  std::atomic<std::uint8_t> rt_lighting_level{0};  // r_lighting: 2 "rt_high", 1 "rt_low", else 0
-  std::atomic<bool> ragdolls_enabled{true};         // false only for ragdoll_enable "0"
-  std::atomic<bool> film_tint_kept{false};          // r_filmtint "on", any case
+  std::uint8_t rt_lighting_level = 0;  // r_lighting: 2 "rt_high", 1 "rt_low", else 0
+  bool ragdolls_enabled = true;        // false only for ragdoll_enable "0"
+  bool film_tint_kept = false;         // r_filmtint "on", any case
+  friend bool operator==(const WatchFlags&, const WatchFlags&) = default;
 };
-WatchFlags& watch_flags();
+// The world's flags; their defaults in a world without them (before the
+// first watch, or without the settings plugin).
+const WatchFlags& watch_flags(const eng::World& world);
 
-struct FlagValues {
-  std::uint8_t rt_lighting_level = 0;
-  bool ragdolls_enabled = true;
-  bool film_tint_kept = false;
-  friend bool operator==(const FlagValues&, const FlagValues&) = default;
-};
 // The menus' store (lower-cased names to texts).
 using StoreMap = std::unordered_map<std::string, std::string>;
 // The flags from the store.
-FlagValues flags_from_store(const StoreMap& store);
+WatchFlags flags_from_store(const StoreMap& store);
 
 // Brings `snapshot` up to date with the store; true when any value changed.
 bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 
 #include "engine/core/time.hpp"
@@ -18,7 +19,7 @@ namespace {
 TEST(WatchFlags, FromTheStore) {
   struct Case {
     StoreMap store;
-    FlagValues want;
+    WatchFlags want;
   };
   const Case cases[] = {
       {{}, {0, true, false}},
@@ -33,7 +34,7 @@ TEST(WatchFlags, FromTheStore) {
       {{{"r_filmtint", "onn"}}, {0, true, false}},
   };
   for (const Case& c : cases) {
-    const FlagValues got = flags_from_store(c.store);
+    const WatchFlags got = flags_from_store(c.store);
     EXPECT_EQ(got.rt_lighting_level, c.want.rt_lighting_level);
     EXPECT_EQ(got.ragdolls_enabled, c.want.ragdolls_enabled);
     EXPECT_EQ(got.film_tint_kept, c.want.film_tint_kept);
@@ -114,14 +115,14 @@ TEST(SettingsWatch, SnapshotChangesOncePerChange) {
   EXPECT_EQ(rig.frames(3), 1) << "made on the first frame";
   menu_set(rig.w(), "ragdoll_enable", "0");
   EXPECT_EQ(rig.frames(3), 1);
-  EXPECT_FALSE(watch_flags().ragdolls_enabled.load());
+  EXPECT_FALSE(watch_flags(rig.w()).ragdolls_enabled);
   menu_set(rig.w(), "ragdoll_enable", "0");
   EXPECT_EQ(rig.frames(2), 0) << "the same value again";
   menu_set(rig.w(), "ui_not_a_page_setting", "7");
   EXPECT_EQ(rig.frames(2), 0);
   menu_set(rig.w(), "ragdoll_enable", "1");
   EXPECT_EQ(rig.frames(2), 1);
-  EXPECT_TRUE(watch_flags().ragdolls_enabled.load());
+  EXPECT_TRUE(watch_flags(rig.w()).ragdolls_enabled);
 }
 
 TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
@@ -139,8 +140,8 @@ TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
   // Handed to the menus for their own store, in the order set.
   const std::vector<std::pair<std::string, std::string>> handed = {{"r_filmtint", "on"}, {"r_lighting", "rt_low"}};
   EXPECT_EQ(store.sets, handed);
-  EXPECT_TRUE(watch_flags().film_tint_kept.load());
-  EXPECT_EQ(watch_flags().rt_lighting_level.load(), 1);
+  EXPECT_TRUE(watch_flags(rig.w()).film_tint_kept);
+  EXPECT_EQ(watch_flags(rig.w()).rt_lighting_level, 1);
   // The menus' store reaches the setting store, overrides included.
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   // The player's later choice stands: the variables are not read again.
@@ -148,7 +149,7 @@ TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
   rig.frames(2);
   EXPECT_EQ(rig.w().resource<MenuStore>().values->at("r_filmtint"), "off");
   EXPECT_EQ(rig.w().resource<MenuStore>().sets, handed);
-  EXPECT_FALSE(watch_flags().film_tint_kept.load());
+  EXPECT_FALSE(watch_flags(rig.w()).film_tint_kept);
 }
 
 TEST(SettingsWatch, WithoutMenusTheSettingStoreIsRead) {
@@ -156,8 +157,25 @@ TEST(SettingsWatch, WithoutMenusTheSettingStoreIsRead) {
   Rig rig;
   rig.w().resource_mut<settings::Settings>().values.insert_or_assign("r_filmtint", "On");
   rig.frames(1);
-  EXPECT_TRUE(watch_flags().film_tint_kept.load());
+  EXPECT_TRUE(watch_flags(rig.w()).film_tint_kept);
   EXPECT_EQ(rig.w().resource<SettingsSnapshot>().values.at("r_filmtint"), "On");
+}
+
+// Two apps in one process with other settings: each one's flags follow its
+// own store, frame after frame, whichever app watched last.
+TEST(RecordsPerApp, EachAppKeepsItsOwnWatchFlags) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  const StoreMap stores[] = {
+      {{"ragdoll_enable", "0"}, {"r_filmtint", "on"}, {"r_lighting", "rt_high"}},
+      {{"ragdoll_enable", "1"}, {"r_filmtint", "off"}},
+  };
+  const WatchFlags want[] = {{2, false, true}, {0, true, false}};
+  std::array<Rig, 2> rigs;
+  for (std::size_t i = 0; i < 2; ++i) rigs[i].w().insert_resource(MenuStore{stores[i], {}});
+  for (int round = 0; round < 2; ++round)
+    for (Rig& rig : rigs) rig.frames(1);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(watch_flags(rigs[i].w()), want[i]) << "app " << i;
 }
 
 }  // namespace

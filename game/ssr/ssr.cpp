@@ -1,7 +1,6 @@
 #include "game/ssr/ssr.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "engine/render/render_plugin.hpp"
@@ -16,15 +15,6 @@
 namespace ssr {
 
 namespace {
-
-struct Slot {
-  std::mutex mutex;
-  std::optional<eng::Handle<eng::Image>> image;
-};
-Slot& slot() {
-  static Slot* s = new Slot;  // never destroyed: the handle may outlive every app
-  return *s;
-}
 
 bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
@@ -87,9 +77,9 @@ void size_ssr_image(eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) window = w.size;
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   if (!window || !image || !images) return;
-  const render_scale::LowResRecord low = render_scale::low_res_record();
+  const auto* low = world.try_resource<render_scale::LowRes>();
   const glm::uvec2 wanted =
-      ssr_wanted_size(low.active ? std::optional<glm::uvec2>(glm::uvec2(low.width, low.height)) : std::nullopt, *window);
+      ssr_wanted_size(low ? std::optional<glm::uvec2>(glm::uvec2(low->width, low->height)) : std::nullopt, *window);
   for (const auto& h : {std::optional<eng::Handle<eng::Image>>(image),
                         own ? std::optional<eng::Handle<eng::Image>>(own->depth) : std::nullopt}) {
     if (!h) continue;
@@ -101,9 +91,9 @@ void size_ssr_image(eng::World& world) {
 
 }  // namespace
 
-std::optional<eng::Handle<eng::Image>> ssr_source_image() {
-  std::lock_guard lock(slot().mutex);
-  return slot().image;
+std::optional<eng::Handle<eng::Image>> ssr_source_image(const eng::World& world) {
+  const auto* images = world.try_resource<SsrImages>();
+  return images ? std::optional<eng::Handle<eng::Image>>(images->history) : std::nullopt;
 }
 
 glm::uvec2 ssr_wanted_size(std::optional<glm::uvec2> low_resolution, glm::uvec2 window) {
@@ -116,9 +106,7 @@ void SsrPlugin::build(eng::App& app) {
   if (auto* images = app.world().try_resource_mut<eng::Assets<eng::Image>>()) {
     auto handle = images->add(eng::Image::hdr_target(1920, 1080));
     auto depth = images->add(eng::Image::hdr_target(1920, 1080));
-    std::lock_guard lock(slot().mutex);
-    if (!slot().image) slot().image = handle;  // a later build keeps the first image; this app uses its own
-    app.world().init_resource<world::SharedSurfaceMaps>().ssr_history = slot().image;
+    app.world().init_resource<world::SharedSurfaceMaps>().ssr_history = handle;
     app.insert_resource(SsrImages{std::move(handle), std::move(depth)});
   }
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
@@ -127,7 +115,7 @@ void SsrPlugin::build(eng::App& app) {
       .run_if(showcase_active)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::Window, ssr::SsrImages>()
+      .reads<eng::Window, render_scale::LowRes, ssr::SsrImages>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,
               eng::MotionVectorPrepass, ssr::SsrSource>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -21,14 +21,14 @@ namespace ssr {
 // On a main camera whose view feeds the SSR source image.
 struct SsrSource {};
 
-// The image in the process-wide slot (set by the first build), or none.
-std::optional<eng::Handle<eng::Image>> ssr_source_image();
-
 // This app's two images (the build adds them to the app's store): the lit
 // colour copy and the scene depth its tagged cameras' prepass writes.
 struct SsrImages {
   eng::Handle<eng::Image> history, depth;
 };
+
+// This app's source image, or none in an app built without an image store.
+std::optional<eng::Handle<eng::Image>> ssr_source_image(const eng::World& world);
 
 // The image's wanted size: the upscaler's low-resolution size while it is
 // active, else the window's; 0 counts as 1.

@@ -55,7 +55,7 @@ void set_if_changed(UiState& ui, std::string_view name, const std::string& value
   if (dvar_get(ui, name) != value) dvar_set(ui, name, value);
 }
 
-bool runs(const eng::World& world) { return world.try_resource<UiState>() != nullptr && !perf::perf_hide_hud(); }
+bool runs(const eng::World& world) { return world.try_resource<UiState>() != nullptr && !perf::perf_hide_hud(world); }
 
 }  // namespace
 
@@ -176,7 +176,7 @@ void match_menu_settings_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
-      .reads<combat::MatchRules>()
+      .reads<combat::MatchRules, perf::HudHidden>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, modes::Objectives,
              player::LocalPlayer, splitscreen::PlayerInput, tdm::MatchState>()
       .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::UiState>();

@@ -3,6 +3,8 @@
 #include "base/env.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/perf/perf.hpp"
+#include "game/player/camera.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
@@ -930,7 +932,7 @@ void UiPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
-             settings_apply::AppliedSettings, flycam::Flycam>()
+             settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()

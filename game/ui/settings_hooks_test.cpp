@@ -58,13 +58,13 @@ TEST(MenuStore, EnvironmentOverridesComeBackIntoUiStateOnce) {
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_lighting"), "rt_low");
   EXPECT_TRUE(rig.w().resource<settings_apply::MenuStore>().sets.empty()) << "taken in the frame they were set";
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
-  EXPECT_TRUE(settings_apply::watch_flags().film_tint_kept.load());
+  EXPECT_TRUE(settings_apply::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
   dvar_set(rig.w().resource_mut<UiState>(), "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
-  EXPECT_FALSE(settings_apply::watch_flags().film_tint_kept.load());
+  EXPECT_FALSE(settings_apply::watch_flags(rig.w()).film_tint_kept);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
@@ -89,7 +90,7 @@ void VisionPlugin::build(eng::App& app) {
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
              eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
              eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues,
-             vision::ScriptVisionRequest>()
+             vision::ScriptVisionRequest, settings_apply::WatchFlags>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -1,16 +1,12 @@
 #include "game/pads/device/frame.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include <glm/geometric.hpp>
 
 namespace gamepad {
 namespace {
-
-std::atomic<float> g_left{0.16f}, g_right{0.16f};
-std::atomic<bool> g_tactical{false};
 
 using B = eng::GamepadButton;
 
@@ -34,14 +30,6 @@ float trigger(const eng::Gamepad& pad, eng::GamepadAxis axis, B button) {
 bool held(float value, bool was_on) { return value > (was_on ? kTriggerStay : kTriggerOn); }
 
 }  // namespace
-
-DeadZones pad_dead_zones() { return {g_left.load(std::memory_order_relaxed), g_right.load(std::memory_order_relaxed)}; }
-bool pad_tactical_layout() { return g_tactical.load(std::memory_order_relaxed); }
-void set_pad_values(DeadZones zones, bool tactical) {
-  g_left.store(zones.left, std::memory_order_relaxed);
-  g_right.store(zones.right, std::memory_order_relaxed);
-  g_tactical.store(tactical, std::memory_order_relaxed);
-}
 
 glm::vec2 dead_zone_stick(glm::vec2 raw, float dz) {
   dz = std::isfinite(dz) ? std::clamp(dz, 0.0f, 0.9f) : 0.0f;

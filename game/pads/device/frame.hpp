@@ -41,20 +41,12 @@ struct DeadZones {
   float left = 0.16f, right = 0.16f;
 };
 
-// The process-wide dead zones and layout, written by the pad settings.
-DeadZones pad_dead_zones();
-bool pad_tactical_layout();
-void set_pad_values(DeadZones zones, bool tactical);
-
 // A stick with a radial dead zone `dz` (limited to 0..0.9), rescaled to 0..1.
 glm::vec2 dead_zone_stick(glm::vec2 raw, float dz);
 
+// The sticks take the dead zones of the app's pad settings.
 PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const PadFrame& previous, NavRepeat& repeat,
                         float elapsed, float dt, DeadZones zones);
-inline PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const PadFrame& previous,
-                               NavRepeat& repeat, float elapsed, float dt) {
-  return read_pad_frame(pad, context, previous, repeat, elapsed, dt, pad_dead_zones());
-}
 
 // A frame with no pad: no step, everything from the move stick on zero; the
 // held direction is kept.

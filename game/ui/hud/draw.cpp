@@ -123,7 +123,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
     }
     if (!f.alive) {
       if (pl.death && !pl.hold && !f.match_over && !f.killcam && !sw.campaign)
-        hud_death_notices(p, *pl.death, in.slot, in.now, sw.mode, sw.networked);
+        hud_death_notices(p, *pl.death, in.now, sw.mode, sw.networked);
     } else {
       if (sw.campaign) {
         if (!sw.hide_compass && !sw.hub) heading_tape_step(p, in);

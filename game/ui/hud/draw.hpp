@@ -31,7 +31,8 @@ namespace ui::hud {
 
 struct DeathRecord {
   std::optional<std::string> killer;
-  float respawn_at = 0;  // infinite while waiting for the next round
+  float respawn_at = 0;                // infinite while waiting for the next round
+  std::optional<std::string> watched;  // the teammate the slot's camera follows meanwhile
 };
 
 struct GrenadeCounts {

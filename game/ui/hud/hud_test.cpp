@@ -477,16 +477,16 @@ TEST(HudAmmo, ClassicCounterLayouts) {
 }
 
 // The waiting line names whom the slot's camera follows: the name the player
-// camera stores while it follows a teammate.
+// camera puts on the local player while it follows a teammate.
 TEST(HudNotices, WatchedNameIsThePlayerCamerasFollowedTeammate) {
-  player::spectated_names().with([](auto& names) { names[1] = "Dee"; });
-  EXPECT_EQ(watched_name_lookup(1), std::optional<std::string>("Dee"));
   Painted p;
   HudPainter painter = p.painter();
-  hud_death_notices(painter, {std::nullopt, INFINITY}, 1, 100, 0, false);
+  hud_death_notices(painter, {std::nullopt, INFINITY, "Dee"}, 100, 0, false);
   EXPECT_EQ(p.texts(), std::vector<std::string>{"Waiting for next round  -  watching Dee (Fire: next)"});
-  player::spectated_names().with([](auto& names) { names[1].reset(); });
-  EXPECT_EQ(watched_name_lookup(1), std::nullopt);
+  Painted none;
+  HudPainter none_painter = none.painter();
+  hud_death_notices(none_painter, {std::nullopt, INFINITY}, 100, 0, false);
+  EXPECT_EQ(none.texts(), std::vector<std::string>{"Waiting for next round"});
 }
 
 TEST(HudNotices, DeathSwapAndSlotPrompts) {
@@ -496,21 +496,19 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     bool networked;
     std::vector<std::string> lines;
   };
-  watched_player_names().with([](auto& names) { names[0] = "Cy"; });
   const std::vector<Case> cases = {
-      {{"Ann", 102.2f}, 0, false, {"Killed by Ann", "Respawning in 3"}},
+      {{"Ann", 102.2f, "Cy"}, 0, false, {"Killed by Ann", "Respawning in 3"}},
       {{std::nullopt, 99}, 0, false, {"Respawning in 0"}},
-      {{"Ann", INFINITY}, 0, false, {"Killed by Ann", "Waiting for next round  -  watching Cy (Fire: next)"}},
-      {{"Ann", INFINITY}, 1, false, {"Killed by Ann"}},
-      {{"Ann", INFINITY}, 0, true, {"Killed by Ann"}},
+      {{"Ann", INFINITY, "Cy"}, 0, false, {"Killed by Ann", "Waiting for next round  -  watching Cy (Fire: next)"}},
+      {{"Ann", INFINITY, "Cy"}, 1, false, {"Killed by Ann"}},
+      {{"Ann", INFINITY, "Cy"}, 0, true, {"Killed by Ann"}},
   };
   for (const auto& c : cases) {
     Painted p;
     HudPainter painter = p.painter();
-    hud_death_notices(painter, c.death, 0, 100, c.mode, c.networked);
+    hud_death_notices(painter, c.death, 100, c.mode, c.networked);
     EXPECT_EQ(p.texts(), c.lines);
   }
-  watched_player_names().with([](auto& names) { names[0].reset(); });
   {
     Painted p;
     HudPainter painter = p.painter();

@@ -8,7 +8,6 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/match/match.hpp"
-#include "game/player/camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/tunables.hpp"
@@ -40,16 +39,7 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-// The player camera fills it while a slot follows a teammate.
-base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names() { return player::spectated_names(); }
-
-std::optional<std::string> watched_name_lookup(std::uint32_t slot) {
-  if (slot > 3) return std::nullopt;
-  return watched_player_names().get_or({})[slot];
-}
-
-void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
-                       bool networked) {
+void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked) {
   if (death.killer)
     line(p, replace_all(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), "&&1", *death.killer),
          21.9984f, 150, 1, kHeadline);
@@ -59,9 +49,8 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t sl
     return;
   }
   if (mode == tdm::kFreeForAll || networked) return;
-  const auto watched = watched_name_lookup(slot);
-  hud_draw_notice(p, watched ? "Waiting for next round  -  watching " + *watched + " (Fire: next)"
-                             : std::string("Waiting for next round"));
+  hud_draw_notice(p, death.watched ? "Waiting for next round  -  watching " + *death.watched + " (Fire: next)"
+                                   : std::string("Waiting for next round"));
 }
 
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {

@@ -21,13 +21,7 @@ std::string hud_localized_format(const UiState& state, std::string_view key, std
 // Every `from` in `text` replaced by `to`.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
-// The name each local slot's spectator camera follows: the player camera's
-// store of the followed teammates' names.
-base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names();
-std::optional<std::string> watched_name_lookup(std::uint32_t slot);
-
-void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
-                       bool networked);
+void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked);
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate);
 // The slot's use hint as the kill streaks publish it (sentry gun, care
 // package); none without hints.

@@ -44,6 +44,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/player/camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
@@ -115,7 +116,11 @@ std::optional<ViewedPlayer> viewed_player(const eng::World& world, std::uint64_t
     p.stance = mover.stance;
     p.position = tf.translation;
     p.yaw = angles.yaw;
-    if (const auto* dead = world.get<combat::Dead>(e)) p.death = DeathRecord{dead->killer, dead->respawn_at};
+    if (const auto* dead = world.get<combat::Dead>(e)) {
+      const auto* watched = world.get<player::Spectating>(e);
+      p.death = DeathRecord{dead->killer, dead->respawn_at,
+                            watched ? std::optional<std::string>(watched->name) : std::nullopt};
+    }
     p.hold = world.has<loadout::AwaitingClass>(e);
     if (const auto* in = world.get<splitscreen::PlayerInput>(e)) p.device = in->device;
     if (const auto* g = world.get<grenades::Grenades>(e)) p.grenades = GrenadeCounts{g->frags, g->specials, g->special_kind};
@@ -226,7 +231,7 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     for (auto& v : world.resource_mut<ExtraHuds>().views) v.draw_entries.clear();
   };
-  if (photo_switch() || flycam::flycam_flying(world) || perf::perf_hide_hud()) return clear_all();
+  if (photo_switch() || flycam::flycam_flying(world) || perf::perf_hide_hud(world)) return clear_all();
   const UiState& ui = world.resource<UiState>();
   if (!ui.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
