@@ -567,29 +567,23 @@ TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t
   return ctx;
 }
 
-void bot_brain_system(eng::World& world) {
-  const auto* map = world.try_resource<world::MapInfo>();
-  if (!map) return;
-  const auto frame_start = Clock::now();
-  const auto& time = world.resource<eng::Time>();
-  const float now = time.elapsed_secs();
-  const float dt = std::max(time.delta_secs(), 0.0001f);
-  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  const bool hardcore = combat::match_hardcore(world);
-  BrainCounters& counters = brain_counters();
-  BotRng& rng = bot_rng(world);
+namespace {
 
-  // Who fired a shot that could be heard.
-  auto& shots = world.local<ShotTimesLocal>().times;
+using Hits = std::vector<std::pair<eng::Entity, eng::Entity>>;
+using Kills = std::vector<std::pair<eng::Entity, std::optional<eng::Entity>>>;
+
+// Who fired a shot that could be heard: a silenced weapon is not heard.
+void note_heard_shots(eng::World& world, perception::ShotTimes& shots, float now) {
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
     const auto* ws = world.get<weapons::WeaponState>(s.shooter);
     const auto* stats = ws ? ws->stats.get() : (s.weapon ? s.weapon.get() : nullptr);
     if (stats && stats->name.find("silencer") != std::string::npos) continue;
     shots[s.shooter] = now;
   }
-  std::vector<std::pair<eng::Entity, eng::Entity>> hits;
-  for (const combat::Damage& d : world.read<combat::Damage>())
-    if (d.attacker) hits.emplace_back(d.victim, *d.attacker);
+}
+
+// Every pawn as the bots perceive it, in query order.
+std::vector<PawnFact> pawn_facts(const eng::World& world) {
   std::vector<PawnFact> facts;
   for (auto [e, pawn, tf, mover] : world.query<combat::Pawn, eng::Transform, movement::Mover>()) {
     PawnFact f;
@@ -604,21 +598,117 @@ void bot_brain_system(eng::World& world) {
     facts.push_back(f);
   }
   for (PawnFact& f : facts) f.silent = combat::pawn_has_perk(world, f.entity, "specialty_quieter");
-  std::vector<std::pair<eng::Entity, std::optional<eng::Entity>>> kills;
+  return facts;
+}
+
+// The teams' heat: cleared when the graph is rebuilt, decayed, and raised
+// where this frame's killers stood.
+void update_kill_heat(tactical::TeamIntel& intel, const nav::NavGraph& graph, std::span<const PawnFact> facts,
+                      const Kills& kills, bool ffa, float now) {
+  if (intel.graph_generation != graph.generation) {
+    for (auto& list : intel.heat) list.clear();
+    intel.graph_generation = graph.generation;
+  }
+  tactical::tactical_decay_heat(intel, now);
+  for (const auto& [team, at] : kill_heat_spots(facts, kills, ffa)) tactical::tactical_add_heat(intel, graph, team, at, 2.0f);
+}
+
+// The bots in query order, each with the summary its mates see of it, and
+// the posts they hold.
+struct Roster {
+  std::vector<eng::Entity> bots;
+  std::vector<MateSummary> mates;
+  std::vector<HeldPost> held;
+};
+
+Roster bot_roster(const eng::World& world, std::span<const PawnFact> facts, const nav::NavGraph* graph) {
+  Roster r;
+  for (auto [e, bot] : world.query<Bot>()) r.bots.push_back(e);
+  r.mates.reserve(r.bots.size());
+  for (eng::Entity e : r.bots) {
+    const Bot& bot = *world.get<Bot>(e);
+    const PawnFact* f = find_fact(facts, e);
+    if (!f) {
+      r.mates.emplace_back();
+      r.mates.back().pawn = e;
+      continue;
+    }
+    r.mates.push_back(mate_summary_build(e, bot, f->team, f->feet, f->vel, graph));
+    if (bot.hold_plan && bot.hold_plan->spot) r.held.push_back({*bot.hold_plan->spot, f->team, e});
+  }
+  return r;
+}
+
+// Each bot's living enemies and, for the sight scans due this frame, their
+// lines of sight, cast first on the task pool from the eye and view each bot
+// has now (nothing before its own turn changes them). The workers touch only
+// the collision world and these lists.
+struct SightScans {
+  std::vector<std::vector<PawnFact>> enemies_of;
+  std::vector<std::optional<std::vector<std::uint8_t>>> lines_of;
+};
+
+SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots, std::span<const PawnFact> facts,
+                            bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now) {
+  SightScans out;
+  out.enemies_of.resize(bots.size());
+  out.lines_of.resize(bots.size());
+  struct Scan {
+    std::size_t bot;
+    glm::vec3 eye, facing;
+  };
+  std::vector<Scan> scans;
+  for (std::size_t bi = 0; bi < bots.size(); ++bi) {
+    const eng::Entity e = bots[bi];
+    const PawnFact* me = find_fact(facts, e);
+    if (!me) continue;
+    for (const PawnFact& f : facts)
+      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) out.enemies_of[bi].push_back(f);
+    const Bot& bot = *world.get<Bot>(e);
+    const auto* mover = world.get<movement::Mover>(e);
+    const auto* angles = world.get<movement::ViewAngles>(e);
+    if (have_spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
+      scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch)});
+  }
+  auto cast_lines = [&](std::size_t k) {
+    const Scan& s = scans[k];
+    out.lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, out.enemies_of[s.bot]);
+  };
+  auto* pools = world.try_resource_mut<eng::TaskPools>();
+  if (pools && scans.size() > 1) pools->compute().parallel_for(scans.size(), cast_lines);
+  else
+    for (std::size_t k = 0; k < scans.size(); ++k) cast_lines(k);
+  return out;
+}
+
+}  // namespace
+
+void bot_brain_system(eng::World& world) {
+  const auto* map = world.try_resource<world::MapInfo>();
+  if (!map) return;
+  const auto frame_start = Clock::now();
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs();
+  const float dt = std::max(time.delta_secs(), 0.0001f);
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
+  const bool hardcore = combat::match_hardcore(world);
+  BrainCounters& counters = brain_counters();
+  BotRng& rng = bot_rng(world);
+
+  auto& shots = world.local<ShotTimesLocal>().times;
+  note_heard_shots(world, shots, now);
+  Hits hits;
+  for (const combat::Damage& d : world.read<combat::Damage>())
+    if (d.attacker) hits.emplace_back(d.victim, *d.attacker);
+  const std::vector<PawnFact> facts = pawn_facts(world);
+  Kills kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.emplace_back(k.victim, k.attacker);
 
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
   const auto* motion_db = world.try_resource<MotionDatabase>();
   auto& intel = world.resource_mut<tactical::TeamIntel>();
-  if (graph) {
-    if (intel.graph_generation != graph->generation) {
-      for (auto& list : intel.heat) list.clear();
-      intel.graph_generation = graph->generation;
-    }
-    tactical::tactical_decay_heat(intel, now);
-    for (const auto& [team, at] : kill_heat_spots(facts, kills, ffa)) tactical::tactical_add_heat(intel, *graph, team, at, 2.0f);
-  }
+  if (graph) update_kill_heat(intel, *graph, facts, kills, ffa, now);
   const auto shared_start = Clock::now();
 
   std::array<TeamSummary, 2> summaries{team_spread(facts, map->spawn_points, tmap, 0),
@@ -628,23 +718,8 @@ void bot_brain_system(eng::World& world) {
     if (summaries[t].has && summaries[1 - t].has && tmap)
       fronts[t] = tactical::tactical_front_band(*tmap, summaries[t].weighted_centre, summaries[1 - t].weighted_centre);
 
-  // The bots in query order, with their summaries.
-  std::vector<eng::Entity> bots;
-  for (auto [e, bot] : world.query<Bot>()) bots.push_back(e);
-  std::vector<MateSummary> mates;
-  std::vector<HeldPost> held;
-  mates.reserve(bots.size());
-  for (eng::Entity e : bots) {
-    const Bot& bot = *world.get<Bot>(e);
-    const PawnFact* f = find_fact(facts, e);
-    if (!f) {
-      mates.emplace_back();
-      mates.back().pawn = e;
-      continue;
-    }
-    mates.push_back(mate_summary_build(e, bot, f->team, f->feet, f->vel, graph));
-    if (bot.hold_plan && bot.hold_plan->spot) held.push_back({*bot.hold_plan->spot, f->team, e});
-  }
+  Roster roster = bot_roster(world, facts, graph);
+  const std::vector<eng::Entity>& bots = roster.bots;
 
   auto& callouts = world.resource_mut<perception::Callouts>();
   std::erase_if(callouts.list, [&](const perception::Callout& c) { return !(c.time > now - 6.0f); });
@@ -665,37 +740,7 @@ void bot_brain_system(eng::World& world) {
   std::uint32_t rethinks = 0;
   bool loop_started = false;
 
-  // The sight scans due this frame cast their rays first, on the task pool:
-  // each bot's enemies and lines, from the eye and view it has now (nothing
-  // before its own turn below changes them).
-  std::vector<std::vector<PawnFact>> enemies_of(bots.size());
-  std::vector<std::optional<std::vector<std::uint8_t>>> lines_of(bots.size());
-  struct Scan {
-    std::size_t bot;
-    glm::vec3 eye, facing;
-  };
-  std::vector<Scan> scans;
-  for (std::size_t bi = 0; bi < bots.size(); ++bi) {
-    const eng::Entity e = bots[bi];
-    const PawnFact* me = find_fact(facts, e);
-    if (!me) continue;
-    for (const PawnFact& f : facts)
-      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) enemies_of[bi].push_back(f);
-    const Bot& bot = *world.get<Bot>(e);
-    const auto* mover = world.get<movement::Mover>(e);
-    const auto* angles = world.get<movement::ViewAngles>(e);
-    if (spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
-      scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch)});
-  }
-  // The workers touch only the collision world and these lists.
-  auto cast_lines = [&](std::size_t k) {
-    const Scan& s = scans[k];
-    lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, enemies_of[s.bot]);
-  };
-  auto* pools = world.try_resource_mut<eng::TaskPools>();
-  if (pools && scans.size() > 1) pools->compute().parallel_for(scans.size(), cast_lines);
-  else
-    for (std::size_t k = 0; k < scans.size(); ++k) cast_lines(k);
+  const SightScans sight = cast_sight_scans(world, bots, facts, ffa, spatial != nullptr, physics, now);
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
@@ -714,7 +759,7 @@ void bot_brain_system(eng::World& world) {
     const auto* pawn_rec = world.get<combat::Pawn>(e);
     bot.daze = stun_daze(world.get<grenades::Stunned>(e), now);
 
-    TeamContext team = team_context_mates(bi, e, me->team, ffa, mates, held, facts);
+    TeamContext team = team_context_mates(bi, e, me->team, ffa, roster.mates, roster.held, facts);
     team.summary = &summaries[me->team & 1];
     team.front = fronts[me->team & 1];
     team.tactical = tmap;
@@ -741,7 +786,7 @@ void bot_brain_system(eng::World& world) {
     view.now = now;
     view.searches = &searches;
 
-    const std::vector<PawnFact>& enemies = enemies_of[bi];
+    const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 
     const auto perceive_start = Clock::now();
     MemoryFrame mf;
@@ -759,7 +804,7 @@ void bot_brain_system(eng::World& world) {
     mf.free_for_all = ffa;
     mf.team = me->team;
     mf.health = view.health;
-    if (lines_of[bi]) mf.sight_lines = std::span<const std::uint8_t>(*lines_of[bi]);
+    if (sight.lines_of[bi]) mf.sight_lines = std::span<const std::uint8_t>(*sight.lines_of[bi]);
     bot_memory_update(bot, view, mf, rng);
     counters.perception_ns += nanos_since(perceive_start);
 
@@ -777,7 +822,7 @@ void bot_brain_system(eng::World& world) {
     counters.act_ns += nanos_since(act_start);
 
     const bool downed = world.has<perks::Downed>(e);
-    bot_output(world, e, bot, cmd, view, facts, *me, ffa, downed, dt, trouble, &mates[bi], rng);
+    bot_output(world, e, bot, cmd, view, facts, *me, ffa, downed, dt, trouble, &roster.mates[bi], rng);
   }
 
   callouts.list.insert(callouts.list.end(), new_callouts.begin(), new_callouts.end());
