@@ -479,102 +479,103 @@ void arrive(Bot& bot, const BotView& v, BotRng& rng) {
   bot.hold_plan = plan;
 }
 
-// Returns whether the bot has somewhere to walk this step.
-void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
-  const float now = v.now;
-  if (!bot.destination) return;
-  const glm::vec3 dest = *bot.destination;
-  if (glm::length(horiz(dest - v.feet)) < 1.016f && std::abs(dest.y - v.feet.y) < 1.524f) {
-    arrive(bot, v, rng);
-    return;
-  }
+// Replanning: one search step a frame for all bots together (the brain's
+// frame counts them; a view without a count is not limited). Returns false
+// when the destination has no route: the bot gives it up.
+bool replan_route(Bot& bot, const BotView& v, glm::vec3 dest, float now) {
+  if (!((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && !(v.searches && *v.searches > 0)))
+    return true;
   BrainCounters& counters = brain_counters();
   const nav::NavGraph* graph = v.graph;
-  // Replanning: one search step a frame for all bots together (the brain's
-  // frame counts them; a view without a count is not limited).
-  if ((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && !(v.searches && *v.searches > 0)) {
-    if (!bot.replan_pending) bot.replan_at = now + 3.0f;
-    if (graph) {
-      const auto goal = nav::nav_nearest_node(*graph, dest);
-      std::optional<std::uint32_t> start;
-      if (goal) {
-        const auto job = nav::nav_path_job_current(*graph);
-        const bool fresh = job && now - job->started <= 1.0f;
-        if (fresh && job->owner != v.pawn.to_bits()) {
-          // Another bot's search holds the slot: try again next frame.
-          bot.replan_pending = false;
-          bot.replan_at = now;
-        } else if (fresh && job->goal == *goal) {
-          start = *goal;  // the search resumes from its own start
-        } else {
-          start = nearest_reachable_node(*graph, *v.physics, v.feet);
+  if (!bot.replan_pending) bot.replan_at = now + 3.0f;
+  if (graph) {
+    const auto goal = nav::nav_nearest_node(*graph, dest);
+    std::optional<std::uint32_t> start;
+    if (goal) {
+      const auto job = nav::nav_path_job_current(*graph);
+      const bool fresh = job && now - job->started <= 1.0f;
+      if (fresh && job->owner != v.pawn.to_bits()) {
+        // Another bot's search holds the slot: try again next frame.
+        bot.replan_pending = false;
+        bot.replan_at = now;
+      } else if (fresh && job->goal == *goal) {
+        start = *goal;  // the search resumes from its own start
+      } else {
+        start = nearest_reachable_node(*graph, *v.physics, v.feet);
+      }
+    }
+    if (goal && start) {
+      const auto t0 = Clock::now();
+      RouteCostContext ctx;
+      ctx.role = bot.role;
+      ctx.team = v.team;
+      ctx.graph = graph;
+      ctx.lane = bot.lane;
+      ctx.avoid_cones = bot.avoid_cones;
+      ctx.caution = 0.3f + 0.7f * (1.0f - bot.personality.aggression);
+      std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
+      for (const MateSummary* m : v.team->mates)
+        for (const RouteCell& rc : m->route_cells) {
+          auto& c = cells[rc];
+          if (c.first < 255) ++c.first;
+          if (m->pawn == bot.blocker && bot.blocker_until > now) c.second = true;
+        }
+      ctx.mate_cells = &cells;
+      if (bot.persona && !bots_lab_has("oldroutes")) {
+        ctx.rusher_scale = 0.75f;
+        ctx.front_cap = 2.0f;
+        ctx.openness_scale = 1.524f;
+        ctx.front_weight = 1.778f;
+      }
+      nav::NavExtraCost extra = [&ctx](std::uint32_t node) { return nav_node_extra_cost(ctx, node); };
+      nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
+      if (r.kind != nav::NavJobKind::Busy) {
+        if (v.searches) ++*v.searches;
+        std::uint64_t ns = nanos_since(t0);
+        counters.route_ns += ns;
+        counters.search_count += 1;
+        std::uint64_t cur = counters.worst_route_ns.load();
+        while (ns > cur && !counters.worst_route_ns.compare_exchange_weak(cur, ns)) {
         }
       }
-      if (goal && start) {
-        const auto t0 = Clock::now();
-        RouteCostContext ctx;
-        ctx.role = bot.role;
-        ctx.team = v.team;
-        ctx.graph = graph;
-        ctx.lane = bot.lane;
-        ctx.avoid_cones = bot.avoid_cones;
-        ctx.caution = 0.3f + 0.7f * (1.0f - bot.personality.aggression);
-        std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
-        for (const MateSummary* m : v.team->mates)
-          for (const RouteCell& rc : m->route_cells) {
-            auto& c = cells[rc];
-            if (c.first < 255) ++c.first;
-            if (m->pawn == bot.blocker && bot.blocker_until > now) c.second = true;
+      switch (r.kind) {
+        case nav::NavJobKind::Path:
+          bot.route = std::move(r.path);
+          bot.route_cursor = 0;
+          bot.replan_pending = false;
+          counters.route_count += 1;
+          break;
+        case nav::NavJobKind::NoPath:
+          bot.replan_pending = false;
+          bot.destination.reset();
+          bot.next_think_at = now;
+          if (bot.behaviour == Behaviour::Hunt && bot.grudge.target && glm::distance(bot.grudge.pos, dest) < 1.6256f)
+            bot.grudge.target.reset();
+          // An objective out of reach is left alone for a while.
+          if (bot.behaviour == Behaviour::Objective && bot.objective_task) {
+            std::erase_if(bot.objective_blacklist, [&](const auto& e) { return !(e.second > now); });
+            bot.objective_blacklist.emplace_back(*bot.objective_task, now + 20.0f);
+            eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "bot: no route to {}; leaving it {}s",
+                             objective_task_text(*bot.objective_task), 20);
           }
-        ctx.mate_cells = &cells;
-        if (bot.persona && !bots_lab_has("oldroutes")) {
-          ctx.rusher_scale = 0.75f;
-          ctx.front_cap = 2.0f;
-          ctx.openness_scale = 1.524f;
-          ctx.front_weight = 1.778f;
-        }
-        nav::NavExtraCost extra = [&ctx](std::uint32_t node) { return nav_node_extra_cost(ctx, node); };
-        nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
-        if (r.kind != nav::NavJobKind::Busy) {
-          if (v.searches) ++*v.searches;
-          std::uint64_t ns = nanos_since(t0);
-          counters.route_ns += ns;
-          counters.search_count += 1;
-          std::uint64_t cur = counters.worst_route_ns.load();
-          while (ns > cur && !counters.worst_route_ns.compare_exchange_weak(cur, ns)) {
-          }
-        }
-        switch (r.kind) {
-          case nav::NavJobKind::Path:
-            bot.route = std::move(r.path);
-            bot.route_cursor = 0;
-            bot.replan_pending = false;
-            counters.route_count += 1;
-            break;
-          case nav::NavJobKind::NoPath:
-            bot.replan_pending = false;
-            bot.destination.reset();
-            bot.next_think_at = now;
-            if (bot.behaviour == Behaviour::Hunt && bot.grudge.target && glm::distance(bot.grudge.pos, dest) < 1.6256f)
-              bot.grudge.target.reset();
-            // An objective out of reach is left alone for a while.
-            if (bot.behaviour == Behaviour::Objective && bot.objective_task) {
-              std::erase_if(bot.objective_blacklist, [&](const auto& e) { return !(e.second > now); });
-              bot.objective_blacklist.emplace_back(*bot.objective_task, now + 20.0f);
-              eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "bot: no route to {}; leaving it {}s",
-                               objective_task_text(*bot.objective_task), 20);
-            }
-            return;
-          case nav::NavJobKind::Pending: bot.replan_pending = true; break;
-          case nav::NavJobKind::Busy:
-            bot.replan_pending = false;
-            bot.replan_at = now;
-            break;
-        }
+          return false;
+        case nav::NavJobKind::Pending: bot.replan_pending = true; break;
+        case nav::NavJobKind::Busy:
+          bot.replan_pending = false;
+          bot.replan_at = now;
+          break;
       }
     }
   }
-  // Following.
+  return true;
+}
+
+// Following the route: nodes reached are passed, a shortcut to a node in
+// plain walking reach is taken (or the bot backs up to one when the next is
+// blocked), and the link ahead may ask for a jump, a mantle or a crouch.
+// Returns where the bot walks to.
+glm::vec3 follow_route_nodes(BotCommand& cmd, Bot& bot, const BotView& v, glm::vec3 dest, float now) {
+  const nav::NavGraph* graph = v.graph;
   glm::vec3 target = dest;
   if (graph && !bot.route.empty()) {
     auto node_pos = [&](std::size_t i) { return graph->nodes[bot.route[i]].pos; };
@@ -638,9 +639,13 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
       target = n;
     }
   }
-  bot.move_target = target;
+  return target;
+}
 
-  // Direction, keeping out of team mates' way.
+// The move direction, keeping out of team mates' way: a mate moving the
+// same way close ahead makes the bot wait a moment and plan again, and
+// the last axes are kept while they still lead the right way.
+glm::vec2 steer_past_mates(Bot& bot, const BotView& v, glm::vec3 target, float now) {
   glm::vec3 d0 = try_normalize(horiz(target - v.feet)).value_or(glm::vec3(0.0f));
   glm::vec3 d = d0;
   const MateSummary* blocker = nullptr;
@@ -692,9 +697,14 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
     if (bot.backoff && now < bot.backoff_until) axes = {-0.3f, bot.backoff_strafe};
     else bot.backoff = false;
   }
-  cmd.move_axes = axes;
+  return axes;
+}
 
-  // Progress and the three remedies.
+// Progress and the three remedies for a bot that stopped moving: back off
+// with a strafe, then drop the route (jumping at a node above), then give
+// up the destination.
+void unstick(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng, float now) {
+  const nav::NavGraph* graph = v.graph;
   if (glm::distance(v.feet, bot.spawn_pos) > 0.8128f) {
     bot.spawn_pos = v.feet;
     bot.spawn_pos_at = now;
@@ -728,6 +738,21 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
 }
 
+// Walks the bot towards its destination along its route.
+void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  const float now = v.now;
+  if (!bot.destination) return;
+  const glm::vec3 dest = *bot.destination;
+  if (glm::length(horiz(dest - v.feet)) < 1.016f && std::abs(dest.y - v.feet.y) < 1.524f) {
+    arrive(bot, v, rng);
+    return;
+  }
+  if (!replan_route(bot, v, dest, now)) return;
+  const glm::vec3 target = follow_route_nodes(cmd, bot, v, dest, now);
+  bot.move_target = target;
+  cmd.move_axes = steer_past_mates(bot, v, target, now);
+  unstick(cmd, bot, v, rng, now);
+}
 
 // ---- prefire, glances, peeks, the open look and sway ---------------------------
 
