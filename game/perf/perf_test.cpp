@@ -34,6 +34,7 @@
 #include "game/settings/settings.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/state.hpp"
+#include "testing/log_capture.hpp"
 
 namespace perf {
 namespace {
@@ -477,32 +478,9 @@ TEST(PhaseTimers, CyclesAreCpuTimeAtTheCountersRate) {
 #endif
 }
 
-// Collects the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    eng::log::init();
-    EXPECT_TRUE(eng::log::add_file_layer(path_));
-  }
-  ~LogCapture() {
-    eng::log::remove_extra_layers();
-    std::filesystem::remove(path_);
-  }
-  std::vector<std::string> matching(std::string_view text) const {
-    eng::log::flush();
-    std::ifstream in(path_);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-      if (line.find(text) != std::string::npos) out.push_back(line);
-    return out;
-  }
-
- private:
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() / "perf_span_test.log";
-};
 
 TEST(TimingSpans, AverageOfEvery300Runs) {
-  LogCapture log;
+  ::testing::LogCapture log;
   for (int i = 0; i < 299; ++i) perf_span_add("span_test_x", 0.002);
   EXPECT_TRUE(log.matching("span_test_x").empty());
   perf_span_add("span_test_x", 0.002);

@@ -55,6 +55,7 @@
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/sample_map.hpp"
 
@@ -74,34 +75,6 @@ void add_sample_map_world(eng::App& app) {
   app.insert_resource(state::SelectedMap{sample_install::kMapKey});
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    eng::log::init();
-    EXPECT_TRUE(eng::log::add_file_layer(path_));
-  }
-  ~LogCapture() {
-    eng::log::remove_extra_layers();
-    fs::remove(path_);
-  }
-  std::vector<std::string> lines() const {
-    eng::log::flush();
-    std::ifstream in(path_);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
-  // The index of the first line at or after `from` containing `text`; none when missing.
-  std::optional<std::size_t> find(std::string_view text, std::size_t from = 0) const {
-    const auto all = lines();
-    for (std::size_t i = from; i < all.size(); ++i)
-      if (all[i].find(text) != std::string::npos) return i;
-    return std::nullopt;
-  }
-
- private:
-  fs::path path_ = fs::temp_directory_path() / ("tarnwick-world-log-" + std::to_string(::getpid()) + ".txt");
-};
 
 // ---- Pure rules ----
 
@@ -340,7 +313,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   eng::Assets<WorldMaterial> world_materials;
   eng::Assets<eng::Image> images;
   const SharedSurfaceMaps shared;
-  LogCapture log;
+  ::testing::LogCapture log;
   auto cmds = world.commands();
   const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false, false);
   EXPECT_EQ(report.draws, 0u);
@@ -436,7 +409,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
 
 TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
-  LogCapture log;
+  ::testing::LogCapture log;
   auto r = load_world_stages(w());
   ASSERT_TRUE(r) << r.error().to_string();
   w().apply_commands();

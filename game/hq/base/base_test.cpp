@@ -17,36 +17,13 @@
 #include "game/hq/base/drive.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/stats.hpp"
+#include "testing/log_capture.hpp"
 
 namespace hq::base {
 namespace {
 
 using Ent = drelk::MapEntity;
 
-// The log's lines from here on, written to a scratch file.
-class LogLines {
- public:
-  LogLines() {
-    eng::log::init();
-    EXPECT_TRUE(eng::log::add_file_layer(path_));
-  }
-  ~LogLines() {
-    eng::log::remove_extra_layers();
-    std::filesystem::remove(path_);
-  }
-  std::vector<std::string> matching(std::string_view text) const {
-    eng::log::flush();
-    std::ifstream in(path_);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-      if (line.find(text) != std::string::npos) out.push_back(line);
-    return out;
-  }
-
- private:
-  std::filesystem::path path_ =
-      std::filesystem::temp_directory_path() / ("hq_base_test_" + std::to_string(::getpid()) + ".log");
-};
 
 // Brush model 1 is a 64-inch cube from the origin; 2 a thin board.
 std::vector<Box> boxes() { return {Box{}, Box{{0, 0, 0}, {64, 64, 64}}, Box{{-2, -16, 0}, {2, 16, 48}}}; }
@@ -377,7 +354,7 @@ TEST(ShootHouse, FailuresEndTheRun) {
 // notice: each logs it once, the first showing taking nothing from the
 // second's.
 TEST(RecordsPerApp, EachBaseLogsItsOwnNoticeOnce) {
-  LogLines log;
+  ::testing::LogCapture log;
   std::array<Base, 2> bases{course_base(), course_base()};
   for (Base& b : bases) {
     b.notice = "per-base notice";
