@@ -97,6 +97,13 @@ struct AppStart {
   bool front_end = false;
 };
 
+// The start's environment, set while the returned values live.
+std::vector<std::unique_ptr<Env>> start_env(const AppStart& start) {
+  std::vector<std::unique_ptr<Env>> env;
+  for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+  return env;
+}
+
 // The start-up inputs of a start: its arguments, and the front end first
 // where the start says so.
 base::Result<StartupInputs> start_inputs(const AppStart& start) {
@@ -377,8 +384,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   for (const AppStart& start : starts) {
     const auto& args = start.args;
     SCOPED_TRACE(start.name);
-    std::vector<std::unique_ptr<Env>> env;
-    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    const auto env = start_env(start);
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
     auto in = start_inputs(start);
@@ -521,8 +527,7 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
   starts.push_back(networked_start());
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
-    std::vector<std::unique_ptr<Env>> env;
-    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    const auto env = start_env(start);
     auto in = start_inputs(start);
     ASSERT_TRUE(in);
     const std::size_t count = game_plugins(*in).size();
@@ -728,8 +733,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   };
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
-    std::vector<std::unique_ptr<Env>> env;
-    for (const auto& [name, value] : start.env) env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+    const auto env = start_env(start);
     auto in = start_inputs(start);
     ASSERT_TRUE(in);
     const AddedOrder added = order_of_addition(*in);
