@@ -8,8 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -23,6 +21,9 @@
 #include "game/bake/denoise.hpp"
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
+#include "game/model_lighting/light_grid.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
@@ -454,15 +455,10 @@ void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Han
   world.insert_resource(std::move(gi));
 }
 
-bool live_lighting_wanted() {
-  const auto v = base::env_text("TARNWICK_MAPLIGHTING");
-  return v && base::iequals(*v, "live");
-}
-
 namespace {
 // Tells the map load, before it runs, whether live lighting is asked for.
 void tell_map_load_live_lighting(eng::World& world) {
-  const bool on = live_lighting_wanted();
+  const bool on = model_lighting::map_lighting_live(world);
   if (world.init_resource<world::LiveLightingWanted>().on != on)
     world.resource_mut<world::LiveLightingWanted>().on = on;
 }
@@ -479,6 +475,7 @@ void GiLivePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
+      .reads<settings::Settings, settings_apply::AppliedSettings>()
       .writes<world::LiveLightingWanted>();
   app.add_systems(eng::OnEnter(GameState::InGame), answer_live_lighting_start)
       .in_set(MatchStartSet::Content)

@@ -165,9 +165,6 @@ using SolveFn = std::function<base::Result<bake::GiLiveScene>(std::string_view, 
 void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Handle<eng::Image>> page_images,
                    SolveFn solve = {});
 
-// Whether live lighting is asked for: TARNWICK_MAPLIGHTING "live" in any case.
-bool live_lighting_wanted();
-
 struct GiLivePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -12,8 +12,11 @@
 
 #include "drelk/zone/kinds.hpp"
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "testing/drelk/zone/light_grid_writer.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace model_lighting {
 namespace {
@@ -343,6 +346,36 @@ TEST(LightGrid, TwoMapsInTurnKeepTheirOwnContrast) {
   const auto live = live_light_grid(*sorrel.volume, cubes);
   std::vector<std::optional<AmbientCube>> cells(sorrel.volume->cell_point.size(), apply_grid_contrast(cube, 1.0f));
   EXPECT_EQ(live, encode_volume(cells, sorrel.volume->size));
+}
+
+// Live map lighting: never with ray-traced lighting; the environment's
+// choice (any case) when set; else the player's lightmap setting.
+TEST(LightGrid, MapLightingIsLiveByTheEnvironmentElseTheSetting) {
+  struct Case {
+    const char* variable;  // TARNWICK_MAPLIGHTING, nullptr: unset
+    const char* lightmaps;  // r_lightmaps
+    const char* lighting;   // r_lighting
+    bool live;
+  };
+  const Case cases[] = {
+      {nullptr, "original", "baked", false}, {nullptr, "live", "baked", true},     {nullptr, "rebaked", "baked", false},
+      {"LIVE", "original", "baked", true},   {"rebaked", "live", "baked", false},  {nullptr, "live", "rt_high", false},
+      {"live", "live", "rt_low", false},
+  };
+  testing::ScopedEnv lighting_env("TARNWICK_LIGHTING", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.variable ? c.variable : "(unset)") << " " << c.lightmaps << " " << c.lighting);
+    testing::ScopedEnv variable("TARNWICK_MAPLIGHTING", c.variable);
+    eng::World world;
+    settings::Settings s;
+    s.values["r_lightmaps"] = c.lightmaps;
+    s.values["r_lighting"] = c.lighting;
+    settings_apply::AppliedSettings applied;
+    settings_apply::fill_applied_settings(s, applied);
+    world.insert_resource(std::move(s));
+    world.insert_resource(applied);
+    EXPECT_EQ(map_lighting_live(world), c.live);
+  }
 }
 
 }  // namespace

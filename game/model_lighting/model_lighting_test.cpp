@@ -167,7 +167,7 @@ TEST(ModelLighting, TheLoadsGridRequestBuildsOrDropsTheGrid) {
     world.insert_resource(eng::Assets<eng::Image>{});
     world.insert_resource(eng::AmbientLight{{1, 1, 1}, 1000.0f});
     world.insert_resource(LightGrid{});  // the previous map's
-    if (c.gfx) world.insert_resource(world::ModelLightingRequest{c.gfx, std::nullopt});
+    if (c.gfx) world.insert_resource(world::ModelLightingRequest{c.gfx, std::nullopt, {}});
     answer_model_lighting(world);
     world.apply_commands();
     EXPECT_FALSE(world.has_resource<world::ModelLightingRequest>());

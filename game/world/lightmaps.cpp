@@ -11,17 +11,17 @@
 
 namespace world {
 
-bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting) {
+bool rebaked_lighting_wanted(std::optional<std::string_view> variable, bool setting_wants) {
   auto wanted = [](std::string_view v) { return base::iequals(v, "live") || base::iequals(v, "rebaked"); };
   if (variable) return wanted(*variable);
-  return setting && (*setting == "rebaked" || *setting == "live");
+  return setting_wants;
 }
 
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
                                              eng::Assets<eng::Image>& images,
-                                             std::uint64_t lights_hash) {
+                                             std::uint64_t lights_hash, bool setting_wants) {
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
-  if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
+  if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, setting_wants))
     return std::nullopt;
   const auto profile = bake::bake_profile_from_env();
   const auto stamp = bake::map_light_stamp(source, lights_hash);

@@ -29,16 +29,18 @@ struct MapLighting {
 };
 
 // Whether rebaked lighting is asked for: TARNWICK_MAPLIGHTING "live" or
-// "rebaked" (any case) when set; unset, the lightmap setting's value.
-bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting);
+// "rebaked" (any case) when set; unset, whether the lightmap setting
+// (r_lightmaps) is "rebaked" or "live".
+bool rebaked_lighting_wanted(std::optional<std::string_view> variable, bool setting_wants);
 
 // The rebaked lighting of the map when it is wanted and a bake of the map's
 // current sources exists, else none (the map's own lightmaps); a per-user
 // bake that is stale gives way to a shipped one. `lights_hash` is the hash
-// of the map layout's lights (0 without a layout).
+// of the map layout's lights (0 without a layout); `setting_wants` is whether
+// the player's lightmap setting asks for a rebake (or live lighting).
 std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
                                              eng::Assets<eng::Image>& images,
-                                             std::uint64_t lights_hash);
+                                             std::uint64_t lights_hash, bool setting_wants);
 
 // One optional texture per lightmap entry (its A8R8G8B8 secondary image).
 std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,

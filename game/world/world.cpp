@@ -35,6 +35,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/showcase_shadow_shader/shadows_shader.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -320,7 +321,10 @@ base::Result<void> load_world_stages(eng::World& world) {
   // A showcase map with its seven time-of-day bakes is lit by their blend.
   std::optional<MapLighting> lighting;
   if (showcase) lighting = std::move(showcase->lighting);
-  if (!lighting) lighting = load_map_lighting(key, source, images, layout_hash);
+  if (!lighting) {
+    const auto& applied = settings_apply::applied_settings(world);
+    lighting = load_map_lighting(key, source, images, layout_hash, applied.rebaked_lightmaps || applied.live_lightmaps);
+  }
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
@@ -432,7 +436,7 @@ void WorldPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
-             world::LayoutLightsHash>()
+             world::LayoutLightsHash, settings_apply::AppliedSettings>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
