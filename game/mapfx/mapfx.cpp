@@ -15,6 +15,7 @@
 #include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
 #include "game/mapfx/tunables.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
@@ -41,12 +42,23 @@ std::string counts_text(const std::map<std::string, std::size_t>& m) {
 
 void reset_started(eng::World& world) { world.resource_mut<Started>().value = false; }
 
+// The text between the first `open` marker and the next `close` (or the end).
+std::optional<std::string_view> after_marker(std::string_view text, std::string_view marker, char close) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at + marker.size());
+  return rest.substr(0, std::min(rest.find(close), rest.size()));
+}
+
+}  // namespace
+
 void map_fx_place(eng::World& world) {
   if (!world.has_resource<content::Content>()) return;
   auto& started = world.resource_mut<Started>();
   if (started.value) return;
   started.value = true;
   if (const auto v = base::env_text("TARNWICK_NOMAPFX"); v && !v->empty() && *v != "0") return;
+  if (!settings_apply::applied_settings(world).map_effects) return;  // the player's "Map Effects" off
   const auto& content = world.resource<const content::Content>();
   const std::string key = map_key(world);
   EffectIds ids;
@@ -85,16 +97,6 @@ void map_fx_place(eng::World& world) {
   if (!fog.empty()) eng::log::info_to("tarnwick::mapfx", "map fx: Harnak fog effects left out: {}", counts_text(fog));
   world.commands().insert_resource(std::move(placed));
 }
-
-// The text between the first `open` marker and the next `close` (or the end).
-std::optional<std::string_view> after_marker(std::string_view text, std::string_view marker, char close) {
-  const std::size_t at = text.find(marker);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = text.substr(at + marker.size());
-  return rest.substr(0, std::min(rest.find(close), rest.size()));
-}
-
-}  // namespace
 
 EffectIds parse_map_fx_ids(std::string_view text) {
   EffectIds ids;
@@ -193,7 +195,7 @@ void MapFxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, map_fx_place)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap>()
+      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings_apply::AppliedSettings>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
       .before(fire::fire_lights)
       .before(fire::fire_embers);

@@ -50,6 +50,11 @@ bool is_fog_effect_name(std::string_view name_lc);
 // The transform of a createfx entry in engine units.
 eng::Transform createfx_transform(const CreatefxEntry& e);
 
+// Places the map's effects once a match: the first frame with the match's
+// content, unless TARNWICK_NOMAPFX or the player's "Map Effects" setting says
+// none; inserts MapEffects.
+void map_fx_place(eng::World& world);
+
 struct MapFxPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.hpp"
+#include "game/content/content.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/state/match_config.hpp"
+#include "testing/scoped_env.hpp"
+
 namespace mapfx {
 namespace {
 
@@ -50,6 +56,47 @@ TEST(MapFx, TransformInEngineUnits) {
   const glm::vec3 x = tf.rotation * glm::vec3(1, 0, 0), y = tf.rotation * glm::vec3(0, 1, 0);
   EXPECT_NEAR(x.x, 1.0f, 1e-5f);
   EXPECT_NEAR(y.z, -1.0f, 1e-5f);
+}
+
+// The map's effects are placed once a match, and not at all when the
+// environment switches them off or the player's "Map Effects" setting is off.
+TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
+  auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+  auto raw = [](const char* name, std::string_view text) {
+    drelk::ZoneAsset a;
+    a.value = drelk::RawFileAsset{name, std::vector<std::uint8_t>(text.begin(), text.end())};
+    return a;
+  };
+  (*zones)[0].assets.push_back(raw("maps/mp/mp_fx_fx.lsc", kIds));
+  (*zones)[0].assets.push_back(raw("maps/createfx/mp_fx_fx.lsc", kCreatefx));
+  struct Case {
+    const char* switch_off;  // TARNWICK_NOMAPFX, nullptr: unset
+    bool setting_on;
+    bool placed;
+  };
+  const Case cases[] = {{nullptr, true, true}, {"0", true, true}, {nullptr, false, false}, {"1", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.switch_off ? c.switch_off : "(unset)") << ", setting " << c.setting_on);
+    testing::ScopedEnv off("TARNWICK_NOMAPFX", c.switch_off);
+    eng::World world;
+    content::Content content;
+    content.zones = zones;
+    world.insert_resource(std::move(content));
+    world.insert_resource(state::SelectedMap{"mp_fx"});
+    world.insert_resource(Started{});
+    settings_apply::AppliedSettings applied;
+    applied.map_effects = c.setting_on;
+    world.insert_resource(applied);
+    map_fx_place(world);
+    world.apply_commands();
+    EXPECT_TRUE(world.resource<Started>().value);
+    const auto* placed = world.try_resource<MapEffects>();
+    ASSERT_EQ(placed != nullptr, c.placed);
+    if (placed) {  // the dust is fog-like and left out
+      ASSERT_EQ(placed->effects.size(), 1u);
+      EXPECT_EQ(placed->effects[0].name, "fire/large");
+    }
+  }
 }
 
 }  // namespace
