@@ -1,5 +1,6 @@
 #include "engine/physics/tree_upkeep.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,10 @@ struct Broadphase {
     proxies.erase(id);
   }
   void step() { phase.calculateOverlappingPairs(&dispatcher); }
+  // Both sets without one leaf.
+  std::array<std::vector<std::uint64_t>, 2> without(Id id) const {
+    return {tree(phase.m_sets[0], id), tree(phase.m_sets[1], id)};
+  }
 };
 
 // The world's upkeep, run beside Bullet's own on a copy of the same tree,
@@ -100,8 +105,10 @@ struct Broadphase {
 // pass both trees are the same (shape, leaf order and volumes, bit for bit:
 // queries meet leaves in the same order as with Bullet's pass), and the
 // tree without the leaf the world counted is the tree before the pass
-// without it: no other leaf took another place.
-TEST(TreeUpkeep, ReinsertsTheLeafItReportsAndLeavesTreesAsBulletsOwnPassDoes) {
+// without it: no other leaf took another place. The same holds for each
+// addition, move and removal, which the world counts for that collider
+// alone.
+TEST(TreeUpkeep, EveryChangeAndPassMovesOnlyTheLeafCountedAndPassesMatchBullets) {
   const std::size_t kSizes[] = {1, 2, 3, 5, 8, 13, 40, 120, 400};
   std::uint64_t passes_reordering = 0;
   for (std::uint64_t seed = 1; seed <= 72; ++seed) {
@@ -135,7 +142,9 @@ TEST(TreeUpkeep, ReinsertsTheLeafItReportsAndLeavesTreesAsBulletsOwnPassDoes) {
       btVector3 mn, mx;
       box_of(id, mn, mx);
       bullets.add(id, mn, mx);
+      const auto others = ours.without(id);
       ours.add(id, mn, mx);
+      EXPECT_EQ(ours.without(id), others) << "seed " << seed << ", adding " << id;
     };
     auto any_id = [&] { return std::next(centres.begin(), static_cast<long>(rnd.below(centres.size())))->first; };
     for (std::size_t i = 0; i < start_size; ++i) add();
@@ -154,7 +163,9 @@ TEST(TreeUpkeep, ReinsertsTheLeafItReportsAndLeavesTreesAsBulletsOwnPassDoes) {
         btVector3 mn, mx;
         box_of(id, mn, mx);
         bullets.move(id, mn, mx);
+        const auto others = ours.without(id);
         ours.move(id, mn, mx);
+        ASSERT_EQ(ours.without(id), others) << "seed " << seed << " frame " << frame << ", moving " << id;
         ++changes;
       }
       if (rnd.chance(0.3f)) {
@@ -164,7 +175,9 @@ TEST(TreeUpkeep, ReinsertsTheLeafItReportsAndLeavesTreesAsBulletsOwnPassDoes) {
       if (!centres.empty() && rnd.chance(0.25f)) {
         const Id id = any_id();
         bullets.remove(id);
+        const auto others = ours.without(id);
         ours.remove(id);
+        ASSERT_EQ(ours.without(id), others) << "seed " << seed << " frame " << frame << ", removing " << id;
         centres.erase(id);
         halves.erase(id);
         ++changes;
