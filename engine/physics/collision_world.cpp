@@ -12,6 +12,7 @@
 
 #include "engine/physics/distance_constraint.hpp"
 #include "engine/physics/narrow.hpp"
+#include "engine/physics/tree_upkeep.hpp"
 
 namespace eng::physics {
 
@@ -124,22 +125,12 @@ struct CollisionWorld::Impl {
   void touch(std::uint32_t memberships) {
     for (; memberships != 0; memberships &= memberships - 1) ++layer_changes[std::countr_zero(memberships)];
   }
-  // Bullet's incremental optimisation takes out and puts back one leaf a
-  // pass, found by following the set's path bits from the root (its node
-  // swaps on the way keep each node's children in order, so the walk below
-  // finds the same leaf). Only that leaf changes its place in the order the
-  // set offers leaves: its collider counts as changed.
+  // Each pass reinserts one leaf, chosen by the world's own walk of the
+  // set's path bits: only that leaf takes another place in the order the
+  // set offers leaves, so its collider counts as changed.
   void optimize_incremental(btDbvt& set, int passes) {
-    for (int pass = 0; pass < passes && set.m_root; ++pass) {
-      const btDbvtNode* node = set.m_root;
-      unsigned bit = 0;
-      while (node->isinternal()) {
-        node = node->childs[(set.m_opath >> bit) & 1];
-        bit = (bit + 1) & (sizeof(unsigned) * 8 - 1);
-      }
-      touch(body_of(node)->layers.memberships);
-      set.optimizeIncremental(1);
-    }
+    detail::reinsert_incrementally(set, passes,
+                                   [&](const btDbvtNode& leaf) { touch(body_of(&leaf)->layers.memberships); });
   }
   void count_move(Body& b) {
     if (b.moved_in_step == tree_step) return;
