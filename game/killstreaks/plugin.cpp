@@ -181,7 +181,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, models::StreakProps>();
+              eng::Assets<eng::StandardMaterial>, models::StreakProps, mesh_bounds::MeshBoxes,
+              content::MaterialInfos>();
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
       .in_set(state::Phase::Input)
@@ -198,7 +199,7 @@ void KillstreaksPlugin::build(eng::App& app) {
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
               eng::physics::PendingRebuild, eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, state::MatchRandom>();
+              fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

@@ -187,7 +187,8 @@ void prewarm_hands(eng::World& world) {
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !meshes || !materials || !images || !bindposes) return;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    auto model = ::models::spawn_zone_model(*content, names[k], {*meshes, *materials, *images, *bindposes});
+    auto model = ::models::spawn_zone_model(
+        *content, names[k], {*meshes, *materials, *images, *bindposes, ::models::asset_records_of(world)});
     if (!model) continue;
     const eng::Transform at = eng::Transform::from_xyz((static_cast<float>(k) - 2.0f) * 0.25f, 0.0f, -0.8f);
     auto cmd = world.commands();
@@ -232,7 +233,8 @@ void add_prewarm_systems(eng::App& app) {
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent>();
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

@@ -676,7 +676,7 @@ void add_sentry_systems(eng::App& app) {
               killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
-      .writes<state::MatchRandom>()
+      .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)

@@ -795,8 +795,9 @@ std::pair<ThumbModel, std::optional<content::EditorModel>> thumbnail_model(eng::
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   std::optional<content::EditorModel> built;
   if (meshes && materials && images && bindposes)
-    built = content::editor_model_preview(*zone, name, map_editor_object_kind(name),
-                                          models::ModelAssets{*meshes, *materials, *images, *bindposes});
+    built = content::editor_model_preview(
+        *zone, name, map_editor_object_kind(name),
+        models::ModelAssets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)});
   return {built ? ThumbModel::Model : ThumbModel::None, std::move(built)};
 }
 
@@ -1141,8 +1142,9 @@ std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, 
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (content && meshes && materials && images && bindposes)
-    built = content::editor_model_preview(*content, name, map_editor_object_kind(name),
-                                          models::ModelAssets{*meshes, *materials, *images, *bindposes});
+    built = content::editor_model_preview(
+        *content, name, map_editor_object_kind(name),
+        models::ModelAssets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)});
   cache.emplace(std::string(name), built);
   return built;
 }

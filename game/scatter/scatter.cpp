@@ -431,7 +431,7 @@ void scatter_place(eng::World& world) {
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!content || !meshes || !materials || !images || !bindposes || !spatial) return;
-  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
+  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)};
 
   std::vector<ScatterKind> kinds;
   if (companion) {

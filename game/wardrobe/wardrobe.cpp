@@ -1,14 +1,16 @@
 #include "game/wardrobe/wardrobe.hpp"
-#include "game/combat/match_rules.hpp"
-#include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
 #include "game/bots/class_issue.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/player/awaiting_class.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -108,7 +110,7 @@ Stores stores(eng::World& world) {
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!meshes || !materials || !images || !ibp) return {map, std::nullopt};
-  return {map, models::ModelAssets{*meshes, *materials, *images, *ibp}};
+  return {map, models::ModelAssets{*meshes, *materials, *images, *ibp, models::asset_records_of(world)}};
 }
 
 }  // namespace
@@ -206,7 +208,8 @@ void WardrobePlugin::build(eng::App& app) {
       .before(terrain::build_terrain_index)
       .reads<state::SelectedMap>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe>();
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .chain()
@@ -222,7 +225,8 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::ChildOf>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe>();
+              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
+              content::MaterialInfos>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)
