@@ -34,6 +34,7 @@
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"

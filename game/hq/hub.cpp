@@ -72,6 +72,8 @@
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 
 namespace hq {
 namespace {

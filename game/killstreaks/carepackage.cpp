@@ -1,6 +1,8 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/combat/live_grenade.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/match_record/role.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/streak_records/streaks.hpp"
 
 #include <algorithm>

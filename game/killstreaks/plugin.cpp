@@ -14,8 +14,10 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/match_record/role.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/net_role.hpp"
@@ -161,7 +163,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
-      .reads<eng::State<state::GameState>, airstrike::Airstrikes>();
+      .reads<eng::State<state::GameState>, airstrike::Airstrikes>()
+      .writes<mesh_bounds::MeshBoxes, content::MaterialInfos>();
   // The helicopter's routes at match start (after the map and the explosive
   // definitions it adds to); its spawn, damage, flight and weapons in order.
   app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)

@@ -1,4 +1,5 @@
 #include "game/killstreaks/sentry.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/match_record/role.hpp"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/streak_props.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"

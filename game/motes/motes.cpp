@@ -22,10 +22,10 @@
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
-#include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/state/phase.hpp"
 
 namespace motes {
 namespace {

@@ -37,13 +37,13 @@
 #include "game/textures/engine_image.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
-#include "game/world/layout_removal.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/layout_removal.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/surface_detail.hpp"
-#include "game/world/world_material.hpp"
 
 namespace props {
 

@@ -19,9 +19,9 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/world/records.hpp"
 #include "game/model_material/model_material.hpp"
 #include "game/models/asset_records.hpp"
-#include "game/world/records.hpp"
 #include "game/world/world_material.hpp"
 
 namespace content {

@@ -21,6 +21,8 @@
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/scatter/tunables.hpp"
@@ -527,7 +529,7 @@ void ScatterPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
-      .writes<eng::Visibility, scatter::Loading>()
+      .writes<eng::Visibility, scatter::Loading, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 
