@@ -90,7 +90,7 @@ struct Stores {
   eng::Assets<world::WorldMaterial> world_materials;
   eng::Assets<eng::Image> images;
   world::SharedSurfaceMaps shared;
-  world::WorldStores view() { return {meshes, materials, world_materials, images, shared}; }
+  world::WorldStores view() { return {meshes, materials, world_materials, images, shared, nullptr, {}}; }
 };
 
 // The world builder: groups, materials, meshes, shadow proxy; its textures

@@ -49,10 +49,12 @@
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/dead.hpp"
@@ -217,8 +219,8 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
              thirdperson::Body, world::ScriptBrushPart>()
-      .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
-              stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn, content::Content,
+      .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState, stage::StageEnt,
+              stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn, content::Content,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
@@ -226,7 +228,7 @@ void CampaignPlugin::build(eng::App& app) {
               eng::physics::Position, eng::physics::Rotation, fx::FxState, grenades::Grenades, loadout::Loadout,
               loadout::PawnClass, models::AnimPlayer, models::ModelExtent, models::Skeleton, movement::MoveInput,
               movement::Mover, movement::ViewAngles, thirdperson::BodyModels, weapons::WeaponInput,
-              weapons::WeaponState>();
+              weapons::WeaponState, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update,
                   {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .in_set(state::Phase::Input)

@@ -57,7 +57,7 @@ std::optional<eng::Entity> spawn_staged(eng::World& world, const lvl::LevelEntit
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !content->zones || !meshes || !materials || !images || !ibp) return std::nullopt;
-  const models::ModelAssets assets{*meshes, *materials, *images, *ibp};
+  const models::ModelAssets assets{*meshes, *materials, *images, *ibp, models::asset_records_of(world)};
   auto model = models::spawn_zone_model(*content, list.front(), assets);
   if (!model) return std::nullopt;
 

@@ -125,6 +125,7 @@ void charlook_apply(eng::World& world) {
   }
   const auto* sources = world.try_resource<eng::Assets<eng::StandardMaterial>>();
   auto* store = world.try_resource_mut<eng::Assets<eng::ExtendedMaterial>>();
+  const auto* infos = world.try_resource<const content::MaterialInfos>();
   const bool log = base::env_present("TARNWICK_CHARLOOK_LOG");
   auto cmds = world.commands();
   for (const auto& [e, handle] : worn) {
@@ -132,11 +133,8 @@ void charlook_apply(eng::World& world) {
     if (it == looks.cache.end()) {
       std::optional<eng::Handle<eng::ExtendedMaterial>> made;
       std::optional<content::MaterialInfo> info;
-      auto& table = content::material_info_table();
-      if (!table.poisoned())
-        table.with([&](const content::MaterialInfoTable& t) {
-          if (auto r = t.find(handle.id()); r != t.end()) info = r->second;
-        });
+      if (infos)
+        if (auto r = infos->table.find(handle.id()); r != infos->table.end()) info = r->second;
       const eng::StandardMaterial* source = sources ? sources->get(handle) : nullptr;
       if (info && source) {
         const Verdict v = look_verdict(info->name, info->technique, source->alpha_mode.kind, source->unlit);
@@ -236,9 +234,9 @@ void charlook_prune_registry(eng::World& world) {
   if (!timer_due(world, 10.0f)) return;
   const auto* sources = world.try_resource<eng::Assets<eng::StandardMaterial>>();
   if (!sources) return;
-  auto& table = content::material_info_table();
-  if (table.poisoned()) return;
-  table.with([&](content::MaterialInfoTable& t) { std::erase_if(t, [&](const auto& kv) { return !sources->contains(kv.first); }); });
+  auto* infos = world.try_resource_mut<content::MaterialInfos>();
+  if (!infos) return;
+  std::erase_if(infos->table, [&](const auto& kv) { return !sources->contains(kv.first); });
 }
 
 bool look_running(const eng::World&) { return charlook_enabled(); }
@@ -341,6 +339,8 @@ void CharacterLookPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kLookShaderPath), std::string(character_look_shader_source()));
   app.world().init_resource<Looks>();
+  // The converted materials' side records the looks are chosen from.
+  app.world().init_resource<content::MaterialInfos>();
   app.add_systems(eng::OnEnter(GameState::InGame), charlook_reset).writes<character_look::Looks>();
   app.add_systems(eng::PostUpdate,
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
@@ -352,7 +352,7 @@ void CharacterLookPlugin::build(eng::App& app) {
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
-              eng::MeshMaterial3d>()
+              eng::MeshMaterial3d, content::MaterialInfos>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

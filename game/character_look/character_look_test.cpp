@@ -94,13 +94,12 @@ class LookPluginTest : public ::testing::Test {
   eng::World& w() { return app.world(); }
   eng::Handle<eng::StandardMaterial> material(std::string name, bool record) {
     auto h = w().resource_mut<eng::Assets<eng::StandardMaterial>>().add(eng::StandardMaterial{});
-    if (record)
-      content::material_info_table().with([&](content::MaterialInfoTable& t) {
-        content::MaterialInfo info;
-        info.name = std::move(name);
-        info.technique = "l_sm";
-        t.insert_or_assign(h.id(), info);
-      });
+    if (record) {
+      content::MaterialInfo info;
+      info.name = std::move(name);
+      info.technique = "l_sm";
+      w().resource_mut<content::MaterialInfos>().table.insert_or_assign(h.id(), info);
+    }
     return h;
   }
   void SetUp() override {
@@ -142,6 +141,33 @@ TEST_F(LookPluginTest, OneLookPerSourceMaterial) {
   EXPECT_EQ(b.skin, glm::vec4(1.0f, 0.32f, 0.18f, 1.0f));
   EXPECT_EQ(b.env, glm::vec4(0.5f, 1.0f, 2.0f, 0.625f));
   EXPECT_EQ(b.shine, glm::vec4(0));
+}
+
+// Each app's looks come from its own material records: two apps whose first
+// materials share an id, one recorded as a jacket and the other as a lens,
+// give the jacket a look and leave the lens its standard material.
+TEST(RecordsPerApp, EachAppsLooksComeFromItsOwnMaterialRecords) {
+  eng::App jacket_app, lens_app;
+  std::vector<std::pair<eng::App*, eng::Entity>> worn;
+  for (auto [app, name] : {std::pair{&jacket_app, "mtl_jacket"}, std::pair{&lens_app, "mtl_goggle_lens"}}) {
+    eng::World& w = app->world();
+    w.init_resource<eng::Assets<eng::StandardMaterial>>();
+    w.init_resource<eng::Assets<eng::ExtendedMaterial>>();
+    app->init_state<GameState>(GameState::Frontend);
+    app->add_plugin<CharacterLookPlugin>();
+    w.resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+    app->update();
+    auto h = w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(eng::StandardMaterial{});
+    content::MaterialInfo info;
+    info.name = name;
+    info.technique = "l_sm";
+    w.resource_mut<content::MaterialInfos>().table.insert_or_assign(h.id(), info);
+    worn.emplace_back(app, w.spawn(eng::MeshMaterial3d{h}, Worn{}));
+  }
+  for (auto [app, e] : worn) app->update();
+  EXPECT_NE(jacket_app.world().get<eng::ExtendedMaterial3d>(worn[0].second), nullptr);
+  EXPECT_EQ(lens_app.world().get<eng::ExtendedMaterial3d>(worn[1].second), nullptr);
+  EXPECT_TRUE(lens_app.world().has<eng::MeshMaterial3d>(worn[1].second));
 }
 
 }  // namespace

@@ -39,12 +39,10 @@ struct LookApp {
     eng::StandardMaterial m;
     m.base_color = colour;
     auto h = w().resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
-    content::material_info_table().with([&](content::MaterialInfoTable& t) {
-      content::MaterialInfo info;
-      info.name = std::move(name);
-      info.technique = "l_sm_skin";
-      t.insert_or_assign(h.id(), info);
-    });
+    content::MaterialInfo info;
+    info.name = std::move(name);
+    info.technique = "l_sm_skin";
+    w().resource_mut<content::MaterialInfos>().table.insert_or_assign(h.id(), info);
     auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(size.x, size.y, size.z));
     return w().spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{h}, eng::Transform::from_xyz(x, 0, -3), Worn{});
   }

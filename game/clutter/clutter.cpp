@@ -34,6 +34,7 @@
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"
@@ -357,6 +358,7 @@ struct Stores {
   eng::Assets<eng::Mesh>* meshes = nullptr;
   eng::Assets<eng::StandardMaterial>* materials = nullptr;
   eng::Assets<eng::Image>* images = nullptr;
+  models::AssetRecords records;
 };
 
 // One child per surface of the model's first level of detail whose material
@@ -371,9 +373,9 @@ void spawn_model_surfaces(eng::Commands& commands, content::Content& content, st
     const auto [mz, ma] = content::resolve_material_ref(*content.zones, zone, *model->materials[k].index);
     if (mz >= content.zone_count() || ma >= content.zone(mz).assets.size()) continue;
     const content::ConvertedMaterial mat =
-        content::convert_zone_material(content, mz, ma, *stores.materials, *stores.images);
+        content::convert_zone_material(content, mz, ma, *stores.materials, *stores.images, stores.records.materials);
     if (!mat.material) continue;
-    const auto mesh = models::build_model_meshes(content, zone, asset, k, *stores.meshes);
+    const auto mesh = models::build_model_meshes(content, zone, asset, k, *stores.meshes, stores.records.boxes);
     if (!mesh) continue;
     commands.spawn(eng::Mesh3d{*mesh}, eng::MeshMaterial3d{*mat.material}, eng::Transform{}, eng::Visibility::Inherited,
                    eng::ChildOf{parent});
@@ -381,8 +383,9 @@ void spawn_model_surfaces(eng::Commands& commands, content::Content& content, st
 }
 
 Stores stores_of(eng::World& world) {
-  return {world.try_resource_mut<eng::Assets<eng::Mesh>>(), world.try_resource_mut<eng::Assets<eng::StandardMaterial>>(),
-          world.try_resource_mut<eng::Assets<eng::Image>>()};
+  return {world.try_resource_mut<eng::Assets<eng::Mesh>>(),
+          world.try_resource_mut<eng::Assets<eng::StandardMaterial>>(),
+          world.try_resource_mut<eng::Assets<eng::Image>>(), models::asset_records_of(world)};
 }
 
 }  // namespace
@@ -723,7 +726,7 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
-              eng::Transform, eng::Visibility>();
+              eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()
@@ -737,7 +740,7 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Body>()
       .reads<collision::Surfaces, eng::ChildOf, terrain::MapTerrainIndex>()
       .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::StandardMaterial>, eng::Children>();
+              eng::Assets<eng::StandardMaterial>, eng::Children, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

@@ -114,9 +114,10 @@ std::optional<std::vector<models::ModelPart>> resolve_editor_model(Content& cont
     if (i >= m->surfaces.size() || i >= m->materials.size() || m->materials[i].empty()) continue;
     const std::size_t mat = *m->materials[i].index;
     if (mat >= content.zone(ref->first).assets.size()) continue;
-    auto conv = convert_zone_material(content, ref->first, mat, assets.materials, assets.images);
+    auto conv =
+        convert_zone_material(content, ref->first, mat, assets.materials, assets.images, assets.records.materials);
     if (!conv.material) continue;
-    auto mesh = models::build_model_meshes(content, ref->first, ref->second, i, assets.meshes);
+    auto mesh = models::build_model_meshes(content, ref->first, ref->second, i, assets.meshes, assets.records.boxes);
     if (!mesh) continue;
     parts.push_back({*mesh, *conv.material, conv.is_sky});
   }

@@ -97,7 +97,7 @@ TEST(EditorModels, PreviewsFromReferencesWithBoxes) {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<eng::Image> images;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  models::ModelAssets assets{meshes, materials, images, ibp};
+  models::ModelAssets assets{meshes, materials, images, ibp, {}};
 
   std::set<std::string> names;
   content_model_names(c, names);

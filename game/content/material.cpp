@@ -112,7 +112,8 @@ std::string rough_image_name(std::string_view colour_image) {
 }
 
 ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
-                          eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images) {
+                          eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images,
+                          MaterialInfos* infos) {
   const drelk::Zone& zone = content.zone(zi);
   const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[ai].value);
   if (m == nullptr) return {};
@@ -235,8 +236,7 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
       info.specular = std::make_pair(*specular, *h);
   info.name = base::to_ascii_lower(m->name);
   info.technique = base::to_ascii_lower(technique);
-  auto& table = material_info_table();
-  if (!table.poisoned()) table.with([&](MaterialInfoTable& map) { map.insert_or_assign(handle.id(), std::move(info)); });
+  if (infos) infos->table.insert_or_assign(handle.id(), std::move(info));
   return {handle, is_sky};
 }
 
@@ -264,13 +264,13 @@ void prefetch_material_textures(Content& content, std::size_t zone, std::span<co
 }
 
 ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,
-                                        eng::Assets<eng::StandardMaterial>& materials,
-                                        eng::Assets<eng::Image>& images) {
+                                        eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images,
+                                        MaterialInfos* infos) {
   if (zone >= content.zone_count() || asset >= content.zone(zone).assets.size())
     base::panic("convert_zone_material: asset outside the loaded zones");
   const RecordRef ref = resolve_material_ref(*content.zones, zone, asset);
   if (auto it = content.material_cache.find(ref); it != content.material_cache.end()) return it->second;
-  ConvertedMaterial result = convert(content, ref.first, ref.second, materials, images);
+  ConvertedMaterial result = convert(content, ref.first, ref.second, materials, images, infos);
   content.material_cache.emplace(ref, result);
   return result;
 }

@@ -16,11 +16,15 @@ struct Image;
 
 namespace content {
 
+struct MaterialInfos;
+
 // (zone, asset) is first followed to the defining material. Indices outside
-// the loaded zones are a programming error.
+// the loaded zones are a programming error. A material converted here gets
+// its side record in `infos`, the records of the app whose store
+// `materials` is (none: not recorded).
 ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,
-                                        eng::Assets<eng::StandardMaterial>& materials,
-                                        eng::Assets<eng::Image>& images);
+                                        eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images,
+                                        MaterialInfos* infos);
 
 // Reads and decodes, in parallel, the textures that converting these
 // materials (assets of `zone`, in this order) will load (colour, roughness,

@@ -51,10 +51,11 @@ struct Fixture {
     return drelk::asset_get<drelk::MaterialAsset>(z.assets.back().value);
   }
   std::size_t last() const { return (*zones)[0].assets.size() - 1; }
+  MaterialInfos infos;
   std::vector<eng::AssetId> objectives;  // those of the last convert()
   std::pair<ConvertedMaterial, const eng::StandardMaterial*> convert() {
     Content c = new_model_spawn_ctx(zones, nullptr);
-    auto r = convert_zone_material(c, 0, last(), materials, images);
+    auto r = convert_zone_material(c, 0, last(), materials, images, &infos);
     objectives = c.objective_materials;
     return {r, r.material ? materials.get(*r.material) : nullptr};
   }
@@ -115,10 +116,45 @@ TEST(RecordsPerApp, ObjectiveMaterialsAreEachAppsOwn) {
   eng::App first, second;
   first.insert_resource(new_model_spawn_ctx(f.zones, nullptr));
   second.insert_resource(new_model_spawn_ctx(f.zones, nullptr));
-  const auto a = convert_zone_material(first.world().resource_mut<Content>(), 0, f.last(), f.materials, f.images);
+  const auto a =
+      convert_zone_material(first.world().resource_mut<Content>(), 0, f.last(), f.materials, f.images, &f.infos);
   ASSERT_TRUE(a.material);
   EXPECT_EQ(first.world().resource<Content>().objective_materials, std::vector<eng::AssetId>{a.material->id()});
   EXPECT_TRUE(second.world().resource<Content>().objective_materials.empty());
+}
+
+// The converted materials' side records are the app's, keyed by the ids of
+// its own material store: two apps that convert different materials (their
+// ids repeat across the stores) each keep the record of their own.
+TEST(RecordsPerApp, EachAppKeepsTheSideRecordsOfTheMaterialsItConverted) {
+  Fixture f;
+  f.make("mtl_jacket", "l_sm");
+  const std::size_t jacket = f.last();
+  f.make("mtl_boots", "l_sm_b");
+  const std::size_t boots = f.last();
+  eng::App first, second;
+  for (eng::App* app : {&first, &second}) {
+    app->insert_resource(new_model_spawn_ctx(f.zones, nullptr));
+    app->init_resource<eng::Assets<eng::StandardMaterial>>();
+    app->init_resource<eng::Assets<eng::Image>>();
+    app->init_resource<MaterialInfos>();
+  }
+  auto convert = [](eng::App& app, std::size_t asset) {
+    eng::World& w = app.world();
+    return convert_zone_material(w.resource_mut<Content>(), 0, asset,
+                                 w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                                 w.resource_mut<eng::Assets<eng::Image>>(), w.try_resource_mut<MaterialInfos>());
+  };
+  const auto a = convert(first, jacket), b = convert(second, boots);
+  ASSERT_TRUE(a.material && b.material);
+  ASSERT_EQ(a.material->id(), b.material->id()) << "each store's first material";
+  for (auto [app, name, technique] :
+       {std::tuple{&first, "mtl_jacket", "l_sm"}, std::tuple{&second, "mtl_boots", "l_sm_b"}}) {
+    const MaterialInfoTable& table = app->world().resource<MaterialInfos>().table;
+    ASSERT_EQ(table.size(), 1u) << name;
+    EXPECT_EQ(table.at(a.material->id()).name, name);
+    EXPECT_EQ(table.at(a.material->id()).technique, technique);
+  }
 }
 
 TEST(ZoneMaterial, TechniqueAndNameRules) {
@@ -188,18 +224,17 @@ TEST(ZoneMaterial, CachedOnceWithItsSideRecord) {
   auto& mat = f.make("Mixed_Case", "L_Objective");
   mat.constants.push_back({0, "envMapParms", {1, 2, 3, 4}});
   Content c = new_model_spawn_ctx(f.zones, nullptr);
-  auto a = convert_zone_material(c, 0, f.last(), f.materials, f.images);
-  auto b = convert_zone_material(c, 0, f.last(), f.materials, f.images);
+  auto a = convert_zone_material(c, 0, f.last(), f.materials, f.images, &f.infos);
+  auto b = convert_zone_material(c, 0, f.last(), f.materials, f.images, &f.infos);
   ASSERT_TRUE(a.material && b.material);
   EXPECT_EQ(a.material->id(), b.material->id());
   EXPECT_EQ(f.materials.size(), 1u);
   EXPECT_TRUE(c.objective_materials.empty());  // "Objective": the test is case-sensitive
-  material_info_table().with([&](MaterialInfoTable& t) {
-    const auto& info = t.at(a.material->id());
-    EXPECT_EQ(info.name, "mixed_case");
-    EXPECT_EQ(info.technique, "l_objective");
-    EXPECT_EQ(info.env_params, (std::array<float, 4>{1, 2, 3, 4}));
-  });
+  ASSERT_EQ(f.infos.table.size(), 1u);
+  const auto& info = f.infos.table.at(a.material->id());
+  EXPECT_EQ(info.name, "mixed_case");
+  EXPECT_EQ(info.technique, "l_objective");
+  EXPECT_EQ(info.env_params, (std::array<float, 4>{1, 2, 3, 4}));
 }
 
 // Prefetching reads and decodes every texture the conversions will load at
@@ -265,21 +300,19 @@ TEST(ZoneMaterial, PrefetchedTexturesMatchConvertingAlone) {
   // A material asked for twice converts once.
   material_assets.push_back(material_assets[1]);
 
-  // A material's specular image as its side record gives it (read before the
-  // next run's materials, which get the same ids, replace the records).
+  // A material's specular image as its run's side records give it.
   using Specular = std::optional<std::pair<std::string, eng::AssetId>>;
-  auto specular_of = [](const ConvertedMaterial& m) {
+  auto specular_of = [](const MaterialInfos& infos, const ConvertedMaterial& m) {
     Specular out;
     if (!m.material) return out;
-    material_info_table().with([&](MaterialInfoTable& table) {
-      if (auto it = table.find(m.material->id()); it != table.end() && it->second.specular)
-        out = std::pair{it->second.specular->first, it->second.specular->second.id()};
-    });
+    if (auto it = infos.table.find(m.material->id()); it != infos.table.end() && it->second.specular)
+      out = std::pair{it->second.specular->first, it->second.specular->second.id()};
     return out;
   };
   struct Run {
     eng::Assets<eng::StandardMaterial> materials;
     eng::Assets<eng::Image> images;
+    MaterialInfos infos;
     std::vector<ConvertedMaterial> converted;
     std::vector<Specular> speculars;
     std::size_t cached_textures = 0;
@@ -295,11 +328,12 @@ TEST(ZoneMaterial, PrefetchedTexturesMatchConvertingAlone) {
       EXPECT_GT(r.images.size(), 0u);
     }
     const std::size_t before = r.images.size();
-    for (std::size_t a : material_assets) r.converted.push_back(convert_zone_material(c, 0, a, r.materials, r.images));
+    for (std::size_t a : material_assets)
+      r.converted.push_back(convert_zone_material(c, 0, a, r.materials, r.images, &r.infos));
     if (prefetch) {
       EXPECT_EQ(r.images.size(), before) << "a conversion read an image again";
     }
-    for (const ConvertedMaterial& m : r.converted) r.speculars.push_back(specular_of(m));
+    for (const ConvertedMaterial& m : r.converted) r.speculars.push_back(specular_of(r.infos, m));
     r.cached_textures = c.texture_cache.size();
     eng::log::flush();
     std::ifstream in(log_dir.path() / "log.txt");

@@ -33,13 +33,7 @@ std::atomic<bool>& device_loss_reported();
 // The terrain's surface boxes are the app's: a resource
 // (terrain::MapTerrainIndex) the match start builds and the impact, clutter
 // and footstep sounds read. The objective materials are kept in the app's
-// content::Content.
-//
-// Not yet ECS data, both keyed by the asset ids of one app's stores and
-// emptied when a match is left: the meshes' boxes that the mesh builders
-// register (mesh_bounds/mesh_bounds.cpp) and the converted materials' side
-// records (content/zone_routines.cpp: their names, techniques and specular
-// images, read by the character looks). Their writers are the loaders that
-// get only the asset store, not the world, so a second app building meshes
-// at the same time would share them; moving them means giving those
-// builders the app's record.
+// content::Content. The meshes' boxes (mesh_bounds::MeshBoxes) and the
+// converted materials' side records (content::MaterialInfos) are resources
+// of the app, handed to the mesh builders and material conversions beside
+// its asset stores (models::AssetRecords) and emptied when a match is left.

@@ -358,20 +358,12 @@ std::optional<ImageHandle> load_material_image_by_name(Content& ctx, std::string
   return std::nullopt;
 }
 
-base::Guarded<MaterialInfoTable>& material_info_table() {
-  static base::Guarded<MaterialInfoTable> table;
-  return table;
-}
-
-void copy_material_info(eng::AssetId source, eng::AssetId target) {
-  auto& table = material_info_table();
-  if (table.poisoned()) return;
-  table.with([&](MaterialInfoTable& map) {
-    auto it = map.find(source);
-    if (it == map.end()) return;
-    MaterialInfo copy = it->second;
-    map.insert_or_assign(target, std::move(copy));
-  });
+void copy_material_info(MaterialInfos* infos, eng::AssetId source, eng::AssetId target) {
+  if (!infos) return;
+  auto it = infos->table.find(source);
+  if (it == infos->table.end()) return;
+  MaterialInfo copy = it->second;
+  infos->table.insert_or_assign(target, std::move(copy));
 }
 
 std::optional<AttributeRow> parse_attribute_row(std::span<const std::string> fields) {

@@ -21,7 +21,6 @@
 #include <glm/vec4.hpp>
 
 #include "base/error.hpp"
-#include "base/guarded.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
@@ -134,9 +133,15 @@ struct MaterialInfo {
   std::string technique;
 };
 using MaterialInfoTable = std::unordered_map<eng::AssetId, MaterialInfo, AssetIdHash>;
-base::Guarded<MaterialInfoTable>& material_info_table();
-// The entry of `source`, copied to `target` (a material made from it); nothing without one.
-void copy_material_info(eng::AssetId source, eng::AssetId target);
+// The app's side records (a resource the character looks insert), by the
+// converted material's asset id in the app's own material store: the
+// conversions are handed it beside that store. Leaving a match empties it.
+struct MaterialInfos {
+  MaterialInfoTable table;
+};
+// The entry of `source`, copied to `target` (a material made from it);
+// nothing without one or without the records.
+void copy_material_info(MaterialInfos* infos, eng::AssetId source, eng::AssetId target);
 
 struct AttributeRow {
   std::string name;

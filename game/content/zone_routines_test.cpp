@@ -226,28 +226,17 @@ TEST(ZoneRoutines, MaterialImagesByName) {
   EXPECT_FALSE(load_material_image_by_name(ctx, "missing", images));
 }
 
-// The material table is process-wide and an earlier test's match may have
-// left entries in it: the test starts from an empty table and puts the
-// entries back at the end.
-struct EmptyMaterialInfoTable {
-  MaterialInfoTable saved = material_info_table().with([](MaterialInfoTable& m) { return std::exchange(m, {}); });
-  ~EmptyMaterialInfoTable() {
-    material_info_table().with([&](MaterialInfoTable& m) { m = std::move(saved); });
-  }
-};
-
 TEST(ZoneRoutines, RegistryCopiesAndAttributeRows) {
   {
-    EmptyMaterialInfoTable empty;
+    MaterialInfos infos;
     const eng::AssetId a{1, 0}, b{2, 0}, c{3, 0};
-    material_info_table().with([&](MaterialInfoTable& m) { m[a].name = "mtl_a"; });
-    copy_material_info(a, b);
-    copy_material_info(c, a);  // no entry: nothing changes
-    material_info_table().with([&](MaterialInfoTable& m) {
-      EXPECT_EQ(m.at(b).name, "mtl_a");
-      EXPECT_EQ(m.at(a).name, "mtl_a");
-      EXPECT_EQ(m.size(), 2u);
-    });
+    infos.table[a].name = "mtl_a";
+    copy_material_info(&infos, a, b);
+    copy_material_info(&infos, c, a);   // no entry: nothing changes
+    copy_material_info(nullptr, a, c);  // no records: nothing to copy into
+    EXPECT_EQ(infos.table.at(b).name, "mtl_a");
+    EXPECT_EQ(infos.table.at(a).name, "mtl_a");
+    EXPECT_EQ(infos.table.size(), 2u);
   }
 
   struct Case {

@@ -59,7 +59,8 @@ void spawn_model(eng::World& world, eng::Entity e, const std::string& name) {
     from = world.try_resource_mut<content::Content>();
   }
   if (!from) return;
-  auto built = models::spawn_zone_model(*from, model, {*meshes, *materials, *images, *ibp});
+  auto built =
+      models::spawn_zone_model(*from, model, {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
   if (!built) return;
   eng::Commands commands = world.commands();
   models::Skeleton skeleton;

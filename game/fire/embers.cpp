@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fire/tunables.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/model_mesh.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -77,7 +78,7 @@ eng::CustomMaterial clock_quads_material(const char* vertex, const char* fragmen
 eng::Entity spawn_clock_quads(eng::World& world, const char* name, std::uint32_t n, eng::CustomMaterial material) {
   eng::Handle<eng::Mesh> mesh;
   if (auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>())
-    mesh = models::add_mesh_with_bounds(*meshes, clock_quads_mesh(n));
+    mesh = models::add_mesh_with_bounds(*meshes, world.try_resource_mut<mesh_bounds::MeshBoxes>(), clock_quads_mesh(n));
   eng::Handle<eng::CustomMaterial> mat;
   if (auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>()) mat = mats->add(std::move(material));
   return world.spawn(eng::Name{name}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{mat}, eng::Transform{},

@@ -20,6 +20,7 @@
 #include "game/bodycam/gunplay.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/current_map.hpp"
@@ -223,7 +224,7 @@ void FirePlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
               fire::EmberDraw>();

@@ -177,8 +177,8 @@ ElemVisual resolve_material(FxState& state, content::Content* content, const FxA
   // The colour texture of the material as the world converts it.
   eng::ImageRef texture;
   if (assets.materials && assets.images) {
-    const content::ConvertedMaterial cm =
-        content::convert_zone_material(*content, at->first, at->second, *assets.materials, *assets.images);
+    const content::ConvertedMaterial cm = content::convert_zone_material(
+        *content, at->first, at->second, *assets.materials, *assets.images, assets.records.materials);
     if (cm.material)
       if (const auto* sm = assets.materials->get(*cm.material)) texture = sm->base_color_texture;
   }
@@ -208,10 +208,11 @@ ElemVisual resolve_model(FxState& state, content::Content* content, const FxAsse
         const auto& lod = m->lods.front();
         for (std::size_t s = lod.first_surf; s < std::size_t(lod.first_surf) + lod.surf_count; ++s) {
           if (s >= m->materials.size() || !m->materials[s].index) continue;
-          auto mesh = models::build_model_meshes(*content, at->first, at->second, s, *assets.meshes);
+          auto mesh =
+              models::build_model_meshes(*content, at->first, at->second, s, *assets.meshes, assets.records.boxes);
           if (!mesh) continue;
-          const auto cm = content::convert_zone_material(*content, at->first, *m->materials[s].index,
-                                                         *assets.materials, *assets.images);
+          const auto cm = content::convert_zone_material(*content, at->first, *m->materials[s].index, *assets.materials,
+                                                         *assets.images, assets.records.materials);
           if (!cm.material) continue;
           parts.emplace_back(*mesh, *cm.material);
         }

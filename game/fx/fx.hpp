@@ -32,6 +32,7 @@
 #include "game/fire/fire.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx_request/request.hpp"
+#include "game/models/asset_records.hpp"
 
 namespace content {
 struct Content;
@@ -388,7 +389,10 @@ struct FxAssets {
   eng::Assets<eng::StandardMaterial>* materials = nullptr;
   eng::Assets<eng::Image>* images = nullptr;
   eng::Assets<eng::StorageBuffer>* buffers = nullptr;
+  models::AssetRecords records;  // beside the mesh and material stores
 };
+// A system that takes them declares it writes the stores and the records
+// (mesh_bounds::MeshBoxes, content::MaterialInfos).
 FxAssets fx_assets(eng::World& world);
 
 // A placement from a global transform: translation, and the normalised

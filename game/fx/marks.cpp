@@ -43,7 +43,7 @@ std::optional<eng::Handle<eng::StandardMaterial>> resolve_mark_material(FxState&
       const auto at = drelk::zone_find_asset(content->zone(z), bare);
       if (!at || content->zone(z).assets[*at].type != kMaterialAssetType) continue;
       const content::ConvertedMaterial cm =
-          content::convert_zone_material(*content, z, *at, *assets.materials, *assets.images);
+          content::convert_zone_material(*content, z, *at, *assets.materials, *assets.images, assets.records.materials);
       if (cm.material) found = *cm.material;
       break;
     }

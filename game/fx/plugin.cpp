@@ -15,6 +15,7 @@
 #include "game/collision/collision.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/test_harness.hpp"
@@ -106,9 +107,10 @@ void FxPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
-              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::PointLight, eng::RenderLayers,
-              eng::Transform, eng::Visibility, fx::FxBatch, fx::FxLight, fx::FxState>()
+              mesh_bounds::MeshBoxes, content::MaterialInfos, eng::DespawnOnExit<state::GameState>,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
+              eng::NotShadowCaster, eng::PointLight, eng::RenderLayers, eng::Transform, eng::Visibility, fx::FxBatch,
+              fx::FxLight, fx::FxState>()
       .writes<eng::MeshMaterial3d>();
   test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))

@@ -243,9 +243,12 @@ void fx_take_play_requests(eng::World& world) {
 }
 
 FxAssets fx_assets(eng::World& world) {
-  return {world.try_resource_mut<eng::Assets<eng::Mesh>>(), world.try_resource_mut<eng::Assets<eng::CustomMaterial>>(),
+  return {world.try_resource_mut<eng::Assets<eng::Mesh>>(),
+          world.try_resource_mut<eng::Assets<eng::CustomMaterial>>(),
           world.try_resource_mut<eng::Assets<eng::StandardMaterial>>(),
-          world.try_resource_mut<eng::Assets<eng::Image>>(), world.try_resource_mut<eng::Assets<eng::StorageBuffer>>()};
+          world.try_resource_mut<eng::Assets<eng::Image>>(),
+          world.try_resource_mut<eng::Assets<eng::StorageBuffer>>(),
+          models::asset_records_of(world)};
 }
 
 void fx_reset_state(eng::World& world) {

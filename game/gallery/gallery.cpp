@@ -115,10 +115,10 @@ void place_character(eng::World& world, eng::Commands& commands, Gallery& g, con
   eng::Transform tf = eng::Transform::from_translation(at);
   tf.rotation = glm::angleAxis(kCharacterTurn, glm::vec3(0, 1, 0));
   const eng::Entity root = commands.spawn(eng::Name{c.name}, tf, eng::Visibility::Visible);
-  const models::ModelAssets assets{world.resource_mut<eng::Assets<eng::Mesh>>(),
-                                   world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                                   world.resource_mut<eng::Assets<eng::Image>>(),
-                                   world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>()};
+  const models::ModelAssets assets{
+      world.resource_mut<eng::Assets<eng::Mesh>>(), world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+      world.resource_mut<eng::Assets<eng::Image>>(),
+      world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(), models::asset_records_of(world)};
   content::Content& ctx = *g.spawn_ctx;
   models::Skeleton bones;
   for (const std::string& name : c.models) {

@@ -23,6 +23,7 @@
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
@@ -185,7 +186,8 @@ void spawn_glass_panes(eng::World& world) {
     if (!piece.material || !content || content->zone_count() == 0 || !materials || !images || !meshes) continue;
     auto [it, fresh] = cache.try_emplace(*piece.material);
     if (fresh && *piece.material < content->zone(0).assets.size()) {
-      const content::ConvertedMaterial c = content::convert_zone_material(*content, 0, *piece.material, *materials, *images);
+      const content::ConvertedMaterial c = content::convert_zone_material(
+          *content, 0, *piece.material, *materials, *images, world.try_resource_mut<content::MaterialInfos>());
       if (c.material) {
         const eng::StandardMaterial* base = materials->get(c.material->id());
         eng::StandardMaterial m = base ? *base : eng::StandardMaterial{};
@@ -325,7 +327,8 @@ void GlassPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .before(world::spawn_map_camera)
       .reads<world::CurrentMapSource>()
-      .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>>()
+      .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              content::MaterialInfos>()
       .writes<Pane, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider,
               eng::physics::RigidBody, eng::physics::CollisionLayers>();

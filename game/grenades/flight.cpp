@@ -33,7 +33,8 @@ void spawn_model(eng::World& world, eng::Entity grenade, const std::string& name
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !meshes || !materials || !images || !ibp) return;
-  auto model = models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *ibp});
+  auto model =
+      models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
   if (!model) return;
   eng::Commands commands = world.commands();
   models::Skeleton skeleton;

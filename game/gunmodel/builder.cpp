@@ -77,7 +77,8 @@ std::vector<SurfaceMaterial> model_surface_materials(content::Content& content, 
   for (std::size_t k = first; k < first + count && k < m.materials.size(); ++k) {
     const drelk::AssetLink& l = m.materials[k];
     if (l.empty() || *l.index >= content.zone(at.zone).assets.size()) continue;
-    auto conv = content::convert_zone_material(content, at.zone, *l.index, stores.materials, stores.images);
+    auto conv = content::convert_zone_material(content, at.zone, *l.index, stores.materials, stores.images,
+                                               stores.records.materials);
     if (!conv.material) continue;
     out.push_back({k, *l.index, asset_key(conv.material->id())});
   }
@@ -440,7 +441,8 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   if (!source) return std::nullopt;
   const bool first_person = field == "gunXModel";
   // 5: the model record.
-  models::ModelAssets model_assets{stores.meshes, stores.materials, stores.images, stores.inverse_bindposes};
+  models::ModelAssets model_assets{stores.meshes, stores.materials, stores.images, stores.inverse_bindposes,
+                                   stores.records};
   auto record = models::spawn_zone_model(content, source->model, model_assets);
   auto at = find_model(zones, source->model);
   if (!record || !at) return std::nullopt;
@@ -557,10 +559,10 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
       eng::Transform tf;
       tf.translation = {-0.07747f, 0.11049f, 0.0f};
       tf.rotation = glm::quat(0.70710677f, 0.0f, -0.70710677f, 0.0f);
-      auto disc = commands.spawn(eng::Name{"lens disc"}, eng::Mesh3d{lens_disc_mesh(stores.meshes, 0.0127f)},
-                                 eng::MeshMaterial3d{stores.materials.add(std::move(glass))}, ScopeLens{},
-                                 LensGeom{std::nullopt, glm::vec3(0), 0.0127f}, eng::NotShadowCaster{}, tf,
-                                 eng::ChildOf{*gun});
+      auto disc = commands.spawn(
+          eng::Name{"lens disc"}, eng::Mesh3d{lens_disc_mesh(stores.meshes, stores.records.boxes, 0.0127f)},
+          eng::MeshMaterial3d{stores.materials.add(std::move(glass))}, ScopeLens{},
+          LensGeom{std::nullopt, glm::vec3(0), 0.0127f}, eng::NotShadowCaster{}, tf, eng::ChildOf{*gun});
       if (attach.render_layers) disc.insert(*attach.render_layers);
       out.parts.push_back(disc);
     }

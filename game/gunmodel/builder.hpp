@@ -26,6 +26,7 @@
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/surfaces.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 
 namespace gunmodel {
@@ -47,6 +48,8 @@ struct GunAssetStores {
   eng::Assets<CamoMaterial>& camo_materials;
   // The app's custom camos (values 300..308) as the build finds them.
   CamoTable custom_camos;
+  // The app's records beside the mesh and material stores.
+  models::AssetRecords records;
 };
 
 // The world's custom camos now (all empty without the resource); a system

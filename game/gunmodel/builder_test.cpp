@@ -213,9 +213,7 @@ struct GunZone {
 
 class GunBuilderTest : public ::testing::Test {
  protected:
-
-
-  GunAssetStores stores() { return {meshes_, materials_, images_, ibp_, camo_, custom_camos_.snapshot()}; }
+  GunAssetStores stores() { return {meshes_, materials_, images_, ibp_, camo_, custom_camos_.snapshot(), {}}; }
 
   std::optional<BuiltGunModel> build(std::string_view spec, std::uint32_t camo = 0,
                                      std::string_view field = "gunXModel") {
@@ -642,7 +640,8 @@ class GunRenderTest : public ::testing::Test {
                           w().resource_mut<eng::Assets<eng::Image>>(),
                           w().resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
                           w().resource_mut<eng::Assets<CamoMaterial>>(),
-                          custom_camos_of(w())};
+                          custom_camos_of(w()),
+                          models::asset_records_of(w())};
     auto cmds = w().commands();
     auto gun = build_gun_model(cmds, zone_.content, w().resource_mut<GunContentCaches>(), stores,
                                GunAttach{std::nullopt, root, std::nullopt}, skeleton, "m16", GunCamo{camo},

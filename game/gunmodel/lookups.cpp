@@ -200,8 +200,8 @@ eng::Mesh lens_disc(float radius) {
   return mesh;
 }
 
-eng::Handle<eng::Mesh> lens_disc_mesh(eng::Assets<eng::Mesh>& meshes, float radius) {
-  return models::add_mesh_with_bounds(meshes, lens_disc(radius));
+eng::Handle<eng::Mesh> lens_disc_mesh(eng::Assets<eng::Mesh>& meshes, mesh_bounds::MeshBoxes* boxes, float radius) {
+  return models::add_mesh_with_bounds(meshes, boxes, lens_disc(radius));
 }
 
 std::optional<std::uint64_t> custom_camo_key_fingerprint(std::string_view key) {

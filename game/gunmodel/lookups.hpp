@@ -19,6 +19,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/render/mesh.hpp"
 #include "game/gunmodel/camo_table.hpp"
+#include "game/models/asset_records.hpp"
 
 namespace tosvik {
 struct SorrelTables;
@@ -84,7 +85,7 @@ std::optional<std::string> first_asset_name_not_in(const std::unordered_set<std:
 
 // A regular 32-sided disc of `radius` in the xy plane, facing +z.
 eng::Mesh lens_disc(float radius);
-eng::Handle<eng::Mesh> lens_disc_mesh(eng::Assets<eng::Mesh>& meshes, float radius);
+eng::Handle<eng::Mesh> lens_disc_mesh(eng::Assets<eng::Mesh>& meshes, mesh_bounds::MeshBoxes* boxes, float radius);
 
 // "tarnwick/custom/" + a whole unsigned 64-bit hexadecimal segment.
 inline constexpr std::string_view kCustomCamoKeyPrefix = "tarnwick/custom/";

@@ -72,6 +72,8 @@
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 
 namespace hq {
 namespace {
@@ -485,7 +487,8 @@ void HqPlugin::build(eng::App& app) {
       .after(world::load_world)
       .reads<content::Content>()
       .writes<base::Base>();
-  app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
+  app.add_systems(eng::OnEnter(GameState::InGame),
+                  {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
       .chain()
       .in_set(MatchStartSet::Spawn)
       .reads<eng::Time, gunmodel::CustomCamos>()
@@ -495,19 +498,19 @@ void HqPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
               eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, HqFigure, ambient::Idles,
               ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading, models::AnimPlayer,
-              models::ModelExtent, models::Skeleton>();
+              models::ModelExtent, models::Skeleton, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<content::Content, eng::Time, eng::physics::SpatialQuery, gunmodel::CustomCamos>()
-      .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, life::Beat, life::Cycle,
-              life::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton>();
+      .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
+              eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos,
+              life::Beat, life::Cycle, life::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Phase::Present)

@@ -38,7 +38,8 @@ void spawn_ghost_model(eng::World& world, eng::Commands& cmds, eng::Entity ghost
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !content->zones || !meshes || !materials || !images || !ibp) return;
-  auto built = models::spawn_zone_model(*content, model, {*meshes, *materials, *images, *ibp});
+  auto built =
+      models::spawn_zone_model(*content, model, {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
   if (!built) return;
   models::Skeleton skeleton;
   models::spawn_skeleton(cmds, skeleton, {std::nullopt, built, ghost, std::nullopt, true});

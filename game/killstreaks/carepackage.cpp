@@ -1,6 +1,8 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/combat/live_grenade.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/match_record/role.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/streak_records/streaks.hpp"
 
 #include <algorithm>
@@ -274,7 +276,8 @@ std::optional<LoadedModel> load_first_model(eng::World& world, std::span<const s
   for (std::string_view name : candidates) {
     std::shared_ptr<const ::models::ZoneModel> model;
     if (content && content->zones && meshes && materials && images && bindposes) {
-      model = ::models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *bindposes});
+      model = ::models::spawn_zone_model(*content, name,
+                                         {*meshes, *materials, *images, *bindposes, ::models::asset_records_of(world)});
       if (model && model->parts.empty()) model.reset();
     }
     if (!model && props) model = props->find(name);
@@ -752,7 +755,7 @@ void add_care_package_systems(eng::App& app) {
               fx::FxState, grenades::Offhand, killstreaks::Killstreak, killstreaks::carepackage::Calls,
               killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
-      .writes<CrateGoals, UseHints>();
+      .writes<CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -32,8 +32,9 @@ std::optional<eng::Entity> streak_model_from_zone(eng::World& world, std::string
     for (std::size_t k = first; k < first + count; ++k) {
       const bool has_material = k < model->materials.size() && !model->materials[k].empty();
       const std::size_t ref = has_material ? *model->materials[k].index : 0;
-      const auto part = models::model_surface_parts(*content, zi, *asset, k, has_material, ref,
-                                                    {*meshes, *materials, *images, *bindposes});
+      const auto part =
+          models::model_surface_parts(*content, zi, *asset, k, has_material, ref,
+                                      {*meshes, *materials, *images, *bindposes, ::models::asset_records_of(world)});
       if (!part) continue;
       cmd.spawn(eng::Mesh3d{part->mesh}, eng::MeshMaterial3d{part->material}, eng::Transform{},
                 eng::Visibility::Inherited, eng::ChildOf{root});

@@ -14,8 +14,10 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/match_record/role.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/net_role.hpp"
@@ -161,7 +163,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
-      .reads<eng::State<state::GameState>, airstrike::Airstrikes>();
+      .reads<eng::State<state::GameState>, airstrike::Airstrikes>()
+      .writes<mesh_bounds::MeshBoxes, content::MaterialInfos>();
   // The helicopter's routes at match start (after the map and the explosive
   // definitions it adds to); its spawn, damage, flight and weapons in order.
   app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)
@@ -181,7 +184,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, models::StreakProps>();
+              eng::Assets<eng::StandardMaterial>, models::StreakProps, mesh_bounds::MeshBoxes,
+              content::MaterialInfos>();
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
       .in_set(state::Phase::Input)
@@ -198,7 +202,7 @@ void KillstreaksPlugin::build(eng::App& app) {
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
               eng::physics::PendingRebuild, eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, state::MatchRandom>();
+              fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

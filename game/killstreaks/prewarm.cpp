@@ -19,6 +19,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli_vehicle.hpp"
@@ -26,6 +27,7 @@
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/loadout/stats.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/perf/present.hpp"
@@ -187,7 +189,8 @@ void prewarm_hands(eng::World& world) {
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !meshes || !materials || !images || !bindposes) return;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    auto model = ::models::spawn_zone_model(*content, names[k], {*meshes, *materials, *images, *bindposes});
+    auto model = ::models::spawn_zone_model(
+        *content, names[k], {*meshes, *materials, *images, *bindposes, ::models::asset_records_of(world)});
     if (!model) continue;
     const eng::Transform at = eng::Transform::from_xyz((static_cast<float>(k) - 2.0f) * 0.25f, 0.0f, -0.8f);
     auto cmd = world.commands();
@@ -232,7 +235,8 @@ void add_prewarm_systems(eng::App& app) {
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent>();
+              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

@@ -1,4 +1,5 @@
 #include "game/killstreaks/sentry.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/match_record/role.hpp"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/streak_props.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -676,7 +678,7 @@ void add_sentry_systems(eng::App& app) {
               killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
-      .writes<state::MatchRandom>()
+      .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .after(carepackage::use_crates);
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)

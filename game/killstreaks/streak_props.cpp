@@ -93,7 +93,8 @@ void collect_streak_props(eng::World& world) {
   for (std::string_view name : kStreakPropNames) {
     std::shared_ptr<const ::models::ZoneModel> model;
     if (meshes && materials && images && bindposes)
-      model = ::models::spawn_zone_model(ctx, name, {*meshes, *materials, *images, *bindposes});
+      model = ::models::spawn_zone_model(ctx, name,
+                                         {*meshes, *materials, *images, *bindposes, ::models::asset_records_of(world)});
     if (model && !model->parts.empty()) {
       props.models.insert_or_assign(std::string(name), std::move(model));
     } else {

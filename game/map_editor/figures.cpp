@@ -65,7 +65,9 @@ std::optional<std::vector<std::shared_ptr<const models::ZoneModel>>> character_m
   if (!from || !meshes || !materials || !images || !bindposes) return std::nullopt;
   std::vector<std::shared_ptr<const models::ZoneModel>> built;
   for (std::string_view name : row.models())
-    if (auto m = models::spawn_zone_model(*from, name, {*meshes, *materials, *images, *bindposes})) built.push_back(m);
+    if (auto m = models::spawn_zone_model(*from, name,
+                                          {*meshes, *materials, *images, *bindposes, models::asset_records_of(world)}))
+      built.push_back(m);
   if (built.empty()) return std::nullopt;
   world.resource_mut<ActorAssets>().characters[key] = built;
   return built;
@@ -191,7 +193,9 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     auto* camos = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
     if (content && content->zones && caches && meshes && materials && images && bindposes && camos) {
       const auto hand = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
-      gunmodel::build_gun_model(cmds, *content, *caches, {*meshes, *materials, *images, *bindposes, *camos, gunmodel::custom_camos_of(world)},
+      gunmodel::build_gun_model(cmds, *content, *caches,
+                                {*meshes, *materials, *images, *bindposes, *camos, gunmodel::custom_camos_of(world),
+                                 models::asset_records_of(world)},
                                 gunmodel::GunAttach{std::nullopt, hand.value_or(figure), hand}, skeleton, *gun,
                                 gunmodel::GunCamo{0}, "worldModel", gunmodel::installed_catalogs());
     }

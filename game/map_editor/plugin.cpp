@@ -58,6 +58,7 @@
 #include "game/map_editor/selftest.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/map_editor/thumbs.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
@@ -795,8 +796,9 @@ std::pair<ThumbModel, std::optional<content::EditorModel>> thumbnail_model(eng::
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   std::optional<content::EditorModel> built;
   if (meshes && materials && images && bindposes)
-    built = content::editor_model_preview(*zone, name, map_editor_object_kind(name),
-                                          models::ModelAssets{*meshes, *materials, *images, *bindposes});
+    built = content::editor_model_preview(
+        *zone, name, map_editor_object_kind(name),
+        models::ModelAssets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)});
   return {built ? ThumbModel::Model : ThumbModel::None, std::move(built)};
 }
 
@@ -1141,8 +1143,9 @@ std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, 
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (content && meshes && materials && images && bindposes)
-    built = content::editor_model_preview(*content, name, map_editor_object_kind(name),
-                                          models::ModelAssets{*meshes, *materials, *images, *bindposes});
+    built = content::editor_model_preview(
+        *content, name, map_editor_object_kind(name),
+        models::ModelAssets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)});
   cache.emplace(std::string(name), built);
   return built;
 }
@@ -1278,7 +1281,8 @@ void MapEditorPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .reads<map_editor::stream::Streamer>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              map_editor::Editor, map_editor::layout::Layout, world::MapInfo>();
+              map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
+              content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit)
       .writes<combat::MapEditorOpen>()
       .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, map_editor::layout::Layout,
@@ -1303,7 +1307,8 @@ void MapEditorPlugin::build(eng::App& app) {
       .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>, eng::Time,
              map_editor::layout::Layout>()
       .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
-              map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo>();
+              map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 
 }  // namespace map_editor

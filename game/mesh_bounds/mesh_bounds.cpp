@@ -1,30 +1,23 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/state/phase.hpp"
 
 namespace mesh_bounds {
-namespace {
 
-struct Registry {
-  std::mutex lock;
-  std::unordered_map<std::uint64_t, MeshAabb> boxes;
-};
-Registry& registry() {
-  static Registry r;
-  return r;
+std::optional<MeshAabb> MeshBoxes::find(eng::AssetId mesh) const {
+  auto it = boxes.find(mesh);
+  if (it == boxes.end()) return std::nullopt;
+  return it->second;
 }
 
-}  // namespace
-
 void apply_registered_bounds(eng::World& world) {
+  const auto* boxes = world.try_resource<const MeshBoxes>();
+  if (!boxes) return;
   auto cmds = world.commands();
   for (auto [e, mesh] : world.query<const eng::Mesh3d>(eng::Or<eng::Added<eng::Mesh3d>, eng::Changed<eng::Mesh3d>>{})) {
-    auto box = registered_bounds(mesh.mesh.id());
+    auto box = boxes->find(mesh.mesh.id());
     if (!box) continue;
     if (MeshAabb* current = world.get_mut<MeshAabb>(e)) {
       *current = *box;
@@ -34,29 +27,11 @@ void apply_registered_bounds(eng::World& world) {
   }
 }
 
-std::uint64_t key_of(eng::AssetId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
-
-void register_mesh_bounds(eng::AssetId mesh, MeshAabb box) {
-  std::lock_guard l(registry().lock);
-  registry().boxes[key_of(mesh)] = box;
-}
-
-std::optional<MeshAabb> registered_bounds(eng::AssetId mesh) {
-  std::lock_guard l(registry().lock);
-  auto it = registry().boxes.find(key_of(mesh));
-  if (it == registry().boxes.end()) return std::nullopt;
-  return it->second;
-}
-
-void clear_mesh_bounds_registry() {
-  std::lock_guard l(registry().lock);
-  registry().boxes.clear();
-}
-
 void MeshBoundsPlugin::build(eng::App& app) {
+  app.world().init_resource<MeshBoxes>();
   app.add_systems(eng::PostUpdate, apply_registered_bounds)
       .in_set(state::Phase::Present)
-      .reads<eng::Mesh3d>()
+      .reads<eng::Mesh3d, MeshBoxes>()
       .writes<mesh_bounds::MeshAabb, mesh_bounds::RegisteredBounds>();
 }
 

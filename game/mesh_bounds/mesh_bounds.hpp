@@ -4,6 +4,7 @@
 // The engine computes no boxes of its own, so nothing overwrites it.
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include <glm/vec3.hpp>
 
@@ -21,15 +22,20 @@ struct MeshAabb {
 // Marks a box that was set from the registry, not computed.
 struct RegisteredBounds {};
 
-// The process-wide registry: mesh asset id to box, under a lock.
-void register_mesh_bounds(eng::AssetId mesh, MeshAabb box);
-std::optional<MeshAabb> registered_bounds(eng::AssetId mesh);
-void clear_mesh_bounds_registry();
+// The app's registry (a resource the plugin inserts): mesh asset id to box.
+// The ids are those of the app's own mesh store, so the builders that add
+// meshes are handed it beside that store; leaving a match empties it.
+struct MeshBoxes {
+  std::unordered_map<eng::AssetId, MeshAabb> boxes;
+  void add(eng::AssetId mesh, MeshAabb box) { boxes.insert_or_assign(mesh, box); }
+  std::optional<MeshAabb> find(eng::AssetId mesh) const;
+  void clear() { boxes.clear(); }
+};
 
 // In PostUpdate (in no particular order against the schedule's other
-// systems), entities whose mesh was added or changed get their registered
-// box, marked RegisteredBounds when it was inserted. A mesh with no
-// registered box leaves the entity as it is.
+// systems), entities whose mesh was added or changed get the box the app's
+// registry holds for it, marked RegisteredBounds when it was inserted. A
+// mesh with no registered box leaves the entity as it is.
 // The system that gives them (in PostUpdate).
 void apply_registered_bounds(eng::World& world);
 

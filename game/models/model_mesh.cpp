@@ -94,7 +94,8 @@ std::optional<eng::Mesh> surface_to_mesh(const drelk::XModelAsset& model, std::s
   return mesh;
 }
 
-eng::Handle<eng::Mesh> add_mesh_with_bounds(eng::Assets<eng::Mesh>& meshes, eng::Mesh mesh) {
+eng::Handle<eng::Mesh> add_mesh_with_bounds(eng::Assets<eng::Mesh>& meshes, mesh_bounds::MeshBoxes* boxes,
+                                            eng::Mesh mesh) {
   std::optional<mesh_bounds::MeshAabb> box;
   if (!mesh.positions.empty()) {
     glm::vec3 lo = mesh.positions[0], hi = lo;
@@ -102,7 +103,7 @@ eng::Handle<eng::Mesh> add_mesh_with_bounds(eng::Assets<eng::Mesh>& meshes, eng:
     box = mesh_bounds::MeshAabb{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
   }
   auto h = meshes.add(std::move(mesh));
-  if (box) mesh_bounds::register_mesh_bounds(h.id(), *box);
+  if (box && boxes) boxes->add(h.id(), *box);
   return h;
 }
 

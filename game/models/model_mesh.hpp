@@ -9,6 +9,10 @@
 #include "engine/core/asset.hpp"
 #include "engine/render/mesh.hpp"
 
+namespace mesh_bounds {
+struct MeshBoxes;
+}
+
 namespace models {
 
 // Surface `surface` of the model; none past the surface list or for a
@@ -19,8 +23,11 @@ std::optional<eng::Mesh> surface_to_mesh(const drelk::XModelAsset& model, std::s
 // A packed unit vector, outside frame.
 glm::vec3 unpack_unit_vector(std::uint32_t packed);
 
-// Adds the mesh and records its box (from the positions) in the mesh-bounds
-// registry under the new asset's id; a mesh without positions has no box.
-eng::Handle<eng::Mesh> add_mesh_with_bounds(eng::Assets<eng::Mesh>& meshes, eng::Mesh mesh);
+// Adds the mesh and records its box (from the positions) in `boxes`, the
+// registry of the app whose store `meshes` is, under the new asset's id; a
+// mesh without positions has no box. No registry (an app without the mesh
+// bounds plugin): nothing is recorded.
+eng::Handle<eng::Mesh> add_mesh_with_bounds(eng::Assets<eng::Mesh>& meshes, mesh_bounds::MeshBoxes* boxes,
+                                            eng::Mesh mesh);
 
 }  // namespace models

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 
 namespace models {
@@ -120,18 +126,44 @@ TEST(ModelMesh, TruncatedBlendDataAndRigidLists) {
 }
 
 TEST(ModelMesh, AddedMeshesRegisterTheirBox) {
-  // Mesh ids of separate stores repeat: start from an empty registry.
-  mesh_bounds::clear_mesh_bounds_registry();
   eng::Assets<eng::Mesh> meshes;
+  mesh_bounds::MeshBoxes boxes;
   auto mesh = surface_to_mesh(three_vertex_model(1), 0, false);
-  auto h = add_mesh_with_bounds(meshes, *mesh);
-  auto box = mesh_bounds::registered_bounds(h.id());
+  auto h = add_mesh_with_bounds(meshes, &boxes, *mesh);
+  auto box = boxes.find(h.id());
   ASSERT_TRUE(box);
   EXPECT_NEAR(box->center.x, 1.27f, 1e-5f);
   EXPECT_NEAR(box->half_extents.y, 3.81f, 1e-5f);
-  auto empty = add_mesh_with_bounds(meshes, eng::Mesh{});
+  auto empty = add_mesh_with_bounds(meshes, &boxes, eng::Mesh{});
   EXPECT_NE(meshes.get(empty), nullptr);
-  EXPECT_FALSE(mesh_bounds::registered_bounds(empty.id()));
+  EXPECT_FALSE(boxes.find(empty.id()));
+  // Without a registry the mesh is added all the same.
+  auto unboxed = add_mesh_with_bounds(meshes, nullptr, *mesh);
+  EXPECT_NE(meshes.get(unboxed), nullptr);
+  EXPECT_FALSE(boxes.find(unboxed.id()));
+}
+
+// Each app's entities get the boxes of the meshes its own builders added:
+// two apps whose first meshes share an id, one a small cube and one a large,
+// each see their own cube's box.
+TEST(RecordsPerApp, EachAppsMeshesGetTheBoxesOfItsOwnBuilds) {
+  eng::App small, large;
+  std::vector<std::pair<eng::App*, eng::Entity>> shown;
+  for (auto [app, side] : {std::pair{&small, 1.0f}, std::pair{&large, 4.0f}}) {
+    app->init_resource<eng::Assets<eng::Mesh>>();
+    app->add_plugin<mesh_bounds::MeshBoundsPlugin>();
+    eng::World& w = app->world();
+    auto h = add_mesh_with_bounds(w.resource_mut<eng::Assets<eng::Mesh>>(),
+                                  w.try_resource_mut<mesh_bounds::MeshBoxes>(), eng::Mesh::cuboid(side, side, side));
+    ASSERT_EQ(h.id(), (eng::AssetId{0, 0})) << "each store's first mesh";
+    shown.emplace_back(app, w.spawn(eng::Mesh3d{h}));
+  }
+  for (auto [app, e] : shown) app->update();
+  for (auto [app, e, half] : {std::tuple{&small, shown[0].second, 0.5f}, std::tuple{&large, shown[1].second, 2.0f}}) {
+    const auto* box = app->world().get<mesh_bounds::MeshAabb>(e);
+    ASSERT_NE(box, nullptr) << half;
+    EXPECT_EQ(box->half_extents, glm::vec3(half));
+  }
 }
 
 }  // namespace

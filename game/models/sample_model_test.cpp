@@ -53,7 +53,7 @@ TEST(SampleModel, SpawnsAndAnimates) {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<eng::Image> images;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  ModelAssets assets{meshes, materials, images, ibp};
+  ModelAssets assets{meshes, materials, images, ibp, {}};
 
   auto model = spawn_zone_model(sample.content, sample_install::kDummyModel, assets);
   ASSERT_TRUE(model);
@@ -119,7 +119,7 @@ TEST(SampleModel, TheMapPlacesAStaticModel) {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<eng::Image> images;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  auto model = spawn_zone_model(sample.content, sample_install::kStaticModel, {meshes, materials, images, ibp});
+  auto model = spawn_zone_model(sample.content, sample_install::kStaticModel, {meshes, materials, images, ibp, {}});
   ASSERT_TRUE(model);
   EXPECT_EQ(model->parts.size(), 1u);
   EXPECT_NEAR(model->extent.y, 36 * 0.0254f, 1e-5f);

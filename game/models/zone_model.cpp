@@ -13,6 +13,7 @@
 #include "game/models/model_mesh.hpp"
 
 namespace models {
+
 namespace {
 
 bool prop_tangents_on() {
@@ -66,9 +67,11 @@ std::shared_ptr<const ZoneModel> prepare(content::Content& content, std::size_t 
     if (!meshes[i] || k >= m.materials.size() || m.materials[k].empty()) continue;
     const std::size_t ref = *m.materials[k].index;
     if (ref >= content.zone(zi).assets.size()) continue;
-    auto conv = content::convert_zone_material(content, zi, ref, assets.materials, assets.images);
+    auto conv =
+        content::convert_zone_material(content, zi, ref, assets.materials, assets.images, assets.records.materials);
     if (!conv.material) continue;
-    out->parts.push_back({add_mesh_with_bounds(assets.meshes, std::move(*meshes[i])), *conv.material, conv.is_sky});
+    out->parts.push_back({add_mesh_with_bounds(assets.meshes, assets.records.boxes, std::move(*meshes[i])),
+                          *conv.material, conv.is_sky});
   }
   return out;
 }
@@ -100,9 +103,9 @@ std::shared_ptr<const ZoneModel> zone_model_by_owned_name(content::Content& cont
   return spawn_zone_model(content, name, assets);
 }
 
-std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& content, std::size_t zone,
-                                                         std::size_t asset, std::size_t surface,
-                                                         eng::Assets<eng::Mesh>& meshes) {
+std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& content, std::size_t zone, std::size_t asset,
+                                                         std::size_t surface, eng::Assets<eng::Mesh>& meshes,
+                                                         mesh_bounds::MeshBoxes* boxes) {
   const auto key = std::make_tuple(zone, asset, surface);
   if (auto it = content.mesh_cache.find(key); it != content.mesh_cache.end()) return it->second;
   if (zone >= content.zone_count() || asset >= content.zone(zone).assets.size())
@@ -128,7 +131,7 @@ std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& conte
           }
         }
       }
-      result = add_mesh_with_bounds(meshes, std::move(*mesh));
+      result = add_mesh_with_bounds(meshes, boxes, std::move(*mesh));
     }
   }
   content.mesh_cache.emplace(key, result);
@@ -138,9 +141,10 @@ std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& conte
 std::optional<ModelPart> model_surface_parts(content::Content& content, std::size_t zone, std::size_t asset,
                                              std::size_t surface, bool has_material, std::size_t material_ref,
                                              ModelAssets assets) {
-  auto mesh = build_model_meshes(content, zone, asset, surface, assets.meshes);
+  auto mesh = build_model_meshes(content, zone, asset, surface, assets.meshes, assets.records.boxes);
   if (!mesh || !has_material || material_ref >= content.zone(zone).assets.size()) return std::nullopt;
-  auto conv = content::convert_zone_material(content, zone, material_ref, assets.materials, assets.images);
+  auto conv = content::convert_zone_material(content, zone, material_ref, assets.materials, assets.images,
+                                             assets.records.materials);
   if (!conv.material) return std::nullopt;
   return ModelPart{*mesh, *conv.material, conv.is_sky};
 }

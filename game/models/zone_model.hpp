@@ -13,6 +13,7 @@
 
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/models/bone_poses.hpp"
 
 namespace models {
@@ -34,12 +35,13 @@ struct ZoneModel {
   glm::vec3 extent{0};
 };
 
-// The asset stores model preparation adds to.
+// The asset stores model preparation adds to, with the records beside them.
 struct ModelAssets {
   eng::Assets<eng::Mesh>& meshes;
   eng::Assets<eng::StandardMaterial>& materials;
   eng::Assets<eng::Image>& images;
   eng::Assets<eng::SkinnedMeshInverseBindposes>& inverse_bindposes;
+  AssetRecords records;
 };
 
 // The first model of the loaded zones whose name matches ignoring ASCII
@@ -52,9 +54,9 @@ std::shared_ptr<const ZoneModel> zone_model_by_owned_name(content::Content& cont
 // One surface of a model as a shared (unskinned) mesh, cached per surface in
 // the record; tangents unless TARNWICK_PROPMATS is "0", vertex colours for
 // effect and falloff techniques.
-std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& content, std::size_t zone,
-                                                         std::size_t asset, std::size_t surface,
-                                                         eng::Assets<eng::Mesh>& meshes);
+std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& content, std::size_t zone, std::size_t asset,
+                                                         std::size_t surface, eng::Assets<eng::Mesh>& meshes,
+                                                         mesh_bounds::MeshBoxes* boxes);
 
 // (mesh, material, is_sky) of a surface of a known model, when the mesh
 // exists and the surface has a material that converts.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drelk/zone/reader.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 
 namespace models {
@@ -61,7 +62,7 @@ struct Fixture {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<eng::Image> images;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  ModelAssets assets() { return {meshes, materials, images, ibp}; }
+  ModelAssets assets() { return {meshes, materials, images, ibp, {}}; }
 
   static content::Content load(const tw::ModelSpec& spec, std::vector<std::string> strings) {
     tw::ZoneWriter w;
@@ -148,21 +149,25 @@ TEST(ZoneModel, SurfaceMeshesAreCachedPerSurface) {
   spec.materials[0] = material("fx_mtl", "effect_add");
   auto content = Fixture::load(spec, {"a"});
   const std::size_t gun = *drelk::zone_find_asset(content.zone(0), "Test_Gun");
-  auto a = build_model_meshes(content, 0, gun, 0, f.meshes);
-  auto b = build_model_meshes(content, 0, gun, 0, f.meshes);
+  mesh_bounds::MeshBoxes boxes;
+  auto a = build_model_meshes(content, 0, gun, 0, f.meshes, &boxes);
+  auto b = build_model_meshes(content, 0, gun, 0, f.meshes, &boxes);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->id(), b->id());
   const eng::Mesh* mesh = f.meshes.get(*a);
   EXPECT_EQ(mesh->tangents.size(), 3u);
   EXPECT_EQ(mesh->colors.size(), 3u);
   EXPECT_TRUE(mesh->joints.empty());
-  auto plain = build_model_meshes(content, 0, gun, 1, f.meshes);
+  auto plain = build_model_meshes(content, 0, gun, 1, f.meshes, &boxes);
   ASSERT_TRUE(plain);
   EXPECT_EQ(f.meshes.get(*plain)->colors.size(), 0u);
-  EXPECT_FALSE(build_model_meshes(content, 0, gun, 9, f.meshes));
+  // Each built surface's box is in the records handed in.
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_TRUE(boxes.find(a->id()) && boxes.find(plain->id()));
+  EXPECT_FALSE(build_model_meshes(content, 0, gun, 9, f.meshes, &boxes));
   EXPECT_EQ(content.mesh_cache.count({0, gun, 9}), 1u);
   // An asset that is not a model gives none.
-  EXPECT_FALSE(build_model_meshes(content, 0, 0, 0, f.meshes));
+  EXPECT_FALSE(build_model_meshes(content, 0, 0, 0, f.meshes, &boxes));
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ void set_objective_model(eng::World& world, eng::Entity entity, std::string_view
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!content || !meshes || !materials || !images || !ibp) return;
-  auto model = models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *ibp});
+  auto model =
+      models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
   if (!model) return;
   models::Skeleton skeleton;
   models::spawn_skeleton(commands, skeleton, {std::nullopt, model, entity, std::nullopt, true});

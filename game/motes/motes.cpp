@@ -18,6 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -134,9 +135,10 @@ void MotesPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight>()
-      .writes<MoteDraw, eng::Assets<eng::Mesh>, eng::Assets<eng::CustomMaterial>, eng::CustomMaterial3d, eng::Mesh3d,
-              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::Name,
-              eng::NoFrustumCulling, eng::NotShadowCaster, eng::DespawnOnExit<GameState>>();
+      .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>,
+              eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
+              eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,
+              eng::DespawnOnExit<GameState>>();
 }
 
 std::string_view motes_vertex_source() {

@@ -73,7 +73,8 @@ bool build_world_gun(eng::World& world, eng::Commands& cmds, eng::Entity root, c
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
   if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return false;
-  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world)};
+  gunmodel::GunAssetStores stores{
+      *meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world), models::asset_records_of(world)};
   models::Skeleton skeleton;
   auto gun = gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{std::nullopt, root, std::nullopt},
                                        skeleton, entry.spec, gunmodel::GunCamo{static_cast<std::uint32_t>(entry.extra)},

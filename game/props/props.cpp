@@ -25,7 +25,9 @@
 #include "game/clutter/clutter.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/mapfx/mapfx.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/model_mesh.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
@@ -217,9 +219,10 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
       else ec.insert(eng::MeshMaterial3d{b.material});
     };
     if (auto merged = xmodel_surface_mesh(b.instances, stores.meshes)) {
-      auto ec = cmds.spawn(eng::Name{"map props batch"}, eng::Transform{},
-                           eng::Mesh3d{models::add_mesh_with_bounds(stores.meshes, std::move(*merged))},
-                           eng::Visibility::Inherited, eng::ChildOf{root});
+      auto ec =
+          cmds.spawn(eng::Name{"map props batch"}, eng::Transform{},
+                     eng::Mesh3d{models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(*merged))},
+                     eng::Visibility::Inherited, eng::ChildOf{root});
       give_material(ec);
       ++spawned;
       continue;
@@ -252,7 +255,8 @@ void spawn_map_props(eng::World& world) {
     spdlog::info("{}", props_report(0, 0, 0));
     return;
   }
-  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
+  const models::AssetRecords records = models::asset_records_of(world);
+  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes, records};
   const bool campaign = campaign::campaign_active(world);
   std::unordered_map<BatchKey, PropBatch, BatchKeyHash> batches;
 
@@ -301,10 +305,9 @@ void spawn_map_props(eng::World& world) {
   std::vector<PropBatch> list;
   list.reserve(batches.size());
   for (auto& [key, b] : batches) list.push_back(std::move(b));
-  batch_entities = spawn_prop_batches(cmds, root, *content, {*meshes, *materials, *images, world_materials}, list,
-                                      probes ? std::span<const world::MapProbe>(probes->probes)
-                                             : std::span<const world::MapProbe>(),
-                                      setup);
+  batch_entities = spawn_prop_batches(
+      cmds, root, *content, {*meshes, *materials, *images, world_materials, records}, list,
+      probes ? std::span<const world::MapProbe>(probes->probes) : std::span<const world::MapProbe>(), setup);
   spdlog::info("{}", props_report(placed, batch_entities, missing));
 }
 
@@ -315,7 +318,7 @@ void PropsPlugin::build(eng::App& app) {
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::Transform, eng::Visibility>();
+              eng::Name, eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   // The loose bodies, the terrain's surface index and the map's ambient
   // effects come with the props (another feature may have added one already).
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();

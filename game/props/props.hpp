@@ -21,6 +21,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/world/records.hpp"
 #include "game/model_material/model_material.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/world/world_material.hpp"
 
 namespace content {
@@ -83,6 +84,7 @@ struct PropStores {
   eng::Assets<eng::StandardMaterial>& materials;
   eng::Assets<eng::Image>& images;
   eng::Assets<world::WorldMaterial>* world_materials;  // none: every batch keeps its standard material
+  models::AssetRecords records;                        // beside the mesh store
 };
 // Which world materials the batches get: wet-prop materials (before all
 // else), or the zone material's surface detail material; `cube` is the

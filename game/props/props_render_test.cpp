@@ -35,10 +35,13 @@ glm::ivec3 crate_centre(bool detail) {
   const auto cube = images.add(eng::Image::solid_cube(1, faces));
 
   eng::Assets<eng::SkinnedMeshInverseBindposes> bindposes;
-  PropStores stores{w.resource_mut<eng::Assets<eng::Mesh>>(), w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                    images, &w.resource_mut<eng::Assets<world::WorldMaterial>>()};
+  PropStores stores{w.resource_mut<eng::Assets<eng::Mesh>>(),
+                    w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                    images,
+                    &w.resource_mut<eng::Assets<world::WorldMaterial>>(),
+                    {}};
   auto parts = content::resolve_editor_model(content, "test_crate",
-                                             {stores.meshes, stores.materials, stores.images, bindposes});
+                                             {stores.meshes, stores.materials, stores.images, bindposes, {}});
   EXPECT_TRUE(parts && parts->size() == 1u);
   if (!parts || parts->empty()) return glm::ivec3(-1);
   // A grey panel, so that neither colour map nor lighting tints it.

@@ -188,7 +188,7 @@ struct BatchFixture {
     probes[1].last_mip = 3;
   }
   models::ModelPart part(const char* model) {
-    auto parts = content::resolve_editor_model(content, model, {meshes, materials, images, bindposes});
+    auto parts = content::resolve_editor_model(content, model, {meshes, materials, images, bindposes, {}});
     EXPECT_TRUE(parts && parts->size() == 1u) << model;
     return parts ? parts->front() : models::ModelPart{};
   }
@@ -199,7 +199,8 @@ struct BatchFixture {
     eng::World w;
     auto cmds = w.commands();
     const eng::Entity root = cmds.spawn(eng::Name{"map props"}).id();
-    const std::size_t n = spawn_prop_batches(cmds, root, content, {meshes, materials, images, with_store ? &world_materials : nullptr},
+    const std::size_t n = spawn_prop_batches(cmds, root, content,
+                                             {meshes, materials, images, with_store ? &world_materials : nullptr, {}},
                                              batches, probes, setup);
     w.apply_commands();
     EXPECT_EQ(n, batches.size());

@@ -21,6 +21,8 @@
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/scatter/tunables.hpp"
@@ -431,7 +433,7 @@ void scatter_place(eng::World& world) {
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!content || !meshes || !materials || !images || !bindposes || !spatial) return;
-  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
+  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)};
 
   std::vector<ScatterKind> kinds;
   if (companion) {
@@ -527,7 +529,7 @@ void ScatterPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
-      .writes<eng::Visibility, scatter::Loading>()
+      .writes<eng::Visibility, scatter::Loading, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .reads<atmos::climate::GenericClimateRow>();
 }
 

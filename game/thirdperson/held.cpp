@@ -186,7 +186,8 @@ void hold_world_guns(eng::World& world) {
     if (content == nullptr || !content->zones) continue;
     std::shared_ptr<const models::ZoneModel> grenade_model;
     if (p.grenade) {
-      grenade_model = models::spawn_zone_model(*content, p.held->world_model, {*meshes, *materials, *images, *ibp});
+      grenade_model = models::spawn_zone_model(*content, p.held->world_model,
+                                               {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
       if (!grenade_model) continue;
     } else if (!camo_materials || !camos) {
       continue;
@@ -212,7 +213,8 @@ void hold_world_guns(eng::World& world) {
       req.parent = *tag;
       new_meshes = models::spawn_skeleton(cmds, *skeleton, req);
     } else {
-      gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo_materials, custom_camos};
+      gunmodel::GunAssetStores stores{
+          *meshes, *materials, *images, *ibp, *camo_materials, custom_camos, models::asset_records_of(world)};
       auto built = gunmodel::build_gun_model(cmds, *content, camos->caches, stores,
                                              gunmodel::GunAttach{layers, *tag, *tag, true}, *skeleton, spec,
                                              gunmodel::GunCamo{p.camo}, "worldModel", gunmodel::installed_catalogs());

@@ -100,7 +100,9 @@ void spawn_bodies(eng::World& world) {
     // A campaign soldier wears the models of its character script.
     if (!want.dress.empty() && can_build) {
       for (const std::string& n : want.dress)
-        if (auto m = models::spawn_zone_model(*content, n, {*meshes, *materials, *images, *ibp})) worn.push_back(m);
+        if (auto m = models::spawn_zone_model(*content, n,
+                                              {*meshes, *materials, *images, *ibp, models::asset_records_of(world)}))
+          worn.push_back(m);
       if (!worn.empty()) cmds.entity(want.pawn).insert(BodyModels{want.dress, true});
     }
     // The worn character when its outfit is ready; else the team's default,
@@ -117,7 +119,9 @@ void spawn_bodies(eng::World& world) {
     if (worn.empty() && can_build)
       for (const auto& n : {team.body, team.head})
         if (n)
-          if (auto m = models::spawn_zone_model(*content, *n, {*meshes, *materials, *images, *ibp})) worn.push_back(m);
+          if (auto m = models::spawn_zone_model(*content, *n,
+                                                {*meshes, *materials, *images, *ibp, models::asset_records_of(world)}))
+            worn.push_back(m);
 
     eng::Transform tf;
     tf.rotation = glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0));

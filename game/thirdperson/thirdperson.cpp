@@ -31,7 +31,9 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
@@ -73,7 +75,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
               eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::RenderLayers, eng::SkinnedMesh,
               eng::Transform, eng::Visibility, gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer,
               models::ModelExtent, models::Skeleton, thirdperson::Body, thirdperson::BodyModels, thirdperson::BodyOwner,
-              thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
+              thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional,
+              wardrobe::camera::LocalBody, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)

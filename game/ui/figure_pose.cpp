@@ -145,7 +145,8 @@ PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Co
   const eng::Entity root = commands.spawn(eng::Name{std::string(spec)}, at, eng::Visibility::Inherited, layer, FigureTag{tag});
   if (parent) commands.entity(root).insert(eng::ChildOf{*parent});
 
-  const models::ModelAssets assets{stores.meshes, stores.materials, stores.images, stores.inverse_bindposes};
+  const models::ModelAssets assets{stores.meshes, stores.materials, stores.images, stores.inverse_bindposes,
+                                   stores.records};
   wardrobe::ModelCache cache;
   models::Skeleton skeleton;
   std::size_t spawned = 0;
@@ -168,7 +169,7 @@ PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Co
     content::Content& guns = gun_content && optional_game_gun(weapon.weapon) ? *gun_content : base;
     figure_gun_build(commands, guns, caches,
                      {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.camo_materials,
-                      stores.custom_camos},
+                      stores.custom_camos, stores.records},
                      gunmodel::GunAttach{layer, *hand, *hand}, skeleton, request->gun,
                      gunmodel::GunCamo{static_cast<std::uint32_t>(request->camo)});
   }

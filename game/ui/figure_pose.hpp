@@ -18,6 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/wardrobe/catalogue.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 
@@ -60,6 +61,7 @@ struct FigureStores {
   eng::Assets<eng::SkinnedMeshInverseBindposes>& inverse_bindposes;
   eng::Assets<gunmodel::CamoMaterial>& camo_materials;
   gunmodel::CamoTable custom_camos;
+  models::AssetRecords records;
 };
 struct PosedFigure {
   std::optional<eng::Entity> root;

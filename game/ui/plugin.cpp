@@ -99,12 +99,14 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/puppet.hpp"
@@ -808,7 +810,7 @@ void UiPlugin::build(eng::App& app) {
       .reads<ui::WeaponPreviewContent, gunmodel::CustomCamos>()
       .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>()
       .reads<eng::RenderAssets>()
-      .writes<ui::WeaponPreviewContent>();
+      .writes<ui::WeaponPreviewContent, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,

@@ -104,10 +104,11 @@ std::optional<float> build_gun(eng::World& world, content::Content& content, con
   root = world.spawn(eng::Transform{}, eng::Visibility{}, layer, eng::ChildOf{slot.pivot});
   models::Skeleton skeleton;
   auto cmds = world.commands();
-  auto gun = gunmodel::build_gun_model(cmds, content, *caches, {meshes, materials, images, bindposes, camos, gunmodel::custom_camos_of(world)},
-                                       gunmodel::GunAttach{layer, root, std::nullopt}, skeleton, request.spec,
-                                       gunmodel::GunCamo{static_cast<std::uint32_t>(request.camo)}, "gunXModel",
-                                       gunmodel::installed_catalogs());
+  auto gun = gunmodel::build_gun_model(
+      cmds, content, *caches,
+      {meshes, materials, images, bindposes, camos, gunmodel::custom_camos_of(world), models::asset_records_of(world)},
+      gunmodel::GunAttach{layer, root, std::nullopt}, skeleton, request.spec,
+      gunmodel::GunCamo{static_cast<std::uint32_t>(request.camo)}, "gunXModel", gunmodel::installed_catalogs());
   world.apply_commands();
   if (!gun || gun->parts.empty()) return std::nullopt;
   world.insert(root, std::move(skeleton));
@@ -130,10 +131,13 @@ std::optional<float> pose_figure(eng::World& world, content::Content& base, cons
   const auto fields = figure_spec_parse(request.spec);
   const std::string gun = fields ? std::string(gunmodel::split_weapon_spec(fields->gun).weapon) : std::string();
   content::Content* gun_content = gunmodel::gun_content_for(world, gun, &base);
-  FigureStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(), world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+  FigureStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),
+                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                       world.resource_mut<eng::Assets<eng::Image>>(),
                       world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
-                      world.resource_mut<eng::Assets<gunmodel::CamoMaterial>>(), gunmodel::custom_camos_of(world)};
+                      world.resource_mut<eng::Assets<gunmodel::CamoMaterial>>(),
+                      gunmodel::custom_camos_of(world),
+                      models::asset_records_of(world)};
   const eng::RenderLayers layer = eng::RenderLayers::layer(kFirstPreviewLayer + static_cast<unsigned>(index));
   auto cmds = world.commands();
   const PosedFigure posed =

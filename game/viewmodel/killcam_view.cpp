@@ -85,7 +85,8 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
   const eng::Entity root = cmds.spawn(eng::Name{"killcam viewmodel"}, killcam::Ghost{}, rest, eng::Visibility::Inherited,
                                       layers, eng::ChildOf{*camera})
                                .id();
-  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world)};
+  gunmodel::GunAssetStores stores{
+      *meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world), models::asset_records_of(world)};
   // The hands are the base game's; an optional game's gun comes from its own content.
   content::Content* hands_content = world.try_resource_mut<content::Content>();
   if (!hands_content || !hands_content->zones) hands_content = content;

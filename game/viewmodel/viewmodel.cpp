@@ -5,9 +5,11 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fx/fx.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/gunmodel/surfaces.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/dead.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -140,7 +142,8 @@ void assemble_view_models(eng::World& world) {
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
   if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return;
-  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world)};
+  gunmodel::GunAssetStores stores{
+      *meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world), models::asset_records_of(world)};
 
   // The local pawns: their slot (slot 0 without one) and the weapon shown:
   // the grenade while its pin is pulled, held or thrown, else the gun.
@@ -232,8 +235,8 @@ void assemble_view_models(eng::World& world) {
     // A call-in's item gets the phone or laptop it holds.
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
-          cmds, *content, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes}, built.skeleton,
-          pawn.shown->name, layers, ui::laptop_screen::laptop_screen_image(world));
+          cmds, *content, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.records},
+          built.skeleton, pawn.shown->name, layers, ui::laptop_screen::laptop_screen_image(world));
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
     // The weapon's clips, and the first one fitted to the raise it stands for.
     WeaponAnims anims = load_weapon_anims(gun_content ? *gun_content : *content, pawn.shown->anims);
@@ -265,8 +268,9 @@ HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, 
         break;
       }
     }
-    model = models::spawn_zone_model(content, hands_name,
-                                     {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes});
+    model = models::spawn_zone_model(
+        content, hands_name,
+        {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.records});
   }
   HandsAndGun out;
   if (model) {
@@ -623,7 +627,7 @@ void ViewModelPlugin::build(eng::App& app) {
               viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
       .reads<ui::laptop_screen::LaptopImage>()
       .reads<gunmodel::CustomCamos>()
-      .writes<killstreaks::hands::PropAnchor>();
+      .writes<killstreaks::hands::PropAnchor, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, killcam_view_model)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

@@ -142,9 +142,11 @@ TEST_F(ViewModelTest, HandsAreTheWornCharactersArms) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(std::move(*zone));
   content::Content character_zone = content::new_model_spawn_ctx(zones, nullptr);
-  models::ModelAssets assets{w_.resource_mut<eng::Assets<eng::Mesh>>(), w_.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+  models::ModelAssets assets{w_.resource_mut<eng::Assets<eng::Mesh>>(),
+                             w_.resource_mut<eng::Assets<eng::StandardMaterial>>(),
                              w_.resource_mut<eng::Assets<eng::Image>>(),
-                             w_.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>()};
+                             w_.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
+                             {}};
   auto worn = models::spawn_zone_model(character_zone, sample_install::kCharacterArms, assets);
   ASSERT_TRUE(worn && !worn->parts.empty());
   auto bare = std::make_shared<models::ZoneModel>(*worn);

@@ -41,7 +41,7 @@ struct Stores {
   eng::Assets<eng::StandardMaterial> materials;
   eng::Assets<eng::Image> images;
   eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  models::ModelAssets assets{meshes, materials, images, ibp};
+  models::ModelAssets assets{meshes, materials, images, ibp, {}};
 };
 
 TEST(Dressing, JobsHandBackValuesErrorsAndEscapes) {

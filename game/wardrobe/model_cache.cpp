@@ -99,11 +99,11 @@ std::optional<ModelPart> dress_surface(ModelCache& cache, content::Content& zone
   if (mesh->positions.size() != vertices.size()) base::panic("character mesh lost its vertices before its tangents");
   mesh->tangents = content::unpack_vertex_tangents(vertices);
   ModelPart out = base;
-  out.mesh = models::add_mesh_with_bounds(assets.meshes, std::move(*mesh));
+  out.mesh = models::add_mesh_with_bounds(assets.meshes, assets.records.boxes, std::move(*mesh));
   eng::StandardMaterial copy = *base_material;
   copy.normal_map_texture = *entry->second;
   out.material = assets.materials.add(std::move(copy));
-  content::copy_material_info(base.material.id(), out.material.id());
+  content::copy_material_info(assets.records.materials, base.material.id(), out.material.id());
   return out;
 }
 

@@ -28,10 +28,12 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_loaders.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/cover/cover.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/movement.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/camera.hpp"
@@ -108,7 +110,7 @@ Stores stores(eng::World& world) {
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   if (!meshes || !materials || !images || !ibp) return {map, std::nullopt};
-  return {map, models::ModelAssets{*meshes, *materials, *images, *ibp}};
+  return {map, models::ModelAssets{*meshes, *materials, *images, *ibp, models::asset_records_of(world)}};
 }
 
 }  // namespace
@@ -206,7 +208,8 @@ void WardrobePlugin::build(eng::App& app) {
       .before(terrain::build_terrain_index)
       .reads<state::SelectedMap>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe>();
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .chain()
@@ -222,7 +225,8 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::ChildOf>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe>();
+              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
+              content::MaterialInfos>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)

@@ -16,6 +16,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/state/current_map.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/models/model_mesh.hpp"
@@ -185,8 +186,9 @@ void spawn_rain_draws(eng::World& world) {
   if (!meshes || !materials) return;
   RainMeshes& kept = world.local<RainMeshes>();
   if (!kept.made) {
+    mesh_bounds::MeshBoxes* boxes = world.try_resource_mut<mesh_bounds::MeshBoxes>();
     for (std::uint32_t k = 0; k < kKinds; ++k)
-      kept.meshes[k] = models::add_mesh_with_bounds(*meshes, rain_quads_mesh(kKindInfo[k].quads));
+      kept.meshes[k] = models::add_mesh_with_bounds(*meshes, boxes, rain_quads_mesh(kKindInfo[k].quads));
     kept.made = true;
   }
   const eng::Handle<eng::Image> heights = map->image;

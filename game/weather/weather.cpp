@@ -12,6 +12,7 @@
 #include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -115,7 +116,7 @@ void WeatherPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
              weather::occlusion::RainMap>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
               weather::rain::RainDraw>()

@@ -281,7 +281,8 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
     const std::string tech = technique_name(zone, zm);
     const bool water = tech.starts_with("wc_water");
     // Step 1: the standard material.
-    const content::ConvertedMaterial converted = content::convert_zone_material(content, 0, m, stores.materials, stores.images);
+    const content::ConvertedMaterial converted =
+        content::convert_zone_material(content, 0, m, stores.materials, stores.images, stores.records.materials);
     if (!converted.material) {
       eng::log::log_to(eng::log::Level::Warn, "tarnwick::world", "world material {} not drawn: ({}), {} surfaces", mat_name, tech, surfaces.size());
       return;
@@ -423,7 +424,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
     proxy.positions = std::move(proxy_positions);
     proxy.normals.assign(proxy.positions.size(), glm::vec3(0, 1, 0));
     proxy.indices = std::move(proxy_indices);
-    auto h = models::add_mesh_with_bounds(stores.meshes, std::move(proxy));
+    auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(proxy));
     eng::StandardMaterial caster;
     caster.unlit = true;
     caster.cull_mode = eng::CullMode::None;

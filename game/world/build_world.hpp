@@ -16,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/world/parallax.hpp"
 #include "game/world/world_material.hpp"
 
@@ -42,6 +43,8 @@ struct WorldStores {
   // The app's height maps rebuilt from normal maps (the images' app's); none:
   // a build keeps its own.
   ParallaxHeightMaps* height_maps = nullptr;
+  // The app's records beside the mesh and material stores.
+  models::AssetRecords records;
 };
 
 using OptImage = std::optional<eng::Handle<eng::Image>>;

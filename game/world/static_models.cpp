@@ -212,7 +212,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         continue;
       }
       const std::size_t mat_index = *model->materials[j].index;
-      const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images);
+      const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images,
+                                                            stores.records.materials);
       const drelk::Zone& mzone = content.zone(mz);
       const auto* zm = mat_index < mzone.assets.size() ? drelk::asset_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
                                                         : nullptr;
@@ -223,7 +224,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         if (!(tech.size() > 11 && tech.ends_with("shadowcaster"))) record(model->name, "material failed", 0, 1);
         continue;
       }
-      auto mesh = models::build_model_meshes(content, mz, ma, j, stores.meshes);
+      auto mesh = models::build_model_meshes(content, mz, ma, j, stores.meshes, stores.records.boxes);
       if (!mesh) {
         record(model->name, "mesh failed", 0, 1);
         continue;
@@ -387,7 +388,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     for (const auto& p : merged->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
     const glm::vec3 centre = merged->positions.empty() ? glm::vec3(0) : (lo + hi) * 0.5f;
     for (auto& p : merged->positions) p -= centre;
-    auto h = models::add_mesh_with_bounds(stores.meshes, std::move(*merged));
+    auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(*merged));
     finish(commands.spawn(eng::Name{"static models batch"}, eng::Mesh3d{h}, eng::Transform::from_translation(centre),
                           eng::ChildOf{root}));
   }
@@ -398,7 +399,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       caster.positions = std::move(proxy->positions);
       caster.normals = std::move(proxy->normals);
       caster.indices = std::move(proxy->indices);
-      auto h = models::add_mesh_with_bounds(stores.meshes, std::move(caster));
+      auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(caster));
       eng::StandardMaterial m;
       m.unlit = true;
       m.cull_mode = eng::CullMode::None;

@@ -146,9 +146,8 @@ void clear_after_match(eng::World& world) {
   // Requests nobody in this app answered (their feature is not built in).
   cmds.remove_resource<ModelLightingRequest>();
   cmds.remove_resource<LiveLightingStart>();
-  mesh_bounds::clear_mesh_bounds_registry();
-  auto& info = content::material_info_table();
-  if (!info.poisoned()) info.with([](content::MaterialInfoTable& t) { t.clear(); });
+  if (auto* boxes = world.try_resource_mut<mesh_bounds::MeshBoxes>()) boxes->clear();
+  if (auto* infos = world.try_resource_mut<content::MaterialInfos>()) infos->table.clear();
 }
 
 // The developer A/B view of the world's primary lamp lights.
@@ -362,8 +361,11 @@ base::Result<void> load_world_stages(eng::World& world) {
   const auto* shared = world.try_resource<SharedSurfaceMaps>();
   WorldStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),
                      world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                     world.resource_mut<eng::Assets<WorldMaterial>>(), images, shared ? *shared : no_shared_maps,
-                     world.try_resource_mut<ParallaxHeightMaps>()};
+                     world.resource_mut<eng::Assets<WorldMaterial>>(),
+                     images,
+                     shared ? *shared : no_shared_maps,
+                     world.try_resource_mut<ParallaxHeightMaps>(),
+                     models::asset_records_of(world)};
   gfx = TW_TRY(gfx_of());
   build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
   spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
@@ -438,7 +440,7 @@ void WorldPlugin::build(eng::App& app) {
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
              world::LayoutLightsHash, settings_apply::AppliedSettings>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
-              world::ParallaxHeightMaps>()
+              world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
               content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,
@@ -456,7 +458,7 @@ void WorldPlugin::build(eng::App& app) {
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
       .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
-              world::ModelLightingRequest, world::LiveLightingStart>();
+              world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
     app.add_systems(eng::Update, world_lights_ab).in_set(state::Phase::Present);

@@ -72,6 +72,10 @@ void add_sample_map_world(eng::App& app) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::Frontend));
   app.add_plugin<WorldPlugin>();
+  // The records the load's builders fill beside the stores (the character
+  // looks, in a higher layer, insert the materials' in the game).
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
+  app.init_resource<content::MaterialInfos>();
   app.insert_resource(state::SelectedMap{sample_install::kMapKey});
 }
 
@@ -315,7 +319,8 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   const SharedSurfaceMaps shared;
   ::testing::LogCapture log;
   auto cmds = world.commands();
-  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared}, {}, false, false);
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared, nullptr, {}},
+                                  {}, false, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -377,8 +382,9 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
     eng::World world;
     auto cmds = world.commands();
-    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared}, {}, false, false,
-                           prefetch);
+    b.report =
+        build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared, nullptr, {}}, {},
+                    false, false, prefetch);
     world.apply_commands();
   };
   Build serial, at_once;
@@ -821,9 +827,7 @@ TEST_F(SampleMapLoad, AFailedLoadReturnsToTheMenusUnlessStartedByMap) {
 
 TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
-  auto info_count = [] {
-    return content::material_info_table().with([](const content::MaterialInfoTable& t) { return t.size(); });
-  };
+  auto info_count = [&] { return w().resource<content::MaterialInfos>().table.size(); };
   w().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   app.update();
   ASSERT_TRUE(w().has_resource<MapInfo>());
@@ -833,7 +837,7 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   for (auto [e, n, mesh] : w().query<eng::Name, eng::Mesh3d>())
     if (n.value == "static models batch") batch_mesh = mesh.mesh.id();
   ASSERT_TRUE(batch_mesh);
-  ASSERT_TRUE(mesh_bounds::registered_bounds(*batch_mesh));
+  ASSERT_TRUE(w().resource<mesh_bounds::MeshBoxes>().find(*batch_mesh));
 
   w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
@@ -842,7 +846,36 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   EXPECT_FALSE(w().has_resource<eng::MapCells>());
   EXPECT_FALSE(w().has_resource<content::Content>());
   EXPECT_EQ(info_count(), 0u);
-  EXPECT_FALSE(mesh_bounds::registered_bounds(*batch_mesh));
+  EXPECT_FALSE(w().resource<mesh_bounds::MeshBoxes>().find(*batch_mesh));
+}
+
+// The meshes' boxes and the materials' side records a load fills are its
+// app's: when one of two apps in a match leaves it, the other keeps its own,
+// and an entity it spawns with its static models batch still gets the box.
+class RecordsPerAppMapLoad : public SampleMapLoad {};
+TEST_F(RecordsPerAppMapLoad, LeavingOneAppsMatchKeepsTheOthersMeshBoxesAndMaterialRecords) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  eng::App other;
+  add_sample_map_world(other);
+  for (eng::App* a : {&app, &other}) {
+    a->world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+    a->update();
+  }
+  std::optional<eng::Handle<eng::Mesh>> batch_mesh;
+  for (auto [e, n, mesh] : other.world().query<eng::Name, eng::Mesh3d>())
+    if (n.value == "static models batch") batch_mesh = mesh.mesh;
+  ASSERT_TRUE(batch_mesh);
+  const std::size_t records = other.world().resource<content::MaterialInfos>().table.size();
+  ASSERT_GT(records, 0u);
+
+  w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+  app.update();
+  EXPECT_TRUE(w().resource<content::MaterialInfos>().table.empty());
+  EXPECT_TRUE(w().resource<mesh_bounds::MeshBoxes>().boxes.empty());
+  EXPECT_EQ(other.world().resource<content::MaterialInfos>().table.size(), records);
+  const eng::Entity again = other.world().spawn(eng::Mesh3d{*batch_mesh});
+  other.update();
+  EXPECT_NE(other.world().get<mesh_bounds::MeshAabb>(again), nullptr);
 }
 
 // Two apps in one process load in turn, the first the sample Sorrel map and

@@ -19,7 +19,7 @@ namespace {
 models::ModelAssets assets_of(eng::World& world) {
   return {world.resource_mut<eng::Assets<eng::Mesh>>(), world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
           world.resource_mut<eng::Assets<eng::Image>>(),
-          world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>()};
+          world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(), models::asset_records_of(world)};
 }
 
 }  // namespace
@@ -61,8 +61,9 @@ bool ModelKit::hold_gun(eng::Commands& commands, models::Skeleton& skeleton, std
   const auto tag = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
   if (!camo_materials || !camos || !tag) return false;
   const models::ModelAssets a = assets_of(*world);
-  gunmodel::GunAssetStores stores{a.meshes,          a.materials, a.images, a.inverse_bindposes, *camo_materials,
-                                  gunmodel::custom_camos_of(*world)};
+  gunmodel::GunAssetStores stores{
+      a.meshes, a.materials, a.images, a.inverse_bindposes, *camo_materials, gunmodel::custom_camos_of(*world),
+      a.records};
   return gunmodel::build_gun_model(commands, *content, camos->caches, stores, gunmodel::GunAttach{std::nullopt, *tag, *tag},
                                    skeleton, spec, gunmodel::GunCamo{}, "worldModel", gunmodel::installed_catalogs())
       .has_value();
