@@ -43,6 +43,10 @@
 // before any app exists. Two apps of one process share it: the first to name
 // a bot seeds it.
 //
+// The route search the bots take turns at, a slice a frame, is the app's
+// bots::nav::PathJob (game/bots/nav.hpp), which the brain writes: two apps
+// stepping bots at once each finish their own.
+//
 // The networked match's ping table is the app's netplay::PingTable
 // (game/netplay/world_state.hpp), read by its HUD; the test class's latch is
 // its system's own (netplay::nettest_class).
