@@ -1059,6 +1059,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
   app.add_message<ChatLine>();
+  app.add_message<MixedContentNotice>();
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
