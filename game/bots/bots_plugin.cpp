@@ -83,6 +83,7 @@ void BotsPlugin::build(eng::App& app) {
   app.init_resource<LayoutChanged>();
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
+  app.init_resource<nav::PathJob>();
   lookstat::lookstat_register(app);
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
@@ -114,7 +115,8 @@ void BotsPlugin::build(eng::App& app) {
              killstreaks::helicopter::Helicopter, killstreaks::uav::Radar,
              loadout::Loadout, modes::Objectives, modes::UseObjective, movement::Mover, pickups::Pickup,
              weapons::WeaponState, world::MapInfo>()
-      .writes<bots::Bot, bots::NavTrouble, bots::perception::Callouts, bots::tactical::TeamIntel, bots::BotRandom,
+      .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
+              bots::BotRandom,
               eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate,
               loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
               weapons::WeaponInput>()

@@ -705,6 +705,7 @@ void bot_brain_system(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.emplace_back(k.victim, k.attacker);
 
   const auto* graph = world.try_resource<nav::NavGraph>();
+  auto& route_job = world.resource_mut<nav::PathJob>();
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
   const auto* motion_db = world.try_resource<MotionDatabase>();
   auto& intel = world.resource_mut<tactical::TeamIntel>();
@@ -785,6 +786,7 @@ void bot_brain_system(eng::World& world) {
     view.weapon = weapon;
     view.now = now;
     view.searches = &searches;
+    view.route_job = &route_job;
 
     const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 

@@ -133,6 +133,8 @@ struct BotView {
   float now = 0.0f;
   // Per-frame search counter shared by every bot's route following.
   std::uint32_t* searches = nullptr;
+  // The app's route search the bots take turns at (none: no route search).
+  nav::PathJob* route_job = nullptr;
 };
 
 TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content::SpawnPoint> spawns,

@@ -1,7 +1,9 @@
 // A short match of bots in a small walled yard: the whole brain runs against
 // the real movement, weapons and combat systems, driving the pawns only
 // through their inputs.
+#include <array>
 #include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/draws.hpp"
+#include "game/bots/nav.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -54,8 +57,8 @@ void wall(eng::World& world, glm::vec3 centre, glm::vec3 half) {
               eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0});
 }
 
-TEST(BotMatch, BotsFindEachOtherAndKill) {
-  eng::App app;
+// The plugins a match of bots needs, stepped 60 frames a second.
+void add_bot_match(eng::App& app) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
   app.add_plugin<eng::TaskPoolPlugin>();
   app.add_plugin<eng::TransformPlugin>();
@@ -65,6 +68,11 @@ TEST(BotMatch, BotsFindEachOtherAndKill) {
   app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<BotsPlugin>();
+}
+
+TEST(BotMatch, BotsFindEachOtherAndKill) {
+  eng::App app;
+  add_bot_match(app);
   app.init_resource<Tally>();
   app.add_systems(eng::Last, tally);
   eng::World& world = app.world();
@@ -112,6 +120,72 @@ TEST(BotMatch, BotsFindEachOtherAndKill) {
   for (std::size_t i = 0; i < pawns.size(); ++i)
     if (glm::distance(world.get<eng::Transform>(pawns[i])->translation, first[i]) > 2.0f) ++moved;
   EXPECT_GT(moved, 0u) << frames << " frames";
+}
+
+// An open floor of w x w graph nodes 1 m apart from `corner`, every link
+// costing 3 m: the straight-line estimate is weak, so a search from corner
+// to corner opens most of the nodes and takes the route job several turns.
+nav::NavGraph flat_graph(int w, glm::vec3 corner) {
+  nav::NavGraph g;
+  for (int i = 0; i < w * w; ++i) g.nodes.push_back(nav::NavNode{{}, corner + glm::vec3(i % w, 0, i / w)});
+  for (int i = 0; i < w * w; ++i) {
+    const int x = i % w, z = i / w;
+    const int dx[] = {1, -1, 0, 0}, dz[] = {0, 0, 1, -1};
+    for (int k = 0; k < 4; ++k) {
+      const int nx = x + dx[k], nz = z + dz[k];
+      if (nx < 0 || nz < 0 || nx >= w || nz >= w) continue;
+      g.nodes[std::size_t(i)].links.push_back({std::uint32_t(nz * w + nx), 3.0f, false, false});
+    }
+  }
+  for (std::uint32_t i = 0; i < g.nodes.size(); ++i) g.cells[nav::nav_cell_of(g.nodes[i].pos)].push_back(i);
+  return g;
+}
+
+// Two apps stepping their bots in turns, one frame each: each app's bot
+// searches its own graph, and neither app's turn at the route search drops
+// the other's search half done, so both bots get their route.
+TEST(RecordsPerApp, EachAppsBotsFinishTheirOwnRouteSearch) {
+  constexpr int kSide = 80;
+  const glm::vec3 corner{-40, 0, -40};
+  const glm::vec3 far_corner = corner + glm::vec3(kSide - 1, 0, kSide - 1);
+  std::array<std::unique_ptr<eng::App>, 2> apps;
+  std::array<eng::Entity, 2> bots{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    apps[i] = std::make_unique<eng::App>();
+    add_bot_match(*apps[i]);
+    eng::World& world = apps[i]->world();
+    wall(world, {0, -0.5f, 0}, {45, 0.5f, 45});
+    world.insert_resource(world::MapInfo{std::vector<content::SpawnPoint>{{corner, 0.0f, content::SpawnKind::Tdm}}});
+    world.insert_resource(flat_graph(kSide, corner));
+    eng::Commands c = world.commands();
+    bots[i] = combat::spawn_pawn(c, "bot", combat::Team::Allies, {corner.x, corner.y, corner.z, 0.0f});
+    world.apply_commands();
+    Bot b;
+    b.behaviour = Behaviour::Hunt;
+    b.destination = far_corner;
+    b.replan_pending = true;
+    b.next_think_at = 1e9f;  // no new behaviour choice while the test runs
+    b.spawn_pos = corner;
+    b.last_pos = corner;  // where it stands: no new life, which would drop the destination
+    world.insert(bots[i], b);
+    world.insert(bots[i], weapons::WeaponInput{});
+  }
+  ASSERT_EQ(bots[0], bots[1]);
+  std::array<int, 2> frames{};
+  for (int round = 0; round < 30; ++round)
+    for (std::size_t i = 0; i < 2; ++i)
+      if (apps[i]->world().get<Bot>(bots[i])->route.empty()) {
+        apps[i]->update();
+        ++frames[i];
+      }
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    const Bot& bot = *apps[i]->world().get<Bot>(bots[i]);
+    ASSERT_FALSE(bot.route.empty()) << frames[i] << " frames";
+    const auto& graph = apps[i]->world().resource<nav::NavGraph>();
+    EXPECT_EQ(graph.nodes[bot.route.back()].pos, far_corner);
+    EXPECT_GT(frames[i], 2) << "the route took no more than two turns: the test shows nothing";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The bots' navigation graph: floor points on a 32 in grid, joined by the
 // links a pawn can walk, step, jump up or mantle along, built from the map's
 // collision alone; the path searches over it (bounded A*, the time-sliced job
-// all bots share, the look-ahead along a route).
+// an app's bots share, the look-ahead along a route).
 //
 // The graph is built on a background task against a private copy of the
 // map's static colliders, so no frame waits for it:
@@ -186,21 +186,30 @@ struct NavJobResult {
   NavPath path;
 };
 
-// The shared time-sliced job: at most 1,500 expansions per call, 60,000 per
-// route. A job begun on another graph (an older generation) is dropped.
-NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::uint32_t start, std::uint32_t goal,
-                          float now, const NavExtraCost& extra_cost);
-// The job in the slot, read under its lock: whose it is, its goal node and
-// when it began; none when the slot is empty or holds a job of another graph
-// (the next call drops that one).
+// The time-sliced route search the bots of one app take turns at: one
+// search at a time, whose it is, when it began and on which graph. A
+// resource the bots' plugin inserts; the brain writes it.
+struct PathJob {
+  NavScratch scratch;
+  std::uint64_t owner = 0;
+  float started = 0.0f;
+  std::uint64_t generation = 0;
+  std::optional<NavSearch> search;
+};
+
+// One turn at the job: at most 1,500 expansions per call, 60,000 per route.
+// A job begun on another graph (an older generation) is dropped.
+NavJobResult nav_path_job(PathJob& job, const NavGraph& graph, std::uint64_t requester, std::uint32_t start,
+                          std::uint32_t goal, float now, const NavExtraCost& extra_cost);
+// The search under way: whose it is, its goal node and when it began; none
+// when there is none or it is one of another graph (the next call drops
+// that one).
 struct NavJobInfo {
   std::uint64_t owner = 0;
   std::uint32_t goal = 0;
   float started = 0.0f;
 };
-std::optional<NavJobInfo> nav_path_job_current(const NavGraph& graph);
-// Empties the job slot (tests).
-void nav_path_job_clear();
+std::optional<NavJobInfo> nav_path_job_current(const PathJob& job, const NavGraph& graph);
 
 std::optional<glm::vec3> nav_route_points(const NavGraph& graph, const eng::physics::CollisionWorld& world,
                                           glm::vec3 from, glm::vec3 eye, glm::vec3 toward);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include <glm/geometric.hpp>
 
@@ -93,20 +92,6 @@ bool valid_pair(const NavGraph& g, const NavScratch& sc, std::uint32_t start, st
   return start < g.nodes.size() && goal < g.nodes.size() && sc.best.size() == g.nodes.size();
 }
 
-struct JobSlot {
-  std::mutex m;
-  NavScratch scratch;
-  std::uint64_t owner = 0;
-  float started = 0.0f;
-  std::uint64_t generation = 0;
-  std::optional<NavSearch> search;
-};
-
-JobSlot& job_slot() {
-  static JobSlot slot;
-  return slot;
-}
-
 }  // namespace
 
 std::atomic<std::uint64_t>& nav_expanded_total() {
@@ -179,27 +164,25 @@ std::optional<NavPath> nav_find_path_tls(const NavGraph& graph, std::uint32_t st
   return path;
 }
 
-NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::uint32_t start, std::uint32_t goal,
-                          float now, const NavExtraCost& extra_cost) {
-  JobSlot& slot = job_slot();
-  std::lock_guard lock(slot.m);
+NavJobResult nav_path_job(PathJob& job, const NavGraph& graph, std::uint64_t requester, std::uint32_t start,
+                          std::uint32_t goal, float now, const NavExtraCost& extra_cost) {
   // A job of another graph holds node indices of that graph: drop it before
   // the scratch is fitted to this one.
-  if (slot.search && slot.generation != graph.generation) {
-    slot.search.reset();
-    nav_scratch_reset(slot.scratch);
+  if (job.search && job.generation != graph.generation) {
+    job.search.reset();
+    nav_scratch_reset(job.scratch);
   }
-  nav_scratch_resize(slot.scratch, graph.nodes.size());
+  nav_scratch_resize(job.scratch, graph.nodes.size());
   if (start >= graph.nodes.size() || goal >= graph.nodes.size()) return {NavJobKind::NoPath, {}};
 
   auto discard = [&] {
-    slot.search.reset();
-    nav_scratch_reset(slot.scratch);
+    job.search.reset();
+    nav_scratch_reset(job.scratch);
   };
-  if (slot.search) {
-    const float age = now - slot.started;
-    if (slot.owner == requester) {
-      if (age > 1.0f || slot.search->goal != goal) discard();
+  if (job.search) {
+    const float age = now - job.started;
+    if (job.owner == requester) {
+      if (age > 1.0f || job.search->goal != goal) discard();
     } else {
       if (age > 1.0f)
         discard();
@@ -207,19 +190,19 @@ NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::u
         return {NavJobKind::Busy, {}};
     }
   }
-  if (!slot.search) {
+  if (!job.search) {
     if (start == goal) return {NavJobKind::Path, {start}};
-    slot.search = nav_astar_begin(graph, slot.scratch, start, goal);
-    slot.owner = requester;
-    slot.started = now;
-    slot.generation = graph.generation;
+    job.search = nav_astar_begin(graph, job.scratch, start, goal);
+    job.owner = requester;
+    job.started = now;
+    job.generation = graph.generation;
   }
 
-  NavSearch& s = *slot.search;
+  NavSearch& s = *job.search;
   const std::uint64_t limit = std::min(s.expanded + kJobSlice, kJobLimit);
   auto cost = [&](std::uint32_t n) { return extra_cost ? extra_cost(n) : 0.0f; };
   NavPath path;
-  const Step step = run_search(graph, slot.scratch, s, limit, cost, path);
+  const Step step = run_search(graph, job.scratch, s, limit, cost, path);
   if (step == Step::Found) {
     discard();
     return {NavJobKind::Path, std::move(path)};
@@ -231,18 +214,9 @@ NavJobResult nav_path_job(const NavGraph& graph, std::uint64_t requester, std::u
   return {NavJobKind::Pending, {}};
 }
 
-std::optional<NavJobInfo> nav_path_job_current(const NavGraph& graph) {
-  JobSlot& slot = job_slot();
-  std::lock_guard lock(slot.m);
-  if (!slot.search || slot.generation != graph.generation) return std::nullopt;
-  return NavJobInfo{slot.owner, slot.search->goal, slot.started};
-}
-
-void nav_path_job_clear() {
-  JobSlot& slot = job_slot();
-  std::lock_guard lock(slot.m);
-  slot.search.reset();
-  nav_scratch_reset(slot.scratch);
+std::optional<NavJobInfo> nav_path_job_current(const PathJob& job, const NavGraph& graph) {
+  if (!job.search || job.generation != graph.generation) return std::nullopt;
+  return NavJobInfo{job.owner, job.search->goal, job.started};
 }
 
 std::optional<glm::vec3> nav_route_points(const NavGraph& graph, const ph::CollisionWorld& world, glm::vec3 from,

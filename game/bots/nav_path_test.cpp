@@ -190,10 +190,10 @@ TEST(NavAstar, TacticalCostsBendThePathAwayFromExposure) {
   EXPECT_EQ(exposed(*bent), 0);
   EXPECT_NEAR(path_cost(g, *bent, ref), *plain_astar(g, start, goal, ref), 1e-3f);
   // The shared job with the same costs as a function finds the same route.
-  nav_path_job_clear();
+  PathJob job;
   NavJobResult r;
   for (int i = 0; i < 10; ++i) {
-    r = nav_path_job(g, 1, start, goal, 0.0f, [&](std::uint32_t n) {
+    r = nav_path_job(job, g, 1, start, goal, 0.0f, [&](std::uint32_t n) {
       auto it = exposure.find(n);
       return it == exposure.end() ? 0.0f : it->second;
     });
@@ -222,11 +222,11 @@ TEST(NavPathJob, SlicesAcrossCallsGiveThePlainAnswer) {
   for (std::uint32_t i = 0; i < g.nodes.size(); ++i) surcharge[i] = 2.0f;
   auto want = plain_astar(g, s, t, surcharge);
   ASSERT_TRUE(want);
-  nav_path_job_clear();
+  PathJob job;
   int pending = 0, extra_calls = 0;
   NavJobResult r;
   for (int call = 0; call < 60; ++call) {
-    r = nav_path_job(g, 42, s, t, 0.01f * float(call), [&](std::uint32_t) {
+    r = nav_path_job(job, g, 42, s, t, 0.01f * float(call), [&](std::uint32_t) {
       ++extra_calls;
       return 2.0f;
     });
@@ -239,8 +239,7 @@ TEST(NavPathJob, SlicesAcrossCallsGiveThePlainAnswer) {
   // Each node's extra cost is asked for once per job.
   EXPECT_LE(extra_calls, int(g.nodes.size()));
   // The job is gone: the next call starts afresh and another requester is not refused.
-  EXPECT_NE(nav_path_job(g, 7, s, t, 0.0f, {}).kind, NavJobKind::Busy);
-  nav_path_job_clear();
+  EXPECT_NE(nav_path_job(job, g, 7, s, t, 0.0f, {}).kind, NavJobKind::Busy);
 }
 
 TEST(NavPathJob, OwnersOthersAndAge) {
@@ -253,31 +252,30 @@ TEST(NavPathJob, OwnersOthersAndAge) {
     NavJobKind want;
   };
   // Owner 1 starts at t = 10; another asks at 10.5 (Busy) and at 11.5 (replaces).
-  nav_path_job_clear();
+  PathJob job;
   for (Case c : {Case{1, 10.0f, 0, far, NavJobKind::Pending}, Case{2, 10.5f, 5, far, NavJobKind::Busy},
                  Case{1, 10.5f, 3, far, NavJobKind::Pending}, Case{2, 11.5f, 5, 6, NavJobKind::Path},
                  Case{2, 11.6f, 9, 9, NavJobKind::Path}})
-    EXPECT_EQ(nav_path_job(g, c.who, c.start, c.goal, c.at, {}).kind, c.want) << c.who << " at " << c.at;
+    EXPECT_EQ(nav_path_job(job, g, c.who, c.start, c.goal, c.at, {}).kind, c.want) << c.who << " at " << c.at;
   // The owner resumes with a different start within 1 s: the old start stays.
-  nav_path_job_clear();
-  ASSERT_EQ(nav_path_job(g, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
+  job = PathJob{};
+  ASSERT_EQ(nav_path_job(job, g, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
   NavJobResult r;
   for (int i = 0; i < 20; ++i) {
-    r = nav_path_job(g, 1, 80, far, 0.5f, {});
+    r = nav_path_job(job, g, 1, 80, far, 0.5f, {});
     if (r.kind != NavJobKind::Pending) break;
   }
   ASSERT_EQ(r.kind, NavJobKind::Path);
   EXPECT_EQ(r.path.front(), 0u);
   // After 1 s the owner's call starts a new job from the new start.
-  nav_path_job_clear();
-  ASSERT_EQ(nav_path_job(g, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
+  job = PathJob{};
+  ASSERT_EQ(nav_path_job(job, g, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
   for (int i = 0; i < 20; ++i) {
-    r = nav_path_job(g, 1, 80, far, 1.5f, {});
+    r = nav_path_job(job, g, 1, 80, far, 1.5f, {});
     if (r.kind != NavJobKind::Pending) break;
   }
   ASSERT_EQ(r.kind, NavJobKind::Path);
   EXPECT_EQ(r.path.front(), 80u);
-  nav_path_job_clear();
 }
 
 TEST(NavPathJob, AJobOfAnOlderGraphIsNotResumed) {
@@ -287,13 +285,13 @@ TEST(NavPathJob, AJobOfAnOlderGraphIsNotResumed) {
   NavGraph b = grid_graph(80, 80, 10, 0.0f);
   ASSERT_NE(a.generation, b.generation);
   const std::uint32_t far = std::uint32_t(a.nodes.size() - 1);
-  nav_path_job_clear();
-  ASSERT_EQ(nav_path_job(a, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
+  PathJob job;
+  ASSERT_EQ(nav_path_job(job, a, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
   // The same owner and goal right after: on B the job starts over.
   auto want = plain_astar(b, 0, far);
   NavJobResult r;
   for (int i = 0; i < 60; ++i) {
-    r = nav_path_job(b, 1, 0, far, 0.1f, {});
+    r = nav_path_job(job, b, 1, 0, far, 0.1f, {});
     if (r.kind != NavJobKind::Pending) break;
   }
   ASSERT_EQ(r.kind, want ? NavJobKind::Path : NavJobKind::NoPath);
@@ -301,19 +299,18 @@ TEST(NavPathJob, AJobOfAnOlderGraphIsNotResumed) {
     EXPECT_NEAR(path_cost(b, r.path), *want, 1e-3f);
   }
   // Another requester is not held off by A's job on B either.
-  nav_path_job_clear();
-  ASSERT_EQ(nav_path_job(a, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
-  EXPECT_NE(nav_path_job(b, 2, 0, far, 0.1f, {}).kind, NavJobKind::Busy);
-  nav_path_job_clear();
+  job = PathJob{};
+  ASSERT_EQ(nav_path_job(job, a, 1, 0, far, 0.0f, {}).kind, NavJobKind::Pending);
+  EXPECT_NE(nav_path_job(job, b, 2, 0, far, 0.1f, {}).kind, NavJobKind::Busy);
 }
 
 TEST(NavPathJob, NoRouteEndsTheJob) {
   NavGraph g = grid_graph(10, 10, 11);
   g.nodes[99].links.clear();
   for (NavNode& n : g.nodes) std::erase_if(n.links, [](const NavLink& l) { return l.to == 99; });
-  nav_path_job_clear();
-  EXPECT_EQ(nav_path_job(g, 1, 0, 99, 0.0f, {}).kind, NavJobKind::NoPath);
-  EXPECT_EQ(nav_path_job(g, 2, 0, 98, 0.1f, {}).kind, NavJobKind::Path);  // slot free again
+  PathJob job;
+  EXPECT_EQ(nav_path_job(job, g, 1, 0, 99, 0.0f, {}).kind, NavJobKind::NoPath);
+  EXPECT_EQ(nav_path_job(job, g, 2, 0, 98, 0.1f, {}).kind, NavJobKind::Path);  // slot free again
 }
 
 TEST(NavRoutePoints, FarthestVisiblePointAlongTheWay) {

@@ -488,11 +488,11 @@ bool replan_route(Bot& bot, const BotView& v, glm::vec3 dest, float now) {
   BrainCounters& counters = brain_counters();
   const nav::NavGraph* graph = v.graph;
   if (!bot.replan_pending) bot.replan_at = now + 3.0f;
-  if (graph) {
+  if (graph && v.route_job) {
     const auto goal = nav::nav_nearest_node(*graph, dest);
     std::optional<std::uint32_t> start;
     if (goal) {
-      const auto job = nav::nav_path_job_current(*graph);
+      const auto job = nav::nav_path_job_current(*v.route_job, *graph);
       const bool fresh = job && now - job->started <= 1.0f;
       if (fresh && job->owner != v.pawn.to_bits()) {
         // Another bot's search holds the slot: try again next frame.
@@ -528,7 +528,7 @@ bool replan_route(Bot& bot, const BotView& v, glm::vec3 dest, float now) {
         ctx.front_weight = 1.778f;
       }
       nav::NavExtraCost extra = [&ctx](std::uint32_t node) { return nav_node_extra_cost(ctx, node); };
-      nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
+      nav::NavJobResult r = nav::nav_path_job(*v.route_job, *graph, v.pawn.to_bits(), *start, *goal, now, extra);
       if (r.kind != nav::NavJobKind::Busy) {
         if (v.searches) ++*v.searches;
         std::uint64_t ns = nanos_since(t0);

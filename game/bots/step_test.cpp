@@ -58,6 +58,7 @@ struct Walker {
   float now = 1.0f;
   BotRng rng{3};
   std::uint32_t searches = 0;  // this frame's, as the brain counts them
+  nav::PathJob job;            // the route search, as the app holds it
 
   BotView view_of(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph) {
     BotView v;
@@ -72,6 +73,7 @@ struct Walker {
     v.weapon = &weapon;
     v.now = now;
     v.searches = &searches;
+    v.route_job = &job;
     return v;
   }
   // One frame: the step, an instant turn to the command and a walk at
@@ -960,11 +962,10 @@ TEST(RouteFollowingRules, TheSharedSearchSlotDecidesWhetherTheBotSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    nav::nav_path_job_clear();
     Walker w;
     w.now = 10.0f;
     w.feet = c.feet;
-    const auto primed = nav::nav_path_job(g, c.owner, 0, c.job_goal, w.now - c.age, {});
+    const auto primed = nav::nav_path_job(w.job, g, c.owner, 0, c.job_goal, w.now - c.age, {});
     ASSERT_EQ(primed.kind, nav::NavJobKind::Pending);
     w.bot.behaviour = Behaviour::Hunt;
     w.bot.destination = dest;
@@ -979,7 +980,6 @@ TEST(RouteFollowingRules, TheSharedSearchSlotDecidesWhetherTheBotSearches) {
       EXPECT_EQ(w.bot.replan_at, at);
     }
   }
-  nav::nav_path_job_clear();
 }
 
 // A search that finds no way clears the destination; an objective bot also
@@ -1012,7 +1012,6 @@ TEST(RouteFollowingRules, AnUnreachableObjectiveIsLeftFor20Seconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    nav::nav_path_job_clear();
     Walker w;
     w.now = 30.0f;
     w.bot.behaviour = c.behaviour;
@@ -1034,7 +1033,6 @@ TEST(RouteFollowingRules, AnUnreachableObjectiveIsLeftFor20Seconds) {
       EXPECT_EQ(w.bot.objective_blacklist.size(), 2u);
     }
   }
-  nav::nav_path_job_clear();
 }
 
 // The hold time after arriving: 1.5 + 2.5 u + 4 x patience without a

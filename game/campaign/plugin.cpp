@@ -75,6 +75,7 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
@@ -215,7 +216,7 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .writes<player::FovOverride, CampaignFlags>()
       .writes<ScreenShock, vision::ScriptVisionRequest, devdrive::HeldTrigger>()
-      .reads<combat::MatchRules>()
+      .reads<combat::MatchRules, weapons::StockWeapon>()
       .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
              thirdperson::Body, world::ScriptBrushPart>()
@@ -269,7 +270,7 @@ void CampaignPlugin::build(eng::App& app) {
       .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
-      .reads<Campaign>()
+      .reads<Campaign, weapons::StockWeapon>()
       .reads<content::Content, combat::MatchRules>()
       .writes<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles,
               eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox,

@@ -5,7 +5,9 @@
 //
 //   collision::build_brush_model_collision(commands, clip, placements, script_models,
 //       [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(world::ScriptBrushPart{sub}); });
-//   collision::build_static_model_collision(commands, map_zone, clip, &world::layout_removes_model);
+//   collision::build_static_model_collision(commands, map_zone, clip, [&](std::string_view model, auto& at) {
+//     return world::layout_removes_model(removals, model, at);
+//   });
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -147,8 +147,12 @@ TEST_F(ModelCollision, TheLayoutRemovesAStaticModelsCollision) {
   std::ofstream(dir / "mp_hidden_bags.txt") << "@hide:" << sample_install::kSandbagsModel << " 289 144 0 0 0 0 1 1\n";
   ::setenv("TARNWICK_MAPLAYOUT_DIR", dir.c_str(), 1);
   state::set_current_map("mp_hidden_bags");
+  const world::LayoutRemovals removals = world::map_layout_removals(nullptr);
   auto commands = app.world().commands();
-  const StaticModelCounts counts = build_static_model_collision(commands, zone, clip, &world::layout_removes_model);
+  const StaticModelCounts counts = build_static_model_collision(
+      commands, zone, clip, [&](std::string_view model, const std::array<float, 3>& origin) {
+        return world::layout_removes_model(removals, model, origin);
+      });
   ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
   state::set_current_map("");
   std::filesystem::remove_all(dir);

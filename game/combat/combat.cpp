@@ -32,9 +32,11 @@
 #include "game/world/records.hpp"
 
 // The weapons' observer of a pawn's new life (combat::LifeStarted) resets
-// its weapon state, so the system that starts one declares that write; the
-// weapons folder includes this one, so the type is only named here.
+// its weapon state to the app's stock weapon, so the system that starts one
+// declares that write and that read; the weapons folder includes this one,
+// so the types are only named here.
 namespace weapons {
+struct StockWeapon;
 struct WeaponState;
 }  // namespace weapons
 
@@ -372,7 +374,8 @@ void CombatPlugin::build(eng::App& app) {
       .reads<combat::LoadoutFacts, combat::SpawnDanger, eng::GlobalTransform, grenades::LiveGrenade>()
       .writes<combat::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
               movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
-      .writes<combat::Downed>();
+      .writes<combat::Downed>()
+      .reads<weapons::StockWeapon>();
 }
 
 }  // namespace combat

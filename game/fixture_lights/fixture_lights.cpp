@@ -38,6 +38,7 @@ void spawn_fixture_lamps(eng::World& world) {
   const float R = tune::get(tunable::kLampsRange);
   const auto& content = world.resource<const content::Content>();
   if (content.zone_count() == 0) return;
+  const auto* removals = world.try_resource<world::LayoutRemovals>();
   const auto* gfx = world::first_asset<drelk::GfxWorldAsset>(content.zone(0));
   if (gfx == nullptr || gfx->static_models.empty()) return;
   auto cmds = world.commands();
@@ -50,7 +51,7 @@ void spawn_fixture_lamps(eng::World& world) {
     if (model == nullptr) continue;
     const auto kind = lamp_kind(model->name);
     if (!kind) continue;
-    if (world::layout_removes_model(model->name, inst.origin)) continue;
+    if (removals && world::layout_removes_model(*removals, model->name, inst.origin)) continue;
     eng::Transform tf = eng::Transform::from_translation(lamp_light_position(*model, inst));
     auto ec = cmds.spawn(eng::Name{"lamp light"}, FixtureLight{}, eng::DespawnOnExit{GameState::InGame});
     if (*kind == LampKind::Fluorescent) {
@@ -119,7 +120,7 @@ void FixtureLightsPlugin::build(eng::App& app) {
       .in_set(FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<content::Content, eng::PointLight, eng::State<state::GameState>>()
+      .reads<content::Content, eng::PointLight, eng::State<state::GameState>, world::LayoutRemovals>()
       .writes<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::SpotLight, eng::Transform,
               fixture_lights::FixtureLight>();
 }

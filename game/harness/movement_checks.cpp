@@ -25,6 +25,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/weapons/record.hpp"
 
 namespace autoshot {
 
@@ -280,7 +281,7 @@ void MoveTestPlugin::build(eng::App& app) {
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
-        .reads<combat::MatchRules, combat::SdAttackingSide>();
+        .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
   if (movetest) {
     // Every frame of the movement test is the same slice of game time,
     // however long the machine takes to draw it: the phases then start and

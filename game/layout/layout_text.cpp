@@ -1,12 +1,10 @@
 #include "game/layout/layout_text.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
-#include "base/guarded.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
@@ -44,18 +42,6 @@ std::vector<std::string_view> layout_words(std::string_view line) {
 }
 
 namespace {
-
-struct Override {
-  std::optional<std::pair<std::string, std::string>> layout;
-};
-base::SharedGuarded<Override>& override_slot() {
-  static base::SharedGuarded<Override> s;
-  return s;
-}
-std::atomic<std::uint32_t>& override_changes() {
-  static std::atomic<std::uint32_t> n{0};
-  return n;
-}
 
 std::optional<std::string> read_utf8(const std::filesystem::path& path) {
   auto text = base::read_text_file(path);
@@ -115,23 +101,8 @@ std::filesystem::path map_layout_dir() {
   return "maplayouts";
 }
 
-void set_synced_layout(std::optional<std::pair<std::string, std::string>> layout) {
-  auto w = override_slot().write();
-  if (w.poisoned()) return;
-  w->layout = std::move(layout);
-  override_changes().fetch_add(1, std::memory_order_acq_rel);
-}
-
-std::optional<std::pair<std::string, std::string>> synced_layout() {
-  auto r = override_slot().read();
-  if (r.poisoned()) return std::nullopt;
-  return r->layout;
-}
-
-std::uint32_t layout_override_changes() { return override_changes().load(std::memory_order_acquire); }
-
-std::optional<std::string> read_map_layout(std::string_view key) {
-  if (auto o = synced_layout(); o && o->first == key) return o->second;
+std::optional<std::string> read_map_layout(const SyncedLayout* synced, std::string_view key) {
+  if (synced && synced->layout && synced->layout->first == key) return synced->layout->second;
   if (!base::is_safe_path_component(key)) return std::nullopt;
   const std::string file = std::string(key) + ".txt";
   if (auto text = read_utf8(map_layout_dir() / file)) return text;

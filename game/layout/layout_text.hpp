@@ -2,7 +2,7 @@
 // The reading side of map layouts: a layout is a text of placed objects per
 // map ("<key>.txt"), one per line: a name, then x y z (inches, outside-game
 // axes), a rotation quaternion (engine axes), a scale and extra numbers.
-// Also the process-wide override with which a guest plays the host's layout.
+// Also the app's override with which a guest plays the host's layout.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,16 +41,24 @@ std::string map_name_normalize(std::string_view map_name, bool campaign_running 
 // folder, else the relative "maplayouts".
 std::filesystem::path map_layout_dir();
 
-// The host's layout for a map, which a guest plays instead of its own files
-// (none clears it). Every change raises layout_override_changes().
-void set_synced_layout(std::optional<std::pair<std::string, std::string>> layout);
-std::optional<std::pair<std::string, std::string>> synced_layout();
-std::uint32_t layout_override_changes();
+// The host's layout for a map, which a guest plays instead of its own files,
+// and the parts of it gathered so far: the app's, a resource the world's
+// plugin inserts and the online lobby's frame writes.
+struct SyncedLayout {
+  // The map key and its text; none: the guest plays its own files.
+  std::optional<std::pair<std::string, std::string>> layout;
+  // A guest's gathering of one layout's parts, for one map and part count.
+  struct Parts {
+    std::string map;
+    std::vector<std::optional<std::vector<std::uint8_t>>> slots;
+  };
+  std::optional<Parts> gathering;
+};
 
 // A map key's layout text: the override when it is for exactly this key
 // (even empty), else "<key>.txt" in map_layout_dir, else in the development
 // folder; none when no source gives UTF-8 text or the key is not one plain
-// file-name component.
-std::optional<std::string> read_map_layout(std::string_view key);
+// file-name component. No `synced`: no override.
+std::optional<std::string> read_map_layout(const SyncedLayout* synced, std::string_view key);
 
 }  // namespace map_editor::layout

@@ -1,7 +1,6 @@
 #include "game/layout/sync.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
@@ -20,14 +19,6 @@ using multiplayer::protocol::lobby::Layout;
 
 namespace {
 
-// A guest's gathering of one layout's parts.
-struct Assembly {
-  std::string map;
-  std::vector<std::optional<std::vector<std::uint8_t>>> slots;
-};
-std::mutex g_assembly_lock;
-std::optional<Assembly> g_assembly;
-
 bool is_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
@@ -41,8 +32,8 @@ bool acceptable_map_key(std::string_view key) {
   return base::is_safe_path_component(key);
 }
 
-void install(std::string_view map, std::string text) {
-  ml::set_synced_layout(std::pair<std::string, std::string>(std::string(map), std::move(text)));
+void install(ml::SyncedLayout& synced, std::string_view map, std::string text) {
+  synced.layout = std::pair<std::string, std::string>(std::string(map), std::move(text));
 }
 
 }  // namespace
@@ -163,36 +154,37 @@ std::vector<Layout> layout_sync_pack_text(std::string_view map_key, std::string_
   return out;
 }
 
-std::vector<Layout> layout_sync_pack(std::string_view map_key) {
-  auto text = ml::read_map_layout(map_key);
+std::vector<Layout> layout_sync_pack(const ml::SyncedLayout* synced, std::string_view map_key) {
+  auto text = ml::read_map_layout(synced, map_key);
   if (!text) return layout_sync_no_layout_message(map_key);
   return layout_sync_pack_text(map_key, *text);
 }
 
-void layout_sync_apply_host_layout(std::string_view map_key, std::uint8_t part, std::uint8_t parts,
-                                   std::span<const std::uint8_t> bytes) {
+void layout_sync_apply_host_layout(ml::SyncedLayout& synced, std::string_view map_key, std::uint8_t part,
+                                   std::uint8_t parts, std::span<const std::uint8_t> bytes) {
   if (!acceptable_map_key(map_key) || parts > kLayoutMaxParts || bytes.size() > kLayoutPartBytes) {
     eng::log::warn("online: a layout part for an unusable map key or of a bad size was dropped");
     return;
   }
   if (parts == 0) {
     eng::log::info("online: the host has no layout for {}: playing it as it comes", map_key);
-    install(map_key, "");
+    install(synced, map_key, "");
     return;
   }
-  std::lock_guard lock(g_assembly_lock);
-  if (!g_assembly || g_assembly->map != map_key || g_assembly->slots.size() != parts)
-    g_assembly = Assembly{std::string(map_key), std::vector<std::optional<std::vector<std::uint8_t>>>(parts)};
-  if (part < parts) g_assembly->slots[part] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-  for (const auto& slot : g_assembly->slots)
+  auto& gathering = synced.gathering;
+  if (!gathering || gathering->map != map_key || gathering->slots.size() != parts)
+    gathering =
+        ml::SyncedLayout::Parts{std::string(map_key), std::vector<std::optional<std::vector<std::uint8_t>>>(parts)};
+  if (part < parts) gathering->slots[part] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  for (const auto& slot : gathering->slots)
     if (!slot) return;
   std::vector<std::uint8_t> joined;
-  for (const auto& slot : g_assembly->slots) joined.insert(joined.end(), slot->begin(), slot->end());
-  g_assembly.reset();
+  for (const auto& slot : gathering->slots) joined.insert(joined.end(), slot->begin(), slot->end());
+  gathering.reset();
 
   auto refuse = [&](std::string_view why) {
     eng::log::warn("online: the host's {} layout didn't unpack ({}): playing it as it comes", map_key, why);
-    install(map_key, "");
+    install(synced, map_key, "");
   };
   if (joined.size() < 8) return refuse("the stream ends early");
   const std::uint64_t announced = base::load_le<std::uint64_t>(joined.data());
@@ -207,13 +199,12 @@ void layout_sync_apply_host_layout(std::string_view map_key, std::uint8_t part, 
                               fingerprint_text(announced)));
   eng::log::info("online: playing the host's {} layout: {} objects, fingerprint {}", map_key, objects.size(),
                  fingerprint_text(got));
-  install(map_key, std::move(s));
+  install(synced, map_key, std::move(s));
 }
 
-void clear_online_match_globals() {
-  ml::set_synced_layout(std::nullopt);
-  std::lock_guard lock(g_assembly_lock);
-  g_assembly.reset();
+void clear_synced_layout(ml::SyncedLayout& synced) {
+  synced.layout.reset();
+  synced.gathering.reset();
 }
 
 }  // namespace netplay

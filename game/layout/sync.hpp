@@ -39,17 +39,18 @@ base::Result<std::vector<std::uint8_t>> inflate_raw(std::span<const std::uint8_t
 
 // Host: the messages carrying this map's layout (read with read_map_layout),
 // or the one "no layout" message.
-std::vector<multiplayer::protocol::lobby::Layout> layout_sync_pack(std::string_view map_key);
+std::vector<multiplayer::protocol::lobby::Layout> layout_sync_pack(const map_editor::layout::SyncedLayout* synced,
+                                                                   std::string_view map_key);
 // The same from a text in hand.
 std::vector<multiplayer::protocol::lobby::Layout> layout_sync_pack_text(std::string_view map_key,
                                                                         std::string_view text);
 std::vector<multiplayer::protocol::lobby::Layout> layout_sync_no_layout_message(std::string_view map_key);
 
-// Guest: one received part; installs the override when the last missing
-// part arrives.
-void layout_sync_apply_host_layout(std::string_view map_key, std::uint8_t part, std::uint8_t parts,
-                                   std::span<const std::uint8_t> bytes);
-// Empties the override and the part assembly (an online match torn down).
-void clear_online_match_globals();
+// Guest: one received part, gathered in `synced`; installs the override
+// when the last missing part arrives.
+void layout_sync_apply_host_layout(map_editor::layout::SyncedLayout& synced, std::string_view map_key,
+                                   std::uint8_t part, std::uint8_t parts, std::span<const std::uint8_t> bytes);
+// Empties the override and the parts gathered (an online match torn down).
+void clear_synced_layout(map_editor::layout::SyncedLayout& synced);
 
 }  // namespace netplay

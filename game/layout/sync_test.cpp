@@ -21,25 +21,25 @@ constexpr const char* kText =
     "barrel 10.5 -20 0 0 0.70711 0 0.70711 2.5 # a comment\n";
 
 struct Sync : ::testing::Test {
-  void SetUp() override { clear_online_match_globals(); }
-  void TearDown() override { clear_online_match_globals(); }
-  static std::optional<std::string> installed(std::string_view map) {
-    auto o = ml::synced_layout();
+  std::optional<std::string> installed(std::string_view map) const {
+    const auto& o = synced_.layout;
     if (!o || o->first != map) return std::nullopt;
     return o->second;
   }
   // A packed stream cut into parts as the host sends them.
-  static void deliver_stream(std::string_view map, const std::vector<std::uint8_t>& stream) {
+  void deliver_stream(std::string_view map, const std::vector<std::uint8_t>& stream) {
     const std::size_t parts = (stream.size() + kLayoutPartBytes - 1) / kLayoutPartBytes;
     for (std::size_t i = 0; i < parts; ++i) {
       const std::size_t from = i * kLayoutPartBytes, to = std::min(stream.size(), from + kLayoutPartBytes);
-      layout_sync_apply_host_layout(map, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(parts),
+      layout_sync_apply_host_layout(synced_, map, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(parts),
                                     std::span(stream).subspan(from, to - from));
     }
   }
-  static void deliver(const std::vector<multiplayer::protocol::lobby::Layout>& parts) {
-    for (const auto& p : parts) layout_sync_apply_host_layout(p.map, p.part, p.parts, p.data);
+  void deliver(const std::vector<multiplayer::protocol::lobby::Layout>& parts) {
+    for (const auto& p : parts) layout_sync_apply_host_layout(synced_, p.map, p.part, p.parts, p.data);
   }
+
+  ml::SyncedLayout synced_;  // the guest's
 };
 
 TEST(LayoutText, WritesInchesAndTheFixedDecimals) {
@@ -161,8 +161,8 @@ TEST_F(Sync, TooBigToSendGoesAsNoLayout) {
 TEST_F(Sync, AMapKeyThatIsNotOneFileNameIsDropped) {
   const char* bad[] = {"../etc", "a/b", "..", "", "a^b"};
   for (const char* key : bad) {
-    layout_sync_apply_host_layout(key, 0, 0, {});
-    EXPECT_EQ(ml::synced_layout(), std::nullopt) << key;
+    layout_sync_apply_host_layout(synced_, key, 0, 0, {});
+    EXPECT_EQ(synced_.layout, std::nullopt) << key;
   }
 }
 

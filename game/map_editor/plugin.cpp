@@ -170,7 +170,8 @@ void layout_load_for_map(eng::World& world) {
   auto& lay = world.resource_mut<layout::Layout>();
   const std::string key = current_layout_key();
   layout::ParsedLayout parsed;
-  if (auto text = layout::read_map_layout(key)) parsed = layout::layout_parse_text_keeping(*text);
+  if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
+    parsed = layout::layout_parse_text_keeping(*text);
   for (const std::string& p : parsed.problems) eng::log::warn_to(kLog, "map editor: {}.txt {} (kept as written)", key, p);
   lay.objects = std::move(parsed.objects);
   lay.kept = std::move(parsed.kept);
@@ -1279,7 +1280,7 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points})
       .chain()
       .in_set(MatchStartSet::Spawn)
-      .reads<map_editor::stream::Streamer>()
+      .reads<map_editor::stream::Streamer, map_editor::layout::SyncedLayout>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
               content::MaterialInfos>();

@@ -243,7 +243,8 @@ void map_editor_setup(eng::World& world) {
     else eng::log::warn_to(kLog, "map editor test: not saving without TARNWICK_MAPLAYOUT_DIR");
     const std::string key = current_layout_key();
     std::size_t back = 0;
-    if (auto text = layout::read_map_layout(key)) back = layout::layout_parse_text_keeping(*text).objects.size();
+    if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
+      back = layout::layout_parse_text_keeping(*text).objects.size();
     eng::log::info_to(kLog, "map editor test: {}.txt holds {} objects", key, back);
     if (!objects.empty()) editor.selection = 0;
     editor.picked = "@actor:" + character(3);

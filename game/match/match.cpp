@@ -48,6 +48,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/supply/supply.hpp"
+#include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
@@ -432,7 +433,7 @@ void TdmPlugin::build(eng::App& app) {
               models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer,
               splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
-      .reads<splitscreen::LocalPlayerCount>()
+      .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, tdm::PracticeDummy>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
@@ -461,7 +462,7 @@ void TdmPlugin::build(eng::App& app) {
       .run_if(modes::in_match)
       .reads<eng::State<state::GameState>>()
       .writes<tdm::FillInRequests>()
-      .reads<combat::MatchRules, combat::SdAttackingSide>();
+      .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)

@@ -43,14 +43,18 @@
 // before any app exists. Two apps of one process share it: the first to name
 // a bot seeds it.
 //
+// The route search the bots take turns at, a slice a frame, is the app's
+// bots::nav::PathJob (game/bots/nav.hpp), which the brain writes: two apps
+// stepping bots at once each finish their own.
+//
 // The networked match's ping table is the app's netplay::PingTable
 // (game/netplay/world_state.hpp), read by its HUD; the test class's latch is
 // its system's own (netplay::nettest_class).
 //
-// Not yet ECS data: the mixed-content notices waiting for the HUD
-// (netplay/mixed_content.cpp), written by the guest's class sender and taken
-// by the HUD's intake; as a resource both would write it, and the order of
-// addition puts the intake first where the game runs the sender first.
+// The mixed-content notices for the HUD are messages of the app
+// (netplay::MixedContentNotice, game/netplay/mixed_content.hpp), sent by the
+// guest's class sender and read by the HUD's intake with its own cursor, so
+// neither writes state the other reads.
 //
 // Counters, which only hand out numbers or add up work for a report:
 // - bots/record.cpp: the serial in the names of the recording's temporary

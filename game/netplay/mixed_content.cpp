@@ -1,7 +1,6 @@
 #include "game/netplay/mixed_content.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <span>
 
@@ -32,15 +31,9 @@ namespace {
 // pawn weapons, the guests' classes), so the list is capped: past the cap a
 // replacement still happens, only its announcement is left out.
 inline constexpr std::size_t kMaxAnnouncedSpecs = 256;
-// Notices wait for the HUD; without a HUD taking them only the newest stay.
-inline constexpr std::size_t kMaxNotices = 16;
 
 base::Guarded<std::vector<std::string>>& announced_specs() {
   static base::Guarded<std::vector<std::string>> list;
-  return list;
-}
-base::Guarded<std::deque<std::string>>& mixed_notices() {
-  static base::Guarded<std::deque<std::string>> list;
   return list;
 }
 
@@ -164,25 +157,6 @@ std::string weapon_display_name(const content::Content* catalogue, std::string_v
   return bare_display_name(spec);
 }
 
-void push_mixed_content_notice(std::string text) {
-  auto& list = mixed_notices();
-  if (list.poisoned()) return;
-  list.with([&](std::deque<std::string>& notices) {
-    notices.push_back(std::move(text));
-    while (notices.size() > kMaxNotices) notices.pop_front();
-  });
-}
-
-std::vector<std::string> take_mixed_content_notices() {
-  auto& list = mixed_notices();
-  if (list.poisoned()) return {};
-  return list.with([](std::deque<std::string>& notices) {
-    std::vector<std::string> out(std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
-    notices.clear();
-    return out;
-  });
-}
-
 ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
                             const std::function<std::string(std::string_view)>& fallback,
                             const std::function<std::string(std::string_view)>& display_name) {
@@ -254,7 +228,7 @@ void send_class_to_host(eng::World& world) {
           [&](std::string_view s) { return weapon_display_name(catalogue, s); });
       if (fitted.notice) {
         eng::log::info("online: notice: {}", *fitted.notice);
-        push_mixed_content_notice(*fitted.notice);
+        world.send(MixedContentNotice{*fitted.notice});
         // The pawn carries what the host will simulate.
         world.insert(e, fitted.cls);
       }

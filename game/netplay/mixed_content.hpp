@@ -70,9 +70,12 @@ std::string bare_display_name(std::string_view spec);
 // false also when its lock is poisoned.
 bool announce_replaced_spec(std::string_view spec);
 
-// Notices for the HUD: appended by the guest's class sender, taken whole.
-void push_mixed_content_notice(std::string text);
-std::vector<std::string> take_mixed_content_notices();
+// A notice for the HUD that the guest's class was fitted for the host: a
+// message of the app, sent by the guest's class sender (the netplay plugin
+// adds its queue) and shown by the HUD.
+struct MixedContentNotice {
+  std::string text;
+};
 
 // A guest's class made fit for a host with the games `host_games`: guns of
 // games the host lacks become their fallbacks (spec, its upper-case copy,

@@ -227,18 +227,5 @@ TEST(HostGames, TheHostMembersProfile) {
   EXPECT_EQ(host_games_of({friend_}), 0);
 }
 
-TEST(MixedNotices, TakenWholeAndBounded) {
-  (void)take_mixed_content_notices();
-  push_mixed_content_notice("one");
-  push_mixed_content_notice("two");
-  EXPECT_EQ(take_mixed_content_notices(), (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(take_mixed_content_notices().empty());
-  for (int i = 0; i < 100; ++i) push_mixed_content_notice(std::to_string(i));
-  const auto kept = take_mixed_content_notices();
-  ASSERT_FALSE(kept.empty());
-  EXPECT_LT(kept.size(), 100u);
-  EXPECT_EQ(kept.back(), "99");
-}
-
 }  // namespace
 }  // namespace netplay

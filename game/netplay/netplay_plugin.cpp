@@ -66,6 +66,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/fire.hpp"
+#include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -1058,6 +1059,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
   app.add_message<ChatLine>();
+  app.add_message<MixedContentNotice>();
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
@@ -1104,6 +1106,7 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::MatchRules, combat::SdAttackingSide>()
+      .reads<weapons::StockWeapon>()
       .writes<weapons::ShotRewind>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(state::Phase::Input)

@@ -832,7 +832,14 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   m.frames(3);
   const auto pawn = m.remote_pawn(1);
   ASSERT_TRUE(pawn);
-  (void)take_mixed_content_notices();
+  guest.app.init_resource<Seen<MixedContentNotice>>();
+  guest.app.add_systems(eng::Last, see<MixedContentNotice>);
+  auto notices = [&] {
+    std::vector<std::string> out;
+    for (const MixedContentNotice& n : std::exchange(guest.world().resource_mut<Seen<MixedContentNotice>>().list, {}))
+      out.push_back(n.text);
+    return out;
+  };
   loadout::PawnClass cls;
   cls.name = "custom1";
   for (const char* spec : {"m16:acog", "ak47", "mp5"}) cls.guns.push_back({spec, base::to_ascii_upper(spec), std::nullopt, 4});
@@ -843,7 +850,7 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
   const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";
   EXPECT_TRUE(log.contains("online: notice: " + notice));
-  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
+  EXPECT_EQ(notices(), std::vector<std::string>{notice});
   // The guest's pawn carries what the host simulates.
   const loadout::PawnClass* own = guest.world().get<loadout::PawnClass>(guest.me);
   ASSERT_TRUE(own);
@@ -863,9 +870,8 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->guns[0].spec, "m4");
   EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
-  // Its fitting is noticed too; the notices are process-wide, and the HUD of
-  // a later test in this program would show what is left of them.
-  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
+  // Its fitting is noticed too, in the guest's app.
+  EXPECT_EQ(notices(), std::vector<std::string>{notice});
 }
 
 using DamageSeen = Seen<combat::Damage>;

@@ -47,8 +47,10 @@
 //   decoded once per pattern image from the install's archives.
 // - loadout/stats.cpp: the weapon records by weapon spec and perks, made
 //   from the weapon files and shared (read only) by every pawn carrying them.
-// - weapons/record.cpp: the stock weapon record, made once from the base
-//   game's weapon file (or its fallback template) and read only after.
+// - weapons/record.cpp: the imported guns' template record, made once from
+//   constants in the code, which a life holds while its app has installed no
+//   stock weapon. The stock weapon itself is the app's weapons::StockWeapon
+//   (game/weapons/record.hpp), made from the app's own loaded zones.
 //
 // The log's own values, which no system reads:
 // - perf/spans.cpp: the timing spans' buckets, closed on whichever thread

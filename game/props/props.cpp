@@ -59,7 +59,7 @@ bool ends_with_obj(std::string_view model) {
 
 }  // namespace
 
-std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, LayoutRemoves removed) {
+std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, const LayoutRemoves& removed) {
   if (drelk::ent_classname(e) != "script_model") return std::nullopt;
   const auto model = drelk::ent_get(e, "model");
   if (!model || model->empty() || model->front() == '*' || *model == "fx") return std::nullopt;
@@ -260,8 +260,12 @@ void spawn_map_props(eng::World& world) {
   const bool campaign = campaign::campaign_active(world);
   std::unordered_map<BatchKey, PropBatch, BatchKeyHash> batches;
 
+  const auto* removals = world.try_resource<world::LayoutRemovals>();
+  const LayoutRemoves removed = [removals](std::string_view model, const std::array<float, 3>& origin) {
+    return removals && world::layout_removes_model(*removals, model, origin);
+  };
   for (const drelk::MapEntity& e : world::map_entities(content->zone(0))) {
-    const auto prop = prop_from_entity(e, campaign, &world::layout_removes_model);
+    const auto prop = prop_from_entity(e, campaign, removed);
     if (!prop) continue;
     eng::Transform tf;
     tf.translation = prop->translation;
@@ -314,7 +318,8 @@ void spawn_map_props(eng::World& world) {
 void PropsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
-      .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::MapProbes, world::SharedSurfaceMaps>()
+      .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
+             world::SharedSurfaceMaps>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

@@ -3,7 +3,9 @@
 // by default every surface of every prop goes into a batch by material and
 // 32-metre cell, and each batch is drawn as one merged mesh; with
 // TARNWICK_SKINNEDPROPS each prop is a full model with its skeleton.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,8 +53,8 @@ struct PropPlacement {
 // The entity as a prop, or none when it is not one. `campaign` is whether a
 // campaign mission runs; `removed` asks the map layout whether it removes
 // this model at this origin (Harnak units).
-using LayoutRemoves = bool (*)(std::string_view model, const std::array<float, 3>& origin);
-std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, LayoutRemoves removed);
+using LayoutRemoves = std::function<bool(std::string_view model, const std::array<float, 3>& origin)>;
+std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, const LayoutRemoves& removed);
 
 // The batch cell of an engine position: floor(v / 32 m) per axis, saturating,
 // not-a-number as 0.

@@ -22,6 +22,7 @@
 #include "game/player/local_player.hpp"
 #include "game/target_practice/tunables.hpp"
 #include "game/tune/store.hpp"
+#include "game/weapons/record.hpp"
 
 namespace target_practice {
 namespace {
@@ -206,7 +207,7 @@ void put_uav_first(std::vector<std::uint8_t>& kinds) {
 void TargetPracticePlugin::build(eng::App& app) {
   if (env_distances().empty()) return;
   app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Phase::Simulate).chain()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules, weapons::StockWeapon>();
   app.add_systems(eng::Update, refill_uav).in_set(state::Phase::Simulate);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -52,13 +52,10 @@ constexpr std::string_view kSoundMembers[kWeaponSoundSlots] = {
 
 constexpr int kLocationElements[5] = {2, 3, 4, 5, 12};
 
-struct Stock {
-  std::mutex lock;
-  WeaponRef record;
-};
-Stock& stock() {
-  static Stock s;
-  return s;
+// The imported guns' template as one shared record, built on first use.
+const WeaponRef& template_record() {
+  static const WeaponRef record = std::make_shared<const WeaponStats>(imported_weapon_template());
+  return record;
 }
 
 }  // namespace
@@ -170,26 +167,9 @@ std::optional<FoundDef> find_weapon_def(std::span<const drelk::Zone> zones, std:
   return std::nullopt;
 }
 
-WeaponRef stock_weapon_stats() {
-  Stock& s = stock();
-  std::lock_guard guard(s.lock);
-  if (!s.record) s.record = std::make_shared<const WeaponStats>(imported_weapon_template());
-  return s.record;
-}
-
-bool offer_stock_weapon(WeaponRef record) {
-  Stock& s = stock();
-  std::lock_guard guard(s.lock);
-  if (s.record || !record) return false;
-  s.record = std::move(record);
-  return true;
-}
-
-WeaponRef swap_stock_weapon_for_tests(WeaponRef record) {
-  Stock& s = stock();
-  std::lock_guard guard(s.lock);
-  std::swap(s.record, record);
-  return record;
+WeaponRef stock_weapon_stats(const eng::World& world) {
+  const auto* stock = world.try_resource<StockWeapon>();
+  return stock && stock->record ? stock->record : template_record();
 }
 
 std::string stock_weapon_line(const WeaponStats& w) {
@@ -198,6 +178,8 @@ std::string stock_weapon_line(const WeaponStats& w) {
 }
 
 void install_stock_weapon(eng::World& world) {
+  auto* stock = world.try_resource_mut<StockWeapon>();
+  if (!stock || stock->record) return;
   const auto* content = world.try_resource<content::Content>();
   std::optional<FoundDef> found;
   if (content && content->zones) found = find_weapon_def(*content->zones, "ak47_mp");
@@ -207,7 +189,7 @@ void install_stock_weapon(eng::World& world) {
   }
   auto record = std::make_shared<const WeaponStats>(weapon_stats_from_def(*found->zone, *found->def));
   if (eng::log::enabled(eng::log::Level::Info)) eng::log::info("{}", stock_weapon_line(*record));
-  offer_stock_weapon(std::move(record));
+  stock->record = std::move(record);
 }
 
 WeaponState weapon_state_for(WeaponRef weapon) {

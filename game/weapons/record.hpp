@@ -33,16 +33,18 @@ struct FoundDef {
 };
 std::optional<FoundDef> find_weapon_def(std::span<const drelk::Zone> zones, std::string_view name);
 
-// The process-wide stock record: the first record offered, or the imported
-// guns' template when something asks before any offer. Never changes after.
-WeaponRef stock_weapon_stats();
-// Offers a record; true when it became the stock record.
-bool offer_stock_weapon(WeaponRef record);
-// Puts `record` (null: unset) in place of the stock record and answers the
-// one it replaces, so a test can start unset and put the old one back.
-WeaponRef swap_stock_weapon_for_tests(WeaponRef record);
+// The stock record of an app: the one its first match installed from the
+// app's loaded zones, none before. A resource the weapons insert; every new
+// life holds it.
+struct StockWeapon {
+  WeaponRef record;
+};
+// The record a new life holds: the app's stock record, or the imported guns'
+// template while the app has installed none.
+WeaponRef stock_weapon_stats(const eng::World& world);
 
-// Match-start system: finds "ak47_mp" in the loaded zones and offers it.
+// Match-start system: finds "ak47_mp" in the loaded zones and makes it the
+// app's stock record, unless an earlier match did.
 void install_stock_weapon(eng::World& world);
 
 // The info line logged for an installed record.

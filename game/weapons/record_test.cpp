@@ -1,10 +1,16 @@
 #include "game/weapons/record.hpp"
 
+#include <array>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "drelk/zone/zone.hpp"
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/weapons/weapons.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/weapons.hpp"
@@ -167,38 +173,51 @@ TEST(WeaponRecord, FindsTheFirstDefinitionOfAName) {
 
 // The stock record is process-wide: each test starts with it unset and puts
 // back what earlier tests left.
-class StockWeapon : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = swap_stock_weapon_for_tests(nullptr); }
-  void TearDown() override { swap_stock_weapon_for_tests(std::move(saved_)); }
-
- private:
-  WeaponRef saved_;
-};
-
-TEST_F(StockWeapon, TheFirstMatchInstallsItForGood) {
-  auto zones_with_damage = [](std::int32_t damage) {
-    auto zone = weapon_zone({[&](const std::vector<std::uint32_t>& s) {
-      tw::GunNumbers n;
-      n.damage = damage;
-      return tw::weapon_def("ak47_mp", n, tw::ref(s[3]), tw::ref(s[4]));
-    }});
-    return std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{std::move(zone)});
-  };
-  eng::World world;
-  install_stock_weapon(world);  // no content: a warning, the stock stays unset
-  world.insert_resource(content::new_model_spawn_ctx(zones_with_damage(25), nullptr));
-  install_stock_weapon(world);
-  EXPECT_EQ(stock_weapon_stats()->damage, 25);
-  world.insert_resource(content::new_model_spawn_ctx(zones_with_damage(99), nullptr));
-  install_stock_weapon(world);
-  EXPECT_EQ(stock_weapon_stats()->damage, 25);
+// A zone list holding one "ak47_mp" of the given damage.
+std::shared_ptr<const std::vector<drelk::Zone>> zones_with_damage(std::int32_t damage) {
+  auto zone = weapon_zone({[&](const std::vector<std::uint32_t>& s) {
+    tw::GunNumbers n;
+    n.damage = damage;
+    return tw::weapon_def("ak47_mp", n, tw::ref(s[3]), tw::ref(s[4]));
+  }});
+  return std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{std::move(zone)});
 }
 
-TEST_F(StockWeapon, AnEarlyAskTakesTheTemplate) {
-  EXPECT_EQ(stock_weapon_stats()->label, "AK-47");
-  EXPECT_FALSE(offer_stock_weapon(std::make_shared<const WeaponStats>()));
-  EXPECT_EQ(stock_weapon_stats()->label, "AK-47");
+TEST(StockWeapon, TheFirstMatchInstallsItForGood) {
+  eng::World world;
+  world.init_resource<StockWeapon>();
+  install_stock_weapon(world);  // no content: a warning, the stock stays unset
+  EXPECT_EQ(stock_weapon_stats(world)->label, "AK-47");  // the template meanwhile
+  world.insert_resource(content::new_model_spawn_ctx(zones_with_damage(25), nullptr));
+  install_stock_weapon(world);
+  EXPECT_EQ(stock_weapon_stats(world)->damage, 25);
+  world.insert_resource(content::new_model_spawn_ctx(zones_with_damage(99), nullptr));
+  install_stock_weapon(world);
+  EXPECT_EQ(stock_weapon_stats(world)->damage, 25);
+}
+
+// Two apps in one process whose matches load other installs: each app's
+// lives hold the stock weapon of its own install, whichever app's match
+// came first.
+TEST(RecordsPerApp, EachAppsStockWeaponComesFromItsOwnInstall) {
+  const std::int32_t damage[] = {25, 40};
+  std::array<std::unique_ptr<eng::App>, 2> apps;
+  for (std::size_t i = 0; i < 2; ++i) {
+    apps[i] = std::make_unique<eng::App>();
+    arm_new_lives(*apps[i]);
+    apps[i]->world().insert_resource(content::new_model_spawn_ctx(zones_with_damage(damage[i]), nullptr));
+    apps[i]->world().run_system(install_stock_weapon);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
+    eng::World& world = apps[i]->world();
+    eng::Commands c = world.commands();
+    const eng::Entity e = combat::spawn_pawn(c, "Ada", combat::Team::Allies, {0, 0, 0, 0});
+    world.apply_commands();
+    const WeaponState* held = world.get<WeaponState>(e);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->stats->damage, damage[i]);
+  }
 }
 
 TEST(WeaponRecord, TheSampleInstallsWeapons) {

@@ -235,9 +235,9 @@ void fire_weapons(eng::World& world) {
 namespace {
 // The weapon a new or respawned pawn holds: the stock record with a full
 // clip and three clips in reserve (no more than the record's maximum).
-WeaponState stock_weapon_state() {
+WeaponState stock_weapon_state(const eng::World& world) {
   WeaponState s;
-  s.stats = stock_weapon_stats();
+  s.stats = stock_weapon_stats(world);
   s.clip = s.stats->clip_size;
   s.reserve = static_cast<std::uint32_t>(combat::starting_reserve(static_cast<std::int32_t>(s.stats->clip_size),
                                                                   static_cast<std::int32_t>(s.stats->max_ammo)));
@@ -246,8 +246,9 @@ WeaponState stock_weapon_state() {
 }  // namespace
 
 void arm_new_lives(eng::App& app) {
+  if (!app.world().has_resource<StockWeapon>()) app.init_resource<StockWeapon>();
   app.add_observer([](eng::World& world, const combat::LifeStarted& life) {
-    if (world.is_alive(life.pawn)) world.insert(life.pawn, stock_weapon_state());
+    if (world.is_alive(life.pawn)) world.insert(life.pawn, stock_weapon_state(world));
   });
 }
 
@@ -264,7 +265,7 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .reads<content::Content>()
-      .writes<weapons::Penetration>();
+      .writes<weapons::Penetration, weapons::StockWeapon>();
   app.add_systems(eng::Update, fire_weapons)
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)

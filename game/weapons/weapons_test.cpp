@@ -204,14 +204,11 @@ TEST(WeaponsPlugin, ALifeStartsWithTheStockWeaponTheWeaponsHandOver) {
   stock->name = "stock_test_mp";
   stock->clip_size = 20;
   stock->max_ammo = 50;
-  struct StockGuard {
-    WeaponRef saved;
-    ~StockGuard() { swap_stock_weapon_for_tests(std::move(saved)); }
-  } guard{swap_stock_weapon_for_tests(stock)};
   for (const bool armed : {true, false}) {
     if (armed) {
       eng::App app;
       arm_new_lives(app);
+      app.world().resource_mut<StockWeapon>().record = stock;
       eng::Commands c = app.world().commands();
       const eng::Entity e = combat::spawn_pawn(c, "Ada", combat::Team::Allies, {0, 0, 0, 0});
       app.world().apply_commands();

@@ -3,13 +3,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "game/state/current_map.hpp"
+#include "engine/core/world.hpp"
 #include "game/layout/layout_text.hpp"
+#include "game/layout/sync.hpp"
+#include "game/state/current_map.hpp"
 
 namespace world {
 namespace {
@@ -26,15 +29,20 @@ class LayoutRemoval : public ::testing::Test {
     const char* old = ::getenv("TARNWICK_MAPLAYOUT_DIR");
     if (old) saved_ = old;
     ::setenv("TARNWICK_MAPLAYOUT_DIR", dir_.c_str(), 1);
-    layout::set_synced_layout(std::nullopt);
   }
   void TearDown() override {
     if (saved_) ::setenv("TARNWICK_MAPLAYOUT_DIR", saved_->c_str(), 1); else ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
-    layout::set_synced_layout(std::nullopt);
     state::set_current_map("");
     fs::remove_all(dir_);
   }
   void write(const std::string& key, const std::string& text) { std::ofstream(dir_ / (key + ".txt")) << text; }
+  // Whether the current map's layout, read now, removes the model.
+  bool removes(std::string_view name, const std::array<float, 3>& origin) const {
+    return layout_removes_model(map_layout_removals(&synced_), name, origin);
+  }
+  void host_sends(std::string map, std::string text) { synced_.layout = std::pair{std::move(map), std::move(text)}; }
+
+  layout::SyncedLayout synced_;  // the host's layout, when this game is a guest
 
   fs::path dir_;
   std::optional<std::string> saved_;
@@ -65,41 +73,63 @@ TEST_F(LayoutRemoval, RemovesExactNamesWithinTwoInches) {
       {"x", {0, 0, 0}, false},
       {"too_few", {1, 2, 3}, false},         // a line that does not parse
   };
-  for (const Case& c : cases) EXPECT_EQ(layout_removes_model(c.name, c.origin), c.removed) << c.name << " " << c.origin[0];
+  for (const Case& c : cases) EXPECT_EQ(removes(c.name, c.origin), c.removed) << c.name << " " << c.origin[0];
 }
 
 TEST_F(LayoutRemoval, FollowsTheCurrentMapAndTheHostsLayout) {
   write("mp_one", "@hide:crate 0 0 0 0 0 0 1 1\n");
   write("mp_two", "@hide:lamp 10 0 0 0 0 0 1 1\n");
   state::set_current_map("mp_one");
-  EXPECT_TRUE(layout_removes_model("crate", {0, 0, 0}));
-  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
-  // Another map: its removals apply from the first call on.
+  EXPECT_TRUE(removes("crate", {0, 0, 0}));
+  EXPECT_FALSE(removes("lamp", {10, 0, 0}));
   state::set_current_map("mp_two");
-  EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
-  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
-  // Without a change of map the list is reused: a file changed meanwhile is not read.
-  write("mp_two", "");
-  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
-  // The host's layout for this same map replaces ours at once.
-  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_two", "@hide:crate 0 0 0 0 0 0 1 1\n"});
-  EXPECT_TRUE(layout_removes_model("crate", {0, 0, 0}));
-  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
+  EXPECT_FALSE(removes("crate", {0, 0, 0}));
+  EXPECT_TRUE(removes("lamp", {10, 0, 0}));
+  // The host's layout for this same map replaces ours.
+  host_sends("mp_two", "@hide:crate 0 0 0 0 0 0 1 1\n");
+  EXPECT_TRUE(removes("crate", {0, 0, 0}));
+  EXPECT_FALSE(removes("lamp", {10, 0, 0}));
   // An override for another map is ignored; an empty one hides our files.
-  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_one", "@hide:lamp 10 0 0 0 0 0 1 1\n"});
-  write("mp_two", "@hide:lamp 10 0 0 0 0 0 1 1\n");
-  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
-  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_two", ""});
-  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
+  host_sends("mp_one", "@hide:lamp 10 0 0 0 0 0 1 1\n");
+  EXPECT_TRUE(removes("lamp", {10, 0, 0}));
+  host_sends("mp_two", "");
+  EXPECT_FALSE(removes("lamp", {10, 0, 0}));
 }
 
 TEST_F(LayoutRemoval, NoLayoutRemovesNothing) {
   state::set_current_map("mp_without_layout");
-  EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
+  EXPECT_FALSE(removes("crate", {0, 0, 0}));
   // A key that is not one file-name component reads no file.
   write("evil", "@hide:crate 0 0 0 0 0 0 1 1\n");
-  EXPECT_FALSE(layout::read_map_layout("../evil").has_value());
-  EXPECT_TRUE(layout::read_map_layout("evil").has_value());
+  EXPECT_FALSE(layout::read_map_layout(nullptr, "../evil").has_value());
+  EXPECT_TRUE(layout::read_map_layout(nullptr, "evil").has_value());
+}
+
+// Two guests in one process, each in an online match of its own on the same
+// map: each plays its own host's layout, gathered from that host's parts,
+// and a match torn down in one leaves the other's layout in place.
+class RecordsPerApp : public LayoutRemoval {};
+TEST_F(RecordsPerApp, EachGuestPlaysItsOwnHostsLayout) {
+  write("mp_yard", "@hide:barrel 5 0 0 0 0 0 1 1\n");
+  state::set_current_map("mp_yard");
+  const std::string host_text[] = {"@hide:crate 0 0 0 0 0 0 1 1\n", "@hide:lamp 10 0 0 0 0 0 1 1\n"};
+  std::array<eng::World, 2> guests;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto& synced = guests[i].init_resource<layout::SyncedLayout>();
+    for (const auto& part : netplay::layout_sync_pack_text("mp_yard", host_text[i]))
+      netplay::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
+  }
+  auto removes_in = [](const eng::World& world, std::string_view name, const std::array<float, 3>& origin) {
+    return layout_removes_model(map_layout_removals(world.try_resource<layout::SyncedLayout>()), name, origin);
+  };
+  EXPECT_TRUE(removes_in(guests[0], "crate", {0, 0, 0}));
+  EXPECT_FALSE(removes_in(guests[0], "lamp", {10, 0, 0}));
+  EXPECT_TRUE(removes_in(guests[1], "lamp", {10, 0, 0}));
+  EXPECT_FALSE(removes_in(guests[1], "crate", {0, 0, 0}));
+  netplay::clear_synced_layout(guests[0].resource_mut<layout::SyncedLayout>());
+  EXPECT_TRUE(removes_in(guests[0], "barrel", {5, 0, 0})) << "back to its own files";
+  EXPECT_TRUE(removes_in(guests[1], "lamp", {10, 0, 0}));
+  EXPECT_FALSE(removes_in(guests[1], "barrel", {5, 0, 0}));
 }
 
 TEST(LayoutLines, ParseAsTheFormatSays) {

@@ -7,13 +7,12 @@
 // the world's plugin inserts and the map load fills, since its handles are
 // into the image store of the app that made them.
 //
-// Not yet ECS data: the layout override with which a guest plays the host's
-// layout (game/layout/layout_text.cpp), read by the map load's layout steps;
-// the parts of the host's layout a guest has gathered so far
-// (game/layout/sync.cpp), which the online lobby's frame fills and which
-// become that override once the last part arrives, so they go with it; and
-// the list of models the layout removes (game/world/layout_removal.cpp), a
-// cache rebuilt whenever the current map or that override changes.
+// The host's layout with which a guest plays, and the parts of it gathered
+// so far, are the app's map_editor::layout::SyncedLayout
+// (game/layout/layout_text.hpp), which the online lobby's frame writes and
+// the map load and the map editor read. The models the layout removes are
+// read by the map load once per load and kept for the systems after it
+// (world::LayoutRemovals, game/world/layout_removal.hpp).
 //
 // The map load's own values are handed to its stages, not kept here: how it
 // lit the map (world::LoadLighting) and whether the map came from the Sorrel

@@ -156,7 +156,8 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
 }
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes, bool sorrel_map) {
+                                       std::span<const MapProbe> probes, bool sorrel_map,
+                                       const LayoutRemovals& removals) {
   StaticModelsReport report;
   const eng::Entity root =
       commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -195,7 +196,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       record(model->name, "no lod", 1, 0);
       continue;
     }
-    if (layout_removes_model(model->name, inst.origin)) continue;
+    if (layout_removes_model(removals, model->name, inst.origin)) continue;
     std::array<float, 9> axis{};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];

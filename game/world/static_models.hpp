@@ -13,6 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/world/build_world.hpp"
+#include "game/world/layout_removal.hpp"
 #include "game/world/records.hpp"
 #include "game/world/surface_detail.hpp"
 
@@ -76,7 +77,9 @@ struct StaticModelsReport {
   std::size_t entities = 0;  // batches, or parts when a merge failed or batching is off
 };
 
+// Every static model of the map but those the layout removes.
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes, bool sorrel_map);
+                                       std::span<const MapProbe> probes, bool sorrel_map,
+                                       const LayoutRemovals& removals);
 
 }  // namespace world

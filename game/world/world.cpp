@@ -31,6 +31,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/layout/layout_text.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
@@ -368,7 +369,11 @@ base::Result<void> load_world_stages(eng::World& world) {
                      models::asset_records_of(world)};
   gfx = TW_TRY(gfx_of());
   build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
-  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel);
+  // What the layout removes, read once for this load's stages and kept for
+  // the systems after it.
+  const LayoutRemovals& removals =
+      world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>()));
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, removals);
 
   // The light grid that lights models, built by the model lighting after the
   // load; with it the flat ambient light is lowered.
@@ -396,7 +401,11 @@ base::Result<void> load_world_stages(eng::World& world) {
     const BrushModelSet statics = static_brush_models(*ctx.zones, campaign_running);
     collision::build_brush_model_collision(commands, *clip, placements, statics,
                                            [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(ScriptBrushPart{sub}); });
-    collision::build_static_model_collision(commands, ctx.zone(0), *clip, &layout_removes_model);
+    collision::build_static_model_collision(
+        commands, ctx.zone(0), *clip,
+        [&removals](std::string_view model, const std::array<float, 3>& origin) {
+          return layout_removes_model(removals, model, origin);
+        });
   }
 
   // Spawn points.
@@ -435,10 +444,11 @@ void WorldPlugin::build(eng::App& app) {
   ensure_stores(app);
   app.init_resource<SharedSurfaceMaps>();
   app.init_resource<ParallaxHeightMaps>();
+  app.init_resource<map_editor::layout::SyncedLayout>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
-             world::LayoutLightsHash, settings_apply::AppliedSettings>()
+             world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
@@ -450,7 +460,7 @@ void WorldPlugin::build(eng::App& app) {
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
               world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              state::PerMapValues>();
+              world::LayoutRemovals, state::PerMapValues>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()

@@ -101,7 +101,8 @@ void hud_collect_events(eng::World& world) {
   };
   auto& hud = world.resource_mut<HudState>();
 
-  for (std::string& text : netplay::take_mixed_content_notices()) add_text(hud, std::move(text), now);
+  if (has_queue<netplay::MixedContentNotice>(world))
+    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) add_text(hud, n.text, now);
 
   if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {

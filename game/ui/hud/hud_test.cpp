@@ -16,6 +16,8 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_record/role.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/world_state.hpp"
@@ -611,9 +613,6 @@ struct Intake {
   eng::Entity me, enemy, mate;
   explicit Intake(std::uint8_t mode = 0) {
     app.insert_resource(combat::MatchRules{mode, false});
-    // The netplay notices the intake shows are process-wide: start without
-    // any that an earlier test left.
-    (void)netplay::take_mixed_content_notices();
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_message<killstreaks::StreakNotice>();
@@ -633,6 +632,30 @@ struct Intake {
   HudState& hud() { return app.world().resource_mut<HudState>(); }
   float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
 };
+
+// Two apps in one process: a guest whose class the host's games change, and
+// another app's HUD. The notice is the guest's: its own HUD shows it (a frame
+// later, its intake running before its sender here), the other app's never.
+TEST(RecordsPerApp, EachAppsHudShowsOnlyItsOwnMixedContentNotices) {
+  Intake guest, other;
+  guest.app.add_message<netplay::MixedContentNotice>();
+  guest.app.add_systems(eng::Update, netplay::send_class_to_host);
+  multiplayer::protocol::Member host;
+  host.peer = 0;
+  host.profile.games = netplay::game_bit::kBase;
+  guest.app.insert_resource(netplay::NetStart{{host}, 1});
+  loadout::PawnClass cls;
+  cls.guns.push_back({"tosvik_famas_mp", "TOSVIK_FAMAS_MP", std::nullopt, 0});
+  guest.app.world().insert(guest.me, cls);
+  guest.app.update();  // the intake finds nothing yet; the sender's notice
+  other.app.update();
+  guest.app.update();
+  EXPECT_TRUE(other.hud().notices.empty());
+  ASSERT_EQ(guest.hud().notices.size(), 1u);
+  const auto* text = std::get_if<NoticePart::Text>(&guest.hud().notices[0].parts.at(0).value);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->text.starts_with("Class changed: ")) << text->text;
+}
 
 TEST(HudIntake, StreakNoticesBySide) {
   using SN = killstreaks::StreakNotice;

@@ -52,8 +52,9 @@ void send(online::OnlineState& session, std::uint16_t to, const mp::LobbyMessage
   online::online_send_lobby_message(session, to, message);
 }
 
-void send_layout(online::OnlineState& session, std::uint16_t to, const LobbyState& lobby) {
-  for (auto& part : netplay::layout_sync_pack(lobby_map_key(lobby))) send(session, to, std::move(part));
+void send_layout(online::OnlineState& session, std::uint16_t to, const LobbyState& lobby,
+                 const map_editor::layout::SyncedLayout& synced) {
+  for (auto& part : netplay::layout_sync_pack(&synced, lobby_map_key(lobby))) send(session, to, std::move(part));
 }
 
 void end_online_session(online::OnlineState& session) { online::online_reset(session); }
@@ -67,6 +68,7 @@ struct Frame {
   LobbyState& lobby;
   online::OnlineState& session;
   matchmaking::Matchmaker& mm;
+  map_editor::layout::SyncedLayout& synced;
   const FrameInput& in;
   FrameOutput out;
   bool changed = false;
@@ -74,7 +76,7 @@ struct Frame {
 
 void leave_now(Frame& f) {
   end_online_session(f.session);
-  netplay::clear_online_match_globals();
+  netplay::clear_synced_layout(f.synced);
   matchmaking::matchmaker_cancel(f.mm);
   reset_online_fields(f.lobby);
   f.changed = true;
@@ -108,7 +110,7 @@ void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp:
   eng::log::info("matchmaking: {} joins the match in place of {}", profile.name, optional_debug(a.replaces));
   lobby.pending_joins.push_back(PendingJoin{profile.name, from, a.team, a.replaces});
   send(f.session, from, lobby_message(lobby));
-  send_layout(f.session, from, lobby);
+  send_layout(f.session, from, lobby, f.synced);
   send(f.session, from, mp::lobby::Start{});
 }
 
@@ -158,7 +160,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
       std::string text = game ? fmt::format("That lobby is on a map from {}, which isn't installed.", game_title(*game))
                               : fmt::format("That lobby is on a custom map you haven't got ({}).", key);
       eng::log::info("online: leaving: {}", text);
-      netplay::clear_online_match_globals();
+      netplay::clear_synced_layout(f.synced);
       reset_online_fields(lobby);
       f.session.joins = {};
       lobby.status_text = std::move(text);
@@ -199,7 +201,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     lobby.pending_action = 2;
     f.changed = true;
   } else if (auto* layout = std::get_if<mp::lobby::Layout>(&message)) {
-    netplay::layout_sync_apply_host_layout(layout->map, layout->part, layout->parts, layout->data);
+    netplay::layout_sync_apply_host_layout(f.synced, layout->map, layout->part, layout->parts, layout->data);
   }
 }
 
@@ -242,7 +244,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
-    netplay::clear_online_match_globals();
+    netplay::clear_synced_layout(f.synced);
     reset_online_fields(lobby);
     f.session.joins = {};
     lobby.status_text = end->message;
@@ -284,7 +286,7 @@ void election_and_start(Frame& f) {
   }
   if (lobby.start_as_host) {
     lobby.start_as_host = false;
-    send_layout(f.session, mp::kEveryPlayer, lobby);
+    send_layout(f.session, mp::kEveryPlayer, lobby, f.synced);
     send(f.session, mp::kEveryPlayer, mp::lobby::Start{});
     lobby.start_now = true;
   }
@@ -433,8 +435,8 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 }
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                const FrameInput& in) {
-  Frame f{state, state.lobby, session, mm, in, {}, false};
+                                map_editor::layout::SyncedLayout& synced, const FrameInput& in) {
+  Frame f{state, state.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby;
 
   // 1. Whether the running match takes joiners.
@@ -465,7 +467,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
     std::string text(kNoAnswerText);
     eng::log::info("online: leaving: {}", text);
-    netplay::clear_online_match_globals();
+    netplay::clear_synced_layout(f.synced);
     reset_online_fields(lobby);
     f.session.joins = {};
     lobby.status_text = std::move(text);
@@ -523,7 +525,8 @@ void online_lobby_system(eng::World& world) {
   auto* state = world.try_resource_mut<UiState>();
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* mm = world.try_resource_mut<matchmaking::Matchmaker>();
-  if (!state || !session || !mm) return;
+  auto* synced = world.try_resource_mut<map_editor::layout::SyncedLayout>();
+  if (!state || !session || !mm || !synced) return;
   FrameInput in;
   in.now = lobby::lobby_clock_seconds(*state);
   const auto* app_state = world.try_resource<eng::State<GameState>>();
@@ -535,7 +538,7 @@ void online_lobby_system(eng::World& world) {
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
                                match->outcome != tdm::kRunning};
     }
-  FrameOutput out = online_lobby_update(*state, *session, *mm, in);
+  FrameOutput out = online_lobby_update(*state, *session, *mm, *synced, in);
   for (matchmaking::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
     std::vector<mp::Member> members = out.net_start->members;
@@ -546,12 +549,13 @@ void online_lobby_system(eng::World& world) {
 void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<online::OnlineState>()) app.add_plugin<online::OnlinePlugin>();
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
+  app.init_resource<map_editor::layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   app.add_systems(eng::Update, online_lobby_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>()
-      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
+      .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
   add_nettest_driver(app);
 }
 

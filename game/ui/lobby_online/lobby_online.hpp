@@ -15,6 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/layout/layout_text.hpp"
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/online/online.hpp"
@@ -90,8 +91,9 @@ struct FrameOutput {
 };
 
 // One frame of the online lobby.
+// `synced` is the app's host layout, which a guest gathers and a host sends.
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                const FrameInput& in);
+                                map_editor::layout::SyncedLayout& synced, const FrameInput& in);
 
 void online_lobby_system(eng::World& world);
 

@@ -731,14 +731,17 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   UiState guest = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState host_session, guest_session;
   matchmaking::Matchmaker host_mm, guest_mm;
+  map_editor::layout::SyncedLayout host_layout, guest_layout;
   FrameInput in;
   in.relay = [&] { return relay.endpoint; };
   std::optional<netplay::NetStart> host_start, guest_start;
   auto frames = [&](auto done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       in.now += 0.001;  // far from the election's timeout
-      if (auto out = online_lobby_update(host, host_session, host_mm, in); out.net_start) host_start = out.net_start;
-      if (auto out = online_lobby_update(guest, guest_session, guest_mm, in); out.net_start) guest_start = out.net_start;
+      if (auto out = online_lobby_update(host, host_session, host_mm, host_layout, in); out.net_start)
+        host_start = out.net_start;
+      if (auto out = online_lobby_update(guest, guest_session, guest_mm, guest_layout, in); out.net_start)
+        guest_start = out.net_start;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();

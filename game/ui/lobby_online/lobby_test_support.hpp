@@ -25,6 +25,7 @@ struct Game {
   online::Pipe<online::OnlineCommand> commands;
   online::Pipe<online::OnlineEvent> events;
   matchmaking::Matchmaker mm;
+  map_editor::layout::SyncedLayout synced;  // the game's host layout
   FrameInput in;
   std::size_t elections = 0;
   std::vector<std::optional<mp::Listing>> listings;
@@ -43,7 +44,7 @@ struct Game {
     in.now = 100;
   }
   LobbyState& lobby() { return state.lobby; }
-  FrameOutput step() { return online_lobby_update(state, session, mm, in); }
+  FrameOutput step() { return online_lobby_update(state, session, mm, synced, in); }
   FrameOutput step(online::OnlineEvent e) {
     events.send(std::move(e));
     return step();
