@@ -1258,8 +1258,8 @@ void NetplayPlugin::build(eng::App& app) {
              movement::ViewAngles, player::LocalPlayer, tdm::MatchState, weapons::WeaponInput, weapons::WeaponState>()
       .writes<netplay::HostState>();
   app.add_message<bots::chat::ChatMessage>();
-  // A guest's chat, its bots' chat and its class go to the host; the guest
-  // leaves once the frame has used the session.
+  // A guest's chat and its class go to the host; the guest leaves once the
+  // frame has used the session. The bots' chat goes out last.
   app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
       .in_set(player::NetStep::Send)
       .chain()

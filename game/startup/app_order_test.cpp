@@ -42,6 +42,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
+#include "game/player/net_role.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
@@ -839,6 +840,56 @@ TEST(AppOrder, ShotsSeeThePosesAndViewTimesOfTheirFrame) {
         }
     EXPECT_GT(writers, 0) << "no system declares that it writes them";
   }
+}
+
+// In a networked match what the network brought is in place before the
+// frame uses it, and what goes out is what the frame made: every game
+// system of the update schedule that touches a type the receive step
+// writes runs after that step's writer, and every writer of a type the send
+// step reads, from the input phase to the react phase, runs before its
+// reader.
+TEST(AppOrder, TheNetworkReceivesBeforeUseAndSendsWhatTheFrameMade) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(testing_support::kNetworkedMatchArgs);
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  eng::Schedule& update = app.schedule(eng::Update);
+  const std::vector<std::size_t> order = run_indices(update);
+  std::vector<std::size_t> at(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) at[order[r]] = r;
+  const auto in_step = [&](std::size_t i, player::NetStep step) {
+    const auto& sets = update.node(i).sets;
+    return std::find(sets.begin(), sets.end(), eng::SetLabel(step)) != sets.end();
+  };
+  std::size_t receivers = 0, senders = 0;
+  std::string late, early;
+  for (std::size_t a = 0; a < update.system_count(); ++a) {
+    const bool receives = in_step(a, player::NetStep::Receive), sends = in_step(a, player::NetStep::Send);
+    receivers += receives;
+    senders += sends;
+    if (!receives && !sends) continue;
+    for (std::size_t b = 0; b < update.system_count(); ++b) {
+      const std::optional<state::Phase> phase = phase_of(update, b);
+      if (!phase || in_step(b, receives ? player::NetStep::Receive : player::NetStep::Send)) continue;
+      if (sends && *phase == state::Phase::Present) continue;
+      for (const eng::TypeAccess& x : update.node(a).access)
+        for (const eng::TypeAccess& y : update.node(b).access) {
+          if (x.type != y.type) continue;
+          if (receives && x.write && at[b] < at[a])
+            late += "\n  " + update.node(b).describe() + " before " + update.node(a).describe() + " (" +
+                    std::string(x.name) + ")";
+          if (sends && !x.write && y.write && at[b] > at[a])
+            early += "\n  " + update.node(a).describe() + " before " + update.node(b).describe() + " (" +
+                     std::string(x.name) + ")";
+        }
+    }
+  }
+  EXPECT_GT(receivers, 0u);
+  EXPECT_GT(senders, 0u);
+  EXPECT_TRUE(late.empty()) << "systems touching what the network brought before it is taken in:" << late;
+  EXPECT_TRUE(early.empty()) << "sent before the frame wrote it:" << early;
 }
 
 // A pin never turns round what the declarations (and the pins before it)
