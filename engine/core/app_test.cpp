@@ -54,6 +54,27 @@ TEST(Schedule, OrderFromChainsSetsBeforeAfter) {
   EXPECT_EQ(joined(app), "izxmnad");
 }
 
+// A step that opens or closes its parent set runs before (after) every
+// other system of the parent, those added before it and those added after,
+// and its own systems keep their order among themselves; outside the parent
+// it orders nothing.
+enum class Step { Open, Close };
+TEST(Schedule, AStepOpensOrClosesItsParentSet) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.configure_sets(eng::Update, {Phase::Input, Phase::Move, Phase::Draw}).chain();
+  app.add_systems(eng::Update, mark<'d'>).in_set(Phase::Draw);
+  app.add_systems(eng::Update, {mark<'c'>, mark<'k'>}).in_set(Step::Close);
+  app.add_systems(eng::Update, mark<'m'>).in_set(Phase::Move);
+  app.add_systems(eng::Update, {mark<'p'>, mark<'q'>}).chain().in_set(Step::Open);
+  app.add_systems(eng::Update, mark<'i'>).in_set(Phase::Input);
+  app.configure_sets(eng::Update, {Step::Open}).first_in(Phase::Move);
+  app.configure_sets(eng::Update, {Step::Close}).last_in(Phase::Move);
+  app.add_systems(eng::Update, mark<'n'>).in_set(Phase::Move);
+  app.update();
+  EXPECT_EQ(joined(app), "ipqmnckd");
+}
+
 // In a schedule marked to break ties by place, ties among ready systems fall
 // to the place each was added from, never to the order of addition: every
 // order of adding one set of systems runs them in one order, and an order a

@@ -128,12 +128,30 @@ void Schedule::build() {
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < n; ++i)
       if (std::find(member_of[i].begin(), member_of[i].end(), set.label) != member_of[i].end()) members.push_back(i);
+    // A set ordered against a set it is in (first_in, last_in) is ordered
+    // against that set's other members: its own are no order of each other.
+    std::vector<SetLabel> ancestors, stack = set.parents;
+    while (!stack.empty()) {
+      const SetLabel l = stack.back();
+      stack.pop_back();
+      if (std::find(ancestors.begin(), ancestors.end(), l) != ancestors.end()) continue;
+      ancestors.push_back(l);
+      if (const SetNode* sn = find_set(l))
+        for (const auto& p : sn->parents) stack.push_back(p);
+    }
+    const auto inside = [&](const OrderTarget& t) {
+      const auto* l = std::get_if<SetLabel>(&t.v);
+      return l && std::find(ancestors.begin(), ancestors.end(), *l) != ancestors.end();
+    };
+    const auto member = [&](std::size_t j) { return std::find(members.begin(), members.end(), j) != members.end(); };
     for (const auto& t : set.before)
       for (std::size_t j : expand(t))
-        for (std::size_t m : members) edge(m, j);
+        if (!inside(t) || !member(j))
+          for (std::size_t m : members) edge(m, j);
     for (const auto& t : set.after)
       for (std::size_t j : expand(t))
-        for (std::size_t m : members) edge(j, m);
+        if (!inside(t) || !member(j))
+          for (std::size_t m : members) edge(j, m);
   }
 
   // Kahn's algorithm. Among ready systems the one of the smallest rank goes
@@ -422,6 +440,8 @@ SetConfig& SetConfig::after(OrderTarget t) {
   for (const auto& l : sets_) s_->set(l).after.push_back(t);
   return *this;
 }
+SetConfig& SetConfig::first_in(SetLabel parent) { return in_set(parent).before(parent); }
+SetConfig& SetConfig::last_in(SetLabel parent) { return in_set(parent).after(parent); }
 SetConfig& SetConfig::run_if(Condition c) {
   for (const auto& l : sets_) s_->set(l).conditions.push_back(c);
   return *this;

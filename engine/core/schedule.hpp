@@ -276,6 +276,10 @@ class SetConfig {
   SetConfig& in_set(SetLabel parent);
   SetConfig& before(OrderTarget t);
   SetConfig& after(OrderTarget t);
+  // In `parent`, and before (after) every system of it outside these sets:
+  // a step that opens (closes) its parent whatever else joins the parent.
+  SetConfig& first_in(SetLabel parent);
+  SetConfig& last_in(SetLabel parent);
   SetConfig& run_if(Condition c);
 
  private:

@@ -33,6 +33,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -384,6 +385,8 @@ void BipodPlugin::build(eng::App& app) {
       .after(wardrobe::camera::show_local_bodies)
       .after(bots::objective_use_system)
       .after(player::InputSet::Read)
+      // A guest sends its pawn's input with the mount's hold applied.
+      .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
              loadout::Loadout, ui::pad::ActiveDevice>()

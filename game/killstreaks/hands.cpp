@@ -300,8 +300,10 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)
       // A call-in that is over ends before this frame's streak input, so
-      // the pawn's input is its own again in the frame it ends.
+      // the pawn's input is its own again in the frame it ends (and a guest
+      // sends it so).
       .before(streak_input)
+      .before(player::NetInputSet::SendGuest)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()

@@ -36,6 +36,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
+#include "game/player/net_role.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -684,6 +685,8 @@ void add_sentry_systems(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(hands::end_calling_in)
       .after(player::InputSet::Read)
+      // A guest sends its pawn's trigger with the carrier's block applied.
+      .before(player::NetInputSet::SendGuest)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_match)
       .reads<eng::State<state::GameState>>()

@@ -175,7 +175,16 @@ void netplay_exit_cleanup(eng::World& world);
 // else the tuning value; limited to 10..60.
 float snapshot_hz(float tuning_hz = 40.0f);
 
+// The network play of a networked match; it adds NetReceivePlugin where
+// start-up has not.
 struct NetplayPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+// The frame's receive step (player::NetStep::Receive): the net role, the
+// host's inboxes and the guests' inputs on their pawns, a guest's inbox and
+// the world's state and streaks it mirrors, all taken in as the input phase
+// opens. Start-up adds it ahead of the plugins whose input follows it.
+struct NetReceivePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 

@@ -24,6 +24,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/live_grenade.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/combat/spawn.hpp"
@@ -33,16 +34,21 @@
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/text_filters.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/net_posed.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/graph.hpp"
 #include "game/netplay/guest_class.hpp"
@@ -57,6 +63,7 @@
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -65,6 +72,8 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
+#include "game/streak_records/helicopter.hpp"
+#include "game/streak_records/streaks.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
@@ -1091,38 +1100,47 @@ void NetplayPlugin::build(eng::App& app) {
       .after(netplay_exit_cleanup)
       .reads<netplay::NetStart, eng::State<state::GameState>>()
       .writes<player::NetRole>();
-  app.add_systems(eng::Update, publish_net_role)
-      .in_set(state::Phase::Input)
-      .before(player::InputSet::Read)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<player::NetRole>();
+  if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
+  // What the frame made goes out as the react phase closes (player::NetStep).
+  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Phase::React);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
-  app.add_message<matchmaking::JoinInProgress>();
-  app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
+  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+
+  // ---- the frame: a guest's own input sent, the pawns moved and corrected ------
+  app.add_systems(eng::Update, log_pawn_roster)
       .in_set(state::Phase::Input)
-      .chain()
-      .before(player::InputSet::Read)
-      .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules, combat::SdAttackingSide>()
-      .reads<weapons::StockWeapon>()
-      .writes<weapons::ShotRewind>();
-  app.add_systems(eng::Update, apply_remote_inputs)
+      .run_if(networked)
+      .reads<eng::RealTime, eng::State<state::GameState>, netplay::NetStart>();
+  app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
-      .in_set(player::NetInputSet::ApplyRemote)
+      .in_set(player::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
-      .after(spawn_remote_players)
       .before(movement::MovementSet::Move)
-      .run_if(host)
+      .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<weapons::ShotRewind>();
+      .reads<combat::MatchRules>()
+      .reads<cover::CoverPrompt, eng::RealTime, grenades::GrenadeInput, loadout::Loadout, modes::UseObjective,
+             movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction>();
+  // A guest's streak keys become requests to the host once the streak input
+  // and the call-ins have read them (the care package's calls never run on a
+  // guest), before its inputs go out.
+  app.add_systems(eng::Update, guest_streak_requests)
+      .in_set(state::Phase::Input)
+      .after(killstreaks::streak_input)
+      .after(killstreaks::call_in_streaks)
+      .after(killstreaks::carepackage::use_crates)
+      .before(send_guest_inputs)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<killstreaks::Killstreak, killstreaks::airstrike::Selecting>()
+      .writes<killstreaks::HardpointInput, netplay::OnlineSession>();
   // The guests' pawns move after the frame's own movers have moved and the
   // frozen ones stopped, as the local player's predicted pawn does on a guest.
   app.add_systems(eng::Update, replay_guest_inputs)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
-      .after(apply_remote_inputs)
       .after(movement::halt_frozen)
       .before(predict_local_pawn)
       .run_if(host)
@@ -1131,84 +1149,9 @@ void NetplayPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
              player::RemotePlayer>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
-  // The poses are kept before this frame's shots look back into them.
-  app.add_systems(eng::Update, {record_pose_history, send_snapshots})
-      .in_set(state::Phase::Simulate)
-      .chain()
-      .after(movement::MovementSet::Move)
-      .after(modes::koth::koth_respawn_hold)
-      .before(weapons::fire_weapons)
-      .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart, netplay::PingTable>()
-      .writes<weapons::PoseHistory>();
-  app.add_message<bots::chat::ChatMessage>();
-  app.add_systems(eng::Update, forward_bot_chat)
-      .in_set(state::Phase::Input)
-      .after(bots::chat::chat_send)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<netplay::OnlineSession>();
-  // A guest's streak requests and choices change its pawn's streaks here,
-  // after the frame's own streak input and call-ins (the input phase) have
-  // dealt with them.
-  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay})
-      .in_set(state::Phase::Simulate)
-      .chain()
-      .after(send_snapshots)
-      .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
-      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
-              netplay::HostInbox, netplay::NetStats, netplay::OnlineSession>();
-  // The ping gatherer alone writes the ping table; it keeps its place among
-  // the host's relays.
-  app.add_systems(eng::Update, host_ping_gatherer)
-      .in_set(state::Phase::Simulate)
-      .after(send_snapshots)
-      .after(announce_match_over)
-      .before(host_world_events)
-      .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<netplay::PingTable>();
-  app.add_systems(eng::Update, {relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
-                                relay_charge_explosions, nettest_give_streaks})
-      .in_set(state::Phase::Simulate)
-      .after(send_snapshots)
-      .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  // The guest's loop marks the match decided when the host's end arrives;
-  // the match end marks it where the match is decided here. They never run
-  // in one world (a guest decides nothing), and the guest's messages come
-  // first in any case.
-  app.add_systems(eng::Update, guest_message_loop)
-      .in_set(state::Phase::Input)
-      .before(player::InputSet::Read)
-      .before(tdm::match_end)
-      .writes<combat::MatchDecided>()
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::RealTime, netplay::predict::Prediction>()
-      .writes<netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
-              netplay::SessionInbox>();
-  app.add_systems(eng::Update, send_class_to_host)
-      .in_set(state::Phase::Input)
-      .after(guest_message_loop)
-      .before(player::InputSet::Read)
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, send_guest_inputs)
-      .in_set(state::Phase::Input)
-      .in_set(player::NetInputSet::SendGuest)
-      .after(player::InputSet::Read)
-      .after(guest_message_loop)
-      .before(movement::MovementSet::Move)
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
-      .after(send_guest_inputs)
       .after(movement::halt_frozen)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
@@ -1216,7 +1159,63 @@ void NetplayPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, netplay::GuestState>()
       .writes<eng::Transform, movement::Mover, movement::NetDriven, netplay::predict::Prediction>();
-  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+  // The poses are kept before this frame's shots look back into them, once
+  // the pawns have moved and the frame's grenades and explosives have flown,
+  // before the bodies are posed.
+  app.add_systems(eng::Update, record_pose_history)
+      .in_set(state::Phase::Simulate)
+      .after(movement::MovementSet::Move)
+      .after(modes::koth::koth_respawn_hold)
+      .after(grenades::GrenadeSet::Chain)
+      .after(explosives::ExplosiveSet::Chain)
+      .before(thirdperson::BodyAnimSet::Anim)
+      .before(weapons::fire_weapons)
+      .run_if(host)
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
+      .writes<weapons::PoseHistory>();
+  // The host's word on pawns overrides what this frame made of them here (the
+  // prediction, damage, classes, grenades and explosives) and reaches the
+  // bodies in the same frame.
+  app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
+      .in_set(state::Phase::Simulate)
+      .chain()
+      .after(movement::MovementSet::Move)
+      .after(combat::CombatSet::Chain)
+      .after(loadout::LoadoutSet::Chain)
+      .after(grenades::GrenadeSet::Chain)
+      .after(grenades::record_last_view)
+      .after(explosives::ExplosiveSet::Chain)
+      .after(record_pose_history)
+      .before(thirdperson::BodyAnimSet::Anim)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Health, content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
+      .writes<combat::Dead, combat::Pawn, combat::Respawned, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
+              eng::Transform, eng::Visibility, loadout::AwaitingClass, movement::Frozen, movement::MoveInput,
+              movement::Mover, movement::NetPosed, movement::ViewAngles, netplay::GuestState, netplay::NetIdentity,
+              netplay::Puppet, netplay::predict::Prediction, weapons::WeaponInput>();
+  // The test class is given once the loadout chain has handed out the
+  // class it replaces, and before anything fires with it.
+  app.add_systems(eng::Update, nettest_class)
+      .in_set(state::Phase::Simulate)
+      .after(loadout::LoadoutSet::Chain)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
+  app.add_systems(eng::Update, net_shot_counter)
+      .in_set(state::Phase::React)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>();
+  // The net graph takes the frame's figures as it closes.
+  app.add_systems(eng::Update, net_graph_update)
+      .in_set(player::NetStep::Send)
+      .after(net_shot_counter)
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
+      .writes<netplay::NetStats>();
   const eng::Condition look_test = [](const eng::World& w) {
     return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
   };
@@ -1235,74 +1234,119 @@ void NetplayPlugin::build(eng::App& app) {
       .before(send_guest_inputs)
       .run_if(look_fire_test)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
-  // The test class is given once the loadout chain has handed out the
-  // class it replaces, and before anything fires with it.
-  app.add_systems(eng::Update, nettest_class)
-      .in_set(state::Phase::Simulate)
-      .after(loadout::LoadoutSet::Chain)
-      .before(weapons::WeaponSet::Fire)
-      .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, net_shot_counter)
-      .in_set(state::Phase::React)
-      .after(weapons::WeaponSet::Fire)
-      .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, net_graph_update)
-      .in_set(state::Phase::React)
-      .after(net_shot_counter)
-      .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, log_pawn_roster)
-      .in_set(state::Phase::Input)
-      .run_if([](const eng::World& w) { return is_host(w) || is_guest(w); })
-      .reads<eng::RealTime, eng::State<state::GameState>, netplay::NetStart>();
-  // The killcam test's own final-killcam request comes first.
-  app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out})
-      .in_set(state::Phase::Input)
+
+  // ---- send: the host's, then a guest's ----------------------------------------
+  // A guest's streak requests and choices change its pawn's streaks after
+  // the frame's own streak input and call-ins have dealt with them; what the
+  // guests said is relayed with the frame's own chat. Then the snapshots of
+  // the frame's end, the kills, throws, launches and charges, the objectives'
+  // and the match's news, and the pings.
+  app.add_systems(eng::Update, {host_world_inbox, nettest_give_streaks, host_chat_relay, send_snapshots, relay_kills,
+                                relay_throws_and_launches, relay_charge_explosions, host_world_events,
+                                announce_match_over, host_ping_gatherer})
+      .in_set(player::NetStep::Send)
       .chain()
-      .after(guest_message_loop)
-      .after(killcam::killcam_test_script)
+      .after(net_graph_update)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .reads<combat::RespawnHolds, netplay::PingTable>()
+      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
+              netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
+      .reads<bots::Bot, combat::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
+             grenades::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
+             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::sentry::Sentry,
+             killstreaks::uav::Radar, loadout::Loadout, modes::Objectives, movement::Frozen, movement::Mover,
+             movement::ViewAngles, player::LocalPlayer, tdm::MatchState, weapons::WeaponInput, weapons::WeaponState>()
+      .writes<netplay::HostState>();
+  app.add_message<bots::chat::ChatMessage>();
+  // A guest's chat and its class go to the host; the guest leaves once the
+  // frame has used the session. The bots' chat goes out last.
+  app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
+      .in_set(player::NetStep::Send)
+      .chain()
+      .after(host_ping_gatherer)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<killcam::FinalKillcamRequest>();
-  // A guest's streak keys become requests to the host once the streak input has read them.
-  app.add_systems(eng::Update, guest_streak_requests)
-      .in_set(state::Phase::Input)
-      .after(killstreaks::streak_input)
-      .after(guest_world_inbox)
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, world_state_apply)
-      .in_set(state::Phase::Input)
-      .after(guest_message_loop)
+      .reads<eng::Time, killcam::KillcamBusy, tdm::MatchState>()
+      .reads<content::Content, loadout::PawnClass>()
+      .writes<netplay::ChatEcho, netplay::OnlineSession>();
+  app.add_systems(eng::Update, forward_bot_chat)
+      .in_set(player::NetStep::Send)
+      .after(guest_leave_match)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<netplay::OnlineSession>();
+}
+
+void NetReceivePlugin::build(eng::App& app) {
+  app.add_message<matchmaking::JoinInProgress>();
+  // What arrived is taken in as the input phase opens (player::NetStep), in
+  // one order: the role, then the host's inboxes, then a guest's.
+  app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Phase::Input);
+  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
+  app.add_systems(eng::Update, publish_net_role)
+      .in_set(player::NetStep::Receive)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<player::NetRole>();
+  // The guests' messages and joins, their pawns named and spawned, and the
+  // inputs each guest sent put on its pawn as this frame's requests.
+  app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
+      .in_set(player::NetStep::Receive)
+      .chain()
+      .after(publish_net_role)
+      .run_if(host)
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::MatchRules, combat::SdAttackingSide>()
+      .reads<weapons::StockWeapon>()
+      .writes<weapons::ShotRewind>()
+      .reads<eng::RealTime, netplay::RemoteSpawn, world::MapInfo>()
+      .writes<combat::Health, combat::Hitbox, combat::Pawn, cover::CoverTap, eng::ChildOf, eng::Children,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
+              loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles,
+              netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
+              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState>();
+  app.add_systems(eng::Update, apply_remote_inputs)
+      .in_set(player::NetStep::Receive)
+      .in_set(player::NetInputSet::ApplyRemote)
       .after(spawn_remote_players)
-      .before(loadout::LoadoutSet::Chain)
-      .run_if(guest)
-      .writes<combat::RespawnHolds, netplay::PingTable>()
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, streaks::streak_mirror_apply)
-      .in_set(state::Phase::Input)
-      .after(guest_message_loop)
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  // The host's word on pawns overrides this frame's prediction and reaches
-  // the bodies in the same frame.
-  app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
-      .in_set(state::Phase::Simulate)
-      .chain()
-      .after(movement::MovementSet::Move)
-      .before(thirdperson::BodyAnimSet::Anim)
-      .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  // A guest leaves once the host's side of the frame has used the session.
-  app.add_systems(eng::Update, guest_leave_match)
-      .in_set(state::Phase::Simulate)
-      .after(guest_cover_sync)
-      .after(host_chat_relay)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<weapons::ShotRewind>()
+      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer>()
+      .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,
+              modes::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
+              weapons::WeaponInput>();
+  // The guest's loop marks the match decided when the host's end arrives;
+  // the match end marks it where the match is decided here. They never run
+  // in one world (a guest decides nothing), and the guest's messages come
+  // first in any case.
+  app.add_systems(eng::Update, guest_message_loop)
+      .in_set(player::NetStep::Receive)
+      .after(apply_remote_inputs)
+      .before(tdm::match_end)
+      .writes<combat::MatchDecided>()
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::Time, killcam::KillcamBusy, netplay::OnlineSession, tdm::MatchState>();
+      .reads<eng::RealTime, netplay::predict::Prediction>()
+      .writes<netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
+              netplay::SessionInbox>();
+  // What the host's messages said: its world events and chat, the world's
+  // state, the streaks the guest mirrors.
+  app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})
+      .in_set(player::NetStep::Receive)
+      .chain()
+      .after(guest_message_loop)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .writes<killcam::FinalKillcamRequest>()
+      .writes<combat::RespawnHolds, netplay::PingTable>()
+      .reads<eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::GuestState,
+             netplay::predict::Prediction>()
+      .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::streaks::Mirrored,
+              tdm::MatchState>();
 }
 
 }  // namespace netplay

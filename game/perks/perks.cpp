@@ -26,6 +26,7 @@
 #include "game/perks/last_stand.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -181,8 +182,10 @@ void PerksPlugin::build(eng::App& app) {
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
       .writes<grenades::Grenades>();
+  // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
+      .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .in_set(state::Phase::Input)
       .reads<combat::Downed>()

@@ -31,4 +31,13 @@ struct RemotePlayer {
 // their pawns; on a guest, the local inputs sent to the host.
 enum class NetInputSet : std::uint8_t { ApplyRemote, SendGuest };
 
+// The network play's steps of the update schedule's frame. Receive opens
+// the input phase: what the network brought is taken in (the host's and the
+// guests' messages, the guests' inputs put on their pawns, the world's state
+// and streaks a guest mirrors) before any of the frame's own input is read.
+// Send closes the react phase: what the frame made goes out (the host's
+// snapshots and relays, a guest's chat and class) once the match has
+// advanced and all that follows from it has.
+enum class NetStep : std::uint8_t { Receive, Send };
+
 }  // namespace player

@@ -1,8 +1,10 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
-// split-screen match under the split-screen harness and a start into the
-// menus are built with every schedule treating ambiguity as an error
-// (outside the allowed pairs), so two systems that declare access to the
-// same state, one writing, with no order between them stop the build. The
+// split-screen match under the split-screen harness, a start into the
+// menus, the hub, a campaign mission and both games of a networked match
+// (the host's and a guest's) are built with every schedule treating
+// ambiguity as an error (outside the allowed pairs), so two systems that
+// declare access to the same state, one writing, with no order between
+// them stop the build. The
 // frames run with access recording on, so a system that touches any
 // resource or component it did not declare (or writes what it declared as a
 // read) fails too: the declarations the strict build trusts are true of what
@@ -40,6 +42,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
+#include "game/player/net_role.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
@@ -166,8 +169,12 @@ struct KnownIdle {
   std::string_view why;
 };
 constexpr KnownIdle kKnownIdle[] = {
-    // A networked match: nothing here hosts or joins one.
-    {"game/netplay/", "the host's and the guest's systems run only in a networked match"},
+    // The networked match's test switches: its recorded games run without them.
+    {"game/netplay/netplay_plugin.cpp(netplay::netlook_aim_and_fire)",
+     "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
+    {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
+     "the host's look test runs only with TARNWICK_NETLOOK"},
+    {"game/netplay/netplay_plugin.cpp(netplay::nettest_class)", "the test class is given only with TARNWICK_NETTEST_CLASS"},
     // The other modes: every match here is team deathmatch.
     {"game/modes/dom.cpp", "domination runs only in its mode"},
     {"game/modes/koth.cpp", "headquarters runs only in its mode"},
@@ -381,15 +388,11 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   // Whether each system ("schedule: file(name)") touched anything in some
   // start's frames.
   std::map<std::string, bool> touched_in_some_start;
-  for (const AppStart& start : starts) {
-    const auto& args = start.args;
-    SCOPED_TRACE(start.name);
-    const auto env = start_env(start);
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
-    auto in = start_inputs(start);
-    ASSERT_TRUE(in);
-    build_game_app(app, *in);
+  // Builds one game strictly: its phases required, every schedule built
+  // with ambiguity as an error, then recording on for its frames. A start
+  // without arguments (into the menus) counts no checked pairs.
+  const auto build_strictly = [&](eng::App& app, const StartupInputs& in, bool count_checked) {
+    build_game_app(app, in);
     pin_unordered_pairs(app);
     // Every game system of a per-frame schedule sits in one phase; the
     // engine's and the look package's own systems know no game phase.
@@ -407,7 +410,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       // Builds now: a pair with conflicting access and no order is fatal
       // here, and the message names both systems and the type.
       (void)s->order();
-      if (!args.empty())
+      if (count_checked)
         for (std::size_t i = 0; i < s->system_count(); ++i)
           for (const auto& a : s->node(i).access)
             for (Checked& c : checked)
@@ -415,22 +418,13 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     }
     // The strict schedules run too, noting what each system touches.
     app.world().set_access_recording(true);
-    // Background work lands in the frame that asked for it, so each start
-    // takes one course and records the same access on a loaded machine as
-    // on an idle one.
-    if (!start.scenario) {
-      for (int frame = 0; frame < start.frames; ++frame) testing_support::update_settled(app);
-    } else {
-      int frame = 0;
-      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
-        testing_support::update_settled(app);
-      if (start.until_exit)
-        EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
-    }
+  };
+  // What one game's frames showed: its order dump, what its systems touched
+  // undeclared, and which systems touched anything.
+  const auto check_recorded = [&](eng::App& app, const std::string& name) {
     // TARNWICK_ORDER_DUMP=<folder> writes each start's run order there,
     // to diff what a change of sets or constraints did to it.
     if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
-      const std::string name = start.name;
       std::ofstream(std::string(dump) + "/" + name + ".txt") << describe_app_order(app);
       // Beside it, each system in run order with its place and what it
       // touched ("r:"/"w:" recorded, "R:"/"W:" declared): the pairs a change
@@ -472,6 +466,44 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
           bool& touched = touched_in_some_start[label.describe() + ": " + idle_key(s->node(i))];
           touched = body_touched_something(*s, i, app.world()) || touched;
         }
+  };
+  for (const AppStart& start : starts) {
+    SCOPED_TRACE(start.name);
+    const auto env = start_env(start);
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
+    auto in = start_inputs(start);
+    ASSERT_TRUE(in);
+    build_strictly(app, *in, !start.args.empty());
+    if (::testing::Test::HasFatalFailure()) return;
+    // Background work lands in the frame that asked for it, so each start
+    // takes one course and records the same access on a loaded machine as
+    // on an idle one.
+    if (!start.scenario) {
+      for (int frame = 0; frame < start.frames; ++frame) testing_support::update_settled(app);
+    } else {
+      int frame = 0;
+      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
+        testing_support::update_settled(app);
+      if (start.until_exit)
+        EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
+    }
+    check_recorded(app, start.name);
+  }
+  // The networked match: the host's game and the guest's, each the whole
+  // app built strictly, relayed to each other; each side gets its own dump.
+  {
+    SCOPED_TRACE("networked");
+    testing_support::NetworkedMatch match;
+    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { build_strictly(app, in, true); }));
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
+    ASSERT_EQ(match.games.size(), std::size(kNetworkedSides));
+    for (std::size_t g = 0; g < match.games.size(); ++g) {
+      SCOPED_TRACE(kNetworkedSides[g]);
+      EXPECT_FALSE(match.games[g]->exit_requested());
+      check_recorded(*match.games[g], kNetworkedSides[g]);
+    }
   }
   // A system that touched nothing in any start's frames declares only what
   // its run conditions showed: the check above cannot see what it would
@@ -808,6 +840,56 @@ TEST(AppOrder, ShotsSeeThePosesAndViewTimesOfTheirFrame) {
         }
     EXPECT_GT(writers, 0) << "no system declares that it writes them";
   }
+}
+
+// In a networked match what the network brought is in place before the
+// frame uses it, and what goes out is what the frame made: every game
+// system of the update schedule that touches a type the receive step
+// writes runs after that step's writer, and every writer of a type the send
+// step reads, from the input phase to the react phase, runs before its
+// reader.
+TEST(AppOrder, TheNetworkReceivesBeforeUseAndSendsWhatTheFrameMade) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(testing_support::kNetworkedMatchArgs);
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  eng::Schedule& update = app.schedule(eng::Update);
+  const std::vector<std::size_t> order = run_indices(update);
+  std::vector<std::size_t> at(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) at[order[r]] = r;
+  const auto in_step = [&](std::size_t i, player::NetStep step) {
+    const auto& sets = update.node(i).sets;
+    return std::find(sets.begin(), sets.end(), eng::SetLabel(step)) != sets.end();
+  };
+  std::size_t receivers = 0, senders = 0;
+  std::string late, early;
+  for (std::size_t a = 0; a < update.system_count(); ++a) {
+    const bool receives = in_step(a, player::NetStep::Receive), sends = in_step(a, player::NetStep::Send);
+    receivers += receives;
+    senders += sends;
+    if (!receives && !sends) continue;
+    for (std::size_t b = 0; b < update.system_count(); ++b) {
+      const std::optional<state::Phase> phase = phase_of(update, b);
+      if (!phase || in_step(b, receives ? player::NetStep::Receive : player::NetStep::Send)) continue;
+      if (sends && *phase == state::Phase::Present) continue;
+      for (const eng::TypeAccess& x : update.node(a).access)
+        for (const eng::TypeAccess& y : update.node(b).access) {
+          if (x.type != y.type) continue;
+          if (receives && x.write && at[b] < at[a])
+            late += "\n  " + update.node(b).describe() + " before " + update.node(a).describe() + " (" +
+                    std::string(x.name) + ")";
+          if (sends && !x.write && y.write && at[b] > at[a])
+            early += "\n  " + update.node(a).describe() + " before " + update.node(b).describe() + " (" +
+                     std::string(x.name) + ")";
+        }
+    }
+  }
+  EXPECT_GT(receivers, 0u);
+  EXPECT_GT(senders, 0u);
+  EXPECT_TRUE(late.empty()) << "systems touching what the network brought before it is taken in:" << late;
+  EXPECT_TRUE(early.empty()) << "sent before the frame wrote it:" << early;
 }
 
 // A pin never turns round what the declarations (and the pins before it)

@@ -270,6 +270,10 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
 std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   std::vector<GamePlugin> out;
   out.push_back(game_plugin(state::StatePlugin(in.initial)));
+  // What the network brought opens each frame's input phase: its step comes
+  // ahead of the plugins whose input follows it (the rest of the network
+  // play is added in its slot below).
+  out.push_back(game_plugin<netplay::NetReceivePlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
   // The game's sound decides about the audio output itself (silent under a test switch).
