@@ -177,11 +177,12 @@ bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const
 
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build(skill, nullptr, {}, {}, rng); }
 
-bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile, bots::BotRng& rng) {
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
+                        bots::lobby::BotLobby& lobby, bots::BotRng& rng) {
   if (profile || !bots::persona::personas_enabled())
     return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) -> std::optional<bots::persona::Persona> {
-    bots::lobby::BotRegistry& registry = bots::lobby::lobby_members_init();
+    bots::lobby::BotRegistry& registry = *lobby.table;
     {
       std::lock_guard guard(registry.lock);
       if (registry.index.contains(name)) return bots::lobby::member_persona(registry, name, s);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/bots/bot.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/persona.hpp"
 #include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
@@ -47,9 +48,10 @@ bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const
 // No persona, no player profile.
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
 // A named bot: like the profile when there is one; else, with generated
-// names on, a lobby member's persona (drawn for it once with the lobby
-// table's generator) or one drawn with `rng`.
-bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile, bots::BotRng& rng);
+// names on, a member of the app's `lobby` gets its persona (drawn for it once
+// with the lobby table's generator), any other name one drawn with `rng`.
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
+                        bots::lobby::BotLobby& lobby, bots::BotRng& rng);
 // The same without the lobby-member lookup (fill-in bots).
 bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bots::BotRng& rng);
 

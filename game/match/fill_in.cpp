@@ -19,9 +19,9 @@
 
 namespace tdm {
 
-std::optional<std::string> fill_in_name(const std::vector<std::string>& taken) {
+std::optional<std::string> fill_in_name(bots::lobby::BotLobby& lobby, const std::vector<std::string>& taken) {
   for (std::uint32_t i = 0; i < 64; ++i) {
-    std::string name = bot_default_name(i);
+    std::string name = bot_default_name(lobby, i);
     if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
   }
   return std::nullopt;
@@ -45,10 +45,11 @@ void netplay_fill_in_bots(eng::World& world) {
   const float skill = config ? config->bot_skill : 0.5f;
   const auto& points = world.resource<world::MapInfo>().spawn_points;
   bots::BotRng& rng = bots::bot_rng(world);
+  bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
   eng::Commands commands = world.commands();
   for (std::uint8_t t : teams) {
     const Team team = t == 1 ? Team::Axis : Team::Allies;
-    const auto name = fill_in_name(names);
+    const auto name = fill_in_name(lobby, names);
     if (!name) continue;
     names.push_back(*name);
     const combat::SpawnPlace place = combat::spawn_place(combat::choose_spawn_point(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "game/bots/persona/lobby.hpp"
 
 namespace tdm {
 
@@ -18,8 +19,8 @@ struct FillInRequests {
   std::vector<std::uint8_t> teams;
 };
 
-// The first of the 64 default names that none of `taken` bears.
-std::optional<std::string> fill_in_name(const std::vector<std::string>& taken);
+// The first of the 64 default names (of the app's lobby) that none of `taken` bears.
+std::optional<std::string> fill_in_name(bots::lobby::BotLobby& lobby, const std::vector<std::string>& taken);
 
 // Takes the host's FillInRequests once the match and its map are ready; a
 // match that is over gets no bots for them.

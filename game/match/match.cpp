@@ -19,6 +19,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/types.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
@@ -412,6 +413,9 @@ void publish_match_view(eng::World& world) {
 }
 
 void TdmPlugin::build(eng::App& app) {
+  // The app's lobby: the one start-up made with the command line's bots, else
+  // one seeded now; it lives as long as the app, so its bots come back.
+  app.init_resource<bots::lobby::BotLobby>();
   // The bot player profile of --bot-profile, read once for the whole run
   // (at start-up, so the build reads no resource the start-up inserted).
   app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
@@ -434,7 +438,7 @@ void TdmPlugin::build(eng::App& app) {
               splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
-      .writes<movement::Frozen, tdm::PracticeDummy>();
+      .writes<movement::Frozen, tdm::PracticeDummy, bots::lobby::BotLobby>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)
@@ -461,7 +465,7 @@ void TdmPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(modes::in_match)
       .reads<eng::State<state::GameState>>()
-      .writes<tdm::FillInRequests>()
+      .writes<tdm::FillInRequests, bots::lobby::BotLobby>()
       .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.

@@ -209,13 +209,14 @@ TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
   EXPECT_FLOAT_EQ(route_spread(-2.0f, false, false), -1.0f);
 
   state::MatchConfig config;
+  bots::lobby::BotLobby lobby(5);
   config.local_team = Team::Axis;
-  config.friendly_bots = {bot_default_name(0)};  // the Allies list
-  const Rosters plain = team_rosters(config, false, false);
+  config.friendly_bots = {bot_default_name(lobby, 0)};  // the Allies list
+  const Rosters plain = team_rosters(config, false, false, lobby);
   EXPECT_TRUE(plain.axis.empty());
-  const Rosters seat = team_rosters(config, true, false);
-  EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(1)}) << "the first default name not taken";
-  EXPECT_TRUE(team_rosters(config, true, true).axis.empty()) << "photo mode leaves the seat empty";
+  const Rosters seat = team_rosters(config, true, false, lobby);
+  EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(lobby, 1)}) << "the first default name not taken";
+  EXPECT_TRUE(team_rosters(config, true, true, lobby).axis.empty()) << "photo mode leaves the seat empty";
 }
 
 TEST(BotBrain, RolesRangesAndTheDrawnBrain) {
@@ -643,22 +644,24 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
 TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   eng::log::Capture log;
   Match m(kWar, 75);
+  // The names the match's own lobby gives.
+  bots::lobby::BotLobby lobby = m.world().resource<bots::lobby::BotLobby>();
   {
     eng::Commands c = m.world().commands();
-    combat::spawn_pawn(c, bot_default_name(0), Team::Allies, {0, 0, 0, 0});
-    combat::spawn_pawn(c, bot_default_name(1), Team::Allies, {0, 0, 3, 0});
+    combat::spawn_pawn(c, bot_default_name(lobby, 0), Team::Allies, {0, 0, 0, 0});
+    combat::spawn_pawn(c, bot_default_name(lobby, 1), Team::Allies, {0, 0, 3, 0});
     m.world().apply_commands();
   }
   m.world().insert_resource(FillInRequests{{1, 1}});
   m.app.update();
   m.app.update();
   EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
-  const eng::Entity third = m.named(bot_default_name(2)), fourth = m.named(bot_default_name(3));
+  const eng::Entity third = m.named(bot_default_name(lobby, 2)), fourth = m.named(bot_default_name(lobby, 3));
   ASSERT_TRUE(m.world().is_alive(third));
   ASSERT_TRUE(m.world().is_alive(fourth)) << "two leaving at once get different names";
   EXPECT_EQ(m.world().get<combat::Pawn>(third)->team, Team::Axis);
   EXPECT_TRUE(m.world().has<bots::Bot>(third));
-  EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(2))));
+  EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(lobby, 2))));
 
   // A guest who leaves a match that is over gets no bot, then or later.
   m.world().resource_mut<MatchState>().outcome = 0;
@@ -667,13 +670,13 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   m.world().resource_mut<MatchState>().outcome = kRunning;
   m.app.update();
   EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
-  EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(4))));
+  EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(lobby, 4))));
 
   std::vector<std::string> all;
-  for (std::uint32_t i = 0; i < 64; ++i) all.push_back(bot_default_name(i));
-  EXPECT_FALSE(fill_in_name(all)) << "all 64 names taken: no bot";
+  for (std::uint32_t i = 0; i < 64; ++i) all.push_back(bot_default_name(lobby, i));
+  EXPECT_FALSE(fill_in_name(lobby, all)) << "all 64 names taken: no bot";
   all.erase(all.begin() + 5);
-  EXPECT_EQ(fill_in_name(all), bot_default_name(5));
+  EXPECT_EQ(fill_in_name(lobby, all), bot_default_name(lobby, 5));
 }
 
 // The match's set-up under a TARNWICK_SEED value: where every pawn spawns and

@@ -27,7 +27,7 @@ namespace {
 constexpr float kInch = 0.0254f;
 }
 
-Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo) {
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::lobby::BotLobby& lobby) {
   Rosters r{config.friendly_bots, config.enemy_bots};
   if (spectator && !photo) {
     const auto taken = [&](const std::string& name) {
@@ -36,7 +36,7 @@ Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool phot
     };
     std::string name;
     for (std::uint32_t j = 0;; ++j) {
-      name = bot_default_name(j);
+      name = bot_default_name(lobby, j);
       if (!taken(name)) break;
     }
     (config.local_team == Team::Axis ? r.axis : r.allies).push_back(name);
@@ -74,7 +74,9 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken) {
   const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<state::SpectateRequest>();
   const bool photo = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
-  const Rosters rosters = team_rosters(config, spectator, photo);
+  // The app's lobby names the spectator's stand-in and gives its members their personas.
+  bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
+  const Rosters rosters = team_rosters(config, spectator, photo, lobby);
   const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");
   state::MatchRandom& random = state::match_random(world);
   std::mt19937 rng{random.next_u32()};
@@ -117,7 +119,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
       float skill = k < skills[t].size() ? skills[t][k] : config.bot_skill;
       if (side_text)
         if (auto s = side_skill(*side_text, team)) skill = *s;
-      bots::Bot bot = bot_brain_new(name, skill, world.try_resource<bots::PlayerProfile>(), brng);
+      bots::Bot bot = bot_brain_new(name, skill, world.try_resource<bots::PlayerProfile>(), lobby, brng);
       bot.lane = route_spread(spread[k], bot.persona.has_value(), old_routes);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, std::move(bot), weapons::WeaponInput{});

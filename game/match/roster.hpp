@@ -13,6 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/world.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/content/map_entities.hpp"
 #include "game/state/team.hpp"
 #include "game/state/match_config.hpp"
@@ -28,8 +29,8 @@ struct Rosters {
 };
 // The configuration's two lists; in a spectator match outside photo mode the
 // player's team also gets a bot in the human's seat, named by the first
-// default name that neither list holds.
-Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo);
+// default name of the app's lobby that neither list holds.
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::lobby::BotLobby& lobby);
 
 // Route spread values of a team of n bots: k * 1.6 / (n - 1) - 0.8, 0 for a
 // single bot, shuffled when there are two or more.

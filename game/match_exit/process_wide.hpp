@@ -35,14 +35,6 @@
 // characters, which every app's build registers with the same rows; reading
 // the supply file checks character keys against it.
 //
-// The program's bot lobby (bots/persona/lobby.cpp, bots::lobby::BotRegistry):
-// the gamer names and personas of the bots the player meets, made on first
-// use from TARNWICK_LOBBY_SEED, else the match's requested seed, else the
-// system's, and kept under its lock for the program's life, so the same bots
-// come back match after match. The command line names its bots from it
-// before any app exists. Two apps of one process share it: the first to name
-// a bot seeds it.
-//
 // The route search the bots take turns at, a slice a frame, is the app's
 // bots::nav::PathJob (game/bots/nav.hpp), which the brain writes: two apps
 // stepping bots at once each finish their own.

@@ -207,9 +207,12 @@ void check_every_type_has_both_sides() {
       // The same script on the yard, whose map has the helicopter's paths
       // (the warren has none, so its helicopter is never sent in): the
       // helicopter comes on station, fires on the bot and is shot down by
-      // the script's two rocket hits near its end.
-      {"helicopter", {"--map", "mp_drillyard", "--bots", "1"}, {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}},
-       4000},
+      // the script's two rocket hits near its end. The bot fires rockets at
+      // it too, the start's only launches, but a bot carries a rocket
+      // launcher only when its persona's perks choose one: the first member
+      // of lobby seed 1 (the match's seed) has none, seed 5's has.
+      {"helicopter", {"--map", "mp_drillyard", "--bots", "1"},
+       {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_LOBBY_SEED", "5"}}, 4000},
       {"care package and sentry", {"--map", "mp_drillyard", "--bots", "1"},
        {{"TARNWICK_STREAKTEST", shots}, {"HARNAK_PATH", plain}, {"TARNWICK_STREAKTEST_SORREL", "1"},
         {"TARNWICK_STREAKS", "uav,care_package,sentry_gun"}, {"TARNWICK_DUMMY_AT", "12"},
@@ -246,8 +249,17 @@ void check_every_type_has_both_sides() {
       {"match to its end", {"--map", "mp_drillyard", "--bots", "1", "--bodycam", "--bot-profile", bot_profile},
        {{"TARNWICK_TIMELIMIT", "6"}, {"TARNWICK_CHATTEST", "1"}}, kMatchToItsEndFrames},
       // The third-person match with cover, which the lobby offers: the
-      // bots take cover and leave it.
-      {.what = "cover mode match", .args = {"--map", "mp_drillyard", "--bots", "2"}, .frames = 1800, .mode = kCoverMode},
+      // bots take cover and leave it. A bot leaves cover when it outlives
+      // its hold there or gives up the run to it. Lobby seed 1 makes the
+      // one friendly bot a casual player, whose persona is drawn well below
+      // the match's skill: it never hits the two enemies, so they never take
+      // cover, and they kill it in cover every time before it can leave.
+      // Seed 2's bots hit each other and leave cover on both sides.
+      {.what = "cover mode match",
+       .args = {"--map", "mp_drillyard", "--bots", "2"},
+       .env = {{"TARNWICK_LOBBY_SEED", "2"}},
+       .frames = 1800,
+       .mode = kCoverMode},
       // The laser run (a gun with the infrared laser, night vision on and
       // off, shots at the dot), which ends the program.
       {"laser run", {"--map", "mp_drillyard", "--bots", "0"},

@@ -257,7 +257,11 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   // defaults, so a start straight into a match has a normal field of view,
   // sensitivity and volumes) and whether a failed --map load ends the program.
   app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
-  app.insert_resource(in.cli.config);
+  // The app's bot lobby, seeded as the app is built; the command line's bots
+  // are its first members.
+  bots::lobby::BotLobby lobby(bots::lobby::lobby_seed());
+  app.insert_resource(name_command_line_bots(in.cli, lobby));
+  app.insert_resource(std::move(lobby));
   app.insert_resource(in.cli.bodycam.value ? bodycam::Gunplay::Bodycam : bodycam::Gunplay::Harnak);
   app.insert_resource(SplitscreenDevices{in.splitscreen});
   if (in.cli.spectate) app.insert_resource(*in.cli.spectate);

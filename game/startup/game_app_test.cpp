@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -10,11 +11,14 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/persona/lobby.hpp"
+#include "game/bots/persona/persona.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/match/bot_names.hpp"
 #include "game/match/roster.hpp"
 #include "game/state/current_map.hpp"
 #include "game/settings/settings.hpp"
@@ -191,6 +195,34 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
     for (const std::string& n : unarmed) names += n + "; ";
     EXPECT_TRUE(unarmed.empty()) << "without a class or loadout: " << names;
   }
+}
+
+// Two apps in one process, started with three bots a team under other lobby
+// seeds: each names its command line's bots from a lobby of its own seed, and
+// what one app's lobby makes later stays out of the other's.
+TEST(RecordsPerApp, EachAppNamesItsBotsFromItsOwnLobby) {
+  if (!bots::persona::personas_enabled()) GTEST_SKIP() << "generated names are off";
+  ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  const char* seeds[] = {"31", "32"};
+  std::array<eng::App, 2> apps;
+  for (std::size_t i = 0; i < 2; ++i) {
+    ::testing::ScopedEnv lobby_seed("TARNWICK_LOBBY_SEED", seeds[i]);
+    build_game_app(apps[i], inputs_for({"--bots", "3"}));
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(seeds[i]);
+    bots::lobby::BotLobby fresh(i == 0 ? 31 : 32);
+    std::vector<std::string> want;
+    for (std::uint32_t k = 0; k < 5; ++k) want.push_back(tdm::bot_default_name(fresh, k));
+    const MatchConfig& config = apps[i].world().resource<MatchConfig>();
+    std::vector<std::string> got = config.friendly_bots;
+    got.insert(got.end(), config.enemy_bots.begin(), config.enemy_bots.end());
+    EXPECT_EQ(got, want);
+  }
+  bots::lobby::BotLobby first = apps[0].world().resource<bots::lobby::BotLobby>();
+  (void)tdm::bot_default_name(first, 9);
+  EXPECT_EQ(first.table->identities.size(), 10u);
+  EXPECT_EQ(apps[1].world().resource<bots::lobby::BotLobby>().table->identities.size(), 5u);
 }
 
 TEST(GameApp, PluginAddedTwiceStopsStartup) {

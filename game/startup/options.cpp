@@ -45,7 +45,7 @@ std::vector<SplitscreenDevice> parse_splitscreen_devices(std::string_view list) 
 base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
                                              const std::function<void(std::string_view)>& on_unknown) {
   CommandLine cli;
-  std::uint32_t team_size = 6;
+  std::uint32_t& team_size = cli.team_size;
   const GameMode* mode = find_game_mode("war");  // the table's first row, the default
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -97,17 +97,24 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
   cli.config.time_limit = mode->time_limit;
   cli.config.score_limit = mode->score_limit;
   cli.config.local_team = tdm::Team::Allies;
-  if (team_size > 0) {
+  return cli;
+}
+
+MatchConfig name_command_line_bots(const CommandLine& cli, bots::lobby::BotLobby& lobby) {
+  MatchConfig config = cli.config;
+  if (cli.team_size > 0) {
     // Names are numbered 0..2N-2: the friendly bots first, then the enemies.
-    const std::uint64_t n = team_size;
+    const std::uint64_t n = cli.team_size;
     const std::uint64_t cap = 4096;  // a team size beyond any match still names a bounded roster
     const std::uint64_t friendly = std::min<std::uint64_t>(n - 1, cap);
     const std::uint64_t enemy = std::min<std::uint64_t>(n, cap);
-    for (std::uint64_t k = 0; k < friendly; ++k) cli.config.friendly_bots.push_back(tdm::bot_default_name(static_cast<std::uint32_t>(k)));
+    for (std::uint64_t k = 0; k < friendly; ++k)
+      config.friendly_bots.push_back(tdm::bot_default_name(lobby, static_cast<std::uint32_t>(k)));
     for (std::uint64_t k = 0; k < enemy; ++k)
-      cli.config.enemy_bots.push_back(tdm::bot_default_name(static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
+      config.enemy_bots.push_back(
+          tdm::bot_default_name(lobby, static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
   }
-  return cli;
+  return config;
 }
 
 GameState initial_state(const CommandLine& cli, GameState scanned) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -45,7 +46,10 @@ std::vector<SplitscreenDevice> parse_splitscreen_devices(std::string_view list);
 struct CommandLine {
   std::string map = kDefaultMap;
   bool map_given = false;
+  // The match configuration, its bot lists still empty: the app names them
+  // from its own lobby (name_command_line_bots).
   MatchConfig config;
+  std::uint32_t team_size = 6;  // --bots: players a team, the local player included
   BodycamRequested bodycam;
   RecordRequested record;
   std::optional<SpectateRequest> spectate;
@@ -58,6 +62,11 @@ struct CommandLine {
 // argument is handed to `on_unknown` as it is met.
 base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
                                              const std::function<void(std::string_view)>& on_unknown = {});
+
+// The command line's configuration with its bots named from the app's
+// lobby: the team size less the local player as friends, then as many
+// enemies, numbered 0..2N-2 in that order.
+MatchConfig name_command_line_bots(const CommandLine& cli, bots::lobby::BotLobby& lobby);
 
 // The state the program starts in, by precedence: --map, TARNWICK_UISHOT, a
 // test switch, else Frontend.

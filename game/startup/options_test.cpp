@@ -25,8 +25,8 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_EQ(r.cli->map, kDefaultMap);
   EXPECT_FALSE(r.cli->map_given);
   EXPECT_EQ(c.mode, 0);
-  EXPECT_EQ(c.friendly_bots.size(), 5u);
-  EXPECT_EQ(c.enemy_bots.size(), 6u);
+  EXPECT_EQ(r.cli->team_size, 6u);
+  EXPECT_TRUE(c.friendly_bots.empty() && c.enemy_bots.empty()) << "the app names the bots from its lobby";
   EXPECT_FLOAT_EQ(c.bot_skill, 0.6f);
   EXPECT_EQ(c.time_limit, 600.f);
   EXPECT_EQ(c.score_limit, 75u);
@@ -37,16 +37,18 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 TEST(CommandLine, BotNamesRunOnFromFriendsToEnemies) {
   auto r = parse({"--bots", "+3"});
   ASSERT_TRUE(r.cli);
-  const auto& c = r.cli->config;
+  bots::lobby::BotLobby lobby(23), same(23);
+  const MatchConfig c = name_command_line_bots(*r.cli, lobby);
   ASSERT_EQ(c.friendly_bots.size(), 2u);
   ASSERT_EQ(c.enemy_bots.size(), 3u);
-  EXPECT_EQ(c.friendly_bots[0], tdm::bot_default_name(0));
-  EXPECT_EQ(c.friendly_bots[1], tdm::bot_default_name(1));
-  EXPECT_EQ(c.enemy_bots[0], tdm::bot_default_name(2));
-  EXPECT_EQ(c.enemy_bots[2], tdm::bot_default_name(4));
+  EXPECT_EQ(c.friendly_bots[0], tdm::bot_default_name(same, 0));
+  EXPECT_EQ(c.friendly_bots[1], tdm::bot_default_name(same, 1));
+  EXPECT_EQ(c.enemy_bots[0], tdm::bot_default_name(same, 2));
+  EXPECT_EQ(c.enemy_bots[2], tdm::bot_default_name(same, 4));
   auto none = parse({"--bots", "0"});
-  EXPECT_TRUE(none.cli->config.friendly_bots.empty());
-  EXPECT_TRUE(none.cli->config.enemy_bots.empty());
+  const MatchConfig empty = name_command_line_bots(*none.cli, lobby);
+  EXPECT_TRUE(empty.friendly_bots.empty());
+  EXPECT_TRUE(empty.enemy_bots.empty());
 }
 
 TEST(CommandLine, ErrorsStopWithTheirMessages) {
@@ -93,7 +95,7 @@ TEST(CommandLine, SpectateTakesAValueOnlyWhenOneFollows) {
   auto a = parse({"--spectate", "--bots", "4"});
   ASSERT_TRUE(a.cli && a.cli->spectate);
   EXPECT_EQ(a.cli->spectate->target, "");
-  EXPECT_EQ(a.cli->config.enemy_bots.size(), 4u);
+  EXPECT_EQ(a.cli->team_size, 4u);
   auto b = parse({"--spectate", "Sam", "--map", "x"});
   EXPECT_EQ(b.cli->spectate->target, "Sam");
   EXPECT_EQ(b.cli->map, "x");

@@ -95,6 +95,7 @@
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/bot.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -157,6 +158,12 @@ void share_supply_record(eng::World& world, UiState& state) {
   if (const auto* record = world.try_resource<ui::supply::SupplyRecord>()) state.supply = *record;
 }
 
+// The lobby menus name their bots from the app's lobby, which the match's
+// bots take their personas from.
+void take_app_lobby(const eng::World& world, UiState& state) {
+  state.bot_lobby = world.resource<::bots::lobby::BotLobby>();
+}
+
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
@@ -177,6 +184,7 @@ void ui_start(eng::World& world) {
   if (auto* state = world.try_resource_mut<UiState>()) {
     share_custom_camos(world, *state);
     share_supply_record(world, *state);
+    take_app_lobby(world, *state);
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
@@ -212,6 +220,7 @@ void ui_start(eng::World& world) {
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state);
   share_supply_record(world, state);
+  take_app_lobby(world, state);
   camos::custom_camo_table_load(state, state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
@@ -261,6 +270,7 @@ void match_ui_content_load(eng::World& world) {
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state);
   share_supply_record(world, state);
+  take_app_lobby(world, state);
   camos::custom_camo_table_load(state, state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
@@ -793,6 +803,7 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<next::LoadingCardState>();
   app.init_resource<next::FontAtlases>();
   app.init_resource<gunmodel::CustomCamos>();
+  app.init_resource<::bots::lobby::BotLobby>();
   app.add_message<state::CloseMenus>();
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
@@ -815,7 +826,7 @@ void UiPlugin::build(eng::App& app) {
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
-      .reads<ui::supply::SupplyRecord>()
+      .reads<ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
@@ -869,10 +880,12 @@ void UiPlugin::build(eng::App& app) {
       .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>()
       .reads<eng::Children>()
       .after(ui::chat::spawn_chat_panel);
+  // The menu state takes the app's lobby before the fill-in bots add members to it.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord>()
+      .before(tdm::netplay_fill_in_bots)
+      .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)

@@ -18,6 +18,7 @@
 #include "base/random.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/gunmodel/camo_table.hpp"
 #include "game/supply/record.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -348,6 +349,11 @@ struct UiState {
   // it through here, and the UI's start takes the resource's handle. A copied
   // state shares the record; a state made otherwise holds a blank one.
   ui::supply::SupplyRecord supply;
+  // The app's bot lobby: the lobby menus name the bots they add from it, as
+  // the match names and draws personas for them (bots::lobby::BotLobby). The
+  // UI's start takes the app's resource; a state made otherwise has a lobby
+  // of its own. A copied state shares its table.
+  ::bots::lobby::BotLobby bot_lobby;
 };
 
 // The default settings written before the settings pages and the stats file's.

@@ -126,11 +126,6 @@ std::uint64_t lobby_seed() {
   return state::system_seed();
 }
 
-BotRegistry& lobby_members_init() {
-  static BotRegistry registry(lobby_seed());
-  return registry;
-}
-
 void create_identity(BotRegistry& registry) {
   base::ChaCha12Rng& rng = registry.rng;
   const float u = unit(rng);
@@ -158,8 +153,8 @@ std::string identity_name(BotRegistry& registry, std::uint32_t i) {
   return registry.identities[i].name;
 }
 
-std::string bot_names_generate(std::uint32_t i) {
-  BotRegistry& registry = lobby_members_init();
+std::string bot_names_generate(BotLobby& lobby, std::uint32_t i) {
+  BotRegistry& registry = *lobby.table;
   std::lock_guard guard(registry.lock);
   return identity_name(registry, i);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The lobby member table: the process's generated-name bots (made-up gamer
-// names with a lasting style and, once drawn, a persona) and the seeded
-// generator their names and personas come from. Also the human player's
-// balancing rating file.
+// The lobby member table: an app's generated-name bots (made-up gamer names
+// with a lasting style and, once drawn, a persona) and the seeded generator
+// their names and personas come from. Also the human player's balancing
+// rating file.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,22 +38,29 @@ struct BotRegistry {
 // only, at most 18446744073709551615; none otherwise.
 std::optional<std::uint64_t> parse_lobby_seed(std::string_view text);
 
-// The seed of the process's table: TARNWICK_LOBBY_SEED's when it reads as
-// one, else the seed TARNWICK_SEED asks the match for (a replayed match meets
-// the same lobby), else a fresh one from the system.
+// The seed of an app's table: TARNWICK_LOBBY_SEED's when it reads as one,
+// else the seed TARNWICK_SEED asks the match for (a replayed match meets the
+// same lobby), else a fresh one from the system.
 std::uint64_t lobby_seed();
 
-// The process's table, created on first use (seeded with lobby_seed()) and
-// never recreated.
-BotRegistry& lobby_members_init();
+// The app's lobby (a resource): one table for the app's life, so the same
+// bots meet the player match after match, and none shared with another app.
+// The menu state holds the same table (ui::UiState::bot_lobby); a copy of
+// the resource shares its table. Made by default from lobby_seed(), as the
+// app is built.
+struct BotLobby {
+  BotLobby() : BotLobby(lobby_seed()) {}
+  explicit BotLobby(std::uint64_t seed) : table(std::make_shared<BotRegistry>(seed)) {}
+  std::shared_ptr<BotRegistry> table;
+};
 
 // Creates one identity in `registry` (the caller holds its lock).
 void create_identity(BotRegistry& registry);
 // Identity i's name, creating identities until there are more than i (the
 // caller holds the lock).
 std::string identity_name(BotRegistry& registry, std::uint32_t i);
-// The same on the process's table, under its lock.
-std::string bot_names_generate(std::uint32_t i);
+// The same on the lobby's table, under its lock.
+std::string bot_names_generate(BotLobby& lobby, std::uint32_t i);
 
 // Whether `persona` fits a member of this style.
 bool persona_fits_style(const persona::Persona& persona, NameStyle style);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <set>
 #include <string>
 
@@ -200,6 +202,52 @@ TEST(Lobby, TheSeedComesFromTheLobbySwitchElseTheMatchSeed) {
   ::testing::ScopedEnv match_env("TARNWICK_SEED", "4242");
   lobby::BotRegistry first(lobby::lobby_seed()), second(lobby::lobby_seed());
   for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(lobby::identity_name(first, i), lobby::identity_name(second, i));
+}
+
+// A fixed seed gives the lobby it always gave: the command line's five bots,
+// their personas drawn at the first match, then two bots added later, whose
+// names come after those draws in the generator's stream.
+TEST(Lobby, AFixedSeedGivesTheSameMembersAndPersonas) {
+  ::testing::ScopedEnv kind("TARNWICK_PERSONA_KIND", nullptr);
+  struct Member {
+    const char* name;
+    const char* source;  // the persona's player, empty for the later two
+    const char* gun;
+    std::int32_t rank, prestige;
+  };
+  const Member want[] = {
+      {"Axl", "rec0013_p5", "m4", 5, 0},
+      {"xJackalx", "rec0012_p3", "mp5", 38, 0},
+      {"pete_1990", "rec0023_p6", "uzi", 50, 0},
+      {"RapidToaster", "rec0033_p5", "mp5", 51, 0},
+      {"[Wk]Mamba546", "rec0024_p6", "ak47", 39, 0},
+      {"[GM]danny_1985", "", "", 0, 0},
+      {"[Ll]nico_1994", "", "", 0, 0},
+  };
+  lobby::BotLobby app(1234);
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < 5; ++i) names.push_back(lobby::bot_names_generate(app, i));
+  std::vector<std::optional<Persona>> personas;
+  for (const std::string& name : names) personas.push_back(lobby::member_persona(*app.table, name, 0.6f));
+  for (std::uint32_t i = 5; i < 7; ++i) names.push_back(lobby::bot_names_generate(app, i));
+  std::string got;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Persona* p = i < personas.size() && personas[i] ? &*personas[i] : nullptr;
+    got += fmt::format("      {{\"{}\", \"{}\", \"{}\", {}, {}}},\n", names[i], p ? p->source : "", p ? p->gun : "",
+                       p ? p->rank : 0, p ? p->prestige : 0);
+  }
+  std::string expected;
+  for (const Member& m : want)
+    expected += fmt::format("      {{\"{}\", \"{}\", \"{}\", {}, {}}},\n", m.name, m.source, m.gun, m.rank, m.prestige);
+  EXPECT_EQ(got, expected);
+
+  // A copy of the lobby is the same table (the menus' and the match's); a
+  // lobby of the same seed is another.
+  lobby::BotLobby copy = app, other(1234);
+  EXPECT_EQ(lobby::bot_names_generate(copy, 7), lobby::bot_names_generate(app, 7));
+  EXPECT_EQ(app.table->identities.size(), 8u);
+  EXPECT_TRUE(other.table->identities.empty());
+  EXPECT_EQ(lobby::bot_names_generate(other, 0), names[0]);
 }
 
 TEST(Lobby, AMemberKeepsItsPersonaAndTheSniperQuotaHolds) {

@@ -168,10 +168,10 @@ bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from) {
   return true;
 }
 
-void lobby_add_bot(LobbyState& lobby, std::uint8_t team) {
+void lobby_add_bot(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint8_t team) {
   if (team > 1 || !has_room(lobby, team)) return;
   for (std::uint32_t i = 0;; ++i) {
-    std::string name = tdm::bot_default_name(i);
+    std::string name = tdm::bot_default_name(names, i);
     const auto taken = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();
     };
@@ -440,7 +440,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     lobby_choose_map(state, dev::multiplayer_maps(), token_as_uint(tokens, 1));
     lobby_publish_settings(state);
   } else if (word == "lobbyadd") {
-    lobby_add_bot(lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
+    lobby_add_bot(lobby, state.bot_lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
     lobby_refresh_menu(state);
   } else if (word == "lobbymode") {
     const std::uint64_t position = token_as_uint(tokens, 1);

@@ -104,7 +104,7 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
     UiState s = state_with_template();
     s.lobby.in_lobby = true;
     s.lobby.own_peer = 2;
-    lobby_add_bot(s.lobby, 1);
+    lobby_add_bot(s.lobby, s.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     const auto rows = row_buttons(m);
     EXPECT_EQ(rows[8]->text, "Waiting for the host");
@@ -138,8 +138,8 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
     s.connected_devices = {{false, 0, "Keyboard and mouse"}};
     s.lobby.local_count = 2;
     s.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
-    lobby_add_bot(s.lobby, 0);
-    while (lobby_team_count(s.lobby, 1) < 9) lobby_add_bot(s.lobby, 1);
+    lobby_add_bot(s.lobby, s.bot_lobby, 0);
+    while (lobby_team_count(s.lobby, 1) < 9) lobby_add_bot(s.lobby, s.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     const Item* bot = with_text(m, s.lobby.bots[0][0]);
     ASSERT_TRUE(bot);

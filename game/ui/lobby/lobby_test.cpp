@@ -65,10 +65,11 @@ TEST(LobbyRules, BotsNamesAndTeamLimits) {
   UiState s = fresh();
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "0"});
-  EXPECT_EQ(s.lobby.bots[0], (std::vector<std::string>{tdm::bot_default_name(0), tdm::bot_default_name(1)}));
+  EXPECT_EQ(s.lobby.bots[0],
+            (std::vector<std::string>{tdm::bot_default_name(s.bot_lobby, 0), tdm::bot_default_name(s.bot_lobby, 1)}));
   run(s, {"lobbyRemove", "0", "0"});
   run(s, {"lobbyAdd", "3"});  // any nonzero team is team 1
-  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{tdm::bot_default_name(0)}));
+  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{tdm::bot_default_name(s.bot_lobby, 0)}));
   run(s, {"lobbyRemove", "5", "0"});
   EXPECT_TRUE(s.lobby.bots[1].empty());
   run(s, {"lobbyRemove", "0", "7"});  // beyond the bots: nothing

@@ -241,7 +241,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (it == lobby.members.end()) return;
     const std::uint8_t team = it->team;
     lobby.members.erase(it);
-    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, team);
+    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     netplay::clear_synced_layout(f.synced);

@@ -143,7 +143,7 @@ TEST(OnlineLobby, AJoinerTakesABotsPlace) {
   for (const bool in_match : {false, true}) {
     Game g;
     g.host();
-    for (int i = 0; i < 9; ++i) lobby::lobby_add_bot(g.lobby(), 1);
+    for (int i = 0; i < 9; ++i) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
     ASSERT_EQ(g.lobby().bots[1].size(), 9u);
     const std::string last = g.lobby().bots[1].back();
     g.in.match_under_way = in_match;
@@ -197,9 +197,9 @@ TEST(OnlineLobby, TeamSwitches) {
     if (c.public_lobby) g.lobby().listing.kind = ListingSlot::Kind::Unpublished;
     for (std::uint16_t i = 0; i < c.guests_on_0; ++i) g.lobby().members.push_back(member(1 + i, 0));
     for (std::uint16_t i = 0; i < c.guests_on_1; ++i) g.lobby().members.push_back(member(10 + i, 1));
-    for (int i = 0; i < c.bots_on_1; ++i) lobby::lobby_add_bot(g.lobby(), 1);
+    for (int i = 0; i < c.bots_on_1; ++i) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
     if (std::string_view(c.what).find("full of bots") != std::string_view::npos)
-      while (lobby_team_count(g.lobby(), 0) < 9) lobby::lobby_add_bot(g.lobby(), 0);
+      while (lobby_team_count(g.lobby(), 0) < 9) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 0);
     const auto before = g.lobby().bots;
     const std::uint8_t team = std::find_if(g.lobby().members.begin(), g.lobby().members.end(),
                                            [&](const LobbyMember& m) { return m.peer == c.mover; })->team;
@@ -350,7 +350,7 @@ TEST(OnlineLobby, TheHostSendsItsLobbyOnlyWhenItChanged) {
   g.host();
   g.step();
   EXPECT_TRUE(g.sent().empty()) << "unchanged: nothing sent";
-  lobby::lobby_add_bot(g.lobby(), 1);
+  lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
   g.step();
   const auto sent = g.sent();
   ASSERT_EQ(count<mp::lobby::Lobby>(sent), 1u);

@@ -89,7 +89,7 @@ void host_step(UiState& state, online::OnlineState& session, matchmaking::Matchm
   const bool front_end = !in.match_under_way;
   if (front_end && !lobby.start_requested && !lobby.election_requested_at && lobby.countdown_running &&
       remaining <= 0) {
-    lobby_fill_bots(lobby, kPublicTeamPlayers);
+    lobby_fill_bots(lobby, state.bot_lobby, kPublicTeamPlayers);
     eng::log::info("matchmaking: the countdown's over: starting {} with {} bots", lobby_online::lobby_map_key(lobby),
                    lobby.bots[0].size() + lobby.bots[1].size());
     // The countdown has done its work: it cannot start this cycle twice.
@@ -152,11 +152,11 @@ void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& ra
   }
 }
 
-void lobby_fill_bots(LobbyState& lobby, std::uint32_t count) {
+void lobby_fill_bots(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint32_t count) {
   for (std::uint8_t team = 0; team < 2; ++team)
     while (lobby_team_count(lobby, team) < count) {
       const std::size_t before = lobby.bots[team].size();
-      lobby::lobby_add_bot(lobby, team);
+      lobby::lobby_add_bot(lobby, names, team);
       if (lobby.bots[team].size() == before) break;
     }
 }

@@ -24,8 +24,9 @@ std::span<const std::string_view> public_map_pool();
 // Fixed settings, no bots, the cycle's map (drawn from `random`, the menus'
 // source); a public lobby's countdown starts at `now`.
 void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random);
-// Bots on team 0 until it has `count` players, then the same on team 1.
-void lobby_fill_bots(LobbyState& lobby, std::uint32_t count);
+// Bots named from `names` on team 0 until it has `count` players, then the
+// same on team 1.
+void lobby_fill_bots(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint32_t count);
 // The listing the host publishes, or none when the lobby is not public or this game does not host it.
 std::optional<LobbyListing> public_lobby_listing(const LobbyState& lobby, std::string_view relay,
                                                  const lobby_online::FrameInput& in, double now);

@@ -37,7 +37,7 @@ TEST(PublicLobby, BecomingPublicStartsACycle) {
   g.lobby().mode = 3;
   g.lobby().hardcore = true;
   g.lobby().teams.fill(1);
-  lobby::lobby_add_bot(g.lobby(), 0);
+  lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 0);
   g.step();
   EXPECT_TRUE(g.lobby().listing);
   EXPECT_TRUE(g.lobby().public_host);
@@ -176,12 +176,13 @@ TEST(PublicLobby, BotsFillBothTeams) {
   lobby.own_peer = 0;
   lobby.members = {LobbyMember{"H", 0, 0, 1, 0, 0, 0}, LobbyMember{"A", 0, 0, 1, 1, 0, 0},
                    LobbyMember{"B", 0, 0, 1, 2, 1, 0}};
-  lobby_fill_bots(lobby, 6);
+  ::bots::lobby::BotLobby names(3);
+  lobby_fill_bots(lobby, names, 6);
   EXPECT_EQ(lobby.bots[0].size(), 4u);
   EXPECT_EQ(lobby.bots[1].size(), 5u);
-  lobby_fill_bots(lobby, 6);
+  lobby_fill_bots(lobby, names, 6);
   EXPECT_EQ(lobby.bots[0].size(), 4u) << "full teams take no more";
-  lobby_fill_bots(lobby, 20);
+  lobby_fill_bots(lobby, names, 20);
   EXPECT_EQ(lobby_team_count(lobby, 0), 9u) << "a team's own limit stops the filling";
 }
 
