@@ -59,12 +59,20 @@
 #include "game/grenmark/tables.hpp"
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "game/harness/explosives/equip_run.hpp"
+#include "game/harness/fx/fx_scenes.hpp"
+#include "game/harness/grenades/grenade_run.hpp"
+#include "game/harness/laser/laser_run.hpp"
+#include "game/harness/lean/lean_run.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/pickup_run.hpp"
+#include "game/harness/ragdoll/ragdoll_harness.hpp"
 #include "game/harness/sim_log.hpp"
+#include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/vmtest.hpp"
 #include "game/harness/walktest.hpp"
 #include "game/hq/hub.hpp"
@@ -372,6 +380,14 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<pickups::PickupRunPlugin>());
   out.push_back(game_plugin<harness::SplitSwapRunPlugin>());
   out.push_back(game_plugin<cover::CoverRunsPlugin>());
+  out.push_back(game_plugin<killstreaks::test::StreakHarnessPlugin>());
+  out.push_back(game_plugin<fx::test::FxScenesPlugin>());
+  out.push_back(game_plugin<grenades::GrenadeRunPlugin>());
+  out.push_back(game_plugin<explosives::EquipRunPlugin>());
+  out.push_back(game_plugin<laser::LaserRunPlugin>());
+  out.push_back(game_plugin<clutter::ClutterSceneRunPlugin>());
+  out.push_back(game_plugin<player::LeanRunPlugin>());
+  out.push_back(game_plugin<ragdoll::RagdollHarnessPlugin>());
   out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
   out.push_back(game_plugin<perf::PerfPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());

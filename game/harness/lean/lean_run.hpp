@@ -13,6 +13,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
 namespace player {
@@ -50,5 +51,10 @@ std::optional<eng::Entity> lean_test_pawn(const eng::World& world);
 bool lean_test_aims(float t);
 
 void lean_test(eng::World& world);
+
+// Registers the test when TARNWICK_LEANTEST is set at build time.
+struct LeanRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace player

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
-#include "game/fx/test_harness.hpp"
+#include "game/harness/fx/fx_scenes.hpp"
 
 namespace fx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/clutter/test_scene.hpp"
+#include "game/harness/clutter/clutter_scene.hpp"
 
 #include <array>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 #include <spdlog/spdlog.h>
 
+#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
@@ -186,6 +187,10 @@ void clutter_test(eng::World& world) {
 void add_clutter_test(eng::App& app, std::string folder) {
   app.insert_resource(ClutterTest{std::move(folder), true});
   app.add_systems(eng::Update, clutter_test).in_set(state::Phase::Input);
+}
+
+void ClutterSceneRunPlugin::build(eng::App& app) {
+  if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 
 }  // namespace clutter

@@ -1,4 +1,4 @@
-#include "game/killstreaks/cratetest.hpp"
+#include "game/harness/streaks/crate_harness.hpp"
 
 #include <cmath>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "game/laser/test_run.hpp"
+#include "game/harness/laser/laser_run.hpp"
 
 #include <array>
 #include <cmath>
@@ -181,7 +181,7 @@ std::string shot_line(float inches_from_dot, float shot_inches) {
                      base::format_shortest(shot_inches));
 }
 
-void add_laser_test(eng::App& app) {
+void LaserRunPlugin::build(eng::App& app) {
   auto folder = base::env_text("TARNWICK_LASERTEST");
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});

@@ -10,6 +10,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
 #include "game/ragdoll/solver.hpp"
 
 namespace ragdoll {
@@ -43,5 +45,12 @@ glm::vec3 outside_inches(glm::vec3 metres);
 // The nearest visible spot on a flight of stairs around the player at
 // `player`, by a grid of candidate points and eight directions at each.
 std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const RayCast& cast);
+
+void ragdoll_test(eng::World& world);
+
+// Adds the test's system, which runs while TARNWICK_RAGDOLLTEST is set.
+struct RagdollHarnessPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace ragdoll

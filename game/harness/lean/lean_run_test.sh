@@ -3,7 +3,7 @@
 # edge near the spawn, aims with its own stand-in mouse, and the automatic
 # lean leans the pawn out past the edge before the test ends by itself.
 set -u
-. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 rt_begin "$1" "$2"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LEANTEST="$dir/lean" \

@@ -16,4 +16,9 @@ struct ClutterTest {
 
 void add_clutter_test(eng::App& app, std::string folder);
 
+// Registers the test when its switch is set at build time.
+struct ClutterSceneRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
 }  // namespace clutter

@@ -1,4 +1,4 @@
-#include "game/ragdoll/harness.hpp"
+#include "game/harness/ragdoll/ragdoll_harness.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "base/split.hpp"
 #include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -20,6 +21,8 @@
 #include "game/player/local_player.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/ragdoll/systems.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace ragdoll {
 namespace {
@@ -199,6 +202,17 @@ void ragdoll_test(eng::World& world) {
     world.send(eng::AppExit::success());
     st.step = 14;
   }
+}
+
+void RagdollHarnessPlugin::build(eng::App& app) {
+  // Where it ran while the ragdolls added it: right after their record of
+  // the recent deaths (the tie-break by place would now put it first).
+  app.add_systems(eng::Update, ragdoll_test)
+      .in_set(state::Phase::Input)
+      .after(record_recent_deaths)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(ragdoll_test_enabled)
+      .reads<eng::State<state::GameState>>();
 }
 
 }  // namespace ragdoll

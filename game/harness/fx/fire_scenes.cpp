@@ -20,7 +20,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/fx/fx.hpp"
-#include "game/fx/test_harness.hpp"
+#include "game/harness/fx/fx_scenes.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"

@@ -1,4 +1,5 @@
-#include "game/killstreaks/test.hpp"
+#include "game/harness/streaks/streak_harness.hpp"
+#include "game/harness/streaks/crate_harness.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,10 @@
 #include "engine/window/window.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/live.hpp"
+#include "game/hq/hub.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/melee/melee.hpp"
@@ -252,7 +255,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::PickStrikePoint:
     case A::Click:
       if (s.action == A::Click || base::env_present("TARNWICK_STREAKTEST_CLICK")) {
-        world.resource_mut<Clicking>() = {now, true};
+        world.resource_mut<ui::laptop_screen::ScriptedClick>().clicked = true;
         break;
       }
       world.remove_resource<airstrike::Selecting>();
@@ -660,7 +663,7 @@ std::string fighting_line(const Fighting& f) {
 void build_streak_test(eng::App& app, std::string folder) {
   app.init_resource<Clock>();
   app.init_resource<Nudging>();
-  app.init_resource<Clicking>();
+  app.init_resource<ui::laptop_screen::ScriptedClick>();
   app.init_resource<Fighting>();
   app.init_resource<Harness>();
   app.insert_resource(Folder{std::move(folder)});
@@ -684,6 +687,10 @@ void build_streak_test(eng::App& app, std::string folder) {
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Scripted)
       .after(eng::InputSystems::Update)
+      // Where it ran while the kill streaks added it: after the hub's health
+      // guard, before the pads' bindings (the tie-break by place would now
+      // put it ahead of the guard).
+      .after(hq::hub_health_guard)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
@@ -702,6 +709,11 @@ void build_streak_test(eng::App& app, std::string folder) {
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, grenades::LiveGrenade, killstreaks::test::Clock,
              killstreaks::test::Harness, melee::Melee>()
       .writes<killstreaks::test::Fighting>();
+}
+
+void StreakHarnessPlugin::build(eng::App& app) {
+  if (auto dir = base::env_text("TARNWICK_STREAKTEST")) build_streak_test(app, *dir);
+  if (auto dir = base::env_text("TARNWICK_CRATETEST")) cratetest::build_crate_test(app, *dir);
 }
 
 }  // namespace killstreaks::test

@@ -1,3 +1,5 @@
+#include "game/harness/grenades/grenade_run.hpp"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,9 +11,13 @@
 #include "engine/core/message.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/core/state.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace grenades {
 namespace {
@@ -99,6 +105,17 @@ void grenade_test(eng::World& world) {
     if (s > wait + 1.5f) grenade_test_shot(world, folder, state.stage, "after");
   } else {
     world.send(eng::AppExit::success());
+  }
+}
+
+void GrenadeRunPlugin::build(eng::App& app) {
+  if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
+    app.insert_resource(GrenadeTest{*folder});
+    app.add_systems(eng::Update, grenade_test)
+        .before(GrenadeSet::Throw)
+        .after(player::InputSet::Read)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input);
   }
 }
 

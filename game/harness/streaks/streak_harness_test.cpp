@@ -11,7 +11,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/killstreaks/sentry.hpp"
-#include "game/killstreaks/test.hpp"
+#include "game/harness/streaks/streak_harness.hpp"
 #include "game/movement/mover.hpp"
 
 namespace killstreaks::test {

@@ -1,3 +1,5 @@
+#include "game/harness/explosives/equip_run.hpp"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,11 +11,13 @@
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/phase.hpp"
 
 namespace explosives {
 namespace {
@@ -64,6 +68,13 @@ void equip_test(eng::World& world) {
     }
   } else if (t > 11.5f) {
     world.send(eng::AppExit::success());
+  }
+}
+
+void EquipRunPlugin::build(eng::App& app) {
+  if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
+    app.insert_resource(EquipTest{*folder, true});
+    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
   }
 }
 

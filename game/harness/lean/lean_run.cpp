@@ -1,4 +1,4 @@
-#include "game/player/lean_run.hpp"
+#include "game/harness/lean/lean_run.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -9,10 +9,12 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
@@ -23,6 +25,8 @@
 #include "game/player/input.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 
 namespace player {
 namespace {
@@ -230,6 +234,14 @@ void lean_test(eng::World& world) {
   const std::filesystem::path path = dir / (name + ".png");
   eng::log::info_to("tarnwick::player", "lean test: {}", path.string());
   if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{path, {}});
+}
+
+void LeanRunPlugin::build(eng::App& app) {
+  if (base::env_present("TARNWICK_LEANTEST"))
+    app.add_systems(eng::PreUpdate, lean_test)
+        .after(eng::InputSystems::Update)
+        .run_if(eng::in_state(GameState::InGame))
+        .writes<settings_apply::AppliedSettings, FovOverride>().in_set(state::Phase::Input);
 }
 
 }  // namespace player

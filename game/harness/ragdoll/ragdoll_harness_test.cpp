@@ -1,6 +1,6 @@
 // The ragdoll test's own rules: where the victim goes, where the blast goes,
 // where the view looks, and the stair search over a made-up flight of stairs.
-#include "game/ragdoll/harness.hpp"
+#include "game/harness/ragdoll/ragdoll_harness.hpp"
 
 #include <cmath>
 

@@ -23,7 +23,7 @@
 #include "engine/window/window.hpp"
 #include "game/collision/collision.hpp"
 #include "game/fx/fx.hpp"
-#include "game/fx/test_harness.hpp"
+#include "game/harness/fx/fx_scenes.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -291,5 +291,7 @@ void add_test_harness(eng::App& app) {
   app.add_message<eng::ScreenshotRequest>();
   app.add_systems(eng::Update, fly).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
 }
+
+void FxScenesPlugin::build(eng::App& app) { add_test_harness(app); }
 
 }  // namespace fx::test

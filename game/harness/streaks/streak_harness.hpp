@@ -90,10 +90,6 @@ struct Nudging {
   glm::vec3 direction{0.0f};
   float until = 0.0f;
 };
-struct Clicking {
-  float at = 0.0f;
-  bool clicked = false;
-};
 struct Fighting {
   std::uint32_t frames = 0, hands_up_frames = 0;
   std::uint32_t shots = 0, grenades = 0, swings = 0;
@@ -140,5 +136,11 @@ std::string fighting_line(const Fighting& f);
 
 // Registers the harness (the plugin calls it when the switch is set).
 void build_streak_test(eng::App& app, std::string folder);
+
+// The streak harness (TARNWICK_STREAKTEST) and the crate test
+// (TARNWICK_CRATETEST), each registered when its switch is set at build time.
+struct StreakHarnessPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace killstreaks::test

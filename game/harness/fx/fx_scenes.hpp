@@ -102,6 +102,10 @@ std::vector<FireCapture> fire_capture_step(FireScene& scene, bool fired, bool ki
 
 // Adds the scenes whose switches are set.
 void add_test_harness(eng::App& app);
+// Adds them when the app is built.
+struct FxScenesPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 // The part of it for the two fire scenes; true when either was added.
 bool add_fire_scenes(eng::App& app);
 

@@ -37,7 +37,9 @@ bool laser_test_close_up(float t);
 // "laser test: a shot landed {} units from the dot ({} units away)".
 std::string shot_line(float inches_from_dot, float shot_inches);
 
-// Registers the test when TARNWICK_LASERTEST is set.
-void add_laser_test(eng::App& app);
+// Registers the test when TARNWICK_LASERTEST is set at build time.
+struct LaserRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace laser

@@ -8,7 +8,7 @@
 # The harness holds the player's health while it drives the script, so the
 # bot cannot end the streak before the call-ins (a death resets the count).
 set -u
-. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 rt_enter "$exe"

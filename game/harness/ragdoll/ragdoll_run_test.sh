@@ -6,7 +6,7 @@
 # the same with the grenade blast, and a start on "stairs", which the yard
 # has none of.
 set -u
-. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 rt_begin "$@"
 rt_log_lines=80
 
