@@ -4,7 +4,7 @@
 # The goggles' shots differ from the plain view and the view after them
 # matches it again; the look beside the sun differs from the look at it.
 set -u
-. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 image_check=$2
 install=$3

@@ -56,4 +56,9 @@ void sun_flare_test(eng::World& world);
 // Registers each timeline whose variable is set.
 void add_vision_dev_timelines(eng::App& app);
 
+// Adds them when the app is built.
+struct VisionTimelinesPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
 }  // namespace vision

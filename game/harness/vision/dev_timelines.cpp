@@ -1,4 +1,4 @@
-#include "game/vision/dev_timelines.hpp"
+#include "game/harness/vision/dev_timelines.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -148,5 +148,7 @@ void add_vision_dev_timelines(eng::App& app) {
     app.add_systems(eng::Update, sun_flare_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
   }
 }
+
+void VisionTimelinesPlugin::build(eng::App& app) { add_vision_dev_timelines(app); }
 
 }  // namespace vision

@@ -1,7 +1,7 @@
 // The night-vision and sun-flare developer timelines: their steps over the
 // app time, the photographs asked for, the goggles and the view they drive,
 // and the exit.
-#include "game/vision/dev_timelines.hpp"
+#include "game/harness/vision/dev_timelines.hpp"
 
 #include <cmath>
 #include <filesystem>
