@@ -58,6 +58,7 @@
 #include "game/grenmark/grenmark.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/gunmodel/gunmodel.hpp"
+#include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
@@ -327,6 +328,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<player::PlayerPlugin>());
   out.push_back(game_plugin<player::LeanRunPlugin>());
   out.push_back(game_plugin<atmos::AtmosPlugin>());
+  out.push_back(game_plugin<atmos::test::AtmosTestPlugin>());
   out.push_back(game_plugin<model_lighting::ModelLightingPlugin>());
   out.push_back(game_plugin<vm_lights::VmLightsPlugin>());
   out.push_back(game_plugin<fog::FogPlugin>());

@@ -1,4 +1,4 @@
-#include "game/atmos/test/views.hpp"
+#include "game/harness/atmos/views.hpp"
 
 #include <gtest/gtest.h>
 

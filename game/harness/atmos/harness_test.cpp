@@ -1,5 +1,5 @@
 // The atmosphere test's lists, names, clock and log line.
-#include "game/atmos/test/harness.hpp"
+#include "game/harness/atmos/harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/atmos/test/harness.hpp"
+#include "game/harness/atmos/harness.hpp"
 
 #include <cmath>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/app.hpp"
-#include "game/atmos/test/views.hpp"
+#include "game/harness/atmos/views.hpp"
 
 namespace atmos::test {
 
