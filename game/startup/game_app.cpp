@@ -74,6 +74,7 @@
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
+#include "game/harness/thirdperson/harness.hpp"
 #include "game/harness/vision/dev_timelines.hpp"
 #include "game/harness/vmtest.hpp"
 #include "game/harness/walktest.hpp"
@@ -361,6 +362,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<explosives::EquipRunPlugin>());
   out.push_back(game_plugin<killcam::KillcamPlugin>());
   out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
+  out.push_back(game_plugin<thirdperson::anim_test::AnimTestPlugin>());
   out.push_back(game_plugin<wardrobe::WardrobePlugin>());
   out.push_back(game_plugin<target_practice::TargetPracticePlugin>());
   out.push_back(game_plugin<tdm::TdmPlugin>());

@@ -1,5 +1,5 @@
 // The animation test's programme, spot choice, turn shaping and report texts.
-#include "game/thirdperson/anim_test/programme.hpp"
+#include "game/harness/thirdperson/programme.hpp"
 
 #include <gtest/gtest.h>
 

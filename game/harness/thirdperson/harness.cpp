@@ -1,4 +1,4 @@
-#include "game/thirdperson/anim_test/harness.hpp"
+#include "game/harness/thirdperson/harness.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -36,7 +36,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/thirdperson/anim_test/programme.hpp"
+#include "game/harness/thirdperson/programme.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
@@ -333,6 +333,10 @@ void add_anim_test(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);
   app.add_systems(eng::Last, measure_tpanim).in_set(state::Phase::Present).run_if(in_game);
+}
+
+void AnimTestPlugin::build(eng::App& app) {
+  if (base::env_present("TARNWICK_TPANIM")) add_anim_test(app);
 }
 
 }  // namespace thirdperson::anim_test

@@ -1,6 +1,6 @@
 #pragma once
-// The systems of the third-person animation test, registered by the
-// third-person plugin when TARNWICK_TPANIM is present.
+// The systems of the third-person animation test, registered when
+// TARNWICK_TPANIM is present.
 #include "engine/core/app.hpp"
 
 namespace thirdperson::anim_test {
@@ -15,5 +15,10 @@ void measure_tpanim(eng::World& world);
 
 // Registers the test: a fixed 1/60 s clock and the three systems.
 void add_anim_test(eng::App& app);
+
+// Registers it when TARNWICK_TPANIM is present at build time.
+struct AnimTestPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace thirdperson::anim_test

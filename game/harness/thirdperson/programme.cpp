@@ -1,4 +1,4 @@
-#include "game/thirdperson/anim_test/programme.hpp"
+#include "game/harness/thirdperson/programme.hpp"
 
 #include <algorithm>
 #include <cmath>
