@@ -4,7 +4,6 @@
 #include "game/atmos/daylight.hpp"
 #include "game/atmos/godrays.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/atmos/test/harness.hpp"
 #include "game/atmos/volumetric.hpp"
 
 namespace atmos {
@@ -15,7 +14,6 @@ void AtmosPlugin::build(eng::App& app) {
   app.add_plugin<volumetric::VolumetricPlugin>();
   app.add_plugin<godrays::GodRaysPlugin>();
   app.add_plugin<sky::SkyPlugin>();
-  app.add_plugin<test::AtmosTestPlugin>();
 }
 
 }  // namespace atmos

@@ -10,7 +10,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
-#include "base/env.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -25,7 +24,6 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
-#include "game/clutter/test_scene.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
@@ -741,7 +739,6 @@ void ClutterPlugin::build(eng::App& app) {
       .reads<collision::Surfaces, eng::ChildOf, terrain::MapTerrainIndex>()
       .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Children, mesh_bounds::MeshBoxes, content::MaterialInfos>();
-  if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 
 }  // namespace clutter

@@ -50,12 +50,6 @@ struct Blasts {
   std::vector<Blast> list;
 };
 
-// Resource of the equip test's runs.
-struct EquipTest {
-  std::string folder;
-  bool active = true;
-};
-
 // The kind, display name and default explosion sound a weapon name gives.
 struct NameRule {
   ExplosiveKind kind;
@@ -103,7 +97,6 @@ void detonate_c4(eng::World& world);
 void chain_explosives(eng::World& world);
 void trigger_claymores(eng::World& world);
 void apply_blasts(eng::World& world);
-void equip_test(eng::World& world);
 
 enum class ExplosiveSet : std::uint8_t { Chain };
 

@@ -1,4 +1,3 @@
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -54,10 +53,6 @@ void ExplosivesPlugin::build(eng::App& app) {
       .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               fx::PlayRequests>();
-  if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
-    app.insert_resource(EquipTest{*folder, true});
-    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
-  }
 }
 
 }  // namespace explosives

@@ -18,7 +18,6 @@
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
-#include "game/fx/test_harness.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -112,7 +111,6 @@ void FxPlugin::build(eng::App& app) {
               eng::NotShadowCaster, eng::PointLight, eng::RenderLayers, eng::Transform, eng::Visibility, fx::FxBatch,
               fx::FxLight, fx::FxState>()
       .writes<eng::MeshMaterial3d>();
-  test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));
 }

@@ -89,7 +89,8 @@ struct GrenadeInput {
   bool special = false;
   friend bool operator==(const GrenadeInput&, const GrenadeInput&) = default;
 };
-// Resource of the scripted test's runs: the TARNWICK_GRENADETEST value.
+// The grenade test's folder (TARNWICK_GRENADETEST), set by the harness
+// (game/harness/grenades/); while it is there the keys throw nothing.
 struct GrenadeTest {
   std::string folder;
 };
@@ -194,7 +195,6 @@ void detonate_grenades(eng::World& world);
 void expire_grenade_effects(eng::World& world);
 void stun_slowdown(eng::World& world);
 void record_last_view(eng::World& world);
-void grenade_test(eng::World& world);
 
 // The grenades' update sets: the throw before the weapons, the rest of the
 // chain after them.

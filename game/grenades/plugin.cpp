@@ -1,4 +1,3 @@
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "game/audio/audio.hpp"
@@ -84,14 +83,6 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<eng::State<state::GameState>, movement::ViewAngles>()
       .writes<grenades::LastView>();
-  if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
-    app.insert_resource(GrenadeTest{*folder});
-    app.add_systems(eng::Update, grenade_test)
-        .before(GrenadeSet::Throw)
-        .after(player::InputSet::Read)
-        .run_if(in_game)
-        .in_set(state::Phase::Input);
-  }
 }
 
 }  // namespace grenades

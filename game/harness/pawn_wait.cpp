@@ -6,7 +6,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input_plugin.hpp"
-#include "game/player/lean_run.hpp"
+#include "game/harness/lean/lean_run.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 

@@ -161,10 +161,6 @@ void hub_exposure(eng::World& world) {
   offset = exposure_step(offset, target, dt);
 }
 
-void hub_health_guard(eng::World& world) {
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;
-}
-
 void hub_health_restore(eng::World& world) {
   const auto* config = world.try_resource<state::MatchConfig>();
   const float hp = config && config->hardcore ? 30.0f : 100.0f;
@@ -383,6 +379,10 @@ void hqrun_fire_input(eng::World& world) {
 }
 
 }  // namespace
+
+void hub_health_guard(eng::World& world) {
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;
+}
 
 std::optional<eng::Entity> single_local_player(eng::World& world) {
   std::optional<eng::Entity> found;

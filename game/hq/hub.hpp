@@ -29,6 +29,10 @@ inline constexpr const char* kHubMap = state::kDefaultMap;
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);
 
+// While the hub runs, holds the local players' health far above any damage
+// (PreUpdate, before the frame's hits).
+void hub_health_guard(eng::World& world);
+
 // No bots, no time or score limit, bot skill 0.5, team deathmatch.
 state::MatchConfig hub_match_config();
 

@@ -22,6 +22,12 @@ struct LaptopImage {
 };
 std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world);
 
+// A click on the screen's map made by a scripted run (the streak harness):
+// the screen takes it as a left click and clears it.
+struct ScriptedClick {
+  bool clicked = false;
+};
+
 // LaptopScreenOn (the screen is on), which the look and the aim assist of
 // the pawn layer read too: game/player/scope_style.hpp.
 

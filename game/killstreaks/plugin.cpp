@@ -27,8 +27,8 @@
 #include "game/state/match_random.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/streak_records/streaks.hpp"
-// chain of the streak core, the helicopter's set after it, and the test
-// harness when its switch is set at build time.
+// chain of the streak core and the helicopter's set after it (the streak
+// harness is game/harness/streaks/).
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
@@ -40,7 +40,6 @@
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
-#include "game/killstreaks/cratetest.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -49,7 +48,6 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/streak_props.hpp"
-#include "game/killstreaks/test.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
@@ -232,10 +230,6 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 8. The sentry gun: carrying, planting, damage and wreck, aim and fire.
   sentry::add_sentry_systems(app);
 
-  // The streak test harness, when its switch is set now.
-  if (auto dir = base::env_text("TARNWICK_STREAKTEST")) test::build_streak_test(app, *dir);
-  // The crate test, when its switch is set now.
-  if (auto dir = base::env_text("TARNWICK_CRATETEST")) cratetest::build_crate_test(app, *dir);
 }
 
 }  // namespace killstreaks

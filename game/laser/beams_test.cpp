@@ -201,7 +201,6 @@ TEST_F(LaserBeamWorld, TheOwnLaserComesFromTheViewModelInFirstPerson) {
 }  // namespace laser
 
 #include "game/laser/unit_source.hpp"
-#include "game/laser/test_run.hpp"
 
 namespace laser {
 namespace {
@@ -292,27 +291,6 @@ TEST(LaserUnitPlacement, LateralPlaceFromTheGunsOutline) {
     EXPECT_NEAR(p->y, c.y, 1e-4f) << c.name;
     EXPECT_NEAR(p->translation.z, -p->y * 0.0254f - (c.right ? -1.0f : 1.0f) * src.emitter.z, 1e-6f) << c.name;
   }
-}
-
-TEST(LaserTestRun, ScriptHoldsAndShotLine) {
-  struct Case {
-    float t;
-    std::optional<float> pitch;
-    bool aim, fire;
-  };
-  const Case cases[] = {{6.4f, std::nullopt, false, false}, {7.6f, -0.3f, false, true}, {9.2f, -0.3f, true, false},
-                        {9.7f, -0.3f, true, true},          {10.7f, std::nullopt, false, false}};
-  for (const Case& c : cases) {
-    const LaserTestHold h = laser_test_hold(c.t);
-    EXPECT_EQ(h.pitch, c.pitch) << c.t;
-    EXPECT_EQ(h.aim, c.aim) << c.t;
-    EXPECT_EQ(h.fire, c.fire) << c.t;
-  }
-  EXPECT_TRUE(laser_test_close_up(12.5f));
-  EXPECT_FALSE(laser_test_close_up(13.5f));
-  EXPECT_EQ(laser_test_steps().back().time, 18.5f);
-  EXPECT_EQ(shot_line(2.345f, 118.0f), "laser test: a shot landed 2.3 units from the dot (118 units away)");
-  EXPECT_EQ(shot_line(0.0f, 118.5f), "laser test: a shot landed 0.0 units from the dot (118.5 units away)");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -19,7 +18,6 @@
 #include "game/laser/beams.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
-#include "game/laser/test_run.hpp"
 #include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
@@ -145,7 +143,6 @@ void LaserPlugin::build(eng::App& app) {
       .writes<laser::Beams>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams).writes<laser::Beams>();
-  add_laser_test(app);
 }
 
 }  // namespace laser

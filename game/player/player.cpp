@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/env.hpp"
 #include "base/panic.hpp"
 #include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -22,7 +21,6 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
-#include "game/player/lean_run.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
@@ -312,11 +310,6 @@ void PlayerPlugin::build(eng::App& app) {
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, ui::scope3d::ScopeStyleOn,
              weapons::WeaponState>()
       .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>();
-  if (base::env_present("TARNWICK_LEANTEST"))
-    app.add_systems(eng::PreUpdate, lean_test)
-        .after(eng::InputSystems::Update)
-        .run_if(in_game)
-        .writes<settings_apply::AppliedSettings, FovOverride>().in_set(state::Phase::Input);
 }
 
 void PlayerPlugin::finish(eng::App& app) {

@@ -61,11 +61,6 @@ void RagdollPlugin::build(eng::App& app) {
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
              movement::Mover, ragdoll::Recent, settings_apply::WatchFlags, thirdperson::Body>()
       .writes<ragdoll::Pending, thirdperson::Limp>();
-  app.add_systems(eng::Update, ragdoll_test)
-      .in_set(state::Phase::Input)
-      .run_if(in_game)
-      .run_if(ragdoll_test_enabled)
-      .reads<eng::State<state::GameState>>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
       .in_set(state::Phase::Present)
       .chain()

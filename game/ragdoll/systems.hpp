@@ -17,7 +17,6 @@ void record_recent_deaths(eng::World& world);
 void begin_ragdolls(eng::World& world);
 void detach_corpses(eng::World& world);
 void simulate_ragdolls(eng::World& world);
-void ragdoll_test(eng::World& world);
 
 // Rays against the world's collision as ragdolls see it (none without a
 // collision world).

@@ -189,7 +189,7 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
      "the bots' look sources report only with TARNWICK_LOOKSRC"},
     {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
-    {"game/ragdoll/ragdoll.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
+    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
      "the character look's A/B toggle only under its switch"},
     {"game/cinematic/cinematic.cpp(cinematic::cinematic_screenshots)",

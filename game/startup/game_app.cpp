@@ -58,13 +58,24 @@
 #include "game/grenmark/grenmark.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/gunmodel/gunmodel.hpp"
+#include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "game/harness/explosives/equip_run.hpp"
+#include "game/harness/fx/fx_scenes.hpp"
+#include "game/harness/grenades/grenade_run.hpp"
+#include "game/harness/laser/laser_run.hpp"
+#include "game/harness/lean/lean_run.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/pickup_run.hpp"
+#include "game/harness/ragdoll/ragdoll_harness.hpp"
 #include "game/harness/sim_log.hpp"
+#include "game/harness/streaks/streak_harness.hpp"
+#include "game/harness/thirdperson/harness.hpp"
+#include "game/harness/vision/dev_timelines.hpp"
 #include "game/harness/vmtest.hpp"
 #include "game/harness/walktest.hpp"
 #include "game/hq/hub.hpp"
@@ -304,12 +315,17 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<viewmodel::ViewModelPlugin>());
   out.push_back(game_plugin<viewmodel::ViewModelPartsPlugin>());
   out.push_back(game_plugin<vision::VisionPlugin>());
+  // A scripted test run of game/harness/ follows the plugin whose build
+  // added it before, so the order of addition stays as it was.
+  out.push_back(game_plugin<vision::VisionTimelinesPlugin>());
   out.push_back(game_plugin<laser::LaserPlugin>());
+  out.push_back(game_plugin<laser::LaserRunPlugin>());
   out.push_back(game_plugin<wet_gun::WetGunPlugin>());
   out.push_back(game_plugin<scope_shadows::ScopeShadowsPlugin>());
   out.push_back(game_plugin<fixture_lights::FixtureLightsPlugin>());
   out.push_back(game_plugin<mapfx::MapFxPlugin>());
   out.push_back(game_plugin<fx::FxPlugin>());
+  out.push_back(game_plugin<fx::test::FxScenesPlugin>());
   out.push_back(game_plugin<fire::FirePlugin>());
   out.push_back(game_plugin<motes::MotesPlugin>());
   out.push_back(game_plugin<flycam::FlycamPlugin>());
@@ -319,7 +335,9 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<weapons::WeaponsPlugin>());
   out.push_back(game_plugin<perks::PerksPlugin>());
   out.push_back(game_plugin<player::PlayerPlugin>());
+  out.push_back(game_plugin<player::LeanRunPlugin>());
   out.push_back(game_plugin<atmos::AtmosPlugin>());
+  out.push_back(game_plugin<atmos::test::AtmosTestPlugin>());
   out.push_back(game_plugin<model_lighting::ModelLightingPlugin>());
   out.push_back(game_plugin<vm_lights::VmLightsPlugin>());
   out.push_back(game_plugin<fog::FogPlugin>());
@@ -335,6 +353,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<weather::WeatherPlugin>());
   out.push_back(game_plugin<gamepad::assist::AssistPlugin>());
   out.push_back(game_plugin<pickups::PickupsPlugin>());
+  out.push_back(game_plugin<clutter::ClutterSceneRunPlugin>());
   out.push_back(game_plugin<glass::GlassPlugin>());
   out.push_back(game_plugin<cover::CoverPlugin>());
   out.push_back(game_plugin<melee::MeleePlugin>());
@@ -346,13 +365,17 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<ui::combat_record::TrackingPlugin>());
   out.push_back(game_plugin<supply::SupplyPlugin>());
   out.push_back(game_plugin<grenades::GrenadesPlugin>());
+  out.push_back(game_plugin<grenades::GrenadeRunPlugin>());
   out.push_back(game_plugin<explosives::ExplosivesPlugin>());
+  out.push_back(game_plugin<explosives::EquipRunPlugin>());
   out.push_back(game_plugin<killcam::KillcamPlugin>());
   out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
+  out.push_back(game_plugin<thirdperson::anim_test::AnimTestPlugin>());
   out.push_back(game_plugin<wardrobe::WardrobePlugin>());
   out.push_back(game_plugin<target_practice::TargetPracticePlugin>());
   out.push_back(game_plugin<tdm::TdmPlugin>());
   out.push_back(game_plugin<killstreaks::KillstreaksPlugin>());
+  out.push_back(game_plugin<killstreaks::test::StreakHarnessPlugin>());
   out.push_back(game_plugin<modes::ModesPlugin>());
   out.push_back(game_plugin<bugreport::BugReportPlugin>());
   // Match networking of an online lobby's match (idle offline), fed by the online session.
@@ -384,6 +407,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<perf::PerfPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollPlugin>());
+  out.push_back(game_plugin<ragdoll::RagdollHarnessPlugin>());
   out.push_back(game_plugin<bodycam::BodycamPlugin>());
   out.push_back(game_plugin<eng::GizmoPlugin>());
   out.push_back(game_plugin<gamepad::GamepadPlugin>());

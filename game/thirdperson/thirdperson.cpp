@@ -25,7 +25,6 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
-#include "base/env.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -38,7 +37,6 @@
 #include "game/movement/movement.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim.hpp"
-#include "game/thirdperson/anim_test/harness.hpp"
 #include "game/thirdperson/held.hpp"
 #include "game/thirdperson/spawn.hpp"
 #include "game/thirdperson/turn.hpp"
@@ -89,7 +87,6 @@ void ThirdPersonPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, models::AnimPlayer, models::Skeleton, movement::Mover, movement::ViewAngles,
              thirdperson::Body>()
       .writes<eng::Transform, thirdperson::Gaits>();
-  if (base::env_present("TARNWICK_TPANIM")) anim_test::add_anim_test(app);
 }
 
 }  // namespace thirdperson

@@ -19,7 +19,6 @@
 #include "game/combat/dead.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/vision/dev_timelines.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
 #include "game/vision/script_vision.hpp"
@@ -94,7 +93,6 @@ void VisionPlugin::build(eng::App& app) {
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::GenericClimateRow>();
-  add_vision_dev_timelines(app);
 }
 
 }  // namespace vision

@@ -22,7 +22,6 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/killstreaks/test.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -382,7 +381,7 @@ void laptop_target_pick(eng::World& world) {
       b.pad_right_trigger = pad->buttons.just_pressed(eng::GamepadButton::RightTrigger2);
     }
   // The streak harness's simulated click counts as a left click.
-  if (auto* click = world.try_resource_mut<killstreaks::test::Clicking>(); click && click->clicked) {
+  if (auto* click = world.try_resource_mut<ScriptedClick>(); click && click->clicked) {
     b.mouse_left = true;
     click->clicked = false;
   }

@@ -12,6 +12,7 @@
 #include "engine/ui/node.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/player/aim.hpp"
@@ -299,6 +300,27 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
   lw.w.resource_mut<LaptopCursor>() = {1, 300, 300};
   lw.w.resource_mut<eng::ButtonInput<eng::MouseButton>>().reset_all();
+  lw.w.run_system(laptop_target_pick);
+  EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
+  set_laptop_screen_on(lw.w, false);
+}
+
+// A scripted run's click (the streak harness's) picks as a left click at the
+// cursor, and is taken once: the screen clears it.
+TEST(LaptopScreen, AScriptedClickPicksOnceAsALeftClick) {
+  LaptopWorld lw(true);
+  lw.w.run_system(laptop_screen_update);
+  lw.w.resource_mut<LaptopCursor>() = {1, 320, 200};
+  lw.w.insert_resource(ScriptedClick{true});
+  lw.w.run_system(laptop_target_pick);
+  EXPECT_FALSE(lw.w.resource<ScriptedClick>().clicked);
+  EXPECT_FALSE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
+  const auto& input = *lw.w.get<killstreaks::HardpointInput>(lw.pawn);
+  ASSERT_TRUE(input.target);
+  EXPECT_NEAR(input.target->x, at_inches(3000, 0, 3).x, 1e-3f);
+  EXPECT_NEAR(input.target->z, at_inches(3000, 0, 3).z, 1e-3f);
+  // Taken: a second selection is not picked without a new click.
+  lw.w.insert_resource(killstreaks::airstrike::Selecting{lw.pawn});
   lw.w.run_system(laptop_target_pick);
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
   set_laptop_screen_on(lw.w, false);
