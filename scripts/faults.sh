@@ -27,7 +27,8 @@
 #            failure names both, so a run or one case can be repeated
 #   --jobs   matches run at once (default 3)
 #   --stall  seconds without progress that make a run hung (default 120)
-#   --case   only the named case (damaged-N, stop-N, hostile-N, shared)
+#   --case   only the named case (damaged-N, stop-N, stop-reused, hostile-N,
+#            shared), or "stops" for the stops and the clean start after them
 # PROGRAM is the built tarnwick, INSTALL the sample install (build/sample_install).
 set -u
 short=0
@@ -67,7 +68,7 @@ rerun() {
 say "seed $seed (again: scripts/faults.sh$([ $short = 1 ] && echo " --short") --seed $seed $exe $install)"
 
 # wanted NAME: the case NAME is to run (all are without --case).
-wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+wanted() { [ -z "$only" ] || [ "$only" = "$1" ] || { [ "$only" = stops ] && [[ $1 == stop-* ]]; }; }
 # draw NAME: the random choices of the case NAME, from the seed and the name.
 draw() { RANDOM=$(( (seed * 1009 + $(cksum <<<"$1" | cut -d' ' -f1)) % 1000000007 )); }
 # failure NAME: notes the case NAME as failed.
@@ -295,9 +296,36 @@ for ((s = 0; s < stops; s++)); do
   check_files "$name" "$what"
 done
 
+# A run killed as it records, whose process id then comes round to another
+# process (a busy machine hands ids out again within minutes): its temporary
+# file names a running process, one that started after the file last changed.
+holder=
+if wanted stop-reused; then
+  name=stop-reused
+  stopped=$((stopped + 1))
+  runs=$((runs + 1))
+  start_play
+  if await "$pid" "$play" 'grep -q "recording You to " "$play/tarnwick.log" 2>/dev/null'; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$job"
+    sleep 1000000 &
+    holder=$!
+    mapfile -t kept < <(find "$play/data" -name "*.$pid-*.tmp")
+    [ ${#kept[@]} -gt 0 ] || lose "$name" "the killed run left no temporary file to try the next start with"
+    for f in ${kept[@]+"${kept[@]}"}; do
+      touch -m -d "@$(($(date +%s) - 600))" "$f"
+      mv "$f" "${f/.$pid-/.$holder-}"
+    done
+  else
+    wait "$job"
+    hangs=$((hangs + 1)); failure "$name"; say "HANG: $name, no progress in $stall s"
+  fi
+fi
+
 # A last start clears the temporary files the killed runs left.
 if [ $stopped -gt 0 ]; then
-  name=stop-last
+  name=stops
+  [ "$only" = stop-reused ] && name=stop-reused
   start_play
   await "$pid" "$play" 'grep -q "recording You to " "$play/tarnwick.log" 2>/dev/null' ||
     { hangs=$((hangs + 1)); failure "$name"; say "HANG: $name, the last start made no progress in $stall s"; }
@@ -312,7 +340,8 @@ if [ $stopped -gt 0 ]; then
     { hangs=$((hangs + 1)); failure "$name"; say "HANG: $name, no progress in $stall s after SIGTERM"; }
   [ ${#left[@]} -gt 0 ] && lose "$name" "temporary files of ended runs left after a new start: ${left[*]}"
   check_files "$name" "the last start"
-  say "stops: $stopped at random moments, then a clean start"
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
+  say "stops: $stopped, then a clean start"
 fi
 
 # ---- 3. hostile per-user files ----
