@@ -28,9 +28,15 @@ rt_need_display() {
 }
 
 # rt_scratch: $dir, a new temporary folder removed when the script exits.
+# The programs the test starts keep their per-user files in it ($dir/data,
+# unless a run names another): the account's own folder, and the lock on it
+# that refuses a second program, are no test's to share with the tests and
+# programs running beside it.
 rt_scratch() {
   dir=$(mktemp -d) || exit 1
   trap 'rm -rf "$dir"' EXIT
+  export XDG_DATA_HOME="$dir/data"
+  unset LOCALAPPDATA
 }
 
 # rt_program EXE [FOLDER]: the program as FOLDER/tarnwick (FOLDER defaults
