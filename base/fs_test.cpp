@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -312,16 +313,34 @@ TEST(StaleTempFiles, OnlyThoseOfEndedWritersGo) {
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ::waitpid(ended, nullptr, 0);
+  // A running process, until its pipe closes: the writer of files it changed
+  // since it started, and not of one that last changed before it started (an
+  // ended writer whose id came round again on a busy machine).
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    char byte;
+    ::close(pipe_ends[1]);
+    (void)!::read(pipe_ends[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(pipe_ends[0]);
   const auto dir = fresh_dir("tw_fs_stale");
   std::filesystem::create_directories(dir / "recordings" / "deeper");
   const auto dead = [&](const std::string& n) { return n + "." + std::to_string(ended) + "-0.tmp"; };
   const auto live = [](const std::string& n, long pid) { return n + "." + std::to_string(pid) + "-0.tmp"; };
+  const std::filesystem::path reused = dir / "recordings" / live("m-2.csv", running);
   const std::vector<std::filesystem::path> gone = {dir / dead("stats.txt"), dir / "recordings" / dead("m-1.csv"),
-                                                   dir / "recordings" / "deeper" / dead("x")};
+                                                   dir / "recordings" / "deeper" / dead("x"), reused};
   const std::vector<std::filesystem::path> stay = {dir / live("stats.txt", ::getpid()), dir / live("supply.txt", 1),
-                                                   dir / "light.bin.tmp", dir / "stats.txt"};
+                                                   dir / live("campaign.txt", running), dir / "light.bin.tmp",
+                                                   dir / "stats.txt"};
   for (const auto& p : gone) ASSERT_TRUE(base::atomic_write_file(p, std::string_view("x")));
   for (const auto& p : stay) ASSERT_TRUE(base::atomic_write_file(p, std::string_view("x")));
+  std::filesystem::last_write_time(reused, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(base::temp_file_writer_running(dir / live("campaign.txt", running), running));
+  EXPECT_FALSE(base::temp_file_writer_running(reused, running));
   auto removed = base::remove_stale_temp_files(dir);
   std::sort(removed.begin(), removed.end());
   auto want = gone;
@@ -332,6 +351,8 @@ TEST(StaleTempFiles, OnlyThoseOfEndedWritersGo) {
   // A depth of 0 looks only at the folder itself.
   ASSERT_TRUE(base::atomic_write_file(dir / "recordings" / dead("again"), std::string_view("x")));
   EXPECT_TRUE(base::remove_stale_temp_files(dir, 0).empty());
+  ::close(pipe_ends[1]);
+  ::waitpid(running, nullptr, 0);
   std::filesystem::remove_all(dir);
 }
 

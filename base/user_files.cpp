@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <utility>
@@ -163,10 +166,54 @@ std::optional<long> temp_file_writer(const std::filesystem::path& path) {
 }
 
 namespace {
-bool process_running(long pid) {
-  if (pid <= 0) return true;  // not a writer's id: leave the file alone
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+std::int64_t clock_nanos(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return std::int64_t{t.tv_sec} * kNanosPerSecond + t.tv_nsec;
 }
+
+// When the process `pid` started, in nanoseconds of the wall clock; none
+// when its record cannot be read (it ended, or there is no /proc).
+std::optional<std::int64_t> process_start_nanos(long pid) {
+  auto text = read_all("/proc/" + std::to_string(pid) + "/stat");
+  if (!text) return std::nullopt;
+  // The name in parentheses may hold spaces and parentheses: the fields
+  // after the last ')' are the state (3rd field), then the rest; the start
+  // is the 22nd, in clock ticks since boot.
+  const std::string line(text->begin(), text->end());
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::size_t at = close + 1;
+  for (int field = 3; field < 22; ++field) {
+    at = line.find(' ', at + 1);
+    if (at == std::string::npos) return std::nullopt;
+  }
+  const long long ticks = std::strtoll(line.c_str() + at + 1, nullptr, 10);
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0 || per_second <= 0) return std::nullopt;
+  const std::int64_t since_boot =
+      ticks / per_second * kNanosPerSecond + ticks % per_second * kNanosPerSecond / per_second;
+  return clock_nanos(CLOCK_REALTIME) - clock_nanos(CLOCK_BOOTTIME) + since_boot;
+}
+}  // namespace
+
+bool temp_file_writer_running(const std::filesystem::path& path, long writer) {
+  if (writer <= 0) return true;  // not a writer's id: leave the file alone
+  if (::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;
+  const auto started = process_start_nanos(writer);
+  if (!started) return true;
+  const std::int64_t changed = std::int64_t{st.st_mtim.tv_sec} * kNanosPerSecond + st.st_mtim.tv_nsec;
+  // A second's margin for the clock's steps and the start's ticks: a writer
+  // changes its file after it starts, and an id comes round again only after
+  // the machine has handed out all the others.
+  return *started <= changed + kNanosPerSecond;
+}
+
+namespace {
 
 void remove_stale_in(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& removed) {
   std::error_code ec;
@@ -181,7 +228,7 @@ void remove_stale_in(const std::filesystem::path& folder, int depth, std::vector
     }
     if (!entry.is_regular_file(kind_ec)) continue;
     const auto pid = temp_file_writer(entry.path());
-    if (!pid || *pid == static_cast<long>(::getpid()) || process_running(*pid)) continue;
+    if (!pid || *pid == static_cast<long>(::getpid()) || temp_file_writer_running(entry.path(), *pid)) continue;
     if (::unlink(entry.path().c_str()) == 0) removed.push_back(entry.path());
   }
 }

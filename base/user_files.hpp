@@ -73,10 +73,16 @@ Result<std::optional<FolderLock>> lock_folder(const std::filesystem::path& folde
 // base::atomic_write_file and the match recordings name them) in `folder`
 // and its sub-folders (to `depth` levels) whose writing process has ended:
 // a killed run leaves its temporary file behind, and no one will ever
-// rename it. Files of running processes and of this one stay. Returns the
+// rename it. Files of running writers and of this process stay. Returns the
 // files removed.
 std::vector<std::filesystem::path> remove_stale_temp_files(const std::filesystem::path& folder, int depth = 3);
 // The process id in a temporary file's name, none for other names.
 std::optional<long> temp_file_writer(const std::filesystem::path& path);
+// Whether the temporary file at `path` may still be written: its writer's id
+// belongs to a running process that started before the file last changed.
+// Ids are reused (a busy machine goes through them in minutes), so a process
+// that started later runs under a dead writer's id. A file whose age or
+// writer's start cannot be read counts as written while that id runs.
+bool temp_file_writer_running(const std::filesystem::path& path, long writer);
 
 }  // namespace base

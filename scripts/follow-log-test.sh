@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The run tests' wait on the program (follow-log.sh, run-test-common.sh): a
-# program that ends is waited for and its status kept; a program whose log
-# says the install is not found, and that goes on retrying with its log
-# growing, is stopped at once with status 125 and the line reported, through
-# follow-log.sh and through a wait for lines that will never come.
+# program that ends is waited for and its status kept, however long it runs
+# while its log grows; a program whose log says the install is not found, and
+# that goes on retrying with its log growing, is stopped at once with status
+# 125 and the line reported, through follow-log.sh and through a wait for
+# lines that will never come; a program whose log stops is stopped with
+# status 124, also one that spins without a word where only the log counts
+# (rt_stall_busy=1) and one that ignores the stop.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/run-test-common.sh"
@@ -11,9 +14,26 @@ rt_scratch
 cd "$dir" || exit 1
 # The stand-in program: `retry` logs the program's line for a missing
 # install again and again, as the program does while it retries; `done N`
-# logs its progress and ends with status N.
+# logs its progress and ends with status N; `steady N` logs a line every
+# fifth of a second, N times, and ends; `spin` logs once and loops without a
+# word; `deaf` logs once, ignores SIGTERM and sleeps.
 cat > program.sh <<'PROGRAM'
 case $1 in
+  steady)
+    for ((i = 0; i < $2; i++)); do
+      echo "match: frame $i" >> tarnwick.log
+      sleep 0.2
+    done
+    ;;
+  spin)
+    echo "match: ready" >> tarnwick.log
+    while :; do :; done
+    ;;
+  deaf)
+    trap '' TERM
+    echo "match: ready" >> tarnwick.log
+    while :; do sleep 1; done
+    ;;
   retry)
     while :; do
       echo "world: Harnak install not found (set HARNAK_PATH): no such folder" >> tarnwick.log
@@ -29,10 +49,12 @@ esac
 PROGRAM
 failures=0
 bad() { echo "follow-log-test: $1"; failures=$((failures + 1)); }
-# Each case: the program's words, the status follow-log.sh ends with, whether the install line is reported.
-while read -r words status reported; do
+# Each case: the program's words, the status follow-log.sh ends with, whether
+# the install line is reported, the stall (seconds) and rt_stall_busy.
+while read -r words status reported stall busy; do
   rm -f tarnwick.log out.txt report.txt
-  (rt_report_fd=3 bash "$here/follow-log.sh" bash program.sh ${words//%/ } 3>report.txt >out.txt 2>&1)
+  (rt_report_fd=3 rt_stall=$stall rt_stall_busy=$busy bash "$here/follow-log.sh" bash program.sh ${words//%/ } \
+    3>report.txt >out.txt 2>&1)
   got=$?
   [ "$got" = "$status" ] || bad "'$words' ended with $got, not $status"
   if [ "$reported" = yes ]; then
@@ -42,9 +64,12 @@ while read -r words status reported; do
     [ ! -s report.txt ] || bad "'$words' reported: $(cat report.txt)"
   fi
 done <<'CASES'
-retry 125 yes
-done%0 0 no
-done%3 3 no
+retry 125 yes 300 0
+done%0 0 no 300 0
+done%3 3 no 300 0
+steady%40 0 no 3 1
+spin 124 no 3 1
+deaf 124 no 3 0
 CASES
 # A wait for lines of a program that cannot run ends at once, failed.
 rm -f tarnwick.log report.txt

@@ -4,7 +4,9 @@
 # 124, only when none of its logs (the files in $rt_follow_files, by default
 # tarnwick.log and out.txt in the working folder) has grown for $rt_stall
 # seconds (300 unless set). A slow or loaded machine makes a run slower, never
-# a failure; a program that hangs still ends. A program whose logs say it
+# a failure; a program that hangs still ends: stopped with SIGTERM, and with
+# SIGKILL when it makes no progress on its way out either (a hung program may
+# never act on the signal it caught). A program whose logs say it
 # cannot run (no install: rt_fatal_line) is stopped at once, with status 125
 # and the line on the test's own error output.
 set -u
@@ -28,6 +30,7 @@ case $? in
   *)
     echo "follow-log: no progress in ${rt_stall:-300} s: stopped" >&2
     kill "$pid" 2>/dev/null
+    rt_follow "$pid" || kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     exit 124
     ;;

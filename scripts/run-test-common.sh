@@ -28,9 +28,15 @@ rt_need_display() {
 }
 
 # rt_scratch: $dir, a new temporary folder removed when the script exits.
+# The programs the test starts keep their per-user files in it ($dir/data,
+# unless a run names another): the account's own folder, and the lock on it
+# that refuses a second program, are no test's to share with the tests and
+# programs running beside it.
 rt_scratch() {
   dir=$(mktemp -d) || exit 1
   trap 'rm -rf "$dir"' EXIT
+  export XDG_DATA_HOME="$dir/data"
+  unset LOCALAPPDATA
 }
 
 # rt_program EXE [FOLDER]: the program as FOLDER/tarnwick (FOLDER defaults
@@ -156,8 +162,10 @@ rt_tree_cpu() {
 # not or when PID stalled: its logs did not grow for $rt_stall seconds and it
 # used (with the processes below it) under half a second of processor time in
 # each 10 s of them. A silent but working program (a long shader compile on a
-# loaded machine) is not stalled. Status 2, with the line reported, as soon as
-# the logs say the program cannot run (rt_fatal_line).
+# loaded machine) is not stalled, unless $rt_stall_busy is 1: then only the
+# logs count, so that a program spinning without a word (an endless loop over
+# damaged data) stalls too. Status 2, with the line reported, as soon as the
+# logs say the program cannot run (rt_fatal_line).
 rt_until() {
   local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS line
   local cpu last_cpu=0 cpu_checked=$SECONDS
@@ -172,7 +180,7 @@ rt_until() {
       fi
       last_size=$size
       last_change=$SECONDS
-    elif [ $((SECONDS - cpu_checked)) -ge 10 ]; then
+    elif [ "${rt_stall_busy:-0}" != 1 ] && [ $((SECONDS - cpu_checked)) -ge 10 ]; then
       cpu=$(rt_tree_cpu "$pid")
       [ $((cpu - last_cpu)) -ge $(($(getconf CLK_TCK) / 2)) ] && last_change=$SECONDS
       last_cpu=$cpu

@@ -67,7 +67,7 @@ start_rebaked
 grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
 
 # 4. A map that is not there: one failure line, status 1.
-run TARNWICK_BAKE=mp_nowhere timeout 120 ./tarnwick >out.txt 2>&1
+run TARNWICK_BAKE=mp_nowhere bash "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 1 ] || fail "a failed bake should end with status 1, got $rc"
 [ "$(grep -c '^bake mp_nowhere failed: ' out.txt)" -eq 1 ] || fail "expected exactly one failure line"

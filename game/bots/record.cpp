@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
-#include <signal.h>
 #include <unistd.h>
 
 #include "base/ascii.hpp"
@@ -195,7 +194,7 @@ std::filesystem::path unused_recording_path(const std::filesystem::path& folder,
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto writer = base::temp_file_writer(it->path());
     if (!writer || *writer == static_cast<long>(::getpid())) continue;
-    if (::kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH) continue;
+    if (!base::temp_file_writer_running(it->path(), *writer)) continue;
     const std::string file = it->path().filename().string();
     writing.insert(file.substr(0, file.rfind('.', file.rfind('-'))));
   }

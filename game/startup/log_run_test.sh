@@ -7,7 +7,7 @@ set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 rt_enter "$exe"
-run() { env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ./tarnwick --bots 99999999999999 >out.txt 2>&1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY bash "$rt_follow" ./tarnwick --bots 99999999999999 >out.txt 2>&1; }
 fail() { echo "$1"; echo "--- standard output and error:"; cat out.txt; exit 1; }
 
 printf 'CRASH: from the last run\n' >tarnwick.log

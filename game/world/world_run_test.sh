@@ -26,7 +26,7 @@ for line in "mounted qzds in " "parsed mp_drillyard: .* assets, .* unresolved re
 done
 
 # 2. A map that is not there, from the command line: the fatal text and a failure status.
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" timeout 30 ./tarnwick --map mp_nowhere >out.txt 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" bash "$rt_follow" ./tarnwick --map mp_nowhere >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 1 ] || fail "a missing map should end with status 1, got $rc"
 grep -q "loading mp_nowhere: " out.txt || fail "no 'loading mp_nowhere' message"
