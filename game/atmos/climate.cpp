@@ -69,7 +69,7 @@ void publish_preset(const ShowcasePreset* p) {
     tune::set_showcase_preset(std::nullopt);
     return;
   }
-  tune::set_showcase_preset(tune::ShowcasePreset{p->map_key, p->exposure, preset_precipitation(*p)});
+  tune::set_showcase_preset(tune::ShowcasePreset{p->map_key, p->exposure, preset_precipitation(*p), p->snow});
 }
 
 // The system's memory of the row it last handed on.

@@ -85,7 +85,9 @@ void map_fx_place(eng::World& world) {
       ++fog_count;
       continue;
     }
+    // A showcase climate brings its own rain, and its own snow when it snows.
     if (preset && lc.find("rain") != std::string::npos) continue;
+    if (preset && preset->snow && lc.find("snow") != std::string::npos) continue;
     if (only && !only->empty() && e.name.find(*only) == std::string::npos) continue;
     std::string_view name = e.name;
     while (name.starts_with(',')) name.remove_prefix(1);

@@ -7,6 +7,7 @@
 #include "game/content/content.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/match_config.hpp"
+#include "game/tune/map_look.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace mapfx {
@@ -60,15 +61,33 @@ TEST(MapFx, TransformInEngineUnits) {
 
 // The map's effects are placed once a match, and not at all when the
 // environment switches them off or the player's "Map Effects" setting is off.
-TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
+// The zones of a map "mp_fx" whose effect scripts are the texts given.
+std::shared_ptr<std::vector<drelk::Zone>> map_fx_zones(std::string_view ids, std::string_view createfx) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
   auto raw = [](const char* name, std::string_view text) {
     drelk::ZoneAsset a;
     a.value = drelk::RawFileAsset{name, std::vector<std::uint8_t>(text.begin(), text.end())};
     return a;
   };
-  (*zones)[0].assets.push_back(raw("maps/mp/mp_fx_fx.lsc", kIds));
-  (*zones)[0].assets.push_back(raw("maps/createfx/mp_fx_fx.lsc", kCreatefx));
+  (*zones)[0].assets.push_back(raw("maps/mp/mp_fx_fx.lsc", ids));
+  (*zones)[0].assets.push_back(raw("maps/createfx/mp_fx_fx.lsc", createfx));
+  return zones;
+}
+
+// A world with the match's content, ready for the placement.
+void fill_match_world(eng::World& world, std::shared_ptr<std::vector<drelk::Zone>> zones, bool setting_on) {
+  content::Content content;
+  content.zones = std::move(zones);
+  world.insert_resource(std::move(content));
+  world.insert_resource(state::SelectedMap{"mp_fx"});
+  world.insert_resource(Started{});
+  settings_apply::AppliedSettings applied;
+  applied.map_effects = setting_on;
+  world.insert_resource(applied);
+}
+
+TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
+  const auto zones = map_fx_zones(kIds, kCreatefx);
   struct Case {
     const char* switch_off;  // TARNWICK_NOMAPFX, nullptr: unset
     bool setting_on;
@@ -79,14 +98,7 @@ TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
     SCOPED_TRACE(::testing::Message() << (c.switch_off ? c.switch_off : "(unset)") << ", setting " << c.setting_on);
     testing::ScopedEnv off("TARNWICK_NOMAPFX", c.switch_off);
     eng::World world;
-    content::Content content;
-    content.zones = zones;
-    world.insert_resource(std::move(content));
-    world.insert_resource(state::SelectedMap{"mp_fx"});
-    world.insert_resource(Started{});
-    settings_apply::AppliedSettings applied;
-    applied.map_effects = c.setting_on;
-    world.insert_resource(applied);
+    fill_match_world(world, zones, c.setting_on);
     map_fx_place(world);
     world.apply_commands();
     EXPECT_TRUE(world.resource<Started>().value);
@@ -96,6 +108,49 @@ TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
       ASSERT_EQ(placed->effects.size(), 1u);
       EXPECT_EQ(placed->effects[0].name, "fire/large");
     }
+  }
+}
+
+// A showcase climate brings its own rain, and its own snow when it snows:
+// the map's rain effects are left out under any preset, its snow effects
+// under a snowing one.
+TEST(MapFx, AShowcaseClimateLeavesOutTheMapsOwnRainAndSnow) {
+  constexpr std::string_view ids =
+      "  level._effect[ \"r\" ] = loadfx( \"weather/rain_heavy\" );\n"
+      "  level._effect[ \"s\" ] = loadfx( \"weather/snow_light\" );\n"
+      "  level._effect[ \"f\" ] = loadfx( \"fire/small\" );\n";
+  constexpr std::string_view createfx =
+      "  ent = maps\\mp\\_utility::createOneshotEffect( \"r\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+      "  ent.v[ \"fxid\" ] = \"r\";\n"
+      "  ent = maps\\mp\\_utility::createOneshotEffect( \"s\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+      "  ent.v[ \"fxid\" ] = \"s\";\n"
+      "  ent = maps\\mp\\_utility::createOneshotEffect( \"f\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+      "  ent.v[ \"fxid\" ] = \"f\";\n";
+  struct Case {
+    const char* label;
+    std::optional<tune::ShowcasePreset> preset;
+    std::vector<std::string> placed;
+  };
+  const Case cases[] = {
+      {"no preset", std::nullopt, {"weather/rain_heavy", "weather/snow_light", "fire/small"}},
+      {"a rainy preset", tune::ShowcasePreset{"mp_fx", 0, 0.5f, false}, {"weather/snow_light", "fire/small"}},
+      {"a snowing preset", tune::ShowcasePreset{"mp_fx", 0, 0.5f, true}, {"fire/small"}},
+  };
+  const auto zones = map_fx_zones(ids, createfx);
+  testing::ScopedEnv off("TARNWICK_NOMAPFX", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tune::set_showcase_preset(c.preset);
+    eng::World world;
+    fill_match_world(world, zones, true);
+    map_fx_place(world);
+    world.apply_commands();
+    tune::set_showcase_preset(std::nullopt);
+    const auto* placed = world.try_resource<MapEffects>();
+    ASSERT_NE(placed, nullptr);
+    std::vector<std::string> names;
+    for (const auto& e : placed->effects) names.push_back(e.name);
+    EXPECT_EQ(names, c.placed);
   }
 }
 

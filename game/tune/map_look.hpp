@@ -44,7 +44,8 @@ std::optional<std::pair<std::string, float>> look_line_parse(std::string_view li
 struct ShowcasePreset {
   std::string name;
   float exposure = 0;
-  float rain = 0;
+  float rain = 0;     // the precipitation amount
+  bool snow = false;  // the precipitation falls as snow
 };
 void set_showcase_preset(std::optional<ShowcasePreset> preset);
 std::optional<ShowcasePreset> climate_showcase_preset();

@@ -34,11 +34,11 @@ TEST(PerMap, KeysAndBuiltinLooks) {
   state::set_current_map(kKettlerowLook.map);
   EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
   EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
-  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f});
+  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f, false});
   ASSERT_TRUE(builtin_map_look());
   EXPECT_EQ(map_tune_unset("saturation", 0.5f), -1.0f);
   EXPECT_EQ(map_exposure(), 0.25f);
-  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f});
+  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f, false});
   EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
   set_showcase_preset(std::nullopt);
   state::set_current_map(kSaltmarshLook.map);
