@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The game's libraries by size: the lines of each layer's sources (game/layers.txt;
+# files directly in game/ count to the last layer; test, fuzz and bench sources
+# and the headers only tests include are left out, as the libraries leave them
+# out). Fails when there are fewer than eight layers or one holds more than a
+# third of the lines, so that no layer grows back into most of the game.
+# Usage: scripts/layer-sizes.sh [TREE]   (default: this checkout)
+set -euo pipefail
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+cd "$root"
+table=game/layers.txt
+[ -f "$table" ] || { echo "layer-sizes: no $table in $root" >&2; exit 2; }
+find game -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) |
+  grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp)$' | sort | xargs wc -l |
+  awk -v table="$table" '
+    BEGIN {
+      n = 0
+      while ((getline line < table) > 0) {
+        sub(/^[ \t]+/, "", line)
+        if (line == "" || line ~ /^#/) continue
+        k = split(line, f, /[ \t]+/)
+        name[n] = f[1]
+        for (i = 2; i <= k; i++) if (f[i] != "") unit[f[i]] = n
+        n++
+      }
+    }
+    $2 == "total" { next }
+    {
+      path = $2; sub(/^game\//, "", path)
+      top = path; sub(/\/.*/, "", top)
+      layer = (top == path) ? n - 1 : ((top in unit) ? unit[top] : -1)
+      if (layer < 0) { print "layer-sizes: " $2 " is in no layer"; bad = 1; next }
+      lines[layer] += $1; total += $1
+    }
+    END {
+      if (n < 8) { printf "layer-sizes: %d layers, fewer than eight\n", n; bad = 1 }
+      for (i = 0; i < n; i++) {
+        share = total ? 100.0 * lines[i] / total : 0
+        printf "%-10s %7d lines %5.1f%%\n", name[i], lines[i], share
+        if (3 * lines[i] > total) { printf "layer-sizes: %s holds more than a third of the game\x27s %d lines\n", name[i], total; bad = 1 }
+      }
+      exit bad
+    }'
