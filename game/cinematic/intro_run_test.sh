@@ -31,10 +31,17 @@ w=$(grep -n "cinematic: .*wrenfall_intro.rlv not found" tarnwick.log | head -1 |
 [ "$q" -lt "$p" ] && [ "$p" -lt "$w" ] || fail "the intro videos came out of order"
 [ "$(cat "$dir/appdata/tarnwick/intro_played" 2>/dev/null)" = 1 ] || fail "no intro marker written"
 
-# 2. A second start finds the marker: no intro.
+# 2. A second start finds the marker: no intro. The intro would start before
+# the first frame is drawn; the start is followed until the renderer is up
+# and the sky's cloud noise, made seconds of frames later, is done.
+second_start() {
+  ./tarnwick >out.txt 2>&1 &
+  rt_wait_for $! tarnwick.log "render: using " "atmos: cloud noise made in "
+}
+export -f second_start
 rm -f tarnwick.log
 env HARNAK_PATH="$install" LOCALAPPDATA="$dir/appdata" TARNWICK_TESTFEATURES=1 \
-  timeout 60 "$with_display" timeout 5 ./tarnwick >out.txt 2>&1
+  "$with_display" bash -c second_start || fail "the second start did not reach its first frames"
 if grep -q "cinematic: QZ_logo" tarnwick.log; then fail "the intro played a second time"; fi
 
 # 3. One video with the screenshot harness: shots while it plays, then the end.
