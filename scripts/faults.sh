@@ -449,7 +449,11 @@ if wanted shared; then
     lose "$name" "two programs on one folder left supply drops '${drops:-?}', progress '${progress:-?}'"
   fi
   grep -qx '9999 4242' "$data/stats.txt" || lose "$name" "two programs on one folder lost a stat"
-  say "shared per-user folder: the second program was refused, the first saved"
+  # The closing line only when the case held.
+  case " ${failed[*]:-} " in
+    *" $name "*) ;;
+    *) say "shared per-user folder: the second program was refused, the first saved" ;;
+  esac
 fi
 
 [ -n "$only" ] && [ "$runs" = 0 ] && { echo "faults: no case $only" >&2; exit 2; }
