@@ -25,6 +25,7 @@
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/tunables.hpp"
+#include "game/world/world.hpp"
 
 namespace atmos::climate {
 
@@ -406,7 +407,10 @@ void ClimatePlugin::build(eng::App& app) {
   app.init_resource<Weather>();
   app.init_resource<TimeOfDay>();
   app.init_resource<GenericClimateRow>();
+  // The map load builds the world by the preset this hands on (through the
+  // tuning side, which the scheduler does not see), so it goes first.
   app.add_systems(eng::OnEnter(GameState::InGame), reset_climate)
+      .before(world::load_world)
       .reads<atmos::climate::GenericClimateRow>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
