@@ -132,8 +132,9 @@ TEST(SkyRender, TheMapCubeStandsUprightInBothSkies) {
       ASSERT_TRUE(img);
       const glm::vec3 px = s.at(*img, 32, 32);
       for (int k = 0; k < 3; ++k)
-        if (k != v.channel)
+        if (k != v.channel) {
           EXPECT_GT(px[v.channel], px[k] + 30) << mode << ", " << v.what << ": " << px.r << "," << px.g << "," << px.b;
+        }
     }
   };
   set_atmos_setting_override(SettingOverride{"classic", "off"});

@@ -213,7 +213,9 @@ struct BatchFixture {
       const auto* ext = w.get<eng::ExtendedMaterial3d>(e);
       const auto* std_mat = w.get<eng::MeshMaterial3d>(e);
       EXPECT_NE(ext == nullptr, std_mat == nullptr) << "batch " << i << ": one material";
-      if (std_mat) EXPECT_EQ(std_mat->material.id(), batches[i].material.id()) << "batch " << i;
+      if (std_mat) {
+        EXPECT_EQ(std_mat->material.id(), batches[i].material.id()) << "batch " << i;
+      }
       out.push_back(ext ? std::optional(ext->material) : std::nullopt);
       ++i;
     }

@@ -152,9 +152,15 @@ TEST_F(CloudsRender, DensityKeyBrightensOrDarkensTheSky) {
     nimbra_tune_set("clouds.density", true, c.density);
     const glm::ivec4 got = centre_after_restart();
     const auto check = [&](int sign, int got_v, int sky_v, const char* channel) {
-      if (sign > 0) EXPECT_GT(got_v, sky_v + 60) << c.what << " " << channel;
-      if (sign < 0) EXPECT_LT(got_v, sky_v - 60) << c.what << " " << channel;
-      if (sign == 0 && c.density == 0.0f) EXPECT_NEAR(got_v, sky_v, 2) << c.what << " " << channel;
+      if (sign > 0) {
+        EXPECT_GT(got_v, sky_v + 60) << c.what << " " << channel;
+      }
+      if (sign < 0) {
+        EXPECT_LT(got_v, sky_v - 60) << c.what << " " << channel;
+      }
+      if (sign == 0 && c.density == 0.0f) {
+        EXPECT_NEAR(got_v, sky_v, 2) << c.what << " " << channel;
+      }
     };
     check(c.dr, got.r, sky_only.r, "red");
     check(c.db, got.b, sky_only.b, "blue");

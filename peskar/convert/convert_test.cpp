@@ -237,7 +237,9 @@ TEST(PeskarConvert, Images) {
     auto img = peskar::peskar_convert_image(r.generic({{"texture", drelk::gv::Structs{{texture}}}}));
     ASSERT_TRUE(img.pixels);
     EXPECT_EQ(img.pixels->data.size(), size - 12);
-    if (size > 12) EXPECT_EQ(img.pixels->data[0], 12);
+    if (size > 12) {
+      EXPECT_EQ(img.pixels->data[0], 12);
+    }
     EXPECT_EQ(img.pixels->level_count, 3);
     EXPECT_EQ(img.pixels->format, 77u);
     EXPECT_EQ(img.pixels->dimensions, (std::array<std::uint16_t, 3>{8, 4, 1}));
