@@ -280,7 +280,9 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
             total += static_cast<std::uint64_t>(t.coefficient) * static_cast<std::uint64_t>(v);
           }
           if (all) {
-            EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(base::Result<std::int64_t>(static_cast<std::int64_t>(total)))) << text;
+            EXPECT_EQ(outcome(compiled.eval(ctx, cur)),
+                      outcome(base::Result<std::int64_t>(static_cast<std::int64_t>(total))))
+                << text;
           }
         }
       }

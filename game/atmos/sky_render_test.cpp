@@ -250,9 +250,7 @@ TEST(SkyRender, ComputePassWritesTheCubeTheFaceCamerasDrew) {
       const auto& sky = s.world().resource<DynamicSky>();
       ASSERT_TRUE(sky.dynamic);
       cubes[path] = cube_texels(s.world(), sky.big_cube);
-      std::size_t face_cameras = 0;
-      for (auto [e, fc] : s.world().query<const SkyFaceCamera>()) ++face_cameras;
-      EXPECT_EQ(face_cameras, path == 1 ? 12u : 0u);
+      EXPECT_EQ(s.world().query<const SkyFaceCamera>().count(), path == 1 ? 12u : 0u);
       if (path == 0) {
         EXPECT_TRUE(s.world().has_resource<SkyBindGroup>());
         for (auto [e, span] : s.world().query<const eng::GpuSpanName>()) EXPECT_NE(span.name, "dynamic_sky");

@@ -241,7 +241,7 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
 }
 
 // The loadout of a pawn with the quiet-footsteps perk.
-const combat::LoadoutFacts kQuiet{{"specialty_quieter"}};
+const combat::LoadoutFacts kQuiet{{"specialty_quieter"}, std::nullopt};
 
 // Moves the clock without running the app (its play system would take the requests).
 void advance(eng::App& app, int ms) {

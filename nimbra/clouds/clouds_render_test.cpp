@@ -318,9 +318,7 @@ class CloudsPaths : public ::testing::Test {
     if (!sc) return {};
     EXPECT_EQ(sc->params.size.z, 0.0f) << "every pixel marches";
     EXPECT_EQ(sc->params.camera.w, 4.0f) << "the same frame number in both paths";
-    std::size_t march_cameras = 0;
-    for (auto [e, c] : w.query<const eng::Camera>(eng::With<MarchPass>{})) ++march_cameras;
-    EXPECT_EQ(march_cameras, fragment ? 1u : 0u);
+    EXPECT_EQ(w.query<const eng::Camera>(eng::With<MarchPass>{}).count(), fragment ? 1u : 0u);
     Seen seen{texels(w, sc->output), std::move(faces)};
     if (!fragment) {
       run.app.update();  // the spans of a frame are read at the next

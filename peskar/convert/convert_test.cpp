@@ -306,7 +306,7 @@ TEST(PeskarConvert, LoadingZonesByName) {
   const auto& install = dir.path();
   testing::ZoneSpec good;
   good.entries.push_back({8, kInline});
-  good.data.append(testing::grenmark_image({.name = "img"}));
+  good.data.append(testing::grenmark_image({.name = "img", .pixels = {}}));
   testing::write_peskar_zone(install, "common", "good", testing::ulkor_zone_image(good));
   testing::ZoneSpec stopped = good;
   stopped.entries.push_back({0, kInline});  // a type without a layout stops the walk
