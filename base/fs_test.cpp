@@ -102,7 +102,9 @@ TEST(AtomicWrite, WritersRacingOnOneFileEachLeaveAWholeFile) {
   std::thread reader([&] {
     for (int i = 0; i < 300; ++i) {
       auto text = base::read_text_file(file);
-      if (text && !text->empty()) EXPECT_TRUE(*text == a || *text == b) << "a torn file of " << text->size() << " bytes";
+      if (text && !text->empty()) {
+        EXPECT_TRUE(*text == a || *text == b) << "a torn file of " << text->size() << " bytes";
+      }
     }
   });
   first.join();

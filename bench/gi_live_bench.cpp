@@ -120,7 +120,7 @@ Fixture& fixture() {
   page.height = 32;
   page.data.assign(16 * 32 * 8, 0);
   f.page = images.add(std::move(page));
-  w.insert_resource(model_lighting::GridVolume{grid.cell_point, volume, grid.size});
+  w.insert_resource(model_lighting::GridVolume{grid.cell_point, volume, grid.size, std::nullopt});
   w.insert_resource(std::move(grid));
   return f;
 }

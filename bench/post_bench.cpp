@@ -92,7 +92,12 @@ void BM_PostChain(benchmark::State& state) {
   frame.fog_volumes.push_back(air);
   for (int i = 0; i < 100; ++i) {
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
-    frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
+    frame.draws.push_back({.mesh = box,
+                           .material = material,
+                           .world_from_local = glm::scale(m, glm::vec3(0.8f)),
+                           .render_layers = 1,
+                           .previous_world_from_local = std::nullopt,
+                           .visible_range = std::nullopt});
   }
   LightData sun;
   sun.kind = LightKind::Directional;
@@ -184,12 +189,20 @@ void BM_UpscaleFrom(benchmark::State& state) {
   frame.cameras = {world, gun};
   for (int i = 0; i < 100; ++i) {
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
-    frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
+    frame.draws.push_back({.mesh = box,
+                           .material = material,
+                           .world_from_local = glm::scale(m, glm::vec3(0.8f)),
+                           .render_layers = 1,
+                           .previous_world_from_local = std::nullopt,
+                           .visible_range = std::nullopt});
   }
-  frame.draws.push_back({box, material,
-                         glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
-                             glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
-                         2});
+  frame.draws.push_back({.mesh = box,
+                         .material = material,
+                         .world_from_local = glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
+                                             glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
+                         .render_layers = 2,
+                         .previous_world_from_local = std::nullopt,
+                         .visible_range = std::nullopt});
   LightData sun;
   sun.kind = LightKind::Directional;
   sun.direction = glm::normalize(glm::vec3(-1, -2, -1));

@@ -95,7 +95,12 @@ void BM_TexturedMeshes(benchmark::State& state) {
     const float x = float(i % side) - side / 2.0f, z = float(i / side) - side / 2.0f;
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x * 1.6f, 0, -z * 1.6f));
     m = glm::rotate(m, 0.3f * float(i), glm::vec3(0, 1, 0));
-    frame.draws.push_back({box, materials[i % materials.size()], glm::scale(m, glm::vec3(0.8f)), 1});
+    frame.draws.push_back({.mesh = box,
+                           .material = materials[i % materials.size()],
+                           .world_from_local = glm::scale(m, glm::vec3(0.8f)),
+                           .render_layers = 1,
+                           .previous_world_from_local = std::nullopt,
+                           .visible_range = std::nullopt});
   }
   LightData sun;
   sun.kind = LightKind::Directional;
@@ -179,7 +184,12 @@ MapScene make_map_scene(Renderer& r, bool distinct = false, bool own_materials =
     const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x, 0.5f, z));
     m = glm::rotate(m, 0.7f * float(i % 13), glm::vec3(0, 1, 0));
-    s.frame.draws.push_back({s.meshes[distinct ? std::size_t(i) : std::size_t(kind)], s.materials[material], m, 1});
+    s.frame.draws.push_back({.mesh = s.meshes[distinct ? std::size_t(i) : std::size_t(kind)],
+                             .material = s.materials[material],
+                             .world_from_local = m,
+                             .render_layers = 1,
+                             .previous_world_from_local = std::nullopt,
+                             .visible_range = std::nullopt});
   }
   LightData sun;
   sun.kind = LightKind::Directional;

@@ -70,7 +70,9 @@ TEST(HarnakFastfile, InflationCapStopsABomb) {
     auto image = pattern(n);
     auto out = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(image), kCap);
     EXPECT_EQ(out.has_value(), n <= kCap) << n;
-    if (out) EXPECT_EQ(*out, image) << n;
+    if (out) {
+      EXPECT_EQ(*out, image) << n;
+    }
   }
 }
 

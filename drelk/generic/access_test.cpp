@@ -265,9 +265,10 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
           EXPECT_EQ(compiled.choice_value_known(ctx, cur, known), compiled.choice_value(ctx, cur)) << text;
           // A comparison's value from its identifier's known read.
           if (std::int64_t v = 0; compiled.is_comparison() && !known.empty() && known[0].up < n &&
-                                  read_compiled_int(known[0].path, ctx[n - 1 - known[0].up].bytes, v))
+                                  read_compiled_int(known[0].path, ctx[n - 1 - known[0].up].bytes, v)) {
             EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(base::Result<std::int64_t>(compiled.compare(v))))
                 << text;
+          }
           // A linear text's value from its terms, where every read is known.
           if (!compiled.is_linear()) continue;
           auto total = static_cast<std::uint64_t>(compiled.constant());
@@ -278,7 +279,11 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
                   read_compiled_int(known[t.ident].path, ctx[n - 1 - known[t.ident].up].bytes, v);
             total += static_cast<std::uint64_t>(t.coefficient) * static_cast<std::uint64_t>(v);
           }
-          if (all) EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(base::Result<std::int64_t>(static_cast<std::int64_t>(total)))) << text;
+          if (all) {
+            EXPECT_EQ(outcome(compiled.eval(ctx, cur)),
+                      outcome(base::Result<std::int64_t>(static_cast<std::int64_t>(total))))
+                << text;
+          }
         }
       }
   }
@@ -295,7 +300,9 @@ TEST(RuleExpressions, EmbeddedRulesCompileAndAgree) {
         ++texts;
         CompiledRuleExpr compiled(s, **text, ids);
         // Every embedded rule compiles, except the one whose index is a member's value.
-        if (**text != "maxs[rowAxis] - mins[rowAxis] + 1") EXPECT_TRUE(compiled.compiled()) << **text;
+        if (**text != "maxs[rowAxis] - mins[rowAxis] + 1") {
+          EXPECT_TRUE(compiled.compiled()) << **text;
+        }
         // Contexts: the rule's type, and each type the text names, with patterned bytes.
         std::vector<std::vector<std::uint8_t>> bytes;
         std::vector<std::string> names{type};

@@ -257,7 +257,9 @@ TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
     // Undeclared, and still nothing to report but the values touched.
     std::string all;
     for (const auto& f : app.world().schedules().undeclared_access(checked)) all += "\n  " + f.describe();
-    if (c.used.empty()) EXPECT_TRUE(all.empty()) << all;
+    if (c.used.empty()) {
+      EXPECT_TRUE(all.empty()) << all;
+    }
   }
 }
 

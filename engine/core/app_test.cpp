@@ -144,8 +144,9 @@ TEST(Schedule, TiesFollowThePlaceAddedFromNotTheOrderOfAddition) {
       app.update();
       EXPECT_EQ(joined(app), c.order) << c.what << ", added in the order " << added;
     } while (std::next_permutation(at.begin(), at.end()));
-    if (c.adds.size() > 1 && std::string(c.what) != "before and after win over the tie")
+    if (c.adds.size() > 1 && std::string(c.what) != "before and after win over the tie") {
       EXPECT_NE(unmarked, c.order) << c.what << ": unmarked, the reverse addition decides";
+    }
   }
 }
 

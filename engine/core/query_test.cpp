@@ -432,7 +432,9 @@ TEST(Realign, BringsStoragesBackInStep) {
       EXPECT_EQ(driver->aligned_prefix(*follower), l.in_step);
       EXPECT_EQ(follower->group() != nullptr, grouped);
       for (eng::Entity e : es) {
-        if (const B* b = w.get<B>(e)) EXPECT_EQ(b->v, int(e.index));
+        if (const B* b = w.get<B>(e)) {
+          EXPECT_EQ(b->v, int(e.index));
+        }
         EXPECT_EQ(w.get<A>(e)->v, int(e.index));
       }
       w.run_system(note_changed);

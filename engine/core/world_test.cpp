@@ -478,7 +478,7 @@ TEST(Query, TwoWalksWritingOneStorageAreRefused) {
       "two walks write .*Pos at once");
   EXPECT_DEATH(
       {
-        for (auto [a, p] : w.query<eng::Mut<Pos>>()) visit_optional_pos(w);
+        for ([[maybe_unused]] auto [a, p] : w.query<eng::Mut<Pos>>()) visit_optional_pos(w);
       },
       "two walks write .*Pos at once");
   EXPECT_DEATH(

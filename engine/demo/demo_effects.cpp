@@ -83,9 +83,8 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
     on = toggle(world, camera, eng::Msaa{4});
   } else if (name == "fog") {
     // The air needs a volume to fill and a sun to scatter: made the first time.
-    bool any_volume = false;
-    for (auto [e, volume] : world.query<const eng::FogVolume>()) any_volume = true;
-    if (!any_volume) world.spawn(eng::FogVolume{}, eng::Transform::from_scale(glm::vec3(60)));
+    if (world.query<const eng::FogVolume>().empty())
+      world.spawn(eng::FogVolume{}, eng::Transform::from_scale(glm::vec3(60)));
     std::vector<eng::Entity> suns;
     for (auto [e, sun] : world.query<const eng::DirectionalLight>()) suns.push_back(e);
     for (eng::Entity e : suns) world.insert(e, eng::VolumetricLight{});

@@ -128,7 +128,7 @@ void setup_scene(eng::World& world, const eng::RenderTarget& target) {
   fog.settings.end = 30;
   world.spawn(cam, eng::Transform::from_xyz(0, 2.2f, 6.5f).looking_at({0, 0, 0}), fog,
               eng::Skybox{sky_image, 1000.0f});
-  eng::DirectionalLight sun{{1.0f, 0.95f, 0.9f}, 2500.0f};
+  eng::DirectionalLight sun{.color = {1.0f, 0.95f, 0.9f}, .illuminance = 2500.0f, .soft_shadow_size = std::nullopt};
   sun.shadows_enabled = true;
   world.spawn(sun, eng::Transform::from_xyz(0, 0, 0).looking_at({-1.5f, -2, 0.6f}),
               eng::CascadeShadowConfig{{2, 0.1f, 30.0f, 8.0f, 0.2f}});

@@ -295,7 +295,9 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
     if (b.shadow.x == 0) continue;
     (b.shadow.y ? points : spots)++;
     // Spots 0..9 are the farthest lights: the nearest eight (2..9) have maps.
-    if (!b.shadow.y) EXPECT_GE(-b.position_range.z, 16.0f - 9.0f);
+    if (!b.shadow.y) {
+      EXPECT_GE(-b.position_range.z, 16.0f - 9.0f);
+    }
   }
   EXPECT_EQ(spots, kMaxShadowedSpot);
   EXPECT_EQ(points, kMaxShadowedPoint);

@@ -61,8 +61,18 @@ TEST(CellCullingRender, ABoxInAClosedRoomIsNotDrawn) {
   const glm::vec3 eye(2, 1.5f, 2);
   cam.world_from_view = glm::inverse(glm::lookAt(eye, glm::vec3(12, 1.5f, 12), glm::vec3(0, 1, 0)));
   frame.cameras.push_back(cam);
-  frame.draws.push_back({box, red_material, glm::translate(glm::mat4(1), glm::vec3(5, 1.5f, 15)), 1});
-  frame.draws.push_back({box, green_material, glm::translate(glm::mat4(1), glm::vec3(15, 1.5f, 5)), 1});
+  frame.draws.push_back({.mesh = box,
+                         .material = red_material,
+                         .world_from_local = glm::translate(glm::mat4(1), glm::vec3(5, 1.5f, 15)),
+                         .render_layers = 1,
+                         .previous_world_from_local = std::nullopt,
+                         .visible_range = std::nullopt});
+  frame.draws.push_back({.mesh = box,
+                         .material = green_material,
+                         .world_from_local = glm::translate(glm::mat4(1), glm::vec3(15, 1.5f, 5)),
+                         .render_layers = 1,
+                         .previous_world_from_local = std::nullopt,
+                         .visible_range = std::nullopt});
 
   // Where each box's centre lands on the target.
   const glm::mat4 clip = glm::perspectiveRH_ZO(cam.fov_y, 1.0f, cam.near, cam.far) * glm::inverse(cam.world_from_view);

@@ -552,8 +552,9 @@ void main() {
   }
   EXPECT_EQ(app.validation_errors(), 0u);
   const auto& series = app.world().resource<RenderDiagnostics>().series;
-  if (app.world().resource<RenderStats>().device.find("llvmpipe") != std::string::npos)
+  if (app.world().resource<RenderStats>().device.find("llvmpipe") != std::string::npos) {
     EXPECT_TRUE(series.contains("render/world_scale/elapsed_gpu"));
+  }
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST_F(RendererTest, GpuClusteringGivesTheCpuListsAndPicture) {
     const std::uint32_t pairs = cpu.grids[0].params.w;
     if (scene.lights.empty()) EXPECT_EQ(pairs, 0u);
     else EXPECT_GT(pairs, 200u) << scene.name;
-    if (std::string_view(scene.name).starts_with("more")) EXPECT_EQ(pairs, kMaxClusterIndices);
+    if (std::string_view(scene.name).starts_with("more")) {
+      EXPECT_EQ(pairs, kMaxClusterIndices);
+    }
   }
   r().destroy_mesh(floor);
   r().destroy_image(whole);

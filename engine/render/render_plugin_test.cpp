@@ -176,7 +176,7 @@ TEST_F(RenderPluginTest, SunShadowAndTheCasterMarker) {
   world().spawn(Mesh3d{world().resource_mut<Assets<Mesh>>().add(Mesh::quad(4, 4))}, MeshMaterial3d{mat});
   const Entity box = world().spawn(Mesh3d{world().resource_mut<Assets<Mesh>>().add(Mesh::cuboid(0.4f, 0.4f, 0.4f))},
                                    MeshMaterial3d{mat}, Transform::from_xyz(0, 0, 0.8f));
-  DirectionalLight sun{{1, 1, 1}, 3.14159265f};
+  DirectionalLight sun{.color = {1, 1, 1}, .illuminance = 3.14159265f, .soft_shadow_size = std::nullopt};
   sun.shadows_enabled = true;
   world().spawn(sun, Transform::from_xyz(0, 0, 0).looking_at({0.5f, 0, -1}),
                 CascadeShadowConfig{{2, 0.1f, 20.0f, 3.0f, 0.2f}});
@@ -199,7 +199,9 @@ TEST_F(RenderPluginTest, FogVolumeVolumetricLightAndMultisamplingFromEntities) {
   turned.scale = glm::vec3(0.5f);
   world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})}, turned);
   world().insert(camera, Tonemapping::None);
-  const Entity sun = world().spawn(DirectionalLight{{1, 1, 1}, 10.0f}, Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}));
+  const Entity sun =
+      world().spawn(DirectionalLight{.color = {1, 1, 1}, .illuminance = 10.0f, .soft_shadow_size = std::nullopt},
+                    Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}));
   FogVolume air;
   air.density_factor = 0.2f;
   air.absorption = 0.0f;
@@ -416,7 +418,8 @@ TEST_F(RenderPluginTest, LitQuadFromEntities) {
   m.perceptual_roughness = 1.0f;
   world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
   // Forward is -z: shining straight at the quad.
-  world().spawn(DirectionalLight{{1, 1, 1}, 3.14159265f}, Transform{});
+  world().spawn(DirectionalLight{.color = {1, 1, 1}, .illuminance = 3.14159265f, .soft_shadow_size = std::nullopt},
+                Transform{});
   world().resource_mut<AmbientLight>().brightness = 0;
   Image img = frame();
   // (0.96 * 0.5 + 0.01) linear is 186 in sRGB.

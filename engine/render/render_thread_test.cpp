@@ -44,7 +44,7 @@ struct Scene {
     w.spawn(Mesh3d{w.resource_mut<Assets<Mesh>>().add(Mesh::cuboid(6, 0.1f, 6))}, MeshMaterial3d{grey},
             Transform::from_xyz(0, -0.05f, 0));
     mover = w.spawn(Mesh3d{box}, MeshMaterial3d{red}, Transform::from_xyz(-1, 0.3f, 0));
-    DirectionalLight sun{{1, 1, 1}, 3.0f};
+    DirectionalLight sun{.color = {1, 1, 1}, .illuminance = 3.0f, .soft_shadow_size = std::nullopt};
     sun.shadows_enabled = true;
     w.spawn(sun, Transform::from_xyz(0, 0, 0).looking_at({0.4f, -1, -0.3f}));
     w.resource_mut<DirectionalLightShadowMap>().size = 256;

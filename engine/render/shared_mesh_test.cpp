@@ -58,7 +58,9 @@ TEST_F(SharedMeshRender, DistinctMeshesDrawAsOneSharedMeshScaledToEach) {
   }
   const Image a = render(distinct, t);
   EXPECT_EQ(r().stats().draw_commands, 49u);
-  if (r().device().multi_draw) EXPECT_LT(r().stats().draws, 49u / 4);
+  if (r().device().multi_draw) {
+    EXPECT_LT(r().stats().draws, 49u / 4);
+  }
   const Image b = render(shared, t);
   ASSERT_EQ(a.data.size(), b.data.size());
   std::size_t differ = 0;
@@ -194,7 +196,9 @@ TEST_F(SharedMeshRender, FreedMeshSpaceIsReusedWithoutOverwritingLiveMeshes) {
     expect_rgb(img, outer.x, outer.y, half > 0.45f ? kBlue : kBlack, 0, "the middle mesh's size");
     // 40 rounds of middle meshes fill many blocks' worth; reused places keep the buffers as they were.
     if (round == 2) bytes = r().stats().mesh_buffer_bytes;
-    if (round > 2) EXPECT_EQ(r().stats().mesh_buffer_bytes, bytes) << "round " << round;
+    if (round > 2) {
+      EXPECT_EQ(r().stats().mesh_buffer_bytes, bytes) << "round " << round;
+    }
   }
   r().destroy_mesh(middle);
   r().destroy_mesh(left);

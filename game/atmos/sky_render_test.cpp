@@ -132,8 +132,9 @@ TEST(SkyRender, TheMapCubeStandsUprightInBothSkies) {
       ASSERT_TRUE(img);
       const glm::vec3 px = s.at(*img, 32, 32);
       for (int k = 0; k < 3; ++k)
-        if (k != v.channel)
+        if (k != v.channel) {
           EXPECT_GT(px[v.channel], px[k] + 30) << mode << ", " << v.what << ": " << px.r << "," << px.g << "," << px.b;
+        }
     }
   };
   set_atmos_setting_override(SettingOverride{"classic", "off"});
@@ -249,9 +250,7 @@ TEST(SkyRender, ComputePassWritesTheCubeTheFaceCamerasDrew) {
       const auto& sky = s.world().resource<DynamicSky>();
       ASSERT_TRUE(sky.dynamic);
       cubes[path] = cube_texels(s.world(), sky.big_cube);
-      std::size_t face_cameras = 0;
-      for (auto [e, fc] : s.world().query<const SkyFaceCamera>()) ++face_cameras;
-      EXPECT_EQ(face_cameras, path == 1 ? 12u : 0u);
+      EXPECT_EQ(s.world().query<const SkyFaceCamera>().count(), path == 1 ? 12u : 0u);
       if (path == 0) {
         EXPECT_TRUE(s.world().has_resource<SkyBindGroup>());
         for (auto [e, span] : s.world().query<const eng::GpuSpanName>()) EXPECT_NE(span.name, "dynamic_sky");

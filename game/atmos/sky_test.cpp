@@ -301,7 +301,9 @@ TEST(SkyFogGlow, WaitsForTheSettleGate) {
   ::setenv("TARNWICK_SKYFOG", "1", 1);
   ::unsetenv("TARNWICK_SKYFOGEARLY");
   eng::World world;
-  world.insert_resource(DynamicSky{.dynamic = true});
+  DynamicSky dynamic_sky{};
+  dynamic_sky.dynamic = true;
+  world.insert_resource(std::move(dynamic_sky));
   world.insert_resource(SkyGate{.settling = true});
   eng::DirectionalLight sun;
   sun.color = {0.9f, 0.8f, 0.7f};

@@ -75,7 +75,9 @@ TEST(AtmosWater, PackageSsrSourceIsThisAppsOwnImage) {
   for (const Case& c : cases) {
     const auto got = package_ssr_source(c.slot ? std::optional(slot) : std::nullopt, c.own ? &own : nullptr);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
-    if (got) EXPECT_EQ(got->id(), *c.want) << c.what;
+    if (got) {
+      EXPECT_EQ(got->id(), *c.want) << c.what;
+    }
   }
 }
 

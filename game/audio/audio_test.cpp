@@ -237,7 +237,7 @@ TEST(RainBeds, OnePairAtMostAndLevelsEase) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin<eng::TransformPlugin>();
   app.init_resource<Sfx>();
-  app.insert_resource(weather::Storm{1.0f});
+  app.insert_resource(weather::Storm{.rain = 1.0f, .strike = std::nullopt});
   app.add_systems(eng::Update, weather::sound::update_rain_beds);
   app.world().spawn(eng::Transform{}, player::MainCamera{});
   auto beds = [&] { return app.world().query<const weather::sound::Bed>().count(); };

@@ -20,7 +20,7 @@ tosvik::SorrelWeaponDef def(std::string name, std::string fire, std::string relo
 
 TEST(SorrelGunSounds, WantedNamesOfEveryVariantOfOfferedGuns) {
   tosvik::SorrelTables t;
-  t.guns.push_back({.name = "m4"});
+  t.guns.emplace_back().name = "m4";
   t.weapon_defs = tosvik::index_weapon_defs({def("m4_mp", " Weap_M4_Fire ", "weap_m4_reload"),
                                              def("m4_acog_mp", "weap_m4_fire", "weap_m4_acog_reload"),
                                              def("m40a3_mp", "weap_m40_fire"), def("m4", "weap_bare")});

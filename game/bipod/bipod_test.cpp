@@ -185,8 +185,8 @@ struct HintScene {
   static void count_changed(eng::World& w) {
     HintScene* s = w.resource<HintScene*>();
     s->changed = 0;
-    for (auto [e] : w.query<>(eng::With<HintText>{}, eng::Changed<eng::Visibility>{})) ++s->changed;
-    for (auto [e] : w.query<>(eng::With<HintPad>{}, eng::Changed<eng::Visibility>{})) ++s->changed;
+    s->changed += static_cast<int>(w.query<>(eng::With<HintText>{}, eng::Changed<eng::Visibility>{}).count());
+    s->changed += static_cast<int>(w.query<>(eng::With<HintPad>{}, eng::Changed<eng::Visibility>{}).count());
   }
   template <class Marker>
   eng::Visibility of() {

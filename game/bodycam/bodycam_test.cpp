@@ -301,9 +301,12 @@ TEST(Placement, LagFollowsAndIsBounded) {
     place_views(g, {}, m, 0.0f, 0.0f, c.aim, 0.01f);
     place_views(g, {}, m, c.yaw * kDeg, c.pitch * kDeg, c.aim, 0.01f);
     const float target_yaw = c.yaw * kDeg + 4.0f * kDeg * c.aim, target_pitch = c.pitch * kDeg + 2.0f * kDeg * c.aim;
-    if (c.yaw_limit > 0.0f)
+    if (c.yaw_limit > 0.0f) {
       EXPECT_NEAR(std::fabs(wrap_angle(target_yaw - g.lag_angles.x)) / kDeg, c.yaw_limit, 0.05f) << c.aim;
-    if (c.pitch_limit > 0.0f) EXPECT_NEAR(std::fabs(target_pitch - g.lag_angles.y) / kDeg, c.pitch_limit, 0.05f) << c.aim;
+    }
+    if (c.pitch_limit > 0.0f) {
+      EXPECT_NEAR(std::fabs(target_pitch - g.lag_angles.y) / kDeg, c.pitch_limit, 0.05f) << c.aim;
+    }
   }
   // Across the +-180 boundary the lag takes the short way.
   Handling b;

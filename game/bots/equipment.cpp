@@ -115,17 +115,15 @@ std::optional<std::size_t> equipment_step(Bot& bot, const InventoryItem& item, c
   std::optional<EquipmentOrder> order;
   if (item.name == "rpg_mp") {
     if (bot.heli_target) {
-      order = EquipmentOrder{EquipmentOrder::Kind::RocketHeli};
+      order = EquipmentOrder{.kind = EquipmentOrder::Kind::RocketHeli, .target = {}};
     } else if (rocket_at_target_roll(bot, ctx.feet, rng)) {
-      EquipmentOrder o{EquipmentOrder::Kind::Rocket};
-      o.target = bot.target;
-      order = o;
+      order = EquipmentOrder{.kind = EquipmentOrder::Kind::Rocket, .target = bot.target};
     }
   } else if (item.name == "claymore_mp") {
     const bool holding = bot.behaviour == Behaviour::Hold || bot.behaviour == Behaviour::Post;
     const bool spaced = !bot.last_claymore_at || !(glm::distance(*bot.last_claymore_at, ctx.feet) <= kClaymoreSpacing);
     if (holding && !busy && !bot.destination && ctx.route_point && spaced) {
-      EquipmentOrder o{EquipmentOrder::Kind::Claymore};
+      EquipmentOrder o{.kind = EquipmentOrder::Kind::Claymore, .target = {}};
       o.yaw = std::atan2(-(ctx.route_point->x - ctx.eye.x), -(ctx.route_point->z - ctx.eye.z));
       o.pitch = kClaymorePitch;
       order = o;
@@ -135,7 +133,7 @@ std::optional<std::size_t> equipment_step(Bot& bot, const InventoryItem& item, c
       if (rng.unit() < bot.personality.aggression * 0.1f + 0.08f && ctx.arc) {
         const glm::vec3 at = bot.threats.at(*target).pos + glm::vec3(0.0f, 0.2032f, 0.0f);
         if (auto arc = ctx.arc(ctx.eye, at, ctx.c4_speed, ctx.c4_speed_up)) {
-          EquipmentOrder o{EquipmentOrder::Kind::C4};
+          EquipmentOrder o{.kind = EquipmentOrder::Kind::C4, .target = {}};
           o.yaw = arc->yaw;
           o.pitch = arc->pitch;
           order = o;

@@ -34,7 +34,9 @@ TEST(BotHardpoints, AirstrikeTargets) {
   for (const Case& c : cases) {
     const auto got = bot_airstrike_target(glm::vec3(0.0f), c.threats, 10.0f, c.fallback);
     EXPECT_EQ(got.has_value(), c.count.has_value()) << c.what;
-    if (got && c.count) EXPECT_EQ(got->second, *c.count) << c.what;
+    if (got && c.count) {
+      EXPECT_EQ(got->second, *c.count) << c.what;
+    }
   }
 }
 

@@ -167,7 +167,9 @@ TEST(Perception, CalloutsAreAbsorbedAfterTheirDelayFromOwnTeamOnly) {
     Callouts callouts{{Callout{e, {3, 0, 4}, c.team, 10.0f - c.age}}};
     absorb_callouts(threats, 0, callouts, 10.0f);
     EXPECT_EQ(threats.contains(e), c.absorbed) << c.age;
-    if (c.absorbed) EXPECT_EQ(threats.at(e).source, ThreatSource::Told);
+    if (c.absorbed) {
+      EXPECT_EQ(threats.at(e).source, ThreatSource::Told);
+    }
   }
 }
 

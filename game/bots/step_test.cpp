@@ -659,8 +659,12 @@ TEST(FightRules, TheFlagsWorthMovingTo) {
     const auto nearest = open_flag_nearest(c.flags, modes::kAllies, c.only, glm::vec3(0));
     ASSERT_EQ(first.has_value(), c.first.has_value());
     ASSERT_EQ(nearest.has_value(), c.nearest.has_value());
-    if (first) EXPECT_LT(glm::length(*first - *c.first), 1e-5f);
-    if (nearest) EXPECT_LT(glm::length(*nearest - *c.nearest), 1e-5f);
+    if (first) {
+      EXPECT_LT(glm::length(*first - *c.first), 1e-5f);
+    }
+    if (nearest) {
+      EXPECT_LT(glm::length(*nearest - *c.nearest), 1e-5f);
+    }
   }
 }
 
@@ -1145,7 +1149,9 @@ TEST(StepProbes, TheStrongestInterestInABand) {
     SCOPED_TRACE(c.what);
     const auto got = strongest_interest_in_band(c.points, glm::vec3(0.0f), 5.0f, 10.0f);
     ASSERT_EQ(got.has_value(), c.want_x.has_value());
-    if (got) EXPECT_EQ(got->pos.x, *c.want_x);
+    if (got) {
+      EXPECT_EQ(got->pos.x, *c.want_x);
+    }
   }
 }
 
@@ -1490,7 +1496,9 @@ TEST(HiddenSpot, TheNearestNodeNoThreatSeesAsTheNearestFirstWalkFindsIt) {
     const auto got = bot_hidden_spot(graph, map.world(), c.origin, c.threats, c.mates, c.radius);
     ASSERT_EQ(got.has_value(), want.has_value());
     EXPECT_EQ(want.has_value(), c.found);
-    if (want) EXPECT_EQ(std::memcmp(&*got, &*want, sizeof *want), 0);
+    if (want) {
+      EXPECT_EQ(std::memcmp(&*got, &*want, sizeof *want), 0);
+    }
   }
 }
 

@@ -278,7 +278,9 @@ TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
       EXPECT_FLOAT_EQ(screen_blur_amount(k.m.world(), 1), k.blur);
       EXPECT_EQ(vision::script_vision(k.m.world()), k.vision);
       EXPECT_EQ(hud::objective_marker(k.m.world()).present, k.marked);
-      if (k.holding) EXPECT_TRUE(devdrive::trigger_held(k.m.world(), *k.holding));
+      if (k.holding) {
+        EXPECT_TRUE(devdrive::trigger_held(k.m.world(), *k.holding));
+      }
     }
   };
   const vision::ScriptVision night{"outpost_night", 2, 1}, smoke{"yard_smoke", 1, 0};

@@ -153,7 +153,9 @@ main() {
     write_script_input(level, script_input_frame(held, 0.75f, 0, tests, t));
     lvl::level_think_frame(level, vm, t);
     lsc::vm::vm_run_frame(vm, level, t);
-    if (frame == 4) EXPECT_TRUE(lines.empty());
+    if (frame == 4) {
+      EXPECT_TRUE(lines.empty());
+    }
   }
   EXPECT_TRUE(vm.errors.empty()) << vm.errors.front();
   EXPECT_EQ(lines, (Names{"lsc: used crouch 1 0", "lsc: let go"}));

@@ -682,10 +682,14 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     EXPECT_EQ(cls->guns[1].spec, "beretta:") << c.name;
     const auto* actor = w.world.get<Actor>(pawn);
     EXPECT_EQ(actor ? std::optional(actor->targetname) : std::nullopt, c.actor_target) << c.name;
-    if (actor) EXPECT_FALSE(actor->awake) << c.name;
+    if (actor) {
+      EXPECT_FALSE(actor->awake) << c.name;
+    }
     const auto* body = w.world.get<thirdperson::BodyModels>(pawn);
     EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
-    if (body) EXPECT_FALSE(body->dressed) << c.name;
+    if (body) {
+      EXPECT_FALSE(body->dressed) << c.name;
+    }
     // The spawn stands where the level put it, facing its yaw.
     const glm::vec3 at = w.world.get<eng::Transform>(pawn)->translation;
     EXPECT_NEAR(at.x, 2.54f, 1e-4f) << c.name;

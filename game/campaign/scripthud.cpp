@@ -134,7 +134,7 @@ void draw_one(eng::World& world, eng::Entity node, const lvl::HudSnapshot& s, st
     set_if_different(world, node, eng::BackgroundColor{bg});
     if (state.shader != s.shader) {
       const auto image = plain ? std::nullopt : shader_image(world, *s.shader);
-      if (image) world.insert(node, eng::ImageNode{*image, colour});
+      if (image) world.insert(node, eng::ImageNode{*image, colour, std::nullopt});
       else if (world.has<eng::ImageNode>(node)) world.remove<eng::ImageNode>(node);
     } else if (const auto* image = world.get<eng::ImageNode>(node); image && image->color != colour) {
       world.get_mut<eng::ImageNode>(node)->color = colour;

@@ -38,7 +38,9 @@ TEST(PlacedSoldiers, FromMapEntities) {
   for (const Case& c : cases) {
     const auto s = placed_soldier(c.entity, c.n);
     ASSERT_EQ(s.has_value(), c.name.has_value()) << c.entity.at("classname");
-    if (s) EXPECT_EQ(s->name, *c.name);
+    if (s) {
+      EXPECT_EQ(s->name, *c.name);
+    }
   }
   const auto s = placed_soldier({{"classname", "actor_enemy_ak47"}, {"origin", "100 200 300"}, {"angles", "0 180 0"},
                                  {"targetname", "yard"}},

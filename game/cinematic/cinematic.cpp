@@ -175,11 +175,6 @@ void decode_video_frames(std::stop_token stop, reel::Decoder decoder, std::share
 // Sound is silent while a test switch is set.
 bool sound_muted_for_tests() { return dev::program_env_vars(); }
 
-eng::Window* primary_window(eng::World& world) {
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
-  return nullptr;
-}
-
 // Keeps the frame as large as fits, centred, letterboxed in black.
 void fit_image_node(eng::World& world, const Cinematic& c) {
   if (c.entities.size() < 2 || c.width == 0 || c.height == 0) return;
@@ -443,7 +438,9 @@ void start_cinematic_bytes(eng::World& world, const std::string& name, std::vect
   const eng::Entity r = world.spawn(std::move(root), eng::BackgroundColor{{0, 0, 0, 1}}, eng::GlobalZIndex{5000},
                                     eng::Name{"cinematic"});
   eng::Node frame;
-  const eng::Entity img = world.spawn(std::move(frame), eng::ImageNode{eng::render::ImageId{c.image}}, eng::ChildOf{r});
+  const eng::Entity img =
+      world.spawn(std::move(frame), eng::ImageNode{.image = eng::render::ImageId{c.image}, .source = std::nullopt},
+                  eng::ChildOf{r});
   c.entities = {r, img};
   if (track && track->channels > 0 && track->sample_rate > 0) {
     c.audio = std::make_shared<SampleQueue>();

@@ -189,7 +189,9 @@ TEST(RayBoxEntry, Cases) {
        }) {
     const auto t = ray_box_entry(c.origin, c.dir, c.reach, tf, b);
     ASSERT_EQ(t.has_value(), c.expect.has_value());
-    if (t) EXPECT_NEAR(*t, *c.expect, 1e-5f);
+    if (t) {
+      EXPECT_NEAR(*t, *c.expect, 1e-5f);
+    }
   }
 }
 

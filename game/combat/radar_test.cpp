@@ -23,8 +23,8 @@ TEST(Radar, ShowsTheOtherSideUnlessJammed) {
   pawn(3, Team::Axis, 3);
   const eng::Entity jammer = pawn(4, Team::Axis, 4);
   pawn(5, Team::Axis, 5);
-  world.insert(jammer, LoadoutFacts{{"specialty_gpsjammer"}});
-  world.insert(me, LoadoutFacts{{"specialty_fraggrenade"}});
+  world.insert(jammer, LoadoutFacts{{"specialty_gpsjammer"}, std::nullopt});
+  world.insert(me, LoadoutFacts{{"specialty_fraggrenade"}, std::nullopt});
   const Pawn& viewer = *world.get<Pawn>(me);
   struct Case {
     const char* what;

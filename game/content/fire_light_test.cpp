@@ -25,7 +25,9 @@ TEST(FireLight, PointsOfFixedAndAttachedSources) {
   EXPECT_FALSE(fire_light_point(world, {torch, 7}));
   // The slot reused by a new entity has a new generation.
   const eng::Entity reused = world.spawn(eng::GlobalTransform{});
-  if (reused.index == torch.index) EXPECT_FALSE(fire_light_point(world, {torch, 7}));
+  if (reused.index == torch.index) {
+    EXPECT_FALSE(fire_light_point(world, {torch, 7}));
+  }
   const eng::Entity bare = world.spawn_empty();
   EXPECT_FALSE(fire_light_point(world, {bare, 1}));
 }

@@ -36,7 +36,9 @@ TEST(MapEntities, ScriptBrushModelNumbers) {
   for (const auto& c : cases) {
     auto b = script_brush_from_entity({{"model", c.model}});
     ASSERT_EQ(b.has_value(), c.index.has_value()) << c.model;
-    if (b) EXPECT_EQ(b->brush_model, *c.index) << c.model;
+    if (b) {
+      EXPECT_EQ(b->brush_model, *c.index) << c.model;
+    }
   }
   auto b = script_brush_from_entity({{"model", "*3"}, {"angles", "0 90 0"}});
   expect_vec(b->position, {0, 0, 0});

@@ -92,7 +92,9 @@ TEST(ZoneMaterial, StateBitsGiveAlphaCullingBiasAndLighting) {
     auto [r, m] = f.convert();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->alpha_mode.kind, c.alpha);
-    if (c.alpha == K::Mask) EXPECT_EQ(m->alpha_mode.cutoff, c.cutoff);
+    if (c.alpha == K::Mask) {
+      EXPECT_EQ(m->alpha_mode.cutoff, c.cutoff);
+    }
     EXPECT_EQ(m->unlit, c.unlit);
     EXPECT_TRUE(m->base_color_texture.valid());
     const bool objective = c.technique.find("objective") != std::string::npos;

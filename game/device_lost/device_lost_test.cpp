@@ -154,7 +154,7 @@ TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
       {"a refused operator new",
        [] {
          // Kept where the compiler must store it, so the request is made.
-         static char* volatile kept = nullptr;
+         [[maybe_unused]] static char* volatile kept = nullptr;
          volatile std::size_t huge = std::size_t{1} << 62;
          kept = new char[huge];
        }},

@@ -317,8 +317,8 @@ TEST(BlastDamage, PerksConesAndSpawnProtection) {
   const eng::Entity front = f.pawn("Front", combat::Team::Axis, {2, 0, 0});
   const eng::Entity behind = f.pawn("Behind", combat::Team::Axis, {-2, 0, 0});
   const eng::Entity armoured = f.pawn("Armoured", combat::Team::Axis, {2, 0, 1});
-  f.world().insert(owner, combat::LoadoutFacts{{"specialty_explosivedamage"}});
-  f.world().insert(armoured, combat::LoadoutFacts{{"specialty_armorvest"}});
+  f.world().insert(owner, combat::LoadoutFacts{{"specialty_explosivedamage"}, std::nullopt});
+  f.world().insert(armoured, combat::LoadoutFacts{{"specialty_armorvest"}, std::nullopt});
   f.until(4.0f);
   // The claymore's cone faces +x, pointing its blast at the front pawns.
   f.blast("claymore_mp", {0, 0.5f, 0}, owner, {1, 0, 0});

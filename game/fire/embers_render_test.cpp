@@ -31,9 +31,7 @@ TEST(EmbersRender, SparksRiseFromAFire) {
   for (std::uint32_t i = 0; i < kW * kH; ++i) bright += img->data[i * 4] > 60;
   EXPECT_GT(bright, 0) << "no spark in the frame";
   EXPECT_LT(bright, static_cast<int>(kW * kH / 2)) << "sparks are specks, not a wash";
-  std::size_t draws = 0;
-  for (auto [e, d] : w.query<const EmberDraw>()) ++draws;
-  EXPECT_EQ(draws, 2u);
+  EXPECT_EQ(w.query<const EmberDraw>().count(), 2u);
 }
 
 }  // namespace

@@ -392,8 +392,7 @@ void fx_test_log(eng::World& world) {
   last = now;
   FxState& st = *sp;
   const double frames = std::max<double>(st.log_frames, 1);
-  std::size_t models = 0, playing = 0, drawing = 0;
-  for (auto [e, m] : world.query<const FxModel>()) ++models;
+  std::size_t models = world.query<const FxModel>().count(), playing = 0, drawing = 0;
   for (const auto& i : st.instances) playing += i.counters.has_value();
   for (const auto& [k, b] : st.batches) drawing += !b.emptied;
   double fps = 0;

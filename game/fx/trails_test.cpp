@@ -74,7 +74,9 @@ TEST(FxTrails, EdgeCases) {
     const auto it = s.frame_batches.find(batch_key(0, 0, 0));
     const std::size_t n = it == s.frame_batches.end() ? 0 : it->second.size();
     ASSERT_EQ(n, c.quads);
-    if (n) EXPECT_NEAR(it->second[0].uvs[0].y, c.first_v, 1e-5f);
+    if (n) {
+      EXPECT_NEAR(it->second[0].uvs[0].y, c.first_v, 1e-5f);
+    }
   }
   // A vertical ribbon takes the camera's right axis as its side.
   FxState s = trail_state(0, 10);

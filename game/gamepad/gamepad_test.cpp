@@ -81,7 +81,9 @@ TEST(PadFrame, DeadZonesAndLookCurve) {
   for (const Case& c : cases) {
     const glm::vec2 out = dead_zone_stick(c.raw, c.dz);
     EXPECT_NEAR(std::hypot(out.x, out.y), c.length, 1e-4f) << c.raw.x << "," << c.raw.y;
-    if (c.length > 0) EXPECT_NEAR(out.x * c.raw.y - out.y * c.raw.x, 0.0f, 1e-5f) << "direction kept";
+    if (c.length > 0) {
+      EXPECT_NEAR(out.x * c.raw.y - out.y * c.raw.x, 0.0f, 1e-5f) << "direction kept";
+    }
   }
   NavRepeat rep;
   const PadFrame f = read_pad_frame(pad_with({0, 0}, {0.58f, 0}), kContextPlay, {}, rep, 0, 0.016f, {0.16f, 0.16f});

@@ -646,7 +646,7 @@ struct LitRig {
     const eng::Handle<eng::Image> volume_image = images.add(std::move(vol));
     baked = grid;
     w.insert_resource(grid);
-    w.insert_resource(model_lighting::GridVolume{grid.cell_point, volume_image, grid.size});
+    w.insert_resource(model_lighting::GridVolume{grid.cell_point, volume_image, grid.size, std::nullopt});
 
     // The probe covers x -4..4 (cell 0 on the left half), y and z -2..2.
     eng::IrradianceVolume v{eng::ImageRef(volume_image), 8.0f};

@@ -495,7 +495,7 @@ TEST(Throwing, DyingPawnsDropWhatTheyHold) {
     Range r;
     r.world().resource_mut<GrenadeDefs>().kinds[GrenadeKind::Frag] = def(3.0f, c.cook);
     const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
-    if (c.martyr) r.world().insert(p, combat::LoadoutFacts{{"specialty_grenadepulldeath"}});
+    if (c.martyr) r.world().insert(p, combat::LoadoutFacts{{"specialty_grenadepulldeath"}, std::nullopt});
     r.frames(2);
     r.world().get_mut<GrenadeInput>(p)->frag = true;
     r.until(r.now() + 0.5f);  // held: cooking when the definition cooks

@@ -226,7 +226,7 @@ TEST_F(GrenmarkInstall, GunContentBuildsTheCarbine) {
     SCOPED_TRACE(field);
     models::Skeleton skeleton;
     auto cmds = world.commands();
-    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo},
+    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
                                          gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton,
                                          "peskar_sample_carbine", gunmodel::GunCamo{0}, field,
                                          gunmodel::SourceCatalogs{.grenmark = tables});

@@ -317,8 +317,10 @@ TEST(CustomCamoImage, NoiseTilesAndImageHasNineLevels) {
 }
 
 TEST(SorrelGuns, VariantsAndModelEntries) {
-  SorrelCatalog cat = {{"Kar98", {{{}, {"vm_kar", ""}, {"w_kar"}, {"Tag_B", "tag_a", "TAG_A"}},
-                                  {{"scope"}, {"vm_kar_scope", ""}, {}, {}}}}};
+  SorrelCatalog cat = {
+      {"Kar98",
+       {{{}, {"vm_kar", ""}, {"w_kar"}, {"Tag_B", "tag_a", "TAG_A"}}, {{"scope"}, {"vm_kar_scope", ""}, {}, {}}},
+       {}}};
   std::vector<std::string_view> none, scope = {"scope"}, other = {"grip"};
   auto plain = sorrel_gun_model_name(cat, "tosvik_kar98", none, false, 0);
   ASSERT_TRUE(plain);

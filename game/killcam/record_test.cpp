@@ -109,7 +109,9 @@ TEST(KillcamHistory, TheKillersGrenadeNearTheBlastIsRidden) {
     h.blasts.push_back({blast_at, blast});
     const auto found = find_explosive(h, {kB, kA, "Frag Grenade", 10.0f, false});
     EXPECT_EQ(found.has_value(), c.found) << c.distance << " " << c.blast_age;
-    if (found) EXPECT_EQ(*found, grenade);
+    if (found) {
+      EXPECT_EQ(*found, grenade);
+    }
   }
 }
 

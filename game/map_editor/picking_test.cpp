@@ -44,7 +44,9 @@ TEST(EditorPicking, BoxesUnderTheRay) {
   for (const auto& c : cases) {
     const auto d = ray_hits_object_box(c.origin, c.direction, c.m, lo, hi);
     ASSERT_EQ(d.has_value(), c.distance.has_value());
-    if (d) EXPECT_NEAR(*d, *c.distance, 1e-4f);
+    if (d) {
+      EXPECT_NEAR(*d, *c.distance, 1e-4f);
+    }
   }
 }
 

@@ -21,11 +21,7 @@
 namespace map_editor {
 namespace {
 
-std::size_t placed_count(eng::World& w) {
-  std::size_t n = 0;
-  for (auto [e, p] : w.query<const layout::PlacedObject>()) ++n;
-  return n;
-}
+std::size_t placed_count(eng::World& w) { return w.query<const layout::PlacedObject>().count(); }
 
 // A match on a map with a layout: the load places what it can, feeds the
 // spawn points once per application, respawns appended records, and leaving

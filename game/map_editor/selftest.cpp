@@ -252,9 +252,8 @@ void map_editor_setup(eng::World& world) {
     st.mark = t;
     st.step = 2;
   } else if (st.step == 2 && t > st.mark + 2.5f) {
-    std::size_t nodes = 0, placed = 0;
-    for (auto [e, n] : world.query<const eng::Node>()) ++nodes;
-    for (auto [e, p] : world.query<const layout::PlacedObject>()) ++placed;
+    const std::size_t nodes = world.query<const eng::Node>().count();
+    const std::size_t placed = world.query<const layout::PlacedObject>().count();
     eng::log::info_to(kLog, "map editor test: camera at {}, panel nodes {}, placed entities {}", vec_text(pos), nodes,
                       placed);
     // What the guides drew last frame (eight corners a line) and the thumbnails so far.

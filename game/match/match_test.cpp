@@ -309,9 +309,15 @@ TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
     EXPECT_EQ(bot.persona->rank, 30);
     EXPECT_NEAR(bot.personality.preferred_range, c.range, 1e-4f) << c.gun;
     EXPECT_EQ(bot.role == bots::Role::Anchor, c.anchor) << c.gun;
-    if (!c.anchor) EXPECT_EQ(bot.role, bots::Role::Rusher) << c.gun;
-    if (c.gun_class == bots::persona::GunClass::Sniper) EXPECT_EQ(bot.move_style.ads_range, 0.0f);
-    if (c.gun_class == bots::persona::GunClass::Shotgun) EXPECT_GE(bot.move_style.ads_range, 22.86f);
+    if (!c.anchor) {
+      EXPECT_EQ(bot.role, bots::Role::Rusher) << c.gun;
+    }
+    if (c.gun_class == bots::persona::GunClass::Sniper) {
+      EXPECT_EQ(bot.move_style.ads_range, 0.0f);
+    }
+    if (c.gun_class == bots::persona::GunClass::Shotgun) {
+      EXPECT_GE(bot.move_style.ads_range, 22.86f);
+    }
     EXPECT_NEAR(bot.move_style.crouch, 0.35f * 0.3f / 0.13f, 1e-5f);
     EXPECT_TRUE(bot.move_style.crouch_any_range);
     EXPECT_EQ(bot.move_style.jumps, 12.0f);

@@ -719,7 +719,9 @@ TEST(MoveStep, AGroundMemoKeptOverFramesFollowsTheWorldsChanges) {
     const Run plain = run(c, 0), per_step = run(c, 1), kept = run(c, 2);
     EXPECT_EQ(std::memcmp(&plain.walker.pos, &kept.walker.pos, sizeof(glm::vec3)), 0) << c.what;
     EXPECT_TRUE(plain.walker.mover == kept.walker.mover) << c.what;
-    if (c.saves) EXPECT_LT(kept.queries, per_step.queries) << c.what;
+    if (c.saves) {
+      EXPECT_LT(kept.queries, per_step.queries) << c.what;
+    }
   }
   // The platform's changes are seen: the mover ends on the floor or the
   // lowered platform, not where it stood.

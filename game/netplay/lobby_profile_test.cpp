@@ -65,7 +65,9 @@ TEST(CustomClassBySpec, TheClassEditorsStatsReadBackAsWeaponNames) {
   for (const Case& c : cases) {
     const auto cls = ui::camos::custom_class_by_spec(s, c.spec, optional_gun);
     ASSERT_EQ(cls.has_value(), c.weapons.has_value()) << c.spec;
-    if (cls) EXPECT_EQ(cls->weapons, *c.weapons) << c.spec;
+    if (cls) {
+      EXPECT_EQ(cls->weapons, *c.weapons) << c.spec;
+    }
   }
   EXPECT_EQ(ui::camos::custom_class_by_spec(s, "custom1", optional_gun)->name, "Custom Slot 1");
   EXPECT_EQ(ui::camos::custom_class_weapon_names(s, optional_gun),

@@ -123,23 +123,23 @@ TEST(GuestMirrors, FollowTheListedObjectsAndGoWithThem) {
   EXPECT_EQ(mirrors[1].first, "mirrored CrateAxis");
   EXPECT_EQ(mirrors[2].first, "mirrored Sentry");
   EXPECT_TRUE(log.contains("netplay: the host's Cobra (7)"));
-  std::size_t colliders = 0;
-  for (auto [e, c, layers, parent] :
-       g.world().query<const eng::physics::Collider, const eng::physics::CollisionLayers, const eng::ChildOf>())
-    ++colliders;
-  EXPECT_EQ(colliders, 2u);
+  const std::size_t parented =
+      g.world().query<const eng::physics::Collider, const eng::physics::CollisionLayers, const eng::ChildOf>().count();
+  EXPECT_EQ(parented, 2u);
   // A newly listed object starts at its pose; the next moves it smoothly.
   for (auto [e, m, tf] : g.world().query<const Mirrored, const eng::Transform>())
-    if (m.kind == MirrorKind::Cobra) EXPECT_EQ(tf.translation, glm::vec3(0, 30, 0));
+    if (m.kind == MirrorKind::Cobra) {
+      EXPECT_EQ(tf.translation, glm::vec3(0, 30, 0));
+    }
   g.receive({record(7, MirrorKind::Cobra, {4, 30, 0}), record(7, MirrorKind::CrateAxis, {5, 0, 5})});
   g.app.update();
   mirrors = g.mirrors();
   ASSERT_EQ(mirrors.size(), 2u);  // the sentry is gone, with its collider
   for (auto [e, m, tf] : g.world().query<const Mirrored, const eng::Transform>())
-    if (m.kind == MirrorKind::Cobra) EXPECT_NEAR(tf.translation.x, 1.0f, 1e-3f);
-  colliders = 0;
-  for (auto [e, c] : g.world().query<const eng::physics::Collider>()) ++colliders;
-  EXPECT_EQ(colliders, 1u);
+    if (m.kind == MirrorKind::Cobra) {
+      EXPECT_NEAR(tf.translation.x, 1.0f, 1e-3f);
+    }
+  EXPECT_EQ(g.world().query<const eng::physics::Collider>().count(), 1u);
   // Far away: a jump.
   g.receive({record(7, MirrorKind::Cobra, {100, 30, 0})});
   g.app.update();

@@ -324,8 +324,8 @@ TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
   // it), a pawn's own UAV and one of a pawn the guest does not know.
   eng::World host;
   host.insert_resource(eng::Time{});
-  const eng::Entity known = host.spawn(combat::Pawn{}, NetIdentity{4});
-  const eng::Entity unknown = host.spawn(combat::Pawn{}, NetIdentity{77});
+  const eng::Entity known = host.spawn(combat::Pawn{}, NetIdentity{.id = 4, .name = {}});
+  const eng::Entity unknown = host.spawn(combat::Pawn{}, NetIdentity{.id = 77, .name = {}});
   uav::Radar radar;
   radar.sweeps = {{uav::TeamOwner{1}, -5.0f, 25.0f},
                   {uav::TeamOwner{0}, -40.0f, -10.0f},

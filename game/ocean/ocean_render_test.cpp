@@ -84,7 +84,9 @@ TEST_F(OceanRender, TurnedSkyShowsTheOtherSide) {
     ASSERT_TRUE(img);
     const glm::ivec3 far = scene.rgb(*img, kSize / 2, kSize / 2 + 1);
     for (int ch = 0; ch < 3; ++ch)
-      if (ch != c.strongest) EXPECT_GT(far[c.strongest], far[ch] + 10) << c.what << " " << far.r << "," << far.g << "," << far.b;
+      if (ch != c.strongest) {
+        EXPECT_GT(far[c.strongest], far[ch] + 10) << c.what << " " << far.r << "," << far.g << "," << far.b;
+      }
   }
   EXPECT_EQ(scene.validation_errors(), 0u);
 }

@@ -155,7 +155,9 @@ TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
                                              "ulkor/sample_rifle_reload"}));
   // The falloff curve comes from the driver globals.
   for (const auto& g : *groups)
-    if (g.name == "ulkor/sample_rifle_fire") EXPECT_EQ(g.variants.at(0).falloff.size(), 3u);
+    if (g.name == "ulkor/sample_rifle_fire") {
+      EXPECT_EQ(g.variants.at(0).falloff.size(), 3u);
+    }
 
   audio::bank::SoundBank bank;
   audio::bank::extend_name_map(bank.index, std::move(*groups));

@@ -58,7 +58,6 @@ constexpr std::uint32_t kSightMask = collision::kMaskWorld;
 
 float match_uniform(eng::World& world, float lo, float hi) { return state::match_random(world).range(lo, hi); }
 
-glm::vec3 facing(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 glm::vec3 view_direction(const movement::ViewAngles& v) {
   return {-std::sin(v.yaw) * std::cos(v.pitch), std::sin(v.pitch), -std::cos(v.yaw) * std::cos(v.pitch)};
 }

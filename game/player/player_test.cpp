@@ -47,7 +47,7 @@ Spawned spawn_for(std::uint32_t players) {
     if (world.has<ViewModelCamera>(e)) ++s.vm_mains;
     EXPECT_TRUE(world.has<eng::AutoExposure>(e));
   }
-  for (auto [e, sun] : world.query<const model_lighting::ViewModelSun>()) ++s.suns;
+  s.suns += world.query<const model_lighting::ViewModelSun>().count();
   for (auto [e, o, cam] : world.query<const splitscreen::OverlayCamera, const eng::Camera>()) {
     ++s.overlays;
     EXPECT_EQ(cam.order, 100);

@@ -50,7 +50,7 @@ glm::ivec3 crate_centre(bool detail) {
       PropBatch{parts->front().material, {Instance{parts->front().mesh, {1, 0, 0, 0}, {0, 0, 0}, glm::vec3(1)}}}};
   auto cmds = w.commands();
   const eng::Entity root = cmds.spawn(eng::Name{"map props"}, eng::Transform{}, eng::Visibility::Inherited).id();
-  EXPECT_EQ(spawn_prop_batches(cmds, root, content, stores, batches, {}, {false, detail, cube}), 1u);
+  EXPECT_EQ(spawn_prop_batches(cmds, root, content, stores, batches, {}, {false, detail, cube, {}}), 1u);
   w.apply_commands();
 
   auto img = scene.frame(4);

@@ -213,7 +213,9 @@ struct BatchFixture {
       const auto* ext = w.get<eng::ExtendedMaterial3d>(e);
       const auto* std_mat = w.get<eng::MeshMaterial3d>(e);
       EXPECT_NE(ext == nullptr, std_mat == nullptr) << "batch " << i << ": one material";
-      if (std_mat) EXPECT_EQ(std_mat->material.id(), batches[i].material.id()) << "batch " << i;
+      if (std_mat) {
+        EXPECT_EQ(std_mat->material.id(), batches[i].material.id()) << "batch " << i;
+      }
       out.push_back(ext ? std::optional(ext->material) : std::nullopt);
       ++i;
     }
@@ -259,7 +261,7 @@ TEST(PropMaterials, DetailMaterialsPerMaterialAndProbe) {
       batch_at(plain, {0, 0, 0}),    // 3: no maps
       batch_at(loose, {0, 0, 0}),    // 4: from no zone material
   };
-  const auto got = f.spawn(batches, {false, true, f.cube});
+  const auto got = f.spawn(batches, {false, true, f.cube, {}});
   ASSERT_EQ(got.size(), batches.size());
   ASSERT_TRUE(got[0] && got[1] && got[2] && got[3]);
   EXPECT_FALSE(got[4]) << "a material of no zone keeps its standard material";
@@ -287,7 +289,7 @@ TEST(PropMaterials, DetailMaterialsPerMaterialAndProbe) {
 
   // Without probes the map's cube stands in.
   f.probes.clear();
-  const auto no_probe = f.spawn(std::span(batches).first(1), {false, true, f.cube});
+  const auto no_probe = f.spawn(std::span(batches).first(1), {false, true, f.cube, {}});
   ASSERT_TRUE(no_probe[0]);
   EXPECT_EQ(world::world_params_of(f.get(*no_probe[0])).probe, glm::vec4(0, 0, 1, 0));
   EXPECT_EQ(f.get(*no_probe[0]).textures[3].image.asset.id(), f.cube.id());
@@ -306,11 +308,11 @@ TEST(PropMaterials, SwitchesChooseTheMaterials) {
     Want want;
   };
   const Case cases[] = {
-      {"both off: the surface's standard material", {false, false, f.cube}, true, Want::Standard},
-      {"prop materials on: detail", {false, true, f.cube}, true, Want::Detail},
-      {"wet props win over detail", {true, true, f.cube}, true, Want::Wet},
-      {"wet props alone", {true, false, f.cube}, true, Want::Wet},
-      {"no world-material store: standard", {true, true, f.cube}, false, Want::Standard},
+      {"both off: the surface's standard material", {false, false, f.cube, {}}, true, Want::Standard},
+      {"prop materials on: detail", {false, true, f.cube, {}}, true, Want::Detail},
+      {"wet props win over detail", {true, true, f.cube, {}}, true, Want::Wet},
+      {"wet props alone", {true, false, f.cube, {}}, true, Want::Wet},
+      {"no world-material store: standard", {true, true, f.cube, {}}, false, Want::Standard},
   };
   for (const Case& c : cases) {
     const auto got = f.spawn(batches, c.setup, c.store);

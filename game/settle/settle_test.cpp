@@ -54,7 +54,9 @@ TEST(SettleGate, WhenTheGateOpens) {
   for (const Case& c : cases) {
     const Outcome r = run(c.in);
     EXPECT_EQ(r.frames, c.frames) << c.what;
-    if (c.line) EXPECT_EQ(r.line.value_or(""), c.line) << c.what;
+    if (c.line) {
+      EXPECT_EQ(r.line.value_or(""), c.line) << c.what;
+    }
   }
 }
 

@@ -179,7 +179,9 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   for (const auto& w : want) EXPECT_NE(std::find(names.begin(), names.end(), w), names.end()) << w;
   // The bot's bullet passed through the listener: its whizby sounds 0.4064 m before the closest point.
   for (const auto& r : sfx().requests)
-    if (r.name == "whizby") EXPECT_NEAR(r.position->z, -0.4064f, 1e-4f);
+    if (r.name == "whizby") {
+      EXPECT_NEAR(r.position->z, -0.4064f, 1e-4f);
+    }
 }
 
 // The local player's hit ticks as the applied "cg_hitmarker_sound" says; a
@@ -239,7 +241,7 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
 }
 
 // The loadout of a pawn with the quiet-footsteps perk.
-const combat::LoadoutFacts kQuiet{{"specialty_quieter"}};
+const combat::LoadoutFacts kQuiet{{"specialty_quieter"}, std::nullopt};
 
 // Moves the clock without running the app (its play system would take the requests).
 void advance(eng::App& app, int ms) {

@@ -92,8 +92,8 @@ bool is_engine_type(std::string_view name) { return name.starts_with("eng::") &&
 
 struct Start {
   const char* what;
-  std::vector<std::string> args;
-  std::vector<std::pair<const char*, std::string>> env;
+  std::vector<std::string> args = {};
+  std::vector<std::pair<const char*, std::string>> env = {};
   int frames = 120;
   // With the window and the renderer, as the game starts where a display is.
   bool drawn = false;
@@ -114,10 +114,10 @@ struct Start {
   std::vector<Setting> settings = {};
   // The map of a start without --map, as a choice in the menus sets it
   // (empty: the default map).
-  std::string map;
+  std::string map = {};
   // The game mode, as the lobby sets it where the command line has no
   // name for it (none: the command line's).
-  std::optional<std::uint8_t> mode;
+  std::optional<std::uint8_t> mode = {};
 };
 
 // The short match's frames: its time limit, the end screen and the way back

@@ -159,7 +159,9 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
     const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-armed-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(sample_install::write_sample_install(dir));
-    if (c.plain_menus) ASSERT_TRUE(sample_install::write_sample_plain_menus(dir));
+    if (c.plain_menus) {
+      ASSERT_TRUE(sample_install::write_sample_plain_menus(dir));
+    }
     ::testing::ScopedEnv install("HARNAK_PATH", dir.c_str());
     ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
     ::testing::ScopedEnv seed("TARNWICK_SEED", "7");

@@ -44,11 +44,7 @@ std::optional<SunSeen> map_sun(eng::World& world) {
   return std::nullopt;
 }
 
-std::size_t main_cameras(eng::World& world) {
-  std::size_t n = 0;
-  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) ++n;
-  return n;
-}
+std::size_t main_cameras(eng::World& world) { return world.query<>(eng::With<player::MainCamera>{}).count(); }
 
 // A match on the sample map with one bot, run until the map's sun and the
 // player's camera are there (the bound only stops a broken load).

@@ -36,8 +36,12 @@ TEST(LogFile, TheLastRunsLogIsKeptOnce) {
   for (const Case& c : cases) {
     std::filesystem::remove(log);
     std::filesystem::remove(old);
-    if (c.log_before) ASSERT_TRUE(base::atomic_write_file(log, std::string_view(*c.log_before)));
-    if (c.old_before) ASSERT_TRUE(base::atomic_write_file(old, std::string_view(*c.old_before)));
+    if (c.log_before) {
+      ASSERT_TRUE(base::atomic_write_file(log, std::string_view(*c.log_before)));
+    }
+    if (c.old_before) {
+      ASSERT_TRUE(base::atomic_write_file(old, std::string_view(*c.old_before)));
+    }
     EXPECT_TRUE(keep_previous_log(log)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(log)) << c.what;
     auto kept = base::read_text_file(old);

@@ -226,12 +226,24 @@ TEST(SupplyFile, AFileNotReadWholeIsKeptAsideBeforeTheFirstSave) {
     ASSERT_TRUE(save_supply_file(s));
     const auto aside = dir.path() / "supply.txt.unreadable";
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), kept);
-    if (kept && c.text) EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
-    if (c.other == Other::Folder) EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
-    if (c.other == Other::Pipe) EXPECT_TRUE(std::filesystem::is_fifo(aside));
-    if (c.other == Other::Oversize) EXPECT_EQ(std::filesystem::file_size(aside), std::uintmax_t{3} << 30);
-    if (c.other == Other::DevZero) EXPECT_TRUE(std::filesystem::is_symlink(aside));
-    if (kept) EXPECT_TRUE(log.contains("supply drops: the old " + file.string() + " was kept as " + aside.string()));
+    if (kept && c.text) {
+      EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
+    }
+    if (c.other == Other::Folder) {
+      EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
+    }
+    if (c.other == Other::Pipe) {
+      EXPECT_TRUE(std::filesystem::is_fifo(aside));
+    }
+    if (c.other == Other::Oversize) {
+      EXPECT_EQ(std::filesystem::file_size(aside), std::uintmax_t{3} << 30);
+    }
+    if (c.other == Other::DevZero) {
+      EXPECT_TRUE(std::filesystem::is_symlink(aside));
+    }
+    if (kept) {
+      EXPECT_TRUE(log.contains("supply drops: the old " + file.string() + " was kept as " + aside.string()));
+    }
     EXPECT_EQ(supply_state_create(no_env, false, dir.path()).unopened_drops, c.unopened + 1) << "the new file";
     // Only the first save moves a file aside.
     s.changed = true;
@@ -371,7 +383,9 @@ TEST(SupplyNotice, FadesInAndOut) {
   for (const Case& c : std::vector<Case>{{0, 0.0f}, {0.15f, 0.5f}, {0.3f, 1.0f}, {5.2f, 1.0f}, {5.6f, 0.5f}, {6.0f, 0.0f}, {6.01f, std::nullopt}}) {
     const auto a = notice_alpha(c.t);
     ASSERT_EQ(a.has_value(), c.alpha.has_value()) << c.t;
-    if (a) EXPECT_NEAR(*a, *c.alpha, 1e-5f) << c.t;
+    if (a) {
+      EXPECT_NEAR(*a, *c.alpha, 1e-5f) << c.t;
+    }
   }
 }
 

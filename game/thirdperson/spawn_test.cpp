@@ -186,7 +186,11 @@ TEST_F(SampleBodies, ABodyOnAGrenmarkRigIsMarked) {
 // loaded zones'; other bodies always the loaded zones'.
 TEST_F(SampleBodies, TheBodyClipLookupTriesTheRigFirst) {
   grenmark::GrenmarkRigZone rig;
-  auto rig_clip = std::make_shared<const drelk::DecodedAnim>(drelk::DecodedAnim{.name = "rig_stand"});
+  auto rig_clip = std::make_shared<const drelk::DecodedAnim>([] {
+    drelk::DecodedAnim a{};
+    a.name = "rig_stand";
+    return a;
+  }());
   rig.clips.with([&](auto& cache) {
     cache["pb_stand_alert"] = rig_clip;
     cache["pb_rig_only"] = rig_clip;

@@ -456,7 +456,9 @@ TEST(IngameMenuSystems, APlayerWithNoClassMenuStartsWithTheDefaultClass) {
         ASSERT_FALSE(pending.slots[i]->guns.empty());
         EXPECT_EQ(pending.slots[i]->guns[0].spec, want);
       }
-      if (i < c.devices.size()) EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
+      if (i < c.devices.size()) {
+        EXPECT_EQ(r.waiting(r.pawns[i]), c.class_menus && !c.hub && !c.campaign);
+      }
     }
   }
 }
@@ -528,7 +530,9 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
         }
       }
     }
-    if (c.read != Read::Failed) EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor") << "the spawn was answered";
+    if (c.read != Read::Failed) {
+      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor") << "the spawn was answered";
+    }
     const auto& pending = r.app.world().resource<loadout::PendingClasses>();
     for (std::size_t i = 0; i < c.devices.size(); ++i) {
       SCOPED_TRACE(i);
@@ -538,7 +542,9 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
         EXPECT_FALSE(r.app.world().has<combat::Dead>(r.pawns[i])) << "the hold ends where the player stands";
       }
       ASSERT_EQ(pending.slots[i].has_value(), !c.first_gun[i].empty());
-      if (pending.slots[i]) EXPECT_EQ(pending.slots[i]->guns.at(0).spec, c.first_gun[i]);
+      if (pending.slots[i]) {
+        EXPECT_EQ(pending.slots[i]->guns.at(0).spec, c.first_gun[i]);
+      }
     }
     EXPECT_FALSE(r.app.world().has_resource<MatchMenusLoading>());
   }
@@ -601,7 +607,9 @@ TEST(IngameMenuSystems, TeamSwitch) {
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, c.want);
     EXPECT_EQ(r.waiting(me), c.reopened);
     EXPECT_EQ(r.open(), c.reopened ? std::vector<std::string>{"changeclass"} : std::vector<std::string>{});
-    if (c.reopened) EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+    if (c.reopened) {
+      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+    }
   }
   // A request for a slot without a pawn is dropped.
   Rig r;

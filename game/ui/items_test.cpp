@@ -121,11 +121,11 @@ namespace {
 TEST(MenuItems, BoundToSettings) {
   auto content = std::make_shared<UiContent>();
   std::vector<SettingDefault> pages = {
-      {"snd_volume", "80", SettingKind::Slider, 0, "%", 0, 0, 1, 0.1f, {}},
-      {"r_gamma", "1", SettingKind::Slider, 2, "", 0, 0, 1, 0.1f, {}},
-      {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}},
-      {"bind_back", "KeyS", SettingKind::KeyBinding, 0, "", 1, 0, 1, 0.1f, {}},
-      {"cg_drawfps", "0", SettingKind::Toggle, 0, "", 0, 0, 1, 0.1f, {}},
+      {"snd_volume", "80", SettingKind::Slider, 0, "%", 0, 0, 1, 0.1f, {}, {}, {}},
+      {"r_gamma", "1", SettingKind::Slider, 2, "", 0, 0, 1, 0.1f, {}, {}, {}},
+      {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
+      {"bind_back", "KeyS", SettingKind::KeyBinding, 0, "", 1, 0, 1, 0.1f, {}, {}, {}},
+      {"cg_drawfps", "0", SettingKind::Toggle, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
   };
   UiState s = ui_state_new(content, pages, {});
   auto text_of = [&](const char* dvar) {

@@ -14,7 +14,9 @@ using Cursor = std::optional<std::pair<float, float>>;
 
 TEST(WeaponPreviewDrag, PressTurnsNothingThenMotionTurnsUntilRelease) {
   WeaponPreviews p;
-  p.records = {{1, "ak47:", 0, 0, 50, 50, false}, {2, "m4:", 100, 100, 50, 50, true}, {3, "mp5:", 100, 100, 50, 50, true}};
+  p.records = {{1, "ak47:", 0, 0, 50, 50, false, 0, 0, std::nullopt},
+               {2, "m4:", 100, 100, 50, 50, true, 0, 0, std::nullopt},
+               {3, "mp5:", 100, 100, 50, 50, true, 0, 0, std::nullopt}};
   EXPECT_FALSE(preview_drag(p, Cursor{{10, 10}}, true, true, false).dragging);  // over a hidden one
   auto r = preview_drag(p, Cursor{{120, 120}}, true, true, false);
   EXPECT_TRUE(r.dragging);
@@ -33,7 +35,7 @@ TEST(WeaponPreviewDrag, PressTurnsNothingThenMotionTurnsUntilRelease) {
 
   // The screenshot driver's drag turns the first visible preview.
   WeaponPreviews q;
-  q.records = {{4, "ak47:", 0, 0, 100, 100, true}};
+  q.records = {{4, "ak47:", 0, 0, 100, 100, true, 0, 0, std::nullopt}};
   EXPECT_TRUE(preview_drag_first(q, 40));
   EXPECT_FLOAT_EQ(q.records[0].yaw, 0.4f);
   EXPECT_FLOAT_EQ(q.records[0].pitch, 0.12f);

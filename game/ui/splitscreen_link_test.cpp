@@ -40,16 +40,24 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
     std::vector<std::optional<std::string>> own;
   };
   const Case cases[] = {
-      {"a menu of all the players", [](UiState& s) { s.open.push_back(OpenMenu{"main"}); }, true, false, {}},
+      {"a menu of all the players",
+       [](UiState& s) {
+         s.open.push_back(OpenMenu{"main", {}, {}, nullptr});
+       },
+       true,
+       false,
+       {}},
       {"a key being captured", [](UiState& s) { s.capture_action = 3; }, false, true, {}},
       {"armed for a capture", [](UiState& s) { s.capture_armed = true; }, false, true, {}},
       {"player 2's own menu",
        [](UiState& s) {
          s.local_player_uis.resize(2);
-         s.local_player_uis[1].open.push_back(OpenMenu{"class"});
-         s.local_player_uis[1].open.push_back(OpenMenu{"pause"});
+         s.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+         s.local_player_uis[1].open.push_back(OpenMenu{"pause", {}, {}, nullptr});
        },
-       false, false, {std::nullopt, "pause"}},
+       false,
+       false,
+       {std::nullopt, "pause"}},
   };
   for (const Case& c : cases) {
     ContextRig r;

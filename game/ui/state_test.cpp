@@ -22,7 +22,10 @@ UiState fresh(StatsStore stats = {}) {
   empty.column_count = 2;
   content->string_tables["mp/empty.csv"] = empty;
   content->localized["MENU_PLAY"] = "Play";
-  return ui_state_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}}, {"bind_forward", "W", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}}}, std::move(stats));
+  return ui_state_new(content,
+                      {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
+                       {"bind_forward", "W", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, {}}},
+                      std::move(stats));
 }
 
 TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {

@@ -145,7 +145,9 @@ TEST(UiStats, UnlockModes) {
     CleanEnv env;
     TempDir dir;
     const fs::path file = dir.path / "stats.txt";
-    if (c.file) ASSERT_TRUE(base::atomic_write_file(file, *c.file));
+    if (c.file) {
+      ASSERT_TRUE(base::atomic_write_file(file, *c.file));
+    }
     if (c.env) ::setenv("TARNWICK_UNLOCKS", c.env->c_str(), 1);
     StatsStore s = stats_store_load(&content, file, file, c.persistent);
     EXPECT_EQ(s.dvars.at("tarnwick_unlocks"), c.mode) << c.name;

@@ -428,7 +428,7 @@ void pose_view_models(eng::World& world) {
         const glm::vec3 x = glm::mat3(to_root) * glm::vec3(g->matrix[0]);
         if (glm::length(x) > 0) ib.tag_weapon_x = kViewModelBase * glm::normalize(x);
       }
-    RootBones rb{e, ib, std::nullopt};
+    RootBones rb{.root = e, .bones = ib, .shoulder = std::nullopt, .inspect_debug = {}, .laptop_debug = {}};
     if (inspect_debug_on())
       for (const char* name : kInspectDebugBones) rb.inspect_debug.push_back({name, at(name)});
     if (laptop_debug_on())

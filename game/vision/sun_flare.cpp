@@ -172,9 +172,7 @@ void update_sun_flare(eng::World& world) {
   const auto& look = world.resource<MapLook>();
   if (!look.sun || splitscreen::local_player_count(world) > 1) return;
   const SunFlare sun = *look.sun;
-  bool spawned = false;
-  for (auto [e] : world.query<>(eng::With<SunPart>{})) spawned = true;
-  if (!spawned) spawn_sun_nodes(world, sun);
+  if (world.query<>(eng::With<SunPart>{}).empty()) spawn_sun_nodes(world, sun);
 
   std::optional<eng::Entity> camera;
   std::size_t cameras = 0;

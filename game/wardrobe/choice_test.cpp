@@ -84,7 +84,7 @@ TEST(Choice, SwitchesAndSpectatorSeat) {
   base::ChaCha12Rng rng(9);
   {  // TARNWICK_SIM: nobody gets a character from the teams
     Wardrobe w;
-    ChoiceInput in{"hollowmere", {TeamInput{bots(4)}, TeamInput{bots(4)}}, true};
+    ChoiceInput in{"hollowmere", {TeamInput{bots(4)}, TeamInput{bots(4)}}, true, std::nullopt, std::nullopt};
     EXPECT_TRUE(choose_teams(w, in, rng).empty());
     EXPECT_TRUE(w.by_name.empty());
     EXPECT_TRUE(w.teams[0].empty() && w.teams[1].empty());

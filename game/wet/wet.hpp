@@ -34,8 +34,8 @@ std::uint32_t pack_weather_tag(float wetness, float rain, float snow_cover, floa
 struct TagInputs {
   bool climate_active = false;
   float snow_cover = 0, wetness = 0, rain = 0;  // the climate's
-  std::optional<float> forced_snow_cover;        // TARNWICK_SNOWCOVER
-  std::optional<float> forced_wetness;           // TARNWICK_WETNESS
+  std::optional<float> forced_snow_cover{};     // TARNWICK_SNOWCOVER
+  std::optional<float> forced_wetness{};        // TARNWICK_WETNESS
   float night_ambient = 1, reflection_strength = 1;
 };
 std::uint32_t weather_tag(const TagInputs& in);

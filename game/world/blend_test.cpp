@@ -49,7 +49,8 @@ TEST(SorrelRecords, AliasesAndPaneCentres) {
   EXPECT_EQ(drelk::asset_name(*alias), "maps/mp/sorrel_mp_crash_fx.lsc");
   EXPECT_FALSE(sorrel_rawfile_alias("mp_other", raw));
   EXPECT_FALSE(sorrel_rawfile_alias("mp_crash", drelk::ZoneAsset{15, drelk::MapEntsAsset{"maps/mp/mp_crash", ""}}));
-  const auto c = glass_pane_centres({GlassPane{{{0, 0, 0}, {2, 4, 6}}}, GlassPane{}});
+  const auto c = glass_pane_centres(
+      {GlassPane{.outline = {{0, 0, 0}, {2, 4, 6}}, .material = std::nullopt, .texture_coordinates = {}}, GlassPane{}});
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0], (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(c[1], (std::array<float, 3>{0, 0, 0}));

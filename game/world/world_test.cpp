@@ -568,7 +568,9 @@ TEST_F(SampleMapLoad, TheLoadTakesWhatTheFeaturesHandInAndAsksAccordingly) {
     EXPECT_EQ(grid->rebaked.has_value(), c.rebaked_grid);
     const auto* live = world.try_resource<LiveLightingStart>();
     ASSERT_EQ(live != nullptr, c.live_started);
-    if (live) EXPECT_EQ(live->map, key);
+    if (live) {
+      EXPECT_EQ(live->map, key);
+    }
   }
 }
 
@@ -643,7 +645,9 @@ TEST_F(SampleMapLoad, EngineLightmapOnlyWithTheSunModelOrTheSwitch) {
       ASSERT_EQ(wm->textures.size(), 10u);
       EXPECT_TRUE(wm->textures[2].image.valid()) << label << ": " << n.value << " lost its own lightmap";
       EXPECT_EQ(wm->standard.lightmap_texture.valid(), c.want) << label << ": " << n.value;
-      if (c.want) EXPECT_EQ(wm->standard.lightmap_texture.asset.id(), wm->textures[2].image.asset.id()) << n.value;
+      if (c.want) {
+        EXPECT_EQ(wm->standard.lightmap_texture.asset.id(), wm->textures[2].image.asset.id()) << n.value;
+      }
       ++groups;
     }
     EXPECT_EQ(groups, 3u) << label;

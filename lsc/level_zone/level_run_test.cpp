@@ -58,7 +58,9 @@ TEST(LevelStateFromMap, GivesBrushShapesOnlyToModelsThatHaveThem) {
   const bool has_brush[] = {true, false, false, false, false};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(state.entities[i].brush != nullptr, has_brush[i]) << state.entities[i].model;
-    if (has_brush[i]) EXPECT_EQ(state.entities[i].brush, solid);
+    if (has_brush[i]) {
+      EXPECT_EQ(state.entities[i].brush, solid);
+    }
   }
   EXPECT_EQ(state.path_graph.size(), 2u);
 }

@@ -152,9 +152,15 @@ TEST_F(CloudsRender, DensityKeyBrightensOrDarkensTheSky) {
     nimbra_tune_set("clouds.density", true, c.density);
     const glm::ivec4 got = centre_after_restart();
     const auto check = [&](int sign, int got_v, int sky_v, const char* channel) {
-      if (sign > 0) EXPECT_GT(got_v, sky_v + 60) << c.what << " " << channel;
-      if (sign < 0) EXPECT_LT(got_v, sky_v - 60) << c.what << " " << channel;
-      if (sign == 0 && c.density == 0.0f) EXPECT_NEAR(got_v, sky_v, 2) << c.what << " " << channel;
+      if (sign > 0) {
+        EXPECT_GT(got_v, sky_v + 60) << c.what << " " << channel;
+      }
+      if (sign < 0) {
+        EXPECT_LT(got_v, sky_v - 60) << c.what << " " << channel;
+      }
+      if (sign == 0 && c.density == 0.0f) {
+        EXPECT_NEAR(got_v, sky_v, 2) << c.what << " " << channel;
+      }
     };
     check(c.dr, got.r, sky_only.r, "red");
     check(c.db, got.b, sky_only.b, "blue");
@@ -312,9 +318,7 @@ class CloudsPaths : public ::testing::Test {
     if (!sc) return {};
     EXPECT_EQ(sc->params.size.z, 0.0f) << "every pixel marches";
     EXPECT_EQ(sc->params.camera.w, 4.0f) << "the same frame number in both paths";
-    std::size_t march_cameras = 0;
-    for (auto [e, c] : w.query<const eng::Camera>(eng::With<MarchPass>{})) ++march_cameras;
-    EXPECT_EQ(march_cameras, fragment ? 1u : 0u);
+    EXPECT_EQ(w.query<const eng::Camera>(eng::With<MarchPass>{}).count(), fragment ? 1u : 0u);
     Seen seen{texels(w, sc->output), std::move(faces)};
     if (!fragment) {
       run.app.update();  // the spans of a frame are read at the next

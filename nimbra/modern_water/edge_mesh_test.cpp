@@ -78,7 +78,9 @@ TEST(EdgeMesh, TriangleLimitsAndIndexStates) {
   for (const Case& c : cases) {
     const auto out = build_edge_mesh(c.mesh);
     ASSERT_EQ(out.has_value(), c.triangles.has_value()) << c.what;
-    if (out) EXPECT_EQ(triangles(*out), *c.triangles) << c.what;
+    if (out) {
+      EXPECT_EQ(triangles(*out), *c.triangles) << c.what;
+    }
   }
 }
 
@@ -98,8 +100,12 @@ TEST(EdgeMesh, FadesTowardsTheOutline) {
     const glm::vec3 p = out->positions[i];
     const float inset = std::min({p.x, 4 - p.x, p.z, 4 - p.z});
     const float a = out->colors[i].a;
-    if (inset < 0.01f) EXPECT_LT(a, 0.2f) << p.x << "," << p.z;
-    if (inset > 0.7f) EXPECT_EQ(a, 1.0f) << p.x << "," << p.z;
+    if (inset < 0.01f) {
+      EXPECT_LT(a, 0.2f) << p.x << "," << p.z;
+    }
+    if (inset > 0.7f) {
+      EXPECT_EQ(a, 1.0f) << p.x << "," << p.z;
+    }
     EXPECT_EQ(glm::vec3(out->colors[i]), glm::vec3(1));
   }
   const auto strip = build_edge_mesh(flat_rect(20, 1.1f));

@@ -171,7 +171,9 @@ TEST(WaterUnder, BoxTestAndFogColour) {
   for (const Case& c : cases) {
     const auto d = under_box(at, box, c.p);
     ASSERT_EQ(d.has_value(), c.depth.has_value()) << c.what;
-    if (d) EXPECT_NEAR(*d, *c.depth, 1e-5f) << c.what;
+    if (d) {
+      EXPECT_NEAR(*d, *c.depth, 1e-5f) << c.what;
+    }
   }
   expect_vec(glm::vec4(underwater_fog_colour(0, 1, 0, 0), 1), {0.048f, 0.27f, 0.3f, 1}, "daylight fog");
   expect_vec(glm::vec4(underwater_fog_colour(0, 1, 0, 1), 1), {0.0048f, 0.027f, 0.03f, 1}, "night fog");

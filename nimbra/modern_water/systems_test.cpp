@@ -220,7 +220,9 @@ TEST_F(WaterApp, RiverAboveTheCameraByRay) {
     local.update();
     local.update();
     EXPECT_EQ(lw.resource<Underwater>().under, c.under) << c.below;
-    if (c.under) EXPECT_NEAR(lw.resource<Underwater>().depth, c.below, 1e-4f);
+    if (c.under) {
+      EXPECT_NEAR(lw.resource<Underwater>().depth, c.below, 1e-4f);
+    }
   }
 }
 

@@ -237,7 +237,9 @@ TEST(PeskarConvert, Images) {
     auto img = peskar::peskar_convert_image(r.generic({{"texture", drelk::gv::Structs{{texture}}}}));
     ASSERT_TRUE(img.pixels);
     EXPECT_EQ(img.pixels->data.size(), size - 12);
-    if (size > 12) EXPECT_EQ(img.pixels->data[0], 12);
+    if (size > 12) {
+      EXPECT_EQ(img.pixels->data[0], 12);
+    }
     EXPECT_EQ(img.pixels->level_count, 3);
     EXPECT_EQ(img.pixels->format, 77u);
     EXPECT_EQ(img.pixels->dimensions, (std::array<std::uint16_t, 3>{8, 4, 1}));
@@ -304,7 +306,7 @@ TEST(PeskarConvert, LoadingZonesByName) {
   const auto& install = dir.path();
   testing::ZoneSpec good;
   good.entries.push_back({8, kInline});
-  good.data.append(testing::grenmark_image({.name = "img"}));
+  good.data.append(testing::grenmark_image({.name = "img", .pixels = {}}));
   testing::write_peskar_zone(install, "common", "good", testing::ulkor_zone_image(good));
   testing::ZoneSpec stopped = good;
   stopped.entries.push_back({0, kInline});  // a type without a layout stops the walk

@@ -86,7 +86,7 @@ TEST(PeskarZoneWalk, TablesTextsAndStops) {
 TEST(PeskarZoneWalk, VariableSizeStructsAreReadToTheirOwnBounds) {
   testing::ZoneSpec spec;
   spec.entries.push_back({8, kInline});
-  testing::GrenmarkImageSpec icon{.name = "icon", .width = 4, .height = 2};
+  testing::GrenmarkImageSpec icon{.name = "icon", .width = 4, .height = 2, .pixels = {}};
   for (int i = 0; i < 10; ++i) icon.pixels.push_back(static_cast<std::uint8_t>(0xA0 + i));
   spec.data.append(testing::grenmark_image(icon));  // a load definition of resourceSize 10
   spec.entries.push_back({23, kInline});

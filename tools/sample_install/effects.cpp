@@ -52,8 +52,8 @@ struct Effect {
   const char* name;
   std::vector<Puffs> elements;  // one-shot, or looping for ever when `looping`
   bool looping = false;
-  std::optional<Mark> mark;     // one-shot
-  std::optional<Glow> glow;     // looping with the effect
+  std::optional<Mark> mark{};  // one-shot
+  std::optional<Glow> glow{};  // looping with the effect
 };
 
 const std::vector<Effect>& effects() {

@@ -144,7 +144,7 @@ void add_vision_dev_timelines(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame));
   }
   if (const auto folder = base::env_text("TARNWICK_SUNTEST")) {
-    app.insert_resource(SunFlareTest{*folder});
+    app.insert_resource(SunFlareTest{.folder = *folder, .direction = std::nullopt});
     app.add_systems(eng::Update, sun_flare_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
   }
 }

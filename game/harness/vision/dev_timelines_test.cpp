@@ -120,7 +120,7 @@ TEST(SunFlareTest, DirectionFromTheDrawWorldsSunPosition) {
 TEST(SunFlareTest, FacesTheSunThenLooksBesideItAndEnds) {
   TimelineWorld tw;
   const glm::vec3 sun = glm::normalize(glm::vec3(1.0f, 1.0f, -1.0f));
-  SunFlareTest test{"sunshots"};
+  SunFlareTest test{.folder = "sunshots", .direction = std::nullopt};
   test.direction = sun;
   tw.w.insert_resource(test);
   const eng::Entity player = tw.w.spawn(player::LocalPlayer{}, movement::ViewAngles{});

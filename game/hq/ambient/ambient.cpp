@@ -129,8 +129,7 @@ void spawn_road_traffic(eng::World& world) {
   auto& rng = ambient_rng(world);
   const float wave_u = rng.uniform_float();
   const auto group = static_cast<std::uint32_t>(rng.uniform_index(0, 8));
-  std::size_t on_road = 0;
-  for (auto [e] : world.query<>(eng::With<OnRoad>{})) ++on_road;
+  const std::size_t on_road = world.query<>(eng::With<OnRoad>{}).count();
   std::uint32_t free = traffic_free_slots(on_road);
   world.resource_mut<Traffic>().next_spawn = now + 3 + 3 * wave_u;
   const Traffic& traffic = world.resource<Traffic>();

@@ -61,10 +61,6 @@ constexpr Game kOstvald{GameId::Ostvald, "ulkor", "@ULKOR_", "ulkor_", "ulkorLis
 constexpr Game kSorrel{GameId::Sorrel, "tosvik", "@TOSVIK_", "tosvik_", "tosvikList", "tosvikPick", "tosvikNoCamo",
                        kSorrelGroups, &CacContents::sorrel};
 
-std::string game_key(const Game& g, std::string_view kind, std::string_view p, std::int32_t s, std::string_view tail) {
-  return fmt::format("{}|{}|{}|{}|{}", g.prefix, kind, p, s, tail);
-}
-
 std::optional<std::uint8_t> group_index(const Game& g, std::string_view name) {
   for (std::size_t i = 0; i < g.groups.size(); ++i)
     if (g.groups[i].name == name) return static_cast<std::uint8_t>(i);

@@ -75,7 +75,7 @@ TEST(ClassLoadout, CustomClass) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "Sharp");
   ASSERT_EQ(c->weapons.size(), 2u);
-  EXPECT_EQ(c->weapons[0], (ClassWeapon{"ak47_mp:acog", "AK-47", 303}));
+  EXPECT_EQ(c->weapons[0], (ClassWeapon{"ak47_mp:acog", "AK-47", 303, std::nullopt}));
   EXPECT_EQ(c->weapons[1].spec, "usp_mp:");
   EXPECT_EQ(c->weapons[1].camo, 0u);  // no camo chosen for the pistol
   EXPECT_EQ(c->perks, (std::vector<std::string>{"specialty_weapon_rpg", "specialty_bulletdamage", ""}));

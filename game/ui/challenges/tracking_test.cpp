@@ -214,7 +214,9 @@ TEST_F(Tracked, CountersGiveTheirEventOnTheStepToTheirTarget) {
     const auto got = frame();
     rival_events += count(got, "ch_rival");
     fearless += count(got, "ch_fearless");
-    if (i == 4) EXPECT_TRUE(has(got, "ch_rival")) << "the fifth kill of one enemy";
+    if (i == 4) {
+      EXPECT_TRUE(has(got, "ch_rival")) << "the fifth kill of one enemy";
+    }
   }
   EXPECT_EQ(rival_events, 1u) << "the tenth kill gives no second rival";
   EXPECT_EQ(fearless, 1u) << "ten kills in one life";

@@ -91,7 +91,9 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   for (bool pad : {true, false}) {
     if (!pad) window.cursor = std::pair{1000.0f, 100.0f};
     for (const DrawCommand& c : split_slot_commands(f.state, f.records, window, 4, 2, pad))
-      if (const auto* im = std::get_if<Image>(&c)) EXPECT_NE(im->image, "next:cursors/arrow");
+      if (const auto* im = std::get_if<Image>(&c)) {
+        EXPECT_NE(im->image, "next:cursors/arrow");
+      }
   }
   // Slots without a stack of their own, or past the players, draw nothing.
   EXPECT_TRUE(split_slot_commands(f.state, f.records, window, 4, 1, false).empty());

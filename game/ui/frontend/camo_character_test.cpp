@@ -112,7 +112,7 @@ TEST(CamoEditorPage, ColourSwatchesFollowTheDraft) {
 TEST(CamoEditorPage, PaletteTagAndNameCaret) {
   gen::Item c1 = item("Colour 1", 12, "camo_row_Colour 1");
   c1.dvar = "ccamo_color1";
-  c1.type_data = gen::Multi{{"Black", "Olive"}, {"0", "5"}};
+  c1.type_data = gen::Multi{{"Black", "Olive"}, {"0", "5"}, {}};
   gen::Item name = item("Name", 4, "camo_row_Name");
   name.dvar = "ccamo_name";
   Editor e({c1, name, item("Cancel", 1, "camo_row_Cancel")});

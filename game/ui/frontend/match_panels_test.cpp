@@ -95,7 +95,8 @@ TEST(MatchPanels, WeaponChips) {
       {"m4:", 0, {}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(next_weapon_attachment_chips(ui, {k.spec, "M4", k.camo}), k.chips) << k.spec << " " << k.camo;
+    EXPECT_EQ(next_weapon_attachment_chips(ui, {k.spec, "M4", k.camo, std::nullopt}), k.chips)
+        << k.spec << " " << k.camo;
   for (auto [camo, label] : {std::pair<std::uint32_t, const char*>{1, "Desert"}, {6, "Gold"}, {200, "Platinum"},
                              {201, "Diamond"}, {299, "Camo"}, {300, "Custom Camo"}})
     EXPECT_EQ(camo_chip_label(camo), std::optional<std::string_view>(label)) << camo;

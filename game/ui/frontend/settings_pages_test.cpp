@@ -14,12 +14,6 @@ namespace {
 
 using testing_support::fixed_font_state;
 
-const SettingEntry* entry_with_key(const SettingsPage& page, std::string_view key) {
-  for (const SettingEntry& e : page.entries)
-    if (::settings::entry_setting_key(e) == key) return &e;
-  return nullptr;
-}
-
 const Item* item_named(const Menu& menu, std::string_view name) {
   for (const Item& i : menu.items)
     if (i.window.name == name) return &i;

@@ -98,7 +98,9 @@ TEST(MatchSummaryFigures, SourceRowsAndTheBonusLine) {
     EXPECT_EQ(rows[2].name, "Match bonus");
     EXPECT_EQ(rows[2].description, c.bonus);
     EXPECT_EQ(rows[2].xp, 40u);
-    if (c.rows == 4) EXPECT_EQ(rows[3].name, "Other");
+    if (c.rows == 4) {
+      EXPECT_EQ(rows[3].name, "Other");
+    }
   }
 }
 

@@ -22,8 +22,6 @@ constexpr NextTextStyle kPlayerName{26, 0, 1, false};
 constexpr NextTextStyle kCounterStyle{22, 0, 1, false};
 constexpr NextTextStyle kBackStyle{24, 0.01f, 1, false};
 
-Colour with_alpha(const Colour& c, float a) { return {c[0], c[1], c[2], a}; }
-
 // A horizontal image in three pieces: caps keep the image's scale, at most half the width each.
 void three_pieces(NextCanvas& c, const NextRect& r, std::string_view image, float cap_l, float cap_r, float u0,
                   float u1, const Colour& colour) {

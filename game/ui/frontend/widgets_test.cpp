@@ -194,7 +194,9 @@ TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
     EXPECT_EQ(texts[0].text, std::to_string(drops));
     const auto dots = entries_of<draw::Image>(list);
     EXPECT_EQ(dots.size(), drops > 0 ? 1u : 0u);
-    if (!dots.empty()) EXPECT_FLOAT_EQ(dots[0].x, 1164 - 12 - 5);
+    if (!dots.empty()) {
+      EXPECT_FLOAT_EQ(dots[0].x, 1164 - 12 - 5);
+    }
   }
 }
 

@@ -113,7 +113,9 @@ TEST(AirstrikeMap, SelectorAndTeamMates) {
     draw_airstrike_map(painter, m, view);
     const auto sel = fx.images_named("map_artillery_selector");
     EXPECT_EQ(sel.size(), c.selectors) << c.name;
-    if (!sel.empty()) EXPECT_FLOAT_EQ(sel[0].w, 35) << c.name;  // 540 of 5400 inches on 175 pixels, twice
+    if (!sel.empty()) {
+      EXPECT_FLOAT_EQ(sel[0].w, 35) << c.name;  // 540 of 5400 inches on 175 pixels, twice
+    }
     EXPECT_EQ(fx.images_named("tarnwick_mmicon_friendly_100_100").size(), c.friends) << c.name;
     const auto player = fx.images_named("tarnwick_mmicon_player_100_100");
     ASSERT_EQ(player.size(), 1u) << c.name;

@@ -79,7 +79,9 @@ TEST(Compass, EnemyMarkersFadeTowardsTheEnds) {
     hud_compass_draw(p, in);
     const auto marks = f.images_named("tarnwick_mmicon_enemy_100_100");
     ASSERT_EQ(marks.size(), c.alpha ? 1u : 0u) << c.at.x << "," << c.at.y;
-    if (c.alpha) EXPECT_NEAR(marks[0].colour[3], *c.alpha, 1e-4) << c.edge_fade;
+    if (c.alpha) {
+      EXPECT_NEAR(marks[0].colour[3], *c.alpha, 1e-4) << c.edge_fade;
+    }
   }
 }
 

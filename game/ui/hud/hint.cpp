@@ -92,8 +92,7 @@ void hud_controls_hint(eng::World& world) {
 }
 
 void hud_hint_update(eng::World& world) {
-  bool local = false;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) local = true;
+  const bool local = !world.query<>(eng::With<player::LocalPlayer>{}).empty();
   // Without a local player (a bots-only match the player watches) nobody plays to be hinted.
   if (!local) {
     set_visible<HintText>(world, false);

@@ -123,26 +123,59 @@ TEST(HudDraw, ShowAndHideConditions) {
   };
   const std::vector<Case> cases = {
       {"alive", [](HudInputs&) {}, true, true, true, nullptr},
-      {"dead", [](HudInputs& in) { in.player->death = DeathRecord{"Ann", 102.2f}; }, false, false, false,
-       "Respawning in 3"},
-      {"dead, waiting", [](HudInputs& in) { in.player->death = DeathRecord{std::nullopt, INFINITY}; }, false, false,
-       false, "Waiting for next round"},
-      {"dead in a killcam", [](HudInputs& in) { in.player->death = DeathRecord{"Ann", 102}; in.killcam = true; },
+      {"dead",
+       [](HudInputs& in) {
+         in.player->death = DeathRecord{"Ann", 102.2f, std::nullopt};
+       },
+       false, false, false, "Respawning in 3"},
+      {"dead, waiting",
+       [](HudInputs& in) {
+         in.player->death = DeathRecord{std::nullopt, INFINITY, std::nullopt};
+       },
+       false, false, false, "Waiting for next round"},
+      {"dead in a killcam",
+       [](HudInputs& in) {
+         in.player->death = DeathRecord{"Ann", 102, std::nullopt};
+         in.killcam = true;
+       },
        false, false, false, nullptr},
-      {"match over", [](HudInputs& in) { in.match = tdm::MatchState{}; in.match->outcome = 1; }, false, false, false,
-       nullptr},
-      {"free-for-all winner", [](HudInputs& in) { in.match = tdm::MatchState{}; in.match->winner = "Bo"; }, false,
-       false, false, nullptr},
+      {"match over",
+       [](HudInputs& in) {
+         in.match = tdm::MatchState{};
+         in.match->outcome = 1;
+       },
+       false, false, false, nullptr},
+      {"free-for-all winner",
+       [](HudInputs& in) {
+         in.match = tdm::MatchState{};
+         in.match->winner = "Bo";
+       },
+       false, false, false, nullptr},
       {"match running", [](HudInputs& in) { in.match = tdm::MatchState{}; }, true, true, true, nullptr},
       {"waiting for a class", [](HudInputs& in) { in.player->hold = true; }, false, false, false, nullptr},
-      {"hardcore", [](HudInputs& in) { in.switches.hardcore = true; in.player->health = 20; }, false, false, true, nullptr},
-      {"hardcore, 30 of 30", [](HudInputs& in) { in.switches.hardcore = true; in.player->health = 30; }, false, false, false, nullptr},
+      {"hardcore",
+       [](HudInputs& in) {
+         in.switches.hardcore = true;
+         in.player->health = 20;
+       },
+       false, false, true, nullptr},
+      {"hardcore, 30 of 30",
+       [](HudInputs& in) {
+         in.switches.hardcore = true;
+         in.player->health = 30;
+       },
+       false, false, false, nullptr},
       {"sprite-sheet style", [](HudInputs& in) { in.switches.modern = true; }, true, false, true, nullptr},
       {"crosshair setting off", [](HudInputs& in) { in.switches.crosshair = false; }, false, true, true, nullptr},
       {"no camera", [](HudInputs& in) { in.camera.reset(); }, false, true, true, nullptr},
       {"suppressed", [](HudInputs& in) { in.suppress_crosshair = true; }, false, true, true, nullptr},
       {"laptop up, slot 0", [](HudInputs& in) { in.switches.laptop_up = true; }, false, true, true, nullptr},
-      {"laptop up, slot 1", [](HudInputs& in) { in.switches.laptop_up = true; in.slot = 1; }, true, true, true, nullptr},
+      {"laptop up, slot 1",
+       [](HudInputs& in) {
+         in.switches.laptop_up = true;
+         in.slot = 1;
+       },
+       true, true, true, nullptr},
       {"aimed", [](HudInputs& in) { in.player->weapon.ads = 1; }, false, true, true, nullptr},
       {"full health", [](HudInputs& in) { in.player->health = 100; }, true, true, false, nullptr},
       {"campaign", [](HudInputs& in) { in.switches.campaign = true; }, true, false, true, nullptr},
@@ -158,7 +191,9 @@ TEST(HudDraw, ShowAndHideConditions) {
     EXPECT_EQ(p.has(kTick), c.crosshair) << c.name;
     EXPECT_EQ(p.has("27"), c.ammo) << c.name;  // the modern panel's clip number
     EXPECT_EQ(p.has("overlay_low_health"), c.low_health) << c.name;
-    if (c.notice) EXPECT_TRUE(p.has(c.notice)) << c.name;
+    if (c.notice) {
+      EXPECT_TRUE(p.has(c.notice)) << c.name;
+    }
     EXPECT_EQ(p.has("Respawning in") || p.has("Waiting for next round"), c.notice != nullptr) << c.name;
   }
 }
@@ -199,8 +234,9 @@ TEST(HudDraw, TheCampaignFriendNameUnderTheCrosshair) {
       EXPECT_GT(t.shadow, 0) << c.name;
     }
     for (const auto& d : p.items)
-      if (const auto* im = std::get_if<HudImage>(&d); im && im->image.starts_with(kTick))
+      if (const auto* im = std::get_if<HudImage>(&d); im && im->image.starts_with(kTick)) {
         EXPECT_EQ((std::array<float, 3>{im->colour[0], im->colour[1], im->colour[2]}), c.tint) << c.name;
+      }
   }
 }
 
@@ -432,8 +468,9 @@ TEST(HudAmmo, ModernPanelLowClipAndDimmedColumns) {
     EXPECT_TRUE(found) << c.clip;
     // The frag column at a count of 0 is dimmed.
     for (const auto& item : p.items)
-      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "oh:frag")
+      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "oh:frag") {
         EXPECT_FLOAT_EQ(im->colour[3], 0.3f);
+      }
     EXPECT_TRUE(p.has("hud_icon_m16"));
     EXPECT_TRUE(p.has("M16A4"));
   }
@@ -467,14 +504,18 @@ TEST(HudAmmo, ClassicCounterLayouts) {
     for (const auto& item : p.items)
       if (const auto* im = std::get_if<HudImage>(&item)) {
         ++n;
-        if (c.clip_size > 0) EXPECT_EQ(im->image, c.image);
+        if (c.clip_size > 0) {
+          EXPECT_EQ(im->image, c.image);
+        }
         if (im->colour[3] > 0.5f) ++loaded;
       }
     EXPECT_EQ(n, c.images) << c.kind;
     EXPECT_EQ(loaded, c.clip_size / 2) << c.kind;
     // The name's baseline: y virtual units up from the bottom edge.
     for (const auto& item : p.items)
-      if (const auto* t = std::get_if<Text>(&item); t && t->text == "Gun") EXPECT_FLOAT_EQ(t->y, 480 + c.name_y);
+      if (const auto* t = std::get_if<Text>(&item); t && t->text == "Gun") {
+        EXPECT_FLOAT_EQ(t->y, 480 + c.name_y);
+      }
   }
 }
 
@@ -487,7 +528,7 @@ TEST(HudNotices, WatchedNameIsThePlayerCamerasFollowedTeammate) {
   EXPECT_EQ(p.texts(), std::vector<std::string>{"Waiting for next round  -  watching Dee (Fire: next)"});
   Painted none;
   HudPainter none_painter = none.painter();
-  hud_death_notices(none_painter, {std::nullopt, INFINITY}, 100, 0, false);
+  hud_death_notices(none_painter, {std::nullopt, INFINITY, std::nullopt}, 100, 0, false);
   EXPECT_EQ(none.texts(), std::vector<std::string>{"Waiting for next round"});
 }
 
@@ -500,7 +541,7 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
   };
   const std::vector<Case> cases = {
       {{"Ann", 102.2f, "Cy"}, 0, false, {"Killed by Ann", "Respawning in 3"}},
-      {{std::nullopt, 99}, 0, false, {"Respawning in 0"}},
+      {{std::nullopt, 99, std::nullopt}, 0, false, {"Respawning in 0"}},
       {{"Ann", INFINITY, "Cy"}, 0, false, {"Killed by Ann", "Waiting for next round  -  watching Cy (Fire: next)"}},
       {{"Ann", INFINITY, "Cy"}, 1, false, {"Killed by Ann"}},
       {{"Ann", INFINITY, "Cy"}, 0, true, {"Killed by Ann"}},
@@ -530,7 +571,9 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     hud_slot_prompts(painter, entry, true, false);
     EXPECT_EQ(p.texts(), std::vector<std::string>{"Hold to place"});
     EXPECT_EQ(p.images().size(), c.fills) << c.progress;
-    if (c.progress > 1) EXPECT_FLOAT_EQ(std::get<HudImage>(p.items.back()).w, 120);
+    if (c.progress > 1) {
+      EXPECT_FLOAT_EQ(std::get<HudImage>(p.items.back()).w, 120);
+    }
     Painted dead;
     HudPainter dp = dead.painter();
     hud_slot_prompts(dp, entry, false, false);

@@ -134,7 +134,9 @@ TEST(InGameUiSetup, MaterialsAndAliasesFollowTheMap) {
     // The map's own material keeps its image: no alias is added for it.
     EXPECT_FALSE(c.image_aliases.contains("map_artillery_selector"));
     for (const auto& [material, image] : kMaterialAliases)
-      if (material != "map_artillery_selector") EXPECT_EQ(c.image_aliases.at(std::string(material)), image) << material;
+      if (material != "map_artillery_selector") {
+        EXPECT_EQ(c.image_aliases.at(std::string(material)), image) << material;
+      }
   }
   // The same map again indexes nothing; the content is not copied.
   const UiContent* before = &s.content();

@@ -45,7 +45,9 @@ TEST(KillcamOverlay, FinalKillcamLetterboxBars) {
     const auto bars = f.images_named("white");
     ASSERT_EQ(bars.size(), c.height > 0 ? 2u : 0u) << c.bars;
     for (const auto& b : bars) EXPECT_FLOAT_EQ(b.h, c.height);
-    if (!bars.empty()) EXPECT_FLOAT_EQ(bars[1].y, 480 - c.height);
+    if (!bars.empty()) {
+      EXPECT_FLOAT_EQ(bars[1].y, 480 - c.height);
+    }
     EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"FINAL KILLCAM", "Alpha  [Rifle HS]  Bravo"}));
   }
 }

@@ -46,7 +46,9 @@ TEST(NameTags, OpacityFollowsTheSighting) {
     }
     SCOPED_TRACE(::testing::Message() << "enemy " << c.enemy << " lost at " << c.lost_at << " probe " << c.probe);
     ASSERT_EQ(alpha.has_value(), c.alpha.has_value());
-    if (alpha) EXPECT_NEAR(*alpha, *c.alpha, 1e-4f);
+    if (alpha) {
+      EXPECT_NEAR(*alpha, *c.alpha, 1e-4f);
+    }
   }
 }
 

@@ -18,7 +18,7 @@ TEST(StreakPanel, PickedKindFromTheSelection) {
   };
   const Case cases[] = {{0b10101, 1, 2}, {0b10101, 0, 0}, {0b10101, std::nullopt, std::nullopt},
                         {0b00101, 2, std::nullopt}, {0, 0, std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(streak_picked({{0, 2, 4}, c.ready, c.selection, 0}), c.want);
+  for (const Case& c : cases) EXPECT_EQ(streak_picked({{0, 2, 4}, c.ready, c.selection, 0, {}}), c.want);
 }
 
 TEST(StreakPanel, PipsPerBoxAndWhenTheyFill) {
@@ -54,7 +54,9 @@ TEST(StreakPanel, DefaultLayoutBoxesAndStates) {
   // Boxes 30 square, right edges 14.5 from the right edge, the lowest box's bottom 58 above the bottom.
   // The icons (24 square) are centred in their boxes.
   for (const auto& i : icons)
-    if (i.image.starts_with("ks:")) EXPECT_FLOAT_EQ(i.x + i.w / 2, 640 - 14.5f - 15) << i.image;
+    if (i.image.starts_with("ks:")) {
+      EXPECT_FLOAT_EQ(i.x + i.w / 2, 640 - 14.5f - 15) << i.image;
+    }
   const auto uav = f.images_named("ks:uav");
   ASSERT_EQ(uav.size(), 1u);
   EXPECT_FLOAT_EQ(uav[0].y + uav[0].h / 2, 480 - 58 - 15);
@@ -70,7 +72,7 @@ TEST(StreakPanel, DefaultLayoutBoxesAndStates) {
 TEST(StreakPanel, PadGlyphsAndHiddenStates) {
   PanelFixture f;
   auto p = f.painter();
-  hud_killstreak_panel(p, {{0}, 0b1, std::nullopt, 3}, 1);
+  hud_killstreak_panel(p, {{0}, 0b1, std::nullopt, 3, {}}, 1);
   const auto pads = f.images_named("tarnwick_pad_ps_dpad");
   ASSERT_EQ(pads.size(), 1u);
   EXPECT_FLOAT_EQ(pads[0].w, 16);
@@ -78,12 +80,12 @@ TEST(StreakPanel, PadGlyphsAndHiddenStates) {
 
   PanelFixture empty;
   auto q = empty.painter();
-  hud_killstreak_panel(q, {{}, 0, std::nullopt, 0}, 2);
+  hud_killstreak_panel(q, {{}, 0, std::nullopt, 0, {}}, 2);
   EXPECT_TRUE(empty.items.empty());
   PanelFixture off;
   off.tune("killstreaks.enabled", 0);
   auto r = off.painter();
-  hud_killstreak_panel(r, {{0}, 1, std::nullopt, 3}, 2);
+  hud_killstreak_panel(r, {{0}, 1, std::nullopt, 3, {}}, 2);
   EXPECT_TRUE(off.items.empty());
 }
 
@@ -103,7 +105,7 @@ TEST(StreakNotices, TypedOutEarnedLinesAndRefusal) {
   EXPECT_FALSE(streak_earned_notice(f.state, 9, 5, "5", 1.0f));
 
   auto p = f.painter();
-  hud_streak_notices(p, {std::nullopt, 0, 0, 2, 10}, 12.5f);
+  hud_streak_notices(p, {std::nullopt, 0, 0, 2, 10, {}}, 12.5f);
   EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"Airstrike not available."}));
   EXPECT_FLOAT_EQ(f.texts()[0].colour[3], 0.5f);
 }

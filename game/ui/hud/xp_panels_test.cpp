@@ -117,7 +117,9 @@ TEST(XpPopup, PopsUpAndFades) {
     hud_xp_popup(p, r.in);
     const draw::Text* t = r.f.text("+50");
     EXPECT_EQ(t != nullptr, c.shown && c.alpha > 0) << c.age;
-    if (t) EXPECT_NEAR(t->colour[3], c.alpha, 1e-4) << c.age;
+    if (t) {
+      EXPECT_NEAR(t->colour[3], c.alpha, 1e-4) << c.age;
+    }
   }
   // Bigger at the top of the pop than at rest.
   XpRig top, rest;

@@ -166,8 +166,8 @@ void place_from_feed(eng::World& world) {
 }
 void count_changes(eng::World& world) {
   Seen& seen = world.resource_mut<Seen>();
-  for (auto [e, n] : world.query<const eng::ImageNode>(eng::Changed<eng::ImageNode>{})) ++seen.image_changes;
-  for (auto [e, n] : world.query<const eng::Node>(eng::Changed<eng::Node>{})) ++seen.node_changes;
+  seen.image_changes += static_cast<int>(world.query<const eng::ImageNode>(eng::Changed<eng::ImageNode>{}).count());
+  seen.node_changes += static_cast<int>(world.query<const eng::Node>(eng::Changed<eng::Node>{}).count());
 }
 
 TEST(LaptopScreen, MarkersAreHiddenShownAndLeftAloneWhenNothingChanges) {

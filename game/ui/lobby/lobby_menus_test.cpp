@@ -81,7 +81,9 @@ TEST(LobbyMenus, TemplateFrameTitleAndRows) {
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_FLOAT_EQ(rows[i]->window.rect.y, ys[i]);
     EXPECT_NE(rows[i]->mouse_enter.find("\"ui_highlight\" " + std::to_string(i + 1) + " ;"), std::string::npos) << i;
-    if (i < 8) EXPECT_EQ(setting_of(*rows[i]), settings[i]) << "the row follows its setting";
+    if (i < 8) {
+      EXPECT_EQ(setting_of(*rows[i]), settings[i]) << "the row follows its setting";
+    }
   }
   EXPECT_EQ(rows[0]->action, R"("play" "mouse_click" ; "open" "private_match_maps" ; )");
   EXPECT_EQ(rows[1]->action, R"("play" "mouse_click" ; "uiScript" lobbyNext mode ; )");

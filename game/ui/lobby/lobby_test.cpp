@@ -279,7 +279,9 @@ TEST(HostElection, WhoStartsAndHow) {
     EXPECT_EQ(s.lobby.election_requested_at.has_value(), c.election);
     EXPECT_EQ(s.lobby.start_requested, !c.election);
     EXPECT_EQ(s.lobby.start_as_host, c.start_as_host);
-    if (!c.election) EXPECT_TRUE(s.pending_map) << "the lobby's map is to start";
+    if (!c.election) {
+      EXPECT_TRUE(s.pending_map) << "the lobby's map is to start";
+    }
   }
 }
 

@@ -132,7 +132,9 @@ TEST(OnlineLobby, TheHostAdmitsOrRefusesJoiners) {
     EXPECT_EQ(refusal(sent), c.refused) << c.what;
     if (c.refused) {
       for (const Sent& s : sent)
-        if (std::holds_alternative<mp::lobby::Refused>(s.message)) EXPECT_EQ(s.to, c.peer) << c.what;
+        if (std::holds_alternative<mp::lobby::Refused>(s.message)) {
+          EXPECT_EQ(s.to, c.peer) << c.what;
+        }
     }
     EXPECT_EQ(g.lobby().members.size(), c.members_after) << c.what;
   }
@@ -210,8 +212,9 @@ TEST(OnlineLobby, TeamSwitches) {
     const std::uint8_t to = team == 0 ? 1 : 0;
     if (c.moved && lobby_team_count(g.lobby(), to) > (c.public_lobby ? 6u : 9u))
       ADD_FAILURE() << c.what << ": the team went past its cap";
-    if (c.moved && before[to].size() != g.lobby().bots[to].size())
+    if (c.moved && before[to].size() != g.lobby().bots[to].size()) {
       EXPECT_EQ(g.lobby().bots[team].back(), before[to].back()) << c.what << ": the bot moved to the mover's old team";
+    }
   }
 }
 

@@ -412,10 +412,8 @@ void pad_prompt_parts(eng::World& world) {
   const gamepad::PadFamily family = world.resource<ActiveDevice>().family;
   if (shown.family == family && shown.complete) {
     // Prompts spawned since (a match's hints) still want their parts.
-    bool fresh = false;
-    for (auto [e] : world.query<>(eng::With<gamepad::prompts::PadPrompt>{}, eng::Without<gamepad::prompts::BuiltFor>{}))
-      fresh = true;
-    if (!fresh) return;
+    if (world.query<>(eng::With<gamepad::prompts::PadPrompt>{}, eng::Without<gamepad::prompts::BuiltFor>{}).empty())
+      return;
   }
   std::vector<std::pair<eng::Entity, gamepad::prompts::PadPrompt>> prompts;
   for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);

@@ -41,7 +41,9 @@ TEST(PadFocusSearch, MovesWithinAConeAndWrapsVertically) {
     SCOPED_TRACE(testing::Message() << k.from << " " << k.dx << "," << k.dy);
     auto to = menu_pad_focus_search(c, c[k.from], k.dx, k.dy);
     ASSERT_EQ(to.has_value(), k.to.has_value());
-    if (to) EXPECT_EQ(to->index, *k.to);
+    if (to) {
+      EXPECT_EQ(to->index, *k.to);
+    }
   }
   // Two straight below at the same distance: the earlier wins.
   const std::vector<Candidate> tie = {{0, 100, 100}, {1, 80, 200}, {2, 120, 200}};
@@ -315,8 +317,7 @@ TEST(PadFooter, PromptsWithoutARendererDecodeNoGlyphPicture) {
   for (gamepad::PadFamily family : {gamepad::PadFamily::Xbox, gamepad::PadFamily::PlayStation}) {
     app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, family};
     app.update();
-    std::size_t glyph_nodes = 0;
-    for (auto [e, g] : app.world().query<const gamepad::prompts::PromptGlyph>()) ++glyph_nodes;
+    const std::size_t glyph_nodes = app.world().query<const gamepad::prompts::PromptGlyph>().count();
     EXPECT_EQ(glyph_nodes, 5u);
     EXPECT_EQ(decoded, 0);
   }

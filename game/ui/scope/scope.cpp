@@ -106,7 +106,7 @@ void setup_scope_nodes(eng::World& world) {
     bar();
     eng::Node picture;
     picture.height = eng::Val::percent(100);
-    world.spawn(ScopePicture{s}, picture, eng::ImageNode{clear, {1, 1, 1, 1}}, eng::ChildOf{r});
+    world.spawn(ScopePicture{s}, picture, eng::ImageNode{clear, {1, 1, 1, 1}, std::nullopt}, eng::ChildOf{r});
     bar();
   }
   ScopeLensMaterial material;
@@ -129,7 +129,7 @@ void spawn_scope_camera(eng::World& world) {
   if (!scope3d::scope_lens_on(world) || splitscreen::local_player_count(world) >= 2) return;
   const auto* target = world.try_resource<ScopeLensTarget>();
   if (!target) return;
-  for (auto [e] : world.query<>(eng::With<ScopeCamera>{})) return;
+  if (!world.query<>(eng::With<ScopeCamera>{}).empty()) return;
   std::optional<eng::Entity> main;
   std::size_t mains = 0;
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) main = e, ++mains;

@@ -162,7 +162,9 @@ TEST(ClassicOptions, MissingPagesRowsAndHighlights) {
   EXPECT_TRUE(log.contains("settings: options_sound has no rows to copy"));
   EXPECT_FALSE(named(*menus.at("options_game"), "settings_desc")) << "no graphics warning: no help area";
   for (const Item& it : menus.at("options_game")->items)
-    if (it.window.static_flags & kDecorationFlag) EXPECT_EQ(std::get<gen::ExprInt>(it.visible_exp[2]).value, 3);
+    if (it.window.static_flags & kDecorationFlag) {
+      EXPECT_EQ(std::get<gen::ExprInt>(it.visible_exp[2]).value, 3);
+    }
   EXPECT_EQ(values(*menus.at("options_game")).size(), page("options_game").entries.size());
 }
 
@@ -244,7 +246,9 @@ TEST(ClassicOptions, TheSideColumnClosesUpAndGetsTheProgramsCommands) {
     }
   EXPECT_EQ(m.on_esc, R"("close" "self" ; "open" "main_controls" ; )");
   for (const Item& it : m.items)
-    if (it.text == "@MENU_BACK") EXPECT_EQ(it.action, R"("play" "mouse_click" ; "close" "self" ; "open" "main_controls" ; )");
+    if (it.text == "@MENU_BACK") {
+      EXPECT_EQ(it.action, R"("play" "mouse_click" ; "close" "self" ; "open" "main_controls" ; )");
+    }
   EXPECT_EQ(menus.at("main_options")->on_esc, R"("close" "self" ; "settingsBack" ; )");
   EXPECT_EQ(menus.at("other_menu")->items.size(), 1u) << "other menus are left alone";
 }

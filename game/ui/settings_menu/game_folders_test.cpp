@@ -51,7 +51,9 @@ TEST(GameFolders, DialogOutputIsTrimmedAndMadeValid) {
   for (const Case& c : cases) {
     const auto got = folder_from_dialog_output(c.out);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.out;
-    if (got) EXPECT_EQ(got->string(), *c.want);
+    if (got) {
+      EXPECT_EQ(got->string(), *c.want);
+    }
   }
   EXPECT_EQ(folder_dialog_title(1), "Choose the Grenmark folder (the one with grenmark_mp.exe)");
 }
