@@ -112,16 +112,15 @@ void BotsPlugin::build(eng::App& app) {
              eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, explosives::ExplosiveDefs,
              grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, grenades::LiveGrenade, grenades::Offhand,
              grenades::Stunned, killstreaks::Killstreak, killstreaks::carepackage::CrateGoals,
-             killstreaks::helicopter::Helicopter, killstreaks::uav::Radar,
-             loadout::Loadout, modes::Objectives, modes::UseObjective, movement::Mover, pickups::Pickup,
-             weapons::WeaponState, world::MapInfo>()
+             killstreaks::helicopter::Helicopter, killstreaks::uav::Radar, loadout::Loadout, modes::Objectives,
+             modes::UseObjective, movement::Mover, pickups::Pickup, weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
-              bots::BotRandom,
-              eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate,
-              loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom,
-              weapons::WeaponInput>()
+              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput,
+              killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
+              movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
-      .reads<combat::Hitbox>();
+      .reads<combat::Hitbox>()
+      .writes<modes::UseObjective, pickups::PickupInput>();
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)

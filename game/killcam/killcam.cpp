@@ -23,6 +23,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/live_grenade.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -30,6 +31,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
@@ -40,6 +42,7 @@
 #include "game/pads/device/frame.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/process_wide.hpp"
@@ -484,14 +487,16 @@ void KillcamPlugin::build(eng::App& app) {
       .reads<MatchView>()
       .writes<killcam::Killcam>()
       .reads<combat::MatchRules, world::CampaignLevelRunning>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<killcam::Ghost>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
-      .writes<killcam::Killcam, killcam::ReplayEffects>();
+      .writes<killcam::Killcam, killcam::ReplayEffects>()
+      .reads<eng::Time, explosives::Explosive, grenades::LiveGrenade, killcam::record::History, thirdperson::Body>();
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
       .in_set(state::Phase::Present)
@@ -502,12 +507,14 @@ void KillcamPlugin::build(eng::App& app) {
              grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
              weapons::WeaponState, explosives::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
              movement::Mover>()
-      .writes<killcam::ReplayPoses, killcam::record::History>();
+      .writes<killcam::ReplayPoses, killcam::record::History>()
+      .writes<models::AnimPlayer>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, killcam::Killcam>();
+      .reads<eng::State<state::GameState>, killcam::Killcam>()
+      .reads<eng::Time, killcam::record::History, thirdperson::Body>();
   app.add_systems(eng::PostUpdate, killcam_camera)
       .in_set(state::Phase::Present)
       .after(record::killcam_recorder)
@@ -516,7 +523,8 @@ void KillcamPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
-      .writes<killcam::Killcam>();
+      .writes<killcam::Killcam>()
+      .reads<eng::Time, killcam::record::History, player::FovOverride>();
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                             base::env_present("TARNWICK_KILLCAMTEST_FINAL"),

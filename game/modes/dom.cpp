@@ -15,12 +15,14 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/local_player.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -254,14 +256,18 @@ void DomPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup)
       .writes<modes::Objectives>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<content::Content, eng::Time, tdm::MatchState>()
+      .writes<eng::GlobalTransform, eng::Name, modes::dom::DomState, modes::dom::FlagModel>();
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_dom)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<content::TeamFactions, eng::Time, modes::AnnouncerPrefixes, modes::dom::FlagModel, player::LocalPlayer>()
+      .writes<modes::dom::DomState>();
 }
 
 }  // namespace modes::dom

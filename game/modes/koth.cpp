@@ -18,9 +18,11 @@
 #include "game/combat/match_rules.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/role.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -320,8 +322,12 @@ void KothPlugin::build(eng::App& app) {
   session::add_match_resources<KothState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
-  app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup)
-      .reads<combat::MatchRules>();
+  app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
+      .in_set(MatchStartSet::Spawn)
+      .after(tdm::match_setup)
+      .reads<combat::MatchRules>()
+      .reads<content::Content, eng::Time, tdm::MatchState>()
+      .writes<modes::koth::KothState>();
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .in_set(state::Phase::Simulate)
       .chain()
@@ -330,13 +336,16 @@ void KothPlugin::build(eng::App& app) {
       .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer>()
+      .writes<modes::koth::KothState>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
       .after(koth_respawn_hold)
       .run_if(mode_is_koth)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<modes::koth::KothState, modes::koth::RadioProps>();
 }
 
 }  // namespace modes::koth

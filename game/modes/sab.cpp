@@ -15,6 +15,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
@@ -22,6 +23,7 @@
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -281,14 +283,18 @@ void SabPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects)
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<content::Content, eng::Time, state::MatchConfig, tdm::MatchState>()
+      .writes<modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<eng::Time, modes::AnnouncerPrefixes, modes::UseObjective, player::LocalPlayer>()
+      .writes<modes::Objectives, modes::sab::SabState>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
@@ -300,14 +306,17 @@ void SabPlugin::build(eng::App& app) {
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .writes<killcam::FinalKillcamRequest>();
+      .writes<killcam::FinalKillcamRequest>()
+      .reads<eng::Time>()
+      .writes<modes::sab::SabState>();
   app.add_systems(eng::Update, sab_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sab_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<modes::sab::BombModel, modes::sab::SiteModel>();
 }
 
 }  // namespace modes::sab

@@ -15,6 +15,7 @@
 #include "game/bots/class_issue.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
@@ -26,6 +27,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -303,7 +305,9 @@ void SdPlugin::build(eng::App& app) {
       .after(dom::dom_spawn_objects)
       .after(tdm::match_setup)
       .reads<combat::MatchRules>()
-      .writes<combat::SdAttackingSide>();
+      .writes<combat::SdAttackingSide>()
+      .reads<content::Content, eng::Time, tdm::MatchState>()
+      .writes<modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
       .in_set(state::Phase::Input)
       .chain()
@@ -311,7 +315,8 @@ void SdPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<modes::Objectives, modes::UseObjective, splitscreen::PlayerInput>();
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .in_set(state::Phase::Simulate)
       .chain()
@@ -320,7 +325,9 @@ void SdPlugin::build(eng::App& app) {
       .run_if(mode_is_sd)
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, modes::UseObjective, player::LocalPlayer>()
+      .writes<modes::sd::SdState>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
@@ -333,14 +340,17 @@ void SdPlugin::build(eng::App& app) {
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>();
+      .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
+      .reads<eng::Time, player::LocalPlayer, state::MatchConfig>()
+      .writes<modes::sd::SdState>();
   app.add_systems(eng::Update, sd_objective_models)
       .in_set(state::Phase::Simulate)
       .after(sd_rounds)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sd)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<modes::sd::BombModel, modes::sd::SiteModel>();
 }
 
 }  // namespace modes::sd

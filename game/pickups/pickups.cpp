@@ -35,9 +35,11 @@
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/sources.hpp"
+#include "game/gunmodel/surfaces.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
@@ -376,8 +378,12 @@ void PickupsPlugin::build(eng::App& app) {
       .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
              player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-      .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput,
-              weapons::WeaponState>();
+      .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>()
+      .reads<pickups::PickupModels, thirdperson::Body>()
+      .writes<clutter::Body, clutter::Moving, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::GlobalTransform, eng::InheritedVisibility,
+              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::Transform, gunmodel::GunSurface,
+              mesh_bounds::MeshBoxes, models::Skeleton, pickups::Pickup, state::MatchRandom>();
 }
 
 }  // namespace pickups

@@ -634,7 +634,9 @@ void ViewModelPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
       .reads<gunmodel::CustomCamos>()
-      .writes<killcam::Killcam>();
+      .writes<killcam::Killcam>()
+      .reads<player::MainCamera>()
+      .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>();
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
