@@ -485,8 +485,9 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       int frame = 0;
       for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
         testing_support::update_settled(app);
-      if (start.until_exit)
+      if (start.until_exit) {
         EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
+      }
     }
     check_recorded(app, start.name);
   }
