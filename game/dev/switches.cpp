@@ -187,7 +187,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_LASER", "game/loadout", "a laser on every gun of the local player"},
     {"TARNWICK_LASERTEST", "game/harness/laser", "the scripted laser test: its screenshot folder"},
     {"TARNWICK_LASERTEST_BOT", "game/harness/laser", "laser test: also faces a bot"},
-    {"TARNWICK_LASTSTANDTEST", "game/perks", "the last-stand run: its screenshot folder"},
+    {"TARNWICK_LASTSTANDTEST", "game/harness/perks", "the last-stand run: its screenshot folder"},
     {"TARNWICK_LEANTEST", "game/harness/lean", "the lean test: its screenshot folder"},
     {"TARNWICK_LEANTEST_SPOT", "game/harness/lean", "lean test: the spot the pawn is put at"},
     {"TARNWICK_LEAVETEST", "game/match_exit", "the leave test: its screenshot folder"},
