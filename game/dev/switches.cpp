@@ -321,7 +321,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_SETTLESHOT", "game/settle", "photographs the map's settling into that folder"},
     {"TARNWICK_SHADOWFILTER", "game/perf", "the shadow filter, \"hardware\", \"gaussian\" or \"temporal\""},
     {"TARNWICK_SHADOWS", "game/perf", "the setting r_shadows at start-up"},
-    {"TARNWICK_SHADOWTEST", "game/perf", "the shadow cascade test: its screenshot folder"},
+    {"TARNWICK_SHADOWTEST", "game/harness/perf", "the shadow cascade test: its screenshot folder"},
     {"TARNWICK_SHADOWTRY", "game/perf", "shadow cascades to try: count, distance (m), map size"},
     {"TARNWICK_SHOT", "game/harness", "the screenshot tour: its folder"},
     {"TARNWICK_SHOTTRACE", "game/harness/lean", "lean test: traces that shot and everything it hits"},

@@ -63,6 +63,7 @@
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
+#include "game/harness/perf/shadow_run.hpp"
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
@@ -407,6 +408,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<cover::CoverRunsPlugin>());
   out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
   out.push_back(game_plugin<perf::PerfPlugin>());
+  out.push_back(game_plugin<perf::ShadowTestPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollHarnessPlugin>());
