@@ -16,8 +16,6 @@ void last_stand_bleed(eng::World& world);
 // The damage rules' questions about last stand, answered from the perks.
 void install_last_stand_rule(eng::World& world);
 void hold_breath_sway(eng::World& world);
-// The scripted last-stand run of TARNWICK_LASTSTANDTEST.
-void last_stand_test_run(eng::World& world);
 
 struct PerksPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -63,6 +63,8 @@
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
+#include "game/harness/perf/shadow_run.hpp"
+#include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/laser/laser_run.hpp"
@@ -333,6 +335,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<net::NetPlugin>());
   out.push_back(game_plugin<movement::MovementPlugin>());
   out.push_back(game_plugin<weapons::WeaponsPlugin>());
+  out.push_back(game_plugin<perks::LastStandRunPlugin>());
   out.push_back(game_plugin<perks::PerksPlugin>());
   out.push_back(game_plugin<player::PlayerPlugin>());
   out.push_back(game_plugin<player::LeanRunPlugin>());
@@ -405,6 +408,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<cover::CoverRunsPlugin>());
   out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
   out.push_back(game_plugin<perf::PerfPlugin>());
+  out.push_back(game_plugin<perf::ShadowTestPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollHarnessPlugin>());
