@@ -114,6 +114,10 @@ base::Result<StartupInputs> start_inputs(const AppStart& start) {
   if (in && start.front_end) in->initial = GameState::Frontend;
   return in;
 }
+// A bot match in one of the objective modes.
+AppStart mode_start(const std::string& mode) {
+  return {mode, {"--map", "mp_drillyard", "--mode", mode, "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 800, 50ms};
+}
 std::vector<AppStart> app_starts(const std::string& scratch) {
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
@@ -123,7 +127,15 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}, {"TARNWICK_PROFILEDIR", scratch + "/hub"}}},
           {"campaign",
            {},
-           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}}};
+           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}},
+          // The objective modes, a bot match in each on the sample map (it
+          // has every mode's places): 40 s of 50 ms frames, so the
+          // objectives are spawned, taken, planted or held and a score or a
+          // round moves. The seed fixes the bots' draws.
+          mode_start("sd"),
+          mode_start("sab"),
+          mode_start("dom"),
+          mode_start("koth")};
 }
 
 // A system as the idle list names it: "file(name)", its place without the
