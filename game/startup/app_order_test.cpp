@@ -1,6 +1,7 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
 // split-screen match under the split-screen harness, a start into the
-// menus, the hub, a campaign mission and both games of a networked match
+// menus, the hub, a campaign mission, a bot match of each objective mode
+// and both games of a networked match
 // (the host's and a guest's) are built with every schedule treating
 // ambiguity as an error (outside the allowed pairs), so two systems that
 // declare access to the same state, one writing, with no order between
@@ -81,7 +82,8 @@ struct Checked {
 
 // The starts the app is built for: a bot match, a split-screen match under
 // the split-screen harness (it writes the local players' devices as its pads
-// appear), the menus, the hub and a campaign mission.
+// appear), the menus, the hub, a campaign mission and a bot match of each
+// objective mode.
 struct AppStart {
   std::string name;
   std::vector<std::string> args;
@@ -187,11 +189,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
     {"game/netplay/netplay_plugin.cpp(netplay::nettest_class)", "the test class is given only with TARNWICK_NETTEST_CLASS"},
-    // The other modes: every match here is team deathmatch.
-    {"game/modes/dom.cpp", "domination runs only in its mode"},
-    {"game/modes/koth.cpp", "headquarters runs only in its mode"},
-    {"game/modes/sab.cpp", "sabotage runs only in its mode"},
-    {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
     {"game/scatter/scatter.cpp(scatter::scatter_start)",
      "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).
