@@ -13,7 +13,6 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
-#include "game/campaign/hud.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
@@ -253,12 +252,9 @@ void DomPlugin::build(eng::App& app) {
   session::add_match_resources<DomState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
-  // The flags' entities come after the campaign's HUD (both spawn shown
-  // entities at the match start).
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup)
-      .after(campaign::hud::campaign_hud_spawn)
       .writes<modes::Objectives>()
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, tdm::MatchState>()

@@ -12,7 +12,6 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
-#include "game/campaign/player_state.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
@@ -150,7 +149,8 @@ void ModesPlugin::build(eng::App& app) {
   // The objectives are judged on the frame's damage, deaths, classes,
   // grenades and explosives, and what they move or show (held pawns, the
   // objective models) is in place before the bodies are posed, the shots
-  // fired and the host keeps the frame's poses (its own statement).
+  // fired and the host keeps the frame's poses (the host's and the
+  // campaign's statements say so).
   app.configure_sets(eng::Update, {ModeSet::Play})
       .in_set(state::Phase::Simulate)
       .after(combat::CombatSet::Chain)
@@ -159,7 +159,6 @@ void ModesPlugin::build(eng::App& app) {
       .after(tdm::hold_fire_after_match_end)
       .after(grenades::GrenadeSet::Chain)
       .after(explosives::ExplosiveSet::Chain)
-      .before(campaign::player_state::campaign_player_grenade_entities)
       .before(thirdperson::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire);
   app.add_plugin<sd::SdPlugin>();
