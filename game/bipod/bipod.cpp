@@ -28,6 +28,7 @@
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
@@ -384,6 +385,7 @@ void BipodPlugin::build(eng::App& app) {
       .after(laser::mount_laser_units)
       .after(wardrobe::camera::show_local_bodies)
       .after(bots::objective_use_system)
+      .after(modes::use_blocks_movement)
       .after(player::InputSet::Read)
       // A guest sends its pawn's input with the mount's hold applied.
       .before(player::NetInputSet::SendGuest)

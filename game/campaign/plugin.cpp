@@ -55,6 +55,8 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/dead.hpp"
@@ -256,12 +258,16 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
+      .after(modes::ModeSet::Play)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<eng::Transform, grenades::LiveGrenade, player::LocalPlayer>()
       .writes<script::ScriptRunnerState>();
+  // The HUD's entities are spawned before the objective modes' (the first
+  // of their spawns), where they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
       .in_set(MatchStartSet::Spawn)
+      .before(modes::dom::dom_spawn_objects)
       .reads<Campaign>()
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title,
               eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,

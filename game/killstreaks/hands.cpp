@@ -31,6 +31,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -304,6 +305,7 @@ void add_hand_systems(eng::App& app) {
       // sends it so).
       .before(streak_input)
       .before(player::NetInputSet::SendGuest)
+      .after(modes::use_blocks_movement)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()

@@ -258,16 +258,29 @@ void DomPlugin::build(eng::App& app) {
       .writes<modes::Objectives>()
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, tdm::MatchState>()
-      .writes<eng::GlobalTransform, eng::Name, modes::dom::DomState, modes::dom::FlagModel>();
-  app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              modes::dom::DomState, modes::dom::FlagModel>();
+  app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags})
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_dom)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<content::TeamFactions, eng::Time, modes::AnnouncerPrefixes, modes::dom::FlagModel, player::LocalPlayer>()
-      .writes<modes::dom::DomState>();
+      .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
+             player::LocalPlayer>()
+      .writes<audio::Sfx, modes::Objectives, modes::dom::DomState, tdm::MatchState>();
+  // The flags' models follow the owners the capture gave them this frame.
+  declare_objective_model(app.add_systems(eng::Update, dom_flag_models)
+                              .in_set(state::Phase::Simulate)
+                              .in_set(ModeSet::Play)
+                              .after(dom_score_flags)
+                              .after(movement::MovementSet::Move)
+                              .run_if(mode_is_dom)
+                              .reads<eng::State<state::GameState>>()
+                              .reads<combat::MatchRules>()
+                              .reads<content::TeamFactions, modes::Objectives, modes::dom::FlagModel>());
 }
 
 }  // namespace modes::dom

@@ -19,6 +19,7 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/match_record/role.hpp"
+#include "game/modes/dom.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
@@ -325,11 +326,13 @@ void KothPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup)
+      .after(dom::dom_spawn_objects)
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, tdm::MatchState>()
-      .writes<modes::koth::KothState>();
+      .writes<modes::Objectives, modes::koth::KothState>();
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
       .after(sd::sd_bomb)
@@ -337,11 +340,15 @@ void KothPlugin::build(eng::App& app) {
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer>()
-      .writes<modes::koth::KothState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, netplay::NetStart,
+             player::LocalPlayer>()
+      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::koth::KothState, state::MatchRandom,
+              tdm::MatchState>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .after(koth_respawn_hold)
+      .before(sd::sd_rounds)
       .run_if(mode_is_koth)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()

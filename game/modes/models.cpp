@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 
@@ -28,6 +32,14 @@ void set_objective_model(eng::World& world, eng::Entity entity, std::string_view
   models::Skeleton skeleton;
   models::spawn_skeleton(commands, skeleton, {std::nullopt, model, entity, std::nullopt, true});
   commands.insert(entity, std::move(skeleton));
+}
+
+eng::SystemConfig& declare_objective_model(eng::SystemConfig& config) {
+  return config.writes<content::Content, content::MaterialInfos, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+                       eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+                       eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
+                       eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+                       mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>();
 }
 
 }  // namespace modes

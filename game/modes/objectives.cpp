@@ -7,10 +7,15 @@
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/sab.hpp"
@@ -20,6 +25,9 @@
 #include "game/match_exit/session.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/thirdperson/thirdperson.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/state/award.hpp"
 
@@ -138,6 +146,21 @@ void ModesPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .reads<content::Content>()
       .writes<modes::AnnouncerPrefixes>();
+  // The objectives are judged on the frame's damage, deaths, classes,
+  // grenades and explosives, and what they move or show (held pawns, the
+  // objective models) is in place before the bodies are posed, the shots
+  // fired and the host keeps the frame's poses (the host's and the
+  // campaign's statements say so).
+  app.configure_sets(eng::Update, {ModeSet::Play})
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Chain)
+      .after(loadout::LoadoutSet::Chain)
+      .after(loadout::last_stand_sidearm)
+      .after(tdm::hold_fire_after_match_end)
+      .after(grenades::GrenadeSet::Chain)
+      .after(explosives::ExplosiveSet::Chain)
+      .before(thirdperson::BodyAnimSet::Anim)
+      .before(weapons::WeaponSet::Fire);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
   app.add_plugin<sab::SabPlugin>();

@@ -45,6 +45,14 @@ bool mode_is_sd(const eng::World& world);
 bool mode_is_koth(const eng::World& world);
 bool mode_is_sab(const eng::World& world);
 
+// The modes' systems of the match's frame (Update, in the simulate phase):
+// after the pawns' damage, classes, grenades and explosives of the frame,
+// before the bodies are posed and the shots fired. Within it the four modes
+// run in one chain, each statement after the mode before it, though only
+// one of them runs in a match: they share the objectives' record, the
+// sounds and the objective models' entities and assets.
+enum class ModeSet : std::uint8_t { Play };
+
 // Planting or defusing pawns do not walk, jump or sprint this tick.
 void use_blocks_movement(eng::World& world);
 

@@ -20,6 +20,8 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/koth.hpp"
+#include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -280,24 +282,34 @@ void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombM
 void SabPlugin::build(eng::App& app) {
   session::add_match_resources<SabState>(app);
   app.add_message<ui::progression::Award>();
+  // The modes' spawns run one after another (domination, headquarters,
+  // sabotage, search and destroy), though a match has one mode: they write
+  // the objectives' record and its entities.
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects)
+      .after(koth::koth_setup)
+      .before(sd::sd_spawn_objects)
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, state::MatchConfig, tdm::MatchState>()
-      .writes<modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              modes::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .chain()
+      .after(dom::dom_flag_models)
       .after(movement::MovementSet::Move)
       .run_if(mode_is_sab)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<eng::Time, modes::AnnouncerPrefixes, modes::UseObjective, player::LocalPlayer>()
-      .writes<modes::Objectives, modes::sab::SabState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
+             player::LocalPlayer>()
+      .writes<audio::Sfx, modes::Objectives, modes::sab::SabState>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .after(sab_bomb)
       .before(sd::sd_rounds)
       .before(killcam::killcam_flow)
@@ -307,16 +319,18 @@ void SabPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<killcam::FinalKillcamRequest>()
-      .reads<eng::Time>()
-      .writes<modes::sab::SabState>();
-  app.add_systems(eng::Update, sab_objective_models)
-      .in_set(state::Phase::Simulate)
-      .after(sab_rounds)
-      .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab)
-      .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>()
-      .reads<modes::sab::BombModel, modes::sab::SiteModel>();
+      .reads<eng::Time, tdm::MatchState>()
+      .writes<modes::Objectives, modes::sab::SabState>();
+  declare_objective_model(app.add_systems(eng::Update, sab_objective_models)
+                              .in_set(state::Phase::Simulate)
+                              .in_set(ModeSet::Play)
+                              .after(sab_rounds)
+                              .before(sd::sd_hold_respawns)
+                              .after(movement::MovementSet::Move)
+                              .run_if(mode_is_sab)
+                              .reads<eng::State<state::GameState>>()
+                              .reads<combat::MatchRules>()
+                              .reads<modes::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
 }
 
 }  // namespace modes::sab

@@ -22,16 +22,20 @@
 #include "game/match/practice_targets.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/models.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/perks/perks.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
+#include "game/weapons/state.hpp"
 
 namespace modes::sd {
 namespace {
@@ -307,18 +311,26 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>()
       .reads<content::Content, eng::Time, tdm::MatchState>()
-      .writes<modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
+      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+              modes::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
+  // The use holds the pawn before the frame's other writers of the move
+  // input (the downed crawl, the bipod, the streak hands: their statements
+  // follow it) and before a guest sends it.
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
       .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
+      .before(player::NetInputSet::SendGuest)
+      .before(perks::downed_move_input)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<modes::Objectives, modes::UseObjective, splitscreen::PlayerInput>();
+      .reads<modes::Objectives, modes::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .writes<movement::MoveInput>();
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
@@ -326,12 +338,14 @@ void SdPlugin::build(eng::App& app) {
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, modes::UseObjective, player::LocalPlayer>()
-      .writes<modes::sd::SdState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
+             player::LocalPlayer>()
+      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
       .in_set(state::Phase::Simulate)
+      .in_set(ModeSet::Play)
       .after(sd_bomb)
       .after(combat::CombatSet::Chain)
       .before(killcam::killcam_flow)
@@ -341,16 +355,17 @@ void SdPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
-      .reads<eng::Time, player::LocalPlayer, state::MatchConfig>()
-      .writes<modes::sd::SdState>();
-  app.add_systems(eng::Update, sd_objective_models)
-      .in_set(state::Phase::Simulate)
-      .after(sd_rounds)
-      .after(movement::MovementSet::Move)
-      .run_if(mode_is_sd)
-      .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>()
-      .reads<modes::sd::BombModel, modes::sd::SiteModel>();
+      .reads<combat::Pawn, eng::Time, player::LocalPlayer, state::MatchConfig>()
+      .writes<combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
+  declare_objective_model(app.add_systems(eng::Update, sd_objective_models)
+                              .in_set(state::Phase::Simulate)
+                              .in_set(ModeSet::Play)
+                              .after(sd_rounds)
+                              .after(movement::MovementSet::Move)
+                              .run_if(mode_is_sd)
+                              .reads<eng::State<state::GameState>>()
+                              .reads<combat::MatchRules>()
+                              .reads<modes::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
 }
 
 }  // namespace modes::sd

@@ -1165,7 +1165,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, record_pose_history)
       .in_set(state::Phase::Simulate)
       .after(movement::MovementSet::Move)
-      .after(modes::koth::koth_respawn_hold)
+      .after(modes::ModeSet::Play)
       .after(grenades::GrenadeSet::Chain)
       .after(explosives::ExplosiveSet::Chain)
       .before(thirdperson::BodyAnimSet::Anim)

@@ -1,6 +1,7 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
 // split-screen match under the split-screen harness, a start into the
-// menus, the hub, a campaign mission and both games of a networked match
+// menus, the hub, a campaign mission, a bot match of each objective mode
+// and both games of a networked match
 // (the host's and a guest's) are built with every schedule treating
 // ambiguity as an error (outside the allowed pairs), so two systems that
 // declare access to the same state, one writing, with no order between
@@ -81,7 +82,8 @@ struct Checked {
 
 // The starts the app is built for: a bot match, a split-screen match under
 // the split-screen harness (it writes the local players' devices as its pads
-// appear), the menus, the hub and a campaign mission.
+// appear), the menus, the hub, a campaign mission and a bot match of each
+// objective mode.
 struct AppStart {
   std::string name;
   std::vector<std::string> args;
@@ -114,6 +116,10 @@ base::Result<StartupInputs> start_inputs(const AppStart& start) {
   if (in && start.front_end) in->initial = GameState::Frontend;
   return in;
 }
+// A bot match in one of the objective modes.
+AppStart mode_start(const std::string& mode) {
+  return {mode, {"--map", "mp_drillyard", "--mode", mode, "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 800, 50ms};
+}
 std::vector<AppStart> app_starts(const std::string& scratch) {
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
@@ -123,7 +129,15 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}, {"TARNWICK_PROFILEDIR", scratch + "/hub"}}},
           {"campaign",
            {},
-           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}}};
+           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}},
+          // The objective modes, a bot match in each on the sample map (it
+          // has every mode's places): 40 s of 50 ms frames, so the
+          // objectives are spawned, taken, planted or held and a score or a
+          // round moves. The seed fixes the bots' draws.
+          mode_start("sd"),
+          mode_start("sab"),
+          mode_start("dom"),
+          mode_start("koth")};
 }
 
 // A system as the idle list names it: "file(name)", its place without the
@@ -175,11 +189,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
     {"game/netplay/netplay_plugin.cpp(netplay::nettest_class)", "the test class is given only with TARNWICK_NETTEST_CLASS"},
-    // The other modes: every match here is team deathmatch.
-    {"game/modes/dom.cpp", "domination runs only in its mode"},
-    {"game/modes/koth.cpp", "headquarters runs only in its mode"},
-    {"game/modes/sab.cpp", "sabotage runs only in its mode"},
-    {"game/modes/sd.cpp", "search and destroy (and its objective use) runs only in its mode"},
     {"game/scatter/scatter.cpp(scatter::scatter_start)",
      "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).

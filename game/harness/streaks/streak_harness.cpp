@@ -19,6 +19,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bipod/bipod.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/live.hpp"
 #include "game/hq/hub.hpp"
@@ -669,10 +670,13 @@ void build_streak_test(eng::App& app, std::string folder) {
   app.insert_resource(Folder{std::move(folder)});
   app.add_message<weapons::ShotFired>();
   const auto in_match = eng::in_state(GameState::InGame);
+  // The script and the dummy drive their pawns after the frame's own holds
+  // on them (the objective use, then the bipod), where they ran.
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
       .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
+      .after(bipod::bipod_hint_visibility)
       .before(StreakSet::Core)
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
@@ -697,6 +701,7 @@ void build_streak_test(eng::App& app, std::string folder) {
   app.add_systems(eng::Update, dummy_driver)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .after(bipod::bipod_hint_visibility)
       .before(StreakSet::CallInGate)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
