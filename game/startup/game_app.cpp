@@ -60,6 +60,7 @@
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/chat/chat_run.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
@@ -67,13 +68,18 @@
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
+#include "game/harness/hud/hitmarker_run.hpp"
+#include "game/harness/hud/hud_test_sequence.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
+#include "game/harness/lobby_online/nettest_driver.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/pickup_run.hpp"
+#include "game/harness/progression/scripted_runs.hpp"
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
+#include "game/harness/scope/scope_run.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/thirdperson/harness.hpp"
@@ -292,7 +298,13 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // play is added in its slot below).
   out.push_back(game_plugin<netplay::NetReceivePlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
+  out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
+  out.push_back(game_plugin<ui::hud::HudTestPlugin>());
+  out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
+  out.push_back(game_plugin<ui::progression::ScriptedRunsPlugin>());
+  out.push_back(game_plugin<ui::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
+  out.push_back(game_plugin<ui::lobby_online::NetTestDriverPlugin>());
   // The game's sound decides about the audio output itself (silent under a test switch).
   out.push_back(game_plugin<audio::AudioPlugin>());
   out.push_back(game_plugin<audio::AudioEventsPlugin>());
