@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/netlook.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -151,10 +152,12 @@ void hud_test_hit_log(eng::World& world) {
 }
 
 void HudTestPlugin::build(eng::App& app) {
+  // After the networked match's look test, where the HUD's systems had it.
   if (base::env_text("TARNWICK_HUDTEST"))
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
+        .after(netplay::netlook_aim_and_fire)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::in_state(GameState::InGame))
         .reads<splitscreen::LocalPlayerCount>();

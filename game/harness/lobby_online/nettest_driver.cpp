@@ -17,6 +17,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/netlook.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -279,9 +280,11 @@ void NetTestDriverPlugin::build(eng::App& app) {
       .after(matchmaking::matchmaker_system)
       .after(settings_apply::SettingsSet::Applied)
       .before(online_lobby_system);
+  // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .after(netplay::netlook_aim_and_fire)
       .before(netplay::send_guest_inputs)
       .before(movement::MovementSet::Move);
 }

@@ -15,6 +15,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -70,9 +71,11 @@ void scope_test_script(eng::World& world) {
 void ScopeRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
     app.insert_resource(ScopeTest{*folder});
+    // After the laptop screen's target pick, where the UI's systems had it.
     app.add_systems(eng::Update, scope_test_script)
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
+        .after(laptop_screen::laptop_target_pick)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
   }
