@@ -297,10 +297,12 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // ahead of the plugins whose input follows it (the rest of the network
   // play is added in its slot below).
   out.push_back(game_plugin<netplay::NetReceivePlugin>());
+  // The scripted chat comes just before the UI, so that its system is added
+  // ahead of the chat's own systems it runs before, as it was.
+  out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
   out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
   out.push_back(game_plugin<ui::hud::HudTestPlugin>());
-  out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
   out.push_back(game_plugin<ui::progression::ScriptedRunsPlugin>());
   out.push_back(game_plugin<ui::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
