@@ -60,6 +60,7 @@
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/chat/chat_run.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
@@ -67,13 +68,18 @@
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
+#include "game/harness/hud/hitmarker_run.hpp"
+#include "game/harness/hud/hud_test_sequence.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
+#include "game/harness/lobby_online/nettest_driver.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/pickup_run.hpp"
+#include "game/harness/progression/scripted_runs.hpp"
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
+#include "game/harness/scope/scope_run.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/thirdperson/harness.hpp"
@@ -291,8 +297,16 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // ahead of the plugins whose input follows it (the rest of the network
   // play is added in its slot below).
   out.push_back(game_plugin<netplay::NetReceivePlugin>());
+  // The scripted chat comes just before the UI, so that its system is added
+  // ahead of the chat's own systems it runs before, as it was.
+  out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
+  out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
+  out.push_back(game_plugin<ui::hud::HudTestPlugin>());
+  out.push_back(game_plugin<ui::progression::ScriptedRunsPlugin>());
+  out.push_back(game_plugin<ui::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
+  out.push_back(game_plugin<ui::lobby_online::NetTestDriverPlugin>());
   // The game's sound decides about the audio output itself (silent under a test switch).
   out.push_back(game_plugin<audio::AudioPlugin>());
   out.push_back(game_plugin<audio::AudioEventsPlugin>());

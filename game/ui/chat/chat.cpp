@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -49,38 +48,12 @@ bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
 std::size_t char_count(std::string_view s) { return base::decode_utf8(s).size(); }
 
-struct LocalSender {
-  eng::Entity pawn;
-  std::string name;
-  std::uint8_t team = 0;
-  bool dead = false;
-};
-// The single local player's pawn; none unless there is exactly one.
-std::optional<LocalSender> local_sender(const eng::World& world) {
-  std::optional<LocalSender> out;
-  std::size_t n = 0;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
-    ++n;
-    out = LocalSender{e, pawn.name, static_cast<std::uint8_t>(pawn.team), world.has<combat::Dead>(e)};
-  }
-  if (n != 1) return std::nullopt;
-  return out;
-}
-
 std::uint8_t local_team(const eng::World& world) {
   const auto me = local_sender(world);
   return me && me->team <= 1 ? me->team : kNoTeam;
 }
 
 bool free_for_all(const eng::World& world) { return combat::match_mode(world) == combat::kModeFreeForAll; }
-
-// Sends a typed line: the pending echo, the bots' stream, the network and the local log.
-void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
-  world.init_resource<ChatEchoes>().pending.emplace_back(me.name, text);
-  world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
-  world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
-  world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all(world) ? kNoTeam : me.team});
-}
 
 void set_text(eng::World& world, eng::Entity e, const std::string& text, const glm::vec4& colour) {
   if (const auto* t = world.get<eng::Text>(e); !t || t->text != text) world.insert(e, eng::Text{text});
@@ -93,6 +66,23 @@ void set_shown(eng::World& world, eng::Entity e, bool on) {
 
 }  // namespace
 
+std::optional<LocalSender> local_sender(const eng::World& world) {
+  std::optional<LocalSender> out;
+  std::size_t n = 0;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+    ++n;
+    out = LocalSender{e, pawn.name, static_cast<std::uint8_t>(pawn.team), world.has<combat::Dead>(e)};
+  }
+  if (n != 1) return std::nullopt;
+  return out;
+}
+
+void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
+  world.init_resource<ChatEchoes>().pending.emplace_back(me.name, text);
+  world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
+  world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
+  world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all(world) ? kNoTeam : me.team});
+}
 
 bool chat_line_open(const eng::World& world) {
   const auto* input = world.try_resource<ChatInput>();
@@ -335,69 +325,6 @@ void chat_swallow_input(eng::World& world) {
   if (auto* buttons = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) buttons->reset_all();
 }
 
-void chat_test_script(eng::World& world) {
-  struct Step {
-    std::string_view text;
-    bool own_team, team_only, dead;
-  };
-  static constexpr Step kSteps[] = {{"gg ez", false, false, false},
-                                    {"anyone got eyes on B?", true, true, false},
-                                    {"nice shot", true, false, false},
-                                    {"lag", false, false, true},
-                                    {"pushing long", true, true, false}};
-  std::uint32_t& step = world.local<std::uint32_t>();
-  const auto me = local_sender(world);
-  if (!me) return;
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  if (step < 5) {
-    if (now < 4.0f + 0.6f * static_cast<float>(step)) return;
-    const Step& s = kSteps[step++];
-    for (auto [e, pawn] : world.query<const combat::Pawn>()) {
-      const auto team = static_cast<std::uint8_t>(pawn.team);
-      if ((team == me->team) != s.own_team) continue;
-      world.send(ChatMessage{pawn.name, std::string(s.text), e, s.team_only, s.dead,
-                             free_for_all(world) ? kNoTeam : team});
-      eng::log::info("chat test: {} says {}", pawn.name, s.text);
-      break;
-    }
-    return;
-  }
-  if (step == 5 && now >= 8.0f) {
-    auto& input = world.resource_mut<ChatInput>();
-    input.team = false;
-    input.text = "on my way";
-    step = 6;
-    return;
-  }
-  // The run test's own last steps: the open line is sent as Enter would, then the panel's rows are logged.
-  if (step == 6 && now >= 9.0f) {
-    auto& input = world.resource_mut<ChatInput>();
-    if (input.text) {
-      const std::string text(base::trim_unicode(*input.text));
-      input.text.reset();
-          send_line(world, *me, text, input.team);
-      eng::log::info("chat test: sent {}", text);
-    }
-    step = 7;
-    return;
-  }
-  if (step == 7 && now >= 9.5f) {
-    std::vector<std::pair<Row, std::string>> rows;
-    for (auto [e, row, text] : world.query<const Row, const eng::Text>()) rows.push_back({row, text.text});
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-      return std::pair(a.first.index, a.first.kind) < std::pair(b.first.index, b.first.kind);
-    });
-    std::array<std::string, kPanelRows> shown;
-    for (const auto& [row, text] : rows) {
-      if (text.empty()) continue;
-      if (!shown[row.index].empty()) shown[row.index] += ' ';
-      shown[row.index] += text;
-    }
-    for (std::size_t i = 0; i < kPanelRows; ++i) eng::log::info("chat test: row {}: {}", i, shown[i]);
-    step = 8;
-  }
-}
-
 void ui_chat_register(eng::App& app) {
   app.add_message<ChatMessage>();
   app.add_message<bots::chat::ChatMessage>();
@@ -440,15 +367,6 @@ void ui_chat_register(eng::App& app) {
              ui::MatchFigures, ui::UiState, ui::chat::Row>()
       .writes<ui::chat::ChatLog>()
       .writes<eng::Text, eng::TextColor, eng::Visibility>();
-  if (base::env_present("TARNWICK_CHATTEST"))
-    app.add_systems(eng::Update, chat_test_script)
-        .in_set(state::Phase::Input)
-        .before(collect_chat_lines)
-        .run_if(eng::in_state(GameState::InGame))
-        .writes<ChatInput>()
-        .writes<ChatEchoes>()
-        .reads<combat::MatchRules>()
-        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ui::chat::Row>();
 }
 
 }  // namespace ui::chat

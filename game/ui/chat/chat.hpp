@@ -113,13 +113,24 @@ enum class ChatEnd : std::uint8_t { None, Send, Drop };
 // characters, and the last Enter or Escape decides how the line ends.
 ChatEnd chat_edit(std::string& text, std::span<const ChatKey> keys);
 
+// The one local player's pawn as a sender of lines; none unless there is
+// exactly one local player.
+struct LocalSender {
+  eng::Entity pawn;
+  std::string name;
+  std::uint8_t team = 0;
+  bool dead = false;
+};
+std::optional<LocalSender> local_sender(const eng::World& world);
+// Sends a typed line: the pending echo, the bots' stream, the network and the local log.
+void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only);
+
 void chat_reset(eng::World& world);
 void spawn_chat_panel(eng::World& world);
 void collect_chat_lines(eng::World& world);
 void chat_input(eng::World& world);
 void chat_lines_update(eng::World& world);
 void chat_swallow_input(eng::World& world);
-void chat_test_script(eng::World& world);
 
 // Adds the chat's message, resources and systems (called by the UI plugin's build).
 void ui_chat_register(eng::App& app);

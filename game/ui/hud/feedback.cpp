@@ -1,21 +1,14 @@
 #include "game/ui/hud/feedback.hpp"
 
 #include <array>
-#include <filesystem>
 #include <optional>
 
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
-
-#include "base/env.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -135,57 +128,6 @@ void crosshair_target_update(eng::World& world) {
     if (extra.views.size() < r.slot) extra.views.resize(r.slot);
     extra.views[r.slot - 1].on_enemy = r.on_enemy;
   }
-}
-
-std::string hitmarker_capture_name(std::uint32_t e) {
-  return fmt::format("{}_{}.png", e < 7 ? "hit" : "kill", e % 7);
-}
-float hitmarker_capture_delay(std::uint32_t e) {
-  static constexpr std::array<float, 7> kDelays = {0, 0.017f, 0.035f, 0.06f, 0.1f, 0.2f, 0.4f};
-  return kDelays[e % 7];
-}
-
-void hud_hitmarker_test(eng::World& world) {
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  std::uint32_t& e = world.local<std::uint32_t>();
-  if (e < 14) {
-    const std::filesystem::path folder = base::env_text("TARNWICK_HITMARKERTEST").value_or("");
-    const bool kill = e >= 7;
-    const float start = kill ? 8.0f : 6.0f;
-    auto& hud = world.resource_mut<HudState>();
-    if (e % 7 == 0 && now >= start && start > hud.hit_time) {
-      hud.hit_time = hud.hit_start_time = now;
-      if (kill) {
-        hud.kill_time = now;
-        hud.kill_points = now - hud.kill_chain_time < 1.75f ? hud.kill_points + 10 : 10;
-        hud.kill_chain_time = now;
-      }
-    }
-    if (start <= hud.hit_time && now - hud.hit_time >= hitmarker_capture_delay(e)) {
-      std::error_code ec;
-      std::filesystem::create_directories(folder, ec);
-      if (has_queue<eng::ScreenshotRequest>(world))
-        world.send(eng::ScreenshotRequest{folder / hitmarker_capture_name(e), {}});
-      ++e;
-    }
-  }
-  if (e >= 14 && now > 9) world.send(eng::AppExit::success());
-}
-
-void hud_test_hit_log(eng::World& world) {
-  std::optional<eng::Entity> local;
-  std::size_t count = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
-    local = e;
-    ++count;
-  }
-  const bool one = count == 1;
-  if (has_queue<weapons::ShotFired>(world))
-    for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
-    if (one && s.shooter == *local) spdlog::info("hud test: player shot, hit a pawn: {}", s.hit_body ? "true" : "false");
-  if (has_queue<weapons::HitConfirmed>(world))
-    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
-      if (one && h.shooter == *local) spdlog::info("hud test: hit confirmed");
 }
 
 }  // namespace ui::hud

@@ -1,8 +1,7 @@
 #pragma once
 // What the other HUD systems feed the views with: the damage directions and
 // hit times of split-screen views 1 to 3, whether each local player's
-// crosshair rests on a living enemy, and the developer test switches (the
-// hitmarker capture test and the shot and hit log of the HUD test).
+// crosshair rests on a living enemy.
 #include <cstdint>
 #include <string_view>
 
@@ -17,11 +16,5 @@ bool is_enemy(std::uint8_t mode, std::uint8_t viewer_team, std::uint32_t viewer_
 
 void hud_extra_view_feedback(eng::World& world);
 void crosshair_target_update(eng::World& world);
-void hud_hitmarker_test(eng::World& world);
-void hud_test_hit_log(eng::World& world);
-
-// The hitmarker test's capture name and delay for capture e (0 to 13).
-std::string hitmarker_capture_name(std::uint32_t e);
-float hitmarker_capture_delay(std::uint32_t e);
 
 }  // namespace ui::hud

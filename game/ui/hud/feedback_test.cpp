@@ -10,7 +10,6 @@
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/hud_test_sequence.hpp"
 #include "game/weapons/shot.hpp"
 
 namespace ui::hud {
@@ -27,26 +26,6 @@ TEST(HudFeedback, EnemiesByMode) {
   for (const Case& c : std::vector<Case>{{0, 0, 1, 1, 2, true}, {0, 0, 1, 0, 2, false}, {1, 0, 1, 0, 2, true},
                                          {1, 0, 1, 1, 1, false}, {3, 1, 5, 0, 5, true}})
     EXPECT_EQ(is_enemy(c.mode, c.team_a, c.id_a, c.team_b, c.id_b), c.enemy) << int(c.mode);
-  EXPECT_EQ(hitmarker_capture_name(0), "hit_0.png");
-  EXPECT_EQ(hitmarker_capture_name(13), "kill_6.png");
-  EXPECT_FLOAT_EQ(hitmarker_capture_delay(10), 0.06f);
-}
-
-TEST(HudTestSequence, AimAnglesAndStageTimes) {
-  struct Case {
-    glm::vec3 to;
-    float yaw, pitch;
-  };
-  const float q = 1.5707964f;
-  for (const Case& c : std::vector<Case>{{{0, 0, -1}, 0, 0}, {{-1, 0, 0}, q, 0}, {{1, 0, 0}, -q, 0},
-                                         {{0, 1, -1}, 0, q / 2}}) {
-    const AimAngles a = figure_aim_angles({0, 0, 0}, c.to);
-    EXPECT_NEAR(a.yaw, c.yaw, 1e-5f);
-    EXPECT_NEAR(a.pitch, c.pitch, 1e-5f);
-  }
-  EXPECT_FLOAT_EQ(hud_test_stage_time(0), 5.0f);
-  EXPECT_FLOAT_EQ(hud_test_stage_time(4), 6.4f);
-  EXPECT_TRUE(std::isinf(hud_test_stage_time(5)));
 }
 
 struct Views {

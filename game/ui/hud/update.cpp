@@ -62,14 +62,12 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/hud_test_sequence.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
@@ -412,21 +410,6 @@ void hud_register(eng::App& app) {
       .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
              ui::hud::Minimap>()
       .reads<eng::Window>();
-  if (base::env_text("TARNWICK_HITMARKERTEST"))
-    app.add_systems(eng::Update, hud_hitmarker_test)
-        .in_set(state::Phase::Input)
-        .run_if(eng::in_state(GameState::InGame));
-  // After the HUD is built, so that a capture shows what held through its frame.
-  if (base::env_present("TARNWICK_NOTICETEST"))
-    app.add_systems(eng::Update, progression::run_notice_test).in_set(state::Phase::Present).after(hud_update)
-        .reads<splitscreen::LocalPlayerCount>();
-  if (base::env_text("TARNWICK_HUDTEST"))
-    app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
-        .in_set(state::Phase::Input)
-        .after(player::InputSet::Read)
-        .before(weapons::WeaponSet::Fire)
-        .run_if(eng::in_state(GameState::InGame))
-        .reads<splitscreen::LocalPlayerCount>();
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
         .in_set(state::Phase::Present)

@@ -16,7 +16,6 @@
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
-#include "game/ui/lobby_online/nettest_driver.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
@@ -556,7 +555,6 @@ void OnlineLobbyPlugin::build(eng::App& app) {
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>()
       .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
-  add_nettest_driver(app);
 }
 
 }  // namespace ui::lobby_online

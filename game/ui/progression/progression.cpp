@@ -34,7 +34,6 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/state/award.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/match_record/match_state.hpp"
@@ -474,7 +473,6 @@ void progression_register(eng::App& app) {
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);
-  challenge_test_register(app);
 }
 
 }  // namespace ui::progression

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -23,11 +22,8 @@
 #include "game/combat/dead.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/glass.hpp"
-#include "game/movement/mover.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/gunplay_style.hpp"
-#include "game/player/input_set.hpp"
-#include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
@@ -50,7 +46,6 @@ constexpr float kLensSize = 0.42f;  // of the view's height
 
 bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
 bool no_ui(const eng::World& world) { return !ui_exists(world); }
-bool scope_test_on(const eng::World& world) { return world.try_resource<ScopeTest>() != nullptr; }
 
 // The window's logical size, else the default UI target's, else 640x480.
 glm::vec2 logical_size(const eng::World& world) {
@@ -296,45 +291,6 @@ void scope_overlay(eng::World& world) {
   }
 }
 
-// Holds the local player still and aiming, switches the style and takes
-// the two screenshots.
-struct ScopeTestState {
-  std::uint32_t stage = 0;
-  std::optional<movement::ViewAngles> held;
-};
-
-void scope_test_script(eng::World& world) {
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  if (now < 6.0f) return;
-  std::optional<eng::Entity> pawn;
-  std::size_t pawns = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, weapons::WeaponInput>{})) pawn = e, ++pawns;
-  if (pawns != 1) return;
-  ScopeTestState& st = world.local<ScopeTestState>();
-  if (const auto* angles = world.get<movement::ViewAngles>(*pawn)) {
-    if (!st.held) st.held = *angles;
-    if (!(*angles == *st.held)) world.insert(*pawn, *st.held);
-  }
-  if (world.get<movement::MoveInput>(*pawn)) world.insert(*pawn, movement::MoveInput{0, 0, 1, 0, 0, false, false});
-  if (auto* in = world.get_mut<weapons::WeaponInput>(*pawn)) in->aim = true;
-  const std::string folder = world.resource<ScopeTest>().folder;
-  auto shot = [&](const char* name) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    world.send(eng::ScreenshotRequest{std::filesystem::path(folder) / name, {}});
-  };
-  static constexpr float kAt[5] = {6.0f, 9.0f, 9.3f, 11.0f, 11.5f};
-  if (st.stage >= 5 || now < kAt[st.stage]) return;
-  switch (st.stage) {
-    case 0: dvar_set(world.resource_mut<UiState>(), "cg_scopestyle", "classic"); break;
-    case 1: shot("classic.png"); break;
-    case 2: dvar_set(world.resource_mut<UiState>(), "cg_scopestyle", "lens"); break;
-    case 3: shot("lens.png"); break;
-    case 4: world.send(eng::AppExit::success()); break;
-  }
-  ++st.stage;
-}
-
 }  // namespace
 
 namespace {
@@ -458,14 +414,6 @@ void scope_lens_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::UiState>()
       .writes<ui::scope3d::ScopeStyleOn>();
-  if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
-    app.insert_resource(ScopeTest{*folder});
-    app.add_systems(eng::Update, scope_test_script)
-        .in_set(state::Phase::Input)
-        .after(player::InputSet::Read)
-        .before(weapons::WeaponSet::Fire)
-        .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
-  }
 }
 
 }  // namespace ui::scope

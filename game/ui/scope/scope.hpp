@@ -47,10 +47,6 @@ struct ScopeLensTarget {
 struct ScopeWarmup {
   float until = 0;
 };
-// The screenshot test's output folder (TARNWICK_SCOPETEST).
-struct ScopeTest {
-  std::string folder;
-};
 
 inline constexpr std::string_view kScopeLensShaderPath = "embedded://tarnwick/scope_lens.frag";
 std::string_view scope_lens_shader_source();

@@ -12,13 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/stats.hpp"
-
-namespace eng {
-class App;
-class World;
-}
 
 namespace ui::progression {
 
@@ -49,8 +46,6 @@ std::string challenge_capture_name(std::uint8_t stage, std::string_view name);
 // The system (Update).
 void run_challenge_test(eng::World& world);
 
-// Adds the test when TARNWICK_CHALLENGETEST holds a folder name.
-void challenge_test_register(eng::App& app);
 
 // The notice test's stages: each acts once its time (seconds of app time)
 // has come and moves on; the last, the exit at 13 s, repeats every frame.
@@ -68,7 +63,13 @@ enum class NoticeStep : std::uint8_t {
 };
 NoticeStep notice_test_step(std::uint8_t stage, float now);
 
-// The system (Update), added by the HUD when TARNWICK_NOTICETEST is set.
+// The system (Update), after the HUD is built.
 void run_notice_test(eng::World& world);
+
+// Adds the challenge test when TARNWICK_CHALLENGETEST holds a folder name and
+// the notice test when TARNWICK_NOTICETEST is set.
+struct ScriptedRunsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace ui::progression

@@ -1,19 +1,30 @@
-#include "game/ui/hud/hud_test_sequence.hpp"
+#include "game/harness/hud/hud_test_sequence.hpp"
 
 #include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/netlook.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/input_set.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/match/match.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace ui::hud {
 namespace {
@@ -122,6 +133,34 @@ void hud_test_sequence(eng::World& world) {
     default:
       return;
   }
+}
+
+void hud_test_hit_log(eng::World& world) {
+  std::optional<eng::Entity> local;
+  std::size_t count = 0;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+    local = e;
+    ++count;
+  }
+  const bool one = count == 1;
+  if (has_queue<weapons::ShotFired>(world))
+    for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
+    if (one && s.shooter == *local) spdlog::info("hud test: player shot, hit a pawn: {}", s.hit_body ? "true" : "false");
+  if (has_queue<weapons::HitConfirmed>(world))
+    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
+      if (one && h.shooter == *local) spdlog::info("hud test: hit confirmed");
+}
+
+void HudTestPlugin::build(eng::App& app) {
+  // After the networked match's look test, where the HUD's systems had it.
+  if (base::env_text("TARNWICK_HUDTEST"))
+    app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
+        .in_set(state::Phase::Input)
+        .after(player::InputSet::Read)
+        .after(netplay::netlook_aim_and_fire)
+        .before(weapons::WeaponSet::Fire)
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ui::hud

@@ -1,5 +1,4 @@
-#include "game/ui/lobby_online/nettest_driver.hpp"
-#include "game/state/phase.hpp"
+#include "game/harness/lobby_online/nettest_driver.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -18,11 +17,15 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/netlook.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/match/match.hpp"
+#include "game/matchmaking/matchmaking.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/ui.hpp"
@@ -261,7 +264,7 @@ std::optional<LeavePlan> nettest_leave_plan(const std::optional<std::string>& va
   return plan;
 }
 
-void add_nettest_driver(eng::App& app) {
+void NetTestDriverPlugin::build(eng::App& app) {
   const auto host = base::env_text("TARNWICK_NETTEST_HOST");
   const auto join = base::env_text("TARNWICK_NETTEST_JOIN");
   if (!host && !join) return;
@@ -270,10 +273,18 @@ void add_nettest_driver(eng::App& app) {
   d.code_file = host ? *host : *join;
   d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
   app.insert_resource(std::move(d));
-  app.add_systems(eng::Update, nettest_driver).in_set(state::Phase::Input).before(online_lobby_system);
+  // After the frame's matchmaking and applied settings, right before the
+  // lobby's own system, where it always ran.
+  app.add_systems(eng::Update, nettest_driver)
+      .in_set(state::Phase::Input)
+      .after(matchmaking::matchmaker_system)
+      .after(settings_apply::SettingsSet::Applied)
+      .before(online_lobby_system);
+  // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .after(netplay::netlook_aim_and_fire)
       .before(netplay::send_guest_inputs)
       .before(movement::MovementSet::Move);
 }

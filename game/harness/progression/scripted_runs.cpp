@@ -1,6 +1,4 @@
-#include "game/hq/hub_flags.hpp"
-#include "game/ui/progression/scripted_runs.hpp"
-#include "game/state/phase.hpp"
+#include "game/harness/progression/scripted_runs.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -20,10 +18,15 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ui/hud/airstrike_map.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -227,12 +230,18 @@ void run_notice_test(eng::World& world) {
   }
 }
 
-void challenge_test_register(eng::App& app) {
-  const auto folder = base::env_text("TARNWICK_CHALLENGETEST");
-  if (!folder) return;
-  app.insert_resource(ChallengeTestFolder{*folder});
-  app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
-      .reads<combat::MatchRules>();
+void ScriptedRunsPlugin::build(eng::App& app) {
+  if (const auto folder = base::env_text("TARNWICK_CHALLENGETEST")) {
+    app.insert_resource(ChallengeTestFolder{*folder});
+    // After the airstrike map's click, where it ran among the UI's systems.
+    app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
+        .after(hud::airstrike_map_click)
+        .reads<combat::MatchRules>();
+  }
+  // After the HUD is built, so that a capture shows what held through its frame.
+  if (base::env_present("TARNWICK_NOTICETEST"))
+    app.add_systems(eng::Update, run_notice_test).in_set(state::Phase::Present).after(hud::hud_update)
+        .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace ui::progression

@@ -1,6 +1,6 @@
 // The challenge test's run: its gun's challenges prepared, the scripted
 // kill, the three captures and the exit, on the app's clock.
-#include "game/ui/progression/scripted_runs.hpp"
+#include "game/harness/progression/scripted_runs.hpp"
 
 #include <chrono>
 #include <ostream>

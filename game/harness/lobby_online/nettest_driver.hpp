@@ -32,6 +32,8 @@ struct LeavePlan {
 std::optional<LeavePlan> nettest_leave_plan(const std::optional<std::string>& value);
 
 // Adds the driver when TARNWICK_NETTEST_HOST or TARNWICK_NETTEST_JOIN is set.
-void add_nettest_driver(eng::App& app);
+struct NetTestDriverPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace ui::lobby_online
