@@ -2,14 +2,12 @@
 // The local player's picture brightness and contact shadows: the automatic
 // exposure of each slot's view-model camera (it draws last, over the world
 // camera's HDR image, so its exposure acts on the finished picture) with the
-// program's own compensation curve and range, and the ambient-occlusion
-// shader the program puts in place of the renderer's.
-#include <string_view>
+// program's own compensation curve and range, and the world camera's ambient
+// occlusion.
 #include <vector>
 
 #include <glm/vec2.hpp>
 
-#include "engine/core/app.hpp"
 #include "engine/render/post/effects.hpp"
 
 namespace player {
@@ -23,12 +21,9 @@ std::vector<glm::vec2> exposure_compensation_curve(float slope);
 // 1 EV/s darkening, a 1.5 EV transition and the given curve.
 eng::render::AutoExposure view_model_auto_exposure(std::vector<glm::vec2> curve);
 
-// The renderer's ambient-occlusion shader path and the program's source for it.
-inline constexpr std::string_view kSsaoShaderPath = "embedded://eng/render/post/ssao.frag";
-std::string_view ssao_shader_source();
-
-// Registers the ambient-occlusion source under the renderer's path (and
-// as the module's own embedded file), before the renderer first loads it.
-void override_ssao_shader(eng::App& app);
+// The world camera's ambient occlusion at `quality` and `thickness`: it
+// reaches 1.6 m (the renderer's default is half a metre) and darkens as
+// clamp(v^1.8, 0.03, 1) of the unhidden fraction v.
+eng::render::ScreenSpaceAmbientOcclusion ambient_occlusion(eng::render::SsaoQuality quality, float thickness);
 
 }  // namespace player

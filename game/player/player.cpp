@@ -166,7 +166,7 @@ void spawn_player_cameras(eng::World& world) {
     const eng::Entity wc = world_cam.id();
     if (i == 0) cmds.insert(wc, MainCamera{});
     if (players >= 2) cmds.insert(wc, eng::RenderLayers{split_world_layers(players, i)});
-    else cmds.insert(wc, eng::ScreenSpaceAmbientOcclusion{eng::SsaoQuality::High, 0.25f});
+    else cmds.insert(wc, ambient_occlusion(eng::SsaoQuality::High, 0.25f));
 
     const float vm_fov = start_fov_degrees(fov_override(world), applied.fov) * 0.017453292f;
     eng::Camera vcam;
@@ -253,7 +253,6 @@ void PlayerPlugin::build(eng::App& app) {
   app.register_required<MainCamera, models::ViewCamera>();
   app.register_required<LocalPlayer, models::LocalViewer>();
   app.register_required<world::MapCamera, MainCamera>();
-  override_ssao_shader(app);
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
   if (!app.world().has_resource<FovOverride>()) app.init_resource<FovOverride>();
   if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();

@@ -1,6 +1,7 @@
 // The player's cameras per split-screen slot, their viewports, the start
 // field of view, the rewind bound and the exposure curve.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct Spawned {
   std::vector<std::uint64_t> vm_layers;
   std::size_t suns = 0, overlays = 0, with_ao = 0, mains = 0, vm_mains = 0;
   std::uint64_t slot2_layers = 0;
+  std::optional<eng::ScreenSpaceAmbientOcclusion> ao;
 };
 
 Spawned spawn_for(std::uint32_t players) {
@@ -36,7 +38,10 @@ Spawned spawn_for(std::uint32_t players) {
   Spawned s;
   for (auto [e, sc, cam] : world.query<const splitscreen::SlotCamera, const eng::Camera>()) {
     s.world_orders.push_back(cam.order);
-    if (world.has<eng::ScreenSpaceAmbientOcclusion>(e)) ++s.with_ao;
+    if (const auto* ao = world.get<eng::ScreenSpaceAmbientOcclusion>(e)) {
+      ++s.with_ao;
+      s.ao = *ao;
+    }
     if (world.has<MainCamera>(e)) ++s.mains;
     if (sc.slot == 2) s.slot2_layers = world.get<eng::RenderLayers>(e)->mask;
   }
@@ -203,12 +208,14 @@ TEST(Exposure, CompensationCurve) {
   EXPECT_EQ(exposure.speed_darken, 1.0f);
 }
 
-TEST(Exposure, AmbientOcclusionSourceCarriesItsTwoChanges) {
-  const std::string_view src = ssao_shader_source();
-  EXPECT_NE(src.find("const float AO_RADIUS = 1.6;"), std::string_view::npos);
-  EXPECT_NE(src.find("const float AO_POWER = 1.8;"), std::string_view::npos);
-  EXPECT_NE(src.find("clamp(pow(v, AO_POWER), 0.03, 1.0)"), std::string_view::npos);
-  EXPECT_EQ(src.rfind("// ", 0), 0u);  // opens with what it reproduces
+TEST(Exposure, TheWorldCamerasOcclusionReachesFartherAndDarkensMore) {
+  const auto ao = ambient_occlusion(eng::SsaoQuality::Medium, 0.4f);
+  EXPECT_EQ(ao.quality_level, eng::SsaoQuality::Medium);
+  EXPECT_EQ(ao.constant_object_thickness, 0.4f);
+  EXPECT_EQ(ao.radius, 1.6f);
+  EXPECT_EQ(ao.power, 1.8f);
+  EXPECT_EQ(ao.min_visibility, 0.03f);
+  EXPECT_EQ(spawn_for(1).ao, ambient_occlusion(eng::SsaoQuality::High, 0.25f)) << "the single player's world camera";
 }
 
 }  // namespace

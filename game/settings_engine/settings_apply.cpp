@@ -16,6 +16,7 @@
 #include "game/audio/audio.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/perf/present.hpp"
+#include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
@@ -248,10 +249,7 @@ void apply_camera_effects(eng::World& world) {
       const float q = round_half_away(tune::get(tunable::kSsaoQuality));
       int level = std::isnan(q) ? 0 : q >= 2147483647.0f ? 2147483647 : q <= -2147483648.0f ? -2147483647 - 1 : int(q);
       if (level < 0 || level > 3) level = 2;
-      eng::ScreenSpaceAmbientOcclusion ao;
-      ao.quality_level = static_cast<eng::SsaoQuality>(level);
-      ao.constant_object_thickness = tune::get(tunable::kSsaoThickness);
-      cmds.insert(e, ao);
+      cmds.insert(e, player::ambient_occlusion(static_cast<eng::SsaoQuality>(level), tune::get(tunable::kSsaoThickness)));
     } else if (!ssao_on && has) {
       cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
     }

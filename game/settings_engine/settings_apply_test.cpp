@@ -16,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/perf/settings_defaults.hpp"
+#include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/read.hpp"
@@ -241,6 +242,8 @@ TEST(CameraEffects, AmbientOcclusionOnTheMainCameraFollowsTheSetting) {
   ASSERT_TRUE(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam));
   EXPECT_EQ(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam)->quality_level, eng::SsaoQuality::High);
   EXPECT_EQ(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam)->constant_object_thickness, 3.0f);
+  EXPECT_EQ(*rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam), player::ambient_occlusion(eng::SsaoQuality::High, 3.0f))
+      << "the game's reach and darkening, as the spawned world camera has";
   rig.set("r_ssao", "0");
   rig.app.update();
   EXPECT_FALSE(rig.w().has<eng::ScreenSpaceAmbientOcclusion>(cam));

@@ -194,11 +194,16 @@ struct FilmGrain {
 // Ambient occlusion from the depth and normal prepass: the lit colour is
 // darkened where nearby geometry hides the surrounding hemisphere. The
 // quality sets the samples a pixel takes (4, 8, 16, 32); geometry is taken
-// to be constant_object_thickness metres thick behind its depth.
+// to be constant_object_thickness metres thick behind its depth. Samples
+// reach up to `radius` metres from the surface; the unhidden fraction v
+// darkens as clamp(v^power, min_visibility, 1) (v itself by default).
 enum class SsaoQuality : std::uint8_t { Low, Medium, High, Ultra };
 struct ScreenSpaceAmbientOcclusion {
   SsaoQuality quality_level = SsaoQuality::High;
   float constant_object_thickness = 0.25f;
+  float radius = 0.5f;
+  float power = 1.0f;
+  float min_visibility = 0.0f;
   friend bool operator==(const ScreenSpaceAmbientOcclusion&, const ScreenSpaceAmbientOcclusion&) = default;
 };
 

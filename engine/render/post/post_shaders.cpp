@@ -1118,7 +1118,7 @@ layout(set = 1, binding = 2) uniform sampler2D depth_image;
 layout(set = 1, binding = 3) uniform sampler2D normal_image;  // world normal xyz, w 1 where drawn
 layout(location = 0) out vec4 o_color;
 // params[0..3]: view_from_clip; params[4..7]: clip_from_view; params[8..10]: view_from_world's columns;
-// params[11]: x samples, y radius (m), z thickness (m).
+// params[11]: x samples, y radius (m), z thickness (m); params[12]: x power, y the least visibility.
 vec3 view_position(vec2 uv) {
   vec2 local = (uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
   float d = texture(depth_image, post_clamp(uv)).r;
@@ -1165,7 +1165,9 @@ void main() {
     float in_front = scene_z - s.z;  // how far the scene surface is in front of the sample
     if (in_front > 0.02 && in_front < thickness + radius) occluded += 1.0;
   }
-  float ao = 1.0 - occluded / float(max(samples, 1));
+  float v = 1.0 - occluded / float(max(samples, 1));
+  float power = pass.params[12].x;
+  float ao = clamp(power == 1.0 ? v : pow(v, power), pass.params[12].y, 1.0);
   o_color = vec4(c * ao, 1.0);
 }
 )glsl";

@@ -469,6 +469,15 @@ TEST_F(PostTest, AmbientOcclusionDarkensCornersNotOpenSurfaces) {
     }
   EXPECT_LT(darkest, pixel(plain, 16, std::uint32_t(darkest_row)).r - 20) << "the crease is darkened";
   EXPECT_NEAR(pixel(occluded, 16, 31).r, pixel(plain, 16, 31).r, 6) << "the open floor near the camera is not";
+  // A power above one deepens the crease; the least visibility bounds it,
+  // and at one leaves the picture as without occlusion.
+  ScreenSpaceAmbientOcclusion shaped;
+  shaped.power = 2.5f;
+  f.cameras[0].post.ssao = shaped;
+  EXPECT_LT(pixel(render(f, t), 16, std::uint32_t(darkest_row)).r, darkest - 5) << "the power deepens the crease";
+  shaped.min_visibility = 1.0f;
+  f.cameras[0].post.ssao = shaped;
+  EXPECT_EQ(render(f, t).data, plain.data) << "full least visibility darkens nothing";
   f.cameras[0].post.ssao.reset();
   EXPECT_EQ(render(f, t).data, plain.data);
 }

@@ -518,8 +518,9 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
           block.params[4 + c] = vb.clip_from_view[c];
         }
         for (int c = 0; c < 3; ++c) block.params[8 + c] = vb.view_from_world[c];
-        block.params[11] = {samples[std::min<int>(int(post.ssao->quality_level), 3)], 0.5f,
+        block.params[11] = {samples[std::min<int>(int(post.ssao->quality_level), 3)], post.ssao->radius,
                             std::max(post.ssao->constant_object_thickness, 0.01f), 0};
+        block.params[12] = {post.ssao->power, post.ssao->min_visibility, 0, 0};
         desc.fragment = "embedded://eng/render/post/ssao.frag";
         desc.add_input(depth);
         desc.add_input(prepass_normal_);
