@@ -56,6 +56,10 @@ struct ShowcasePreset {
 // a showcase climate. The climate writes it when the match starts and when
 // its row changes; the per-map looks below, the map load's world build and
 // the features that follow a showcase climate read it (declaring the read).
+// The climate's own atmos::climate::climate_showcase_preset(world) works the
+// row out afresh each call; until the climate's next frame after a change
+// (a tuning-file edit, another map) the two can differ, as this one holds
+// what the climate last handed on.
 struct ShowcasePresetInForce {
   std::optional<ShowcasePreset> preset;
 };
