@@ -89,7 +89,8 @@ float map_tune_unset(const ShowcasePreset* preset, const Tunable& t) {
 
 float map_exposure(const ShowcasePreset* preset) {
   if (preset) return get_live(kExposure, preset->name, preset->exposure);
-  return map_tune(preset, base_of(kExposure), kExposure.default_value, [](const BuiltinLook& look) { return look.exposure; });
+  return map_tune(nullptr, base_of(kExposure), kExposure.default_value,
+                  [](const BuiltinLook& look) { return look.exposure; });
 }
 
 std::optional<std::pair<std::string, float>> look_line_parse(std::string_view line) {
