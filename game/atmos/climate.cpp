@@ -64,13 +64,12 @@ std::optional<std::string_view> showcase_env(std::optional<std::string>& holder)
   return std::string_view(*holder);
 }
 
-// Hands the active row to the per-map looks, which read it through the tuning side.
-void publish_preset(const ShowcasePreset* p) {
-  if (!p) {
-    tune::set_showcase_preset(std::nullopt);
-    return;
-  }
-  tune::set_showcase_preset(tune::ShowcasePreset{p->map_key, p->exposure, preset_precipitation(*p), p->snow});
+// Hands the active row on to the app's readers of the preset in force (the
+// per-map looks, the map load, the features that follow a showcase climate).
+void publish_preset(eng::World& world, const ShowcasePreset* p) {
+  std::optional<tune::ShowcasePreset> in_force;
+  if (p) in_force = tune::ShowcasePreset{p->map_key, p->exposure, preset_precipitation(*p), p->snow};
+  world.resource_mut<tune::ShowcasePresetInForce>().preset = std::move(in_force);
 }
 
 // The system's memory of the row it last handed on.
@@ -78,10 +77,11 @@ struct Published {
   const ShowcasePreset* row = nullptr;
   bool done = false;
 };
-void publish_if_changed(Published& last, const ShowcasePreset* p) {
+void publish_if_changed(eng::World& world, const ShowcasePreset* p) {
+  Published& last = world.local<Published>();
   if (last.done && last.row == p) return;
   last = {p, true};
-  publish_preset(p);
+  publish_preset(world, p);
 }
 
 void capture_map_sun(eng::World& world) {
@@ -129,7 +129,7 @@ void track_showcase(eng::World& world) {
                            tune::has(tunable::kWeatherRain) || tune::has(tunable::kWeatherSnow)),
       state::current_map_changes()};
   const ShowcasePreset* p = climate_showcase_preset(world);
-  publish_if_changed(world.local<Published>(), p);
+  publish_if_changed(world, p);
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
   Weather& weather = world.resource_mut<Weather>();
   const bool present = p != nullptr;
@@ -201,7 +201,7 @@ void apply_map_sun_override(eng::World& world) {
 
 void reset_climate(eng::World& world) {
   const ShowcasePreset* p = climate_showcase_preset(world);
-  publish_preset(p);
+  publish_preset(world, p);
   TimeOfDay& tod = world.resource_mut<TimeOfDay>();
   tod = TimeOfDay{};
   if (p && p->live_clock)
@@ -407,12 +407,12 @@ void ClimatePlugin::build(eng::App& app) {
   app.init_resource<Weather>();
   app.init_resource<TimeOfDay>();
   app.init_resource<GenericClimateRow>();
-  // The map load builds the world by the preset this hands on (through the
-  // tuning side, which the scheduler does not see), so it goes first.
+  app.init_resource<tune::ShowcasePresetInForce>();
+  // The map load builds the world by the preset this hands on, so it goes first.
   app.add_systems(eng::OnEnter(GameState::InGame), reset_climate)
       .before(world::load_world)
       .reads<atmos::climate::GenericClimateRow>()
-      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather>();
+      .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, tune::ShowcasePresetInForce>();
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
       .in_set(ClimateSet::Climate)
@@ -423,7 +423,7 @@ void ClimatePlugin::build(eng::App& app) {
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>()
       .reads<eng::Time>()
       .writes<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather,
-              state::PerMapValues>();
+              state::PerMapValues, tune::ShowcasePresetInForce>();
 }
 
 }  // namespace atmos::climate

@@ -254,7 +254,7 @@ void update_sky_params(eng::World& world) {
   in.weather = weather;
   in.preset = preset;
   in.showcase_gate = showcase_gate(world);
-  in.look = tune::builtin_map_look();
+  in.look = tune::builtin_map_look(tune::preset_in_force(world));
   const std::string map = state::current_map_name();
   if (!map.empty()) in.map = map;
   if (const auto* time = world.try_resource<eng::Time>()) in.elapsed = time->elapsed_secs();
@@ -432,7 +432,7 @@ void SkyPlugin::build(eng::App& app) {
              settings::Settings, world::MapSkyCube>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>()
       .reads<eng::DirectionalLight, eng::DistanceFog>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -98,7 +98,7 @@ void sync_air(eng::World& world) {
   if (!high) return;
 
   const Haze haze = air_haze(map_fog);
-  const auto look = tune::builtin_map_look();
+  const auto look = tune::builtin_map_look(tune::preset_in_force(world));
   const float multiplier =
       tune::get_for_map_live(tunable::kVolumetric, look ? look->volumetric : 1.0f);
   std::vector<glm::vec3> spawns;
@@ -237,7 +237,8 @@ void VolumetricPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, eng::DirectionalLight, eng::State<state::GameState>,
-             eng::render::FogVolume, fog::MapFog, settings::Settings, splitscreen::SlotCamera>()
+             eng::render::FogVolume, fog::MapFog, settings::Settings, splitscreen::SlotCamera,
+             tune::ShowcasePresetInForce>()
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)

@@ -52,6 +52,7 @@
 #include "game/state/phase.hpp"
 #include "game/streak_records/helicopter.hpp"
 #include "game/streak_records/streaks.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
@@ -119,6 +120,7 @@ void BotsPlugin::build(eng::App& app) {
               killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
               movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
+      .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
       .writes<modes::UseObjective, pickups::PickupInput>();
   // Simulation statistics: switched by the environment as the game runs.

@@ -71,7 +71,7 @@ struct IssueNotes {
 void bots_issue_pawn_class(eng::World& world) {
   const auto* content = world.try_resource<content::Content>();
   if (!content || !content->zones) return;
-  const bool night = bot_night_map(state::current_map_name(), tune::climate_showcase_preset().has_value());
+  const bool night = bot_night_map(state::current_map_name(), tune::preset_in_force(world) != nullptr);
   const std::span<const drelk::Zone> zones(*content->zones);
   auto buildable = [&](std::string_view spec) {
     loadout::ClassGun g;

@@ -166,7 +166,7 @@ std::string describe_fog(const MapFog& fog) {
 FogTunables fog_tunables(const eng::World& world) {
   const std::string map = state::current_map_name();
   const atmos::climate::ShowcasePreset* preset = atmos::climate::climate_showcase_preset(world);
-  const auto look = tune::builtin_map_look();
+  const auto look = tune::builtin_map_look(tune::preset_in_force(world));
   const float reach_default = preset ? preset->fog_reach : look ? look->fog_reach : 1.0f;
   const float tone_default = preset ? preset->fog_tone : look ? look->fog_tone : 1.0f;
   FogTunables t;
@@ -211,7 +211,7 @@ void FogPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, fog::MapFog>()
       .writes<eng::DistanceFog>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();
 }
 
 }  // namespace fog

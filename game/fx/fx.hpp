@@ -329,6 +329,9 @@ inline constexpr std::uint64_t kMaxModelParticles = 96;
 inline constexpr std::int64_t kMaxOneShotCount = 256;
 
 struct FxState {
+  // This frame's showcase look (fx_showcase_on), set by fx_update before it
+  // spawns anything, for the spawns that have no world at hand.
+  bool showcase = false;
   // Definitions and their lookups (a cached none is final for the match).
   std::vector<FxDef> defs;
   std::unordered_map<std::string, std::optional<std::uint32_t>> def_cache;

@@ -33,6 +33,7 @@
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/view_model_root/root.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -84,7 +85,7 @@ void FxPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              third_person_view::ThirdPersonView, weapons::WeaponState>()
       .writes<fx::FxState, mapfx::MapEffects>()
-      .reads<combat::Pawn, splitscreen::LocalPlayerCount>()
+      .reads<combat::Pawn, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
@@ -103,7 +104,7 @@ void FxPlugin::build(eng::App& app) {
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,
-             eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights>()
+             eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights, tune::ShowcasePresetInForce>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
               mesh_bounds::MeshBoxes, content::MaterialInfos, eng::DespawnOnExit<state::GameState>,

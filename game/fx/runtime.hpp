@@ -57,7 +57,9 @@ Batch& fx_batch_for(FxState& state, eng::World& world, const FxAssets& assets, c
 Batch& fx_batch_for_mode(FxState& state, eng::World& world, const FxAssets& assets, const BatchKey& key,
                          std::optional<std::uint32_t> pull_capacity);
 
-bool fx_showcase_on();
+// The showcase look of the effects: TARNWICK_FXSHOWCASE, else a showcase
+// preset in force with "fx.showcase" on.
+bool fx_showcase_on(const eng::World& world);
 
 // Lighting steps of the pass: the muzzle lights join the frame's light list,
 // the blended sprites are lit, and the list becomes the pooled point lights.

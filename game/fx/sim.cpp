@@ -199,9 +199,9 @@ void preload(FxState& state, eng::World& world, content::Content* content, const
 
 }  // namespace
 
-bool fx_showcase_on() {
+bool fx_showcase_on(const eng::World& world) {
   if (const auto v = base::env_text("TARNWICK_FXSHOWCASE")) return *v != "0";
-  return tune::climate_showcase_preset().has_value() && tune::get(tunable::kFxShowcase) > 0.5f;
+  return tune::preset_in_force(world) && tune::get(tunable::kFxShowcase) > 0.5f;
 }
 
 WorldPlacement placement_from_transform(const glm::mat4& m) {
@@ -292,6 +292,7 @@ void fx_update(eng::World& world) {
   }
   if (!cam) return;
   FxState& state = world.resource_mut<FxState>();
+  state.showcase = fx_showcase_on(world);
   state.now_ms = world.resource<eng::Time>().elapsed_secs_f64() * 1000.0;
   state.camera.valid = true;
   state.camera.position = glm::vec3((*cam)[3]);
@@ -327,7 +328,7 @@ void fx_update(eng::World& world) {
   UpdateContext ctx;
   ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
   ctx.world = &world;
-  ctx.showcase = fx_showcase_on();
+  ctx.showcase = state.showcase;
   std::vector<FxParticle> particles = std::exchange(state.particles, {});
   std::size_t kept = 0;
   for (std::size_t i = 0; i < particles.size(); ++i)

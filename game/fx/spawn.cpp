@@ -147,7 +147,7 @@ void spawn_element(FxState& state, std::uint32_t slot, std::uint16_t elem_index,
 
   if (inst.view == 1 && def.name.starts_with("muzzleflashes/"))
     if (const auto* m = std::get_if<VisualMaterial>(&visual); m && m->index < state.blended.size() && state.blended[m->index])
-      if (fx_showcase_on() && tune::get(tunable::kFxViewFlashSmoke) < 0.5f) return;
+      if (state.showcase && tune::get(tunable::kFxViewFlashSmoke) < 0.5f) return;
 
   Rest rest = Rest::NoModel;
   if (e.kind == ElemKind::Model) {

@@ -452,7 +452,7 @@ void play_weapon_effects(eng::World& world) {
   ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
   ctx.views = std::clamp<std::uint32_t>(splitscreen::local_player_count(world), 1, 4);
   ctx.now = state.now_ms;
-  ctx.showcase = fx_showcase_on();
+  ctx.showcase = fx_showcase_on(world);
   ctx.wisp = wisp_settings();
 
   preload_weapons_in_hand(world, state, ctx);

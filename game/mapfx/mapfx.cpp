@@ -73,7 +73,7 @@ void map_fx_place(eng::World& world) {
     eng::log::info_to("tarnwick::mapfx", "map fx placed: {}", counts_text(by_name));
   }
   const bool keep_fog = tune::get(tunable::kMapfxFog, key) > 0.5f;
-  const auto preset = tune::climate_showcase_preset();
+  const tune::ShowcasePreset* preset = tune::preset_in_force(world);
   std::map<std::string, std::size_t> fog;
   std::size_t fog_count = 0;
   MapEffects placed;
@@ -197,7 +197,8 @@ void MapFxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, map_fx_place)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings_apply::AppliedSettings>()
+      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings_apply::AppliedSettings,
+             tune::ShowcasePresetInForce>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
       .before(fire::fire_lights)
       .before(fire::fire_embers);

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/world.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/tune/map_look.hpp"
 #include "testing/scoped_env.hpp"
@@ -111,21 +116,23 @@ TEST(MapFx, PlacedUnlessTheSwitchOrThePlayersSettingSaysNone) {
   }
 }
 
+// The scripts of a map with a rain, a snow and a fire effect.
+constexpr std::string_view kWeatherIds =
+    "  level._effect[ \"r\" ] = loadfx( \"weather/rain_heavy\" );\n"
+    "  level._effect[ \"s\" ] = loadfx( \"weather/snow_light\" );\n"
+    "  level._effect[ \"f\" ] = loadfx( \"fire/small\" );\n";
+constexpr std::string_view kWeatherCreatefx =
+    "  ent = maps\\mp\\_utility::createOneshotEffect( \"r\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+    "  ent.v[ \"fxid\" ] = \"r\";\n"
+    "  ent = maps\\mp\\_utility::createOneshotEffect( \"s\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+    "  ent.v[ \"fxid\" ] = \"s\";\n"
+    "  ent = maps\\mp\\_utility::createOneshotEffect( \"f\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
+    "  ent.v[ \"fxid\" ] = \"f\";\n";
+
 // A showcase climate brings its own rain, and its own snow when it snows:
 // the map's rain effects are left out under any preset, its snow effects
 // under a snowing one.
 TEST(MapFx, AShowcaseClimateLeavesOutTheMapsOwnRainAndSnow) {
-  constexpr std::string_view ids =
-      "  level._effect[ \"r\" ] = loadfx( \"weather/rain_heavy\" );\n"
-      "  level._effect[ \"s\" ] = loadfx( \"weather/snow_light\" );\n"
-      "  level._effect[ \"f\" ] = loadfx( \"fire/small\" );\n";
-  constexpr std::string_view createfx =
-      "  ent = maps\\mp\\_utility::createOneshotEffect( \"r\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
-      "  ent.v[ \"fxid\" ] = \"r\";\n"
-      "  ent = maps\\mp\\_utility::createOneshotEffect( \"s\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
-      "  ent.v[ \"fxid\" ] = \"s\";\n"
-      "  ent = maps\\mp\\_utility::createOneshotEffect( \"f\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
-      "  ent.v[ \"fxid\" ] = \"f\";\n";
   struct Case {
     const char* label;
     std::optional<tune::ShowcasePreset> preset;
@@ -136,22 +143,67 @@ TEST(MapFx, AShowcaseClimateLeavesOutTheMapsOwnRainAndSnow) {
       {"a rainy preset", tune::ShowcasePreset{"mp_fx", 0, 0.5f, false}, {"weather/snow_light", "fire/small"}},
       {"a snowing preset", tune::ShowcasePreset{"mp_fx", 0, 0.5f, true}, {"fire/small"}},
   };
-  const auto zones = map_fx_zones(ids, createfx);
+  const auto zones = map_fx_zones(kWeatherIds, kWeatherCreatefx);
   testing::ScopedEnv off("TARNWICK_NOMAPFX", nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    tune::set_showcase_preset(c.preset);
     eng::World world;
     fill_match_world(world, zones, true);
+    world.insert_resource(tune::ShowcasePresetInForce{c.preset});
     map_fx_place(world);
     world.apply_commands();
-    tune::set_showcase_preset(std::nullopt);
     const auto* placed = world.try_resource<MapEffects>();
     ASSERT_NE(placed, nullptr);
     std::vector<std::string> names;
     for (const auto& e : placed->effects) names.push_back(e.name);
     EXPECT_EQ(names, c.placed);
   }
+}
+
+// Two apps in one process: the first plays a showcase map whose climate
+// rains, the second has no match yet. Each app's map effects follow its own
+// climate: the rain the first one's climate brings is not the second's.
+TEST(RecordsPerApp, EachAppsMapEffectsFollowItsOwnClimate) {
+  using state::GameState;
+  const auto zones = map_fx_zones(kWeatherIds, kWeatherCreatefx);
+  testing::ScopedEnv off("TARNWICK_NOMAPFX", nullptr);
+  testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
+  testing::ScopedEnv rain("TARNWICK_RAIN", nullptr);
+  // The first showcase map's row applies by itself and rains.
+  state::set_current_map("mp_saltmarsh");
+  eng::App rainy;
+  rainy.init_state<GameState>(GameState::Frontend);
+  rainy.add_plugin<atmos::climate::ClimatePlugin>();
+  rainy.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+  for (int i = 0; i < 3; ++i) rainy.update();
+  ASSERT_TRUE(rainy.world().resource<atmos::climate::Weather>().active);
+  eng::App dry;
+  dry.init_state<GameState>(GameState::Frontend);
+  dry.add_plugin<atmos::climate::ClimatePlugin>();
+  dry.update();
+
+  struct Case {
+    const char* app;
+    eng::App& of;
+    std::vector<std::string> placed;
+  };
+  const Case cases[] = {
+      {"the rainy app", rainy, {"weather/snow_light", "fire/small"}},
+      {"the app with no match", dry, {"weather/rain_heavy", "weather/snow_light", "fire/small"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.app);
+    eng::World& world = c.of.world();
+    fill_match_world(world, zones, true);
+    map_fx_place(world);
+    world.apply_commands();
+    const auto* placed = world.try_resource<MapEffects>();
+    ASSERT_NE(placed, nullptr);
+    std::vector<std::string> names;
+    for (const auto& e : placed->effects) names.push_back(e.name);
+    EXPECT_EQ(names, c.placed);
+  }
+  state::set_current_map("");
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ void spawn_map_props(eng::World& world) {
   // switch) surface detail materials; either takes the map's cube.
   auto* world_materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
   PropMaterialSetup setup;
-  setup.wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
+  setup.wet = tune::preset_in_force(world) && base::env_text("TARNWICK_WETPROPS") == "1";
   setup.detail = prop_materials_on();
   if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
   if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
@@ -319,7 +319,7 @@ void PropsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
-             world::SharedSurfaceMaps>()
+             world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

@@ -132,11 +132,12 @@ void apply_color_grading(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   // In the headquarters hub the exposure follows open sky or cover.
   const auto* offset = world.try_resource<ExposureOffset>();
-  const float exposure = grading_exposure(s) + (offset ? offset->stops : 0.0f);
-  const float warmth = tune::map_tune_warmth(tunable::kWarmth);
-  const float tint = tune::map_tune_tint(tunable::kTint);
-  const float contrast = tune::map_tune_unset(tunable::kContrast);
-  const float saturation = tune::map_tune_unset(tunable::kSaturation);
+  const tune::ShowcasePreset* preset = tune::preset_in_force(world);
+  const float exposure = grading_exposure(s, preset) + (offset ? offset->stops : 0.0f);
+  const float warmth = tune::map_tune_warmth(preset, tunable::kWarmth);
+  const float tint = tune::map_tune_tint(preset, tunable::kTint);
+  const float contrast = tune::map_tune_unset(preset, tunable::kContrast);
+  const float saturation = tune::map_tune_unset(preset, tunable::kSaturation);
   const float contrast_value = contrast >= 0 ? std::min(std::max(contrast, 0.2f), 3.0f) : 1.0f;
   const float saturation_value = saturation >= 0 ? std::min(saturation, 3.0f) : 1.0f;
   const bool in_force = contrast >= 0 || saturation >= 0;
@@ -426,10 +427,10 @@ eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t moni
   return eng::WindowMode::windowed();
 }
 
-float grading_exposure(const settings::Settings& s) {
+float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset) {
   float gamma = setting_f32(s, "r_gamma");
   gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
-  return std::log2(gamma) + tune::map_exposure();
+  return std::log2(gamma) + tune::map_exposure(preset);
 }
 
 double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed) {
@@ -463,7 +464,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.init_resource<ExposureOffset>();
   app.add_systems(eng::Update, apply_color_grading)
       .in_set(state::Phase::Input)
-      .reads<ExposureOffset>()
+      .reads<ExposureOffset, tune::ShowcasePresetInForce>()
       .reads<eng::render::ColorGrading, settings::Settings>();
   // Chained in the order the tie-break by name ran them: the shadows and the
   // camera effects both write the cascades.

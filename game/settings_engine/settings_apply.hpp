@@ -15,6 +15,7 @@
 #include "engine/render/post/effects.hpp"
 #include "engine/window/window.hpp"
 #include "game/settings/settings.hpp"
+#include "game/tune/map_look.hpp"
 
 namespace settings_apply {
 
@@ -62,8 +63,9 @@ eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t 
 std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution);
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count);
 
-// The exposure of the colour grading from r_gamma (0.3 to 3, in stops).
-float grading_exposure(const settings::Settings& s);
+// The exposure of the colour grading from r_gamma (0.3 to 3, in stops) and
+// the per-map exposure with `preset` in force (null: none).
+float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset);
 
 // The frame-rate cap's wait: how long to sleep after `elapsed` seconds of a
 // frame under `max_fps` (0 when uncapped or late).

@@ -337,9 +337,9 @@ TEST(StaticModels, PropShadowsAndDrawDistance) {
 }
 
 TEST(ColorGrading, ExposureFromBrightness) {
-  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}})), 0.0f);
-  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}})), std::log2(3.0f));
-  EXPECT_FLOAT_EQ(grading_exposure(Settings{}), std::log2(0.3f));
+  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}}), nullptr), 0.0f);
+  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}}), nullptr), std::log2(3.0f));
+  EXPECT_FLOAT_EQ(grading_exposure(Settings{}, nullptr), std::log2(0.3f));
   Rig rig;
   rig.set("r_gamma", "2");
   const eng::Entity cam = rig.w().spawn(eng::ColorGrading{});

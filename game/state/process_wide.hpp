@@ -33,12 +33,12 @@
 // (atmos::climate::GenericClimateRow), which holds only for the map change
 // it was chosen in.
 //
-// Still process-wide in the tuning side: the active showcase preset the
-// climate hands on when it changes (tune::set_showcase_preset,
-// tune/map_look.cpp), read by the per-map looks and exposure and by the map
-// load's world build through tune::climate_showcase_preset, with no world at
-// hand; the per-map looks are read through the tuning store's callers, on
-// any thread.
+// The showcase climate preset the climate hands on is a resource
+// (tune::ShowcasePresetInForce): the per-map looks and exposure take it as
+// an argument from the system that calls them, and the map load hands it to
+// its world build. What stays process-wide of the per-map looks is the
+// tuning store they read (above) and the current map's name and showcase
+// number (the current map record).
 #include <atomic>
 
 namespace tune {

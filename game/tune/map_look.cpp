@@ -1,10 +1,10 @@
 #include "game/tune/map_look.hpp"
 
 #include <cmath>
-#include <mutex>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "engine/core/world.hpp"
 #include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
 #include "game/tune/tunables.hpp"
@@ -12,37 +12,22 @@
 namespace tune {
 namespace {
 
-std::mutex& preset_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<ShowcasePreset>& preset_slot() {
-  static std::optional<ShowcasePreset> p;
-  return p;
-}
-
 // The one per-map lookup behind the map_tune_* variants: `look_value` picks
 // the default that a built-in look puts in place of the caller's.
 template <class LookValue>
-float map_tune(std::string_view key, float default_value, LookValue look_value) {
-  const auto look = builtin_map_look();
+float map_tune(const ShowcasePreset* preset, std::string_view key, float default_value, LookValue look_value) {
+  const auto look = builtin_map_look(preset);
   return tune_get(per_map_key(key), look ? look_value(*look) : default_value);
 }
 
 }  // namespace
 
-void set_showcase_preset(std::optional<ShowcasePreset> preset) {
-  std::lock_guard lock(preset_mutex());
-  preset_slot() = std::move(preset);
+const ShowcasePreset* preset_in_force(const eng::World& world) {
+  const auto* in_force = world.try_resource<ShowcasePresetInForce>();
+  return in_force && in_force->preset ? &*in_force->preset : nullptr;
 }
 
-std::optional<ShowcasePreset> climate_showcase_preset() {
-  std::lock_guard lock(preset_mutex());
-  return preset_slot();
-}
-
-std::optional<BuiltinLook> builtin_map_look() {
-  auto preset = climate_showcase_preset();
+std::optional<BuiltinLook> builtin_map_look(const ShowcasePreset* preset) {
   if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
   const std::string map = state::current_map_name();
   for (const BuiltinLook& look : kBuiltinLooks) {
@@ -59,23 +44,23 @@ std::string per_map_key(std::string_view key) {
   return out;
 }
 
-float map_tune_x(std::string_view key, glm::vec3 v, float d) {
-  return map_tune(key, d, [&](const BuiltinLook&) { return v.x; });
+float map_tune_x(const ShowcasePreset* preset, std::string_view key, glm::vec3 v, float d) {
+  return map_tune(preset, key, d, [&](const BuiltinLook&) { return v.x; });
 }
-float map_tune_y(std::string_view key, glm::vec3 v, float d) {
-  return map_tune(key, d, [&](const BuiltinLook&) { return v.y; });
+float map_tune_y(const ShowcasePreset* preset, std::string_view key, glm::vec3 v, float d) {
+  return map_tune(preset, key, d, [&](const BuiltinLook&) { return v.y; });
 }
-float map_tune_z(std::string_view key, glm::vec3 v, float d) {
-  return map_tune(key, d, [&](const BuiltinLook&) { return v.z; });
+float map_tune_z(const ShowcasePreset* preset, std::string_view key, glm::vec3 v, float d) {
+  return map_tune(preset, key, d, [&](const BuiltinLook&) { return v.z; });
 }
-float map_tune_warmth(std::string_view key, float d) {
-  return map_tune(key, d, [](const BuiltinLook& look) { return look.warmth; });
+float map_tune_warmth(const ShowcasePreset* preset, std::string_view key, float d) {
+  return map_tune(preset, key, d, [](const BuiltinLook& look) { return look.warmth; });
 }
-float map_tune_tint(std::string_view key, float d) {
-  return map_tune(key, d, [](const BuiltinLook& look) { return look.tint; });
+float map_tune_tint(const ShowcasePreset* preset, std::string_view key, float d) {
+  return map_tune(preset, key, d, [](const BuiltinLook& look) { return look.tint; });
 }
-float map_tune_unset(std::string_view key, float d) {
-  return map_tune(key, d, [](const BuiltinLook&) { return kLookUnset; });
+float map_tune_unset(const ShowcasePreset* preset, std::string_view key, float d) {
+  return map_tune(preset, key, d, [](const BuiltinLook&) { return kLookUnset; });
 }
 
 namespace {
@@ -92,13 +77,20 @@ float get_for_map_live(const Tunable& t, float live_default) {
   return get_live(t, state::current_map_name(), live_default);
 }
 
-float map_tune_warmth(const Tunable& t) { return map_tune_warmth(base_of(t), t.default_value); }
-float map_tune_tint(const Tunable& t) { return map_tune_tint(base_of(t), t.default_value); }
-float map_tune_unset(const Tunable& t) { return map_tune_unset(base_of(t), t.default_value); }
+float map_tune_warmth(const ShowcasePreset* preset, const Tunable& t) {
+  return map_tune_warmth(preset, base_of(t), t.default_value);
+}
+float map_tune_tint(const ShowcasePreset* preset, const Tunable& t) {
+  return map_tune_tint(preset, base_of(t), t.default_value);
+}
+float map_tune_unset(const ShowcasePreset* preset, const Tunable& t) {
+  return map_tune_unset(preset, base_of(t), t.default_value);
+}
 
-float map_exposure() {
-  if (auto preset = climate_showcase_preset()) return get_live(kExposure, preset->name, preset->exposure);
-  return map_tune(base_of(kExposure), kExposure.default_value, [](const BuiltinLook& look) { return look.exposure; });
+float map_exposure(const ShowcasePreset* preset) {
+  if (preset) return get_live(kExposure, preset->name, preset->exposure);
+  return map_tune(nullptr, base_of(kExposure), kExposure.default_value,
+                  [](const BuiltinLook& look) { return look.exposure; });
 }
 
 std::optional<std::pair<std::string, float>> look_line_parse(std::string_view line) {

@@ -29,28 +29,25 @@ TEST(LookLines, NamedNumbers) {
 
 TEST(PerMap, KeysAndBuiltinLooks) {
   reset_store_for_tests();
-  set_showcase_preset(std::nullopt);
+  const ShowcasePreset dusk{"dusk", 0.25f, 0.0f, false};
+  const ShowcasePreset storm{"storm", 0.0f, 0.5f, false};
   EXPECT_EQ(per_map_key("warmth"), "warmth." + state::current_map_name());
   state::set_current_map(kKettlerowLook.map);
-  EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
-  EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
-  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f, false});
-  ASSERT_TRUE(builtin_map_look());
-  EXPECT_EQ(map_tune_unset("saturation", 0.5f), -1.0f);
-  EXPECT_EQ(map_exposure(), 0.25f);
-  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f, false});
-  EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
-  set_showcase_preset(std::nullopt);
+  EXPECT_FALSE(builtin_map_look(nullptr)) << "row 2 applies only with a showcase preset";
+  EXPECT_EQ(map_tune_unset(nullptr, "contrast", 0.5f), 0.5f);
+  ASSERT_TRUE(builtin_map_look(&dusk));
+  EXPECT_EQ(map_tune_unset(&dusk, "saturation", 0.5f), -1.0f);
+  EXPECT_EQ(map_exposure(&dusk), 0.25f);
+  EXPECT_FALSE(builtin_map_look(&storm)) << "rain turns the built-in look off";
   state::set_current_map(kSaltmarshLook.map);
-  EXPECT_EQ(map_exposure(), -1.0f);
-  EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
+  EXPECT_EQ(map_exposure(nullptr), -1.0f);
+  EXPECT_EQ(map_tune_warmth(nullptr, "warmth", 7), 0.0f);
   state::set_current_map("");
   reset_store_for_tests();
 }
 
 TEST(PerMap, EachVariantPassesItsLookDefault) {
   reset_store_for_tests();
-  set_showcase_preset(std::nullopt);
   const glm::vec3 v{1.0f, 2.0f, 3.0f};
   struct Case {
     const char* variant;
@@ -58,12 +55,12 @@ TEST(PerMap, EachVariantPassesItsLookDefault) {
     float with_look;
   };
   const Case cases[] = {
-      {"x", [](glm::vec3 v) { return map_tune_x("sky.cover", v, 7.0f); }, 1.0f},
-      {"y", [](glm::vec3 v) { return map_tune_y("sky.night_dark", v, 7.0f); }, 2.0f},
-      {"z", [](glm::vec3 v) { return map_tune_z("sky.city_glow", v, 7.0f); }, 3.0f},
-      {"warmth", [](glm::vec3) { return map_tune_warmth("warmth", 7.0f); }, kSaltmarshLook.warmth},
-      {"tint", [](glm::vec3) { return map_tune_tint("tint", 7.0f); }, kSaltmarshLook.tint},
-      {"unset", [](glm::vec3) { return map_tune_unset("contrast", 7.0f); }, kLookUnset},
+      {"x", [](glm::vec3 v) { return map_tune_x(nullptr, "sky.cover", v, 7.0f); }, 1.0f},
+      {"y", [](glm::vec3 v) { return map_tune_y(nullptr, "sky.night_dark", v, 7.0f); }, 2.0f},
+      {"z", [](glm::vec3 v) { return map_tune_z(nullptr, "sky.city_glow", v, 7.0f); }, 3.0f},
+      {"warmth", [](glm::vec3) { return map_tune_warmth(nullptr, "warmth", 7.0f); }, kSaltmarshLook.warmth},
+      {"tint", [](glm::vec3) { return map_tune_tint(nullptr, "tint", 7.0f); }, kSaltmarshLook.tint},
+      {"unset", [](glm::vec3) { return map_tune_unset(nullptr, "contrast", 7.0f); }, kLookUnset},
   };
   for (const Case& c : cases) {
     state::set_current_map(kSaltmarshLook.map);

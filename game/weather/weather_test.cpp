@@ -12,7 +12,6 @@
 #include "game/audio/audio.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tune/map_look.hpp"
 #include "game/weather/thunder.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -85,11 +84,6 @@ TEST(Storm, WithoutAPresetTheStormStands) {
 
 // On the first showcase map the row applies by itself: the storm follows the climate's rain.
 TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
-  // The climate publishes its row process-wide, for the map looks and the
-  // map's materials: later tests in this program must not find it.
-  struct ForgetPreset {
-    ~ForgetPreset() { tune::set_showcase_preset(std::nullopt); }
-  } forget;
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   testing::ScopedEnv rain("TARNWICK_RAIN", "0.5");
   state::set_current_map("mp_saltmarsh");

@@ -29,7 +29,7 @@ namespace wet_gun {
 
 namespace {
 
-bool showcase_active(const eng::World&) { return tune::climate_showcase_preset().has_value(); }
+bool showcase_active(const eng::World& world) { return tune::preset_in_force(world) != nullptr; }
 
 }  // namespace
 
@@ -151,7 +151,7 @@ void WetGunPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase_active)
-      .reads<eng::State<state::GameState>>()
+      .reads<eng::State<state::GameState>, tune::ShowcasePresetInForce>()
       .reads<eng::Time, gunmodel::GunSurface, weather::Storm, weather::occlusion::RainMap>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::ChildOf, eng::Children, eng::CustomMaterial3d,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,

@@ -17,7 +17,6 @@
 #include "game/models/units.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/tunables.hpp"
-#include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/parallax.hpp"
@@ -189,11 +188,10 @@ eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std:
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
-                             bool sorrel_map, bool campaign_running, bool prefetch_textures) {
+                             bool sorrel_map, bool campaign_running, bool showcase, bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
-  const bool showcase = tune::climate_showcase_preset().has_value();
   // The engine's own lightmap term beside the world material's lightmap slot.
   const bool engine_lightmap = sun_model_is_harnak() || base::env_present("TARNWICK_ENGINELIGHTMAP");
 
@@ -332,6 +330,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       if (auto n = name_of(content::TextureRole::Kind::Specular); n && !dollar_image(*n)) specular = load(*n, true);
 
       WorldParamsInputs in;
+      in.showcase = showcase;
       in.zone = &zone;
       in.material = zm;
       in.technique_set = tech;

@@ -95,13 +95,15 @@ struct LoadLighting {
 };
 
 // `sorrel_map`: the map came from the Sorrel install. `campaign_running`: a
-// campaign mission runs (its brush models stay apart).
+// campaign mission runs (its brush models stay apart). `showcase`: a
+// showcase climate preset is in force (the sky cube, the rebuilt height
+// maps, the showcase world parameters).
 // With `prefetch_textures` the groups' material textures are read and decoded
 // at once on the task pool before the materials are converted; without, each
 // loads as its material is converted (the serial reference of world_bench).
 // Either way the materials get the same images.
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
-                             bool sorrel_map, bool campaign_running, bool prefetch_textures = true);
+                             bool sorrel_map, bool campaign_running, bool showcase, bool prefetch_textures = true);
 
 }  // namespace world

@@ -21,7 +21,6 @@
 #include "game/model_material/model_material.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
-#include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/surface_detail.hpp"
@@ -157,7 +156,7 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
                                        std::span<const MapProbe> probes, bool sorrel_map,
-                                       const LayoutRemovals& removals) {
+                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals) {
   StaticModelsReport report;
   const eng::Entity root =
       commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -283,7 +282,6 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
   // Upgraded materials: the sky's cube, the probe nearest each batch, the
   // detail world materials of standard batches (the prop-material switch)
   // and the props' world material for wet or alpha-masked ones.
-  const auto preset = tune::climate_showcase_preset();
   const bool wet = preset && preset->rain > 0.0f;
   const auto propmats_env = base::env_text("TARNWICK_PROPMATS");
   const bool propmats = static_prop_materials_on(propmats_env ? std::optional<std::string_view>(*propmats_env) : std::nullopt);

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/tune/map_look.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/records.hpp"
@@ -77,9 +78,11 @@ struct StaticModelsReport {
   std::size_t entities = 0;  // batches, or parts when a merge failed or batching is off
 };
 
-// Every static model of the map but those the layout removes.
+// Every static model of the map but those the layout removes, with `preset`
+// in force (null: none; a preset brings the sky's cube, and wet materials
+// when it rains).
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
                                        std::span<const MapProbe> probes, bool sorrel_map,
-                                       const LayoutRemovals& removals);
+                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals);
 
 }  // namespace world

@@ -44,6 +44,7 @@
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
@@ -368,12 +369,14 @@ base::Result<void> load_world_stages(eng::World& world) {
                      world.try_resource_mut<ParallaxHeightMaps>(),
                      models::asset_records_of(world)};
   gfx = TW_TRY(gfx_of());
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running);
+  const tune::ShowcasePreset* preset = tune::preset_in_force(world);
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running,
+              preset != nullptr);
   // What the layout removes, read once for this load's stages and kept for
   // the systems after it.
   const LayoutRemovals& removals =
       world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>()));
-  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, removals);
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, preset, removals);
 
   // The light grid that lights models, built by the model lighting after the
   // load; with it the flat ambient light is lowered.
@@ -448,7 +451,8 @@ void WorldPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
-             world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout>()
+             world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
+             tune::ShowcasePresetInForce>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,

@@ -7,7 +7,6 @@
 #include "base/env.hpp"
 #include "game/state/current_map.hpp"
 #include "game/material_class/material_class.hpp"
-#include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/records.hpp"
@@ -94,7 +93,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
   FilledWorldParams out;
   WorldParams& w = out.params;
   const bool sorrel = in.sorrel_map;
-  const bool showcase = tune::climate_showcase_preset().has_value();
+  const bool showcase = in.showcase;
   // 1. Presence flags and the lightmap exposure.
   w.flags = {in.normal_map ? 1.0f : 0.0f, in.specular_map ? 1.0f : 0.0f, in.lightmap ? 1.0f : 0.0f, 3000.0f};
   // 2. Probe.

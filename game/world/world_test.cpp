@@ -320,7 +320,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   ::testing::LogCapture log;
   auto cmds = world.commands();
   const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared, nullptr, {}},
-                                  {}, false, false);
+                                  {}, false, false, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -384,7 +384,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     auto cmds = world.commands();
     b.report =
         build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared, nullptr, {}}, {},
-                    false, false, prefetch);
+                    false, false, false, prefetch);
     world.apply_commands();
   };
   Build serial, at_once;
