@@ -199,7 +199,8 @@ SunLight sun_light_of(const drelk::SunParams& sp, bool live_sun, float sun_bounc
   const float S = 12000.0f * L * std::max({sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]});
   sun.colour = Vec3(sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]) * S * 1.0610329e-4f * sun_bounce;
   const float pitch = glm::radians(sp.angles[0]), yaw = glm::radians(sp.angles[1]);
-  sun.direction = glm::normalize(Vec3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
+  sun.direction =
+      glm::normalize(Vec3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
   return sun;
 }
 
@@ -280,7 +281,8 @@ float budget_scale(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, f
   }
   const float scale = scale_within_texel_budget(total, asked);
   if (total > kTexelBudget)
-    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, float_text(asked), scale);
+    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, float_text(asked),
+                      scale);
   return scale;
 }
 
@@ -301,8 +303,9 @@ Pages build_pages(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, fl
       continue;
     }
     const std::uint32_t half = im->height / 2;
-    out.pages.push_back(page_from_atlas(build_texel_atlas(world, std::uint8_t(i % 256), std::size_t(std::lround(im->width * scale)),
-                                                          std::size_t(std::lround(float(half) * scale)))));
+    out.pages.push_back(
+        page_from_atlas(build_texel_atlas(world, std::uint8_t(i % 256), std::size_t(std::lround(im->width * scale)),
+                                          std::size_t(std::lround(float(half) * scale)))));
     out.images.emplace_back(HarnakLightmap{im->width, half, im->pixels->data});
   }
   return out;
@@ -336,8 +339,8 @@ PlacedShading placed_model_shading(eng::TaskPool& pool, const SceneContext& ctx,
   }
   shading.probes.assign(grid.cells.size(), 1.0f);
   pool.parallel_for(grid.cells.size(), [&](std::size_t i) {
-    shading.probes[i] = placed_model_visibility(scene, sky, sun, grid_point_position(grid.cells[i]), false, Vec3(0, 0, 1),
-                                                lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+    shading.probes[i] = placed_model_visibility(scene, sky, sun, grid_point_position(grid.cells[i]), false,
+                                                Vec3(0, 0, 1), lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
   });
   eng::log::info_to(kTarget, "bake: {} texels shaded by placed models ({:.1f}s)", shaded, since(t));
   return shading;
@@ -381,7 +384,8 @@ Calibration calibrate_to_harnak(const drelk::GfxWorldAsset& world, Pages& pages,
   grid.scale = fit_grid_scale(c.cubes, grid.probes, sky_fit);
   if (keep_local) {
     const std::size_t kept_points = keep_harnak_grid_light(grid, c.cubes, sky_fit);
-    eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels, kept_points);
+    eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels,
+                      kept_points);
   }
   c.floors = final_floors(pages.pages, pages.images, sky_used, settings.floor, settings.profile.dark_floor,
                           settings.profile.explained_ramp);
@@ -392,25 +396,28 @@ Calibration calibrate_to_harnak(const drelk::GfxWorldAsset& world, Pages& pages,
 
 // Final gather, denoise, calibration against Harnak's image and packing of
 // every page; an empty page packs to nothing.
-std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const SceneContext& ctx, const drelk::Zone& zone,
-                                                    const drelk::GfxWorldAsset& world, Pages& pages, const ProbeGrid& grid,
-                                                    const PlacedShading& shading, const Floors& floors, float sky_used,
+std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const SceneContext& ctx,
+                                                    const drelk::Zone& zone, const drelk::GfxWorldAsset& world,
+                                                    Pages& pages, const ProbeGrid& grid, const PlacedShading& shading,
+                                                    const Floors& floors, float sky_used,
                                                     const BakeSettings& settings) {
   const auto t = Clock::now();
   std::vector<std::optional<PackedPage>> packed(pages.pages.size());
   for (std::size_t p = 0; p < pages.pages.size(); ++p) {
     BakePage& page = pages.pages[p];
     if (page.width == 0 || page.height == 0) continue;
-    auto gathered = final_gather_page(pool, ctx, page, pages.pages, grid, settings.samples, sky_used, settings.profile.contact);
+    auto gathered =
+        final_gather_page(pool, ctx, page, pages.pages, grid, settings.samples, sky_used, settings.profile.contact);
     for (std::uint32_t step : {1u, 2u, 4u}) denoise_pass(pool, page.texels, page.width, page.height, step, gathered);
     if (const auto& image = pages.images[p]) {
-      const std::size_t raised = apply_visibility_floor(page, *image, sky_used, floors, settings.profile.lamp_miss_floor,
-                                                        p < shading.pages.size() ? &shading.pages[p] : nullptr, gathered);
+      const std::size_t raised =
+          apply_visibility_floor(page, *image, sky_used, floors, settings.profile.lamp_miss_floor,
+                                 p < shading.pages.size() ? &shading.pages[p] : nullptr, gathered);
       eng::log::info_to(kTarget, "bake: {} texels raised to the visibility floor ({:.0f}% of Harnak's)", raised,
                         settings.floor * 100.0f);
       diag_page_reports(zone, world, page, *image, gathered);
-      const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages.pages, grid, *image, settings.samples / 2, sky_used,
-                                               settings.profile.contact, gathered);
+      const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages.pages, grid, *image, settings.samples / 2,
+                                               sky_used, settings.profile.contact, gathered);
       if (walls.pairs > 0)
         eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
                           walls.flipped);
@@ -424,16 +431,17 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
 }
 
 GridValues finish_probes(eng::TaskPool& pool, const SceneContext& ctx, std::span<const BakePage> pages, ProbeGrid& grid,
-                         const drelk::GfxWorldAsset& world, const Calibration& calibration, const PlacedShading& shading,
-                         float sky_used, const BakeSettings& settings) {
+                         const drelk::GfxWorldAsset& world, const Calibration& calibration,
+                         const PlacedShading& shading, float sky_used, const BakeSettings& settings) {
   const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
   grid_store_probes(grid, grid_pass(pool, ctx, pages, grid, grid_rays, settings.bounces));
-  GridValues values = grid_final_values(grid, calibration.cubes, sky_used, shading.probes.empty() ? nullptr : &shading.probes,
-                                        calibration.floors.floor, calibration.floors.dark_floor);
+  GridValues values =
+      grid_final_values(grid, calibration.cubes, sky_used, shading.probes.empty() ? nullptr : &shading.probes,
+                        calibration.floors.floor, calibration.floors.dark_floor);
   eng::log::info_to(kTarget, "bake: grid scaled x{:.3f} to Harnak's units", grid.scale);
   const auto cmp = grid_comparison(world.light_grid, values);
-  eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}", cmp[0],
-                    cmp[1], cmp[2]);
+  eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}",
+                    cmp[0], cmp[1], cmp[2]);
   return values;
 }
 
@@ -441,7 +449,8 @@ GridValues finish_probes(eng::TaskPool& pool, const SceneContext& ctx, std::span
 // images when TARNWICK_BAKE_PREVIEW is set); the folder, or the error.
 base::Result<std::filesystem::path> write_bake(std::string_view map, const std::optional<std::string>& profile_name,
                                                const std::filesystem::path& fastfile, std::uint64_t lights_hash,
-                                               std::span<const std::optional<PackedPage>> packed, const GridValues& grid_values,
+                                               std::span<const std::optional<PackedPage>> packed,
+                                               const GridValues& grid_values,
                                                std::span<const std::optional<HarnakLightmap>> images,
                                                const std::string& json) {
   std::optional<std::string> folder_profile = profile_name;
@@ -462,7 +471,8 @@ base::Result<std::filesystem::path> write_bake(std::string_view map, const std::
       for (int c = 0; c < 3; ++c) g.colours[f * 3 + c] = faces[f][c];
     grid_out.push_back(g);
   }
-  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w) return std::unexpected(w.error());
+  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w)
+    return std::unexpected(w.error());
   if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return std::unexpected(w.error());
   if (base::env_present("TARNWICK_BAKE_PREVIEW")) preview_images(packed, images, *folder);
   return *folder;
@@ -509,17 +519,20 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
 
   const float sky_fit = fit_sky_brightness(pages.pages, pages.images);
   const float sky_used = sky_brightness_used(sky_fit, settings.sky, settings.profile.sky_lift);
-  eng::log::info_to(kTarget, "bake: sky brightness fitted to Harnak's x{:.3f}; baking with x{:.3f} ({})", sky_fit, sky_used,
-                    sky_mode_name(settings.sky));
+  eng::log::info_to(kTarget, "bake: sky brightness fitted to Harnak's x{:.3f}; baking with x{:.3f} ({})", sky_fit,
+                    sky_used, sky_mode_name(settings.sky));
 
   const PlacedShading shading = placed_model_shading(pool, ctx, pages.pages, grid, sky_used);
   fit_lamps(pool, ctx, lights, zones, *world, pages, shading, grid, sky_fit, settings);
   const Calibration calibration = calibrate_to_harnak(*world, pages, grid, sky_fit, sky_used, settings);
-  const auto packed = finish_pages(pool, ctx, zones[0], *world, pages, grid, shading, calibration.floors, sky_used, settings);
-  const GridValues grid_values = finish_probes(pool, ctx, pages.pages, grid, *world, calibration, shading, sky_used, settings);
+  const auto packed =
+      finish_pages(pool, ctx, zones[0], *world, pages, grid, shading, calibration.floors, sky_used, settings);
+  const GridValues grid_values =
+      finish_probes(pool, ctx, pages.pages, grid, *world, calibration, shading, sky_used, settings);
 
-  BakeReport report{std::string(map), scale, settings.samples, settings.bounces, texels, grid.cells.size(),
-                    sky_fit, sky_used, settings.sky, since(t0), pool.thread_count()};
+  BakeReport report{std::string(map),   scale,   settings.samples, settings.bounces, texels,
+                    grid.cells.size(),  sky_fit, sky_used,         settings.sky,     since(t0),
+                    pool.thread_count()};
   const auto folder = write_bake(map, profile_name, sources->fastfile, layout.lights_hash, packed, grid_values,
                                  pages.images, bake_json_text(report));
   if (!folder) return std::unexpected(folder.error());
