@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -62,23 +63,111 @@ PostEffects full_chain() {
   return p;
 }
 
-void BM_PostChain(benchmark::State& state) {
-  Renderer* r = shared_renderer();
-  if (r == nullptr) {
-    state.SkipWithError("no Vulkan device");
-    return;
+// What both cases draw: a 1280x720 target, a box mesh and its material on
+// the shared renderer, a 10 x 10 grid of boxes on layer 1 and a shadowed
+// sun; and the timing of a case's frame. What it made goes when it does.
+class PostScene {
+ public:
+  explicit PostScene(benchmark::State& state) : r_(shared_renderer()) {
+    if (r_ == nullptr) {
+      state.SkipWithError("no Vulkan device");
+      return;
+    }
+    target = *r_->create_render_target(1280, 720);
+    box_ = *r_->create_mesh(Mesh::cuboid(1, 1, 1));
+    StandardMaterialDesc d;
+    d.params.base_color = {0.6f, 0.5f, 0.4f, 1};
+    material_ = *r_->create_material(d);
   }
+  PostScene(const PostScene&) = delete;
+  PostScene& operator=(const PostScene&) = delete;
+  ~PostScene() {
+    if (r_ == nullptr) return;
+    r_->set_gpu_timing(false);
+    r_->destroy_material(material_);
+    r_->destroy_mesh(box_);
+    r_->destroy_image(target);
+  }
+
+  bool ready() const { return r_ != nullptr; }
+  Renderer& renderer() const { return *r_; }
+
+  void add_boxes(Frame& frame) const {
+    for (int i = 0; i < 100; ++i) {
+      glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
+      add_box(frame, glm::scale(m, glm::vec3(0.8f)), 1);
+    }
+  }
+  // A box scaled and placed by `world_from_local` on the given layers.
+  void add_box(Frame& frame, const glm::mat4& world_from_local, std::uint64_t layers) const {
+    frame.draws.push_back({.mesh = box_,
+                           .material = material_,
+                           .world_from_local = world_from_local,
+                           .render_layers = layers,
+                           .previous_world_from_local = std::nullopt,
+                           .visible_range = std::nullopt});
+  }
+  static LightData sun() {
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
+    sun.intensity = 3.0f;
+    sun.shadows = true;
+    return sun;
+  }
+
+  // Renders the frame for the benchmark's iterations after three untimed
+  // frames (pipelines and images are made on the first ones) and reports the
+  // renderer's CPU time per frame and, with GPU timing, the driver's time per
+  // span.
+  void measure(benchmark::State& state, const Frame& frame, bool gpu_timing) {
+    r_->set_gpu_timing(gpu_timing);
+    for (int i = 0; i < 3; ++i) {
+      if (auto ok = r_->render(frame); !ok) {
+        state.SkipWithError(ok.error().to_string().c_str());
+        return;
+      }
+      r_->wait_idle();
+    }
+    double record = 0;
+    std::map<std::string, double> gpu;
+    std::int64_t timed = 0;
+    for (auto _ : state) {
+      if (auto ok = r_->render(frame); !ok) {
+        state.SkipWithError(ok.error().to_string().c_str());
+        break;
+      }
+      record += r_->stats().record_seconds;
+      r_->wait_idle();
+      // The spans of the frame just finished show after the next render's wait.
+      if (!r_->stats().gpu_spans.empty()) {
+        for (const GpuSpan& s : r_->stats().gpu_spans) gpu[s.name] += s.milliseconds;
+        ++timed;
+      }
+    }
+    const double n = state.iterations() ? double(state.iterations()) : 1.0;
+    state.counters["renderer_cpu_ms"] = 1000.0 * record / n;
+    for (const auto& [name, ms] : gpu)
+      if (timed > 0) state.counters["gpu_ms/" + name] = ms / double(timed);
+  }
+
+  ImageId target{};
+
+ private:
+  Renderer* r_;
+  MeshId box_{};
+  MaterialId material_{};
+};
+
+void BM_PostChain(benchmark::State& state) {
+  PostScene scene(state);
+  if (!scene.ready()) return;
   const int mode = int(state.range(0));
   const bool effects = mode != 0;
-  ImageId target = *r->create_render_target(1280, 720);
-  MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
-  StandardMaterialDesc d;
-  d.params.base_color = {0.6f, 0.5f, 0.4f, 1};
-  MaterialId material = *r->create_material(d);
   Frame frame;
   CameraView cam;
   cam.window_target = false;
-  cam.target_image = target;
+  cam.target_image = scene.target;
   cam.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
   cam.hdr = true;
   cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
@@ -90,57 +179,12 @@ void BM_PostChain(benchmark::State& state) {
   air.world_from_local = glm::scale(glm::mat4(1), glm::vec3(40, 20, 40));
   air.settings.density_factor = 0.05f;
   frame.fog_volumes.push_back(air);
-  for (int i = 0; i < 100; ++i) {
-    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
-    frame.draws.push_back({.mesh = box,
-                           .material = material,
-                           .world_from_local = glm::scale(m, glm::vec3(0.8f)),
-                           .render_layers = 1,
-                           .previous_world_from_local = std::nullopt,
-                           .visible_range = std::nullopt});
-  }
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
-  sun.intensity = 3.0f;
-  sun.shadows = true;
+  scene.add_boxes(frame);
+  LightData sun = PostScene::sun();
   sun.volumetric = true;
   frame.lights.push_back(sun);
   frame.ambient_brightness = 0.1f;
-  r->set_gpu_timing(effects);
-  // Pipelines and images are made on the first frames; they are not measured.
-  for (int i = 0; i < 3; ++i) {
-    if (auto ok = r->render(frame); !ok) {
-      state.SkipWithError(ok.error().to_string().c_str());
-      return;
-    }
-    r->wait_idle();
-  }
-
-  double record = 0;
-  std::map<std::string, double> gpu;
-  std::int64_t timed = 0;
-  for (auto _ : state) {
-    if (auto ok = r->render(frame); !ok) {
-      state.SkipWithError(ok.error().to_string().c_str());
-      break;
-    }
-    record += r->stats().record_seconds;
-    r->wait_idle();
-    // The spans of the frame just finished show after the next render's wait.
-    if (!r->stats().gpu_spans.empty()) {
-      for (const GpuSpan& s : r->stats().gpu_spans) gpu[s.name] += s.milliseconds;
-      ++timed;
-    }
-  }
-  const double n = state.iterations() ? double(state.iterations()) : 1.0;
-  state.counters["renderer_cpu_ms"] = 1000.0 * record / n;
-  for (const auto& [name, ms] : gpu)
-    if (timed > 0) state.counters["gpu_ms/" + name] = ms / double(timed);
-  r->set_gpu_timing(false);
-  r->destroy_material(material);
-  r->destroy_mesh(box);
-  r->destroy_image(target);
+  scene.measure(state, frame, effects);
 }
 
 // 0: no effects; 1: the full chain; 2: volumetric fog; 3: 4-sample multisampling.
@@ -152,23 +196,16 @@ BENCHMARK(BM_PostChain)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillis
 // that (the substitute); 1, the world camera draws a separate 853x480 HDR
 // image and the gun camera fills its frame from it before drawing the gun.
 void BM_UpscaleFrom(benchmark::State& state) {
-  Renderer* r = shared_renderer();
-  if (r == nullptr) {
-    state.SkipWithError("no Vulkan device");
-    return;
-  }
+  PostScene scene(state);
+  if (!scene.ready()) return;
+  Renderer* r = &scene.renderer();
   const bool separate = state.range(0) != 0;
   constexpr float kShare = 2.0f / 3.0f;
-  ImageId target = *r->create_render_target(1280, 720);
   ImageId low = *r->create_hdr_render_target(853, 480);
-  MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
-  StandardMaterialDesc d;
-  d.params.base_color = {0.6f, 0.5f, 0.4f, 1};
-  MaterialId material = *r->create_material(d);
   Frame frame;
   CameraView world;
   world.window_target = false;
-  world.target_image = separate ? low : target;
+  world.target_image = separate ? low : scene.target;
   world.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
   world.hdr = true;
   world.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
@@ -177,7 +214,7 @@ void BM_UpscaleFrom(benchmark::State& state) {
   CameraView gun;
   gun.order = 1;
   gun.window_target = false;
-  gun.target_image = target;
+  gun.target_image = scene.target;
   gun.hdr = true;
   gun.render_layers = 2;
   gun.world_from_view = glm::mat4(1);
@@ -187,65 +224,18 @@ void BM_UpscaleFrom(benchmark::State& state) {
     gun.upscale_sharpness = 0.8f;
   }
   frame.cameras = {world, gun};
-  for (int i = 0; i < 100; ++i) {
-    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
-    frame.draws.push_back({.mesh = box,
-                           .material = material,
-                           .world_from_local = glm::scale(m, glm::vec3(0.8f)),
-                           .render_layers = 1,
-                           .previous_world_from_local = std::nullopt,
-                           .visible_range = std::nullopt});
-  }
-  frame.draws.push_back({.mesh = box,
-                         .material = material,
-                         .world_from_local = glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
-                                             glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
-                         .render_layers = 2,
-                         .previous_world_from_local = std::nullopt,
-                         .visible_range = std::nullopt});
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
-  sun.intensity = 3.0f;
-  sun.shadows = true;
+  scene.add_boxes(frame);
+  scene.add_box(frame,
+                glm::translate(glm::mat4(1), glm::vec3(0.3f, -0.3f, -1.0f)) *
+                    glm::scale(glm::mat4(1), glm::vec3(0.2f, 0.2f, 0.6f)),
+                2);
+  LightData sun = PostScene::sun();
   sun.render_layers = 3;
   frame.lights.push_back(sun);
   frame.ambient_brightness = 0.1f;
-  r->set_gpu_timing(true);
-  for (int i = 0; i < 3; ++i) {
-    if (auto ok = r->render(frame); !ok) {
-      state.SkipWithError(ok.error().to_string().c_str());
-      return;
-    }
-    r->wait_idle();
-  }
-  double record = 0;
-  std::map<std::string, double> gpu;
-  std::int64_t timed = 0;
-  for (auto _ : state) {
-    if (auto ok = r->render(frame); !ok) {
-      state.SkipWithError(ok.error().to_string().c_str());
-      break;
-    }
-    record += r->stats().record_seconds;
-    r->wait_idle();
-    if (!r->stats().gpu_spans.empty()) {
-      for (const GpuSpan& s : r->stats().gpu_spans) gpu[s.name] += s.milliseconds;
-      ++timed;
-    }
-  }
-  const double n = state.iterations() ? double(state.iterations()) : 1.0;
-  state.counters["renderer_cpu_ms"] = 1000.0 * record / n;
-  for (const auto& [name, ms] : gpu)
-    if (timed > 0) state.counters["gpu_ms/" + name] = ms / double(timed);
-  r->set_gpu_timing(false);
-  r->destroy_material(material);
-  r->destroy_mesh(box);
+  scene.measure(state, frame, true);
   r->destroy_image(low);
-  r->destroy_image(target);
 }
 BENCHMARK(BM_UpscaleFrom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-

@@ -8,6 +8,7 @@
 # last layer, as scripts/check-layers.sh and the build count).
 # Usage: scripts/check-game-readme.sh [TREE]   (default: this checkout)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/layer-table.sh"
 export LC_ALL=C
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root/game"
@@ -22,17 +23,9 @@ folders=$( { find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' -printf '%f\n'
 # Every folder of game/, for the rows that name one.
 existing=$(find . -mindepth 1 -type d ! -path '*/.*' -printf '%P\n' | sort)
 
-awk -v folders="$folders" -v existing="$existing" '
+awk -v folders="$folders" -v existing="$existing" "$layer_table_awk"'
   BEGIN {
-    n = 0
-    while ((getline line < "layers.txt") > 0) {
-      sub(/^[ \t]+/, "", line)
-      if (line == "" || line ~ /^#/) continue
-      k = split(line, f, /[ \t]+/)
-      name[n] = f[1]
-      for (i = 2; i <= k; i++) if (f[i] != "") { u = f[i]; sub(/\/+$/, "", u); unit[u] = n }
-      n++
-    }
+    n = read_layer_table("layers.txt", 1)
     last = n - 1
     split(folders, need, "\n")
     m = split(existing, ex, "\n")

@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts"
-cp "$here/scripts/check-layers.sh" "$work/scripts/"
+cp "$here/scripts/check-layers.sh" "$here/scripts/layer-table.sh" "$work/scripts/"
 (cd "$here" && tar cf - game) | (cd "$work" && tar xf -)
 fresh=$(mktemp -d)
 trap 'rm -rf "$work" "$fresh"' EXIT

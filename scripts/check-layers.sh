@@ -16,6 +16,7 @@
 # folders holds more than five folders.
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/layer-table.sh"
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 table=game/layers.txt
@@ -43,25 +44,12 @@ for dir in game/*/; do
   fi
 done
 
-sources() {
-  find game -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) |
-    grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp)$' | sort
-}
-
 # Lines "file:line:text" of includes and of namespace openings at the start of
 # a line; the table decides.
-found=$(sources | xargs grep -n -E '^(#include "game/|namespace [a-z_][a-z0-9_:]* *\{)' || true)
-report=$(awk -v table="$table" -v owners="$owners" '
+found=$(layer_library_sources | xargs grep -n -E '^(#include "game/|namespace [a-z_][a-z0-9_:]* *\{)' || true)
+report=$(awk -v table="$table" -v owners="$owners" "$layer_table_awk"'
   BEGIN {
-    n = 0
-    while ((getline line < table) > 0) {
-      sub(/^[ \t]+/, "", line)
-      if (line == "" || line ~ /^#/) continue
-      k = split(line, f, /[ \t]+/)
-      name[n] = f[1]
-      for (i = 2; i <= k; i++) if (f[i] != "") unit[f[i]] = n
-      n++
-    }
+    n = read_layer_table(table, 0)
     last = n - 1
     # namespaces.txt: "folder: namespace ..." (the folder opens these too)
     # and "= folder namespace ..." (these namespaces belong to the folder).

@@ -6,23 +6,15 @@
 # third of the lines, so that no layer grows back into most of the game.
 # Usage: scripts/layer-sizes.sh [TREE]   (default: this checkout)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/layer-table.sh"
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 table=game/layers.txt
 [ -f "$table" ] || { echo "layer-sizes: no $table in $root" >&2; exit 2; }
-find game -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) |
-  grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp)$' | sort | xargs wc -l |
-  awk -v table="$table" '
+layer_library_sources | xargs wc -l |
+  awk -v table="$table" "$layer_table_awk"'
     BEGIN {
-      n = 0
-      while ((getline line < table) > 0) {
-        sub(/^[ \t]+/, "", line)
-        if (line == "" || line ~ /^#/) continue
-        k = split(line, f, /[ \t]+/)
-        name[n] = f[1]
-        for (i = 2; i <= k; i++) if (f[i] != "") unit[f[i]] = n
-        n++
-      }
+      n = read_layer_table(table, 0)
     }
     $2 == "total" { next }
     {

@@ -1,8 +1,11 @@
 #include "game/bake/bake.hpp"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <span>
 
 #include <fmt/format.h>
 #include <glm/trigonometric.hpp>
@@ -178,223 +181,283 @@ std::string bake_json_text(const BakeReport& r) {
       sky_mode_name(r.sky), r.sky_used, r.seconds, r.threads);
 }
 
-base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) {
-  const auto t0 = Clock::now();
-  // 1. Install and archives.
+float sky_brightness_used(float sky_fit, SkyMode mode, float sky_lift) {
+  if (mode == SkyMode::Middle) return std::sqrt(sky_fit * 0.26666668f) * sky_lift;
+  if (mode == SkyMode::Physical) return 0.26666668f;
+  return sky_fit;
+}
+
+float scale_within_texel_budget(std::uint64_t texels, float scale) {
+  if (texels <= kTexelBudget) return scale;
+  return std::max(1.0f, std::sqrt(float(kTexelBudget) / float(texels)) * scale);
+}
+
+SunLight sun_light_of(const drelk::SunParams& sp, bool live_sun, float sun_bounce) {
+  SunLight sun;
+  const float f = live_sun ? 1.0f : 1.0f - sp.diffuse_fraction;
+  const float L = std::max(0.0f, (sp.sun_light - sp.ambient_scale) * f);
+  const float S = 12000.0f * L * std::max({sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]});
+  sun.colour = Vec3(sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]) * S * 1.0610329e-4f * sun_bounce;
+  const float pitch = glm::radians(sp.angles[0]), yaw = glm::radians(sp.angles[1]);
+  sun.direction =
+      glm::normalize(Vec3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
+  return sun;
+}
+
+namespace {
+
+using GridValues = std::vector<std::pair<Cell, std::array<Vec3, 6>>>;
+
+// What the bake reads of the install: the mounted archives, the map's
+// fastfile path, and its zones with "common_mp".
+struct MapSources {
+  std::shared_ptr<const drelk::QzdArchiveSet> archives;
+  std::filesystem::path fastfile;
+  std::vector<drelk::Zone> zones;
+};
+
+base::Result<MapSources> load_map_sources(std::string_view map) {
   auto install = drelk::drelk_install_dir();
   if (!install) return std::unexpected(install.error());
   auto archive_paths = drelk::drelk_list_main_archives(*install);
   if (!archive_paths) return std::unexpected(archive_paths.error());
   auto archives = drelk::qzd_mount_archives(*archive_paths);
   if (!archives) return std::unexpected(archives.error());
-  const auto fastfile = drelk::drelk_map_fastfile_path(*install, map);
-
-  // 2. Zones.
+  MapSources sources;
+  sources.archives = *std::move(archives);
+  sources.fastfile = drelk::drelk_map_fastfile_path(*install, map);
   auto loaded = bake_load_map_zones(*install, map);
   if (!loaded) return std::unexpected(loaded.error());
-  std::vector<drelk::Zone> zones = *std::move(loaded);
-  const drelk::GfxWorldAsset* world = world_of(zones[0]);
-  eng::log::info_to(kTarget, "bake {}: loaded in {:.1f}s", map, since(t0));
+  sources.zones = *std::move(loaded);
+  return sources;
+}
 
-  // 4. Scene.
-  auto t = Clock::now();
-  const BakeLayout layout = layout_read_lights(map);
-  BakeScene scene = bake_scene_build(zones, archives->get(), layout);
-  scene.albedo_saturation = settings.profile.saturation;
-  const auto profile_name = bake_profile_from_env();
+// The scene and its BVH, timed from `started` (the layout's reading).
+BakeScene build_scene(const MapSources& sources, const BakeLayout& layout, const Profile& profile,
+                      const std::optional<std::string>& profile_name, Clock::time_point started) {
+  BakeScene scene = bake_scene_build(sources.zones, sources.archives.get(), layout);
+  scene.albedo_saturation = profile.saturation;
   eng::log::info_to(kTarget, "bake: profile {} {}",
                     profile_name ? fmt::format("Some({})", base::debug_quote(*profile_name)) : std::string("None"),
-                    profile_text(settings.profile));
-  eng::log::info_to(kTarget, "bake: scene and BVH in {:.1f}s", since(t));
-  diag_ray(scene);
+                    profile_text(profile));
+  eng::log::info_to(kTarget, "bake: scene and BVH in {:.1f}s", since(started));
+  return scene;
+}
 
-  // 6. Sky.
+// The world's sky cube; the error names it without the leading commas of
+// its asset name.
+base::Result<SkyCube> load_sky(const drelk::QzdArchiveSet& archives, const drelk::Zone& zone,
+                               const drelk::GfxWorldAsset& world) {
   std::string sky_name;
-  if (world->sky_image.index && *world->sky_image.index < zones[0].assets.size())
-    sky_name = drelk::asset_name(zones[0].assets[*world->sky_image.index]);
-  auto sky = sky_cube_load(**archives, sky_name);
+  if (world.sky_image.index && *world.sky_image.index < zone.assets.size())
+    sky_name = drelk::asset_name(zone.assets[*world.sky_image.index]);
+  auto sky = sky_cube_load(archives, sky_name);
   if (!sky) {
     while (!sky_name.empty() && sky_name.front() == ',') sky_name.erase(0, 1);
     return base::fail(fmt::format("no sky cube {}", sky_name));
   }
+  return *std::move(sky);
+}
 
-  // 7. Sun and lamps.
+BakeLights bake_lights(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, const BakeLayout& layout,
+                       float sun_bounce) {
   BakeLights lights;
-  {
-    const auto& sp = world->sun;
-    const float f = live_sun_enabled() ? 1.0f : 1.0f - sp.diffuse_fraction;
-    const float L = std::max(0.0f, (sp.sun_light - sp.ambient_scale) * f);
-    const float S = 12000.0f * L * std::max({sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]});
-    lights.sun.colour = Vec3(sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]) * S * 1.0610329e-4f *
-                        settings.profile.sun_bounce;
-    const float pitch = glm::radians(sp.angles[0]), yaw = glm::radians(sp.angles[1]);
-    lights.sun.direction = glm::normalize(Vec3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
-    if (const auto* com = primary_lights_of(zones[0])) lights.lamps = lamps_from_primary_lights(com->lights);
-    lights.layout_lights = layout.lights;
-  }
-  eng::log::info_to(kTarget, "bake: sun {} (lightmap units), {} lamps, sky ground {}", vec_text(lights.sun.colour),
-                    lights.lamps.size(), vec_text(sky->ground));
-  const SceneContext ctx{scene, *sky, lights};
+  lights.sun = sun_light_of(world.sun, live_sun_enabled(), sun_bounce);
+  if (const auto* com = primary_lights_of(zone)) lights.lamps = lamps_from_primary_lights(com->lights);
+  lights.layout_lights = layout.lights;
+  return lights;
+}
 
-  // 8. Texel budget.
-  float scale = settings.scale;
-  {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < world->lightmaps.size(); ++i) {
-      const auto* im = lightmap_image(zones[0], world->lightmaps[i]);
-      if (!im) continue;
-      total += build_texel_atlas(*world, std::uint8_t(i), std::size_t(std::lround(im->width * scale)),
-                                 std::size_t(std::lround(im->height * 0.5f * scale)))
-                   .covered();
-    }
-    if (total > kTexelBudget) {
-      const float reduced = std::max(1.0f, std::sqrt(float(kTexelBudget) / float(total)) * settings.scale);
-      eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total,
-                        float_text(settings.scale), reduced);
-      scale = reduced;
-    }
+// The lightmap scale the texel budget allows, from the texels the pages
+// would cover at the asked scale.
+float budget_scale(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, float asked) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < world.lightmaps.size(); ++i) {
+    const auto* im = lightmap_image(zone, world.lightmaps[i]);
+    if (!im) continue;
+    total += build_texel_atlas(world, std::uint8_t(i), std::size_t(std::lround(im->width * asked)),
+                               std::size_t(std::lround(im->height * 0.5f * asked)))
+                 .covered();
   }
+  const float scale = scale_within_texel_budget(total, asked);
+  if (total > kTexelBudget)
+    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, float_text(asked),
+                      scale);
+  return scale;
+}
 
-  // 9. Pages.
+// A page a lightmap, each with Harnak's own image beside it (an empty page
+// and no image where that image is missing or unusable).
+struct Pages {
   std::vector<BakePage> pages;
   std::vector<std::optional<HarnakLightmap>> images;
-  for (std::size_t i = 0; i < world->lightmaps.size(); ++i) {
-    const auto* im = lightmap_image(zones[0], world->lightmaps[i]);
+};
+
+Pages build_pages(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, float scale) {
+  Pages out;
+  for (std::size_t i = 0; i < world.lightmaps.size(); ++i) {
+    const auto* im = lightmap_image(zone, world.lightmaps[i]);
     if (!im || !usable(*im)) {
-      pages.push_back(page_from_atlas(TexelAtlas{}));
-      images.emplace_back(std::nullopt);
+      out.pages.push_back(page_from_atlas(TexelAtlas{}));
+      out.images.emplace_back(std::nullopt);
       continue;
     }
     const std::uint32_t half = im->height / 2;
-    pages.push_back(page_from_atlas(build_texel_atlas(*world, std::uint8_t(i % 256), std::size_t(std::lround(im->width * scale)),
-                                                      std::size_t(std::lround(float(half) * scale)))));
-    images.emplace_back(HarnakLightmap{im->width, half, im->pixels->data});
+    out.pages.push_back(
+        page_from_atlas(build_texel_atlas(world, std::uint8_t(i % 256), std::size_t(std::lround(im->width * scale)),
+                                          std::size_t(std::lround(float(half) * scale)))));
+    out.images.emplace_back(HarnakLightmap{im->width, half, im->pixels->data});
   }
-  std::uint64_t texels = 0;
-  for (const auto& p : pages) texels += p.covered();
-  eng::log::info_to(kTarget, "bake: {} atlases at {:.2f}x, {} texels", pages.size(), scale, texels);
+  return out;
+}
 
-  eng::TaskPool pool("bake");
-  // 10. Direct light.
-  t = Clock::now();
-  direct_light_pages(pool, ctx, pages);
-  eng::log::info_to(kTarget, "bake: direct light in {:.1f}s", since(t));
+// How much of the sky and sun the placed models leave each texel and probe;
+// empty when the map places none.
+struct PlacedShading {
+  std::vector<std::vector<float>> pages;
+  std::vector<float> probes;
+};
 
-  // 11 to 13. Probe grid and the first bounces.
-  ProbeGrid grid = probe_grid_from_world(world->light_grid);
-  const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
-  bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, true);
-  diag_sun_patches(pages);
-
-  // 15. Sky brightness.
-  const float sky_fit = fit_sky_brightness(pages, images);
-  float sky_used = sky_fit;
-  if (settings.sky == SkyMode::Middle) sky_used = std::sqrt(sky_fit * 0.26666668f) * settings.profile.sky_lift;
-  else if (settings.sky == SkyMode::Physical) sky_used = 0.26666668f;
-  eng::log::info_to(kTarget, "bake: sky brightness fitted to Harnak's x{:.3f}; baking with x{:.3f} ({})", sky_fit, sky_used,
-                    sky_mode_name(settings.sky));
-
-  // 16. Placed-model shading.
-  std::vector<std::vector<float>> page_shading;
-  std::vector<float> probe_shading;
-  if (scene.placed_tri_count > 0) {
-    t = Clock::now();
-    std::size_t shaded = 0;
-    for (const auto& page : pages) {
-      std::vector<float> v(page.texels.size(), 1.0f);
-      pool.parallel_for(page.texels.size(), [&](std::size_t i) {
-        if (page.texels[i])
-          v[i] = placed_model_visibility(scene, *sky, lights.sun, page.texels[i]->position + 0.1f * page.texels[i]->face_normal,
-                                         true, page.texels[i]->normal, lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
-      });
-      for (std::size_t i = 0; i < v.size(); ++i) shaded += page.texels[i] && v[i] < 0.9f ? 1 : 0;
-      page_shading.push_back(std::move(v));
-    }
-    probe_shading.assign(grid.cells.size(), 1.0f);
-    pool.parallel_for(grid.cells.size(), [&](std::size_t i) {
-      probe_shading[i] = placed_model_visibility(scene, *sky, lights.sun, grid_point_position(grid.cells[i]), false, Vec3(0, 0, 1),
-                                                 lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+PlacedShading placed_model_shading(eng::TaskPool& pool, const SceneContext& ctx, std::span<const BakePage> pages,
+                                   const ProbeGrid& grid, float sky_used) {
+  PlacedShading shading;
+  const BakeScene& scene = ctx.scene;
+  if (scene.placed_tri_count == 0) return shading;
+  const SkyCube& sky = ctx.sky;
+  const SunLight& sun = ctx.lights.sun;
+  const auto t = Clock::now();
+  std::size_t shaded = 0;
+  for (const auto& page : pages) {
+    std::vector<float> v(page.texels.size(), 1.0f);
+    pool.parallel_for(page.texels.size(), [&](std::size_t i) {
+      if (page.texels[i])
+        v[i] = placed_model_visibility(scene, sky, sun, page.texels[i]->position + 0.1f * page.texels[i]->face_normal,
+                                       true, page.texels[i]->normal, lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
     });
-    eng::log::info_to(kTarget, "bake: {} texels shaded by placed models ({:.1f}s)", shaded, since(t));
+    for (std::size_t i = 0; i < v.size(); ++i) shaded += page.texels[i] && v[i] < 0.9f ? 1 : 0;
+    shading.pages.push_back(std::move(v));
   }
+  shading.probes.assign(grid.cells.size(), 1.0f);
+  pool.parallel_for(grid.cells.size(), [&](std::size_t i) {
+    shading.probes[i] = placed_model_visibility(scene, sky, sun, grid_point_position(grid.cells[i]), false,
+                                                Vec3(0, 0, 1), lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+  });
+  eng::log::info_to(kTarget, "bake: {} texels shaded by placed models ({:.1f}s)", shaded, since(t));
+  return shading;
+}
 
-  // 17. Lamp fitting, two rounds; direct light and bounces follow each.
+// Two rounds of lamp fitting, each followed by direct light and bounces with
+// the map's own lamps and that round's fitted ones.
+void fit_lamps(eng::TaskPool& pool, const SceneContext& ctx, BakeLights& lights, std::span<const drelk::Zone> zones,
+               const drelk::GfxWorldAsset& world, Pages& pages, const PlacedShading& shading, ProbeGrid& grid,
+               float sky_fit, const BakeSettings& settings) {
   const std::size_t own_lamps = lights.lamps.size();
   for (int round = 1; round <= 2; ++round) {
-    auto fitted = lamp_fit_round(pool, scene, zones, *world, pages, images, page_shading, sky_fit, settings.profile.lamp_scale,
-                                 round);
+    auto fitted = lamp_fit_round(pool, ctx.scene, zones, world, pages.pages, pages.images, shading.pages, sky_fit,
+                                 settings.profile.lamp_scale, round);
     diag_lamps_near(fitted);
     lights.lamps.resize(own_lamps);
     lights.lamps.insert(lights.lamps.end(), fitted.begin(), fitted.end());
     if (round == 1)
-      for (auto& page : pages) page.terms.saved_lamps = page.terms.lamps;
-    direct_light_pages(pool, ctx, pages);
-    bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, false);
+      for (auto& page : pages.pages) page.terms.saved_lamps = page.terms.lamps;
+    direct_light_pages(pool, ctx, pages.pages);
+    bake_bounces(pool, ctx, pages.pages, grid, settings.samples, settings.bounces, false);
   }
+}
 
-  // 18. Harnak's own light kept where the bake misses it.
+// Harnak's own light kept where the bake misses it (TARNWICK_BAKE_LOCAL), the
+// grid's scale to Harnak's units and the final floors.
+struct Calibration {
+  std::vector<GridCube> cubes;
+  Floors floors;
+};
+
+Calibration calibrate_to_harnak(const drelk::GfxWorldAsset& world, Pages& pages, ProbeGrid& grid, float sky_fit,
+                                float sky_used, const BakeSettings& settings) {
   const bool keep_local = base::env_present("TARNWICK_BAKE_LOCAL");
   std::size_t kept_texels = 0;
   if (keep_local)
-    for (std::size_t p = 0; p < pages.size(); ++p)
-      if (images[p]) kept_texels += keep_harnak_light(pages[p], *images[p], sky_fit);
-
-  // 19. Grid scale and final floors.
-  const std::vector<GridCube> cubes = harnak_grid_cubes(world->light_grid);
-  grid.scale = fit_grid_scale(cubes, grid.probes, sky_fit);
+    for (std::size_t p = 0; p < pages.pages.size(); ++p)
+      if (pages.images[p]) kept_texels += keep_harnak_light(pages.pages[p], *pages.images[p], sky_fit);
+  Calibration c;
+  c.cubes = harnak_grid_cubes(world.light_grid);
+  grid.scale = fit_grid_scale(c.cubes, grid.probes, sky_fit);
   if (keep_local) {
-    const std::size_t kept_points = keep_harnak_grid_light(grid, cubes, sky_fit);
-    eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels, kept_points);
+    const std::size_t kept_points = keep_harnak_grid_light(grid, c.cubes, sky_fit);
+    eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels,
+                      kept_points);
   }
-  const Floors floors = final_floors(pages, images, sky_used, settings.floor, settings.profile.dark_floor,
-                                     settings.profile.explained_ramp);
+  c.floors = final_floors(pages.pages, pages.images, sky_used, settings.floor, settings.profile.dark_floor,
+                          settings.profile.explained_ramp);
   eng::log::info_to(kTarget, "bake: the bake explains {:.0f}% of Harnak's light; floor {:.2f} (dim {:.2f})",
-                    floors.explained * 100.0, floors.floor, floors.dark_floor);
+                    c.floors.explained * 100.0, c.floors.floor, c.floors.dark_floor);
+  return c;
+}
 
-  // 20. Final gather, denoise, calibration, packing.
-  t = Clock::now();
-  std::vector<std::optional<PackedPage>> packed(pages.size());
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    BakePage& page = pages[p];
+// Final gather, denoise, calibration against Harnak's image and packing of
+// every page; an empty page packs to nothing.
+std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const SceneContext& ctx,
+                                                    const drelk::Zone& zone, const drelk::GfxWorldAsset& world,
+                                                    Pages& pages, const ProbeGrid& grid, const PlacedShading& shading,
+                                                    const Floors& floors, float sky_used,
+                                                    const BakeSettings& settings) {
+  const auto t = Clock::now();
+  std::vector<std::optional<PackedPage>> packed(pages.pages.size());
+  for (std::size_t p = 0; p < pages.pages.size(); ++p) {
+    BakePage& page = pages.pages[p];
     if (page.width == 0 || page.height == 0) continue;
-    auto gathered = final_gather_page(pool, ctx, page, pages, grid, settings.samples, sky_used, settings.profile.contact);
+    auto gathered =
+        final_gather_page(pool, ctx, page, pages.pages, grid, settings.samples, sky_used, settings.profile.contact);
     for (std::uint32_t step : {1u, 2u, 4u}) denoise_pass(pool, page.texels, page.width, page.height, step, gathered);
-    if (images[p]) {
-      const std::size_t raised = apply_visibility_floor(page, *images[p], sky_used, floors, settings.profile.lamp_miss_floor,
-                                                        p < page_shading.size() ? &page_shading[p] : nullptr, gathered);
+    if (const auto& image = pages.images[p]) {
+      const std::size_t raised =
+          apply_visibility_floor(page, *image, sky_used, floors, settings.profile.lamp_miss_floor,
+                                 p < shading.pages.size() ? &shading.pages[p] : nullptr, gathered);
       eng::log::info_to(kTarget, "bake: {} texels raised to the visibility floor ({:.0f}% of Harnak's)", raised,
                         settings.floor * 100.0f);
-      diag_page_reports(zones[0], *world, page, *images[p], gathered);
-      const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages, grid, *images[p], settings.samples / 2, sky_used,
-                                               settings.profile.contact, gathered);
+      diag_page_reports(zone, world, page, *image, gathered);
+      const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages.pages, grid, *image, settings.samples / 2,
+                                               sky_used, settings.profile.contact, gathered);
       if (walls.pairs > 0)
         eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
                           walls.flipped);
-      restore_dropped_texels(page, *images[p], gathered);
+      restore_dropped_texels(page, *image, gathered);
       diag_mark(page, gathered);
     }
     packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);
   }
   eng::log::info_to(kTarget, "bake: final gather and denoise in {:.1f}s", since(t));
+  return packed;
+}
 
-  // 21. Final probes.
+GridValues finish_probes(eng::TaskPool& pool, const SceneContext& ctx, std::span<const BakePage> pages, ProbeGrid& grid,
+                         const drelk::GfxWorldAsset& world, const Calibration& calibration,
+                         const PlacedShading& shading, float sky_used, const BakeSettings& settings) {
+  const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
   grid_store_probes(grid, grid_pass(pool, ctx, pages, grid, grid_rays, settings.bounces));
-  const auto grid_values = grid_final_values(grid, cubes, sky_used, probe_shading.empty() ? nullptr : &probe_shading,
-                                             floors.floor, floors.dark_floor);
+  GridValues values =
+      grid_final_values(grid, calibration.cubes, sky_used, shading.probes.empty() ? nullptr : &shading.probes,
+                        calibration.floors.floor, calibration.floors.dark_floor);
   eng::log::info_to(kTarget, "bake: grid scaled x{:.3f} to Harnak's units", grid.scale);
-  const auto cmp = grid_comparison(world->light_grid, grid_values);
-  eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}", cmp[0],
-                    cmp[1], cmp[2]);
+  const auto cmp = grid_comparison(world.light_grid, values);
+  eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}",
+                    cmp[0], cmp[1], cmp[2]);
+  return values;
+}
 
-  // 22. Output.
-  BakeReport report{std::string(map), scale, settings.samples, settings.bounces, texels, grid.cells.size(),
-                    sky_fit, sky_used, settings.sky, since(t0), pool.thread_count()};
-  const std::string json = bake_json_text(report);
+// "light.bin" and "bake.json" into the map's cache folder (and the preview
+// images when TARNWICK_BAKE_PREVIEW is set); the folder, or the error.
+base::Result<std::filesystem::path> write_bake(std::string_view map, const std::optional<std::string>& profile_name,
+                                               const std::filesystem::path& fastfile, std::uint64_t lights_hash,
+                                               std::span<const std::optional<PackedPage>> packed,
+                                               const GridValues& grid_values,
+                                               std::span<const std::optional<HarnakLightmap>> images,
+                                               const std::string& json) {
   std::optional<std::string> folder_profile = profile_name;
   if (live_sun_enabled() && !folder_profile) folder_profile = "livesun";
   const auto folder = light_bin_path(map, folder_profile);
   if (!folder) return base::fail("no cache folder");
-  const auto stamp = map_light_stamp(fastfile, layout.lights_hash);
+  const auto stamp = map_light_stamp(fastfile, lights_hash);
   std::vector<PageOut> page_out;
   for (const auto& p : packed) {
     if (p) page_out.push_back({p->width, p->height, p->halves});
@@ -408,9 +471,71 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
       for (int c = 0; c < 3; ++c) g.colours[f * 3 + c] = faces[f][c];
     grid_out.push_back(g);
   }
-  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w) return w;
-  if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return w;
+  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w)
+    return std::unexpected(w.error());
+  if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return std::unexpected(w.error());
   if (base::env_present("TARNWICK_BAKE_PREVIEW")) preview_images(packed, images, *folder);
+  return *folder;
+}
+
+}  // namespace
+
+base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) {
+  const auto t0 = Clock::now();
+  auto sources = load_map_sources(map);
+  if (!sources) return std::unexpected(sources.error());
+  const std::vector<drelk::Zone>& zones = sources->zones;
+  const drelk::GfxWorldAsset* world = world_of(zones[0]);
+  eng::log::info_to(kTarget, "bake {}: loaded in {:.1f}s", map, since(t0));
+
+  const auto scene_started = Clock::now();
+  const BakeLayout layout = layout_read_lights(map);
+  const auto profile_name = bake_profile_from_env();
+  BakeScene scene = build_scene(*sources, layout, settings.profile, profile_name, scene_started);
+  diag_ray(scene);
+
+  auto sky = load_sky(*sources->archives, zones[0], *world);
+  if (!sky) return std::unexpected(sky.error());
+  BakeLights lights = bake_lights(*world, zones[0], layout, settings.profile.sun_bounce);
+  eng::log::info_to(kTarget, "bake: sun {} (lightmap units), {} lamps, sky ground {}", vec_text(lights.sun.colour),
+                    lights.lamps.size(), vec_text(sky->ground));
+  const SceneContext ctx{scene, *sky, lights};
+
+  const float scale = budget_scale(*world, zones[0], settings.scale);
+  Pages pages = build_pages(*world, zones[0], scale);
+  std::uint64_t texels = 0;
+  for (const auto& p : pages.pages) texels += p.covered();
+  eng::log::info_to(kTarget, "bake: {} atlases at {:.2f}x, {} texels", pages.pages.size(), scale, texels);
+
+  eng::TaskPool pool("bake");
+  auto t = Clock::now();
+  direct_light_pages(pool, ctx, pages.pages);
+  eng::log::info_to(kTarget, "bake: direct light in {:.1f}s", since(t));
+
+  // The probe grid and the first bounces.
+  ProbeGrid grid = probe_grid_from_world(world->light_grid);
+  bake_bounces(pool, ctx, pages.pages, grid, settings.samples, settings.bounces, true);
+  diag_sun_patches(pages.pages);
+
+  const float sky_fit = fit_sky_brightness(pages.pages, pages.images);
+  const float sky_used = sky_brightness_used(sky_fit, settings.sky, settings.profile.sky_lift);
+  eng::log::info_to(kTarget, "bake: sky brightness fitted to Harnak's x{:.3f}; baking with x{:.3f} ({})", sky_fit,
+                    sky_used, sky_mode_name(settings.sky));
+
+  const PlacedShading shading = placed_model_shading(pool, ctx, pages.pages, grid, sky_used);
+  fit_lamps(pool, ctx, lights, zones, *world, pages, shading, grid, sky_fit, settings);
+  const Calibration calibration = calibrate_to_harnak(*world, pages, grid, sky_fit, sky_used, settings);
+  const auto packed =
+      finish_pages(pool, ctx, zones[0], *world, pages, grid, shading, calibration.floors, sky_used, settings);
+  const GridValues grid_values =
+      finish_probes(pool, ctx, pages.pages, grid, *world, calibration, shading, sky_used, settings);
+
+  BakeReport report{std::string(map),   scale,   settings.samples, settings.bounces, texels,
+                    grid.cells.size(),  sky_fit, sky_used,         settings.sky,     since(t0),
+                    pool.thread_count()};
+  const auto folder = write_bake(map, profile_name, sources->fastfile, layout.lights_hash, packed, grid_values,
+                                 pages.images, bake_json_text(report));
+  if (!folder) return std::unexpected(folder.error());
   eng::log::info_to(kTarget, "bake {}: done in {:.1f}s, written to {}", map, report.seconds, folder->string());
   return {};
 }

@@ -13,6 +13,7 @@
 
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/bake/sky.hpp"
 
 namespace bake {
 
@@ -51,6 +52,17 @@ base::Result<std::vector<drelk::Zone>> bake_load_map_zones(const std::filesystem
 const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone);
 // The base game's lightmap image of a page, or null.
 const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry);
+
+// The sky brightness the bake uses: the one fitted to Harnak's lightmaps,
+// the middle between it and the physical one (raised by the profile's lift),
+// or the physical one.
+float sky_brightness_used(float sky_fit, SkyMode mode, float sky_lift);
+// The lightmap scale kept under the bake's texel budget: the asked one, or
+// one lowered by the square root of the excess, never under 1.
+float scale_within_texel_budget(std::uint64_t texels, float scale);
+// The sun of the map's sun parameters in lightmap units, pointing at the
+// sun; without the live sun only its direct (non-diffuse) share.
+SunLight sun_light_of(const drelk::SunParams& sun, bool live_sun, float sun_bounce);
 
 // The bake; errors carry the fixed messages ("{} has no GfxWorld", ...).
 base::Result<void> bake_map(std::string_view map, const BakeSettings& settings);

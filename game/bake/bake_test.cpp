@@ -70,5 +70,87 @@ TEST(BakeReport, JsonLayout) {
             "  \"sky_used\": 0.3652,\n  \"seconds\": 12.3,\n  \"threads\": 6\n}\n");
 }
 
+// The sky the bake lights with: the fitted one as it is, the physical one,
+// or the geometric middle of the two raised by the profile's lift.
+TEST(BakeCalibration, TheSkyBrightnessOfEachMode) {
+  struct Case {
+    const char* what;
+    float fit;
+    SkyMode mode;
+    float lift;
+    float want;
+  };
+  const float physical = 0.26666668f;
+  const Case cases[] = {
+      {"fit keeps the fitted sky", 0.9f, SkyMode::Fit, 1.5f, 0.9f},
+      {"physical ignores the fit and the lift", 0.9f, SkyMode::Physical, 1.5f, physical},
+      {"middle of equal skies", physical, SkyMode::Middle, 1.0f, physical},
+      {"middle of a sky four times dimmer", physical / 4, SkyMode::Middle, 1.0f, physical / 2},
+      {"middle raised by the lift", physical / 4, SkyMode::Middle, 1.2f, physical / 2 * 1.2f},
+      {"middle of no fitted light", 0.0f, SkyMode::Middle, 1.2f, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(sky_brightness_used(c.fit, c.mode, c.lift), c.want, 1e-6f) << c.what;
+}
+
+// Over the texel budget the scale drops so the covered area (which grows
+// with the square of the scale) fits again; it never drops below 1.
+TEST(BakeCalibration, TheScaleKeptUnderTheTexelBudget) {
+  constexpr std::uint64_t kBudget = 950000;
+  struct Case {
+    const char* what;
+    std::uint64_t texels;
+    float scale, want;
+  };
+  const Case cases[] = {
+      {"under the budget", kBudget / 2, 2.0f, 2.0f},
+      {"at the budget", kBudget, 3.0f, 3.0f},
+      {"four times over", kBudget * 4, 4.0f, 2.0f},
+      {"sixteen times over", kBudget * 16, 8.0f, 2.0f},
+      {"so far over it would go under 1", kBudget * 100, 2.0f, 1.0f},
+      {"just over at 1", kBudget + 1, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(scale_within_texel_budget(c.texels, c.scale), c.want) << c.what;
+}
+
+// The sun points where its pitch and yaw say (a negative pitch above the
+// horizon); its light is what it gives over the ambient, all of it with the
+// live sun, else only the share that is not diffuse.
+TEST(BakeCalibration, TheSunOfTheMapsSunParameters) {
+  struct Case {
+    const char* what;
+    float pitch, yaw;
+    float sun_light, ambient, diffuse;
+    bool live;
+    Vec3 direction;
+    float red;  // of a sun coloured (1, 0.5, 0), bounce 1
+  };
+  const float unit = 12000.0f * 1.0610329e-4f;
+  const Case cases[] = {
+      {"overhead", -90.0f, 30.0f, 2.0f, 1.0f, 0.5f, false, {0, 0, 1}, 0.5f * unit},
+      {"on the horizon to the east", 0.0f, 0.0f, 2.0f, 1.0f, 0.5f, false, {1, 0, 0}, 0.5f * unit},
+      {"on the horizon to the north", 0.0f, 90.0f, 2.0f, 1.0f, 0.5f, false, {0, 1, 0}, 0.5f * unit},
+      {"the live sun takes the diffuse share too", -90.0f, 0.0f, 2.0f, 1.0f, 0.5f, true, {0, 0, 1}, unit},
+      {"no light over the ambient", -90.0f, 0.0f, 1.0f, 1.5f, 0.0f, false, {0, 0, 1}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drelk::SunParams sp;
+    sp.angles = {c.pitch, c.yaw, 0.0f};
+    sp.sun_light = c.sun_light;
+    sp.ambient_scale = c.ambient;
+    sp.diffuse_fraction = c.diffuse;
+    sp.sun_color = {1.0f, 0.5f, 0.0f};
+    const SunLight sun = sun_light_of(sp, c.live, 1.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sun.direction[i], c.direction[i], 1e-6f);
+    EXPECT_NEAR(sun.colour.x, c.red, 1e-5f);
+    EXPECT_NEAR(sun.colour.y, c.red / 2, 1e-5f);
+    EXPECT_EQ(sun.colour.z, 0.0f);
+  }
+  drelk::SunParams sp;
+  sp.sun_light = 2.0f;
+  sp.sun_color = {1.0f, 1.0f, 1.0f};
+  EXPECT_NEAR(sun_light_of(sp, false, 0.5f).colour.x, sun_light_of(sp, false, 1.0f).colour.x / 2, 1e-5f);
+}
+
 }  // namespace
 }  // namespace bake

@@ -22,19 +22,31 @@ run() {  # name map mode bots seconds
   (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=$(($5 + 5)) TARNWICK_TIMELIMIT=$5 \
     bash "$rt_follow" ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
 }
-# Domination runs 90 s: a bot's kill streaks are drawn at random, and a care
-# package's crate draws every bot within 30 m of it (on the small yard, all
-# of them) for up to 20 s, which in a shorter run can leave every flag untaken.
-run dom mp_drillyard dom 4 90
+# Domination plays until a side has taken a flag and the score has moved,
+# and is stopped then: when the first flag falls varies widely from match to
+# match (a bot's kill streaks are drawn at random, and a care package's crate
+# draws every bot within 30 m of it, on the small yard all of them, for up to
+# 20 s), so the match's own end, at 300 s, is only the limit.
+d="$dir/dom/out.txt"
+dom_scored() {
+  grep -Eq 'dom: (Allies|Axis) took [ABC]$' "$d" 2>/dev/null &&
+    grep -E 't=[0-9]+s allies [0-9]+ axis [0-9]+ feed=' "$d" | tail -1 | grep -Evq 'allies 0 axis 0 '
+}
+mkdir -p "$dir/dom"
+rt_program "$exe" "$dir/dom"
+# The wrapper itself in the background (not a subshell), so that the kill
+# below reaches it and it stops the program.
+(cd "$dir/dom" && exec env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=305 \
+  TARNWICK_TIMELIMIT=300 bash "$rt_follow" ./tarnwick --map mp_drillyard --mode dom --bots 4 >out.txt 2>&1) &
+dom_pid=$!
 run warren mp_warren war 6 45
+rt_follow_files="$d" rt_until "$dom_pid" dom_scored
+kill "$dom_pid" 2>/dev/null
 wait
 
-for name in dom warren; do
-  rc=$(cat "$dir/$name/rc.txt" 2>/dev/null || echo none)
-  [ "$rc" = 0 ] || fail "$name: the run ended with status $rc" "$name"
-done
+rc=$(cat "$dir/warren/rc.txt" 2>/dev/null || echo none)
+[ "$rc" = 0 ] || fail "warren: the run ended with status $rc" warren
 
-d="$dir/dom/out.txt"
 grep -Eq 'dom: (Allies|Axis) took [ABC]$' "$d" || fail "dom: no flag was taken" dom
 grep -Eq 't=[0-9]+s allies [0-9]+ axis [0-9]+ feed=' "$d" || fail "dom: no summary line" dom
 grep -E 't=[0-9]+s allies [0-9]+ axis [0-9]+ feed=' "$d" | tail -1 | grep -Evq 'allies 0 axis 0 ' ||

@@ -128,9 +128,8 @@ void campaign_auto_fire_input(eng::World& world) {
   player::press_first_slot_fire(world, [held] { return held; });
 }
 
-}  // namespace
-
-void CampaignPlugin::build(eng::App& app) {
+// The campaign's resources, its input context and the aiming driver's fire.
+void add_campaign_input_systems(eng::App& app) {
   app.add_message<state::CloseMenus>();
   app.init_resource<CampaignFlags>();
   app.init_resource<ScreenShock>();
@@ -149,6 +148,10 @@ void CampaignPlugin::build(eng::App& app) {
              splitscreen::LocalSlot, splitscreen::PlayerInput, weapons::WeaponState>()
       .reads<devdrive::HeldTrigger>()
       .writes<weapons::WeaponInput>();
+}
+
+// A level's start (its read-ahead, mission and script zone) and its end.
+void add_level_enter_exit_systems(eng::App& app) {
   start_from_switch(app);
   app.init_resource<script::ScriptRunnerState>();
   app.init_resource<world::CampaignLevelRunning>();
@@ -182,6 +185,11 @@ void CampaignPlugin::build(eng::App& app) {
       .writes<input::ForcedInput>()
       .writes<vision::ScriptVisionRequest>()
       .writes<campaign::script::ScriptRunnerState, player::FovOverride>();
+}
+
+// A level's frame: the advance to loading, the level's scripts and the
+// player's input, deaths, objectives and grenades.
+void add_level_frame_systems(eng::App& app) {
   app.add_systems(eng::Update, campaign_advance_to_loading)
       .in_set(state::Phase::Input)
       .run_if(advancing_in_menus)
@@ -263,6 +271,10 @@ void CampaignPlugin::build(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<eng::Transform, grenades::LiveGrenade, player::LocalPlayer>()
       .writes<script::ScriptRunnerState>();
+}
+
+// The level's soldiers and HUD.
+void add_soldier_and_hud_systems(eng::App& app) {
   // The HUD's entities are spawned before the objective modes' (the first
   // of their spawns), where they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
@@ -317,6 +329,15 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, CampaignFlags>()
       .writes<eng::Visibility>();
+}
+
+}  // namespace
+
+void CampaignPlugin::build(eng::App& app) {
+  add_campaign_input_systems(app);
+  add_level_enter_exit_systems(app);
+  add_level_frame_systems(app);
+  add_soldier_and_hud_systems(app);
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);

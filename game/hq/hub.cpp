@@ -430,7 +430,10 @@ static void life_leave(eng::World& world) {
   if (world.has_resource<life::Loading>()) world.remove_resource<life::Loading>();
 }
 
-void HqPlugin::build(eng::App& app) {
+namespace {
+
+// The hub's messages and resources.
+void add_hub_resources(eng::App& app) {
   app.add_message<StationUsed>();
   app.add_message<BestTimesChanged>();
   start_from_switch(app);
@@ -447,6 +450,10 @@ void HqPlugin::build(eng::App& app) {
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
   app.init_resource<TravelRequest>();
+}
+
+// The hub's input context and the firing input of its runs.
+void add_hub_input_systems(eng::App& app) {
   app.add_systems(eng::Update, hub_input_context)
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather)
@@ -470,6 +477,10 @@ void HqPlugin::build(eng::App& app) {
              splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<base::HubDriveAim>()
       .writes<weapons::WeaponInput>();
+}
+
+// Entering the hub: its flag, spawn points, the base and its figures.
+void add_hub_enter_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
@@ -499,6 +510,10 @@ void HqPlugin::build(eng::App& app) {
               eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, HqFigure, ambient::Idles,
               ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading, models::AnimPlayer,
               models::ModelExtent, models::Skeleton, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+}
+
+// The hub's life, the reveal's camera and the road traffic.
+void add_hub_life_systems(eng::App& app) {
   app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
@@ -528,6 +543,10 @@ void HqPlugin::build(eng::App& app) {
       .reads<HubActive>()
       .reads<eng::Time, eng::physics::SpatialQuery, ambient::Traffic>()
       .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>();
+}
+
+// Leaving the hub.
+void add_hub_exit_systems(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
@@ -540,6 +559,10 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit)
       .writes<RevealNear>()
       .writes<reveal::RevealShown>();
+}
+
+// The hub's view, sun, exposure and the guard on the player's health.
+void add_hub_view_systems(eng::App& app) {
   // The view switch and the use input see the player's place of the frame before.
   app.add_systems(eng::Update, hub_view_switch)
       .in_set(state::Phase::Input)
@@ -573,6 +596,10 @@ void HqPlugin::build(eng::App& app) {
       .reads<HubActive>()
       .reads<state::MatchConfig>()
       .writes<combat::Health>();
+}
+
+// The use input, the stations and the supply reveal.
+void add_station_systems(eng::App& app) {
   // The use input, then the stations, then the reveal, one after another:
   // the reveal sees this frame's use key, the stations the reveal's last frame.
   app.add_systems(eng::Update, hub_use_input)
@@ -614,6 +641,10 @@ void HqPlugin::build(eng::App& app) {
       .writes<reveal::RevealShown>()
       .reads<ui::supply::SupplyRecord>()
       .writes<state::MatchRandom>();
+}
+
+// The training base's frame, its travel pads and its loadout.
+void add_base_systems(eng::App& app) {
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)
@@ -660,6 +691,19 @@ void HqPlugin::build(eng::App& app) {
       .reads<loadout::PawnClass>()
       .writes<base::HubHudShare>()
       .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>();
+}
+
+}  // namespace
+
+void HqPlugin::build(eng::App& app) {
+  add_hub_resources(app);
+  add_hub_input_systems(app);
+  add_hub_enter_systems(app);
+  add_hub_life_systems(app);
+  add_hub_exit_systems(app);
+  add_hub_view_systems(app);
+  add_station_systems(app);
+  add_base_systems(app);
 }
 
 }  // namespace hq

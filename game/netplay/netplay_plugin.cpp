@@ -1060,7 +1060,10 @@ void log_pawn_roster(eng::World& world) {
 
 // ---- plugin -----------------------------------------------------------------
 
-void NetplayPlugin::build(eng::App& app) {
+namespace {
+
+// The net resources and the messages the relays read.
+void add_net_resources(eng::App& app) {
   app.init_resource<NetStats>();
   app.init_resource<HostInbox>();
   app.init_resource<GuestInbox>();
@@ -1078,6 +1081,10 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<weapons::HitConfirmed>();
   app.add_message<killstreaks::StreakNotice>();
   app.add_message<ui::progression::Award>();
+}
+
+// A networked match's start and end, and the role published around them.
+void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
       .reads<netplay::NetStart>()
@@ -1100,13 +1107,10 @@ void NetplayPlugin::build(eng::App& app) {
       .after(netplay_exit_cleanup)
       .reads<netplay::NetStart, eng::State<state::GameState>>()
       .writes<player::NetRole>();
-  if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
-  // What the frame made goes out as the react phase closes (player::NetStep).
-  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Phase::React);
-  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
-  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
-  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+}
 
+void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Condition& guest,
+                       const eng::Condition& networked) {
   // ---- the frame: a guest's own input sent, the pawns moved and corrected ------
   app.add_systems(eng::Update, log_pawn_roster)
       .in_set(state::Phase::Input)
@@ -1234,7 +1238,9 @@ void NetplayPlugin::build(eng::App& app) {
       .before(send_guest_inputs)
       .run_if(look_fire_test)
       .reads<eng::State<state::GameState>, netplay::NetStart>();
+}
 
+void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Condition& guest) {
   // ---- send: the host's, then a guest's ----------------------------------------
   // A guest's streak requests and choices change its pawn's streaks after
   // the frame's own streak input and call-ins have dealt with them; what the
@@ -1277,6 +1283,22 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<netplay::OnlineSession>();
+}
+
+}  // namespace
+
+void NetplayPlugin::build(eng::App& app) {
+  add_net_resources(app);
+  add_match_role_systems(app);
+  if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
+  // What the frame made goes out as the react phase closes (player::NetStep).
+  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Phase::React);
+  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
+  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+
+  add_frame_systems(app, host, guest, networked);
+  add_send_systems(app, host, guest);
 }
 
 void NetReceivePlugin::build(eng::App& app) {

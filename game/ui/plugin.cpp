@@ -788,7 +788,10 @@ void draw_list_to_nodes(eng::World& world) {
 
 }  // namespace draw
 
-void UiPlugin::build(eng::App& app) {
+namespace {
+
+// The menus' store, input context, resources and messages.
+void add_ui_resources(eng::App& app) {
   // The settings appliers read the menus' store (and, with it, the key names).
   menu_store_register(app);
   add_input_context(app);
@@ -805,6 +808,11 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<gunmodel::CustomCamos>();
   app.init_resource<::bots::lobby::BotLobby>();
   app.add_message<state::CloseMenus>();
+}
+
+// The front end's systems: focus, previews, its input and painting, the
+// loading screen and the draw list's sprites outside a match.
+void add_frontend_systems(eng::App& app) {
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
@@ -876,6 +884,11 @@ void UiPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<ui::draw::DrawList, eng::Window, eng::UiDefaultTarget, eng::SdlState>()
       .writes<ui::draw::SpritePool>();
+}
+
+// Entering a match: the menus' content, the HUD's set-up and the menus'
+// input in the match.
+void add_match_entry_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>()
       .reads<eng::Children>()
@@ -910,20 +923,10 @@ void UiPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
       .writes<ui::UiState>();
-  hud::hud_register(app);
-  match_menu_settings_register(app);
-  ingame::ingame_menus_register(app);
-  chat::ui_chat_register(app);
-  progression::progression_register(app);
-  hub_menus_register(app);
-  next::summary_register(app);
-  app.add_systems(eng::Update, next::settings::settings_page_switch)
-      .in_set(state::Phase::Input)
-      .before(MenuSet::MenuInput)
-      .run_if(ui_exists)
-      .reads<ui::UiState>();
-  if (base::env_present("TARNWICK_UIDUMP"))
-    app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
+}
+
+// The match's HUD and drawing, and what leaving the match resets.
+void add_match_draw_systems(eng::App& app) {
   // The HUD shows this frame's hub (the training base, the supply reveal).
   app.add_systems(eng::Update, hud::hud_update)
       .in_set(state::Phase::Present)
@@ -984,6 +987,29 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
       .writes<SettleCard, ui::UiState, ui::WeaponPreviews>();
+}
+
+}  // namespace
+
+void UiPlugin::build(eng::App& app) {
+  add_ui_resources(app);
+  add_frontend_systems(app);
+  add_match_entry_systems(app);
+  hud::hud_register(app);
+  match_menu_settings_register(app);
+  ingame::ingame_menus_register(app);
+  chat::ui_chat_register(app);
+  progression::progression_register(app);
+  hub_menus_register(app);
+  next::summary_register(app);
+  app.add_systems(eng::Update, next::settings::settings_page_switch)
+      .in_set(state::Phase::Input)
+      .before(MenuSet::MenuInput)
+      .run_if(ui_exists)
+      .reads<ui::UiState>();
+  if (base::env_present("TARNWICK_UIDUMP"))
+    app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
+  add_match_draw_systems(app);
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
       .in_set(state::Phase::Present)

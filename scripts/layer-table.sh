@@ -1,0 +1,31 @@
+# Sourced by the scripts that read game/layers.txt, so that they read it
+# alike.
+#
+# layer_table_awk: awk text defining read_layer_table(table, trim), which
+# reads the table (a layer a line: its name, then its folders; blank lines
+# and "#" lines skipped) into name[i], the name of layer i, and unit[folder],
+# the layer of a folder, and returns the count of layers. With trim set, a
+# folder's trailing slashes are dropped.
+layer_table_awk='
+  function read_layer_table(table, trim,   line, k, f, i, u, count) {
+    count = 0
+    while ((getline line < table) > 0) {
+      sub(/^[ \t]+/, "", line)
+      if (line == "" || line ~ /^#/) continue
+      k = split(line, f, /[ \t]+/)
+      name[count] = f[1]
+      for (i = 2; i <= k; i++) if (f[i] != "") { u = f[i]; if (trim) sub(/\/+$/, "", u); unit[u] = count }
+      count++
+    }
+    close(table)
+    return count
+  }
+'
+
+# The game's library sources below the current folder's game/, sorted: test,
+# fuzz and bench sources and the headers only tests include
+# (*_test_support.hpp) are left out, as the libraries leave them out.
+layer_library_sources() {
+  find game -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) |
+    grep -v -E '(_(test|fuzz|bench)\.cpp|_test_support\.hpp)$' | sort
+}
