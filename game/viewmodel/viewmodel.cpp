@@ -628,15 +628,18 @@ void ViewModelPlugin::build(eng::App& app) {
       .reads<ui::laptop_screen::LaptopImage>()
       .reads<gunmodel::CustomCamos>()
       .writes<killstreaks::hands::PropAnchor, mesh_bounds::MeshBoxes, content::MaterialInfos>();
-  app.add_systems(eng::Update, killcam_view_model)
-      .in_set(state::Phase::React)
-      .after(killcam::killcam_replay)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
-      .reads<gunmodel::CustomCamos>()
-      .writes<killcam::Killcam>()
-      .reads<player::MainCamera>()
-      .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>();
+  eng::SystemConfig killcam_view =
+      app.add_systems(eng::Update, killcam_view_model)
+          .in_set(state::Phase::React)
+          .after(killcam::killcam_replay)
+          .run_if(eng::in_state(GameState::InGame))
+          .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
+          .writes<killcam::Killcam>()
+          .reads<player::MainCamera>()
+          .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
+          // The killer's hands and gun, drawn on the view model's layer.
+          .writes<eng::NotShadowCaster, eng::RenderLayers>();
+  gunmodel::writes_gun_building(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
