@@ -1,4 +1,5 @@
 #include "game/bots/record.hpp"
+#include "game/first_person/live_hands/live_hands.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
 #include "game/hq/hub.hpp"
@@ -569,6 +570,7 @@ void HqPlugin::build(eng::App& app) {
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
+      .after(first_person::live_hands::live_hands_update)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<state::MatchConfig>()

@@ -22,6 +22,8 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/campaign/flow.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/combat/combat.hpp"
@@ -32,11 +34,14 @@
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/laser/laser.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
@@ -58,6 +63,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace killcam {
 namespace {
@@ -530,6 +536,9 @@ void KillcamPlugin::build(eng::App& app) {
       .after(eng::physics::PhysicsSet::MaintainTree)
       .after(eng::audio::AudioSystems::Update)
       .after(audio::spatial::update_spatial_sounds)
+      .before(laser::update_laser_rays)
+      .before(nimbra::modern_water::follow_surfaces)
+      .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, killcam::Killcam>()
       .reads<eng::Time, killcam::record::History, thirdperson::Body>()
@@ -542,6 +551,15 @@ void KillcamPlugin::build(eng::App& app) {
                                  .after(killcam_body_poses)
                                  .after(player::update_player_camera)
                                  .before(eng::TransformSystems::Propagate)
+                                 // Its ghosts' models are built after the frame's looks,
+                                 // reflex dots and bounds are set and the campaign hid the
+                                 // view models, and before the skeletons are posed.
+                                 .after(campaign::view_model_hide_update)
+                                 .after(character_look::charlook_prune_registry)
+                                 .after(gunmodel::assign_gun_probes)
+                                 .after(mesh_bounds::apply_registered_bounds)
+                                 .before(models::animate_skeletons)
+                                 .before(nimbra::modern_water::flat_mesh_cache)
                                  .run_if(eng::in_state(GameState::InGame))
                                  .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
                                  .writes<killcam::Killcam>()

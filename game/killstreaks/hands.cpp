@@ -1,3 +1,4 @@
+#include "game/camera_shake/quake.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -313,6 +314,7 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
+      .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()

@@ -386,6 +386,7 @@ void PickupsPlugin::build(eng::App& app) {
           .writes<clutter::Body, clutter::Moving, pickups::Pickup, state::MatchRandom>();
   // A dropped weapon is built as the world's gun model.
   gunmodel::writes_gun_building(pickups);
+  gunmodel::writes_gun_contents(pickups);
 }
 
 }  // namespace pickups

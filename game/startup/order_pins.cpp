@@ -117,17 +117,6 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::React, {"game/viewmodel/viewmodel.cpp(viewmodel::assemble_view_models)"},
      {"game/fx/", "game/clutter/", "game/pickups/", "game/glass/", "game/killcam/"},
      "content::Content, eng::Transform, killcam::Killcam, weapons::WeaponState"},
-    // The killcam decides what its replay shows, and builds the killer's
-    // view model, before the frame's gun wetness, effects, loose bodies,
-    // pickups and glass.
-    {eng::Update, Phase::React, {"game/killcam/killcam.cpp(killcam::killcam_flow)",
-                                 "game/killcam/killcam.cpp(killcam::killcam_replay)",
-                                 "game/viewmodel/viewmodel.cpp(viewmodel::killcam_view_model)"},
-     {"game/wet_gun/wet_gun.cpp(wet_gun::update_gun_wetness)", "game/fx/plugin.cpp(fx::fx_place_map_effects)",
-      "game/clutter/clutter.cpp(clutter::clutter_shots)", "game/viewmodel/parts.cpp(viewmodel::view_model_parts)",
-      "game/pickups/pickups.cpp(pickups::pickup_attach_inputs)", "game/glass/glass.cpp(glass::glass_shot_breaks)"},
-     "audio::Sfx, combat::Dead, content::Content, eng::ChildOf, eng::NotShadowCaster, eng::Transform, "
-     "eng::Visibility, models::Skeleton"},
     {eng::Update, Phase::React, {"game/viewmodel/"},
      {"game/hq/"}, "eng::Transform, eng::Visibility, weapons::WeaponState"},
     {eng::Update, Phase::React, {"game/viewmodel/parts.cpp", "game/ui/challenges/"},
@@ -901,35 +890,6 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, kAnyPhase, {"game/fx/"},
      {"nimbra/modern_water/systems.cpp(nimbra::modern_water::follow_surfaces)"},
      "eng::GlobalTransform, eng::Transform"},
-    // The killcam's camera and ghosts are placed after the view models are
-    // hidden, the guns' and looks' materials and the meshes' bounds are
-    // set, and before the skeletons, hands, bodies, cameras and ragdolls
-    // are posed and the flat meshes are cached.
-    {eng::PostUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::view_model_hide_update)",
-                                  "game/gunmodel/plugin.cpp(gunmodel::apply_reflex_dots)",
-                                  "game/character_look/character_look.cpp(character_look::charlook_apply)",
-                                  "game/mesh_bounds/mesh_bounds.cpp(mesh_bounds::apply_registered_bounds)"},
-     {"game/killcam/killcam.cpp(killcam::killcam_camera)"},
-     "content::MaterialInfos, eng::GlobalTransform, eng::Mesh3d, eng::Visibility"},
-    {eng::PostUpdate, kAnyPhase, {"game/killcam/killcam.cpp(killcam::killcam_camera)"},
-     {"game/models/anim_player.cpp(models::animate_skeletons)",
-      "game/first_person/live_hands/live_hands.cpp(first_person::live_hands::live_hands_attach)",
-      "game/first_person/live_hands/live_hands.cpp(first_person::live_hands::live_hands_pose)",
-      "game/viewmodel/viewmodel.cpp(viewmodel::pose_view_models)",
-      "game/thirdperson/thirdperson.cpp(thirdperson::turn_bodies)",
-      "game/wardrobe/wardrobe.cpp(wardrobe::camera::place_third_person_camera)",
-      "game/killstreaks/hands.cpp(killstreaks::hands::follow_prop_anchors)",
-      "game/camera_shake/quake.cpp(quake::apply_camera_shake)", "game/ragdoll/ragdoll.cpp(ragdoll::detach_corpses)",
-      "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)"},
-     "eng::ChildOf, eng::GlobalTransform, eng::Mesh3d, eng::Transform"},
-    // The replayed bodies are moved before what draws them reads where they are.
-    {eng::PostUpdate, kAnyPhase, {"game/killcam/killcam.cpp(killcam::killcam_body_move)"},
-     {"game/laser/plugin.cpp(laser::update_laser_rays)", "game/fx/plugin.cpp(fx::fx_update)",
-      "game/atmos/volumetric.cpp(atmos::volumetric::follow_air)", "game/taa/taa.cpp(taa::apply_taa_sharpening)",
-      "nimbra/modern_water/systems.cpp(nimbra::modern_water::follow_surfaces)",
-      "nimbra/clouds/clouds.cpp(nimbra::clouds::update_screen_clouds)",
-      "game/first_person/first_person.cpp(first_person::body::update_own_body)"},
-     "eng::Children, eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/flycam/", "game/killcam/killcam.cpp(killcam::record::killcam_recorder)"},
      {"game/camera_shake/"}, "eng::Transform"},
     {eng::PostUpdate, kAnyPhase, {"engine/physics/"},

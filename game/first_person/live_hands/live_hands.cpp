@@ -1,3 +1,4 @@
+#include "game/camera_shake/quake.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
+      .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
