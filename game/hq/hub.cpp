@@ -1,5 +1,4 @@
 #include "game/bots/record.hpp"
-#include "game/first_person/live_hands/live_hands.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
 #include "game/hq/hub.hpp"
@@ -63,6 +62,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -570,7 +570,7 @@ void HqPlugin::build(eng::App& app) {
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
-      .after(first_person::live_hands::live_hands_update)
+      .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<state::MatchConfig>()

@@ -22,7 +22,6 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/campaign/flow.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/spatial.hpp"
@@ -38,7 +37,6 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
-#include "game/laser/laser.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -536,7 +534,6 @@ void KillcamPlugin::build(eng::App& app) {
       .after(eng::physics::PhysicsSet::MaintainTree)
       .after(eng::audio::AudioSystems::Update)
       .after(audio::spatial::update_spatial_sounds)
-      .before(laser::update_laser_rays)
       .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
@@ -552,9 +549,8 @@ void KillcamPlugin::build(eng::App& app) {
                                  .after(player::update_player_camera)
                                  .before(eng::TransformSystems::Propagate)
                                  // Its ghosts' models are built after the frame's looks,
-                                 // reflex dots and bounds are set and the campaign hid the
-                                 // view models, and before the skeletons are posed.
-                                 .after(campaign::view_model_hide_update)
+                                 // reflex dots and bounds are set, and before the skeletons
+                                 // are posed.
                                  .after(character_look::charlook_prune_registry)
                                  .after(gunmodel::assign_gun_probes)
                                  .after(mesh_bounds::apply_registered_bounds)

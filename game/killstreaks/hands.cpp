@@ -1,5 +1,5 @@
-#include "game/camera_shake/quake.hpp"
 #include "game/killstreaks/hands.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"

@@ -1,5 +1,5 @@
-#include "game/camera_shake/quake.hpp"
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"

@@ -1,4 +1,3 @@
-#include "game/camera_shake/quake.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/campaign/god_mode.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
