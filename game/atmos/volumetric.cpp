@@ -242,6 +242,7 @@ void VolumetricPlugin::build(eng::App& app) {
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
   app.add_systems(eng::PostUpdate, follow_air)
       .after(eng::TransformSystems::Propagate)
+      .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Transform, splitscreen::SlotCamera>();

@@ -47,6 +47,8 @@ void track_quakes(eng::World& world) {
   track(world.resource_mut<Quakes>(), requests, now);
 }
 
+}  // namespace
+
 void apply_camera_shake(eng::World& world) {
   const float now = now_of(world);
   auto& quakes = world.resource_mut<Quakes>();
@@ -62,6 +64,8 @@ void apply_camera_shake(eng::World& world) {
     quakes.applied.emplace_back(e, *q);
   }
 }
+
+namespace {
 
 void undo_camera_shake(eng::World& world) {
   auto applied = std::move(world.resource_mut<Quakes>().applied);

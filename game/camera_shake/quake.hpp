@@ -50,6 +50,10 @@ void track(Quakes& quakes, std::span<const Quake> requests, float now);
 // shake reaches it.
 std::optional<glm::quat> shake_rotation(const Quakes& quakes, glm::vec3 camera, float now);
 
+// Turns the slot cameras by the shakes running, once the cameras are placed
+// and posed (undone at the next frame's start).
+void apply_camera_shake(eng::World& world);
+
 struct QuakePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

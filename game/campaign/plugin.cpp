@@ -53,6 +53,7 @@
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/modes/dom.hpp"
@@ -326,6 +327,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .writes<eng::Visibility>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
+      .before(killcam::killcam_camera)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, CampaignFlags>()
       .writes<eng::Visibility>();

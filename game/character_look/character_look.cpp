@@ -230,6 +230,8 @@ void charlook_ab_toggle(eng::World& world) {
   });
 }
 
+}  // namespace
+
 void charlook_prune_registry(eng::World& world) {
   if (!timer_due(world, 10.0f)) return;
   const auto* sources = world.try_resource<eng::Assets<eng::StandardMaterial>>();
@@ -238,6 +240,8 @@ void charlook_prune_registry(eng::World& world) {
   if (!infos) return;
   std::erase_if(infos->table, [&](const auto& kv) { return !sources->contains(kv.first); });
 }
+
+namespace {
 
 bool look_running(const eng::World&) { return charlook_enabled(); }
 

@@ -115,6 +115,10 @@ struct Looks {
   Tuning tuning;
 };
 
+// The last of the looks' post-update systems: drops the side records of
+// materials gone from the store.
+void charlook_prune_registry(eng::World& world);
+
 struct CharacterLookPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -107,6 +107,7 @@ void first_person_add_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
+      .after(killcam::killcam_body_move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<hq::HubArmed, SwitchDefaults>()

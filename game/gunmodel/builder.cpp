@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/random.hpp"
 #include "base/env.hpp"
+#include "engine/core/schedule.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gunmodel/camo_table.hpp"
@@ -418,6 +419,12 @@ std::unordered_map<MaterialKey, CamoEntry> grenmark_camo_table(content::Content&
 CamoTable custom_camos_of(const eng::World& world) {
   const auto* camos = world.try_resource<const CustomCamos>();
   return camos ? camos->snapshot() : CamoTable{};
+}
+
+eng::SystemConfig& writes_gun_building(eng::SystemConfig& systems) {
+  return models::writes_model_building(systems)
+      .writes<eng::Assets<CamoMaterial>, eng::ExtendedMaterial3d, GunContentCaches, GunSurface>()
+      .reads<CustomCamos>();
 }
 
 std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::Content& content,

@@ -1,5 +1,6 @@
 #include "game/gunmodel/content_for.hpp"
 
+#include "engine/core/schedule.hpp"
 #include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/ostvald/ostvald.hpp"
@@ -27,6 +28,10 @@ content::Content* gun_content_for(eng::World& world, std::string_view weapon, co
     case WeaponSource::Harnak: break;
   }
   return base;
+}
+
+eng::SystemConfig& writes_gun_contents(eng::SystemConfig& systems) {
+  return systems.writes<grenmark::MatchContent, ostvald::MatchContent, sorrelguns::MatchContent>();
 }
 
 }  // namespace gunmodel

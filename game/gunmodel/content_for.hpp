@@ -7,10 +7,17 @@
 #include "engine/core/world.hpp"
 #include "game/content/content.hpp"
 
+namespace eng {
+class SystemConfig;
+}
+
 namespace gunmodel {
 
 // The optional game's content for its weapons (null while it is not loaded
 // or not installed); `base` for the base game's.
 content::Content* gun_content_for(eng::World& world, std::string_view weapon, content::Content* base);
+// Declares on `systems` the optional games' content slots gun_content_for
+// looks into and starts loading.
+eng::SystemConfig& writes_gun_contents(eng::SystemConfig& systems);
 
 }  // namespace gunmodel

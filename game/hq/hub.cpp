@@ -62,6 +62,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -592,6 +593,7 @@ void add_hub_view_systems(eng::App& app) {
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
+      .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<state::MatchConfig>()

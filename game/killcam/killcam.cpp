@@ -17,10 +17,14 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/spatial.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/live_grenade.hpp"
@@ -29,12 +33,15 @@
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/movement.hpp"
@@ -45,6 +52,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
@@ -53,6 +61,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace killcam {
 namespace {
@@ -488,7 +497,12 @@ void KillcamPlugin::build(eng::App& app) {
       .writes<killcam::Killcam>()
       .reads<combat::MatchRules, world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<killcam::Ghost>();
+      .reads<killcam::Ghost>()
+      // A kill holds the local pawn's respawn and a skip frees it; the end
+      // of a replay despawns its ghosts and view model and shows again what
+      // it hid.
+      .reads<combat::RespawnHolds, eng::ChildOf>()
+      .writes<combat::Dead, eng::Children, eng::Transform, eng::Visibility>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
@@ -496,7 +510,10 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<killcam::Killcam, killcam::ReplayEffects>()
-      .reads<eng::Time, explosives::Explosive, grenades::LiveGrenade, killcam::record::History, thirdperson::Body>();
+      .reads<eng::Time, explosives::Explosive, grenades::LiveGrenade, killcam::record::History, thirdperson::Body>()
+      // The recorded shots' and blasts' sounds; the live grenades and the
+      // killer's body hidden.
+      .writes<audio::Sfx, eng::Visibility>();
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
       .in_set(state::Phase::Present)
@@ -512,19 +529,42 @@ void KillcamPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, killcam_body_move)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
+      // The colliders and the sounds follow the live bodies; what draws
+      // follows the replayed ones.
+      .after(eng::physics::PhysicsSet::MaintainTree)
+      .after(eng::audio::AudioSystems::Update)
+      .after(audio::spatial::update_spatial_sounds)
+      .before(nimbra::modern_water::follow_surfaces)
+      .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, killcam::Killcam>()
-      .reads<eng::Time, killcam::record::History, thirdperson::Body>();
-  app.add_systems(eng::PostUpdate, killcam_camera)
-      .in_set(state::Phase::Present)
-      .after(record::killcam_recorder)
-      .after(killcam_body_poses)
-      .after(player::update_player_camera)
-      .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
-      .writes<killcam::Killcam>()
-      .reads<eng::Time, killcam::record::History, player::FovOverride>();
+      .reads<eng::Time, killcam::record::History, thirdperson::Body>()
+      // The bodies' propagated trees moved to their recorded places.
+      .reads<eng::Children>()
+      .writes<eng::GlobalTransform>();
+  eng::SystemConfig camera = app.add_systems(eng::PostUpdate, killcam_camera)
+                                 .in_set(state::Phase::Present)
+                                 .after(record::killcam_recorder)
+                                 .after(killcam_body_poses)
+                                 .after(player::update_player_camera)
+                                 .before(eng::TransformSystems::Propagate)
+                                 // Its ghosts' models are built after the frame's looks,
+                                 // reflex dots and bounds are set, and before the skeletons
+                                 // are posed.
+                                 .after(character_look::charlook_prune_registry)
+                                 .after(gunmodel::assign_gun_probes)
+                                 .after(mesh_bounds::apply_registered_bounds)
+                                 .before(models::animate_skeletons)
+                                 .before(nimbra::modern_water::flat_mesh_cache)
+                                 .run_if(eng::in_state(GameState::InGame))
+                                 .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
+                                 .writes<killcam::Killcam>()
+                                 .reads<eng::Time, killcam::record::History, player::FovOverride>()
+                                 // The main camera in the killer's eye with its field of view; the
+                                 // recorded grenades and explosives as ghosts with their models.
+                                 .reads<player::MainCamera, player::ViewModelCamera>()
+                                 .writes<eng::PerspectiveProjection, killcam::Ghost>();
+  models::writes_model_building(camera);
   if (base::env_present("TARNWICK_KILLCAMTEST")) {
     app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                             base::env_present("TARNWICK_KILLCAMTEST_FINAL"),

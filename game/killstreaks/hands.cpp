@@ -1,4 +1,5 @@
 #include "game/killstreaks/hands.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"
@@ -315,6 +316,7 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
+      .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()

@@ -15,6 +15,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/dropped_weapons/dropped_weapons.hpp"
 #include "game/fx/fx.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/laser/beams.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
@@ -135,6 +136,7 @@ void LaserPlugin::build(eng::App& app) {
       .chain()
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
+      .after(killcam::killcam_body_move)
       .before(fx::fx_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,

@@ -4,6 +4,7 @@
 // materials they convert. Builders are handed them with the stores, so none
 // needs the world and a second app's builds go to its own records.
 namespace eng {
+class SystemConfig;
 class World;
 }
 namespace content {
@@ -24,5 +25,10 @@ struct AssetRecords {
 // The world's records. A system that builds with them declares that it
 // writes mesh_bounds::MeshBoxes and content::MaterialInfos.
 AssetRecords asset_records_of(eng::World& world);
+
+// Declares on `systems` what building zone models and their skeletons
+// writes: the content the zones are read from, the asset stores with these
+// records, and the components of the bones and mesh parts it spawns.
+eng::SystemConfig& writes_model_building(eng::SystemConfig& systems);
 
 }  // namespace models

@@ -366,24 +366,27 @@ void expire_pickups(eng::World& world) {
 void PickupsPlugin::build(eng::App& app) {
   app.world().insert_resource(PickupModels{&build_world_gun});
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
-  app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
-      .in_set(state::Phase::React)
-      .chain()
-      .after(clutter::clutter_simulate)
-      .after(fx::fx_play_sounds)
-      .after(weapons::WeaponSet::Fire)
-      .after(tdm::match_end)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart, gunmodel::CustomCamos>()
-      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
-             player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-      .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>()
-      .reads<pickups::PickupModels, thirdperson::Body>()
-      .writes<clutter::Body, clutter::Moving, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::GlobalTransform, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::Transform, gunmodel::GunSurface,
-              mesh_bounds::MeshBoxes, models::Skeleton, pickups::Pickup, state::MatchRandom>();
+  eng::SystemConfig pickups =
+      app.add_systems(eng::Update,
+                      {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
+          .in_set(state::Phase::React)
+          .chain()
+          .after(clutter::clutter_simulate)
+          .after(fx::fx_play_sounds)
+          .after(weapons::WeaponSet::Fire)
+          .after(tdm::match_end)
+          .run_if(eng::in_state(GameState::InGame))
+          .reads<combat::MatchStart>()
+          .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+                 eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
+                 player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
+          .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput,
+                  weapons::WeaponState>()
+          .reads<pickups::PickupModels, thirdperson::Body>()
+          .writes<clutter::Body, clutter::Moving, pickups::Pickup, state::MatchRandom>();
+  // A dropped weapon is built as the world's gun model.
+  gunmodel::writes_gun_building(pickups);
+  gunmodel::writes_gun_contents(pickups);
 }
 
 }  // namespace pickups

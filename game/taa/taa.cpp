@@ -101,6 +101,7 @@ std::optional<float> sharpening_for(bool aa, float cas, const render_scale::Upsc
 void TaaPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
       .after(eng::TransformSystems::Propagate)
+      .after(eng::VisibilitySystems::Propagate)
       .run_if(has_settings)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()

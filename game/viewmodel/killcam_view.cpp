@@ -13,14 +13,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
-#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
-#include "game/ostvald/ostvald.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/sorrel/sorrel.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 
@@ -37,24 +35,6 @@ constexpr std::array<std::string_view, 4> kAxisHands = {"viewhands_op_force", "v
 // The view model's rest rotation: a quarter turn about the vertical.
 glm::quat view_model_rest() { return glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0)); }
 
-// The gun content of a weapon by its name's prefix; none while an optional
-// game's content is not loaded.
-content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
-  if (weapon.starts_with("peskar_")) {
-    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
-    return slot && grenmark::grenmark_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  if (weapon.starts_with("ulkor_")) {
-    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
-    return slot && ostvald::ostvald_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  if (weapon.starts_with("tosvik_")) {
-    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
-    return slot && sorrelguns::sorrel_gun_content(*slot) ? slot->content.get() : nullptr;
-  }
-  return world.try_resource_mut<content::Content>();
-}
-
 // The killer's first-person view model under the main camera: the hands of
 // its side and its weapon with attachments and camo. None when the content
 // or the camera is missing.
@@ -66,7 +46,7 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
     spec = name.substr(0, name.find("_mp")) + ":";
   }
   const std::string weapon = spec.substr(0, spec.find(':'));
-  content::Content* content = gun_content_for(world, weapon);
+  content::Content* content = gunmodel::gun_content_for(world, weapon, world.try_resource_mut<content::Content>());
   auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();

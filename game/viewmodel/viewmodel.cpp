@@ -7,6 +7,7 @@
 #include "game/clutter/clutter.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fx/fx.hpp"
+#include "game/glass/glass.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -27,6 +28,7 @@
 #include "game/viewmodel/inspect.hpp"
 #include "game/viewmodel/killcam_view.hpp"
 #include "game/viewmodel/laptop_view.hpp"
+#include "game/viewmodel/parts.hpp"
 
 #include <array>
 #include <optional>
@@ -43,6 +45,7 @@
 #include "game/content/content.hpp"
 #include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -628,15 +631,26 @@ void ViewModelPlugin::build(eng::App& app) {
       .reads<ui::laptop_screen::LaptopImage>()
       .reads<gunmodel::CustomCamos>()
       .writes<killstreaks::hands::PropAnchor, mesh_bounds::MeshBoxes, content::MaterialInfos>();
-  app.add_systems(eng::Update, killcam_view_model)
-      .in_set(state::Phase::React)
-      .after(killcam::killcam_replay)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
-      .reads<gunmodel::CustomCamos>()
-      .writes<killcam::Killcam>()
-      .reads<player::MainCamera>()
-      .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>();
+  eng::SystemConfig killcam_view =
+      app.add_systems(eng::Update, killcam_view_model)
+          .in_set(state::Phase::React)
+          .after(killcam::killcam_replay)
+          // The replay's view model is built before the frame's effects,
+          // loose bodies, reload parts, pickups and glass.
+          .before(fx::fx_place_map_effects)
+          .before(clutter::clutter_shots)
+          .before(view_model_parts)
+          .before(pickups::pickup_attach_inputs)
+          .before(glass::glass_shot_breaks)
+          .run_if(eng::in_state(GameState::InGame))
+          .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
+          .writes<killcam::Killcam>()
+          .reads<player::MainCamera>()
+          .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
+          // The killer's hands and gun, drawn on the view model's layer.
+          .writes<eng::NotShadowCaster, eng::RenderLayers>();
+  gunmodel::writes_gun_building(killcam_view);
+  gunmodel::writes_gun_contents(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)

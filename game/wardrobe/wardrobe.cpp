@@ -1,4 +1,5 @@
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"
@@ -244,6 +245,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
+      .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::KillcamBusy, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,

@@ -20,6 +20,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
+#include "game/viewmodel/killcam_view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/weather/storm.hpp"
@@ -149,6 +150,7 @@ void WetGunPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(weapons::WeaponSet::Fire)
+      .after(viewmodel::killcam_view_model)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase_active)
       .reads<eng::State<state::GameState>, tune::ShowcasePresetInForce>()

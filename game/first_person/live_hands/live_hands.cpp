@@ -16,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/camera_shake/quake.hpp"
 #include "game/campaign/god_mode.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -166,6 +167,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
+      .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
