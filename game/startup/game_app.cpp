@@ -66,9 +66,11 @@
 #include "game/harness/perf/shadow_run.hpp"
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
+#include "game/harness/glass/break_run.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
+#include "game/harness/match_exit/leave_run.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
@@ -309,6 +311,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // straight into a match has a normal field of view, sensitivity and volumes.
   out.push_back(game_plugin<settings_apply::SettingsApplyPlugin>());
   out.push_back(game_plugin<session::SessionPlugin>());
+  out.push_back(game_plugin<session::LeaveRunPlugin>());
   // A map started by --map that fails to load ends the program; from the menus it returns there.
   out.push_back(game_plugin<world::WorldPlugin>());
   // Holds a freshly loaded match back (virtual clock paused) until it settled.
@@ -358,6 +361,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<pickups::PickupsPlugin>());
   out.push_back(game_plugin<clutter::ClutterSceneRunPlugin>());
   out.push_back(game_plugin<glass::GlassPlugin>());
+  out.push_back(game_plugin<glass::GlassBreakRunPlugin>());
   out.push_back(game_plugin<cover::CoverPlugin>());
   out.push_back(game_plugin<melee::MeleePlugin>());
   out.push_back(game_plugin<bipod::BipodPlugin>());
