@@ -15,7 +15,7 @@
 // first_person::SwitchDefaults, which the settings follower writes
 // (game/first_person/options.hpp); the TARNWICK_FP_* variables over them
 // are read at each use. The scripted runs' clock is the app's
-// first_person::ScriptedRunClock (game/first_person/scripted.hpp), the
+// first_person::ScriptedRunClock (game/harness/first_person/scripted.hpp), the
 // showcase lamps' map change showcase_shadows::LampsBuiltFor, and the hub's
 // last logged notice a field of its hq::base::Base.
 //

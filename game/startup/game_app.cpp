@@ -63,6 +63,8 @@
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
+#include "game/harness/first_person/live_hands_ab.hpp"
+#include "game/harness/first_person/scripted.hpp"
 #include "game/harness/perf/shadow_run.hpp"
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
@@ -367,6 +369,8 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<bipod::BipodPlugin>());
   out.push_back(game_plugin<hud::HudPlugin>());
   out.push_back(game_plugin<first_person::FirstPersonPlugin>());
+  out.push_back(game_plugin<first_person::live_hands::LiveHandsAbPlugin>());
+  out.push_back(game_plugin<first_person::ScriptedRunsPlugin>());
   out.push_back(game_plugin<combat::CombatPlugin>());
   out.push_back(game_plugin<loadout::LoadoutPlugin>());
   out.push_back(game_plugin<ui::combat_record::TrackingPlugin>());

@@ -34,7 +34,7 @@ const OrderPin kOrderPins[] = {
     // key readers, the settings sync (no state of the settings' own) and the
     // open chat's swallowing of the keys.
     {eng::PreUpdate, Phase::Input, {"game/settings_engine/", "game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)"},
-     {"game/first_person/first_person.cpp(first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
+     {"game/harness/first_person/scripted.cpp(first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
     {eng::PreUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_pre)"},
      {"game/hq/hub.cpp(hq::hub_health_guard)"}, "combat::Health"},
     {eng::PreUpdate, kAnyPhase, {"game/harness/streaks/streak_harness.cpp(killstreaks::test::simulate_input)"},
@@ -461,7 +461,7 @@ const OrderPin kOrderPins[] = {
      "bots::Bot, weapons::WeaponInput"},
     {eng::Update, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_advance_to_loading)"},
      {"game/campaign/plugin.cpp(campaign::campaign_player_death)"}, "eng::NextState<state::GameState>"},
-    {eng::Update, kAnyPhase, {"game/first_person/first_person.cpp(first_person::scripted_view)"},
+    {eng::Update, kAnyPhase, {"game/harness/first_person/scripted.cpp(first_person::scripted_view)"},
      {"game/player/player.cpp(player::mouse_look)", "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)",
       "game/bipod/bipod.cpp(bipod::bipod_update)", "game/killstreaks/plugin.cpp(killstreaks::streak_input)",
       "game/killstreaks/carepackage.cpp(killstreaks::carepackage::take_care_package_calls)",
@@ -923,7 +923,7 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, kAnyPhase, {"game/camera_shake/quake.cpp(quake::apply_camera_shake)"},
      {"game/ragdoll/ragdoll.cpp(ragdoll::detach_corpses)", "game/ragdoll/ragdoll.cpp(ragdoll::simulate_ragdolls)",
       "game/look_editor/editor.cpp(look_editor::sun_look)"}, "eng::Transform"},
-    {eng::Last, kAnyPhase, {"game/first_person/first_person.cpp(first_person::film_strip)"},
+    {eng::Last, kAnyPhase, {"game/harness/first_person/scripted.cpp(first_person::film_strip)"},
      {"game/settle/settle.cpp(settle::settle_watch_pipelines)"}, "eng::Time"},
     {eng::Extract, kAnyPhase, {"game/atmos/sky.cpp(atmos::sky::prepare_sky_bind_groups)"},
      {"nimbra/clouds/clouds.cpp(nimbra::clouds::dispatch_clouds)"}, "eng::ComputePasses"},
