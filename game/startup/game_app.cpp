@@ -60,6 +60,9 @@
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/bots/spectate_shots.hpp"
+#include "game/harness/campaign/autorun.hpp"
+#include "game/harness/cinematic/cinematic_shots.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
@@ -309,6 +312,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<models::ModelsPlugin>());
   out.push_back(game_plugin<material_class::MaterialClassPlugin>());
   out.push_back(game_plugin<cinematic::CinematicPlugin>());
+  out.push_back(game_plugin<cinematic::CinematicShotsPlugin>());
   // The setting store starts from the settings pages' defaults, so a start
   // straight into a match has a normal field of view, sensitivity and volumes.
   out.push_back(game_plugin<settings_apply::SettingsApplyPlugin>());
@@ -393,8 +397,10 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<netplay::NetplayPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
+  out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
   out.push_back(game_plugin<bots::BotsPlugin>());
+  out.push_back(game_plugin<bots::spectate::SpectateShotsPlugin>());
   out.push_back(game_plugin<autoshot::MoveTestPlugin>());
   out.push_back(game_plugin<autoshot::ViewModelTestPlugin>());
   out.push_back(game_plugin<autoshot::LeanTestWaitPlugin>());
