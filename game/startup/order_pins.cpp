@@ -201,7 +201,7 @@ const OrderPin kOrderPins[] = {
      {"game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)"},
      "combat::Pawn, eng::Transform, movement::ViewAngles"},
     {eng::Update, Phase::Simulate, {"game/thirdperson/"},
-     {"game/campaign/", "game/harness/campaign/autorun.cpp", "game/weapons/", "game/perks/perks.cpp(perks::last_stand_enter)"},
+     {"game/campaign/", "game/weapons/", "game/perks/perks.cpp(perks::last_stand_enter)"},
      "combat::Downed, eng::ChildOf, eng::Transform"},
     {eng::Update, Phase::Input, {"game/perks/", "game/campaign/plugin.cpp(campaign::campaign_soldiers_wake)"},
      {"game/bipod/"}, "movement::MoveInput, weapons::WeaponState"},

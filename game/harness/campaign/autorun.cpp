@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/flow.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -121,13 +122,15 @@ void campaign_autorun(eng::World& world) {
 }
 
 void CampaignAutorunPlugin::build(eng::App& app) {
-  // Where it ran as the last of the mission's chain in the input phase,
+  // Where it ran as the last of the mission's chain in the input phase:
   // before the frozen soldiers wake (the tie-break by place would now put
-  // it after them).
+  // it after them) and before the mission HUD reads the campaign (added
+  // after it while the campaign's plugin added both).
   app.add_systems(eng::Update, campaign_autorun)
       .in_set(state::Phase::Input)
       .after(campaign_mission_end)
       .before(campaign_soldiers_wake)
+      .before(hud::end_screen_update)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
