@@ -2,8 +2,7 @@
 // The spectator: an observer's camera for watching a match of bots. It
 // follows a bot from its eyes or over its shoulder, steps from bot to bot
 // with the mouse buttons, or flies free; two text boxes tell the score, the
-// recent kills and whom the camera follows; it can take screenshot series of
-// the followed bot and then end the program.
+// recent kills and whom the camera follows.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +29,10 @@ struct Spectator {
   float fly_speed = 8;
   bool third_person = false;
 };
+// The placement of the spectator's camera after this frame's movement;
+// what films through it follows.
+enum class SpectateSet : std::uint8_t { Place };
+
 // The two text boxes.
 struct Overlay {};
 struct MatchOverlay {};

@@ -1,8 +1,7 @@
 #pragma once
 // One campaign mission from its map load to the next mission or the menus:
 // the player's start and the spawn points, the waypoint objectives, the
-// player's death and kills, the end of the mission with its hand-over, and
-// the automatic runs of TARNWICK_CAMPAIGN_SHOTS.
+// player's death and kills and the end of the mission with its hand-over.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,29 +51,4 @@ void campaign_mission_exit(eng::World& world);
 void campaign_advance_to_loading(eng::World& world);
 void campaign_exit_cleanup(eng::World& world);
 void view_model_hide_update(eng::World& world);
-void campaign_autorun(eng::World& world);
-
-// The automatic run's state: the next screenshot time (engine seconds), the
-// shots taken and whether the end's shot is taken.
-struct AutorunRun {
-  float next_shot = 0;
-  std::uint32_t shot_count = 0;
-  bool end_shot_taken = false;
-};
-struct AutorunFacts {
-  bool started = false;
-  float now = 0, start = 0, end_time = 0, every = 3;
-  MissionState state = MissionState::Playing;
-  bool next_level = false;  // the hand-over to the next mission is under way
-  std::string level;
-  std::function<float()> max_time = [] { return 90.0f; };  // read only when it is needed
-};
-struct AutorunAction {
-  std::optional<std::string> shot;  // file name of a screenshot to save
-  bool exit = false;
-};
-// One frame of the run after the aim: screenshots while the mission is
-// played and after its end, and the exit when it is over or took too long.
-AutorunAction autorun_step(AutorunRun& run, const AutorunFacts& facts);
-
 }  // namespace campaign

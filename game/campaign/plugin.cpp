@@ -242,7 +242,7 @@ void add_level_frame_systems(eng::App& app) {
               movement::Mover, movement::ViewAngles, thirdperson::BodyModels, weapons::WeaponInput,
               weapons::WeaponState, mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update,
-                  {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
+                  {campaign_player_death, campaign_objectives_update, campaign_mission_end})
       .in_set(state::Phase::Input)
       .chain()
       .after(CampaignSet::Ticked)

@@ -10,7 +10,6 @@
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
-#include "base/number.hpp"
 #include "base/user_files.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/audio/audio.hpp"
@@ -285,37 +284,6 @@ void run_cinematic_queue(eng::World& world) {
   world.commands().run([name = std::move(name)](eng::World& w) { start_cinematic(w, name, true); });
 }
 
-void cinematic_screenshots(eng::World& world) {
-  struct Local {
-    double next_shot = 0;
-    std::uint32_t count = 0;
-    std::optional<double> end;
-  };
-  Local& local = world.local<Local>();
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_CINEMATIC_SHOTS");
-  if (!folder) return;
-  const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto* c = world.try_resource<Cinematic>();
-  if (c && !c->done) {
-    double every = 2.0;
-    if (auto v = base::env_text("TARNWICK_CINEMATIC_EVERY"))
-      if (auto f = base::parse_f64(*v)) every = *f;
-    if (c->shown_frame && now >= local.next_shot) {
-      local.next_shot = now + every;
-      std::error_code ec;
-      std::filesystem::create_directories(*folder, ec);
-      const auto path = std::filesystem::path(*folder) / fmt::format("{:03}_f{:05}.png", local.count, *c->shown_frame);
-      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{path, {}});
-      ++local.count;
-    }
-  } else if (c && c->done) {
-    if (!local.end) local.end = now;
-    else if (now - *local.end > 0.5) world.send(eng::AppExit::success());
-  } else if (!c && local.end && now - *local.end > 1.0) {
-    world.send(eng::AppExit::success());
-  }
-}
-
 void queue_intro_videos(eng::World& world) {
   Queue& q = world.resource_mut<Queue>();
   q.names.assign(intro_names().begin(), intro_names().end());
@@ -459,9 +427,10 @@ void CinematicPlugin::build(eng::App& app) {
   if (test_switch) eng::init_asset<StreamSound>(app);
   else eng::audio::add_audio_source<StreamSound>(app);
   app.init_resource<Queue>();
-  app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue, cinematic_screenshots})
+  app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue})
       .chain()
       .in_set(state::Phase::Simulate)
+      .in_set(CinematicSet::Play)
       .reads<cinematic::Cinematic>()
       .writes<cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()

@@ -1,8 +1,7 @@
 #pragma once
 // Full-screen videos from the base game's install with their sound: the
 // intro sequence (once per user, with TARNWICK_TESTFEATURES=1 and no other
-// program variable), a video forced by TARNWICK_CINEMATIC, and a screenshot
-// harness (TARNWICK_CINEMATIC_SHOTS, TARNWICK_CINEMATIC_EVERY). Frames are
+// program variable) and a video forced by TARNWICK_CINEMATIC. Frames are
 // decoded on a thread of their own and shown by the game clock; each frame's
 // sound enters the audio output as the frame is shown.
 #include <cstdint>
@@ -59,6 +58,10 @@ struct Cinematic {
   bool skippable = true;
   std::shared_ptr<void> decode_thread;  // joined when the video goes
 };
+
+// The systems that play the video on screen and start the next queued one,
+// each frame in the simulate phase; what watches the video follows them.
+enum class CinematicSet : std::uint8_t { Play };
 
 struct CinematicPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -1,7 +1,6 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/first_person/first_person.hpp"
 
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -17,20 +16,17 @@
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
-#include "game/first_person/scripted.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pads/device/devices.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -135,28 +131,6 @@ void FirstPersonPlugin::build(eng::App& app) {
   first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
-  // The scripted runs act as soon as a local pawn exists, in any state.
-  if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
-    app.add_systems(eng::Update, scripted_view)
-        .in_set(state::Phase::Input)
-        .before(movement::MovementSet::Move)
-        .reads<eng::Time>()
-        .writes<movement::ViewAngles>();
-  if (base::env_present("TARNWICK_FP_MOVE"))
-    app.add_systems(eng::PreUpdate, scripted_keys)
-        .in_set(state::Phase::Input)
-        .after(eng::InputSystems::Update)
-        .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
-        .reads<eng::Time>()
-        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window, ScriptedRunClock>();
-  if (base::env_present("TARNWICK_FP_STRIP"))
-    app.add_systems(eng::Last, film_strip)
-        .in_set(state::Phase::Present)
-        .reads<eng::Time>()
-        .writes<ScriptedRunClock>()
-        .before(settle::settle_watch_pipelines);
-  if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
-    app.init_resource<ScriptedRunClock>();
 }
 
 }  // namespace first_person

@@ -53,33 +53,6 @@ TEST(FirstPersonPlugin, EveryLocalSlotGetsHandsAndFeelOnce) {
   EXPECT_EQ(app.world().get<live_hands::LiveHands>(slot)->reach, 0.0f);
 }
 
-// The scripted run's keys say what they press: the key and mouse input and
-// the window's cursor they write are declared, so the order checks see them
-// against the pads' and the menus' writers of the same input.
-TEST(FirstPersonPlugin, TheScriptedKeysDeclareWhatTheyPress) {
-  ::testing::ScopedEnv move("TARNWICK_FP_MOVE", "ads fire");
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
-  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-  app.init_resource<eng::ButtonInput<eng::MouseButton>>();
-  app.add_plugin<eng::TransformPlugin>();
-  app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<FirstPersonPlugin>();
-  app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
-  app.world().spawn(splitscreen::LocalSlot{0}, movement::Mover{});
-  app.world().set_access_recording(true);
-  // The script presses from 2 s after the pawn is there and aims and fires from 2.5 s.
-  for (int frame = 0; frame < 40; ++frame) app.update();
-  ASSERT_TRUE(app.world().resource<eng::ButtonInput<eng::KeyCode>>().pressed(eng::KeyCode::KeyW));
-  ASSERT_TRUE(app.world().resource<eng::ButtonInput<eng::MouseButton>>().pressed(eng::MouseButton::left()));
-  const eng::TypeId pressed[] = {eng::type_id<eng::ButtonInput<eng::KeyCode>>(),
-                                 eng::type_id<eng::ButtonInput<eng::MouseButton>>(), eng::type_id<eng::Window>()};
-  std::string undeclared;
-  for (const eng::UndeclaredAccess& a : app.world().schedules().undeclared_access(pressed))
-    undeclared += "\n  " + a.describe();
-  EXPECT_TRUE(undeclared.empty()) << undeclared;
-}
-
 // The feel's view offsets reach the camera's copy on the pawn every frame:
 // a landing dips the view, and the copy follows it.
 TEST(FirstPersonPlugin, TheFeelsViewOffsetsReachThePawnsViewFeel) {

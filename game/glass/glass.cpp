@@ -9,8 +9,6 @@
 #include <glm/geometric.hpp>
 #include <spdlog/spdlog.h>
 
-#include "base/env.hpp"
-#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -295,27 +293,6 @@ void glass_shard_motion(eng::World& world) {
     if (!shard_step(shard, tf, dt, now)) cmds.despawn(e);
 }
 
-namespace {
-
-struct BreakTest {
-  float at = 0.0f;
-};
-
-void glass_break_test(eng::World& world) {
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  auto& done = world.local<bool>();
-  const float at = world.resource<BreakTest>().at;
-  if (done || now < at) return;
-  done = true;
-  std::vector<std::pair<eng::Entity, const Pane*>> panes;
-  for (auto [e, pane] : world.query<Pane>()) panes.emplace_back(e, &pane);
-  spdlog::info("glass: breaking {} panes", panes.size());
-  eng::Commands cmds = world.commands();
-  for (auto [e, pane] : panes) shatter_pane(cmds, e, *pane, pane->centre, -pane->normal, nullptr, nullptr, now);
-}
-
-}  // namespace
-
 void GlassPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<explosives::Exploded>();
@@ -343,16 +320,6 @@ void GlassPlugin::build(eng::App& app) {
              audio::bank::SoundBank>()
       .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
-  const auto text = base::env_text("TARNWICK_GLASSBREAK");
-  if (const auto at = text ? base::parse_f32(*text) : std::nullopt) {
-    app.insert_resource(BreakTest{*at});
-    app.add_systems(eng::Update, glass_break_test)
-        .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
-        .reads<eng::State<GameState>, BreakTest, eng::Time>()
-        .writes<Pane, Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
-                eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
-  }
 }
 
 }  // namespace glass

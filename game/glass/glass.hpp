@@ -1,7 +1,7 @@
 #pragma once
 // Breakable glass panes of Sorrel maps: one pane entity per glass piece the
-// map load hands over, each with an invisible collision slab. Shots, blasts,
-// melee swings (and a timed test) break panes; a break removes the pane and
+// map load hands over, each with an invisible collision slab. Shots, blasts
+// and melee swings break panes; a break removes the pane and
 // its slab, plays a breaking sound and throws fourteen triangular shards
 // that fall, tumble and vanish after 2.5 s.
 #include <array>

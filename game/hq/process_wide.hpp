@@ -9,14 +9,14 @@
 //
 // The first-person view's live-hands A/B run holds the live-hands switch
 // off or on through first_person::live_hands::LiveHandsOverride, a resource
-// its harness inserts into its own app (game/first_person/live_hands/
-// live_hands.hpp), so an app after it in the process follows the switch.
+// the run (game/harness/first_person/) inserts into its own app
+// (game/first_person/live_hands/live_hands.hpp), so an app after it in the
+// process follows the switch.
 // The switches' defaults from the settings are the app's
 // first_person::SwitchDefaults, which the settings follower writes
 // (game/first_person/options.hpp); the TARNWICK_FP_* variables over them
-// are read at each use. The scripted runs' clock is the app's
-// first_person::ScriptedRunClock (game/first_person/scripted.hpp), the
-// showcase lamps' map change showcase_shadows::LampsBuiltFor, and the hub's
+// are read at each use. The showcase lamps' map change is the app's
+// showcase_shadows::LampsBuiltFor, and the hub's
 // last logged notice a field of its hq::base::Base.
 //
 // A switch read once from the environment: whether the map props use their

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "base/env.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -168,7 +167,7 @@ void draw_laser_beams(eng::World& world) {
            eng::With<LaserSight>{}, eng::Without<combat::Dead>{}))
     lasers.push_back({e, local ? std::optional(local->slot) : std::nullopt,
                       body ? std::optional(body->root) : std::nullopt});
-  const bool diagnostics = base::env_present("TARNWICK_LASERTEST") && laser_diagnostics_due(now, dt);
+  const bool diagnostics = world.has_resource<BeamLog>() && laser_diagnostics_due(now, dt);
 
   auto& beams = world.resource_mut<Beams>();
   std::vector<Beams::Key> drawn_now;

@@ -90,6 +90,9 @@ std::optional<std::pair<glm::vec3, glm::vec3>> laser_emitter_pose(const eng::Wor
 std::string game_inches_text(glm::vec3 p);
 // The diagnostics are due on the first frame after each half second.
 bool laser_diagnostics_due(float seconds, float dt);
+// Resource: while present, the beams log each drawn beam's ends and a count
+// line twice a second (the laser test inserts it).
+struct BeamLog {};
 
 void draw_laser_beams(eng::World& world);
 void clear_laser_beams(eng::World& world);

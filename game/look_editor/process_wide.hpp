@@ -5,7 +5,9 @@
 // it from any thread, the loaders' included. The editor's other flags are
 // its Editor resource, the map change whose environment requests it handled
 // among them, and the map change whose look file was loaded is the app's
-// look_editor::LookFileLoaded.
+// look_editor::LookFileLoaded. The first-person scripted runs' clock is the
+// app's first_person::ScriptedRunClock (game/harness/first_person/
+// scripted.hpp).
 #include <atomic>
 
 namespace look_editor {

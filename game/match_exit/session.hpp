@@ -1,7 +1,6 @@
 #pragma once
 // Leaving a match: everything the match added goes, what existed before it
-// stays. Also the leave test (TARNWICK_LEAVETEST), which enters and leaves
-// matches on its own to show that leaving leaks nothing.
+// stays.
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -17,11 +16,6 @@ namespace session {
 // The entities that existed just before the current match began loading.
 struct BeforeMatch {
   std::unordered_set<eng::Entity> entities;
-};
-
-// Where the leave test writes its screenshots (present only with TARNWICK_LEAVETEST).
-struct LeaveTestFolder {
-  std::string folder;
 };
 
 // Message: leaving the match cleared its entities (sent by the clear, in
@@ -52,9 +46,6 @@ struct SessionPlugin : eng::Plugin {
   void build(eng::App& app) override;
   void finish(eng::App& app) override;
 };
-
-// The TARNWICK_LEAVETEST_MAPS item for step index 0 or 1, trimmed; none when absent.
-std::optional<std::string> leave_test_map_item(std::string_view maps, int index);
 
 // True for a top-level entity that a match may own: no parent, not a window,
 // and carrying a transform, a UI node or a sound's playback settings (a

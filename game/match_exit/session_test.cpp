@@ -107,21 +107,6 @@ TEST(Session, MatchStartSetsRunContentBeforeSpawnInOnePass) {
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
-TEST(Session, LeaveTestMapItems) {
-  EXPECT_EQ(leave_test_map_item(" mp_a , mp_b ,mp_c", 0), "mp_a");
-  EXPECT_EQ(leave_test_map_item(" mp_a , mp_b ,mp_c", 1), "mp_b");
-  EXPECT_EQ(leave_test_map_item("mp_a", 0), "mp_a");
-  EXPECT_EQ(leave_test_map_item("mp_a", 1), std::nullopt);
-  EXPECT_EQ(leave_test_map_item("mp_a,", 1), "");
-}
-
-TEST(Session, NoLeaveTestWithoutTheVariable) {
-  ::unsetenv("TARNWICK_LEAVETEST");
-  eng::App app;
-  make_app(app, GameState::Frontend);
-  EXPECT_FALSE(app.world().has_resource<LeaveTestFolder>());
-}
-
 }  // namespace
 }  // namespace session
 

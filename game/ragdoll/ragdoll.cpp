@@ -1,7 +1,5 @@
 #include "game/ragdoll/ragdoll.hpp"
 
-#include <cstdlib>
-
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
@@ -25,8 +23,6 @@
 
 namespace ragdoll {
 
-bool ragdoll_test_enabled(const eng::World&) { return std::getenv("TARNWICK_RAGDOLLTEST") != nullptr; }
-
 bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> ragdoll_env, bool setting) {
   if (test_present) return true;
   if (ragdoll_env) return *ragdoll_env != "0";
@@ -35,7 +31,7 @@ bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> rag
 
 bool ragdolls_enabled(const eng::World& world) {
   const std::optional<std::string> env = base::env_text("TARNWICK_RAGDOLL");
-  return ragdolls_switched_on(ragdoll_test_enabled(world), env ? std::optional<std::string_view>(*env) : std::nullopt,
+  return ragdolls_switched_on(world.has_resource<RagdollsForced>(), env ? std::optional<std::string_view>(*env) : std::nullopt,
                               settings_apply::watch_flags(world).ragdolls_enabled);
 }
 

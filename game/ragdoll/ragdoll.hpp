@@ -98,9 +98,12 @@ Points death_impulses(const std::vector<Blast>& blasts, glm::vec3 victim, bool e
 
 // ---- switches and corpses ------------------------------------------------------
 
-bool ragdoll_test_enabled(const eng::World& world);
-// TARNWICK_RAGDOLLTEST, else TARNWICK_RAGDOLL (on unless exactly "0"), else
-// the player's setting.
+// Resource: while present, ragdolls are on whatever the switch and the
+// setting say (the ragdoll test inserts it).
+struct RagdollsForced {};
+
+// RagdollsForced, else TARNWICK_RAGDOLL (on unless exactly "0"), else the
+// player's setting.
 bool ragdolls_enabled(const eng::World& world);
 bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> ragdoll_env, bool setting);
 

@@ -198,7 +198,6 @@ TEST(CorpseLimit, CountsAndEvictions) {
 struct SettingsGuard {
   SettingsGuard() {
     ::unsetenv("TARNWICK_RAGDOLL");
-    ::unsetenv("TARNWICK_RAGDOLLTEST");
     ::unsetenv("TARNWICK_PERF");
   }
 };

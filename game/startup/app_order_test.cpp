@@ -201,7 +201,7 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
      "the character look's A/B toggle only under its switch"},
-    {"game/cinematic/cinematic.cpp(cinematic::cinematic_screenshots)",
+    {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
      "the cinematic's screenshots only under its test switch"},
     {"game/hq/hub.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},

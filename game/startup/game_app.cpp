@@ -60,22 +60,29 @@
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/harness/bots/spectate_shots.hpp"
+#include "game/harness/campaign/autorun.hpp"
 #include "game/harness/chat/chat_run.hpp"
+#include "game/harness/cinematic/cinematic_shots.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/explosives/equip_run.hpp"
-#include "game/harness/perf/shadow_run.hpp"
-#include "game/harness/perks/last_stand_run.hpp"
+#include "game/harness/first_person/live_hands_ab.hpp"
+#include "game/harness/first_person/scripted.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
+#include "game/harness/glass/break_run.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/hud/hitmarker_run.hpp"
 #include "game/harness/hud/hud_test_sequence.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
 #include "game/harness/lobby_online/nettest_driver.hpp"
+#include "game/harness/match_exit/leave_run.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
+#include "game/harness/perf/shadow_run.hpp"
+#include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/pickup_run.hpp"
 #include "game/harness/progression/scripted_runs.hpp"
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
@@ -303,7 +310,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<ui::UiPlugin>());
   out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
   out.push_back(game_plugin<ui::hud::HudTestPlugin>());
-  out.push_back(game_plugin<ui::progression::ScriptedRunsPlugin>());
+  out.push_back(game_plugin<ui::progression::ChallengeNoticeRunsPlugin>());
   out.push_back(game_plugin<ui::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
   out.push_back(game_plugin<ui::lobby_online::NetTestDriverPlugin>());
@@ -319,10 +326,12 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<models::ModelsPlugin>());
   out.push_back(game_plugin<material_class::MaterialClassPlugin>());
   out.push_back(game_plugin<cinematic::CinematicPlugin>());
+  out.push_back(game_plugin<cinematic::CinematicShotsPlugin>());
   // The setting store starts from the settings pages' defaults, so a start
   // straight into a match has a normal field of view, sensitivity and volumes.
   out.push_back(game_plugin<settings_apply::SettingsApplyPlugin>());
   out.push_back(game_plugin<session::SessionPlugin>());
+  out.push_back(game_plugin<session::LeaveRunPlugin>());
   // A map started by --map that fails to load ends the program; from the menus it returns there.
   out.push_back(game_plugin<world::WorldPlugin>());
   // Holds a freshly loaded match back (virtual clock paused) until it settled.
@@ -372,11 +381,14 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<pickups::PickupsPlugin>());
   out.push_back(game_plugin<clutter::ClutterSceneRunPlugin>());
   out.push_back(game_plugin<glass::GlassPlugin>());
+  out.push_back(game_plugin<glass::GlassBreakRunPlugin>());
   out.push_back(game_plugin<cover::CoverPlugin>());
   out.push_back(game_plugin<melee::MeleePlugin>());
   out.push_back(game_plugin<bipod::BipodPlugin>());
   out.push_back(game_plugin<hud::HudPlugin>());
   out.push_back(game_plugin<first_person::FirstPersonPlugin>());
+  out.push_back(game_plugin<first_person::live_hands::LiveHandsAbPlugin>());
+  out.push_back(game_plugin<first_person::ScriptedRunsPlugin>());
   out.push_back(game_plugin<combat::CombatPlugin>());
   out.push_back(game_plugin<loadout::LoadoutPlugin>());
   out.push_back(game_plugin<ui::combat_record::TrackingPlugin>());
@@ -399,8 +411,10 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<netplay::NetplayPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
+  out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
   out.push_back(game_plugin<bots::BotsPlugin>());
+  out.push_back(game_plugin<bots::spectate::SpectateShotsPlugin>());
   out.push_back(game_plugin<autoshot::MoveTestPlugin>());
   out.push_back(game_plugin<autoshot::ViewModelTestPlugin>());
   out.push_back(game_plugin<autoshot::LeanTestWaitPlugin>());

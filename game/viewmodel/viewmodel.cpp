@@ -490,8 +490,7 @@ void pose_view_models(eng::World& world) {
 }
 
 bool view_model_hidden_by_switches() {
-  return base::env_present("TARNWICK_DUMMY") || base::env_present("TARNWICK_DUMMY_AT") ||
-         base::env_present("TARNWICK_TPANIM");
+  return base::env_present("TARNWICK_DUMMY") || base::env_present("TARNWICK_DUMMY_AT");
 }
 
 namespace {
@@ -549,7 +548,7 @@ void animate_view_models(eng::World& world) {
   const float dt = time->delta_secs();
   const auto* killcam = world.try_resource<const killcam::Killcam>();
   const bool killcam_showing = killcam && killcam->replay.has_value();
-  const bool switches_hide = view_model_hidden_by_switches();
+  const bool switches_hide = view_model_hidden_by_switches() || world.has_resource<ViewModelsHidden>();
   const auto* third = world.try_resource<const wardrobe::camera::ThirdPersonView>();
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 

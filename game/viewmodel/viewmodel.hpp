@@ -88,8 +88,11 @@ struct ViewModelCamera {
 };
 
 void assemble_view_models(eng::World& world);
-// TARNWICK_DUMMY, TARNWICK_DUMMY_AT or TARNWICK_TPANIM set: the view models are hidden.
+// TARNWICK_DUMMY or TARNWICK_DUMMY_AT set: the view models are hidden.
 bool view_model_hidden_by_switches();
+// Resource: while present, the view models are hidden (a run that films
+// bodies from outside inserts it).
+struct ViewModelsHidden {};
 // Each frame, which clip the view model plays, its aim layer, whether it is
 // shown, and the inspect request.
 void animate_view_models(eng::World& world);

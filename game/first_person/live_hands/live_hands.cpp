@@ -20,7 +20,6 @@
 #include "game/campaign/god_mode.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/first_person/live_hands/scenario.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/grenades/grenades.hpp"
@@ -174,7 +173,6 @@ void first_person_add_hand_systems(eng::App& app) {
              view_model_root::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
       .writes<eng::Transform, LiveHands>()
       .before(killstreaks::hands::follow_prop_anchors);
-  live_hands_add_scenario(app);
 }
 
 std::optional<glm::mat4> bone_transform_in(const eng::World& world, eng::Entity bone, eng::Entity ancestor) {

@@ -185,6 +185,7 @@ void LaserRunPlugin::build(eng::App& app) {
   auto folder = base::env_text("TARNWICK_LASERTEST");
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});
+  app.insert_resource(BeamLog{});
   app.add_systems(eng::Update, run_laser_test)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)

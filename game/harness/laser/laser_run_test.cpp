@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/laser/beams.hpp"
+#include "game/state/state.hpp"
+#include "testing/scoped_env.hpp"
+
 namespace laser {
 namespace {
 
@@ -25,6 +29,22 @@ TEST(LaserTestRun, ScriptHoldsAndShotLine) {
   EXPECT_EQ(laser_test_steps().back().time, 18.5f);
   EXPECT_EQ(shot_line(2.345f, 118.0f), "laser test: a shot landed 2.3 units from the dot (118 units away)");
   EXPECT_EQ(shot_line(0.0f, 118.5f), "laser test: a shot landed 0.0 units from the dot (118.5 units away)");
+}
+
+// The beams log their ends only while the test runs.
+TEST(LaserTestRun, TheBeamsLogOnlyWithTheTest) {
+  struct Case {
+    const char* folder;
+    bool log;
+  };
+  const Case cases[] = {{"/tmp/laser_shots", true}, {nullptr, false}};
+  for (const Case& c : cases) {
+    testing::ScopedEnv test("TARNWICK_LASERTEST", c.folder);
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<LaserRunPlugin>();
+    EXPECT_EQ(app.world().has_resource<BeamLog>(), c.log) << (c.folder ? c.folder : "(unset)");
+  }
 }
 
 }  // namespace

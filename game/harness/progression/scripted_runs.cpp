@@ -230,7 +230,7 @@ void run_notice_test(eng::World& world) {
   }
 }
 
-void ScriptedRunsPlugin::build(eng::App& app) {
+void ChallengeNoticeRunsPlugin::build(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_CHALLENGETEST")) {
     app.insert_resource(ChallengeTestFolder{*folder});
     // After the airstrike map's click, where it ran among the UI's systems.

@@ -68,7 +68,7 @@ void run_notice_test(eng::World& world);
 
 // Adds the challenge test when TARNWICK_CHALLENGETEST holds a folder name and
 // the notice test when TARNWICK_NOTICETEST is set.
-struct ScriptedRunsPlugin : eng::Plugin {
+struct ChallengeNoticeRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 

@@ -204,7 +204,13 @@ void ragdoll_test(eng::World& world) {
   }
 }
 
+namespace {
+bool ragdoll_test_enabled(const eng::World&) { return base::env_present("TARNWICK_RAGDOLLTEST"); }
+}  // namespace
+
 void RagdollHarnessPlugin::build(eng::App& app) {
+  // The test watches a corpse fall, so ragdolls are on whatever the setting says.
+  if (ragdoll_test_enabled(app.world())) app.insert_resource(RagdollsForced{});
   // Where it ran while the ragdolls added it: right after their record of
   // the recent deaths (the tie-break by place would now put it first).
   app.add_systems(eng::Update, ragdoll_test)

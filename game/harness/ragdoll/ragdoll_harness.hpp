@@ -48,7 +48,8 @@ std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const R
 
 void ragdoll_test(eng::World& world);
 
-// Adds the test's system, which runs while TARNWICK_RAGDOLLTEST is set.
+// Adds the test's system, which runs while TARNWICK_RAGDOLLTEST is set, and
+// with the switch forces ragdolls on (ragdoll::RagdollsForced).
 struct RagdollHarnessPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

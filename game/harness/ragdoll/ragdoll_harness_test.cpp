@@ -9,6 +9,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/ragdoll/ragdoll.hpp"
+#include "game/state/state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace ragdoll {
 namespace {
@@ -103,6 +105,24 @@ TEST(RagdollHarness, StairSearch) {
     if (d.y > -0.99f || o.y > len) return std::nullopt;
     return WorldHit{o.y, {0, 1, 0}};
   }));
+}
+
+// With its switch the test forces ragdolls on over a "0" switch and the
+// setting off; without it the ragdolls follow them.
+TEST(RagdollHarness, ItsSwitchForcesRagdollsOn) {
+  struct Case {
+    const char* test;
+    bool on;
+  };
+  const Case cases[] = {{"/tmp/ragdoll_shots", true}, {nullptr, false}};
+  for (const Case& c : cases) {
+    testing::ScopedEnv test("TARNWICK_RAGDOLLTEST", c.test);
+    testing::ScopedEnv off("TARNWICK_RAGDOLL", "0");
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<RagdollHarnessPlugin>();
+    EXPECT_EQ(ragdolls_enabled(app.world()), c.on) << (c.test ? c.test : "(unset)");
+  }
 }
 
 }  // namespace

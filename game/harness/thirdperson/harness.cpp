@@ -38,6 +38,7 @@
 #include "game/state/game_state.hpp"
 #include "game/harness/thirdperson/programme.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
@@ -321,6 +322,8 @@ void add_anim_test(eng::App& app) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::nanoseconds(16'666'667)));
   app.add_message<eng::ScreenshotRequest>();  // headless runs have no renderer to take them
   app.add_message<eng::AppExit>();
+  // The actor is filmed from outside; the player's own gun stays out of view.
+  app.insert_resource(viewmodel::ViewModelsHidden{});
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, drive_tpanim_actor)
       .in_set(state::Phase::Input)

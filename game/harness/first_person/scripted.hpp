@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
@@ -46,5 +47,11 @@ StripPlan parse_strip(std::string_view text);
 void scripted_view(eng::World& world);
 void scripted_keys(eng::World& world);
 void film_strip(eng::World& world);
+
+// Registers each scripted run whose variable is set at build time; they act
+// as soon as a local pawn exists, in any state.
+struct ScriptedRunsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace first_person

@@ -1,4 +1,4 @@
-#include "game/first_person/scripted.hpp"
+#include "game/harness/first_person/scripted.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/window/window.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace first_person {
@@ -87,6 +91,33 @@ TEST(RecordsPerApp, EachAppsScriptedRunStartsAtItsOwnPawn) {
   EXPECT_FALSE(firing(*second)) << "one second into the second app's run";
   run_for(*second, 14);  // 2.75 s with it
   EXPECT_TRUE(firing(*second));
+}
+
+// The scripted run's keys say what they press: the key and mouse input and
+// the window's cursor they write are declared, so the order checks see them
+// against the pads' and the menus' writers of the same input.
+TEST(ScriptedRunsPlugin, TheScriptedKeysDeclareWhatTheyPress) {
+  ::testing::ScopedEnv move("TARNWICK_FP_MOVE", "ads fire");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<ScriptedRunsPlugin>();
+  app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
+  app.world().spawn(splitscreen::LocalSlot{0}, movement::Mover{});
+  app.world().set_access_recording(true);
+  // The script presses from 2 s after the pawn is there and aims and fires from 2.5 s.
+  for (int frame = 0; frame < 40; ++frame) app.update();
+  ASSERT_TRUE(app.world().resource<eng::ButtonInput<eng::KeyCode>>().pressed(eng::KeyCode::KeyW));
+  ASSERT_TRUE(app.world().resource<eng::ButtonInput<eng::MouseButton>>().pressed(eng::MouseButton::left()));
+  const eng::TypeId pressed[] = {eng::type_id<eng::ButtonInput<eng::KeyCode>>(),
+                                 eng::type_id<eng::ButtonInput<eng::MouseButton>>(), eng::type_id<eng::Window>()};
+  std::string undeclared;
+  for (const eng::UndeclaredAccess& a : app.world().schedules().undeclared_access(pressed))
+    undeclared += "\n  " + a.describe();
+  EXPECT_TRUE(undeclared.empty()) << undeclared;
 }
 
 }  // namespace

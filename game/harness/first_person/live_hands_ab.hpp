@@ -10,9 +10,10 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/app.hpp"
+
 namespace eng {
 class World;
-class App;
 namespace physics {
 class CollisionWorld;
 }
@@ -65,5 +66,8 @@ std::optional<WallFacing> find_wall(const eng::physics::CollisionWorld& space, g
 void live_hands_scenario(eng::World& world);
 // Registers the run when TARNWICK_LIVEHANDS_AB is set.
 void live_hands_add_scenario(eng::App& app);
+struct LiveHandsAbPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace first_person::live_hands

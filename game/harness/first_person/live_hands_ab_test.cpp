@@ -1,5 +1,5 @@
 // The live-hands A/B run's script, its stair detection and its wall choice.
-#include "game/first_person/live_hands/scenario.hpp"
+#include "game/harness/first_person/live_hands_ab.hpp"
 
 #include <cmath>
 #include <cstdlib>

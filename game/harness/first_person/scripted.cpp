@@ -1,4 +1,4 @@
-#include "game/first_person/scripted.hpp"
+#include "game/harness/first_person/scripted.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -9,13 +9,19 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/message.hpp"
+#include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/phase.hpp"
 
 namespace first_person {
 namespace {
@@ -180,6 +186,31 @@ void film_strip(eng::World& world) {
     world.send(eng::ScreenshotRequest{std::filesystem::path(plan.folder) / fmt::format("f{:02}.png", s.taken), {}});
   ++s.taken;
   s.next = t + plan.interval;
+}
+
+void ScriptedRunsPlugin::build(eng::App& app) {
+  // The scripted runs act as soon as a local pawn exists, in any state.
+  if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
+    app.add_systems(eng::Update, scripted_view)
+        .in_set(state::Phase::Input)
+        .before(movement::MovementSet::Move)
+        .reads<eng::Time>()
+        .writes<movement::ViewAngles>();
+  if (base::env_present("TARNWICK_FP_MOVE"))
+    app.add_systems(eng::PreUpdate, scripted_keys)
+        .in_set(state::Phase::Input)
+        .after(eng::InputSystems::Update)
+        .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
+        .reads<eng::Time>()
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window, ScriptedRunClock>();
+  if (base::env_present("TARNWICK_FP_STRIP"))
+    app.add_systems(eng::Last, film_strip)
+        .in_set(state::Phase::Present)
+        .reads<eng::Time>()
+        .writes<ScriptedRunClock>()
+        .before(settle::settle_watch_pipelines);
+  if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
+    app.init_resource<ScriptedRunClock>();
 }
 
 }  // namespace first_person

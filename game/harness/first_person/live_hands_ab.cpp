@@ -1,4 +1,4 @@
-#include "game/first_person/live_hands/scenario.hpp"
+#include "game/harness/first_person/live_hands_ab.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -234,5 +234,7 @@ void live_hands_add_scenario(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .writes<LiveHandsOverride>();
 }
+
+void LiveHandsAbPlugin::build(eng::App& app) { live_hands_add_scenario(app); }
 
 }  // namespace first_person::live_hands

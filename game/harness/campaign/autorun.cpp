@@ -1,0 +1,143 @@
+#include "game/harness/campaign/autorun.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/number.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/flow.hpp"
+#include "game/campaign/hud.hpp"
+#include "game/campaign/soldiers.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/load_data.hpp"
+
+namespace campaign {
+namespace {
+
+bool campaign_running(const eng::World& world) { return campaign_active(world) && world.has_resource<Campaign>(); }
+float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+}  // namespace
+
+AutorunAction autorun_step(AutorunRun& run, const AutorunFacts& f) {
+  AutorunAction out;
+  if (!f.started) return out;
+  if (run.next_shot > f.now + 1000.0f || (run.next_shot > 0 && f.start > run.next_shot)) run = AutorunRun{};
+  const auto over_time = [&] { return f.now - f.start > f.max_time(); };
+  if (f.state == MissionState::Playing) {
+    if (over_time()) {
+      out.exit = true;
+      return out;
+    }
+    if (f.now >= run.next_shot && f.now - f.start >= 0.5f) {
+      run.next_shot = f.now + f.every;
+      out.shot = fmt::format("{}_t{:03}.png", f.level, run.shot_count);
+      ++run.shot_count;
+    }
+    return out;
+  }
+  if (f.next_level) return out;
+  const float d = f.now - f.end_time;
+  if (d <= 3.5f) {
+    out.exit = over_time();
+  } else if (!run.end_shot_taken) {
+    run.end_shot_taken = true;
+    out.shot = "end.png";
+  } else if (d > 4.5f) {
+    out.exit = true;
+  }
+  return out;
+}
+
+void campaign_autorun(eng::World& world) {
+  const auto folder = base::env_text("TARNWICK_CAMPAIGN_SHOTS");
+  if (!folder) return;
+  AutorunRun& run = world.local<AutorunRun>();
+  const float now = now_secs(world);
+  // Aim at the nearest other pawn.
+  std::optional<eng::Entity> player;
+  glm::vec3 eye{0};
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    eye = tf.translation;
+  }
+  if (player) {
+    std::optional<glm::vec3> target;
+    float best = std::numeric_limits<float>::infinity();
+    for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>(eng::Without<player::LocalPlayer>{})) {
+      const glm::vec3 d = tf.translation - eye;
+      const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      if (dist < best) {
+        best = dist;
+        target = tf.translation;
+      }
+    }
+    if (target) {
+      const glm::vec3 d = (*target + glm::vec3(0, 1.143f, 0)) - (eye + glm::vec3(0, 1.524f, 0));
+      if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
+        view->yaw = std::atan2(-d.x, -d.z);
+        view->pitch = std::atan(d.y / std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.01f));
+      }
+    }
+  }
+  const Campaign& c = world.resource<Campaign>();
+  auto number_or = [](const char* name, float fallback) {
+    const auto v = base::env_text(name);
+    const auto n = v ? base::parse_f32(*v) : std::nullopt;
+    return n ? *n : fallback;
+  };
+  AutorunFacts facts;
+  facts.started = c.started;
+  facts.now = now;
+  facts.start = c.start_time.value_or(now);
+  facts.state = c.state;
+  facts.end_time = c.end_time;
+  facts.next_level = c.next_level.has_value();
+  facts.level = c.mission.level;
+  facts.every = number_or("TARNWICK_CAMPAIGN_EVERY", 3.0f);
+  facts.max_time = [&] { return number_or("TARNWICK_CAMPAIGN_MAXTIME", 90.0f); };
+  const AutorunAction action = autorun_step(run, facts);
+  if (action.shot && world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
+    (void)base::create_folders(*folder);
+    world.send(eng::ScreenshotRequest{std::filesystem::path(*folder) / *action.shot, {}});
+  }
+  if (action.exit) world.send(eng::AppExit::success());
+}
+
+void CampaignAutorunPlugin::build(eng::App& app) {
+  // Where it ran as the last of the mission's chain in the input phase:
+  // before the frozen soldiers wake (the tie-break by place would now put
+  // it after them) and before the mission HUD reads the campaign (added
+  // after it while the campaign's plugin added both).
+  app.add_systems(eng::Update, campaign_autorun)
+      .in_set(state::Phase::Input)
+      .after(campaign_mission_end)
+      .before(campaign_soldiers_wake)
+      .before(hud::end_screen_update)
+      .after(CampaignSet::Ticked)
+      .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning>()
+      .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
+      .writes<Campaign>()
+      .reads<combat::Pawn>()
+      .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
+}
+
+}  // namespace campaign
