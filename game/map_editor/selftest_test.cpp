@@ -13,7 +13,7 @@ namespace {
 // zones hold (looked up lower-cased) in the Props or Military category;
 // markers, effects, plants, vehicles, furniture and lamps are placed by
 // their own steps or not at all.
-TEST(SelfTestSampleModels, FirstThreePropsOrMilitaryModelsOfTheZones) {
+TEST(MapEditorSelfTest, SampleModelsAreTheFirstThreePropsOrMilitaryModelsOfTheZones) {
   struct Case {
     const char* name;
     std::vector<std::string> palette;
@@ -47,7 +47,7 @@ TEST(SelfTestSampleModels, FirstThreePropsOrMilitaryModelsOfTheZones) {
 
 // The hidden model is the nearest of the map's own within 25 m (the edge
 // included); the first of two at the same distance.
-TEST(SelfTestHiddenModel, NearestWithinReach) {
+TEST(MapEditorSelfTest, TheHiddenModelIsTheNearestWithinReach) {
   auto stock = [](const char* name, glm::vec3 at) {
     StockModel s;
     s.name = name;
