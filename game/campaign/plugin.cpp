@@ -56,6 +56,7 @@
 #include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/models/anim_player.hpp"
@@ -214,33 +215,30 @@ void add_level_frame_systems(eng::App& app) {
       .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .reads<devdrive::HeldTrigger>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
-  app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
-                                script::run_script_runtime, script::campaign_brush_models,
-                                script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
-                                script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
-      .in_set(state::Phase::Input)
-      .chain()
-      .after(input::campaign_player_input)
-      .in_set(CampaignSet::Ticked)
-      .after(splitscreen::InputGathered::Gather)
-      .run_if(campaign_running)
-      .reads<world::CampaignLevelRunning>()
-      .writes<player::FovOverride, CampaignFlags>()
-      .writes<ScreenShock, vision::ScriptVisionRequest, devdrive::HeldTrigger>()
-      .reads<combat::MatchRules, weapons::StockWeapon>()
-      .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-             eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
-             thirdperson::Body, world::ScriptBrushPart>()
-      .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState, stage::StageEnt,
-              stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn, content::Content,
-              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
-              eng::physics::Position, eng::physics::Rotation, fx::FxState, grenades::Grenades, loadout::Loadout,
-              loadout::PawnClass, models::AnimPlayer, models::ModelExtent, models::Skeleton, movement::MoveInput,
-              movement::Mover, movement::ViewAngles, thirdperson::BodyModels, weapons::WeaponInput,
-              weapons::WeaponState, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  models::writes_model_building(
+      app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
+                                    script::run_script_runtime, script::campaign_brush_models,
+                                    script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
+                                    script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
+          .in_set(state::Phase::Input)
+          .chain()
+          .after(input::campaign_player_input)
+          .in_set(CampaignSet::Ticked)
+          .after(splitscreen::InputGathered::Gather)
+          .run_if(campaign_running)
+          .reads<world::CampaignLevelRunning>()
+          .writes<player::FovOverride, CampaignFlags>()
+          .writes<ScreenShock, vision::ScriptVisionRequest, devdrive::HeldTrigger>()
+          .reads<combat::MatchRules, weapons::StockWeapon>()
+          .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
+                 eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
+                 thirdperson::Body, world::ScriptBrushPart>()
+          .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
+                  stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn,
+                  eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
+                  fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
+                  movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
+                  weapons::WeaponInput, weapons::WeaponState>());
   app.add_systems(eng::Update,
                   {campaign_player_death, campaign_objectives_update, campaign_mission_end})
       .in_set(state::Phase::Input)

@@ -43,6 +43,7 @@
 #include "game/gunmodel/world_camos.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
@@ -499,18 +500,15 @@ void add_hub_enter_systems(eng::App& app) {
       .after(world::load_world)
       .reads<content::Content>()
       .writes<base::Base>();
-  app.add_systems(eng::OnEnter(GameState::InGame),
-                  {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
-      .chain()
-      .in_set(MatchStartSet::Spawn)
-      .reads<eng::Time, gunmodel::CustomCamos>()
-      .writes<audio::Sfx, character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
-              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos, HqFigure, ambient::Idles,
-              ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading, models::AnimPlayer,
-              models::ModelExtent, models::Skeleton, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  models::writes_model_building(
+      app.add_systems(eng::OnEnter(GameState::InGame),
+                      {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
+          .chain()
+          .in_set(MatchStartSet::Spawn)
+          .reads<eng::Time, gunmodel::CustomCamos>()
+          .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
+                  ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading,
+                  models::AnimPlayer>());
 }
 
 // The hub's life, the reveal's camera and the road traffic.

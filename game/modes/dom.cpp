@@ -20,6 +20,7 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/match_record/objectives.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
@@ -272,15 +273,15 @@ void DomPlugin::build(eng::App& app) {
              player::LocalPlayer>()
       .writes<audio::Sfx, modes::Objectives, modes::dom::DomState, tdm::MatchState>();
   // The flags' models follow the owners the capture gave them this frame.
-  declare_objective_model(app.add_systems(eng::Update, dom_flag_models)
-                              .in_set(state::Phase::Simulate)
-                              .in_set(ModeSet::Play)
-                              .after(dom_score_flags)
-                              .after(movement::MovementSet::Move)
-                              .run_if(mode_is_dom)
-                              .reads<eng::State<state::GameState>>()
-                              .reads<combat::MatchRules>()
-                              .reads<content::TeamFactions, modes::Objectives, modes::dom::FlagModel>());
+  models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)
+                                    .in_set(state::Phase::Simulate)
+                                    .in_set(ModeSet::Play)
+                                    .after(dom_score_flags)
+                                    .after(movement::MovementSet::Move)
+                                    .run_if(mode_is_dom)
+                                    .reads<eng::State<state::GameState>>()
+                                    .reads<combat::MatchRules>()
+                                    .reads<content::TeamFactions, modes::Objectives, modes::dom::FlagModel>());
 }
 
 }  // namespace modes::dom

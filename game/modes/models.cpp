@@ -34,12 +34,4 @@ void set_objective_model(eng::World& world, eng::Entity entity, std::string_view
   commands.insert(entity, std::move(skeleton));
 }
 
-eng::SystemConfig& declare_objective_model(eng::SystemConfig& config) {
-  return config.writes<content::Content, content::MaterialInfos, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-                       eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-                       eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-                       eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-                       mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>();
-}
-
 }  // namespace modes

@@ -21,6 +21,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
@@ -321,16 +322,16 @@ void SabPlugin::build(eng::App& app) {
       .writes<killcam::FinalKillcamRequest>()
       .reads<eng::Time, tdm::MatchState>()
       .writes<modes::Objectives, modes::sab::SabState>();
-  declare_objective_model(app.add_systems(eng::Update, sab_objective_models)
-                              .in_set(state::Phase::Simulate)
-                              .in_set(ModeSet::Play)
-                              .after(sab_rounds)
-                              .before(sd::sd_hold_respawns)
-                              .after(movement::MovementSet::Move)
-                              .run_if(mode_is_sab)
-                              .reads<eng::State<state::GameState>>()
-                              .reads<combat::MatchRules>()
-                              .reads<modes::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
+  models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
+                                    .in_set(state::Phase::Simulate)
+                                    .in_set(ModeSet::Play)
+                                    .after(sab_rounds)
+                                    .before(sd::sd_hold_respawns)
+                                    .after(movement::MovementSet::Move)
+                                    .run_if(mode_is_sab)
+                                    .reads<eng::State<state::GameState>>()
+                                    .reads<combat::MatchRules>()
+                                    .reads<modes::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
 }
 
 }  // namespace modes::sab

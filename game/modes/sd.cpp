@@ -22,6 +22,7 @@
 #include "game/match/practice_targets.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/modes/dom.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -357,15 +358,15 @@ void SdPlugin::build(eng::App& app) {
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
       .reads<combat::Pawn, eng::Time, player::LocalPlayer, state::MatchConfig>()
       .writes<combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
-  declare_objective_model(app.add_systems(eng::Update, sd_objective_models)
-                              .in_set(state::Phase::Simulate)
-                              .in_set(ModeSet::Play)
-                              .after(sd_rounds)
-                              .after(movement::MovementSet::Move)
-                              .run_if(mode_is_sd)
-                              .reads<eng::State<state::GameState>>()
-                              .reads<combat::MatchRules>()
-                              .reads<modes::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
+  models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
+                                    .in_set(state::Phase::Simulate)
+                                    .in_set(ModeSet::Play)
+                                    .after(sd_rounds)
+                                    .after(movement::MovementSet::Move)
+                                    .run_if(mode_is_sd)
+                                    .reads<eng::State<state::GameState>>()
+                                    .reads<combat::MatchRules>()
+                                    .reads<modes::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
 }
 
 }  // namespace modes::sd

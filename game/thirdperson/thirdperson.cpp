@@ -14,6 +14,7 @@
 #include "game/gunmodel/surfaces.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
@@ -56,26 +57,23 @@ void ThirdPersonPlugin::build(eng::App& app) {
   eng::init_asset<eng::SkinnedMeshInverseBindposes>(app);
   app.add_message<combat::Damage>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
-      .in_set(state::Phase::Simulate)
-      .chain()
-      .in_set(BodyAnimSet::Anim)
-      .after(movement::MovementSet::Move)
-      .run_if(in_game)
-      .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
-             loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
-             perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
-             weapons::WeaponInput, weapons::WeaponState>()
-      .reads<gunmodel::CustomCamos>()
-      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
-              eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::RenderLayers, eng::SkinnedMesh,
-              eng::Transform, eng::Visibility, gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer,
-              models::ModelExtent, models::Skeleton, thirdperson::Body, thirdperson::BodyModels, thirdperson::BodyOwner,
-              thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional,
-              wardrobe::camera::LocalBody, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .reads<splitscreen::LocalPlayerCount>();
+  models::writes_model_building(
+      app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
+          .in_set(state::Phase::Simulate)
+          .chain()
+          .in_set(BodyAnimSet::Anim)
+          .after(movement::MovementSet::Move)
+          .run_if(in_game)
+          .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
+                 loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
+                 perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
+                 weapons::WeaponInput, weapons::WeaponState>()
+          .reads<gunmodel::CustomCamos>()
+          .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
+                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
+                  thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,
+                  thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
+          .reads<splitscreen::LocalPlayerCount>());
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)
