@@ -1,5 +1,4 @@
 #include "game/thirdperson/thirdperson.hpp"
-#include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
@@ -11,6 +10,8 @@
 #include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
@@ -21,6 +22,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -56,26 +58,32 @@ void ThirdPersonPlugin::build(eng::App& app) {
   eng::init_asset<eng::SkinnedMeshInverseBindposes>(app);
   app.add_message<combat::Damage>();
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
-      .in_set(state::Phase::Simulate)
-      .chain()
-      .in_set(BodyAnimSet::Anim)
-      .after(movement::MovementSet::Move)
-      .run_if(in_game)
-      .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
-             loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
-             perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
-             weapons::WeaponInput, weapons::WeaponState>()
-      .reads<gunmodel::CustomCamos>()
-      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
-              eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::RenderLayers, eng::SkinnedMesh,
-              eng::Transform, eng::Visibility, gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer,
-              models::ModelExtent, models::Skeleton, thirdperson::Body, thirdperson::BodyModels, thirdperson::BodyOwner,
-              thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional,
-              wardrobe::camera::LocalBody, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .reads<splitscreen::LocalPlayerCount>();
+  eng::SystemConfig bodies =
+      app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
+          .in_set(state::Phase::Simulate)
+          .chain()
+          .in_set(BodyAnimSet::Anim)
+          .after(movement::MovementSet::Move)
+          .run_if(in_game)
+          .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
+                 loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
+                 perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
+                 weapons::WeaponInput, weapons::WeaponState>()
+          .reads<gunmodel::CustomCamos>()
+          .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
+                  eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+                  eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
+                  eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
+                  eng::NoFrustumCulling, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, models::ModelExtent, models::Skeleton,
+                  thirdperson::Body, thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits,
+                  thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody,
+                  mesh_bounds::MeshBoxes, content::MaterialInfos>()
+          .reads<splitscreen::LocalPlayerCount>();
+  // A held gun is built as every gun model is, an optional game's from
+  // that game's content.
+  gunmodel::writes_gun_building(bodies);
+  gunmodel::writes_gun_contents(bodies);
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)

@@ -604,32 +604,38 @@ void animate_view_models(eng::World& world) {
 }
 
 void ViewModelPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
-      .in_set(state::Phase::React)
-      .chain()
-      .after(weapons::WeaponSet::Fire)
-      .before(clutter::clutter_shots)
-      .before(fx::fx_place_map_effects)
-      .before(killcam::killcam_flow)
-      .before(killcam::killcam_replay)
-      .before(pickups::pickup_attach_inputs)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam,
-             killstreaks::hands::HardpointHands, loadout::Loadout, melee::Melee, movement::Mover,
-             splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
-             third_person_view::ThirdPersonView, viewmodel::PutAway, viewmodel::ViewModelCamera, wardrobe::Wardrobe,
-             weapons::WeaponInput, weapons::WeaponState>()
-      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
-              eng::ChildOf, eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,
-              eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::GunContentCaches,
-              gunmodel::GunSurface, gunmodel::HeldRoot, models::AnimPlayer, models::ModelExtent, models::Skeleton,
-              view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor, viewmodel::VmAnim,
-              viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
-      .reads<ui::laptop_screen::LaptopImage>()
-      .reads<gunmodel::CustomCamos>()
-      .writes<killstreaks::hands::PropAnchor, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  eng::SystemConfig view_models =
+      app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
+          .in_set(state::Phase::React)
+          .chain()
+          .after(weapons::WeaponSet::Fire)
+          .before(clutter::clutter_shots)
+          .before(fx::fx_place_map_effects)
+          .before(killcam::killcam_flow)
+          .before(killcam::killcam_replay)
+          .before(pickups::pickup_attach_inputs)
+          .run_if(eng::in_state(GameState::InGame))
+          .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam,
+                 killstreaks::hands::HardpointHands, loadout::Loadout, melee::Melee, movement::Mover,
+                 splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
+                 third_person_view::ThirdPersonView, viewmodel::PutAway, viewmodel::ViewModelCamera, wardrobe::Wardrobe,
+                 weapons::WeaponInput, weapons::WeaponState>()
+          .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>,
+                  eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+                  eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
+                  eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
+                  eng::NoFrustumCulling, eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform,
+                  eng::Visibility, gunmodel::GunContentCaches, gunmodel::GunSurface, gunmodel::HeldRoot,
+                  models::AnimPlayer, models::ModelExtent, models::Skeleton, view_model_root::ViewModelRoot,
+                  view_model_root::ViewModelSlot, viewmodel::BuiltFor, viewmodel::VmAnim, viewmodel::WeaponAnims,
+                  viewmodel::WeaponMotion>()
+          .reads<ui::laptop_screen::LaptopImage>()
+          .reads<gunmodel::CustomCamos>()
+          .writes<killstreaks::hands::PropAnchor, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // The gun is built as every gun model is, an optional game's from that
+  // game's content.
+  gunmodel::writes_gun_building(view_models);
+  gunmodel::writes_gun_contents(view_models);
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
           .in_set(state::Phase::React)
