@@ -1,7 +1,8 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
 // split-screen match under the split-screen harness, a start into the
-// menus, the hub, a campaign mission, a bot match of each objective mode
-// and both games of a networked match
+// menus, the hub, a campaign mission, a bot match of each objective mode,
+// bot matches with an optional game's gun in the player's hands and both
+// games of a networked match
 // (the host's and a guest's) are built with every schedule treating
 // ambiguity as an error (outside the allowed pairs), so two systems that
 // declare access to the same state, one writing, with no order between
@@ -87,8 +88,8 @@ struct Checked {
 
 // The starts the app is built for: a bot match, a split-screen match under
 // the split-screen harness (it writes the local players' devices as its pads
-// appear), the menus, the hub, a campaign mission and a bot match of each
-// objective mode.
+// appear), the menus, the hub, a campaign mission, a bot match of each
+// objective mode and bot matches with an optional game's gun.
 struct AppStart {
   std::string name;
   std::vector<std::string> args;
