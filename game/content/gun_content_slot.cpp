@@ -37,6 +37,10 @@ void GunContentSlot::start(GunContentLoader body, std::string_view owner) {
   state = State::Running;
 }
 
+void GunContentSlot::wait_for_loader() {
+  if (state == State::Running && thread.joinable()) thread.join();
+}
+
 const Content* GunContentSlot::poll(const GunContentMessages& messages) {
   if (state == State::Running) {
     if (!result->done.load(std::memory_order_acquire)) return nullptr;

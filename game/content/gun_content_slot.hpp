@@ -44,6 +44,10 @@ struct GunContentSlot {
   void start(GunContentLoader body, std::string_view owner);
   // The content once the loader has finished well, else null.
   const Content* poll(const GunContentMessages& messages);
+  // Waits for a running loader's thread to end; the next poll takes its
+  // outcome. For runs that must take one course whatever the machine's
+  // load: a frame's poll then finds the load done.
+  void wait_for_loader();
 };
 
 }  // namespace content

@@ -11,6 +11,8 @@
 #include "game/explosives/explosives.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/content_for.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -34,25 +36,30 @@ void ExplosivesPlugin::build(eng::App& app) {
       .after(world::load_world)
       .reads<content::Content>()
       .writes<explosives::ExplosiveDefs>();
-  app.add_systems(eng::Update,
-                  {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores, apply_blasts})
-      .chain()
-      .in_set(ExplosiveSet::Chain)
-      .after(grenades::GrenadeSet::Throw)
-      .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate)
-      .reads<combat::MatchRules>()
-      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
-             weapons::WeaponInput, weapons::WeaponState>()
-      .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>()
-      .writes<state::MatchRandom>()
-      // A launch spawns the round (named, placed, shown); a flight tests the
-      // hit boxes under the pawns it passes; a blast weighs each pawn's
-      // spawn protection and loadout and asks for its effect.
-      .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              fx::PlayRequests>();
+  eng::SystemConfig explosives =
+      app.add_systems(eng::Update, {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores,
+                                    apply_blasts})
+          .chain()
+          .in_set(ExplosiveSet::Chain)
+          .after(grenades::GrenadeSet::Throw)
+          .run_if(eng::in_state(GameState::InGame))
+          .in_set(state::Phase::Simulate)
+          .reads<combat::MatchRules>()
+          .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+                 eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
+                 weapons::WeaponInput, weapons::WeaponState>()
+          .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>()
+          .writes<state::MatchRandom>()
+          // A launch spawns the round (named, placed, shown); a flight tests the
+          // hit boxes under the pawns it passes; a blast weighs each pawn's
+          // spawn protection and loadout and asks for its effect.
+          .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
+          .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+                  fx::PlayRequests>();
+  // A launched round is shown as its model, an Ostvald round's from that
+  // game's content.
+  models::writes_model_building(explosives);
+  gunmodel::writes_gun_contents(explosives);
 }
 
 }  // namespace explosives

@@ -118,8 +118,12 @@ void GunModelPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
       .chain()
       .in_set(state::Phase::Present)
-      .reads<eng::GlobalTransform, eng::physics::SpatialQuery, gunmodel::ReflexDot, world::MapProbes>()
-      .writes<eng::Assets<eng::ExtendedMaterial>>();
+      .reads<eng::GlobalTransform, eng::physics::SpatialQuery, world::MapProbes>()
+      .writes<eng::Assets<eng::ExtendedMaterial>>()
+      // A reflex sight's lens takes the dot's own material in place of its
+      // request and its plain material.
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::CustomMaterial3d, eng::MeshMaterial3d,
+              gunmodel::ReflexDot>();
 }
 
 }  // namespace gunmodel

@@ -1,7 +1,8 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
 // split-screen match under the split-screen harness, a start into the
-// menus, the hub, a campaign mission, a bot match of each objective mode
-// and both games of a networked match
+// menus, the hub, a campaign mission, a bot match of each objective mode,
+// bot matches with an optional game's gun in the player's hands and both
+// games of a networked match
 // (the host's and a guest's) are built with every schedule treating
 // ambiguity as an error (outside the allowed pairs), so two systems that
 // declare access to the same state, one writing, with no order between
@@ -37,12 +38,15 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/grenmark/tables.hpp"
+#include "game/grenmark/zones.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/model_lighting/model_lighting.hpp"
+#include "game/ostvald/catalog.hpp"
 #include "game/player/net_role.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
@@ -64,6 +68,8 @@
 #include "game/world/load_data.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
+#include "tools/sample_install/grenmark.hpp"
+#include "tools/sample_install/ostvald.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
 
@@ -82,8 +88,8 @@ struct Checked {
 
 // The starts the app is built for: a bot match, a split-screen match under
 // the split-screen harness (it writes the local players' devices as its pads
-// appear), the menus, the hub, a campaign mission and a bot match of each
-// objective mode.
+// appear), the menus, the hub, a campaign mission, a bot match of each
+// objective mode and bot matches with an optional game's gun.
 struct AppStart {
   std::string name;
   std::vector<std::string> args;
@@ -120,7 +126,11 @@ base::Result<StartupInputs> start_inputs(const AppStart& start) {
 AppStart mode_start(const std::string& mode) {
   return {mode, {"--map", "mp_drillyard", "--mode", mode, "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 800, 50ms};
 }
+// The starts, the optional games' sample installs written under `scratch`
+// for the starts that carry their guns.
 std::vector<AppStart> app_starts(const std::string& scratch) {
+  const std::string grenmark = scratch + "/grenmark", ostvald = scratch + "/ostvald";
+  EXPECT_TRUE(sample_install::write_grenmark_install(grenmark) && sample_install::write_ostvald_install(ostvald));
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
            {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
@@ -137,8 +147,40 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           mode_start("sd"),
           mode_start("sab"),
           mode_start("dom"),
-          mode_start("koth")};
+          mode_start("koth"),
+          // A bot match with the player carrying the Grenmark carbine: its
+          // view model and held gun wait for Grenmark's gun content, then
+          // are built from it (2 s of 50 ms frames).
+          {"grenmark_gun",
+           {"--map", "mp_drillyard", "--bots", "2"},
+           {{"GRENMARK_PATH", grenmark}, {"TARNWICK_LOADOUT", "peskar_sample_carbine"}, {"TARNWICK_SEED", "67"}},
+           false,
+           40,
+           50ms},
+          // The same with Ostvald's rifle, its held gun built from
+          // Ostvald's gun content.
+          {"ostvald_gun",
+           {"--map", "mp_drillyard", "--bots", "2"},
+           {{"OSTVALD_PATH", ostvald}, {"TARNWICK_LOADOUT", "ulkor_sample_rifle"}, {"TARNWICK_SEED", "67"}},
+           false,
+           40,
+           50ms}};
 }
+
+// The optional games' weapon tables and zones are the process's, read from
+// their install paths on first use: a start that points at its own installs
+// reads them afresh, and so do the starts after it.
+struct FreshOptionalInstalls {
+  FreshOptionalInstalls() { forget(); }
+  ~FreshOptionalInstalls() { forget(); }
+  FreshOptionalInstalls(const FreshOptionalInstalls&) = delete;
+  FreshOptionalInstalls& operator=(const FreshOptionalInstalls&) = delete;
+  static void forget() {
+    grenmark::forget_grenmark_tables();
+    grenmark::forget_grenmark_zones();
+    ostvald::forget_ostvald_catalog();
+  }
+};
 
 // A system as the idle list names it: "file(name)", its place without the
 // line, so lines moving above it leave the row as it is.
@@ -479,6 +521,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     const auto env = start_env(start);
+    const FreshOptionalInstalls installs;
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
     auto in = start_inputs(start);
@@ -570,6 +613,7 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     const auto env = start_env(start);
+    const FreshOptionalInstalls installs;
     auto in = start_inputs(start);
     ASSERT_TRUE(in);
     const std::size_t count = game_plugins(*in).size();
@@ -776,6 +820,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     const auto env = start_env(start);
+    const FreshOptionalInstalls installs;
     auto in = start_inputs(start);
     ASSERT_TRUE(in);
     const AddedOrder added = order_of_addition(*in);

@@ -1,9 +1,13 @@
 #pragma once
-// For the whole-app tests: a frame, then the task pools' work waited for, so
-// what a frame handed to the workers lands in that frame and a seeded run
-// takes the same course every time.
+// For the whole-app tests: a frame, then the task pools' work and the
+// optional games' gun content loaders waited for, so what a frame handed to
+// the workers lands in that frame (a loaded gun content in the next frame's
+// poll) and a seeded run takes the same course every time.
 #include "engine/core/app.hpp"
 #include "engine/core/task.hpp"
+#include "game/grenmark/grenmark.hpp"
+#include "game/ostvald/ostvald.hpp"
+#include "game/sorrel/sorrel.hpp"
 
 namespace startup::testing_support {
 
@@ -15,9 +19,17 @@ inline void wait_for_task_pools(eng::App& app) {
   }
 }
 
+inline void wait_for_gun_content_loaders(eng::App& app) {
+  eng::World& world = app.world();
+  if (auto* slot = world.try_resource_mut<grenmark::MatchContent>()) slot->wait_for_loader();
+  if (auto* slot = world.try_resource_mut<ostvald::MatchContent>()) slot->wait_for_loader();
+  if (auto* slot = world.try_resource_mut<sorrelguns::MatchContent>()) slot->wait_for_loader();
+}
+
 inline void update_settled(eng::App& app) {
   app.update();
   wait_for_task_pools(app);
+  wait_for_gun_content_loaders(app);
 }
 
 }  // namespace startup::testing_support

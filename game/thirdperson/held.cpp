@@ -9,16 +9,14 @@
 #include "game/combat/dead.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/ostvald/ostvald.hpp"
-#include "game/sorrel/sorrel.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
@@ -29,22 +27,7 @@ namespace {
 // The content a gun's model comes from: an optional game's by the name's
 // prefix (none while that content is not loaded), else the base game's.
 content::Content* gun_content_for(eng::World& world, std::string_view gun) {
-  if (gun.starts_with("peskar_")) {
-    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
-    if (!slot || !grenmark::grenmark_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  if (gun.starts_with("ulkor_")) {
-    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
-    if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  if (gun.starts_with("tosvik_")) {
-    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
-    if (!slot || !sorrelguns::sorrel_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  return world.try_resource_mut<content::Content>();
+  return gunmodel::gun_content_for(world, gun, world.try_resource_mut<content::Content>());
 }
 
 void clear_bindings(models::AnimPlayer& p) {

@@ -1,5 +1,4 @@
 #include "game/thirdperson/thirdperson.hpp"
-#include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
@@ -11,6 +10,8 @@
 #include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
@@ -22,6 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -57,7 +59,9 @@ void ThirdPersonPlugin::build(eng::App& app) {
   eng::init_asset<eng::SkinnedMeshInverseBindposes>(app);
   app.add_message<combat::Damage>();
   const auto in_game = eng::in_state(GameState::InGame);
-  models::writes_model_building(
+  // A held gun is built as every gun model is, an optional game's from
+  // that game's content.
+  gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
           .in_set(state::Phase::Simulate)
           .chain()
@@ -73,7 +77,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
                   thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,
                   thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
-          .reads<splitscreen::LocalPlayerCount>());
+          .reads<splitscreen::LocalPlayerCount>()));
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(BodyPoseSet::Pose)

@@ -604,7 +604,9 @@ void animate_view_models(eng::World& world) {
 }
 
 void ViewModelPlugin::build(eng::App& app) {
-  gunmodel::writes_gun_building(
+  // The gun is built as every gun model is, an optional game's from that
+  // game's content.
+  gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
           .in_set(state::Phase::React)
           .chain()
@@ -624,7 +626,7 @@ void ViewModelPlugin::build(eng::App& app) {
                   view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
           .reads<ui::laptop_screen::LaptopImage>()
-          .writes<killstreaks::hands::PropAnchor>());
+          .writes<killstreaks::hands::PropAnchor>()));
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
           .in_set(state::Phase::React)
