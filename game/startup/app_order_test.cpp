@@ -208,8 +208,8 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
-    {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
-    {"game/killcam/killcam.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
+    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
+    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
     {"game/common_zone/", "the common zone's read-ahead after a match runs on the io pool, outside the ECS"},
 };

@@ -74,6 +74,7 @@
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/hud/hitmarker_run.hpp"
 #include "game/harness/hud/hud_test_sequence.hpp"
+#include "game/harness/killcam/killcam_run.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
 #include "game/harness/lobby_online/nettest_driver.hpp"
@@ -398,6 +399,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<explosives::ExplosivesPlugin>());
   out.push_back(game_plugin<explosives::EquipRunPlugin>());
   out.push_back(game_plugin<killcam::KillcamPlugin>());
+  out.push_back(game_plugin<killcam::KillcamRunPlugin>());
   out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
   out.push_back(game_plugin<thirdperson::anim_test::AnimTestPlugin>());
   out.push_back(game_plugin<wardrobe::WardrobePlugin>());
