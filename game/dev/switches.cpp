@@ -169,7 +169,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_HOLDFIT", "game/bots", "writes the hold-fit table to that file, then exits"},
     {"TARNWICK_HOLDVIEW", "game/perf", "holds the view at x, y, z, yaw, pitch for timed runs"},
     {"TARNWICK_HQ", "game/hq", "the headquarters hub at a spawn \"x, y, z, yaw\""},
-    {"TARNWICK_HQRUN", "game/hq/base", "the hub's self-playing driver"},
+    {"TARNWICK_HQRUN", "game/harness/hq", "the hub's self-playing driver"},
     {"TARNWICK_HQSUN", "game/hq", "the hub's directional lights' strength factor (0.7 by default)"},
     {"TARNWICK_HQTARGETS", "game/hq", "the hub keeps a non-bullseye target standing"},
     {"TARNWICK_HUDLOG", "game/ui/hud", "logs what the HUD shows"},
