@@ -35,7 +35,6 @@
 #include "game/hq/ambient/traffic.hpp"
 #include "game/hq/ambient/vehicles.hpp"
 #include "game/hq/base/base.hpp"
-#include "game/hq/base/drive.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
@@ -48,7 +47,6 @@
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
-#include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_engine/hooks.hpp"
@@ -73,7 +71,6 @@
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
-#include "game/campaign/friends.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 
@@ -362,8 +359,6 @@ void base_hud_share(eng::World& world) {
   world.init_resource<base::HubHudShare>() = base::hud_share_step(world.resource_mut<base::Base>());
 }
 
-void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
-
 // The hub's part of the local player's input filter.
 void hub_input_context(eng::World& world) {
   const bool armed = hub_armed(world), active = hub_active(world);
@@ -371,13 +366,6 @@ void hub_input_context(eng::World& world) {
     context.hub.hub = active;
     context.hub.training_area = armed;
   });
-}
-
-// The developer driver fires on its own while it aims in a live-fire zone.
-void hqrun_fire_input(eng::World& world) {
-  if (!hub_armed(world)) return;
-  base::HubDriveAim& drive = world.init_resource<base::HubDriveAim>();
-  player::press_first_slot_fire(world, [&drive] { return base::hqrun_fire_press(drive); });
 }
 
 }  // namespace
@@ -462,23 +450,6 @@ void add_hub_input_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<HubArmed>()
       .writes<splitscreen::InputContext>();
-  app.add_systems(eng::Update, hqrun_fire_input)
-      .in_set(state::Phase::Input)
-      .in_set(player::InputSet::Read)
-      .after(player::player_input)
-      .after(life::animate_hub_life)
-      .after(ambient::run_recruit_lanes)
-      // After the campaign's ticked chain (they share the pawns' input and
-      // transforms), in both the game's order and the order of addition; the
-      // hub and a campaign level never run in one match.
-      .after(campaign::campaign_friend_name)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<HubArmed>()
-      .reads<eng::State<state::GameState>>()
-      .reads<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, weapons::WeaponState>()
-      .writes<base::HubDriveAim>()
-      .writes<weapons::WeaponInput>();
 }
 
 // Entering the hub: its flag, spawn points, the base and its figures.
@@ -612,10 +583,13 @@ void add_station_systems(eng::App& app) {
       .reads<splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .writes<HubUseHeld>()
       .writes<HubUsePress>();
+  // The stations (and the reveal after them) run after the players' input
+  // read, as they ran while the hub's driver pressed fire in it.
   app.add_systems(eng::Update, hub_stations)
       .in_set(state::Phase::Input)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
+      .after(player::InputSet::Read)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<RevealNear>()
@@ -656,9 +630,10 @@ void add_base_systems(eng::App& app) {
       .reads<eng::Time, eng::Transform>()
       .writes<HubArmed>()
       .writes<base::Base>();
-  app.add_systems(eng::Update, {hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops,
-                                course_timer, targets_animate, base_apply_poses})
+  app.add_systems(eng::Update, {base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
+                                targets_animate, base_apply_poses})
       .in_set(state::Phase::React)
+      .in_set(HubSet::Runs)
       .chain()
       .after(base_frame)
       .after(weapons::WeaponSet::Fire)
@@ -666,7 +641,6 @@ void add_base_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<HubArmed>()
       .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
-      .writes<base::HubDriveAim>()
       .writes<eng::Transform, base::Base>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)

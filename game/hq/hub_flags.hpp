@@ -73,8 +73,10 @@ struct RevealShown {
 }  // namespace reveal
 
 // The hub's frame that the HUD shows (the training base's frame, the supply
-// reveal): the HUD runs after it.
-enum class HubSet : std::uint8_t { Frame };
+// reveal): the HUD runs after it. Runs: the training base's chain after its
+// frame (the shots and hits, the range, the runs, the pops, the course's
+// clock and the targets' poses); the hub's driver runs ahead of it.
+enum class HubSet : std::uint8_t { Frame, Runs };
 
 // Message: the player used a station with the menus closed; the menus run
 // its script (ui/hub_menus.hpp).

@@ -3,13 +3,9 @@
 #include <array>
 #include <numbers>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
-#include <fmt/format.h>
-
-#include "base/env.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -105,13 +101,6 @@ void pend(Killcam& kc, const record::KillRecord& k, std::string title, float sta
   kc.start_at = start_at;
   kc.pending = kind;
 }
-
-// The test run's screenshot folder (TARNWICK_KILLCAMTEST).
-struct KillcamTest {
-  std::string folder;
-  bool final_killcam = false;
-  bool ads = false;
-};
 
 }  // namespace
 
@@ -279,6 +268,7 @@ void killcam_flow(eng::World& world) {
 }
 
 void killcam_replay(eng::World& world) {
+  const bool log = world.has_resource<ReplayLog>();
   auto& effects = world.init_resource<ReplayEffects>();
   effects.plays.clear();
   auto& kc = world.resource_mut<Killcam>();
@@ -345,78 +335,14 @@ void killcam_replay(eng::World& world) {
   r.cursor = t;
   // The killer's view model follows in viewmodel::killcam_view_model.
   if (!killer || riding) return;
-  if (base::env_present("TARNWICK_KILLCAMTEST") && std::floor(4.0f * t) != std::floor(4.0f * r.test_log_time)) {
-    r.test_log_time = t;
+  if (log && std::floor(4.0f * t) != std::floor(4.0f * r.log_time)) {
+    r.log_time = t;
     const auto* w = killer->weapon.get();
     eng::log::info("killcam test: killer {} ads {:.2f} ads_fov {} ads_up anim {} overlay {}", w ? w->name : "",
                    killer->ads, w ? w->ads_zoom_fov : 0.0f,
                    w && w->anims.size() > 31 && w->anims[31] ? *w->anims[31] : std::string(),
                    w && w->overlay ? w->overlay->material : std::string("none"));
   }
-}
-
-void killcam_test_walk(eng::World& world) {
-  const auto& time = world.resource<eng::Time>();
-  const float now = time.elapsed_secs();
-  if (now < 3.0f || now >= 8.0f) return;
-  std::optional<eng::Entity> me;
-  for (auto [e, input, view] : world.query<movement::MoveInput, movement::ViewAngles>(eng::With<player::LocalPlayer>{}))
-    me = e;
-  if (!me) return;
-  auto* input = world.get_mut<movement::MoveInput>(*me);
-  input->forward = 1.0f;
-  input->jump = std::fmod(now, 1.5f) < 0.1f;
-  world.get_mut<movement::ViewAngles>(*me)->yaw += 0.7f * time.delta_secs();
-}
-
-void killcam_test_script(eng::World& world) {
-  struct Run {
-    std::uint32_t step = 0;
-    std::optional<float> seen;
-    bool asked_final = false;
-  };
-  auto& run = world.local<Run>();
-  const auto* test = world.try_resource<KillcamTest>();
-  if (!test) return;
-  const auto me = local_pawn(world);
-  if (!me) return;
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool showing = world.resource<Killcam>().replay.has_value();
-  auto screenshot = [&](std::string_view label) {
-    std::error_code ec;
-    std::filesystem::create_directories(test->folder, ec);
-    world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
-    ++run.step;
-  };
-  if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
-    // Ending the match is the match flow's; the final killcam is asked for
-    // as at a round end.
-    request_final_killcam(world, now);
-    run.asked_final = true;
-  }
-  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
-    // A copy: a walk's first run may reorder the storages it walks.
-    const combat::Pawn mine = *world.get<combat::Pawn>(*me);
-    std::optional<eng::Entity> killer;
-    for (auto [e, pawn, state] : world.query<combat::Pawn, weapons::WeaponState>()) {
-      if (killer || e == *me || combat::same_side(mine, pawn, combat::match_mode(world))) continue;
-      if (test->ads && state.ads < 0.99f) continue;
-      killer = e;
-    }
-    if (killer) {
-      const auto* state = world.get<weapons::WeaponState>(*killer);
-      const std::string weapon = state && state->stats ? state->stats->name : std::string();
-      world.send(combat::Damage{*me, weapon, *killer, 500.0f, combat::HitLocation::Torso});
-      run.step = 1;
-    }
-  }
-  if (showing && !run.seen) run.seen = now;
-  if (!run.seen) return;
-  const float s = *run.seen;
-  if (run.step == 1 && now >= s + 1.0f) screenshot("early");
-  else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
-  else if (run.step == 3 && !showing && now >= killcam_finish_time(world) + 1.2f) screenshot("after");
-  else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
 }
 
 float rotation_yaw(glm::quat q) {
@@ -565,22 +491,6 @@ void KillcamPlugin::build(eng::App& app) {
                                  .reads<player::MainCamera, player::ViewModelCamera>()
                                  .writes<eng::PerspectiveProjection, killcam::Ghost>();
   models::writes_model_building(camera);
-  if (base::env_present("TARNWICK_KILLCAMTEST")) {
-    app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
-                                            base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
-                                            base::env_present("TARNWICK_KILLCAMTEST_ADS")});
-    app.add_systems(eng::Update, killcam_test_script)
-        .in_set(state::Phase::Input)
-        .before(killcam_flow)
-        .run_if(eng::in_state(GameState::InGame))
-        .reads<combat::MatchRules>()
-        .writes<FinalKillcamRequest>();
-    app.add_systems(eng::Update, killcam_test_walk)
-        .in_set(state::Phase::Input)
-        .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
-        .run_if(eng::in_state(GameState::InGame));
-  }
 }
 
 }  // namespace killcam

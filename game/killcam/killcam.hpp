@@ -102,8 +102,6 @@ std::optional<Replay> make_replay(const record::History& history, const record::
 void killcam_reset(eng::World& world);
 void killcam_flow(eng::World& world);
 void killcam_replay(eng::World& world);
-void killcam_test_script(eng::World& world);
-void killcam_test_walk(eng::World& world);
 
 // One replayed body's recorded pose; the third-person body systems use it in
 // place of the live pawn's rotation, view angles, lean and dead state.

@@ -132,6 +132,29 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
 }
 
+// The orbit resource moves the replay's camera from the killer's eye to a
+// spot behind and beside the victim, looking at it.
+TEST(Killcam, TheOrbitResourcePutsTheCameraBesideTheVictim) {
+  for (const bool orbit : {false, true}) {
+    KillcamApp f;
+    if (orbit) f.app.world().insert_resource(ReplayOrbit{});
+    f.run_until(5.0f);
+    f.kill();
+    f.run_until(f.now() + 1.8f);
+    ASSERT_TRUE(f.kc().replay) << orbit;
+    f.run_until(f.kc().replay->started_at + 0.5f);
+    const float shown = replay_time(*f.kc().replay, f.now());
+    const auto* cam = f.app.world().get<eng::Transform>(f.camera);
+    const glm::vec3 want = orbit ? glm::vec3(1.778f, 1.524f, -10.0f + 3.81f)
+                                 : glm::vec3(shown, movement::Mover{}.eye_height, 0.0f);
+    EXPECT_NEAR(glm::length(cam->translation - want), 0.0f, 0.08f) << orbit;
+    if (orbit) {
+      const glm::vec3 to_victim = glm::normalize(glm::vec3(0.0f, 1.016f, -10.0f) - cam->translation);
+      EXPECT_NEAR(glm::dot(cam->rotation * glm::vec3(0, 0, -1), to_victim), 1.0f, 1e-3f);
+    }
+  }
+}
+
 TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
   KillcamApp f;
   eng::World& world = f.app.world();

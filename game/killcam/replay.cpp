@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -113,6 +112,7 @@ eng::Transform ride_camera(glm::vec3 position, glm::vec3 travel) {
 }
 
 void killcam_camera(eng::World& world) {
+  const bool orbit = world.has_resource<ReplayOrbit>();
   auto& kc = world.resource_mut<Killcam>();
   if (!kc.replay) return;
   Replay& r = *kc.replay;
@@ -141,7 +141,7 @@ void killcam_camera(eng::World& world) {
     fov = killcam_fov(player::player_fov(world), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
                       applied.ads_fov_scaled);
   }
-  if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT"))
+  if (orbit)
     if (auto victim = record::interpolate_pawn(*sample, r.kill.victim)) {
       eng::Transform tf;
       tf.translation = victim->position + glm::angleAxis(victim->view_yaw, glm::vec3(0, 1, 0)) *

@@ -26,6 +26,14 @@ inline constexpr std::size_t kTableMax = 14400;
 // the killer's view model); despawned when the replay ends.
 struct Ghost {};
 
+// Resource: while present, a replay logs the killer's weapon, aim and scope
+// overlay four times a second of replay time (the killcam test inserts it).
+struct ReplayLog {};
+// Resource: while present, the replay's camera stands behind and beside the
+// victim, looking at it, in place of the killer's eye (the killcam test
+// inserts it with its orbit switch).
+struct ReplayOrbit {};
+
 struct Replay {
   std::optional<eng::Transform> camera_override;  // riding an explosive; stays once set
   std::string title;                              // "KILLCAM" or "FINAL KILLCAM"
@@ -44,7 +52,7 @@ struct Replay {
   float start = 0.0f, end = 0.0f;
   float started_at = 0.0f;  // engine time
   float cursor = 0.0f;      // replay time up to which shots and blasts have played
-  float test_log_time = 0.0f;
+  float log_time = 0.0f;  // replay time of the last ReplayLog line
   std::uint8_t killer_team = 0;
   bool skippable = true;
 };

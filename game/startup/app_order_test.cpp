@@ -245,13 +245,13 @@ constexpr KnownIdle kKnownIdle[] = {
      "the character look's A/B toggle only under its switch"},
     {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
      "the cinematic's screenshots only under its test switch"},
-    {"game/hq/hub.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
+    {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
     {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
-    {"game/killcam/killcam.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
-    {"game/killcam/killcam.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
+    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
+    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
     {"game/common_zone/", "the common zone's read-ahead after a match runs on the io pool, outside the ECS"},
 };

@@ -73,7 +73,9 @@
 #include "game/harness/glass/break_run.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/hud/hitmarker_run.hpp"
+#include "game/harness/hq/drive.hpp"
 #include "game/harness/hud/hud_test_sequence.hpp"
+#include "game/harness/killcam/killcam_run.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
 #include "game/harness/lobby_online/nettest_driver.hpp"
@@ -398,6 +400,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<explosives::ExplosivesPlugin>());
   out.push_back(game_plugin<explosives::EquipRunPlugin>());
   out.push_back(game_plugin<killcam::KillcamPlugin>());
+  out.push_back(game_plugin<killcam::KillcamRunPlugin>());
   out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
   out.push_back(game_plugin<thirdperson::anim_test::AnimTestPlugin>());
   out.push_back(game_plugin<wardrobe::WardrobePlugin>());
@@ -413,6 +416,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<campaign::CampaignPlugin>());
   out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
+  out.push_back(game_plugin<hq::HubDriveRunPlugin>());
   out.push_back(game_plugin<bots::BotsPlugin>());
   out.push_back(game_plugin<bots::spectate::SpectateShotsPlugin>());
   out.push_back(game_plugin<autoshot::MoveTestPlugin>());

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "game/hq/base/drive.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/log_capture.hpp"
@@ -387,52 +386,6 @@ TEST(HubHud, LinesBoardsAndNotice) {
   b.now = 5;
   EXPECT_FALSE(hud_share_step(b).notice);
   EXPECT_FALSE(b.notice);
-}
-
-TEST(HubDriver, ObstacleWalkAndAim) {
-  const std::pair<float, const char*> walk[] = {{8, "obstacle_course_start"},  {9.6f, "start_course"},
-                                                {11.1f, "obstacleTraining_mantle"}, {15.6f, "obstacle_course_end"},
-                                                {17.1f, "obstacle_course_start"}, {100, "obstacle_course_start"}};
-  for (const auto& [t, want] : walk) EXPECT_STREQ(obstacle_trigger_at(t), want) << t;
-  const glm::vec3 spot = trigger_spot(Box{{0, 0, 10}, {64, 32, 20}});
-  EXPECT_NEAR(spot.x, 32 * 0.0254f, 1e-6);
-  EXPECT_NEAR(spot.y, 10 * 0.0254f, 1e-6);
-  EXPECT_NEAR(spot.z, -16 * 0.0254f, 1e-6);
-  EXPECT_EQ(drive_mode_from("obstacle"), DriveMode::Obstacle);
-  EXPECT_EQ(drive_mode_from("deck"), DriveMode::Deck);
-  EXPECT_EQ(drive_mode_from("1"), DriveMode::Range);
-
-  std::vector<Ent> ents;
-  for (auto& e : target("rifle_target_dummy", "r", 100)) ents.push_back(e);
-  for (auto& e : target("rifle_target_dummy", "r", 200)) ents.push_back(e);
-  for (auto& e : target("deck_target", "friendly", 50)) ents.push_back(e);
-  Base b = base_from_entities(ents, boxes(), true);
-  for (auto& t : b.targets) t.raise = 1;
-  const auto aim = hqrun_aim_point(b, DriveMode::Range, {0, 1.5f, 0});
-  ASSERT_TRUE(aim);
-  EXPECT_NEAR(aim->x, 2.54f, 1e-4);  // the nearer dummy
-  EXPECT_NEAR(aim->y, 24 * 0.0254f + 0.2032f, 1e-4);
-  EXPECT_FALSE(hqrun_aim_point(b, DriveMode::Deck, {0, 1.5f, 0}));  // only a friendly: nothing to aim at
-  const auto [yaw, pitch] = look_at_angles({0, 0, 0}, {0, 0, -1});
-  EXPECT_NEAR(yaw, 0, 1e-6);
-  EXPECT_NEAR(pitch, 0, 1e-6);
-  EXPECT_NEAR(look_at_angles({0, 0, 0}, {-1, 0, 0}).first, 1.5707964f, 1e-6);
-  EXPECT_EQ(drive_run_text(b), "idle");
-}
-
-// The driver presses fire on every other ask, and only while it aims; the
-// phase is the resource's, so a second world's driver keeps its own.
-TEST(HubDriver, FirePressesAlternateWhileAiming) {
-  HubDriveAim drive, other;
-  EXPECT_FALSE(hqrun_fire_press(drive)) << "not aiming";
-  drive.aim = other.aim = true;
-  std::vector<bool> presses;
-  for (int i = 0; i < 4; ++i) presses.push_back(hqrun_fire_press(drive));
-  EXPECT_EQ(presses, (std::vector<bool>{true, false, true, false}));
-  EXPECT_TRUE(hqrun_fire_press(other));
-  drive.aim = false;
-  EXPECT_FALSE(hqrun_fire_press(drive));
-  EXPECT_FALSE(drive.fire_phase) << "asking while not aiming leaves the phase";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "game/hq/base/drive.hpp"
+#include "game/harness/hq/drive.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,27 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/campaign/friends.hpp"
+#include "game/hq/ambient/life.hpp"
+#include "game/hq/ambient/people.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/input.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+#include "game/world/build_world.hpp"
 
 namespace hq::base {
 namespace {
@@ -87,8 +102,17 @@ bool hqrun_fire_press(HubDriveAim& drive) {
   return drive.fire_phase;
 }
 
-void hqrun_drive_system(eng::World& world) {
-  const auto& value = drive_value();
+}  // namespace hq::base
+
+namespace hq {
+
+using base::Base;
+using base::DriveMode;
+using base::HubDriveAim;
+using base::Running;
+
+void hqrun_drive(eng::World& world) {
+  const auto& value = base::drive_value();
   if (!value || !world.has_resource<Base>()) return;
   std::optional<eng::Entity> player;
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
@@ -99,13 +123,13 @@ void hqrun_drive_system(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float t = time.elapsed_secs();
   if (t < 8) return;
-  const DriveMode mode = drive_mode_from(*value);
+  const DriveMode mode = base::drive_mode_from(*value);
   const Base& base = world.resource<Base>();
 
   auto place = [&](const char* trigger) {
     auto it = base.triggers.find(trigger);
     if (it == base.triggers.end()) return;
-    const glm::vec3 spot = trigger_spot(it->second);
+    const glm::vec3 spot = base::trigger_spot(it->second);
     const auto* tf = world.get<eng::Transform>(*player);
     if (!tf || glm::length(tf->translation - spot) <= 0.762f) return;
     world.get_mut<eng::Transform>(*player)->translation = spot;
@@ -113,13 +137,13 @@ void hqrun_drive_system(eng::World& world) {
   };
 
   if (mode == DriveMode::Obstacle) {
-    place(obstacle_trigger_at(t));
+    place(base::obstacle_trigger_at(t));
     return;
   }
   if (mode == DriveMode::Deck) {
     const auto* run = std::get_if<Running>(&base.house_run);
     const bool waiting = run && run->popped && !run->queue.empty();
-    if (!waiting) place(run ? kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : kDeckStages[0]);
+    if (!waiting) place(run ? base::kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : base::kDeckStages[0]);
   } else {
     place("rifleTraining_stall");
   }
@@ -128,11 +152,11 @@ void hqrun_drive_system(eng::World& world) {
   const auto* mover = world.get<movement::Mover>(*player);
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, mover ? mover->eye_height : 0.0f, 0);
-  const auto aim = hqrun_aim_point(base, mode, eye);
+  const auto aim = base::hqrun_aim_point(base, mode, eye);
   if (HubDriveAim& drive = world.init_resource<HubDriveAim>(); drive.aim != aim.has_value()) drive.aim = aim.has_value();
   if (aim)
     if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
-      const auto [yaw, pitch] = look_at_angles(eye, *aim);
+      const auto [yaw, pitch] = base::look_at_angles(eye, *aim);
       view->yaw = yaw;
       view->pitch = pitch;
     }
@@ -144,9 +168,49 @@ void hqrun_drive_system(eng::World& world) {
       if (target.up && target.raise > 0.9f) ++standing;
     const glm::vec3 at = base.player_pos.value_or(glm::vec3(0));
     eng::log::info("hqrun: armed {} at {:.0f} {:.0f} {:.0f} standing {} aim {} {} range {} hits {} shots",
-                   hq::hub_armed(world), at.x, at.y, at.z, standing, aim.has_value(), drive_run_text(base),
+                   hq::hub_armed(world), at.x, at.y, at.z, standing, aim.has_value(), base::drive_run_text(base),
                    base.range_hits, base.range_shots);
   }
 }
 
-}  // namespace hq::base
+void hqrun_fire_input(eng::World& world) {
+  if (!hub_armed(world)) return;
+  HubDriveAim& drive = world.init_resource<HubDriveAim>();
+  player::press_first_slot_fire(world, [&drive] { return base::hqrun_fire_press(drive); });
+}
+
+void HubDriveRunPlugin::build(eng::App& app) {
+  // The fire presses where they ran while the hub added them: in the
+  // input read, after the player's own input, the hub's figures and the
+  // campaign's ticked chain (they share the pawns' input and transforms);
+  // the hub and a campaign level never run in one match.
+  app.add_systems(eng::Update, hqrun_fire_input)
+      .in_set(state::Phase::Input)
+      .in_set(player::InputSet::Read)
+      .after(player::player_input)
+      .after(life::animate_hub_life)
+      .after(ambient::run_recruit_lanes)
+      .after(campaign::campaign_friend_name)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<HubArmed>()
+      .reads<eng::State<state::GameState>>()
+      .reads<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
+             splitscreen::PlayerInput, weapons::WeaponState>()
+      .writes<base::HubDriveAim>()
+      .writes<weapons::WeaponInput>();
+  // The drive where it ran as the head of the training base's chain: after
+  // the base's frame, before its runs.
+  app.add_systems(eng::Update, hqrun_drive)
+      .in_set(state::Phase::React)
+      .after(HubSet::Frame)
+      .before(HubSet::Runs)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(hub_active)
+      .reads<HubActive>()
+      .reads<HubArmed>()
+      .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
+      .writes<base::HubDriveAim>()
+      .writes<eng::Transform, base::Base>();
+}
+
+}  // namespace hq

@@ -11,6 +11,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/hq/base/base.hpp"
 
@@ -44,6 +45,19 @@ struct HubDriveAim {
 // only while the player stands in a live-fire zone.
 bool hqrun_fire_press(HubDriveAim& drive);
 
-void hqrun_drive_system(eng::World& world);
-
 }  // namespace hq::base
+
+namespace hq {
+
+// Moves the player and turns its view (ahead of the training base's runs).
+void hqrun_drive(eng::World& world);
+// Fires on the player's input while the driver aims in a live-fire zone.
+void hqrun_fire_input(eng::World& world);
+
+// Adds the driver's two systems; they act only with TARNWICK_HQRUN set
+// (read once for the process).
+struct HubDriveRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace hq

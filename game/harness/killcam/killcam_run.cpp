@@ -1,0 +1,123 @@
+#include "game/harness/killcam/killcam_run.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killcam/replay.hpp"
+#include "game/movement/movement.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/state.hpp"
+
+namespace killcam {
+namespace {
+
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void killcam_test_walk(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs();
+  if (now < 3.0f || now >= 8.0f) return;
+  std::optional<eng::Entity> me;
+  for (auto [e, input, view] : world.query<movement::MoveInput, movement::ViewAngles>(eng::With<player::LocalPlayer>{}))
+    me = e;
+  if (!me) return;
+  auto* input = world.get_mut<movement::MoveInput>(*me);
+  input->forward = 1.0f;
+  input->jump = std::fmod(now, 1.5f) < 0.1f;
+  world.get_mut<movement::ViewAngles>(*me)->yaw += 0.7f * time.delta_secs();
+}
+
+void killcam_test_script(eng::World& world) {
+  struct Run {
+    std::uint32_t step = 0;
+    std::optional<float> seen;
+    bool asked_final = false;
+  };
+  auto& run = world.local<Run>();
+  const auto* test = world.try_resource<KillcamTest>();
+  if (!test) return;
+  const auto me = local_pawn(world);
+  if (!me) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const bool showing = world.resource<Killcam>().replay.has_value();
+  auto screenshot = [&](std::string_view label) {
+    std::error_code ec;
+    std::filesystem::create_directories(test->folder, ec);
+    world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
+    ++run.step;
+  };
+  if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
+    // Ending the match is the match flow's; the final killcam is asked for
+    // as at a round end.
+    request_final_killcam(world, now);
+    run.asked_final = true;
+  }
+  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
+    // A copy: a walk's first run may reorder the storages it walks.
+    const combat::Pawn mine = *world.get<combat::Pawn>(*me);
+    std::optional<eng::Entity> killer;
+    for (auto [e, pawn, state] : world.query<combat::Pawn, weapons::WeaponState>()) {
+      if (killer || e == *me || combat::same_side(mine, pawn, combat::match_mode(world))) continue;
+      if (test->ads && state.ads < 0.99f) continue;
+      killer = e;
+    }
+    if (killer) {
+      const auto* state = world.get<weapons::WeaponState>(*killer);
+      const std::string weapon = state && state->stats ? state->stats->name : std::string();
+      world.send(combat::Damage{*me, weapon, *killer, 500.0f, combat::HitLocation::Torso});
+      run.step = 1;
+    }
+  }
+  if (showing && !run.seen) run.seen = now;
+  if (!run.seen) return;
+  const float s = *run.seen;
+  if (run.step == 1 && now >= s + 1.0f) screenshot("early");
+  else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
+  else if (run.step == 3 && !showing && now >= killcam_finish_time(world) + 1.2f) screenshot("after");
+  else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
+}
+
+void KillcamRunPlugin::build(eng::App& app) {
+  if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT")) app.insert_resource(ReplayOrbit{});
+  if (!base::env_present("TARNWICK_KILLCAMTEST")) return;
+  app.insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
+                                  base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
+                                  base::env_present("TARNWICK_KILLCAMTEST_ADS")});
+  app.insert_resource(ReplayLog{});
+  app.add_systems(eng::Update, killcam_test_script)
+      .in_set(state::Phase::Input)
+      .before(killcam_flow)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::MatchRules>()
+      .writes<FinalKillcamRequest>();
+  app.add_systems(eng::Update, killcam_test_walk)
+      .in_set(state::Phase::Input)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace killcam

@@ -1,0 +1,33 @@
+#pragma once
+// The killcam test (TARNWICK_KILLCAMTEST, a screenshot folder): the local
+// player walks and turns from 3 s to 8 s, then an enemy (one aiming down
+// its sights with TARNWICK_KILLCAMTEST_ADS, from 12 s) kills it; the replay
+// is photographed early, late and after it ended, then the program ends.
+// TARNWICK_KILLCAMTEST_FINAL asks for the final killcam as at a round end.
+// While the test runs the replay logs the killer's weapon and aim
+// (killcam::ReplayLog); TARNWICK_KILLCAMTEST_ORBIT puts the replay's camera
+// beside the victim (killcam::ReplayOrbit).
+#include <string>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+
+namespace killcam {
+
+// Resource: the test's screenshot folder and its variants.
+struct KillcamTest {
+  std::string folder;
+  bool final_killcam = false;
+  bool ads = false;
+};
+
+void killcam_test_script(eng::World& world);
+void killcam_test_walk(eng::World& world);
+
+// Registers the test when TARNWICK_KILLCAMTEST is set at build time, and
+// the orbiting replay camera when TARNWICK_KILLCAMTEST_ORBIT is.
+struct KillcamRunPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace killcam
