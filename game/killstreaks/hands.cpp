@@ -15,17 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -158,27 +153,6 @@ void end_calling_in(eng::World& world) {
 }
 
 namespace {
-
-struct HandShots {
-  std::string folder;
-};
-
-void hand_screenshots(eng::World& world) {
-  struct State {
-    float next = 0;
-    std::uint32_t count = 0;
-  };
-  State& st = world.local<State>();
-  if (world.count<HardpointHands>() == 0) return;
-  const float now = now_of(world);
-  if (now < st.next) return;
-  st.next = now + 0.1f;
-  const std::string& folder = world.resource<HandShots>().folder;
-  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  world.send(eng::ScreenshotRequest{dir / fmt::format("h{:03}.png", st.count++), {}});
-}
 
 bool in_match(const eng::World& world) {
   const auto* s = world.try_resource<eng::State<GameState>>();
@@ -324,10 +298,6 @@ void add_hand_systems(eng::App& app) {
       .after(wardrobe::camera::place_third_person_camera)
       .reads<eng::ChildOf, models::Skeleton>()
       .writes<eng::Transform>();
-  if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
-    app.insert_resource(HandShots{*folder});
-    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
-  }
 }
 
 }  // namespace killstreaks::hands

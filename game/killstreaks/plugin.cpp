@@ -29,7 +29,6 @@
 #include "game/streak_records/streaks.hpp"
 // chain of the streak core and the helicopter's set after it (the streak
 // harness is game/harness/streaks/).
-#include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "game/camera_shake/quake.hpp"
@@ -44,7 +43,6 @@
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
-#include "game/killstreaks/mocap_shots.hpp"
 #include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/streak_props.hpp"
@@ -217,10 +215,6 @@ void KillstreaksPlugin::build(eng::App& app) {
 
   // 6. The call-in hands.
   hands::add_hand_systems(app);
-  if (base::env_present("TARNWICK_MOCAPSHOT"))
-    app.add_systems(eng::Update, hands::mocap_screenshots)
-        .in_set(state::Phase::Present)
-        .after(hands::advance_hardpoint_hands);
 
   // The streak models drawn once while a fresh match settles.
   prewarm::add_prewarm_systems(app);

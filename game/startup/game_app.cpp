@@ -90,6 +90,7 @@
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
 #include "game/harness/scope/scope_run.hpp"
 #include "game/harness/sim_log.hpp"
+#include "game/harness/streaks/hand_shots.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/thirdperson/harness.hpp"
 #include "game/harness/vision/dev_timelines.hpp"
@@ -407,6 +408,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<target_practice::TargetPracticePlugin>());
   out.push_back(game_plugin<tdm::TdmPlugin>());
   out.push_back(game_plugin<killstreaks::KillstreaksPlugin>());
+  out.push_back(game_plugin<killstreaks::hands::HandShotsPlugin>());
   out.push_back(game_plugin<killstreaks::test::StreakHarnessPlugin>());
   out.push_back(game_plugin<modes::ModesPlugin>());
   out.push_back(game_plugin<bugreport::BugReportPlugin>());

@@ -1,4 +1,4 @@
-#include "game/killstreaks/mocap_shots.hpp"
+#include "game/harness/streaks/hand_shots.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,23 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/killstreaks/hands.hpp"
+#include "game/state/phase.hpp"
 
 namespace killstreaks::hands {
 namespace {
 
 constexpr float kShotInterval = 0.0666667f;  // 15 shots a second
+constexpr float kHandShotInterval = 0.1f;
+
+// The folder, made here (a failure still asks for the shot); empty is the
+// working folder.
+std::filesystem::path shot_folder(const std::string& folder) {
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
 
 bool phone_phase(HandsPhase phase) {
   return phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
@@ -58,11 +70,31 @@ void mocap_screenshots(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto name = mocap_shot_step(world.local<MocapShots>(), phone->phase, phone->phase_start, now);
   if (!name) return;
-  const std::filesystem::path folder = base::env_text("TARNWICK_MOCAPSHOT").value_or("");
-  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);  // a failure still asks for the shot
+  const std::filesystem::path dir = shot_folder(base::env_text("TARNWICK_MOCAPSHOT").value_or(""));
   if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{dir / *name, {}});
+}
+
+void hand_screenshots(eng::World& world) {
+  struct State {
+    float next = 0;
+    std::uint32_t count = 0;
+  };
+  State& st = world.local<State>();
+  if (world.count<HardpointHands>() == 0) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (now < st.next) return;
+  st.next = now + kHandShotInterval;
+  const std::filesystem::path dir = shot_folder(world.resource<HandShots>().folder);
+  world.send(eng::ScreenshotRequest{dir / fmt::format("h{:03}.png", st.count++), {}});
+}
+
+void HandShotsPlugin::build(eng::App& app) {
+  if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
+    app.insert_resource(HandShots{*folder});
+    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
+  }
+  if (base::env_present("TARNWICK_MOCAPSHOT"))
+    app.add_systems(eng::Update, mocap_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
 }
 
 }  // namespace killstreaks::hands

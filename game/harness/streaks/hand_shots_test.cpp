@@ -1,6 +1,7 @@
-// The phone's screenshots: file names, the shot timetable and the takes of
-// two phone raises in one match.
-#include "game/killstreaks/mocap_shots.hpp"
+// The hands' photograph runs: the phone's file names, its shot timetable and
+// the takes of two phone raises in one match, beside the hands run's
+// numbered shots while the hands are up.
+#include "game/harness/streaks/hand_shots.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/state.hpp"
@@ -19,6 +21,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace killstreaks::hands {
 namespace {
@@ -70,9 +73,11 @@ TEST(MocapShots, ShotsFifteenTimesASecondAndATakePerRaise) {
   EXPECT_EQ(shots.take, 2u);
 }
 
-// Two UAV calls in one match: the phone's shots carry the takes 1 and 2,
-// each with its raise, press and put-away, into the named folder; a laptop
-// in another pawn's hands is never photographed.
+// Two UAV calls in one match, both runs on through the plugin: the phone's
+// shots carry the takes 1 and 2, each with its raise, press and put-away,
+// into the named folder, and a laptop in another pawn's hands is never
+// photographed by it; the hands run numbers its shots from h000 into its
+// own folder.
 struct Requests {
   std::vector<std::filesystem::path> paths;
 };
@@ -83,7 +88,13 @@ void collect_requests(eng::World& w) {
   paths.insert(paths.end(), got.begin(), got.end());
 }
 
-TEST(MocapShots, TwoPhoneRaisesAreTwoTakes) {
+TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "tarnwick_hand_shots_test";
+  const std::filesystem::path phone_dir = scratch / "mocap", hands_dir = scratch / "hands";
+  std::filesystem::remove_all(scratch);
+  ::testing::ScopedEnv phone_run("TARNWICK_MOCAPSHOT", phone_dir.c_str());
+  ::testing::ScopedEnv hands_run("TARNWICK_HANDSHOT", hands_dir.c_str());
+
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
   app.init_state<GameState>(GameState::InGame);
@@ -91,7 +102,7 @@ TEST(MocapShots, TwoPhoneRaisesAreTwoTakes) {
   app.add_message<eng::ScreenshotRequest>();
   app.init_resource<Requests>();
   add_hand_systems(app);
-  app.add_systems(eng::Update, mocap_screenshots).after(advance_hardpoint_hands);
+  app.add_plugin<HandShotsPlugin>();
   app.add_systems(eng::Last, collect_requests);
   auto gun = std::make_shared<weapons::WeaponStats>();
   gun->name = "ak47_mp";
@@ -117,9 +128,6 @@ TEST(MocapShots, TwoPhoneRaisesAreTwoTakes) {
   other.name = "Other";
   w.spawn(other, at_laptop, weapons::weapon_state_for(gun));
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick_mocap_shots_test";
-  std::filesystem::remove_all(folder);
-  ::setenv("TARNWICK_MOCAPSHOT", folder.c_str(), 1);
   app.update();
   for (int call = 0; call < 2; ++call) {
     const float now = w.resource<eng::Time>().elapsed_secs();
@@ -129,17 +137,24 @@ TEST(MocapShots, TwoPhoneRaisesAreTwoTakes) {
     ASSERT_FALSE(w.has<HardpointHands>(caller)) << call;
     w.remove<CallingIn>(caller);
   }
-  ::unsetenv("TARNWICK_MOCAPSHOT");
 
   std::set<std::string> kinds;
+  std::vector<std::string> hand_names;
   for (const std::filesystem::path& p : w.resource<Requests>().paths) {
-    EXPECT_EQ(p.parent_path(), folder);
     const std::string name = p.filename().string();
+    if (p.parent_path() == hands_dir) {
+      hand_names.push_back(name);
+      continue;
+    }
+    EXPECT_EQ(p.parent_path(), phone_dir) << p;
     kinds.insert(name.substr(0, name.rfind('_')));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"c1_raise", "c1_press", "c1_putaway", "c2_raise", "c2_press", "c2_putaway"}));
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
-  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(hand_names.empty());
+  for (std::size_t i = 0; i < hand_names.size(); ++i) EXPECT_EQ(hand_names[i], fmt::format("h{:03}.png", i));
+  EXPECT_TRUE(std::filesystem::is_directory(phone_dir));
+  EXPECT_TRUE(std::filesystem::is_directory(hands_dir));
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace
