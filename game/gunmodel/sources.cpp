@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/ascii.hpp"
+#include "base/built_once.hpp"
 #include "drelk/weapon_file/weapon_file.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/grenmark/tables.hpp"
@@ -158,15 +159,24 @@ bool mentions_suppressor(std::span<const std::string> names) {
   return false;
 }
 
+namespace {
+// The Sorrel catalogue, made once from the Sorrel gun tables when they were built.
+base::BuiltOnce<std::optional<SorrelCatalog>>& sorrel_catalog_once() {
+  static base::BuiltOnce<std::optional<SorrelCatalog>> once;
+  return once;
+}
+}  // namespace
+
+void forget_sorrel_catalog() { sorrel_catalog_once().forget(); }
+
 SourceCatalogs installed_catalogs() {
   SourceCatalogs c;
   c.ostvald = ostvald::ostvald_catalog();
   c.grenmark = grenmark::grenmark_tables();
-  // The Sorrel catalogue, made once from the Sorrel gun tables when they were built.
-  static const std::optional<SorrelCatalog> sorrel = []() -> std::optional<SorrelCatalog> {
+  const std::optional<SorrelCatalog>& sorrel = sorrel_catalog_once().get([]() -> std::optional<SorrelCatalog> {
     if (const tosvik::SorrelTables* t = sorrelguns::sorrel_tables_if_built()) return sorrel_catalog_from_tables(*t);
     return std::nullopt;
-  }();
+  });
   c.sorrel = sorrel ? &*sorrel : nullptr;
   return c;
 }

@@ -38,8 +38,10 @@
 // Caches of the installs, built on whichever thread asks first (the sound
 // bank's loader thread among them) and the same for every app, since the
 // installs' files do not change while the program runs:
-// - grenmark/tables.cpp, ostvald/catalog.cpp: the optional games' weapon
-//   tables, built once and then read only (tests forget them to rebuild).
+// - grenmark/tables.cpp, ostvald/catalog.cpp, sorrel/tables.cpp: the
+//   optional games' weapon tables, and gunmodel/sources.cpp: the Sorrel gun
+//   catalogue made from its tables, built once and then read only (tests
+//   forget them to rebuild).
 // - audio/ostvald_gun_sounds.cpp, audio/sorrel_gun_sounds.cpp: the optional
 //   games' gun sound aliases, read once from their zones under a lock and
 //   handed out as copies to each bank that gathers them.

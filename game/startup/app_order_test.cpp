@@ -40,6 +40,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/zones.hpp"
+#include "game/gunmodel/sources.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -51,6 +52,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
+#include "game/sorrel/tables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -129,8 +131,9 @@ AppStart mode_start(const std::string& mode) {
 // The starts, the optional games' sample installs written under `scratch`
 // for the starts that carry their guns.
 std::vector<AppStart> app_starts(const std::string& scratch) {
-  const std::string grenmark = scratch + "/grenmark", ostvald = scratch + "/ostvald";
-  EXPECT_TRUE(sample_install::write_grenmark_install(grenmark) && sample_install::write_ostvald_install(ostvald));
+  const std::string grenmark = scratch + "/grenmark", ostvald = scratch + "/ostvald", sorrel = scratch + "/sorrel";
+  EXPECT_TRUE(sample_install::write_grenmark_install(grenmark) && sample_install::write_ostvald_install(ostvald) &&
+              sample_install::write_sample_sorrel_install(sorrel));
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
            {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
@@ -164,12 +167,21 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
            {{"OSTVALD_PATH", ostvald}, {"TARNWICK_LOADOUT", "ulkor_sample_rifle"}, {"TARNWICK_SEED", "67"}},
            false,
            40,
+           50ms},
+          // And with Sorrel's rifle: the Sorrel gun loader starts once the
+          // map is in, and the held gun is built from its content.
+          {"sorrel_gun",
+           {"--map", "mp_drillyard", "--bots", "2"},
+           {{"SORREL_PATH", sorrel}, {"TARNWICK_LOADOUT", "tosvik_kv9"}, {"TARNWICK_SEED", "67"}},
+           false,
+           40,
            50ms}};
 }
 
-// The optional games' weapon tables and zones are the process's, read from
-// their install paths on first use: a start that points at its own installs
-// reads them afresh, and so do the starts after it.
+// The optional games' weapon tables and zones, and the Sorrel gun catalogue,
+// are the process's, read from their install paths on first use: a start
+// that points at its own installs reads them afresh, and so do the starts
+// after it.
 struct FreshOptionalInstalls {
   FreshOptionalInstalls() { forget(); }
   ~FreshOptionalInstalls() { forget(); }
@@ -179,6 +191,8 @@ struct FreshOptionalInstalls {
     grenmark::forget_grenmark_tables();
     grenmark::forget_grenmark_zones();
     ostvald::forget_ostvald_catalog();
+    sorrelguns::forget_sorrel_tables();
+    gunmodel::forget_sorrel_catalog();
   }
 };
 
@@ -249,7 +263,8 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
-    {"game/sorrel/", "the Sorrel gun loader starts only with a Sorrel install"},
+    {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
+     "with a Sorrel gun in hand the view model's and held gun's lookup starts the Sorrel load before it runs"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
