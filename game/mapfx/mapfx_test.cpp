@@ -129,6 +129,18 @@ constexpr std::string_view kWeatherCreatefx =
     "  ent = maps\\mp\\_utility::createOneshotEffect( \"f\" );\n  ent.v[ \"origin\" ] = ( 1, 2, 3 );\n"
     "  ent.v[ \"fxid\" ] = \"f\";\n";
 
+// Places the map's effects in `world` and names them in order of placing.
+std::vector<std::string> placed_effect_names(eng::World& world) {
+  map_fx_place(world);
+  world.apply_commands();
+  const auto* placed = world.try_resource<MapEffects>();
+  EXPECT_NE(placed, nullptr);
+  std::vector<std::string> names;
+  if (placed)
+    for (const auto& e : placed->effects) names.push_back(e.name);
+  return names;
+}
+
 // A showcase climate brings its own rain, and its own snow when it snows:
 // the map's rain effects are left out under any preset, its snow effects
 // under a snowing one.
@@ -150,13 +162,7 @@ TEST(MapFx, AShowcaseClimateLeavesOutTheMapsOwnRainAndSnow) {
     eng::World world;
     fill_match_world(world, zones, true);
     world.insert_resource(tune::ShowcasePresetInForce{c.preset});
-    map_fx_place(world);
-    world.apply_commands();
-    const auto* placed = world.try_resource<MapEffects>();
-    ASSERT_NE(placed, nullptr);
-    std::vector<std::string> names;
-    for (const auto& e : placed->effects) names.push_back(e.name);
-    EXPECT_EQ(names, c.placed);
+    EXPECT_EQ(placed_effect_names(world), c.placed);
   }
 }
 
@@ -195,13 +201,7 @@ TEST(RecordsPerApp, EachAppsMapEffectsFollowItsOwnClimate) {
     SCOPED_TRACE(c.app);
     eng::World& world = c.of.world();
     fill_match_world(world, zones, true);
-    map_fx_place(world);
-    world.apply_commands();
-    const auto* placed = world.try_resource<MapEffects>();
-    ASSERT_NE(placed, nullptr);
-    std::vector<std::string> names;
-    for (const auto& e : placed->effects) names.push_back(e.name);
-    EXPECT_EQ(names, c.placed);
+    EXPECT_EQ(placed_effect_names(world), c.placed);
   }
   state::set_current_map("");
 }
