@@ -70,6 +70,7 @@
 #include "game/harness/first_person/live_hands_ab.hpp"
 #include "game/harness/first_person/scripted.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
+#include "game/harness/frontend/summary_run.hpp"
 #include "game/harness/glass/break_run.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/hud/hitmarker_run.hpp"
@@ -307,9 +308,11 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // ahead of the plugins whose input follows it (the rest of the network
   // play is added in its slot below).
   out.push_back(game_plugin<netplay::NetReceivePlugin>());
-  // The scripted chat comes just before the UI, so that its system is added
-  // ahead of the chat's own systems it runs before, as it was.
+  // The scripted chat and the summary's test run come just before the UI, so
+  // that their systems are added ahead of the UI's own systems they run
+  // before, as they were.
   out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
+  out.push_back(game_plugin<ui::next::SummaryRunPlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
   out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
   out.push_back(game_plugin<ui::hud::HudTestPlugin>());

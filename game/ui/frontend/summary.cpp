@@ -3,16 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "engine/core/app.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/kit.hpp"
@@ -24,7 +21,7 @@
 namespace ui::next {
 namespace {
 
-constexpr double kDismissAfter = 0.4, kShotAfter = 3.0, kExitAfter = 4.5, kCloseAfter = 20.0;
+constexpr double kDismissAfter = 0.4, kCloseAfter = 20.0;
 
 // Runs `f` on a recording record; nothing without one.
 template <class F>
@@ -40,17 +37,14 @@ std::string_view top_menu_name(const UiState& ui) {
   return ui.open.empty() ? std::string_view() : std::string_view(ui.open.back().name);
 }
 
+}  // namespace
+
 void match_summary_system(eng::World& world) {
   if (!world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
   const UiState& view = world.resource<UiState>();
   if (view.open.empty()) return;
   const std::string_view top = top_menu_name(view);
   const std::int64_t now = next_now_ms(view);
-  if (top == "main_text" && base::env_present("TARNWICK_SUMMARYTEST")) {
-    const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
-    std::optional<MatchSummary>& s = world.resource_mut<MatchSummaryRecord>().summary;
-    if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
-  }
   if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
     bool open = false;
     if (const auto& s = world.resource<MatchSummaryRecord>().summary; s && s->recording && s->pending) {
@@ -66,36 +60,16 @@ void match_summary_system(eng::World& world) {
     return;
   }
   if (top != "next_summary") return;
-  auto& shot_state = world.local<std::uint8_t>();
-  static const std::optional<std::string> shot_path = base::env_text("TARNWICK_SUMMARYSHOT");
   SummaryInput in;
   in.elapsed = std::max<double>(static_cast<double>(now - world.resource<MatchSummaryRecord>().shown_ms), 0.0) / 1000.0;
   if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
     in.confirm_pressed =
         keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
-  in.screenshot_test = shot_path && !shot_path->empty();
-  in.shot_state = shot_state;
-  switch (summary_step(in)) {
-    case SummaryStep::None: break;
-    case SummaryStep::Close:
-      spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
-      menu_close(world.resource_mut<UiState>(), "next_summary");
-      break;
-    case SummaryStep::Screenshot:
-      shot_state = 1;
-      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
-        spdlog::info("ui: match summary screenshot {}", *shot_path);
-        world.send(eng::ScreenshotRequest{std::filesystem::path(*shot_path), {}});
-      }
-      break;
-    case SummaryStep::Exit:
-      shot_state = 2;
-      world.send(eng::AppExit::success());
-      break;
+  if (summary_step(in) == SummaryStep::Close) {
+    spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
+    menu_close(world.resource_mut<UiState>(), "next_summary");
   }
 }
-
-}  // namespace
 
 void summary_begin_match(MatchSummaryRecord& record, std::string_view map, std::uint32_t xp_before, bool suppressed) {
   std::optional<MatchSummary>& s = record.summary;
@@ -196,10 +170,6 @@ SummaryRankBar summary_rank_bar(const RankRecord& before, const RankRecord& now,
 
 SummaryStep summary_step(const SummaryInput& in) {
   if (in.elapsed > kDismissAfter && in.confirm_pressed) return SummaryStep::Close;
-  if (in.screenshot_test) {
-    if (in.shot_state == 0 && in.elapsed > kShotAfter) return SummaryStep::Screenshot;
-    if (in.shot_state == 1 && in.elapsed > kExitAfter) return SummaryStep::Exit;
-  }
   if (in.elapsed > kCloseAfter) return SummaryStep::Close;
   return SummaryStep::None;
 }

@@ -16,6 +16,7 @@
 
 namespace eng {
 class App;
+class World;
 }
 
 namespace ui::next {
@@ -55,7 +56,8 @@ void summary_add_xp(MatchSummaryRecord& record, SummaryXp kind, std::uint32_t xp
 void summary_end_match(MatchSummaryRecord& record, std::uint8_t result, std::uint32_t kills, std::uint32_t deaths, std::uint32_t assists,
                        std::string_view mode);
 
-// The fixed record TARNWICK_SUMMARYTEST shows, for a profile at `current_xp`.
+// A fixed record of a won match for a profile at `current_xp` (the summary's
+// test run shows it).
 MatchSummary summary_test_record(std::int32_t current_xp);
 
 // The cubic ease-out of a clamped 0..1 progress.
@@ -84,19 +86,20 @@ SummaryRankBar summary_rank_bar(const RankRecord& before, const RankRecord& now,
 
 // What the summary system does this frame for the top menu and the seconds
 // since the summary opened.
-enum class SummaryStep : std::uint8_t { None, Close, Screenshot, Exit };
+enum class SummaryStep : std::uint8_t { None, Close };
 struct SummaryInput {
   double elapsed = 0;
-  bool confirm_pressed = false;   // Enter, keypad Enter or Space this frame
-  bool screenshot_test = false;   // TARNWICK_SUMMARYSHOT holds a path
-  std::uint8_t shot_state = 0;    // the screenshot test's progress, 0 to 2
+  bool confirm_pressed = false;  // Enter, keypad Enter or Space this frame
 };
 SummaryStep summary_step(const SummaryInput& in);
 
 // "next_summary": the Continue item over the footer's prompt.
 Menu build_next_summary_menu();
 
-// Registers the per-frame summary system (with the menu runtime's systems).
+// Opens the summary over the main or lobby menu once a record is pending,
+// closes it on Continue or by itself (input phase).
+void match_summary_system(eng::World& world);
+// Registers it (with the menu runtime's systems).
 void summary_register(eng::App& app);
 
 // Paints while "next_summary" is the menu of the entry.

@@ -135,23 +135,17 @@ TEST(MatchSummaryFigures, RankBar) {
 TEST(MatchSummarySystem, ClosesOnKeysAfterAMomentAndByItself) {
   struct Case {
     double elapsed;
-    bool confirm, shot_test;
-    std::uint8_t shot_state;
+    bool confirm;
     SummaryStep step;
   } cases[] = {
-      {0.3, true, false, 0, SummaryStep::None},   {0.5, true, false, 0, SummaryStep::Close},
-      {10, false, false, 0, SummaryStep::None},   {20.5, false, false, 0, SummaryStep::Close},
-      {2.9, false, true, 0, SummaryStep::None},   {3.1, false, true, 0, SummaryStep::Screenshot},
-      {4.0, false, true, 1, SummaryStep::None},   {4.6, false, true, 1, SummaryStep::Exit},
-      {3.5, false, false, 0, SummaryStep::None},  {5.0, false, true, 2, SummaryStep::None},
+      {0.3, true, SummaryStep::None},  {0.5, true, SummaryStep::Close},  {10, false, SummaryStep::None},
+      {3.5, false, SummaryStep::None}, {20.5, false, SummaryStep::Close},
   };
   for (const Case& c : cases) {
     SummaryInput in;
     in.elapsed = c.elapsed;
     in.confirm_pressed = c.confirm;
-    in.screenshot_test = c.shot_test;
-    in.shot_state = c.shot_state;
-    EXPECT_EQ(summary_step(in), c.step) << c.elapsed << " " << c.confirm << " " << int(c.shot_state);
+    EXPECT_EQ(summary_step(in), c.step) << c.elapsed << " " << c.confirm;
   }
 }
 

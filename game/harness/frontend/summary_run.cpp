@@ -1,0 +1,84 @@
+#include "game/harness/frontend/summary_run.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/frontend/kit.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next {
+namespace {
+
+constexpr double kShotAfter = 3.0, kExitAfter = 4.5;
+
+}  // namespace
+
+SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state) {
+  if (shot_state == 0 && elapsed > kShotAfter) return SummaryRunStep::Screenshot;
+  if (shot_state == 1 && elapsed > kExitAfter) return SummaryRunStep::Exit;
+  return SummaryRunStep::None;
+}
+
+void summary_test_run(eng::World& world) {
+  if (!world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
+  const UiState& view = world.resource<UiState>();
+  if (view.open.empty()) return;
+  const std::string_view top = view.open.back().name;
+  if (top == "main_text" && base::env_present("TARNWICK_SUMMARYTEST")) {
+    // A record of the profile's own XP, unless a match left one to show.
+    const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
+    std::optional<MatchSummary>& s = world.resource_mut<MatchSummaryRecord>().summary;
+    if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
+    return;
+  }
+  if (top != "next_summary") return;
+  static const std::optional<std::string> shot_path = base::env_text("TARNWICK_SUMMARYSHOT");
+  if (!shot_path || shot_path->empty()) return;
+  auto& shot_state = world.local<std::uint8_t>();
+  const double elapsed =
+      std::max<double>(static_cast<double>(next_now_ms(view) - world.resource<MatchSummaryRecord>().shown_ms), 0.0) /
+      1000.0;
+  switch (summary_run_step(elapsed, shot_state)) {
+    case SummaryRunStep::None: break;
+    case SummaryRunStep::Screenshot:
+      shot_state = 1;
+      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
+        spdlog::info("ui: match summary screenshot {}", *shot_path);
+        world.send(eng::ScreenshotRequest{std::filesystem::path(*shot_path), {}});
+      }
+      break;
+    case SummaryRunStep::Exit:
+      shot_state = 2;
+      world.send(eng::AppExit::success());
+      break;
+  }
+}
+
+void SummaryRunPlugin::build(eng::App& app) {
+  if (!base::env_present("TARNWICK_SUMMARYTEST") && !base::env_present("TARNWICK_SUMMARYSHOT")) return;
+  // Directly ahead of the summary's own system, where the record was fed
+  // before: after the last writer of the menus ahead of it, the mastery
+  // tracking, and before the summary, which opens the record in the same
+  // frame and closes the summary on its own clock.
+  app.add_systems(eng::Update, summary_test_run)
+      .in_set(state::Phase::Input)
+      .after(ui::mastery::mastery_tracking_update)
+      .before(match_summary_system)
+      .reads<ui::UiState>()
+      .writes<ui::next::MatchSummaryRecord>();
+}
+
+}  // namespace ui::next
