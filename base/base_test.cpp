@@ -441,3 +441,24 @@ TEST(Split, AsciiBlanks) {
   };
   for (const auto& [text, words] : cases) EXPECT_EQ(base::split_ascii_blanks(text), words) << text;
 }
+
+#include "base/built_once.hpp"
+
+// Forgetting one value rebuilds on the next use; a caller that drops the
+// value it was handed leaves alone one built after it, and the value it
+// dropped stays readable for whoever still holds it.
+TEST(BuiltOnce, ForgetIfDropsOnlyTheValueItNames) {
+  base::BuiltOnce<int> once;
+  int builds = 0;
+  const auto build = [&] { return ++builds; };
+  const int& first = once.get(build);
+  EXPECT_EQ(once.get(build), 1);
+  once.forget_if(first);
+  const int& second = once.get(build);
+  EXPECT_EQ(second, 2);
+  once.forget_if(first);
+  EXPECT_EQ(&once.get(build), &second);
+  EXPECT_EQ(first, 1);
+  once.forget();
+  EXPECT_EQ(once.get(build), 3);
+}

@@ -28,6 +28,13 @@ class BuiltOnce {
     std::lock_guard lock(mutex_);
     current_.store(nullptr, std::memory_order_release);
   }
+  // Forgets `value` only while it is still the current one: a caller that
+  // finds what get() answered unusable (a failed read it should not keep)
+  // drops it without dropping a value another thread built since.
+  void forget_if(const T& value) {
+    std::lock_guard lock(mutex_);
+    if (current_.load(std::memory_order_relaxed) == &value) current_.store(nullptr, std::memory_order_release);
+  }
 
  private:
   std::mutex mutex_;

@@ -2,11 +2,11 @@
 #include "base/debug_text.hpp"
 
 #include <chrono>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/built_once.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "ulkor/zone/load.hpp"
@@ -19,18 +19,14 @@ constexpr std::string_view kSoundKeys[] = {
     "emptyFireSoundPlayer", "reloadSound",     "raiseSoundPlayer",    "putawaySoundPlayer",  "rechamberSoundPlayer",
     "rechamberSound",  "pullbackSound",        "pullbackSoundPlayer"};
 
-std::mutex& cache_lock() {
-  static std::mutex m;
-  return m;
-}
 // The groups and the catalogue they were computed for.
 struct Cached {
   const OstvaldCatalog* catalog = nullptr;
-  audio::bank::SoundAliasGroups groups;
+  base::Result<audio::bank::SoundAliasGroups> groups;
 };
-std::optional<Cached>& cache() {
-  static std::optional<Cached> c;
-  return c;
+base::BuiltOnce<Cached>& sounds_once() {
+  static base::BuiltOnce<Cached> once;
+  return once;
 }
 
 }  // namespace
@@ -99,11 +95,9 @@ std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) 
   return wanted;
 }
 
-base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog) {
-  {
-    std::lock_guard lock(cache_lock());
-    if (cache() && cache()->catalog == &catalog) return audio::bank::sound_alias_groups_clone(cache()->groups);
-  }
+namespace {
+
+base::Result<audio::bank::SoundAliasGroups> load_gun_sounds(const OstvaldCatalog& catalog) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<ulkor::SoundDriverGlobals> globals;
   {
@@ -116,9 +110,24 @@ base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCata
   auto groups = ostvald_weapon_sounds({&*common}, globals, catalog.archives, ostvald_wanted_sound_names(catalog));
   eng::log::info_to("tarnwick::ostvald", "ostvald: {} gun sound aliases in {}", groups.size(),
                     base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
-  std::lock_guard lock(cache_lock());
-  if (!cache() || cache()->catalog != &catalog) cache() = Cached{&catalog, std::move(groups)};
-  return audio::bank::sound_alias_groups_clone(cache()->groups);
+  return groups;
+}
+
+}  // namespace
+
+void forget_ostvald_gun_sounds() { sounds_once().forget(); }
+
+base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog) {
+  while (true) {
+    const Cached& cached = sounds_once().get([&] { return Cached{&catalog, load_gun_sounds(catalog)}; });
+    if (cached.catalog == &catalog) {
+      if (cached.groups) return audio::bank::sound_alias_groups_clone(*cached.groups);
+      sounds_once().forget_if(cached);
+      return base::fail(cached.groups.error());
+    }
+    // Made for a catalogue since forgotten: read this one's.
+    sounds_once().forget_if(cached);
+  }
 }
 
 }  // namespace ostvald

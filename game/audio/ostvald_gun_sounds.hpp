@@ -25,5 +25,8 @@ std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog);
 
 // Computed once per catalogue (errors are not kept); every call answers a fresh copy.
 base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog);
+// Drops the stored groups, so the next call reads them again (tests that
+// point the process at another Ostvald install, with forget_ostvald_catalog).
+void forget_ostvald_gun_sounds();
 
 }  // namespace ostvald

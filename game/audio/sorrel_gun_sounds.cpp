@@ -1,10 +1,10 @@
 #include "game/audio/sorrel_gun_sounds.hpp"
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 
 #include "base/ascii.hpp"
+#include "base/built_once.hpp"
 #include "base/debug_text.hpp"
 #include "engine/core/log.hpp"
 #include "game/audio/sorrel_sounds.hpp"
@@ -24,13 +24,27 @@ std::string trimmed_lower(std::string_view s) {
   return base::to_ascii_lower(s);
 }
 
-std::mutex& slot_lock() {
-  static std::mutex m;
-  return m;
+base::BuiltOnce<base::Result<audio::bank::SoundAliasGroups>>& sounds_once() {
+  static base::BuiltOnce<base::Result<audio::bank::SoundAliasGroups>> once;
+  return once;
 }
-std::optional<audio::bank::SoundAliasGroups>& slot() {
-  static std::optional<audio::bank::SoundAliasGroups> s;
-  return s;
+
+base::Result<audio::bank::SoundAliasGroups> load_gun_sounds(const tosvik::SorrelTables& tables) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<tosvik::TosvikZone> zones;
+  for (std::string_view name : {"localized_common_mp", "common_mp", "code_post_gfx_mp"})
+    if (auto zone = tosvik::sorrel_load_zone(tables.install, name)) zones.push_back(std::move(*zone));
+  std::optional<std::vector<tosvik::SoundChannel>> channels;
+  for (const tosvik::TosvikZone& z : zones)
+    if ((channels = tosvik::tosvik_sound_channels(z))) break;
+  std::vector<const tosvik::TosvikZone*> pointers;
+  for (const tosvik::TosvikZone& z : zones) pointers.push_back(&z);
+  auto groups = audio::bank::sorrel_weapon_sounds(pointers, channels ? &*channels : nullptr,
+                                                  sorrel_wanted_sound_names(tables));
+  eng::log::info("sorrel guns: {} gun sound aliases in {}", groups ? groups->size() : 0,
+                 base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)));
+  return groups;
 }
 
 }  // namespace
@@ -49,29 +63,15 @@ std::set<std::string> sorrel_wanted_sound_names(const tosvik::SorrelTables& tabl
   return wanted;
 }
 
+void forget_sorrel_gun_sounds() { sounds_once().forget(); }
+
 base::Result<audio::bank::SoundAliasGroups> sorrel_gun_sounds(const tosvik::SorrelTables& tables) {
-  {
-    std::lock_guard lock(slot_lock());
-    if (slot()) return audio::bank::sound_alias_groups_clone(*slot());
+  const auto& groups = sounds_once().get([&] { return load_gun_sounds(tables); });
+  if (!groups) {
+    sounds_once().forget_if(groups);
+    return base::fail(groups.error());
   }
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<tosvik::TosvikZone> zones;
-  for (std::string_view name : {"localized_common_mp", "common_mp", "code_post_gfx_mp"})
-    if (auto zone = tosvik::sorrel_load_zone(tables.install, name)) zones.push_back(std::move(*zone));
-  std::optional<std::vector<tosvik::SoundChannel>> channels;
-  for (const tosvik::TosvikZone& z : zones)
-    if ((channels = tosvik::tosvik_sound_channels(z))) break;
-  std::vector<const tosvik::TosvikZone*> pointers;
-  for (const tosvik::TosvikZone& z : zones) pointers.push_back(&z);
-  auto groups = audio::bank::sorrel_weapon_sounds(pointers, channels ? &*channels : nullptr,
-                                                  sorrel_wanted_sound_names(tables));
-  eng::log::info("sorrel guns: {} gun sound aliases in {}", groups ? groups->size() : 0,
-                 base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now() - start)));
-  if (!groups) return base::fail(std::move(groups).error());
-  std::lock_guard lock(slot_lock());
-  if (!slot()) slot() = std::move(*groups);
-  return audio::bank::sound_alias_groups_clone(*slot());
+  return audio::bank::sound_alias_groups_clone(*groups);
 }
 
 }  // namespace sorrelguns

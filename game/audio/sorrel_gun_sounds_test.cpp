@@ -34,6 +34,7 @@ TEST(SorrelGunSounds, LoadedFromTheInstallOnce) {
   ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
   auto tables = tosvik::build_sorrel_tables(dir.path());
   ASSERT_TRUE(tables) << tables.error().message();
+  forget_sorrel_gun_sounds();  // what another test stored
   auto groups = sorrel_gun_sounds(*tables);
   ASSERT_TRUE(groups) << groups.error().message();
   // The fire alias and the tail it names as its secondary.
@@ -48,6 +49,29 @@ TEST(SorrelGunSounds, LoadedFromTheInstallOnce) {
   auto again = sorrel_gun_sounds(empty);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->size(), 2u);
+  forget_sorrel_gun_sounds();
+}
+
+// Once forgotten, the groups are read again from the tables of the next
+// call: tables whose gun fires with the tail alone get the tail alone.
+TEST(SorrelGunSounds, ForgottenGroupsAreReadAgainFromTheNextTables) {
+  testing::ScratchDir dir("sorrel_gun_sounds_next");
+  ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
+  auto tables = tosvik::build_sorrel_tables(dir.path());
+  ASSERT_TRUE(tables) << tables.error().message();
+  forget_sorrel_gun_sounds();
+  auto first = sorrel_gun_sounds(*tables);
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_EQ(first->size(), 2u);
+
+  for (auto& [key, weapon] : tables->weapon_defs)
+    if (key.starts_with("kv9_")) weapon.fields["fireSound"] = "weap_kv9_tail";
+  forget_sorrel_gun_sounds();
+  auto next = sorrel_gun_sounds(*tables);
+  ASSERT_TRUE(next) << next.error().message();
+  ASSERT_EQ(next->size(), 1u);
+  EXPECT_EQ((*next)[0].name, "tosvik/weap_kv9_tail");
+  forget_sorrel_gun_sounds();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "base/built_once.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -83,13 +85,18 @@ const char* stance_name(std::uint8_t s) {
   }
 }
 
+// The setups worked out since start or since the last forget: made empty
+// once, then filled under its own lock.
 struct Cache {
   std::mutex lock;
   std::map<std::pair<std::string, std::uint8_t>, std::optional<MountedSetup>> entries;
 };
+base::BuiltOnce<std::unique_ptr<Cache>>& cache_once() {
+  static base::BuiltOnce<std::unique_ptr<Cache>> once;
+  return once;
+}
 Cache& cache() {
-  static Cache c;
-  return c;
+  return *cache_once().get([] { return std::make_unique<Cache>(); });
 }
 
 struct KeyState {
@@ -98,6 +105,8 @@ struct KeyState {
 };
 
 }  // namespace
+
+void forget_mounted_setups() { cache_once().forget(); }
 
 WeaponSpec parse_weapon_spec(std::string_view text) {
   WeaponSpec out;

@@ -85,6 +85,10 @@ Arcs mounted_arcs(const drelk::WeaponFile& mounted);
 // The setup of a slot spec and stance from the catalogue, or none.
 std::optional<MountedSetup> compute_mounted_setup(const ostvald::OstvaldCatalog* catalog, std::string_view slot_spec,
                                                   const weapons::WeaponStats& held, std::uint8_t stance);
+// The bipod keeps each setup it worked out, by slot spec, record and stance,
+// for the rest of the process; this starts it over (tests that point the
+// process at another Ostvald install, with forget_ostvald_catalog).
+void forget_mounted_setups();
 
 // The view held inside the arcs around `yaw_center` (radians in and out).
 std::pair<float, float> hold_view(float yaw, float pitch, const Deployed& d);

@@ -25,4 +25,4 @@
 // A cache of the install: the bipods' mounted setups (bipod/bipod.cpp), per
 // weapon and stance, worked out from the installed game's catalogue and
 // the weapon's stats under their lock; the same key always gives the same
-// setup.
+// setup (tests forget them with the Ostvald catalogue they came from).

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
+#include "base/built_once.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/content/content.hpp"
 #include "game/grenmark/tables.hpp"
@@ -22,13 +24,18 @@ namespace {
 
 using weapons::WeaponStats;
 
+// The records made since start or since the last forget, by cache key:
+// made empty once, then filled under its own lock.
 struct Cache {
   std::mutex lock;
   std::unordered_map<std::string, weapons::WeaponRef> records;
 };
+base::BuiltOnce<std::unique_ptr<Cache>>& cache_once() {
+  static base::BuiltOnce<std::unique_ptr<Cache>> once;
+  return once;
+}
 Cache& cache() {
-  static Cache c;
-  return c;
+  return *cache_once().get([] { return std::make_unique<Cache>(); });
 }
 
 std::optional<WeaponStats> read_base_def(std::span<const drelk::Zone> zones, std::string_view name) {
@@ -113,14 +120,12 @@ std::string weapon_stats_key(const ClassGun& gun, std::span<const std::string> p
 }
 
 std::size_t weapon_stats_cache_size() {
-  std::lock_guard lock(cache().lock);
-  return cache().records.size();
+  Cache& c = cache();
+  std::lock_guard lock(c.lock);
+  return c.records.size();
 }
 
-void clear_weapon_stats_cache() {
-  std::lock_guard lock(cache().lock);
-  cache().records.clear();
-}
+void forget_weapon_records() { cache_once().forget(); }
 
 weapons::WeaponState weapon_slot_from_stats(weapons::WeaponRef stats, bool extra_ammo) {
   weapons::WeaponState s;
@@ -331,9 +336,10 @@ void fill_counterpart_sounds(WeaponStats& imported, const WeaponStats& counterpa
 weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const ClassGun& gun,
                                       std::span<const std::string> perks) {
   const std::string key = weapon_stats_key(gun, perks);
+  Cache& c = cache();
   {
-    std::lock_guard lock(cache().lock);
-    if (auto it = cache().records.find(key); it != cache().records.end()) return it->second;
+    std::lock_guard lock(c.lock);
+    if (auto it = c.records.find(key); it != c.records.end()) return it->second;
   }
   // Built without the cache's lock: the first request of an optional game
   // reads its install, which must not stall every other request.
@@ -373,9 +379,9 @@ weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const 
       if (base::iequals(v->weapon, split.name)) apply_variant_modifiers(*record, *v);
   apply_weapon_perks(*record, perks);
   auto made = std::make_shared<const WeaponStats>(std::move(*record));
-  std::lock_guard lock(cache().lock);
-  if (auto it = cache().records.find(key); it != cache().records.end()) return it->second;
-  if (cache().records.size() < kWeaponStatsCacheLimit) cache().records.emplace(key, made);
+  std::lock_guard lock(c.lock);
+  if (auto it = c.records.find(key); it != c.records.end()) return it->second;
+  if (c.records.size() < kWeaponStatsCacheLimit) c.records.emplace(key, made);
   return made;
 }
 

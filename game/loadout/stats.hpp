@@ -46,8 +46,9 @@ std::string weapon_stats_key(const ClassGun& gun, std::span<const std::string> p
 // (guests choose the texts of their requests).
 inline constexpr std::size_t kWeaponStatsCacheLimit = 2048;
 std::size_t weapon_stats_cache_size();
-// Empties the cache (for tests: it is process-wide and other tests fill it).
-void clear_weapon_stats_cache();
+// Starts the cache over (for tests: it is process-wide, other tests fill it,
+// and an optional game's records are made from the install it was read from).
+void forget_weapon_records();
 
 // The fresh state of a loadout slot holding `stats`.
 weapons::WeaponState weapon_slot_from_stats(weapons::WeaponRef stats, bool extra_ammo);

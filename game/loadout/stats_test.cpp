@@ -21,8 +21,8 @@ ClassGun gun(std::string spec, std::string label = "G", std::optional<std::strin
 // record an earlier test built from other zones answers, and leaves it empty.
 class WeaponStats : public ::testing::Test {
  protected:
-  void SetUp() override { clear_weapon_stats_cache(); }
-  void TearDown() override { clear_weapon_stats_cache(); }
+  void SetUp() override { forget_weapon_records(); }
+  void TearDown() override { forget_weapon_records(); }
 };
 
 TEST_F(WeaponStats, AttachmentsMergeSightsLast) {

@@ -43,12 +43,14 @@
 //   catalogue made from its tables, built once and then read only (tests
 //   forget them to rebuild).
 // - audio/ostvald_gun_sounds.cpp, audio/sorrel_gun_sounds.cpp: the optional
-//   games' gun sound aliases, read once from their zones under a lock and
-//   handed out as copies to each bank that gathers them.
+//   games' gun sound aliases, read once from their zones (a failed read is
+//   not kept) and handed out as copies to each bank that gathers them
+//   (tests forget them to read another install's).
 // - gunmodel/custom_camo_image.cpp: the camo patterns' greyscale fields,
 //   decoded once per pattern image from the install's archives.
 // - loadout/stats.cpp: the weapon records by weapon spec and perks, made
-//   from the weapon files and shared (read only) by every pawn carrying them.
+//   from the weapon files and shared (read only) by every pawn carrying them
+//   (tests forget them with the optional games' tables they came from).
 // - weapons/record.cpp: the imported guns' template record, made once from
 //   constants in the code, which a life holds while its app has installed no
 //   stock weapon. The stock weapon itself is the app's weapons::StockWeapon

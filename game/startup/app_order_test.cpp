@@ -58,6 +58,7 @@
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/startup/installs_test_support.hpp"
 #include "game/startup/netplay_test_support.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
@@ -178,23 +179,7 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
            50ms}};
 }
 
-// The optional games' weapon tables and zones, and the Sorrel gun catalogue,
-// are the process's, read from their install paths on first use: a start
-// that points at its own installs reads them afresh, and so do the starts
-// after it.
-struct FreshOptionalInstalls {
-  FreshOptionalInstalls() { forget(); }
-  ~FreshOptionalInstalls() { forget(); }
-  FreshOptionalInstalls(const FreshOptionalInstalls&) = delete;
-  FreshOptionalInstalls& operator=(const FreshOptionalInstalls&) = delete;
-  static void forget() {
-    grenmark::forget_grenmark_tables();
-    grenmark::forget_grenmark_zones();
-    ostvald::forget_ostvald_catalog();
-    sorrelguns::forget_sorrel_tables();
-    gunmodel::forget_sorrel_catalog();
-  }
-};
+using testing_support::FreshOptionalInstalls;
 
 // A system as the idle list names it: "file(name)", its place without the
 // line, so lines moving above it leave the row as it is.

@@ -60,10 +60,6 @@ void settle_load(FigureLoad& load, content::Content& base) {
   }
 }
 
-bool optional_game_gun(std::string_view weapon) {
-  return weapon.size() > 3 && (weapon.starts_with("peskar_") || weapon.starts_with("ulkor_") || weapon.starts_with("tosvik_"));
-}
-
 }  // namespace
 
 std::optional<FigureRequest> figure_spec_parse(std::string_view spec) {
@@ -165,8 +161,7 @@ PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Co
     return {};
   }
   if (const auto hand = models::skeleton_bone_entity(skeleton, "tag_weapon_right")) {
-    const auto weapon = gunmodel::split_weapon_spec(request->gun);
-    content::Content& guns = gun_content && optional_game_gun(weapon.weapon) ? *gun_content : base;
+    content::Content& guns = gun_content ? *gun_content : base;
     figure_gun_build(commands, guns, caches,
                      {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.camo_materials,
                       stores.custom_camos, stores.records},

@@ -69,7 +69,9 @@ struct PosedFigure {
 };
 // Spawns the figure under a root named after the spec, on `layer`, tagged
 // with `tag` (a child of `parent` when given); no root while its content
-// is loading or when nothing of it can be built.
+// is loading or when nothing of it can be built. Its gun is built from
+// `gun_content`, the caller's gunmodel::gun_content_for choice for the
+// spec's gun (`base` when null).
 PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Content& base,
                         content::Content* gun_content, gunmodel::GunContentCaches& caches, FigureStores stores,
                         std::string_view spec, eng::RenderLayers layer, std::uint64_t tag, float fov_y,

@@ -52,6 +52,9 @@
 #include "game/textures/engine_image.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/ingame.hpp"
@@ -60,6 +63,7 @@
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/figure_pose.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -107,7 +111,6 @@
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
-#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/puppet.hpp"
@@ -822,14 +825,17 @@ void add_frontend_systems(eng::App& app) {
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
       .reads<ui::UiState>()
       .writes<ui::UiState>();
-  // The pictures of last frame's preview requests.
-  app.add_systems(eng::Update, weapon_preview_update)
-      .in_set(state::Phase::Input)
-      .before(MenuSet::MenuInput)
-      .reads<ui::WeaponPreviewContent, gunmodel::CustomCamos>()
-      .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviews>()
-      .reads<eng::RenderAssets>()
-      .writes<ui::WeaponPreviewContent, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // The pictures of last frame's preview requests. Their guns are built as
+  // every gun model is, an optional game's from that game's content; with a
+  // renderer each slot has its camera and render target, the lights are
+  // spawned once, and a figure stands posed.
+  gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
+      app.add_systems(eng::Update, weapon_preview_update)
+          .in_set(state::Phase::Input)
+          .before(MenuSet::MenuInput)
+          .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
+          .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
+                  eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()));
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,

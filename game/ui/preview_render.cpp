@@ -141,8 +141,8 @@ std::optional<float> pose_figure(eng::World& world, content::Content& base, cons
   const eng::RenderLayers layer = eng::RenderLayers::layer(kFirstPreviewLayer + static_cast<unsigned>(index));
   auto cmds = world.commands();
   const PosedFigure posed =
-      figure_pose(cmds, world.resource_mut<PreviewFigureLoads>().loads, base, gun_content == &base ? nullptr : gun_content,
-                  *caches, stores, request.spec, layer, static_cast<std::uint64_t>(request.id), kFov, slot.pivot);
+      figure_pose(cmds, world.resource_mut<PreviewFigureLoads>().loads, base, gun_content, *caches, stores, request.spec,
+                  layer, static_cast<std::uint64_t>(request.id), kFov, slot.pivot);
   world.apply_commands();
   if (!posed.root) return std::nullopt;
   root = *posed.root;

@@ -11,7 +11,6 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "engine/core/schedule.hpp"
-#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -19,12 +18,9 @@
 #include "game/campaign/flow.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/soldiers.hpp"
-#include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/load_data.hpp"
 
@@ -124,8 +120,10 @@ void campaign_autorun(eng::World& world) {
 void CampaignAutorunPlugin::build(eng::App& app) {
   // Where it ran as the last of the mission's chain in the input phase:
   // before the frozen soldiers wake (the tie-break by place would now put
-  // it after them) and before the mission HUD reads the campaign (added
-  // after it while the campaign's plugin added both).
+  // it after them) and before the mission HUD (added after it while the
+  // campaign's plugin added both). It turns the player's view to the
+  // nearest pawn and reads the mission's state; its shots and the
+  // program's end are messages.
   app.add_systems(eng::Update, campaign_autorun)
       .in_set(state::Phase::Input)
       .after(campaign_mission_end)
@@ -134,10 +132,8 @@ void CampaignAutorunPlugin::build(eng::App& app) {
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
-      .writes<Campaign>()
-      .reads<combat::Pawn>()
-      .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
+      .reads<Campaign, combat::Pawn, eng::Time, eng::Transform, player::LocalPlayer>()
+      .writes<movement::ViewAngles>();
 }
 
 }  // namespace campaign
