@@ -94,6 +94,7 @@
 #include "game/harness/streaks/hand_shots.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/thirdperson/harness.hpp"
+#include "game/harness/ui/shot.hpp"
 #include "game/harness/vision/dev_timelines.hpp"
 #include "game/harness/vmtest.hpp"
 #include "game/harness/walktest.hpp"
@@ -314,6 +315,8 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
   out.push_back(game_plugin<ui::next::SummaryRunPlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
+  // The UI screenshot driver's system was the last the UI plugin added.
+  out.push_back(game_plugin<ui::shot::UiShotPlugin>());
   out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
   out.push_back(game_plugin<ui::hud::HudTestPlugin>());
   out.push_back(game_plugin<ui::progression::ChallengeNoticeRunsPlugin>());

@@ -86,7 +86,6 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/settings_hooks.hpp"
-#include "game/ui/shot.hpp"
 #include "game/ui/sound.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
@@ -1028,7 +1027,6 @@ void UiPlugin::build(eng::App& app) {
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);
-  if (shot::shot_enabled()) shot::add_shot_driver(app);
 }
 
 }  // namespace ui

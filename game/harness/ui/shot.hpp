@@ -30,7 +30,8 @@ std::optional<eng::KeyCode> key_name_parse(std::string_view text);
 // An optional "+" and decimal digits of 1 or more: the zero-based slot index.
 std::optional<std::uint32_t> parse_slot_index(std::string_view text);
 
-// Presses queued for local-player slots ("p2:dir:up", "p2:KeyG").
+// Presses queued for local-player slots ("p2:dir:up", "p2:KeyG"); nothing in
+// the game takes them yet.
 struct SlotPress {
   std::uint32_t slot = 0;
   std::optional<eng::KeyCode> key;
@@ -42,7 +43,9 @@ struct SlotPresses {
   std::vector<SlotPress> queue;
 };
 
-bool shot_enabled();
-void add_shot_driver(eng::App& app);
+// Adds the driver when TARNWICK_UISHOT is set, and nothing otherwise.
+struct UiShotPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace ui::shot

@@ -1,5 +1,4 @@
-#include "game/ui/shot.hpp"
-#include "game/state/phase.hpp"
+#include "game/harness/ui/shot.hpp"
 
 #include <filesystem>
 
@@ -15,6 +14,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/previews.hpp"
@@ -273,10 +273,10 @@ std::optional<std::uint32_t> parse_slot_index(std::string_view text) {
   return v - 1;
 }
 
-bool shot_enabled() { return base::env_text("TARNWICK_UISHOT").has_value(); }
-
-void add_shot_driver(eng::App& app) {
-  app.insert_resource(ShotFolder{*base::env_text("TARNWICK_UISHOT"), true});
+void UiShotPlugin::build(eng::App& app) {
+  const auto folder = base::env_text("TARNWICK_UISHOT");
+  if (!folder) return;
+  app.insert_resource(ShotFolder{*folder, true});
   app.init_resource<ShotDriver>();
   app.init_resource<SlotPresses>();
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
