@@ -159,9 +159,11 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           // Domination in split screen (the keyboard's player and a pad's,
           // the pad made up by the split-screen harness), on the install
           // without the class menus so that both players play from the
-          // start: the first player starts on flag C and takes it, the bots
-          // take others, and each player's HUD draws the flags for its own
-          // pawn. 25 s of 50 ms frames (C falls at about 17 s).
+          // start: the first player starts on flag C and takes it (at about
+          // 17 s), the bots take the others and one back, and each player's
+          // HUD draws the flags for its own pawn; at about 62 s the second
+          // player is shot, so its own view's damage direction and its pad's
+          // rumble run. 65 s of 50 ms frames.
           {"split_dom",
            {"--map", "mp_drillyard", "--mode", "dom", "--bots", "2", "--splitscreen", "kbm,pad"},
            {{"TARNWICK_SPLITTEST", scratch + "/split_dom"},
@@ -169,7 +171,7 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
             {"TARNWICK_SPAWN", "256, 0, 8, 0"},
             {"TARNWICK_SEED", "67"}},
            false,
-           500,
+           1300,
            50ms},
           // A bot match with the player carrying the Grenmark carbine: its
           // view model and held gun wait for Grenmark's gun content, then

@@ -387,7 +387,7 @@ void hud_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
-      .reads<eng::State<state::GameState>, eng::Time>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform>()
       .writes<ui::hud::ExtraHuds>()
       .reads<splitscreen::LocalSlot>();
   // After the crosshair's target, as the tags ran before ties fell to the

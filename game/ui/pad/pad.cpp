@@ -18,6 +18,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/hud/feedback.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -508,8 +509,11 @@ void PadPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
+  // After the split views' damage directions, which read the attackers'
+  // transforms, as it ran.
   app.add_systems(eng::Update, pad_prompt_parts)
       .in_set(state::Phase::Input)
+      .after(hud::hud_extra_view_feedback)
       .run_if(ui_exists)
       .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
