@@ -18,7 +18,6 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/hud/feedback.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -402,8 +401,8 @@ void menu_pad_prompts(eng::World& world) {
   prompt({{PadButton::East, ""}, {std::nullopt, "Back"}});
 }
 
-// Each prompt's parts as child nodes, made again when the pad family changes
-// (and until the glyph pictures could be found).
+}  // namespace
+
 void pad_prompt_parts(eng::World& world) {
   struct Shown {
     std::optional<gamepad::PadFamily> family;
@@ -465,6 +464,8 @@ void pad_prompt_parts(eng::World& world) {
   shown.complete = complete;
 }
 
+namespace {
+
 void set_visibility(eng::World& world, eng::Entity e, bool shown) {
   const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
   if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
@@ -509,11 +510,8 @@ void PadPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
-  // After the split views' damage directions, which read the attackers'
-  // transforms, as it ran.
   app.add_systems(eng::Update, pad_prompt_parts)
       .in_set(state::Phase::Input)
-      .after(hud::hud_extra_view_feedback)
       .run_if(ui_exists)
       .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
