@@ -436,7 +436,7 @@ void GamepadPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, pad_rumble)
       .in_set(state::Phase::Input)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, PadSettings, splitscreen::PlayerInput>();
+      .reads<eng::State<state::GameState>, PadSettings, playstation::HidLink, splitscreen::PlayerInput>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   playstation::start_playstation_pads(app);

@@ -356,8 +356,8 @@ void SdPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, player::LocalPlayer, state::MatchConfig>()
-      .writes<combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, player::LocalPlayer, state::MatchConfig>()
+      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
                                     .in_set(state::Phase::Simulate)
                                     .in_set(ModeSet::Play)

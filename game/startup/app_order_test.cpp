@@ -1,8 +1,9 @@
 // The game's app with ambiguity as an error: a match on the sample map, a
 // split-screen match under the split-screen harness, a start into the
-// menus, the hub, a campaign mission, a bot match of each objective mode,
-// bot matches with an optional game's gun in the player's hands and both
-// games of a networked match
+// menus, the hub, a campaign mission, a bot match of each objective mode
+// and a split-screen one of domination, bot matches with an optional game's
+// gun in the player's hands and both games of a networked match, plain and
+// in search and destroy
 // (the host's and a guest's) are built with every schedule treating
 // ambiguity as an error (outside the allowed pairs), so two systems that
 // declare access to the same state, one writing, with no order between
@@ -92,7 +93,8 @@ struct Checked {
 // The starts the app is built for: a bot match, a split-screen match under
 // the split-screen harness (it writes the local players' devices as its pads
 // appear), the menus, the hub, a campaign mission, a bot match of each
-// objective mode and bot matches with an optional game's gun.
+// objective mode, domination in split screen and bot matches with an
+// optional game's gun.
 struct AppStart {
   std::string name;
   std::vector<std::string> args;
@@ -130,11 +132,14 @@ AppStart mode_start(const std::string& mode) {
   return {mode, {"--map", "mp_drillyard", "--mode", mode, "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 800, 50ms};
 }
 // The starts, the optional games' sample installs written under `scratch`
-// for the starts that carry their guns.
+// for the starts that carry their guns, and the sample install without the
+// class menus (`plain_install`) for those whose players play from the start.
 std::vector<AppStart> app_starts(const std::string& scratch) {
   const std::string grenmark = scratch + "/grenmark", ostvald = scratch + "/ostvald", sorrel = scratch + "/sorrel";
   EXPECT_TRUE(sample_install::write_grenmark_install(grenmark) && sample_install::write_ostvald_install(ostvald) &&
               sample_install::write_sample_sorrel_install(sorrel));
+  const std::string plain = scratch + "/plain_install";
+  EXPECT_TRUE(sample_install::write_sample_install(plain) && sample_install::write_sample_plain_menus(plain));
   return {{"bots", {"--map", "mp_drillyard", "--bots", "2"}, {}},
           {"split",
            {"--map", "mp_drillyard", "--bots", "2", "--splitscreen", "kbm,pad"},
@@ -152,6 +157,23 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
           mode_start("sab"),
           mode_start("dom"),
           mode_start("koth"),
+          // Domination in split screen (the keyboard's player and a pad's,
+          // the pad made up by the split-screen harness), on the install
+          // without the class menus so that both players play from the
+          // start: the first player starts on flag C and takes it (at about
+          // 17 s), the bots take the others and one back, and each player's
+          // HUD draws the flags for its own pawn; at about 62 s the second
+          // player is shot, so its own view's damage direction and its pad's
+          // rumble run. 65 s of 50 ms frames.
+          {"split_dom",
+           {"--map", "mp_drillyard", "--mode", "dom", "--bots", "2", "--splitscreen", "kbm,pad"},
+           {{"TARNWICK_SPLITTEST", scratch + "/split_dom"},
+            {"HARNAK_PATH", plain},
+            {"TARNWICK_SPAWN", "256, 0, 8, 0"},
+            {"TARNWICK_SEED", "67"}},
+           false,
+           1300,
+           50ms},
           // A bot match with the player carrying the Grenmark carbine: its
           // view model and held gun wait for Grenmark's gun content, then
           // are built from it (2 s of 50 ms frames).
@@ -357,12 +379,10 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
 }
 
 // The starts, then the scenarios, their files in `scratch`. The streak
-// harness's scenarios run on the install without the class menus, as their
-// run tests do: with a class menu open their player waits for a class,
-// lying dead, and calls nothing in.
+// harness's scenarios run on the install without the class menus that
+// app_starts() writes, as their run tests do: with a class menu open their
+// player waits for a class, lying dead, and calls nothing in.
 std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch) {
-  const std::filesystem::path plain = scratch / "plain_install";
-  EXPECT_TRUE(sample_install::write_sample_install(plain) && sample_install::write_sample_plain_menus(plain));
   std::vector<AppStart> out = app_starts(scratch.string());
   for (AppStart& scenario : recorded_scenarios(scratch.string())) {
     scenario.scenario = true;
@@ -371,14 +391,32 @@ std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch)
   return out;
 }
 
-// The networked match's games, the host's first, as their dumps and traces
-// name them.
-constexpr const char* kNetworkedSides[] = {"networked_host", "networked_guest"};
-// The start each of them is built from, before the test support opens its
-// session: what a build-only test builds for the networked match.
-AppStart networked_start() {
-  return {"networked",
-          testing_support::kNetworkedMatchArgs,
+// The networked matches, both games of each (the host's and a guest's)
+// recorded: the test support's match, and the same in search and destroy:
+// with no bots and the players waiting in the class menu its rounds end on
+// elimination and the next ones start, so the guest takes the objectives'
+// state, the rounds' results and the respawns from the host's snapshots
+// while its own mode systems run beside them.
+struct NetworkedStart {
+  // The games' dumps and traces are named `name` + "_host" and + "_guest".
+  std::string name;
+  std::vector<std::string> args;
+};
+std::vector<NetworkedStart> networked_starts() {
+  std::vector<std::string> sd = testing_support::kNetworkedMatchArgs;
+  sd.insert(sd.end(), {"--mode", "sd"});
+  return {{"networked", testing_support::kNetworkedMatchArgs}, {"networked_sd", sd}};
+}
+// The games of a networked match, the host's first, as their dumps and
+// traces name them.
+std::vector<std::string> networked_sides(const NetworkedStart& start) {
+  return {start.name + "_host", start.name + "_guest"};
+}
+// The start each game of a networked match is built from, before the test
+// support opens its session: what a build-only test builds for it.
+AppStart networked_start(const NetworkedStart& start) {
+  return {start.name,
+          start.args,
           {{testing_support::kNetworkedMatchSwitch.first, testing_support::kNetworkedMatchSwitch.second}}};
 }
 
@@ -543,19 +581,20 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     }
     check_recorded(app, start.name);
   }
-  // The networked match: the host's game and the guest's, each the whole
+  // The networked matches: the host's game and the guest's, each the whole
   // app built strictly, relayed to each other; each side gets its own dump.
-  {
-    SCOPED_TRACE("networked");
-    testing_support::NetworkedMatch match;
+  for (const NetworkedStart& start : networked_starts()) {
+    SCOPED_TRACE(start.name);
+    testing_support::NetworkedMatch match(start.args);
     ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { build_strictly(app, in, true); }));
     if (::testing::Test::HasFatalFailure()) return;
     for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
-    ASSERT_EQ(match.games.size(), std::size(kNetworkedSides));
+    const std::vector<std::string> sides = networked_sides(start);
+    ASSERT_EQ(match.games.size(), sides.size());
     for (std::size_t g = 0; g < match.games.size(); ++g) {
-      SCOPED_TRACE(kNetworkedSides[g]);
+      SCOPED_TRACE(sides[g]);
       EXPECT_FALSE(match.games[g]->exit_requested());
-      check_recorded(*match.games[g], kNetworkedSides[g]);
+      check_recorded(*match.games[g], sides[g]);
     }
   }
   // A system that touched nothing in any start's frames declares only what
@@ -609,7 +648,7 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
   Env hud_log("TARNWICK_HUDLOG", "1");
   ::testing::ScratchDir scratch("app_order_plugins");
   std::vector<AppStart> starts = app_starts(scratch.path().string());
-  starts.push_back(networked_start());
+  for (const NetworkedStart& start : networked_starts()) starts.push_back(networked_start(start));
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     const auto env = start_env(start);
@@ -837,12 +876,12 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     }
     judge(app, added, start.name);
   }
-  // The networked match's two games, each judged against the order of
+  // The networked matches' two games, each judged against the order of
   // addition of the start they are built from.
-  {
-    SCOPED_TRACE("networked");
-    testing_support::NetworkedMatch match;
-    auto in = read_startup_inputs(testing_support::kNetworkedMatchArgs);
+  for (const NetworkedStart& start : networked_starts()) {
+    SCOPED_TRACE(start.name);
+    testing_support::NetworkedMatch match(start.args);
+    auto in = read_startup_inputs(start.args);
     ASSERT_TRUE(in);
     const AddedOrder added = order_of_addition(*in);
     ASSERT_TRUE(match.open([](eng::App& app, const StartupInputs& in) {
@@ -850,10 +889,11 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
       app.finish();
     }));
     for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
-    ASSERT_EQ(match.games.size(), std::size(kNetworkedSides));
+    const std::vector<std::string> sides = networked_sides(start);
+    ASSERT_EQ(match.games.size(), sides.size());
     for (std::size_t g = 0; g < match.games.size(); ++g) {
-      SCOPED_TRACE(kNetworkedSides[g]);
-      judge(*match.games[g], added, kNetworkedSides[g]);
+      SCOPED_TRACE(sides[g]);
+      judge(*match.games[g], added, sides[g]);
     }
   }
   std::string stale;

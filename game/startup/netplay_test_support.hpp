@@ -64,9 +64,15 @@ inline void relay_frame(std::vector<RelayedGame>& games) {
 }
 
 // The host ("Hosty", peer 0, team 0) and a guest ("Guesty", peer 1, team 1)
-// on the sample map, the scripted chat on for the match's whole run.
+// on the sample map, the scripted chat on for the match's whole run. Both
+// games start with `args` (kNetworkedMatchArgs unless given), as the lobby
+// gives every member the same match.
 struct NetworkedMatch {
+  NetworkedMatch() = default;
+  explicit NetworkedMatch(std::vector<std::string> match_args) : args(std::move(match_args)) {}
+
   ::testing::ScopedEnv chat{kNetworkedMatchSwitch.first, kNetworkedMatchSwitch.second};
+  std::vector<std::string> args = kNetworkedMatchArgs;
   std::vector<RelayedGame> relayed;
   std::vector<std::unique_ptr<eng::App>> games;  // the host's first
 
@@ -88,7 +94,7 @@ struct NetworkedMatch {
       games.push_back(std::make_unique<eng::App>());
       eng::App& app = *games.back();
       app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-      auto in = read_startup_inputs(kNetworkedMatchArgs);
+      auto in = read_startup_inputs(args);
       if (!in) return false;
       build(app, *in);
       relayed[g].peer = members[g].peer;

@@ -504,7 +504,7 @@ void challenge_tracking_register(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
-      .reads<combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+      .reads<combat::Dead, combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
              eng::Messages<grenades::WentOff>, eng::Messages<killstreaks::StreakNotice>,
              eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
              eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, modes::Objectives,

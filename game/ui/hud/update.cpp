@@ -55,6 +55,7 @@
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/draw.hpp"
@@ -383,11 +384,13 @@ void hud_register(eng::App& app) {
       .writes<ui::hud::ExtraHuds>()
       .reads<loadout::Loadout>()
       .reads<explosives::ExplosiveDefs, weapons::WeaponState>();
+  // Before the pad prompts' parts, which move their nodes, as it ran.
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)
+      .before(ui::pad::pad_prompt_parts)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
-      .reads<eng::State<state::GameState>, eng::Time>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform>()
       .writes<ui::hud::ExtraHuds>()
       .reads<splitscreen::LocalSlot>();
   // After the crosshair's target, as the tags ran before ties fell to the

@@ -401,8 +401,8 @@ void menu_pad_prompts(eng::World& world) {
   prompt({{PadButton::East, ""}, {std::nullopt, "Back"}});
 }
 
-// Each prompt's parts as child nodes, made again when the pad family changes
-// (and until the glyph pictures could be found).
+}  // namespace
+
 void pad_prompt_parts(eng::World& world) {
   struct Shown {
     std::optional<gamepad::PadFamily> family;
@@ -463,6 +463,8 @@ void pad_prompt_parts(eng::World& world) {
   shown.family = family;
   shown.complete = complete;
 }
+
+namespace {
 
 void set_visibility(eng::World& world, eng::Entity e, bool shown) {
   const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;

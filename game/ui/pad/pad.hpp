@@ -74,6 +74,10 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
                                                      bool pad_active, bool loading,
                                                      const draw::ScreenPlacement& placement, float dt);
 
+// Each pad prompt's parts as child nodes, made again when the pad family
+// changes (and until the glyph pictures could be found).
+void pad_prompt_parts(eng::World& world);
+
 // The pad footer's visibility rule: classic menus cover the screen.
 bool classic_menus_cover(const UiState& state, bool loading);
 
