@@ -18,6 +18,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
 #include "game/movement/dead.hpp"
@@ -60,13 +61,23 @@ void killcam_test_script(eng::World& world) {
     std::optional<float> seen;
     bool asked_final = false;
     bool said_waiting = false;
+    autoshot::PawnWait pawn_wait;
   };
   auto& run = world.local<Run>();
   const auto* test = world.try_resource<KillcamTest>();
   if (!test) return;
-  const auto me = local_pawn(world);
-  if (!me) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
+  const float kill_due = test->ads ? 12.0f : 8.0f;
+  const auto me = local_pawn(world);
+  // A run with no local pawn (a spectated match) ends after the harnesses'
+  // bounded wait instead of waiting for ever.
+  if (run.step == 0 &&
+      autoshot::pawn_wait_step(run.pawn_wait, now, me ? 1 : 0, kill_due) == autoshot::PawnWaitStep::GiveUp) {
+    autoshot::end_without_pawn(world, "killcam test", 0, kill_due);
+    run.step = 5;
+    return;
+  }
+  if (!me) return;
   const bool showing = world.resource<Killcam>().replay.has_value();
   // Without a window (a headless run) there is no picture to take; the
   // steps still follow one another.
@@ -90,7 +101,7 @@ void killcam_test_script(eng::World& world) {
     request_final_killcam(world, now);
     run.asked_final = true;
   }
-  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
+  if (run.step == 0 && now >= kill_due) {
     if (world.has<loadout::AwaitingClass>(*me) && !drawn) {
       // The install's class menu holds the player until a class is chosen,
       // and a run without a window has nobody to choose one.
@@ -104,7 +115,7 @@ void killcam_test_script(eng::World& world) {
     if (world.has<loadout::AwaitingClass>(*me)) wait_note("the local player has no class yet");
     else if (world.has<combat::Dead>(*me)) wait_note("the local player is dead");
   }
-  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f) && !world.has<combat::Dead>(*me)) {
+  if (run.step == 0 && now >= kill_due && !world.has<combat::Dead>(*me)) {
     // A copy: a walk's first run may reorder the storages it walks.
     const combat::Pawn mine = *world.get<combat::Pawn>(*me);
     std::optional<eng::Entity> killer;

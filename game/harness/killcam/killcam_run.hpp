@@ -5,7 +5,8 @@
 // is photographed early, late and after it ended, then the program ends.
 // The kill waits for a living local player (one held at the class menu waits
 // for its class); without a window nobody answers that menu, so such a run
-// ends at once with an error saying so. Each step is logged ("killcam test:").
+// ends at once with an error saying so, and a run with no local pawn ends
+// after the harnesses' bounded wait. Each step is logged ("killcam test:").
 // TARNWICK_KILLCAMTEST_FINAL asks for the final killcam as at a round end.
 // While the test runs the replay logs the killer's weapon and aim
 // (killcam::ReplayLog); TARNWICK_KILLCAMTEST_ORBIT puts the replay's camera

@@ -6,10 +6,12 @@
 # program. On the install with class menus the player is held at the class
 # menu, which nothing answers without a window: the script says so and ends
 # the program with an error at once, instead of waiting for a kill that
-# cannot come.
+# cannot come; in a spectated match, with no local pawn, it ends with an
+# error after the harnesses' bounded wait.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 rt_begin "$1" "$2"
+plain_install=$install
 menus_install=$(cd "$3" && pwd) || exit 1
 rt_log_lines=80
 
@@ -29,4 +31,10 @@ rt_headless TARNWICK_KILLCAMTEST="$dir/shots" --map mp_drillyard --bots 1
 grep -qF "killcam test: the local player is held at the class menu, which nobody answers without a window" tarnwick.log ||
   fail "the script did not say why there was no kill"
 ! grep -qF "kills the local player" tarnwick.log || fail "the script killed a player held at the class menu"
+
+# A spectated match has no local pawn: the script gives up after its wait.
+install=$plain_install
+rt_headless TARNWICK_KILLCAMTEST="$dir/shots" --map mp_drillyard --bots 1 --spectate
+[ "$rc" = 1 ] || fail "without a local pawn, the run ended with status $rc instead of the script's error"
+grep -qF "killcam test: no single local pawn to drive (0 found)" tarnwick.log || fail "the script did not say it had no pawn"
 echo "killcam run: ok"
