@@ -763,7 +763,13 @@ void helicopter_weapons(eng::World& world) {
       }
     }
 
-    // Cannon.
+    // Cannon. The primary rocket (set when a target ahead is picked from
+    // Idle) stands in for a cannon that cannot bear: it leaves 2 s after the
+    // pick only if the cannon has not lined up within 3 degrees by then, and
+    // is called off when it does. Turning 80 degrees a second, the cannon
+    // lines up on a target ahead in under 2 s unless it was left pointing
+    // more than 160 degrees away, so this rocket is rare by rule; the rockets
+    // usually seen are the second target's, below.
     switch (h.cannon.kind) {
       case Cannon::Kind::Aiming:
         if (wanted && std::acos(std::clamp(glm::dot(h.aim, *wanted), -1.0f, 1.0f)) < 0.05235988f) {

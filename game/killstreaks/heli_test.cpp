@@ -715,6 +715,42 @@ TEST(HeliWeapons, WhatAShellHitForTheImpactEffects) {
   for (const Case& c : cases) EXPECT_EQ(cannon_hit_kind(c.box, c.pawn, c.part), c.kind) << c.what;
 }
 
+// The primary rocket stands in for the cannon: set when a target ahead is
+// picked, it leaves 2 s later only if the cannon has not lined up by then.
+// The cannon turns 80 degrees a second, so that takes it pointing well away.
+TEST(HeliWeapons, PrimaryRocketOnlyWhenTheCannonCannotBearWithinTwoSeconds) {
+  struct Case {
+    const char* what;
+    glm::vec3 heli_at;
+    bool aim_away;  // the cannon left pointing away from the target
+    std::size_t rockets;
+  };
+  const Case cases[] = {
+      {"ahead, the cannon lines up first and the rocket is called off", {-15, 25, 0}, false, 0},
+      {"ahead, the cannon turned away cannot bear in 2 s and the rocket leaves", {-15, 25, 0}, true, 1},
+      {"behind the nose no rocket is set, however far the cannon must turn", {35, 25, 0}, true, 0},
+  };
+  for (const Case& c : cases) {
+    Match m;
+    // No friend of the owner near the enemy to hold the rocket.
+    m.w.get_mut<eng::Transform>(m.mate)->translation = glm::vec3(-20, 0, 0);
+    add_boxes(m, {m.enemy});
+    m.w.get_mut<eng::Transform>(m.heli)->translation = c.heli_at;
+    if (c.aim_away) {
+      const glm::vec3 muzzle = c.heli_at + m.w.get<eng::Transform>(m.heli)->rotation * model_offset(heli_model(false).muzzle);
+      m.w.get_mut<Helicopter>(m.heli)->aim = -glm::normalize(glm::vec3(10, 1.016f, 0) - muzzle);
+    }
+    // The target is picked after 5 s; then the first burst and its cooldown,
+    // after which a rocket called off must not leave late.
+    const Fired f = run_weapons(m, 260);
+    ASSERT_EQ(f.rockets.size(), c.rockets) << c.what;
+    EXPECT_EQ(f.damage.empty(), false) << c.what << ": the cannon still fires its burst";
+    if (!c.rockets) continue;
+    const glm::vec3 pod = c.heli_at + model_offset(heli_model(false).rocket_pod);
+    EXPECT_GT(glm::dot(f.rockets[0].direction, glm::normalize(glm::vec3(10, 0.508f, 0) - pod)), 0.99f) << c.what;
+  }
+}
+
 TEST(HeliWeapons, SecondTargetRocketHeldNearTheOwnersSide) {
   struct Case {
     const char* what;

@@ -9,17 +9,22 @@
 #include <fmt/format.h>
 
 #include "base/env.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/movement/dead.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -55,19 +60,40 @@ void killcam_test_script(eng::World& world) {
     std::uint32_t step = 0;
     std::optional<float> seen;
     bool asked_final = false;
+    bool said_waiting = false;
+    autoshot::PawnWait pawn_wait;
   };
   auto& run = world.local<Run>();
   const auto* test = world.try_resource<KillcamTest>();
   if (!test) return;
-  const auto me = local_pawn(world);
-  if (!me) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
+  const float kill_due = test->ads ? 12.0f : 8.0f;
+  const auto me = local_pawn(world);
+  // A run with no local pawn (a spectated match) ends after the harnesses'
+  // bounded wait instead of waiting for ever.
+  if (run.step == 0 &&
+      autoshot::pawn_wait_step(run.pawn_wait, now, me ? 1 : 0, kill_due) == autoshot::PawnWaitStep::GiveUp) {
+    autoshot::end_without_pawn(world, "killcam test", 0, kill_due);
+    run.step = 5;
+    return;
+  }
+  if (!me) return;
   const bool showing = world.resource<Killcam>().replay.has_value();
+  // Without a window (a headless run) there is no picture to take; the
+  // steps still follow one another.
+  const bool drawn = !world.query<>(eng::With<eng::PrimaryWindow>{}).empty();
   auto screenshot = [&](std::string_view label) {
-    std::error_code ec;
-    std::filesystem::create_directories(test->folder, ec);
-    world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
+    eng::log::info("killcam test: {} picture at {:.1f} s{}", label, now, drawn ? "" : " (no window: not taken)");
+    if (drawn) {
+      std::error_code ec;
+      std::filesystem::create_directories(test->folder, ec);
+      world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
+    }
     ++run.step;
+  };
+  auto wait_note = [&](std::string_view what) {
+    if (!run.said_waiting) eng::log::info("killcam test: the kill waits: {}", what);
+    run.said_waiting = true;
   };
   if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
     // Ending the match is the match flow's; the final killcam is asked for
@@ -75,7 +101,21 @@ void killcam_test_script(eng::World& world) {
     request_final_killcam(world, now);
     run.asked_final = true;
   }
-  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
+  if (run.step == 0 && now >= kill_due) {
+    if (world.has<loadout::AwaitingClass>(*me) && !drawn) {
+      // The install's class menu holds the player until a class is chosen,
+      // and a run without a window has nobody to choose one.
+      eng::log::error(
+          "killcam test: the local player is held at the class menu, which nobody answers without a window: "
+          "no kill to replay (run it on an install without class menus)");
+      world.send(eng::AppExit::error());
+      run.step = 5;
+      return;
+    }
+    if (world.has<loadout::AwaitingClass>(*me)) wait_note("the local player has no class yet");
+    else if (world.has<combat::Dead>(*me)) wait_note("the local player is dead");
+  }
+  if (run.step == 0 && now >= kill_due && !world.has<combat::Dead>(*me)) {
     // A copy: a walk's first run may reorder the storages it walks.
     const combat::Pawn mine = *world.get<combat::Pawn>(*me);
     std::optional<eng::Entity> killer;
@@ -87,17 +127,28 @@ void killcam_test_script(eng::World& world) {
     if (killer) {
       const auto* state = world.get<weapons::WeaponState>(*killer);
       const std::string weapon = state && state->stats ? state->stats->name : std::string();
+      eng::log::info("killcam test: {} kills the local player at {:.1f} s", world.get<combat::Pawn>(*killer)->name, now);
       world.send(combat::Damage{*me, weapon, *killer, 500.0f, combat::HitLocation::Torso});
       run.step = 1;
+    } else {
+      wait_note(test->ads ? "no enemy aims down its sights" : "no enemy");
     }
   }
-  if (showing && !run.seen) run.seen = now;
+  // The replay of the script's own kill, not of one the bots made before it.
+  if (showing && !run.seen && run.step >= 1) {
+    run.seen = now;
+    eng::log::info("killcam test: the replay shows at {:.1f} s", now);
+  }
   if (!run.seen) return;
   const float s = *run.seen;
   if (run.step == 1 && now >= s + 1.0f) screenshot("early");
   else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
   else if (run.step == 3 && !showing && now >= killcam_finish_time(world) + 1.2f) screenshot("after");
-  else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
+  else if (run.step == 4 && now >= s + 10.0f) {
+    eng::log::info("killcam test: done at {:.1f} s", now);
+    world.send(eng::AppExit::success());
+    run.step = 5;
+  }
 }
 
 void KillcamRunPlugin::build(eng::App& app) {

@@ -3,6 +3,10 @@
 // player walks and turns from 3 s to 8 s, then an enemy (one aiming down
 // its sights with TARNWICK_KILLCAMTEST_ADS, from 12 s) kills it; the replay
 // is photographed early, late and after it ended, then the program ends.
+// The kill waits for a living local player (one held at the class menu waits
+// for its class); without a window nobody answers that menu, so such a run
+// ends at once with an error saying so, and a run with no local pawn ends
+// after the harnesses' bounded wait. Each step is logged ("killcam test:").
 // TARNWICK_KILLCAMTEST_FINAL asks for the final killcam as at a round end.
 // While the test runs the replay logs the killer's weapon and aim
 // (killcam::ReplayLog); TARNWICK_KILLCAMTEST_ORBIT puts the replay's camera
