@@ -30,6 +30,17 @@ content::Content* gun_content_for(eng::World& world, std::string_view weapon, co
   return base;
 }
 
+bool gun_content_loading(eng::World& world, std::string_view weapon) {
+  const content::GunContentSlot* slot = nullptr;
+  switch (weapon_source(weapon)) {
+    case WeaponSource::Grenmark: slot = world.try_resource<grenmark::MatchContent>(); break;
+    case WeaponSource::Ostvald: slot = world.try_resource<ostvald::MatchContent>(); break;
+    case WeaponSource::Sorrel: slot = world.try_resource<sorrelguns::MatchContent>(); break;
+    case WeaponSource::Harnak: break;
+  }
+  return slot && slot->state == content::GunContentSlot::State::Running;
+}
+
 eng::SystemConfig& writes_gun_contents(eng::SystemConfig& systems) {
   return systems.writes<grenmark::MatchContent, ostvald::MatchContent, sorrelguns::MatchContent>();
 }

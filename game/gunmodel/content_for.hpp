@@ -16,6 +16,9 @@ namespace gunmodel {
 // The optional game's content for its weapons (null while it is not loaded
 // or not installed); `base` for the base game's.
 content::Content* gun_content_for(eng::World& world, std::string_view weapon, content::Content* base);
+// Whether the weapon's optional game is still loading its gun content (its
+// loader runs): gun_content_for gives null now and the content later.
+bool gun_content_loading(eng::World& world, std::string_view weapon);
 // Declares on `systems` the optional games' content slots gun_content_for
 // looks into and starts loading.
 eng::SystemConfig& writes_gun_contents(eng::SystemConfig& systems);

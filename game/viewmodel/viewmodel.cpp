@@ -43,9 +43,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/content/content.hpp"
-#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
+#include "game/gunmodel/sources.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -218,13 +218,12 @@ void assemble_view_models(eng::World& world) {
     for (const Root& r : roots)
       if (r.slot == pawn.slot) cmds.despawn(r.e);
     const std::string& spec = pawn.spec;
-    // Grenmark guns come from Grenmark's gun content: wait while it loads.
-    content::Content* gun_content = nullptr;
-    if (spec.starts_with("peskar_"))
-      if (auto* slot = world.try_resource_mut<grenmark::MatchContent>()) {
-        if (grenmark::grenmark_gun_content(*slot)) gun_content = slot->content.get();
-        else if (slot->state == grenmark::MatchContent::State::Running) continue;
-      }
+    // An optional game's gun and its clips come from that game's gun content,
+    // as the held gun's and the killcam's do: wait while it loads; without
+    // it (not installed, failed) the base game's content is looked in.
+    const std::string_view weapon = gunmodel::split_weapon_spec(spec).weapon;
+    content::Content* gun_content = gunmodel::gun_content_for(world, weapon, nullptr);
+    if (!gun_content && gunmodel::gun_content_loading(world, weapon)) continue;
     const gunmodel::GunCamo gun_camo = pawn.camo;
     const unsigned layer = view_model_layer(pawn.slot);
     const eng::RenderLayers layers = eng::RenderLayers::layer(layer);

@@ -34,6 +34,23 @@
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "game/grenmark/grenmark.hpp"
+#include "game/grenmark/tables.hpp"
+#include "game/grenmark/zones.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/ostvald.hpp"
+#include "game/sorrel/sorrel.hpp"
+#include "game/sorrel/tables.hpp"
+#include "game/viewmodel/anim.hpp"
+#include "testing/drelk/xanim/writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/tosvik/sample_map.hpp"
+#include "tools/sample_install/grenmark.hpp"
+#include "tools/sample_install/ostvald.hpp"
+#include <future>
 
 namespace viewmodel {
 namespace {
@@ -398,6 +415,127 @@ TEST_F(ViewModelTest, OneViewModelCameraPerSlotWithTheMatchsCameras) {
     for (auto [e] : w_.query<>(eng::With<ViewModelRoot>{})) w_.commands().despawn(e);
     w_.apply_commands();
     w_.get_mut<weapons::WeaponState>(pawn_)->stats = rifle_;
+  }
+}
+
+// An optional game's gun in hand: its first-person model and its clips come
+// from that game's gun content (here a small zone whose gun has its own bone
+// and whose idle clip the base game lacks), the hands from the base game's;
+// nothing is built while that content still loads.
+TEST_F(ViewModelTest, AnOptionalGamesGunComesFromItsOwnGunContent) {
+  struct Game {
+    const char* name;
+    const char* path_variable;
+    bool (*write_install)(const fs::path&);
+    void (*forget)();
+    content::GunContentSlot& (*slot)(eng::World&);
+    const char* weapon;      // the definition's name
+    const char* view_model;  // the model its catalogue names for the first person
+  };
+  const Game games[] = {
+      {"Grenmark", "GRENMARK_PATH", [](const fs::path& d) { return bool(sample_install::write_grenmark_install(d)); },
+       [] {
+         grenmark::forget_grenmark_tables();
+         grenmark::forget_grenmark_zones();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(grenmark::MatchContent{});
+         return w.resource_mut<grenmark::MatchContent>();
+       },
+       "peskar_sample_carbine_mp", "viewmodel_sample_carbine"},
+      {"Ostvald", "OSTVALD_PATH", [](const fs::path& d) { return bool(sample_install::write_ostvald_install(d)); },
+       [] { ostvald::forget_ostvald_catalog(); },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(ostvald::MatchContent{});
+         return w.resource_mut<ostvald::MatchContent>();
+       },
+       "ulkor_sample_rifle_mp", "viewmodel_sample_rifle"},
+      {"Sorrel", "SORREL_PATH", [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
+       [] {
+         sorrelguns::forget_sorrel_tables();
+         gunmodel::forget_sorrel_catalog();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(sorrelguns::MatchContent{});
+         return w.resource_mut<sorrelguns::MatchContent>();
+       },
+       "tosvik_kv9_mp", "viewmodel_kv9"},
+  };
+  auto archives = drelk::qzd_mount_archives(std::vector{dir_ / "guns.qzd"});
+  ASSERT_TRUE(archives);
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.name);
+    const fs::path install = dir_ / game.name;
+    ASSERT_TRUE(game.write_install(install));
+    // The process-wide catalogues read this install, and afresh after it.
+    struct Installed {
+      ::testing::ScopedEnv path;
+      void (*forget)();
+      Installed(const Game& g, const fs::path& dir) : path(g.path_variable, dir.c_str()), forget(g.forget) { forget(); }
+      ~Installed() { forget(); }
+    };
+    auto installed = std::make_unique<Installed>(game, install);
+
+    // The game's gun content: its view model on the bone "j_optional_gun",
+    // and the idle clip "optional_idle".
+    namespace tw = testing::drelk;
+    tw::ZoneWriter zw;
+    zw.script_strings({"", "j_optional_gun"});
+    zw.asset_list({tw::AssetEntry{3}});
+    tw::write_model(zw, sample_install::stock_gun_model(game.view_model, 1, 20));
+    auto gun_zone = drelk::drelk_read_zone(zw.image());
+    ASSERT_TRUE(gun_zone) << gun_zone.error().to_string();
+    testing::XAnimBoneSpec bone;
+    bone.name = "j_optional_gun";
+    bone.translation = testing::XAnimTranslation::Constant;
+    bone.constant = {1, 0, 0};
+    testing::XAnimSpec clip;
+    clip.bones = {bone};
+    const testing::WrittenXAnim written = testing::write_xanim_parts(clip);
+    drelk::GenericAsset idle;
+    idle.name = "optional_idle";
+    idle.value = testing::xanim_generic_value(written);
+    drelk::Zone anim_zone;
+    anim_zone.script_strings = written.script_strings;
+    anim_zone.assets.push_back({static_cast<std::uint32_t>(drelk::AssetType::XAnimParts), idle});
+    auto zones = std::make_shared<std::vector<drelk::Zone>>();
+    zones->push_back(std::move(*gun_zone));
+    zones->push_back(std::move(anim_zone));
+
+    // Its loader runs until released.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    content::GunContentSlot& slot = game.slot(w_);
+    const std::shared_ptr<const drelk::QzdArchiveSet> set = *archives;
+    slot.start(
+        [released, zones, set]() -> base::Result<content::Content> {
+          released.wait();
+          return content::new_model_spawn_ctx(zones, set);
+        },
+        "test");
+
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = game.weapon;
+    gun->anims.resize(kIdle + 1);
+    gun->anims[kIdle] = "optional_idle";
+    w_.get_mut<weapons::WeaponState>(pawn_)->stats = gun;
+    assemble();
+    EXPECT_TRUE(roots().empty()) << "built while the gun content loads";
+
+    release.set_value();
+    slot.wait_for_loader();
+    assemble();
+    const auto built = roots();
+    ASSERT_EQ(built.size(), 1u);
+    const auto* skeleton = w_.get<models::Skeleton>(built[0]);
+    ASSERT_TRUE(skeleton);
+    EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "tag_weapon")) << "no base-game hands";
+    EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "j_optional_gun")) << "not the game's own model";
+    EXPECT_FALSE(models::skeleton_bone_entity(*skeleton, "j_gun")) << "the base game's model";
+    const auto* anims = w_.get<WeaponAnims>(built[0]);
+    ASSERT_TRUE(anims);
+    EXPECT_TRUE(anims->at(kIdle)) << "the idle clip is not the game's own";
+    installed.reset();
   }
 }
 
