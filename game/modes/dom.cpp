@@ -19,6 +19,7 @@
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/role.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
@@ -261,16 +262,19 @@ void DomPlugin::build(eng::App& app) {
       .reads<content::Content, eng::Time, tdm::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               modes::dom::DomState, modes::dom::FlagModel>();
+  // The captures, their awards and the score are decided where the match
+  // has authority: a networked guest takes the flags and the score from the
+  // host's snapshots and its awards from the host's messages.
   app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_dom)
+      .run_if([](const eng::World& w) { return mode_is_dom(w) && not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
-             player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer>()
       .writes<audio::Sfx, modes::Objectives, modes::dom::DomState, tdm::MatchState>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)

@@ -19,6 +19,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
 #include "game/models/asset_records.hpp"
@@ -295,17 +296,20 @@ void SabPlugin::build(eng::App& app) {
       .reads<content::Content, eng::Time, state::MatchConfig, tdm::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               modes::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
+  // The bomb, the overtime and the rounds are decided where the match has
+  // authority: a networked guest takes them and the score from the host's
+  // snapshots and the round's end from its message.
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
       .after(dom::dom_flag_models)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab)
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer>()
       .writes<audio::Sfx, modes::Objectives, modes::sab::SabState>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
@@ -315,12 +319,12 @@ void SabPlugin::build(eng::App& app) {
       .before(sd::sd_rounds)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sab)
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<killcam::FinalKillcamRequest>()
-      .reads<eng::Time, tdm::MatchState>()
+      .reads<eng::Time, netplay::NetStart, tdm::MatchState>()
       .writes<modes::Objectives, modes::sab::SabState>();
   models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
                                     .in_set(state::Phase::Simulate)

@@ -21,6 +21,7 @@
 #include "game/match/match.hpp"
 #include "game/match/practice_targets.hpp"
 #include "game/match_exit/session.hpp"
+#include "game/match_record/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
@@ -329,18 +330,21 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<modes::Objectives, modes::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
       .writes<movement::MoveInput>();
+  // The respawn holds, the bomb and the rounds are decided where the match
+  // has authority: a networked guest takes them, the score and the frozen
+  // pawns from the host's snapshots and the round's end from its message.
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
-      .run_if(mode_is_sd)
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer>()
       .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
@@ -351,12 +355,13 @@ void SdPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
-      .run_if(mode_is_sd)
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, player::LocalPlayer, state::MatchConfig>()
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer,
+             state::MatchConfig>()
       .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
                                     .in_set(state::Phase::Simulate)

@@ -396,7 +396,7 @@ std::vector<AppStart> starts_and_scenarios(const std::filesystem::path& scratch)
 // with no bots and the players waiting in the class menu its rounds end on
 // elimination and the next ones start, so the guest takes the objectives'
 // state, the rounds' results and the respawns from the host's snapshots
-// while its own mode systems run beside them.
+// (its own mode systems that decide them run only on the host).
 struct NetworkedStart {
   // The games' dumps and traces are named `name` + "_host" and + "_guest".
   std::string name;
