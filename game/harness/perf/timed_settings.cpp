@@ -8,6 +8,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/window/window.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
@@ -85,10 +86,13 @@ void apply_timed_settings(eng::World& world) {
 }
 
 void TimedSettingsPlugin::build(eng::App& app) {
+  // The changes keep the place they had among the input phase's systems
+  // when the performance plugin added them: after the network's roster line.
   if (base::env_present("TARNWICK_SETAT"))
     app.add_systems(eng::Update, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
+        .after(netplay::log_pawn_roster)
         .reads<eng::RealTime, eng::State<GameState>>();
 }
 
