@@ -35,14 +35,6 @@ bool cover_enabled(const eng::World& world) {
   return forced || combat::match_mode(world) == kThirdPersonMode;
 }
 
-bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last) {
-  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !enabled || !prompt.available || prompt.engaged)
-    return false;
-  if (last && now - *last < 3.0) return false;
-  last = now;
-  return true;
-}
-
 // The keys in the order of Tunables' fields.
 constexpr const tune::Tunable* kCoverKeys[] = {
     &tunable::kCoverStandOff,   &tunable::kCoverSlideHigh,   &tunable::kCoverSlideLow,     &tunable::kCoverEdgeMargin,

@@ -89,12 +89,6 @@ struct CoverPrompt {
 
 // Cover runs in the third-person mode (mode 6) or with TARNWICK_COVER present.
 bool cover_enabled(const eng::World& world);
-// A networked guest's automatic cover key: true at most once every 3 s while
-// TARNWICK_COVER_AUTOKEY is present, cover is `enabled` (cover_enabled) and
-// available to the pawn, and the pawn is not engaged. `now` is a monotonic
-// time in seconds; `last` is the guest's time of the last key, kept by the
-// caller and set here.
-bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last);
 
 // The tunables, read on every use (inches and degrees as the file keeps them).
 struct Tunables {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,20 +52,10 @@ void device_lost_message_box();
 
 namespace device_lost {
 
-// Seconds after which the lose-device test destroys the GPU device.
-struct LoseDeviceTest {
-  float seconds = 0;
-  bool done = false;
-  std::optional<double> start;
-};
-
-// Installs the render error handler; with TARNWICK_LOSEDEVICE and a
-// renderer, the lose-device test.
+// Installs the render error handler (the lose-device run that provokes a
+// loss is harness/device_lost/).
 struct DeviceLostPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
-
-// TARNWICK_LOSEDEVICE read unchanged as seconds; none when unset or not a number.
-std::optional<float> lose_device_seconds(std::optional<std::string_view> value);
 
 }  // namespace device_lost

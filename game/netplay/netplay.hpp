@@ -81,7 +81,13 @@ struct GuestState {
   std::optional<std::string> killer_name;
   PuppetClock clock;
   SnapshotRing ring;
-  std::optional<double> last_cover_autokey;  // real time of the last automatic cover key
+};
+
+// A guest's cover tap asked for by a script rather than the X key (the
+// automatic cover key of harness/cover/, which inserts it): the guest's next
+// input sent carries the tap and clears the request.
+struct ScriptedCoverTap {
+  bool pending = false;
 };
 
 // Network figures for the net graph, and the host's per-player maps.

@@ -681,14 +681,11 @@ void send_guest_inputs(eng::World& world) {
   std::optional<LocalSample> local;
   std::optional<std::uint64_t> slot_now;
   bool has_loadout = false;
-  cover::CoverPrompt prompt;
   int count = 0;
-  for (auto [e, input, view, trigger, nades, kit, cover_prompt] :
+  for (auto [e, input, view, trigger, nades, kit] :
        world.query<const movement::MoveInput, const movement::ViewAngles, const weapons::WeaponInput*,
-                   const grenades::GrenadeInput*, const loadout::Loadout*, const cover::CoverPrompt*>(
-           eng::With<player::LocalPlayer>{})) {
+                   const grenades::GrenadeInput*, const loadout::Loadout*>(eng::With<player::LocalPlayer>{})) {
     ++count;
-    prompt = cover_prompt ? *cover_prompt : cover::CoverPrompt{};
     const auto* keys = world.get<splitscreen::PlayerInput>(e);
     const bool keyboard = keys && keys->active && keys->device == splitscreen::kKeyboardMouse;
     const bool cover_key = keyboard && keys->key_pressed(eng::KeyCode::KeyX);
@@ -714,9 +711,10 @@ void send_guest_inputs(eng::World& world) {
       local->buttons |= button::kSwitch;
     prediction.weapon_slot_seen = slot_now;
   }
-  if (!(local->buttons & button::kCoverTap) &&
-      cover::cover_autokey_due(now, cover::cover_enabled(world), prompt, world.resource_mut<GuestState>().last_cover_autokey))
+  if (auto* scripted = world.try_resource_mut<ScriptedCoverTap>(); scripted && scripted->pending) {
     local->buttons |= button::kCoverTap;
+    scripted->pending = false;
+  }
   local->render_tick = world.resource<GuestState>().clock.render_tick;
   auto packet = sample_guest_input(prediction, *local, now, dt);
   if (packet) session_send_inputs(world, std::move(*packet));
@@ -1123,10 +1121,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .before(movement::MovementSet::Move)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::MatchRules>()
-      .reads<cover::CoverPrompt, eng::RealTime, grenades::GrenadeInput, loadout::Loadout, modes::UseObjective,
+      .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, modes::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
-      .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction>();
+      .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>();
   // A guest's streak keys become requests to the host once the streak input
   // and the call-ins have read them (the care package's calls never run on a
   // guest), before its inputs go out.

@@ -1068,15 +1068,14 @@ TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
   }
 }
 
+// The X key and a script's tap request (netplay::ScriptedCoverTap) each
+// reach the host as one tap.
 TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
-  // TARNWICK_COVER_AUTOKEY is read at each guest input; it is removed again
-  // at the end, as other tests look for stray TARNWICK_ variables.
-  ::setenv("TARNWICK_COVER_AUTOKEY", "1", 1);
   struct Case {
     const char* name;
-    bool press_x, autokey;
+    bool press_x, scripted;
   };
-  for (const Case c : {Case{"the X key", true, false}, Case{"the automatic key", false, true}}) {
+  for (const Case c : {Case{"the X key", true, false}, Case{"a scripted tap", false, true}}) {
     NetMatch m;
     Game& guest = *m.guests[0];
     // Both games play the third-person mode, where cover is on.
@@ -1085,8 +1084,8 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
     m.frames(3);
     auto remote = m.remote_pawn(1);
     ASSERT_TRUE(remote) << c.name;
-    guest.world().insert(guest.me, cover::CoverPrompt{c.autokey, false, false});
     if (c.press_x) guest.world().get_mut<splitscreen::PlayerInput>(guest.me)->keys.press(eng::KeyCode::KeyX);
+    if (c.scripted) guest.world().insert_resource(ScriptedCoverTap{true});
     int taps = 0;
     for (int i = 0; i < 20; ++i) {
       m.frames(1);
@@ -1094,13 +1093,12 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
         in->keys.release_all();
         in->keys.clear();
       }
-      guest.world().insert(guest.me, cover::CoverPrompt{});  // the automatic key fires once while a spot is there
       const auto* tap = m.host->world().get<cover::CoverTap>(*remote);
       taps += tap && tap->tapped;
     }
     EXPECT_EQ(taps, 1) << c.name;
+    if (c.scripted) EXPECT_FALSE(guest.world().resource<ScriptedCoverTap>().pending) << c.name;
   }
-  ::unsetenv("TARNWICK_COVER_AUTOKEY");
 }
 
 TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {

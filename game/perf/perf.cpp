@@ -463,42 +463,7 @@ void log_mesh_changes(eng::World& world) {
   }
 }
 
-// ---- timed settings and the held view ---------------------------------------
-
-void apply_timed_settings(eng::World& world) {
-  struct Local {
-    std::optional<float> run_start;
-    std::size_t next = 0;
-  };
-  Local& local = world.local<Local>();
-  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
-  if (world.resource_changed<eng::State<GameState>>()) {
-    local.next = 0;
-    local.run_start = now;
-  } else if (!local.run_start) {
-    local.run_start = now;
-  }
-  auto text = base::env_text("TARNWICK_SETAT");
-  if (!text) return;
-  const auto entries = parse_setat(*text);
-  while (local.next < entries.size()) {
-    const TimedSetting& item = entries[local.next];
-    if (now - *local.run_start < item.seconds) break;
-    spdlog::info("set at {} s: {} = {}", base::format_shortest(item.seconds), item.key, item.value);
-    ++local.next;
-    if (item.key == "window") {
-      if (auto size = parse_window_size(item.value))
-        for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) win.size = *size;
-      continue;
-    }
-    if (auto* store = world.try_resource<settings::Settings>()) {
-      settings::SettingMap live = store->values;
-      const settings::SettingMap snapshot = live;
-      if (settings_set_one(live, item.key, std::string_view(item.value), snapshot))
-        world.resource_mut<settings::Settings>().values = std::move(live);
-    }
-  }
-}
+// ---- the held view -----------------------------------------------------------
 
 // TARNWICK_HOLDVIEW as the app read it when the plugin was added.
 struct HeldView {
@@ -632,33 +597,7 @@ std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string
   return std::nullopt;
 }
 
-std::vector<TimedSetting> parse_setat(std::string_view text) {
-  std::vector<TimedSetting> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t semi = text.find(';', start);
-    const std::string_view item = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
-    if (auto p = parse_timed_setting(item)) out.push_back({std::get<0>(*p), std::get<1>(*p), std::get<2>(*p)});
-    if (semi == std::string_view::npos) break;
-    start = semi + 1;
-  }
-  return out;
-}
-
-std::optional<glm::uvec2> parse_window_size(std::string_view value) {
-  const auto x = value.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto w = base::parse_u32(value.substr(0, x));
-  auto h = base::parse_u32(value.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return glm::uvec2{*w, *h};
-}
-
 void PerfPlugin::build(eng::App& app) {
-  if (base::env_present("TARNWICK_SETAT"))
-    app.add_systems(eng::Update, apply_timed_settings)
-        .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input);
   auto list = base::env_text("TARNWICK_PERF");
   app.insert_resource(HudHidden{list && perf_option_set(*list, "nohud")});
   if (!list) return;

@@ -1,15 +1,13 @@
 #pragma once
-// The performance switches and reports (TARNWICK_PERF), the timed setting
-// changes (TARNWICK_SETAT) and the held view for timed runs
-// (TARNWICK_HOLDVIEW). Without those variables the plugin adds nothing.
+// The performance switches and reports (TARNWICK_PERF) and the held view
+// for timed runs (TARNWICK_HOLDVIEW); the timed setting changes are
+// harness/perf/. Without those variables the plugin adds nothing.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "engine/core/app.hpp"
 #include "game/perf/report.hpp"
@@ -79,14 +77,5 @@ std::optional<ShadowTry> parse_shadowtry(std::string_view text);
 bool gpu_clustering_kept(std::optional<std::string_view> text);
 // TARNWICK_SHADOWFILTER: exactly "hardware", "gaussian" or "temporal", else none.
 std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text);
-
-// The entries of TARNWICK_SETAT in order (malformed ones dropped).
-struct TimedSetting {
-  float seconds = 0;
-  std::string key, value;
-};
-std::vector<TimedSetting> parse_setat(std::string_view text);
-// A "window" entry's size ("WxH", unsigned numbers), or none.
-std::optional<glm::uvec2> parse_window_size(std::string_view value);
 
 }  // namespace perf

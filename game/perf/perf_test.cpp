@@ -94,30 +94,6 @@ TEST(SettingsDefaults, SetOneWritesOnlyWhatDiffers) {
   EXPECT_EQ(live.at("cg_fov"), "");
 }
 
-TEST(SettingsDefaults, TimedSettingItems) {
-  struct Case {
-    const char* item;
-    std::optional<std::tuple<float, std::string, std::string>> out;
-  };
-  const Case cases[] = {
-      {" 12.5 : r_shadows = low ", std::tuple{12.5f, std::string("r_shadows"), std::string("low")}},
-      {"5:a=b=c", std::tuple{5.0f, std::string("a"), std::string("b=c")}},
-      {"3:a=", std::tuple{3.0f, std::string("a"), std::string("")}},
-      {"x:a=1", std::nullopt},
-      {"3:a", std::nullopt},
-      {"3=a:b", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_timed_setting(c.item), c.out) << c.item;
-  const auto list = parse_setat("5:a=1;2:b=2;x:c=3;0:window=1280x720");
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0].key, "a");
-  EXPECT_EQ(list[1].key, "b");
-  EXPECT_EQ(list[2].value, "1280x720");
-  EXPECT_EQ(parse_window_size("1280x720"), glm::uvec2(1280, 720));
-  EXPECT_FALSE(parse_window_size("1280 x 720"));
-  EXPECT_FALSE(parse_window_size("1280"));
-}
-
 TEST(PerfSwitches, WordsAreTrimmedAndCaseSensitive) {
   EXPECT_TRUE(perf_option_set(" noshadows , nossao", "nossao"));
   EXPECT_TRUE(perf_option_set("noshadows", "noshadows"));
@@ -541,10 +517,8 @@ TEST(PresentSettings, VariablesOverTheWindow) {
   }
 }
 
-// The plugin in a match: timed setting changes reach the store and the
-// window, the held view pins the local pawn.
-TEST(PerfPluginApp, TimedSettingsAndHeldView) {
-  EnvVar setat("TARNWICK_SETAT", "0:r_shadows=low;0:window=800x600;0:window=800 x 600;100:r_ssao=0");
+// The plugin in a match: the held view pins the local pawn.
+TEST(PerfPluginApp, HeldView) {
   EnvVar perf("TARNWICK_PERF", "");
   EnvVar hold("TARNWICK_HOLDVIEW", "100,200,50,90,10");
   eng::App app;
@@ -554,13 +528,9 @@ TEST(PerfPluginApp, TimedSettingsAndHeldView) {
   app.insert_resource(settings::Settings{settings_defaults_map()});
   app.add_plugin<PerfPlugin>();
   auto& w = app.world();
-  const eng::Entity win = w.spawn(eng::Window{}, eng::PrimaryWindow{});
   const eng::Entity pawn = w.spawn(player::LocalPlayer{}, eng::Transform{}, movement::ViewAngles{});
   app.update();
   app.update();
-  EXPECT_EQ(*w.resource<settings::Settings>().find("r_shadows"), "low");
-  EXPECT_EQ(*w.resource<settings::Settings>().find("r_ssao"), "1") << "its time has not come";
-  EXPECT_EQ(w.get<eng::Window>(win)->size, glm::uvec2(800, 600));
   const auto& tf = *w.get<eng::Transform>(pawn);
   EXPECT_NEAR(tf.translation.x, 2.54f, 1e-5f);
   EXPECT_NEAR(tf.translation.y, 1.27f, 1e-5f);

@@ -2,8 +2,6 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
-#include "base/number.hpp"
-#include "base/utf8.hpp"
 
 namespace perf {
 
@@ -58,18 +56,6 @@ bool settings_set_one(SettingMap& live, std::string_view key, std::optional<std:
     }
   }
   return wrote;
-}
-
-std::optional<std::tuple<float, std::string, std::string>> parse_timed_setting(std::string_view item) {
-  const auto colon = item.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = item.substr(colon + 1);
-  const auto eq = rest.find('=');
-  if (eq == std::string_view::npos) return std::nullopt;
-  auto seconds = base::parse_f32(base::trim_unicode(item.substr(0, colon)));
-  if (!seconds) return std::nullopt;
-  return std::tuple{*seconds, std::string(base::trim_unicode(rest.substr(0, eq))),
-                    std::string(base::trim_unicode(rest.substr(eq + 1)))};
 }
 
 }  // namespace perf

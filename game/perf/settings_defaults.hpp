@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "game/settings/settings.hpp"
 
@@ -30,9 +29,5 @@ settings::SettingMap settings_defaults_with_env();
 // already. True when something was written.
 bool settings_set_one(settings::SettingMap& live, std::string_view key, std::optional<std::string_view> value,
                       const settings::SettingMap& snapshot);
-
-// "SECONDS:KEY=VALUE", each part trimmed; none when the colon or the equals
-// sign after it is missing or the seconds do not read.
-std::optional<std::tuple<float, std::string, std::string>> parse_timed_setting(std::string_view item);
 
 }  // namespace perf

@@ -1,8 +1,6 @@
 #include "game/settle/settle.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -59,11 +57,6 @@ std::optional<std::string> pipeline_frame(std::uint32_t previous, std::uint32_t 
   return fmt::format("perf: {} new render pipelines mid-match ({} in all): {}", count - previous, count, names);
 }
 
-std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed) {
-  const long ms = std::lround(std::max(frame_seconds, 0.0f) * 1000.0f);
-  return fmt::format("{:03}_{}ms_{}.png", shot, ms, gate_closed ? "settling" : "shown");
-}
-
 void settle_begin(eng::World& world) {
   world.insert_resource(Settle{});
   world.resource_mut<SettleGate>().progress = 0.0f;
@@ -117,24 +110,6 @@ void settle_watch_pipelines(eng::World& world) {
   seen.previous = stats->pipelines;
 }
 
-void settle_shots(eng::World& world) {
-  const auto* shot = world.try_resource<SettleShot>();
-  if (!shot || !world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
-  struct Count {
-    std::uint32_t shot = 0;
-    std::uint32_t frames = 0;
-  };
-  Count& c = world.local<Count>();
-  if (c.frames >= 5) return;
-  const bool closed = world.resource<SettleGate>().closed;
-  if (!closed) ++c.frames;
-  std::error_code ignored;
-  std::filesystem::create_directories(shot->folder, ignored);
-  const float d = world.resource<eng::RealTime>().delta_secs();
-  world.send(eng::ScreenshotRequest{std::filesystem::path(shot->folder) / settle_shot_name(c.shot, d, closed), {}});
-  ++c.shot;
-}
-
 void settle_end_on_exit(eng::World& world) {
   if (!world.resource<SettleGate>().closed) return;
   set_closed(world, false);
@@ -156,10 +131,6 @@ void SettlePlugin::build(eng::App& app) {
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
       .writes<eng::Time>();
-  if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
-    app.insert_resource(SettleShot{*folder});
-    app.add_systems(eng::Last, settle_shots).in_set(state::Phase::Present).after(settle_check).reads<SettleGate>();
-  }
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit).writes<SettleGate, atmos::sky::SkyGate>();
 }
 

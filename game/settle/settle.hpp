@@ -60,18 +60,9 @@ std::optional<std::string> pipeline_frame(std::uint32_t previous, std::uint32_t 
                                           std::span<const std::string> labels, bool gate_closed, bool perf_on,
                                           bool& grew);
 
-// A settle screenshot's file name: "007_16ms_settling.png".
-std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed);
-
-// Present with TARNWICK_SETTLESHOT: the screenshots' folder.
-struct SettleShot {
-  std::string folder;
-};
-
 void settle_begin(eng::World& world);
 void settle_check(eng::World& world);
 void settle_watch_pipelines(eng::World& world);
-void settle_shots(eng::World& world);
 void settle_end_on_exit(eng::World& world);
 
 struct SettlePlugin : eng::Plugin {

@@ -146,10 +146,5 @@ TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
   EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
 }
 
-TEST(SettleGate, ShotNames) {
-  EXPECT_EQ(settle_shot_name(0, 0.0166f, true), "000_17ms_settling.png");
-  EXPECT_EQ(settle_shot_name(12, 0.25f, false), "012_250ms_shown.png");
-}
-
 }  // namespace
 }  // namespace settle

@@ -35,7 +35,6 @@
 #include "game/campaign/campaign.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/cinematic/cinematic.hpp"
-#include "game/collision/ray_check.hpp"
 #include "game/combat/combat.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/cover/cover.hpp"
@@ -63,9 +62,12 @@
 #include "game/harness/bots/spectate_shots.hpp"
 #include "game/harness/campaign/autorun.hpp"
 #include "game/harness/chat/chat_run.hpp"
+#include "game/harness/collision/ray_check.hpp"
+#include "game/harness/cover/autokey.hpp"
 #include "game/harness/cinematic/cinematic_shots.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "game/harness/device_lost/lose_device.hpp"
 #include "game/harness/explosives/equip_run.hpp"
 #include "game/harness/first_person/live_hands_ab.hpp"
 #include "game/harness/first_person/scripted.hpp"
@@ -85,11 +87,13 @@
 #include "game/harness/pad_harness.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/harness/perf/shadow_run.hpp"
+#include "game/harness/perf/timed_settings.hpp"
 #include "game/harness/perks/last_stand_run.hpp"
 #include "game/harness/pickup_run.hpp"
 #include "game/harness/progression/scripted_runs.hpp"
 #include "game/harness/ragdoll/ragdoll_harness.hpp"
 #include "game/harness/scope/scope_run.hpp"
+#include "game/harness/settle/settle_shots.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/harness/streaks/hand_shots.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
@@ -278,9 +282,13 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.insert_resource(eng::physics::TransformSyncSettings{true, true, true, false});
   app.insert_resource(eng::physics::collider_tree_settings(perfold_entries()));
   app.add_plugin<device_lost::DeviceLostPlugin>();
+  // The lose-device run destroys the device that the handler above reports.
+  app.add_plugin<device_lost::LoseDevicePlugin>();
   app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
   eng::physics::configure_physics_schedule(app);
+  // The collider check's rays (harness/collision/): the system waits for its
+  // moment and acts only with its switch.
   app.add_systems(eng::Update, collision::ray_test).in_set(state::Phase::Input).reads<eng::Time>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
@@ -345,6 +353,8 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<world::WorldPlugin>());
   // Holds a freshly loaded match back (virtual clock paused) until it settled.
   out.push_back(game_plugin<settle::SettlePlugin>());
+  // The settle photographs run after the gate's check, which the settle plugin added.
+  out.push_back(game_plugin<settle::SettleShotsPlugin>());
   out.push_back(game_plugin<gunmodel::GunModelPlugin>());
   out.push_back(game_plugin<viewmodel::ViewModelPlugin>());
   out.push_back(game_plugin<viewmodel::ViewModelPartsPlugin>());
@@ -420,6 +430,8 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<bugreport::BugReportPlugin>());
   // Match networking of an online lobby's match (idle offline), fed by the online session.
   out.push_back(game_plugin<netplay::NetplayPlugin>());
+  // A guest's automatic cover key, which the guest's input sending used to add.
+  out.push_back(game_plugin<cover::CoverAutokeyPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
   out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
@@ -448,6 +460,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<cover::CoverRunsPlugin>());
   out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
   out.push_back(game_plugin<perf::PerfPlugin>());
+  out.push_back(game_plugin<perf::TimedSettingsPlugin>());
   out.push_back(game_plugin<perf::ShadowTestPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollPlugin>());

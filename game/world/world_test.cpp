@@ -1,6 +1,7 @@
 // World loading: the pure rules (grouping, probe merge, vertex conversion,
 // material parameters, sun), the load's stages on the sample map, and its
 // failure texts.
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,7 +29,8 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/shader.hpp"
-#include "game/collision/ray_check.hpp"
+#include "game/collision/brush_collision.hpp"
+#include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
@@ -1044,14 +1046,20 @@ TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
   app.update();
   app.update();
   app.update();
-  // A ray down onto the floor, one along x into the east wall (inches, outside axes).
-  for (const auto& [spec, want] : std::vector<std::pair<const char*, const char*>>{
-           {"0, 0, 100, 0, 0, -100", "hit at (0.0, 0.0, 0.0)"}, {"0, 0, 50, 700, 0, 50", "hit at (480.0, 0.0, 50.0)"}}) {
-    const auto entries = collision::parse_ray_test(spec);
-    ASSERT_EQ(entries.size(), 1u);
-    const auto line = collision::ray_test_line(app.world(), entries[0]);
-    ASSERT_TRUE(line) << spec;
-    EXPECT_NE(line->find(want), std::string::npos) << *line;
+  // A ray down onto the floor, one along x into the east wall (inches,
+  // outside axes), against the layers shots and sight meet.
+  struct Ray {
+    glm::vec3 from, to, hit;
+  };
+  for (const Ray& r : {Ray{{0, 0, 100}, {0, 0, -100}, {0, 0, 0}}, Ray{{0, 0, 50}, {700, 0, 50}, {480, 0, 50}}}) {
+    const glm::vec3 a = collision::to_engine(r.from), d = collision::to_engine(r.to) - a;
+    const float length = glm::length(d);
+    const auto hit = app.world().resource<eng::physics::SpatialQuery>().cast_ray(
+        {a, d / length, length, true}, eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox));
+    ASSERT_TRUE(hit) << r.to.x;
+    const glm::vec3 h = a + d / length * hit->distance;
+    const glm::vec3 inches(h.x / 0.0254f, h.z / -0.0254f, h.y / 0.0254f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(inches[i], r.hit[i], 0.05f) << r.to.x << " axis " << i;
   }
   // The switched-on lamp got its spot light, 6 inches below the lamp's box.
   int lamps = 0;

@@ -1,4 +1,4 @@
-#include "game/collision/ray_check.hpp"
+#include "game/harness/collision/ray_check.hpp"
 
 #include <cmath>
 

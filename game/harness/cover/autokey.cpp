@@ -1,0 +1,51 @@
+#include "game/harness/cover/autokey.hpp"
+
+#include "base/env.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/phase.hpp"
+
+namespace cover {
+
+bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last) {
+  if (!enabled || !prompt.available || prompt.engaged) return false;
+  if (last && now - *last < 3.0) return false;
+  last = now;
+  return true;
+}
+
+void cover_autokey(eng::World& world) {
+  CoverPrompt prompt;
+  bool own_key = false;
+  int count = 0;
+  for (auto [e, input, own_prompt] :
+       world.query<const splitscreen::PlayerInput*, const CoverPrompt*>(eng::With<player::LocalPlayer>{})) {
+    ++count;
+    // The guest sends the keyboard's X as the tap already.
+    own_key = input && input->active && input->device == splitscreen::kKeyboardMouse &&
+              input->key_pressed(eng::KeyCode::KeyX);
+    prompt = own_prompt ? *own_prompt : CoverPrompt{};
+  }
+  if (count != 1 || own_key) return;
+  const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
+  if (cover_autokey_due(now, cover_enabled(world), prompt, world.local<std::optional<double>>()))
+    world.resource_mut<netplay::ScriptedCoverTap>().pending = true;
+}
+
+void CoverAutokeyPlugin::build(eng::App& app) {
+  if (!base::env_present("TARNWICK_COVER_AUTOKEY")) return;
+  app.init_resource<netplay::ScriptedCoverTap>();
+  app.add_systems(eng::Update, cover_autokey)
+      .in_set(state::Phase::Input)
+      .after(cover_take_local)
+      .before(player::NetInputSet::SendGuest)
+      .run_if(player::net_guest)
+      .reads<CoverPrompt, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
+      .writes<netplay::ScriptedCoverTap>();
+}
+
+}  // namespace cover
