@@ -105,7 +105,8 @@ void match_step(eng::World& world, UiState& state, const std::string& entry, boo
   }
   const bool hold = entry.starts_with("hold:");
   if (!hold && !entry.starts_with("key:")) {
-    if (press) step_failed(entry, "not a step");
+    // An empty step or "~" only waits, as in the menu steps.
+    if (press && !entry.empty() && !entry.starts_with('~')) step_failed(entry, "not a step");
     return;
   }
   auto k = key_name_parse(std::string_view(entry).substr(hold ? 5 : 4));
