@@ -8,9 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "base/guarded.hpp"
-#include "base/split.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/core/log.hpp"
 #include "game/bots/fallback.hpp"
@@ -41,19 +39,19 @@ void strip_repeated(std::string_view& s, std::string_view prefix) {
   while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
 }
 
-loadout::ClassGun replaced_entry(std::string spec) {
-  loadout::ClassGun gun;
-  gun.label = base::to_ascii_upper(spec);
-  gun.spec = std::move(spec);
-  return gun;
-}
-
 bool item_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
          c == '+';
 }
 
 }  // namespace
+
+loadout::ClassGun replaced_entry(std::string spec) {
+  loadout::ClassGun gun;
+  gun.label = base::to_ascii_upper(spec);
+  gun.spec = std::move(spec);
+  return gun;
+}
 
 std::uint8_t spec_game_bit(std::string_view spec) {
   if (spec.starts_with("tosvik_")) return game_bit::kSorrel;
@@ -200,13 +198,6 @@ std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
   return 0;
 }
 
-loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value) {
-  const std::vector<std::string_view> pieces = base::split(value, ',');
-  for (std::size_t i = 0; i < cls.guns.size() && i < pieces.size(); ++i)
-    cls.guns[i] = replaced_entry(std::string(pieces[i]));
-  return cls;
-}
-
 void send_class_to_host(eng::World& world) {
   const NetStart* start = world.try_resource<NetStart>();
   if (!start) return;
@@ -238,27 +229,6 @@ void send_class_to_host(eng::World& world) {
     online_send_lobby_message(world, 0, mp::lobby::Class{class_message(sent)});
     last_sent = std::move(sent);
   }
-}
-
-void nettest_class(eng::World& world) {
-  bool& done = world.local<bool>();
-  if (done) return;
-  const auto value = base::env_text("TARNWICK_NETTEST_CLASS");
-  if (!value) return;
-  std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
-  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
-                                                            eng::Changed<loadout::PawnClass>{})) {
-    first.emplace(e, cls);
-    break;
-  }
-  if (!first) return;
-  done = true;
-  loadout::PawnClass cls = apply_test_class(std::move(first->second), *value);
-  std::vector<std::string_view> specs;
-  for (const loadout::ClassGun& g : cls.guns) specs.push_back(g.spec);
-  eng::log::info("online: test class: {}", fmt::join(specs, ", "));
-  // The loadout is built from the test class now, not at the next spawn.
-  loadout::issue_loadout(world, first->first, std::move(cls));
 }
 
 }  // namespace netplay

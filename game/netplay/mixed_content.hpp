@@ -77,6 +77,10 @@ struct MixedContentNotice {
   std::string text;
 };
 
+// The class entry of a gun put in another's place: the spec, its upper-case
+// copy as the label, no text, camo 0.
+loadout::ClassGun replaced_entry(std::string spec);
+
 // A guest's class made fit for a host with the games `host_games`: guns of
 // games the host lacks become their fallbacks (spec, its upper-case copy,
 // no text, 0), with one notice text for all of them.
@@ -96,14 +100,7 @@ bool sendable_class_item(std::string_view item);
 // The games of the host: the lobby member with peer 0, else 0.
 std::uint8_t host_games_of(const std::vector<multiplayer::protocol::Member>& members);
 
-// The test class: the pieces of `value` split at commas overwrite the
-// guns in order (each as a replaced entry) until guns or pieces run out.
-loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value);
-
 // Guest: the local player's changed class, fitted and sent to the host.
 void send_class_to_host(eng::World& world);
-// Both roles: with TARNWICK_NETTEST_CLASS set, once per app, the first
-// changed class of the local player gets the variable's guns.
-void nettest_class(eng::World& world);
 
 }  // namespace netplay

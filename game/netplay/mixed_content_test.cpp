@@ -191,32 +191,6 @@ TEST(ClassMessage, CarriesWhatTheLobbyMessageHoldsAndOnlyItemsOfAKnownForm) {
   }
 }
 
-TEST(TestClass, PiecesOverwriteTheGunsInOrderUntilEitherRunsOut) {
-  loadout::PawnClass cls;
-  cls.guns = {gun("m16:acog", 3), gun("beretta", 2), gun("mp5", 1)};
-  struct Case {
-    const char* value;
-    std::vector<std::string> specs;
-  };
-  const Case cases[] = {
-      {"tosvik_famas_mp,peskar_mp5k_mp:silencer", {"tosvik_famas_mp", "peskar_mp5k_mp:silencer", "mp5"}},
-      {"ak47", {"ak47", "beretta", "mp5"}},
-      {"a,b,c,d", {"a", "b", "c"}},
-  };
-  for (const Case& c : cases) {
-    const loadout::PawnClass got = apply_test_class(cls, c.value);
-    ASSERT_EQ(got.guns.size(), 3u) << c.value;
-    for (std::size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(got.guns[i].spec, c.specs[i]) << c.value;
-      if (got.guns[i].spec != cls.guns[i].spec) {
-        EXPECT_EQ(got.guns[i], gun(c.specs[i].c_str())) << c.value;
-      } else {
-        EXPECT_EQ(got.guns[i], cls.guns[i]) << c.value;
-      }
-    }
-  }
-}
-
 TEST(HostGames, TheHostMembersProfile) {
   mp::Member host, friend_;
   host.peer = 0;

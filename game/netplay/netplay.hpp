@@ -177,9 +177,19 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity pawn);
 void log_pawn_roster(eng::World& world);
 void netplay_exit_cleanup(eng::World& world);
 
-// The snapshot rate: TARNWICK_NETTEST_SNAPHZ when it reads as a number,
-// else the tuning value; limited to 10..60.
-float snapshot_hz(float tuning_hz = 40.0f);
+// Rates and rules of the networked match that a test run may set in place
+// of the match's own (the tools layer's two-program test fills it from its
+// switches). Without the resource the match keeps its own.
+struct NetOverrides {
+  std::optional<float> snapshot_hz;  // snapshots a second (see snapshot_hz)
+  bool lag_compensation = true;      // the host rewinds the targets of a friend's shots
+  std::uint64_t host_bots = 0;       // bots the host adds to each team (at most 8)
+};
+inline constexpr std::uint64_t kMaxHostBotsPerTeam = 8;
+
+// The snapshot rate: the override when it is a number, else the tuning
+// value; limited to 10..60.
+float snapshot_hz(const NetOverrides* overrides, float tuning_hz = 40.0f);
 
 // The network play of a networked match; it adds NetReceivePlugin where
 // start-up has not.

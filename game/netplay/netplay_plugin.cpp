@@ -11,7 +11,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/env.hpp"
-#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
@@ -110,10 +109,9 @@ glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0
 
 }  // namespace
 
-float snapshot_hz(float tuning_hz) {
+float snapshot_hz(const NetOverrides* overrides, float tuning_hz) {
   float hz = tuning_hz;
-  if (auto text = base::env_text("TARNWICK_NETTEST_SNAPHZ"))
-    if (auto v = base::parse_f32(*text); v && !std::isnan(*v)) hz = *v;
+  if (overrides && overrides->snapshot_hz && !std::isnan(*overrides->snapshot_hz)) hz = *overrides->snapshot_hz;
   return std::clamp(hz, 10.0f, 60.0f);
 }
 
@@ -130,13 +128,8 @@ void start_networked_match(eng::World& world) {
     const std::size_t friends = start->members.empty() ? 0 : start->members.size() - 1;
     eng::log::info("netplay: hosting {} friends", friends);
     HostState host;
-    std::uint8_t bots = 0;
-    if (auto text = base::env_text("TARNWICK_NETTEST_BOTS")) {
-      std::string_view t = *text;
-      if (t.starts_with('+')) t.remove_prefix(1);
-      if (!t.empty() && t[0] != '+' && t[0] != '-')
-        if (auto v = base::parse_u64(t)) bots = static_cast<std::uint8_t>(std::min<std::uint64_t>(*v, 8));
-    }
+    const auto* overrides = world.try_resource<NetOverrides>();
+    const std::size_t bots = overrides ? std::min(overrides->host_bots, kMaxHostBotsPerTeam) : 0;
     for (const mp::Member& m : start->members)
       if (m.peer != 0) host.players.push_back({m.profile.name, 0, static_cast<std::int16_t>(m.peer), m.team});
     host.joining = host.players;
@@ -426,7 +419,8 @@ cover::CoverTap cover_tap_from(const cover::CoverTap& before, std::uint16_t newe
 
 void apply_remote_inputs(eng::World& world) {
   const float now_ticks = real_now(world) * kTicksPerSecond;
-  const bool on = !base::env_present("TARNWICK_NETTEST_NOLAGCOMP");
+  const auto* overrides = world.try_resource<NetOverrides>();
+  const bool on = !overrides || overrides->lag_compensation;
   auto& host = world.resource_mut<HostState>();
   struct Buttons {
     eng::Entity pawn;
@@ -549,7 +543,7 @@ void send_snapshots(eng::World& world) {
   }
   auto& host = world.resource_mut<HostState>();
   if (now < host.next_snapshot) return;
-  const float interval = 1.0f / snapshot_hz();
+  const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>());
   host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
 
   std::vector<PawnState> states;
@@ -1086,6 +1080,7 @@ void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
       .reads<netplay::NetStart>()
+      .reads<netplay::NetOverrides>()
       .writes<matchmaking::AcceptsJoinInProgress>()
       .writes<netplay::GuestState, netplay::HostState, netplay::NetStats, netplay::SessionInbox,
               netplay::predict::Prediction, tdm::FillInRequests>();
@@ -1196,14 +1191,6 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
               eng::Transform, eng::Visibility, loadout::AwaitingClass, movement::Frozen, movement::MoveInput,
               movement::Mover, movement::NetPosed, movement::ViewAngles, netplay::GuestState, netplay::NetIdentity,
               netplay::Puppet, netplay::predict::Prediction, weapons::WeaponInput>();
-  // The test class is given once the loadout chain has handed out the
-  // class it replaces, and before anything fires with it.
-  app.add_systems(eng::Update, nettest_class)
-      .in_set(state::Phase::Simulate)
-      .after(loadout::LoadoutSet::Chain)
-      .before(weapons::WeaponSet::Fire)
-      .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
@@ -1244,7 +1231,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // guests said is relayed with the frame's own chat. Then the snapshots of
   // the frame's end, the kills, throws, launches and charges, the objectives'
   // and the match's news, and the pings.
-  app.add_systems(eng::Update, {host_world_inbox, nettest_give_streaks, host_chat_relay, send_snapshots, relay_kills,
+  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay, send_snapshots, relay_kills,
                                 relay_throws_and_launches, relay_charge_explosions, host_world_events,
                                 announce_match_over, host_ping_gatherer})
       .in_set(player::NetStep::Send)
@@ -1253,6 +1240,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .reads<netplay::NetOverrides>()
       .reads<combat::RespawnHolds, netplay::PingTable>()
       .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
               netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
@@ -1333,6 +1321,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .after(spawn_remote_players)
       .run_if(host)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
       .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer>()
       .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,

@@ -1,4 +1,5 @@
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/net_match_test_support.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 #include "game/ui/state.hpp"
@@ -59,90 +60,10 @@ namespace netplay {
 namespace {
 
 namespace mp = multiplayer::protocol;
-
-struct Heard {
-  std::vector<ChatLine> lines;
-};
-void hear(eng::World& world) {
-  std::vector<ChatLine> got;
-  for (const ChatLine& l : world.read<ChatLine>()) got.push_back(l);
-  auto& h = world.resource_mut<Heard>().lines;
-  h.insert(h.end(), got.begin(), got.end());
-}
-
-// One game of a networked match: headless, a floor, its own local player.
-struct Game {
-  eng::App app;
-  eng::Entity me;
-  // `setup` adds its systems ahead of the game's plugins.
-  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at, bool streaks = false,
-       void (*setup)(eng::App&) = nullptr) {
-    if (setup) setup(app);
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
-    app.add_plugin<eng::TaskPoolPlugin>();
-    app.add_plugin<eng::TransformPlugin>();
-    app.add_plugin<eng::physics::PhysicsPlugin>();
-    app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.add_plugin<movement::MovementPlugin>();
-    app.add_plugin<NetplayPlugin>();
-    if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
-    app.insert_resource(NetStart{std::move(members), player});
-    app.insert_resource(OnlineSession{});
-    app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
-    app.init_resource<Heard>();
-    app.add_systems(eng::Last, hear);
-    auto& w = app.world();
-    w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({100, 0.5f, 100})},
-            eng::physics::CollisionLayers{0x2, 0});
-    movement::Mover m;
-    m.on_ground = true;
-    me = w.spawn(eng::Transform::from_translation(at), combat::Pawn{}, eng::Name{player == 0 ? "Hosty" : "Guesty"}, m,
-                 movement::MoveInput{}, movement::ViewAngles{}, player::LocalPlayer{});
-  }
-  eng::World& world() { return app.world(); }
-  glm::vec3 position(eng::Entity e) { return world().get<eng::Transform>(e)->translation; }
-};
-
-mp::Member member(std::uint16_t peer, const char* name) {
-  mp::Member m;
-  m.peer = peer;
-  m.profile.name = name;
-  return m;
-}
-
-struct NetMatch {
-  std::unique_ptr<Game> host;
-  std::vector<std::unique_ptr<Game>> guests;
-  LoopbackLink link;
-  // `host_games`: the host's installed-games mask in its lobby profile.
-  // `streaks`: both games run the kill streaks. `guest_setup`: systems the
-  // guest's game adds ahead of its plugins.
-  explicit NetMatch(std::uint8_t host_games = 0, bool streaks = false, void (*guest_setup)(eng::App&) = nullptr) {
-    std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty")};
-    members[0].profile.games = host_games;
-    host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5), streaks);
-    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0), streaks, guest_setup));
-    link.host = &host->world();
-    link.guests.push_back({1, &guests[0]->world()});
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      host->app.update();
-      for (auto& g : guests) g->app.update();
-      link.pump();
-    }
-  }
-  std::optional<eng::Entity> remote_pawn(std::int16_t player) {
-    for (auto [e, rp] : host->world().query<const RemotePlayer>())
-      if (rp.id == player) return e;
-    return std::nullopt;
-  }
-  static std::vector<std::pair<eng::Entity, std::string>> puppets(Game& g) {
-    std::vector<std::pair<eng::Entity, std::string>> out;
-    for (auto [e, puppet, id] : g.world().query<const Puppet, const NetIdentity>()) out.emplace_back(e, id.name);
-    return out;
-  }
-};
+using testing_support::Game;
+using testing_support::Heard;
+using testing_support::NetMatch;
+using testing_support::member;
 
 TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
   NetMatch m;
@@ -822,58 +743,6 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
 }
 
-TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
-  // The test class is taken once per app; the variable is removed again
-  // before the test ends.
-  ::setenv("TARNWICK_NETTEST_CLASS", "tosvik_famas_mp,beretta:silencer", 1);
-  eng::log::Capture log;
-  NetMatch m(game_bit::kBase);
-  Game& guest = *m.guests[0];
-  m.frames(3);
-  const auto pawn = m.remote_pawn(1);
-  ASSERT_TRUE(pawn);
-  guest.app.init_resource<Seen<MixedContentNotice>>();
-  guest.app.add_systems(eng::Last, see<MixedContentNotice>);
-  auto notices = [&] {
-    std::vector<std::string> out;
-    for (const MixedContentNotice& n : std::exchange(guest.world().resource_mut<Seen<MixedContentNotice>>().list, {}))
-      out.push_back(n.text);
-    return out;
-  };
-  loadout::PawnClass cls;
-  cls.name = "custom1";
-  for (const char* spec : {"m16:acog", "ak47", "mp5"}) cls.guns.push_back({spec, base::to_ascii_upper(spec), std::nullopt, 4});
-  guest.world().insert(guest.me, cls);
-  m.frames(6);
-  ::unsetenv("TARNWICK_NETTEST_CLASS");
-
-  EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
-  const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";
-  EXPECT_TRUE(log.contains("online: notice: " + notice));
-  EXPECT_EQ(notices(), std::vector<std::string>{notice});
-  // The guest's pawn carries what the host simulates.
-  const loadout::PawnClass* own = guest.world().get<loadout::PawnClass>(guest.me);
-  ASSERT_TRUE(own);
-  EXPECT_EQ(own->guns[0], (loadout::ClassGun{"m4", "M4", std::nullopt, 0}));
-  const loadout::PawnClass* got = m.host->world().get<loadout::PawnClass>(*pawn);
-  ASSERT_TRUE(got);
-  ASSERT_EQ(got->guns.size(), 2u);
-  EXPECT_EQ(got->guns[0].spec, "m4");
-  EXPECT_EQ(got->guns[1].spec, "beretta:silencer");
-  EXPECT_FALSE(log.contains("can't run here")) << "the guest sent nothing the host lacks";
-
-  // A later class goes through unchanged by the test switch.
-  cls.guns = {{"tosvik_famas_mp:reflex", "TOSVIK_FAMAS_MP:REFLEX", std::nullopt, 2}, {"ak47", "AK47", std::nullopt, 1}};
-  guest.world().insert(guest.me, cls);
-  m.frames(4);
-  got = m.host->world().get<loadout::PawnClass>(*pawn);
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->guns[0].spec, "m4");
-  EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
-  // Its fitting is noticed too, in the guest's app.
-  EXPECT_EQ(notices(), std::vector<std::string>{notice});
-}
-
 using DamageSeen = Seen<combat::Damage>;
 
 TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
@@ -964,33 +833,51 @@ TEST(NetMatch, ALocalMatchRunsNoNetworking) {
   EXPECT_EQ(app.world().query<const NetIdentity>().count(), 0u);
 }
 
-TEST(NetMatch, TestBotsFillBothTeams) {
+TEST(NetMatch, TheHostsOverriddenBotsFillBothTeamsUpToEightEach) {
   struct Case {
-    const char* value;
+    std::optional<std::uint64_t> bots;  // none: no overrides
     std::size_t per_team;
   };
-  for (Case c : {Case{"+5", 5}, Case{"12", 8}, Case{"", 0}, Case{"-3", 0}, Case{"ten", 0}, Case{"++2", 0}}) {
-    setenv("TARNWICK_NETTEST_BOTS", c.value, 1);
+  for (Case c : {Case{5, 5}, Case{12, 8}, Case{0, 0}, Case{std::nullopt, 0}}) {
+    const std::string what = c.bots ? std::to_string(*c.bots) : "none";
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
+    if (c.bots) host.app.insert_resource(NetOverrides{.host_bots = *c.bots});
     host.app.update();
     const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
-    EXPECT_EQ(fill.size(), 2 * c.per_team) << c.value;
-    EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << c.value;
+    EXPECT_EQ(fill.size(), 2 * c.per_team) << what;
+    EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << what;
   }
-  unsetenv("TARNWICK_NETTEST_BOTS");
 }
 
-TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
+TEST(NetMatch, WithLagCompensationOffAFriendsShotsAreJudgedAtTheHostsNow) {
+  for (bool on : {true, false}) {
+    NetMatch m;
+    if (!on) m.host->app.insert_resource(NetOverrides{.lag_compensation = false});
+    auto remote = [&] { return m.remote_pawn(1); };
+    m.frames(40);
+    ASSERT_TRUE(remote()) << on;
+    const float now = real_now(m.host->world()) * kTicksPerSecond;
+    const auto* rewind = m.host->world().get<lagcomp::Rewind>(*remote());
+    ASSERT_TRUE(rewind) << on;
+    // The guest sees the host's world a little behind; only compensation looks back there.
+    if (on) EXPECT_LT(rewind->view_tick, now);
+    else EXPECT_EQ(rewind->view_tick, now);
+  }
+}
+
+TEST(SnapshotRate, ComesFromTheOverridesWithinTenToSixty) {
   struct Case {
-    const char* value;
+    float value;
     float hz;
   };
-  for (Case c : {Case{"100", 60}, Case{"5", 10}, Case{"word", 40}, Case{"25", 25}}) {
-    setenv("TARNWICK_NETTEST_SNAPHZ", c.value, 1);
-    EXPECT_EQ(snapshot_hz(40), c.hz) << c.value;
+  for (Case c : {Case{100, 60}, Case{5, 10}, Case{std::numeric_limits<float>::quiet_NaN(), 40}, Case{25, 25}}) {
+    const NetOverrides o{.snapshot_hz = c.value};
+    EXPECT_EQ(snapshot_hz(&o, 40), c.hz) << c.value;
   }
-  unsetenv("TARNWICK_NETTEST_SNAPHZ");
-  EXPECT_EQ(snapshot_hz(40), 40.0f);
+  const NetOverrides rules_only{.lag_compensation = false};
+  EXPECT_EQ(snapshot_hz(&rules_only, 40), 40.0f);
+  EXPECT_EQ(snapshot_hz(nullptr, 40), 40.0f);
+  EXPECT_EQ(snapshot_hz(nullptr, 90), 60.0f);
 }
 
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
@@ -1045,6 +932,9 @@ TEST(NetMatch, TheHostsCourierCrateAndSentryAreMirroredOnTheGuest) {
 // becomes one tap of the remote player's CoverTap on the host.
 namespace netplay {
 namespace {
+
+using testing_support::Game;
+using testing_support::NetMatch;
 
 TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
   struct Case {
@@ -1264,30 +1154,6 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   EXPECT_FALSE(hits.empty());
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const combat::Damage& d) { return d.weapon == "artillery_mp"; }), 0);
   EXPECT_EQ(m.link.dropped, 0u);
-}
-
-TEST(NetMatch, TheTestSwitchGivesAFriendEveryStreak) {
-  struct Case {
-    const char* value;  // null: unset
-    std::uint8_t held;
-  } cases[] = {{"1", 0x1f}, {"true", 0}, {"", 0}, {" 1", 0}, {nullptr, 0}};
-  for (const Case& c : cases) {
-    if (c.value) ::setenv("TARNWICK_NETTEST_GIVE", c.value, 1);
-    else ::unsetenv("TARNWICK_NETTEST_GIVE");
-    eng::log::Capture log;
-    NetMatch m(0, true);
-    m.frames(12);
-    const char* what = c.value ? c.value : "unset";
-    auto remote = m.remote_pawn(1);
-    ASSERT_TRUE(remote) << what;
-    ASSERT_NE(m.host->world().get<killstreaks::Killstreak>(*remote), nullptr) << what;
-    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(*remote)->held, c.held) << what;
-    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
-    EXPECT_EQ(log.contains("netplay: test: a friend holds every kill streak"), c.held != 0) << what;
-    // The guest hears it through its streak state.
-    EXPECT_EQ(m.guests[0]->world().get<killstreaks::Killstreak>(m.guests[0]->me)->held, c.held) << what;
-  }
-  ::unsetenv("TARNWICK_NETTEST_GIVE");
 }
 
 // The movement's halt of frozen movers knows a puppet by the marker it brings.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/netplay/netplay.hpp"
@@ -128,18 +127,6 @@ bool host_streak_request(eng::World& world, std::int16_t player, const GameMessa
     return true;
   }
   return false;
-}
-
-void nettest_give_streaks(eng::World& world) {
-  // The walk runs every frame, so "just given" always means since the last frame.
-  std::vector<eng::Entity> fresh;
-  for (auto [e, ks] : world.query<const Killstreak>(eng::With<RemotePlayer>{}, eng::Added<Killstreak>{}))
-    fresh.push_back(e);
-  if (fresh.empty() || base::env_text("TARNWICK_NETTEST_GIVE") != std::optional<std::string>("1")) return;
-  for (eng::Entity e : fresh) {
-    world.get_mut<Killstreak>(e)->held = 0x1f;
-    eng::log::info("netplay: test: a friend holds every kill streak");
-  }
 }
 
 void guest_streak_requests(eng::World& world) {

@@ -47,9 +47,4 @@ bool host_streak_request(eng::World& world, std::int16_t player, const GameMessa
 // Guest system: the local pawn's laptop, choice and call-ins go to the host.
 void guest_streak_requests(eng::World& world);
 
-// Host test system: with TARNWICK_NETTEST_GIVE exactly "1" (read each
-// frame), every guest's pawn that has just been given its streak record
-// holds every kill streak.
-void nettest_give_streaks(eng::World& world);
-
 }  // namespace netplay

@@ -251,7 +251,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
-    {"game/netplay/netplay_plugin.cpp(netplay::nettest_class)", "the test class is given only with TARNWICK_NETTEST_CLASS"},
     {"game/scatter/scatter.cpp(scatter::scatter_start)",
      "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).

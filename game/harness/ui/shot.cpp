@@ -1,6 +1,10 @@
 #include "game/harness/ui/shot.hpp"
 
 #include <filesystem>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include <spdlog/spdlog.h>
 
@@ -12,7 +16,12 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/player/input_set.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/input.hpp"
@@ -66,38 +75,27 @@ void menu_step(eng::World& world, UiState& state, const std::string& entry) {
   if (!step.label.empty()) menu_press_item_by_label(state, step.label);
 }
 
+void step_failed(std::string_view entry, std::string_view why) {
+  eng::log::error("ui shot: step {} failed: {}", entry, why);
+}
+
 void match_step(eng::World& world, UiState& state, const std::string& entry, bool press) {
   if (entry.starts_with('#')) {
     if (press) menu_press_item_by_label(state, entry.substr(1));
     return;
   }
   if (entry.starts_with('p')) {
+    if (!press) return;
     const auto colon = entry.find_first_of(":#");
-    if (colon == std::string::npos) return;
-    auto slot = parse_slot_index(std::string_view(entry).substr(1, colon - 1));
-    if (!slot || !press) return;
-    if (entry[colon] == '#') {
-      if (*slot == 0) menu_press_item_by_label(state, entry.substr(colon + 1));
+    if (colon != std::string::npos && entry[colon] == '#') {
+      const auto slot = parse_slot_index(std::string_view(entry).substr(1, colon - 1));
+      if (slot && *slot == 0) menu_press_item_by_label(state, entry.substr(colon + 1));
+      else step_failed(entry, slot ? "a menu item is pressed by its label for player 1 only" : "no player number");
       return;
     }
-    const std::string rest = entry.substr(colon + 1);
-    SlotPress p;
-    p.slot = *slot;
-    if (rest.starts_with("dir:")) {
-      p.direction = true;
-      const std::string d = rest.substr(4);
-      if (d == "up") p.dy = -1;
-      else if (d == "down") p.dy = 1;
-      else if (d == "left") p.dx = -1;
-      else if (d == "right") p.dx = 1;
-      else return;
-    } else if (auto k = key_name_parse(rest)) {
-      p.key = k;
-      p.dy = static_cast<std::int32_t>(world.resource<ShotDriver>().step);
-    } else {
-      return;
-    }
-    world.resource_mut<SlotPresses>().queue.push_back(p);
+    std::string why;
+    if (auto p = parse_slot_press(entry, why)) world.resource_mut<SlotPresses>().queue.push_back(std::move(*p));
+    else step_failed(entry, why);
     return;
   }
   auto* b = buttons(world);
@@ -106,9 +104,16 @@ void match_step(eng::World& world, UiState& state, const std::string& entry, boo
     return;
   }
   const bool hold = entry.starts_with("hold:");
-  if (!hold && !entry.starts_with("key:")) return;
+  if (!hold && !entry.starts_with("key:")) {
+    // An empty step or "~" only waits, as in the menu steps.
+    if (press && !entry.empty() && !entry.starts_with('~')) step_failed(entry, "not a step");
+    return;
+  }
   auto k = key_name_parse(std::string_view(entry).substr(hold ? 5 : 4));
-  if (!k) return;
+  if (!k) {
+    if (press) step_failed(entry, "no such key");
+    return;
+  }
   auto* kb = keys(world);
   if (!kb) return;
   if (press) {
@@ -273,12 +278,93 @@ std::optional<std::uint32_t> parse_slot_index(std::string_view text) {
   return v - 1;
 }
 
+std::optional<SlotPress> parse_slot_press(std::string_view step, std::string& why) {
+  const auto colon = step.find(':');
+  const auto slot = step.starts_with('p') && colon != std::string_view::npos
+                        ? parse_slot_index(step.substr(1, colon - 1))
+                        : std::nullopt;
+  if (!slot) {
+    why = "no player number";
+    return std::nullopt;
+  }
+  SlotPress p;
+  p.step = std::string(step);
+  p.slot = *slot;
+  const std::string_view rest = step.substr(colon + 1);
+  if (rest.starts_with("dir:")) {
+    static constexpr std::pair<std::string_view, std::pair<std::int32_t, std::int32_t>> kDirections[] = {
+        {"up", {0, -1}}, {"down", {0, 1}}, {"left", {-1, 0}}, {"right", {1, 0}}};
+    for (const auto& [name, d] : kDirections)
+      if (rest.substr(4) == name) {
+        p.direction = true;
+        std::tie(p.dx, p.dy) = d;
+        return p;
+      }
+    why = "no such direction";
+    return std::nullopt;
+  }
+  p.key = key_name_parse(rest);
+  if (!p.key) {
+    why = "no such key";
+    return std::nullopt;
+  }
+  return p;
+}
+
+void apply_slot_presses(eng::World& world) {
+  auto* queued = world.try_resource_mut<SlotPresses>();
+  if (!queued || queued->queue.empty()) return;
+  const std::vector<SlotPress> presses = std::exchange(queued->queue, {});
+  const bool split = splitscreen::local_player_count(world) >= 2;
+  const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
+  for (const SlotPress& p : presses) {
+    std::optional<eng::Entity> pawn;
+    for (auto [e, slot] : world.query<const splitscreen::LocalSlot>(eng::With<splitscreen::PlayerInput>{}))
+      if (slot.slot == p.slot) pawn = e;
+    if (!pawn) {
+      step_failed(p.step, fmt::format("no local player {}", p.slot + 1));
+      continue;
+    }
+    splitscreen::PlayerInput& input = *world.get_mut<splitscreen::PlayerInput>(*pawn);
+    const bool keyboard = !split || (locals && p.slot < locals->devices.size() &&
+                                     locals->devices[p.slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse);
+    if (!keyboard && !input.pad_entity) {
+      step_failed(p.step, fmt::format("player {} waits for its pad", p.slot + 1));
+      continue;
+    }
+    if (!p.direction) {
+      input.keys.press(*p.key);
+      continue;
+    }
+    // Only a split-screen player's own menus follow the direction of its
+    // input record; the single player's menus read the pad themselves.
+    if (!split || !input.pad_entity) {
+      step_failed(p.step, split ? fmt::format("player {} has no pad", p.slot + 1)
+                                : std::string("a direction steps only a split-screen player's menus"));
+      continue;
+    }
+    input.pad.nav = gamepad::PadNav{1, p.dx, p.dy};
+  }
+}
+
+void add_slot_presses(eng::App& app) {
+  app.init_resource<SlotPresses>();
+  // After the input was gathered, so that the presses stay for this frame,
+  // and before the players' input and the split-screen menus read it.
+  app.add_systems(eng::Update, apply_slot_presses)
+      .in_set(state::Phase::Input)
+      .after(splitscreen::InputGathered::Gather)
+      .before(player::InputSet::Read)
+      .reads<splitscreen::LocalPlayerCount, splitscreen::LocalPlayers, splitscreen::LocalSlot>()
+      .writes<splitscreen::PlayerInput, ui::shot::SlotPresses>();
+}
+
 void UiShotPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_UISHOT");
   if (!folder) return;
   app.insert_resource(ShotFolder{*folder, true});
   app.init_resource<ShotDriver>();
-  app.init_resource<SlotPresses>();
+  add_slot_presses(app);
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
   // What the driver sets in the menus reaches the settings in the same frame.
   app.add_systems(eng::PreUpdate, ui_shot_driver)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
 namespace ui::shot {
@@ -30,18 +31,32 @@ std::optional<eng::KeyCode> key_name_parse(std::string_view text);
 // An optional "+" and decimal digits of 1 or more: the zero-based slot index.
 std::optional<std::uint32_t> parse_slot_index(std::string_view text);
 
-// Presses queued for local-player slots ("p2:dir:up", "p2:KeyG"); nothing in
-// the game takes them yet.
+// A press for one local player's input: "pN:KEY" presses the key (a name
+// of key_name_parse) in player N's input record for a frame; "pN:dir:up"
+// (down, left, right) is one step of player N's pad direction, which moves
+// the focus in that player's own split-screen menus.
 struct SlotPress {
+  std::string step;  // the step's text, for its error line
   std::uint32_t slot = 0;
   std::optional<eng::KeyCode> key;
-  std::int32_t value = 0;
   bool direction = false;
-  std::int32_t dx = 0, dy = 0;
+  std::int32_t dx = 0, dy = 0;  // the direction: x +1 right, y +1 down
 };
+// The press of a "pN:..." step; none, with the reason in `why`, when the
+// step is not one.
+std::optional<SlotPress> parse_slot_press(std::string_view step, std::string& why);
+
+// The presses the driver queued this frame; apply_slot_presses takes them.
 struct SlotPresses {
   std::vector<SlotPress> queue;
 };
+// Puts the queued presses into the input records of the players' pawns,
+// after the frame's input was gathered and before anything reads it. A press
+// that cannot act (no such player, a player waiting for its pad, a
+// direction for a player without a pad or outside split screen) logs an
+// error line naming its step.
+void apply_slot_presses(eng::World& world);
+void add_slot_presses(eng::App& app);
 
 // Adds the driver when TARNWICK_UISHOT is set, and nothing otherwise.
 struct UiShotPlugin : eng::Plugin {

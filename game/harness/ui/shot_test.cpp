@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "engine/audio/audio.hpp"
 #include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -55,6 +64,126 @@ TEST(UiShot, ListsNamesSlotsAndKeys) {
   EXPECT_EQ(key_name_parse("ControlLeft"), eng::KeyCode::ControlLeft);
   EXPECT_EQ(key_name_parse("escape"), std::nullopt);
   EXPECT_EQ(key_name_parse("KeyZ"), std::nullopt);
+}
+
+TEST(UiShot, SlotPressSteps) {
+  struct Case {
+    std::string_view step;
+    std::optional<std::uint32_t> slot;  // none: not a press
+    std::optional<eng::KeyCode> key;
+    std::int32_t dx = 0, dy = 0;
+    std::string_view why;
+  };
+  const Case cases[] = {
+      {"p2:KeyG", 1u, eng::KeyCode::KeyG},
+      {"p1:Enter", 0u, eng::KeyCode::Enter},
+      {"p2:dir:up", 1u, std::nullopt, 0, -1},
+      {"p3:dir:left", 2u, std::nullopt, -1, 0},
+      {"p2:dir:right", 1u, std::nullopt, 1, 0},
+      {"p2:KeyZ", std::nullopt, std::nullopt, 0, 0, "no such key"},
+      {"p2:dir:north", std::nullopt, std::nullopt, 0, 0, "no such direction"},
+      {"p0:KeyG", std::nullopt, std::nullopt, 0, 0, "no player number"},
+      {"px:KeyG", std::nullopt, std::nullopt, 0, 0, "no player number"},
+      {"p2", std::nullopt, std::nullopt, 0, 0, "no player number"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const std::optional<SlotPress> p = parse_slot_press(c.step, why);
+    ASSERT_EQ(p.has_value(), c.slot.has_value()) << c.step;
+    if (!p) {
+      EXPECT_EQ(why, c.why) << c.step;
+      continue;
+    }
+    EXPECT_EQ(p->step, c.step);
+    EXPECT_EQ(p->slot, *c.slot) << c.step;
+    EXPECT_EQ(p->key, c.key) << c.step;
+    EXPECT_EQ(p->direction, !c.key) << c.step;
+    EXPECT_EQ(p->dx, c.dx) << c.step;
+    EXPECT_EQ(p->dy, c.dy) << c.step;
+  }
+}
+
+// Two split-screen players, player 1 on the keyboard and player 2 on a pad,
+// with the players' own input gathering and the driver's presses after it.
+struct SlotRig {
+  eng::App app;
+  eng::Entity pad, p1, p2;
+  SlotRig() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<splitscreen::SplitscreenInputPlugin>();
+    add_slot_presses(app);
+    auto& w = app.world();
+    w.insert_resource(splitscreen::LocalPlayerCount{2});
+    w.insert_resource(eng::ButtonInput<eng::KeyCode>{});
+    pad = w.spawn(eng::Gamepad{});
+    w.insert_resource(splitscreen::LocalPlayers{
+        {splitscreen::SlotDevice::keyboard_mouse(), splitscreen::SlotDevice::with_pad(pad)}, {0, 1}});
+    gamepad::SlotPads pads;
+    pads.pads[pad] = gamepad::SlotPad{};
+    w.insert_resource(std::move(pads));
+    p1 = w.spawn(splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
+    p2 = w.spawn(splitscreen::LocalSlot{1}, splitscreen::PlayerInput{});
+  }
+  void frame(std::initializer_list<std::string_view> steps) {
+    for (std::string_view step : steps) {
+      std::string why;
+      auto p = parse_slot_press(step, why);
+      ASSERT_TRUE(p) << step << ": " << why;
+      app.world().resource_mut<SlotPresses>().queue.push_back(*p);
+    }
+    app.update();
+  }
+  const splitscreen::PlayerInput& in(eng::Entity e) { return *app.world().get<splitscreen::PlayerInput>(e); }
+};
+
+// The match's "pN:" steps reach player N's input record, as its own device
+// would put them there, for the frame's readers of that record.
+TEST(UiShot, SlotPressesReachThatPlayersInputForOneFrame) {
+  SlotRig r;
+  r.frame({"p2:KeyG", "p2:dir:up", "p1:Enter"});
+  EXPECT_TRUE(r.in(r.p2).key_pressed(eng::KeyCode::KeyG));
+  EXPECT_EQ(r.in(r.p2).pad.nav, (gamepad::PadNav{1, 0, -1}));
+  EXPECT_FALSE(r.in(r.p2).key_pressed(eng::KeyCode::Enter));
+  EXPECT_TRUE(r.in(r.p1).key_pressed(eng::KeyCode::Enter));
+  EXPECT_FALSE(r.in(r.p1).key_pressed(eng::KeyCode::KeyG));
+  EXPECT_EQ(r.in(r.p1).pad.nav, gamepad::PadNav{});
+  EXPECT_TRUE(r.app.world().resource<SlotPresses>().queue.empty());
+  // The next frame's gathering starts from the devices again.
+  r.frame({});
+  EXPECT_FALSE(r.in(r.p2).key_held(eng::KeyCode::KeyG));
+  EXPECT_EQ(r.in(r.p2).pad.nav, gamepad::PadNav{});
+}
+
+TEST(UiShot, ASlotPressThatCannotActSaysWhichStep) {
+  struct Case {
+    std::string_view step;
+    bool waiting = false;  // player 2 waits for its pad
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {"p3:KeyG", false, "ui shot: step p3:KeyG failed: no local player 3"},
+      {"p1:dir:down", false, "ui shot: step p1:dir:down failed: player 1 has no pad"},
+      {"p2:KeyG", true, "ui shot: step p2:KeyG failed: player 2 waits for its pad"},
+      {"p2:dir:up", true, "ui shot: step p2:dir:up failed: player 2 waits for its pad"},
+  };
+  for (const Case& c : cases) {
+    SlotRig r;
+    if (c.waiting) r.app.world().resource_mut<splitscreen::LocalPlayers>().devices[1] = splitscreen::SlotDevice::next_pad();
+    eng::log::Capture log;
+    r.frame({c.step});
+    EXPECT_TRUE(log.contains(std::string(c.line))) << c.step;
+    EXPECT_FALSE(r.in(r.p1).key_pressed(eng::KeyCode::KeyG)) << c.step;
+    EXPECT_FALSE(r.in(r.p2).key_pressed(eng::KeyCode::KeyG)) << c.step;
+    EXPECT_EQ(r.in(r.p2).pad.nav, gamepad::PadNav{}) << c.step;
+  }
+  // A single player's menus read the pad themselves.
+  SlotRig r;
+  r.app.world().insert_resource(splitscreen::LocalPlayerCount{1});
+  eng::log::Capture log;
+  r.frame({"p1:dir:up"});
+  EXPECT_TRUE(log.contains("ui shot: step p1:dir:up failed: a direction steps only a split-screen player's menus"));
 }
 
 // A start without the switch gets nothing of the driver (its silence included).

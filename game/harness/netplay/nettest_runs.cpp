@@ -1,0 +1,116 @@
+#include "game/harness/netplay/nettest_runs.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/split.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/match_record/role.hpp"
+#include "game/netplay/chat.hpp"
+#include "game/netplay/mixed_content.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace netplay {
+
+std::optional<NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
+                                              const std::optional<std::string>& bots) {
+  if (!snapshot_hz && !no_lag_compensation && !bots) return std::nullopt;
+  NetOverrides o;
+  if (snapshot_hz) o.snapshot_hz = base::parse_f32(*snapshot_hz);
+  o.lag_compensation = !no_lag_compensation;
+  if (bots) {
+    std::string_view t = *bots;
+    if (t.starts_with('+')) t.remove_prefix(1);
+    if (!t.empty() && t[0] != '+' && t[0] != '-')
+      if (auto v = base::parse_u64(t)) o.host_bots = *v;
+  }
+  return o;
+}
+
+loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value) {
+  const std::vector<std::string_view> pieces = base::split(value, ',');
+  for (std::size_t i = 0; i < cls.guns.size() && i < pieces.size(); ++i)
+    cls.guns[i] = replaced_entry(std::string(pieces[i]));
+  return cls;
+}
+
+void nettest_give_streaks(eng::World& world) {
+  // The walk runs every frame, so "just given" always means since the last frame.
+  std::vector<eng::Entity> fresh;
+  for (auto [e, ks] : world.query<const killstreaks::Killstreak>(eng::With<RemotePlayer>{},
+                                                                 eng::Added<killstreaks::Killstreak>{}))
+    fresh.push_back(e);
+  const auto* scripts = world.try_resource<NetTestScripts>();
+  if (fresh.empty() || !scripts || !scripts->give_streaks) return;
+  for (eng::Entity e : fresh) {
+    world.get_mut<killstreaks::Killstreak>(e)->held = 0x1f;
+    eng::log::info("netplay: test: a friend holds every kill streak");
+  }
+}
+
+void nettest_class(eng::World& world) {
+  bool& done = world.local<bool>();
+  if (done) return;
+  const auto* scripts = world.try_resource<NetTestScripts>();
+  if (!scripts || !scripts->test_class) return;
+  const std::string value = *scripts->test_class;
+  std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
+                                                            eng::Changed<loadout::PawnClass>{})) {
+    first.emplace(e, cls);
+    break;
+  }
+  if (!first) return;
+  done = true;
+  loadout::PawnClass cls = apply_test_class(std::move(first->second), value);
+  std::vector<std::string_view> specs;
+  for (const loadout::ClassGun& g : cls.guns) specs.push_back(g.spec);
+  eng::log::info("online: test class: {}", fmt::join(specs, ", "));
+  // The loadout is built from the test class now, not at the next spawn.
+  loadout::issue_loadout(world, first->first, std::move(cls));
+}
+
+void NetTestRunsPlugin::build(eng::App& app) {
+  if (auto o = nettest_overrides(base::env_text("TARNWICK_NETTEST_SNAPHZ"),
+                                 base::env_present("TARNWICK_NETTEST_NOLAGCOMP"),
+                                 base::env_text("TARNWICK_NETTEST_BOTS")))
+    app.insert_resource(*o);
+  NetTestScripts scripts;
+  scripts.give_streaks = base::env_text("TARNWICK_NETTEST_GIVE") == std::optional<std::string>("1");
+  scripts.test_class = base::env_text("TARNWICK_NETTEST_CLASS");
+  if (scripts.give_streaks || scripts.test_class) app.insert_resource(std::move(scripts));
+  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
+  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+  // The test class is given once the loadout chain has handed out the
+  // class it replaces, and before anything fires with it; after the
+  // host's word on a guest's pawns, where the networked match ran it.
+  app.add_systems(eng::Update, nettest_class)
+      .in_set(state::Phase::Simulate)
+      .after(loadout::LoadoutSet::Chain)
+      .after(guest_cover_sync)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(networked)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<netplay::NetTestScripts>();
+  // The streaks are given as the host's frame goes out, after the world's
+  // inbox and before the chat, where the host's send chain had them.
+  app.add_systems(eng::Update, nettest_give_streaks)
+      .in_set(player::NetStep::Send)
+      .after(host_world_inbox)
+      .before(host_chat_relay)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<netplay::NetTestScripts, player::RemotePlayer>()
+      .writes<killstreaks::Killstreak>();
+}
+
+}  // namespace netplay
