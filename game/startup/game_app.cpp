@@ -62,6 +62,7 @@
 #include "game/harness/autoshot.hpp"
 #include "game/harness/bots/spectate_shots.hpp"
 #include "game/harness/campaign/autorun.hpp"
+#include "game/harness/campaign/drive.hpp"
 #include "game/harness/chat/chat_run.hpp"
 #include "game/harness/cinematic/cinematic_shots.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
@@ -422,6 +423,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<netplay::NetplayPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
+  out.push_back(game_plugin<campaign::devdrive::CampaignDrivePlugin>());
   out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
   out.push_back(game_plugin<hq::HubDriveRunPlugin>());
