@@ -345,7 +345,7 @@ bool ally_in_line(const lvl::LevelState& level, glm::vec3 eye, glm::vec3 target)
   return false;
 }
 
-void aim_driver_step(eng::World& world, script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
                      double t, double /*dt*/) {
   const bool fire = sw.fire;
   if (!fire && !sw.lookai) return;
@@ -503,7 +503,7 @@ double script_time(const eng::World& world, const script::LevelRunner& r) {
 }  // namespace
 
 void campaign_drive_input(eng::World& world) {
-  auto& host = world.resource_mut<script::ScriptRunnerState>();
+  const auto& host = world.resource<script::ScriptRunnerState>();
   if (!host.runner) {
     world.init_resource<input::ForcedInput>() = {};
     return;
@@ -558,9 +558,9 @@ void campaign_drive_walk(eng::World& world) {
 }
 
 void campaign_drive_aim(eng::World& world) {
-  auto& host = world.resource_mut<script::ScriptRunnerState>();
+  const auto& host = world.resource<script::ScriptRunnerState>();
   if (!host.runner) return;
-  script::LevelRunner& r = *host.runner;
+  const script::LevelRunner& r = *host.runner;
   const auto player = only_local_player<combat::Pawn>(world);
   if (!player) return;
   aim_driver_step(world, r, switches(world), *player, script_time(world, r), world.resource<eng::Time>().delta_secs());

@@ -134,7 +134,7 @@ void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::ui
 
 // One frame (dt long, ending at level time t) of the aiming driver: the
 // player's view turned to the target and his trigger held in bursts.
-void aim_driver_step(eng::World& world, script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
                      double t, double dt);
 
 // The systems: the forced input ahead of the player's input into the level;
