@@ -1137,8 +1137,8 @@ void run_level_scripts(eng::World& world) {
 
   mirror_into_level(world, r, *player);
   player_commands(world, r, *player);
-  const input::ForcedInput& forced = input::forced_input(world);
-  for (const std::string& response : forced.menu_responses) lvl::level_menu_response(r.level, r.vm, "", response);
+  for (const std::string& response : input::forced_input(world).menu_responses)
+    lvl::level_menu_response(r.level, r.vm, "", response);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   answer_sight_tests(r, spatial);
   {
@@ -1157,7 +1157,7 @@ void run_level_scripts(eng::World& world) {
                       compass != d.end() && compass->second == "0" && ammo != d.end() && ammo->second == "1");
   }
 
-  for (const std::array<float, 4>& at : forced.placements) place_player(r.level, at);
+  for (const std::array<float, 4>& at : input::forced_input(world).placements) place_player(r.level, at);
   const std::vector<lvl::LevelRequest> requests = r.level.requests.take();
   if (drain_level_requests(world, r, *player, campaign, requests, now)) campaign_progress_save(r.level.dvars);
   if (r.guns_changed) {
