@@ -11,7 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/campaign/devdrive.hpp"
+#include "game/campaign/player_input.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/shock.hpp"
 #include "game/loadout/loadout.hpp"
@@ -254,7 +254,7 @@ TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
   script_blur_set(first.world(), 3, 0, 0);
   vision::script_vision_request(first.world(), "outpost_dusk", 2);
   vision::script_vision_request(first.world(), "outpost_night", 1);
-  devdrive::set_trigger_held(first.world(), first_player, true);
+  input::set_trigger_held(first.world(), first_player, true);
   Campaign& outpost = first.world().resource_mut<Campaign>();
   outpost.objectives[3] = {"active", "Reach the tower", Vec3{100, 10, 0}};
   outpost.current_objective = 3;
@@ -279,7 +279,7 @@ TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
       EXPECT_EQ(vision::script_vision(k.m.world()), k.vision);
       EXPECT_EQ(hud::objective_marker(k.m.world()).present, k.marked);
       if (k.holding) {
-        EXPECT_TRUE(devdrive::trigger_held(k.m.world(), *k.holding));
+        EXPECT_TRUE(input::trigger_held(k.m.world(), *k.holding));
       }
     }
   };
@@ -288,7 +288,7 @@ TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
          {"the second mission", second, 6, smoke, 0, std::nullopt},
          {"no mission", none, 0, std::nullopt, 0, std::nullopt}});
   EXPECT_EQ(hud::objective_marker(first.world()).position, (Vec3{100, 10, 0}));
-  EXPECT_FALSE(devdrive::trigger_held(second.world(), second_player));
+  EXPECT_FALSE(input::trigger_held(second.world(), second_player));
 
   second.exit();
   check({{"the first mission", first, 3, night, 1, first_player},
@@ -298,11 +298,11 @@ TEST(CampaignRecordsInAnApp, TwoAppsInOneProcessKeepTheirOwnScriptRecords) {
   // The next match's player starts with the trigger let go; letting go of
   // the driven one's works in its own app only.
   const eng::Entity next_player = first.world().spawn(eng::Transform{});
-  EXPECT_FALSE(devdrive::trigger_held(first.world(), next_player));
-  devdrive::set_trigger_held(second.world(), second_player, false);
-  EXPECT_TRUE(devdrive::trigger_held(first.world(), first_player));
-  devdrive::set_trigger_held(first.world(), first_player, false);
-  EXPECT_FALSE(devdrive::trigger_held(first.world(), first_player));
+  EXPECT_FALSE(input::trigger_held(first.world(), next_player));
+  input::set_trigger_held(second.world(), second_player, false);
+  EXPECT_TRUE(input::trigger_held(first.world(), first_player));
+  input::set_trigger_held(first.world(), first_player, false);
+  EXPECT_FALSE(input::trigger_held(first.world(), first_player));
 }
 
 }  // namespace

@@ -1,15 +1,10 @@
 #include "game/campaign/player_input.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <limits>
 
-#include "base/env.hpp"
-#include "base/number.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "game/campaign/commands.hpp"
-#include "game/campaign/devdrive.hpp"
 #include "game/campaign/script.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
@@ -18,28 +13,6 @@
 #include "game/weapons/state.hpp"
 
 namespace campaign::input {
-namespace {
-
-// Calls `fn` with each comma-separated item of `text`.
-template <class Fn>
-void for_each_item(std::string_view text, Fn&& fn) {
-  while (true) {
-    const std::size_t comma = text.find(',');
-    fn(text.substr(0, comma));
-    if (comma == std::string_view::npos) return;
-    text.remove_prefix(comma + 1);
-  }
-}
-
-// An item "name@time" split at its first "@": the name and the time, when it reads.
-std::pair<std::string_view, std::optional<double>> timed_item(std::string_view item) {
-  const std::size_t at = item.find('@');
-  if (at == std::string_view::npos) return {item, std::nullopt};
-  return {item.substr(0, at), base::parse_f64(item.substr(at + 1))};
-}
-
-}  // namespace
-
 HeldButtons held_buttons(const splitscreen::PlayerInput* input, const eng::ButtonInput<eng::GamepadButton>* pad,
                          bool forced_fire) {
   HeldButtons held;
@@ -68,38 +41,6 @@ std::vector<std::string> held_commands(const HeldButtons& held, float ads) {
   return out;
 }
 
-bool ads_window_holds(std::string_view windows, double now) {
-  bool holds = false;
-  for_each_item(windows, [&](std::string_view w) {
-    const std::size_t dash = w.find('-');
-    const double from = base::parse_f64(w.substr(0, dash)).value_or(0.0);
-    double to = std::numeric_limits<double>::max();
-    if (dash != std::string_view::npos)
-      if (const auto v = base::parse_f64(w.substr(dash + 1))) to = *v;
-    if (from <= now && now <= to) holds = true;
-  });
-  return holds;
-}
-
-std::uint8_t throw_request(std::string_view items, double now) {
-  std::uint8_t out = 0;
-  for_each_item(items, [&](std::string_view item) {
-    const auto [name, time] = timed_item(item);
-    if (time && *time <= now && now < *time + 0.3) out = name == "frag" ? 1 : 2;
-  });
-  return out;
-}
-
-std::string scripted_stance(std::string_view items, double now, std::string_view own) {
-  std::string out(own);
-  for_each_item(items, [&](std::string_view item) {
-    const auto [name, time] = timed_item(item);
-    if (!time || *time > now) return;
-    out = name == "prone" || name == "crouch" ? std::string(name) : std::string("stand");
-  });
-  return out;
-}
-
 std::string_view stance_name(std::uint8_t stance) {
   switch (movement::stance_index(stance)) {
     case 1: return "crouch";
@@ -108,20 +49,13 @@ std::string_view stance_name(std::uint8_t stance) {
   }
 }
 
-TestSwitches TestSwitches::from_environment() {
-  return {base::env_text("TARNWICK_CAMPAIGN_ADS"), base::env_text("TARNWICK_CAMPAIGN_THROW"),
-          base::env_text("TARNWICK_CAMPAIGN_STANCE")};
-}
-
-ScriptInput script_input_frame(const HeldButtons& held, float ads, std::uint8_t stance, const TestSwitches& tests,
-                               double now) {
+ScriptInput script_input_frame(const HeldButtons& held, float ads, std::uint8_t stance, const ForcedInput& forced) {
   ScriptInput out;
   out.ads = ads;
-  out.force_ads = tests.ads && ads_window_holds(*tests.ads, now);
+  out.force_ads = forced.ads;
   if (out.force_ads) out.ads = std::max(out.ads, 0.6f);
-  if (tests.throws) out.force_throw = throw_request(*tests.throws, now);
-  out.stance = std::string(stance_name(stance));
-  if (tests.stance) out.stance = scripted_stance(*tests.stance, now, out.stance);
+  out.force_throw = forced.throw_kind;
+  out.stance = forced.stance.value_or(std::string(stance_name(stance)));
   out.held = held_commands(held, out.ads);
   return out;
 }
@@ -136,12 +70,29 @@ void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_ki
   world.init_resource<ForcedInput>() = {ads, throw_kind};
 }
 
+const ForcedInput& forced_input(const eng::World& world) {
+  static const ForcedInput kNothing;
+  const auto* found = world.try_resource<ForcedInput>();
+  return found ? *found : kNothing;
+}
+
+bool trigger_held(const eng::World& world, eng::Entity player) {
+  const auto* trigger = world.is_alive(player) ? world.get<HeldTrigger>(player) : nullptr;
+  return trigger && trigger->held;
+}
+
+void set_trigger_held(eng::World& world, eng::Entity player, bool held) {
+  if (!world.is_alive(player)) return;
+  if (const auto* trigger = world.get<HeldTrigger>(player)) {
+    if (trigger->held != held) world.get_mut<HeldTrigger>(player)->held = held;
+  } else if (held) {
+    world.insert(player, HeldTrigger{held});
+  }
+}
+
 void campaign_player_input(eng::World& world) {
   auto& host = world.resource_mut<script::ScriptRunnerState>();
-  if (!host.runner) {
-    set_campaign_force_input(world, false, 0);
-    return;
-  }
+  if (!host.runner) return;
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
@@ -150,21 +101,16 @@ void campaign_player_input(eng::World& world) {
   }
   if (pawns != 1) return;
   script::LevelRunner& r = *host.runner;
-  const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
-
+  const ForcedInput& forced = forced_input(world);
   const auto* in = world.get<splitscreen::PlayerInput>(*pawn);
   const HeldButtons held = held_buttons(in, in ? commands::player_pad_buttons(world, *in) : nullptr,
-                                        devdrive::trigger_held(world, *pawn) || base::env_present("TARNWICK_CAMPAIGN_FIRE"));
+                                        trigger_held(world, *pawn) || forced.fire);
   const auto* ws = world.get<weapons::WeaponState>(*pawn);
-  const ScriptInput frame = script_input_frame(held, ws ? ws->ads : 0.0f, world.get<movement::Mover>(*pawn)->stance,
-                                               TestSwitches::from_environment(), now);
-  write_script_input(r.level, frame);
-  set_campaign_force_input(world, frame.force_ads, frame.force_throw);
+  write_script_input(r.level, script_input_frame(held, ws ? ws->ads : 0.0f, world.get<movement::Mover>(*pawn)->stance, forced));
 }
 
 void campaign_scripted_input(eng::World& world) {
-  const auto* found = world.try_resource<ForcedInput>();
-  const ForcedInput forced = found ? *found : ForcedInput{};
+  const ForcedInput& forced = forced_input(world);
   const bool aim = forced.ads;
   const std::uint8_t kind = forced.throw_kind;
   if (!aim && kind == 0) return;

@@ -1,8 +1,9 @@
 #pragma once
 // The campaign player's input as the level scripts read it each frame: the
 // commands held down (the scripts' button tests), the stance and how far he
-// aims down the sights; and the test switches that aim, throw and change
-// stance on a timetable of script time for unattended runs.
+// aims down the sights; and what an unattended run forces on top of it (its
+// drivers are game/harness/campaign).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ namespace campaign::input {
 // pad's buttons (most of them as the keys and mouse buttons its bindings
 // hold down, its use and special-grenade buttons read from the pad).
 struct HeldButtons {
-  bool fire = false;   // left mouse button (the pad's right trigger), the driver's trigger, TARNWICK_CAMPAIGN_FIRE
+  bool fire = false;   // left mouse button (the pad's right trigger), the forced or driven trigger
   bool aim = false;    // right mouse button (the pad's left trigger)
   bool use = false;    // F, the pad's West button
   bool melee = false;  // V (the pad's right stick click)
@@ -39,25 +40,9 @@ HeldButtons held_buttons(const splitscreen::PlayerInput* input, const eng::Butto
 // (also while `ads` is above 0.5), "+activate", "+melee", "+frag", "+smoke".
 std::vector<std::string> held_commands(const HeldButtons& held, float ads);
 
-// Whether script time `now` lies in one of the comma-separated "start-end"
-// windows (both ends included; an unreadable start is 0, an unreadable or
-// missing end has no limit).
-bool ads_window_holds(std::string_view windows, double now);
-// The throw asked for at `now` by "name@time" items: 1 (the name "frag") or
-// 2 (any other name) while time <= now < time + 0.3, the last such item
-// winning; 0 when none.
-std::uint8_t throw_request(std::string_view items, double now);
-// The stance from "name@time" items: the last item whose time has come sets
-// it ("prone", "crouch", any other name "stand"); `own` without one.
-std::string scripted_stance(std::string_view items, double now, std::string_view own);
 // The level's name of a mover's stance index (0 stand, 1 crouch, 2 prone).
 std::string_view stance_name(std::uint8_t stance);
 
-// The test switches as read this frame.
-struct TestSwitches {
-  std::optional<std::string> ads, throws, stance;  // TARNWICK_CAMPAIGN_ADS, _THROW, _STANCE
-  static TestSwitches from_environment();
-};
 // One frame of the player's input for the scripts.
 struct ScriptInput {
   std::vector<std::string> held;
@@ -66,22 +51,48 @@ struct ScriptInput {
   bool force_ads = false;
   std::uint8_t force_throw = 0;
 };
-ScriptInput script_input_frame(const HeldButtons& held, float ads, std::uint8_t stance, const TestSwitches& tests,
-                               double now);
+struct ForcedInput;
+// The frame's input with what is forced on it: a forced aim raises it to at
+// least 0.6, a forced stance replaces the mover's.
+ScriptInput script_input_frame(const HeldButtons& held, float ads, std::uint8_t stance, const ForcedInput& forced);
 // The frame's input into the level state (its held commands, stance and aim).
 void write_script_input(lsc::level::LevelState& level, const ScriptInput& in);
 
-// Resource: the test values the campaign's test input holds the player's
-// aim and presses his grenade with, written by campaign_player_input and
-// acted on by campaign_scripted_input.
+// Resource: what an unattended run forces on the player this frame. The
+// campaign's drivers (game/harness/campaign) fill it ahead of the level's
+// frame; in a played mission it stays as it starts, forcing nothing. The
+// campaign reads it: the aim and the throw onto the player's input
+// (campaign_scripted_input), the stance and the trigger into the scripts'
+// input, the presses, commands, menu answers and placements into the
+// level's frame.
 struct ForcedInput {
   bool ads = false;
-  std::uint8_t throw_kind = 0;
+  std::uint8_t throw_kind = 0;        // 1 a frag, 2 the special grenade
+  std::optional<std::string> stance;  // the stance the scripts see instead of the mover's
+  bool fire = false;                  // the trigger held all along; the scripted weapons' hits are logged
+  bool use = false;                   // the use key pressed
+  std::vector<std::string> commands;  // script commands given this frame, after the player's own
+  bool commands_cycle_guns = false;   // a "weapnext" command turns the player's guns round
+  std::vector<std::string> menu_responses;     // answered to the level's menu, in order
+  std::vector<std::array<float, 4>> placements;  // x, y, z (level inches) and yaw: the player put there
 };
 void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_kind);
+// The resource, or one forcing nothing when there is none.
+const ForcedInput& forced_input(const eng::World& world);
+
+// Component on the local player: whether a driver holds his trigger. It goes
+// with the player's entity, so a later player (the next mission's, another
+// app's) starts with the trigger let go.
+struct HeldTrigger {
+  bool held = false;
+};
+// Whether `player`'s trigger is held; false without the component.
+bool trigger_held(const eng::World& world, eng::Entity player);
+// Holds or lets go of `player`'s trigger (adding the component when needed).
+void set_trigger_held(eng::World& world, eng::Entity player, bool held);
 
 // The systems (registered by the campaign plugin): the input into the level
-// before the scripts run; the test values onto the player's aim and grenade input.
+// before the scripts run; the forced aim and throw onto the player's input.
 void campaign_player_input(eng::World& world);
 void campaign_scripted_input(eng::World& world);
 

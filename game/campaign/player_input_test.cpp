@@ -31,48 +31,21 @@ TEST(HeldCommands, OrderAndTheAimRule) {
   for (const Case& c : cases) EXPECT_EQ(held_commands(c.held, c.ads), c.want) << c.name;
 }
 
-TEST(TestSwitches, AimWindows) {
-  struct Case {
-    const char* windows;
-    double now;
-    bool holds;
-  };
-  const Case cases[] = {
-      {"10-20,35", 9.99, false}, {"10-20,35", 10, true},   {"10-20,35", 20, true},  {"10-20,35", 25, false},
-      {"10-20,35", 35, true},    {"10-20,35", 1e9, true},  {"-5", 0, true},         {"-5", 5, true},
-      {"-5", 5.01, false},       {"x-4", 2, true},         {"3-y", 1e12, true},     {"", 0, true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ads_window_holds(c.windows, c.now), c.holds) << c.windows << " at " << c.now;
-}
-
-TEST(TestSwitches, ThrowsForThreeTenthsOfASecond) {
-  const char* items = "frag@12,flash@12.1";
-  const std::pair<double, int> cases[] = {{11.99, 0}, {12.0, 1}, {12.05, 1}, {12.1, 2}, {12.35, 2}, {12.39, 2},
-                                          {12.4, 0},  {13, 0}};
-  for (const auto& [now, kind] : cases) EXPECT_EQ(throw_request(items, now), kind) << now;
-  EXPECT_EQ(throw_request("Frag@1", 1.1), 2);  // only the exact name is a frag
-  EXPECT_EQ(throw_request("frag@soon,frag", 0), 0);
-}
-
-TEST(TestSwitches, StanceFromTheLastItemWhoseTimeHasCome) {
-  const char* items = "crouch@5,prone@9,stand@20";
-  const std::pair<double, const char*> cases[] = {{4.9, "own"}, {5, "crouch"}, {9, "prone"}, {19.9, "prone"},
-                                                  {20, "stand"}};
-  for (const auto& [now, want] : cases) EXPECT_EQ(scripted_stance(items, now, "own"), want) << now;
-  EXPECT_EQ(scripted_stance("kneel@1", 2, "prone"), "stand");
-  EXPECT_EQ(scripted_stance("prone@x,crouch", 2, "stand"), "stand");  // unreadable items are skipped
-}
-
-TEST(ScriptInputFrame, SwitchesRaiseTheAimAndSetTheStance) {
-  TestSwitches tests{"1-2", "smoke@1", "prone@0"};
-  const ScriptInput in = script_input_frame({}, 0.2f, 1, tests, 1.5);
+TEST(ScriptInputFrame, AForcedAimIsRaisedAndAForcedStanceReplacesTheMovers) {
+  ForcedInput forced;
+  forced.ads = true;
+  forced.throw_kind = 2;
+  forced.stance = "prone";
+  const ScriptInput in = script_input_frame({}, 0.2f, 1, forced);
   EXPECT_TRUE(in.force_ads);
   EXPECT_FLOAT_EQ(in.ads, 0.6f);
-  EXPECT_EQ(in.force_throw, 0);  // 1.5 is past smoke's 0.3 s
+  EXPECT_EQ(in.force_throw, 2);
   EXPECT_EQ(in.stance, "prone");
   EXPECT_EQ(in.held, Names{"+speed_throw"});
+  forced.ads = false;
+  EXPECT_FLOAT_EQ(script_input_frame({}, 0.2f, 1, forced).ads, 0.2f);
 
-  const ScriptInput own = script_input_frame({}, 0.9f, 1, {}, 1.5);
+  const ScriptInput own = script_input_frame({}, 0.9f, 1, {});
   EXPECT_FALSE(own.force_ads);
   EXPECT_FLOAT_EQ(own.ads, 0.9f);  // the aim is only ever raised
   EXPECT_EQ(own.stance, "crouch");
@@ -145,12 +118,13 @@ main() {
   ASSERT_TRUE(main);
   lsc::vm::vm_thread_function(vm, *main, lsc::ScriptValue::of_object(vm.level_obj), {});
 
-  const TestSwitches tests{std::nullopt, std::nullopt, "crouch@0.2"};
   for (int frame = 0; frame < 12; ++frame) {
     const double t = frame * 0.05;
     HeldButtons held;
     held.use = frame >= 5 && frame < 8;
-    write_script_input(level, script_input_frame(held, 0.75f, 0, tests, t));
+    ForcedInput forced;
+    if (t >= 0.2) forced.stance = "crouch";
+    write_script_input(level, script_input_frame(held, 0.75f, 0, forced));
     lvl::level_think_frame(level, vm, t);
     lsc::vm::vm_run_frame(vm, level, t);
     if (frame == 4) {

@@ -27,7 +27,6 @@
 #include "game/bots/rng.hpp"
 #include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/campaign/devdrive.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/campaign/god_mode.hpp"
@@ -122,15 +121,15 @@ void campaign_input_context(eng::World& world) {
   });
 }
 
-// The aiming driver holds the first slot's trigger on its own.
+// A driver's hold on the first slot's trigger (input::HeldTrigger) presses it.
 void campaign_auto_fire_input(eng::World& world) {
   bool held = false;
-  for (auto [e, slot, trigger] : world.query<const splitscreen::LocalSlot, const devdrive::HeldTrigger>())
+  for (auto [e, slot, trigger] : world.query<const splitscreen::LocalSlot, const input::HeldTrigger>())
     if (slot.slot == 0) held = trigger.held;
   player::press_first_slot_fire(world, [held] { return held; });
 }
 
-// The campaign's resources, its input context and the aiming driver's fire.
+// The campaign's resources, its input context and a driver's held trigger.
 void add_campaign_input_systems(eng::App& app) {
   app.add_message<state::CloseMenus>();
   app.init_resource<CampaignFlags>();
@@ -148,7 +147,7 @@ void add_campaign_input_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,
              splitscreen::LocalSlot, splitscreen::PlayerInput, weapons::WeaponState>()
-      .reads<devdrive::HeldTrigger>()
+      .reads<input::HeldTrigger>()
       .writes<weapons::WeaponInput>();
 }
 
@@ -212,9 +211,9 @@ void add_level_frame_systems(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
-      .reads<devdrive::HeldTrigger>()
-      .writes<input::ForcedInput, script::ScriptRunnerState>();
+      .reads<movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
+      .reads<input::HeldTrigger, input::ForcedInput>()
+      .writes<script::ScriptRunnerState>();
   models::writes_model_building(
       app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
                                     script::run_script_runtime, script::campaign_brush_models,
@@ -228,7 +227,8 @@ void add_level_frame_systems(eng::App& app) {
           .run_if(campaign_running)
           .reads<world::CampaignLevelRunning>()
           .writes<player::FovOverride, CampaignFlags>()
-          .writes<ScreenShock, vision::ScriptVisionRequest, devdrive::HeldTrigger>()
+          .writes<ScreenShock, vision::ScriptVisionRequest>()
+          .reads<input::ForcedInput>()
           .reads<combat::MatchRules, weapons::StockWeapon>()
           .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
                  eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -36,7 +37,7 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/collision/layers.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/campaign/devdrive.hpp"
+#include "game/campaign/script_summary.hpp"
 #include "game/campaign/commands.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/mapfx/tunables.hpp"
@@ -933,8 +934,9 @@ void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
 }
 
 // The frame's presses as the scripts' commands: the use key, the pad's use
-// button (and the driver's use schedule) run the level's use action first.
-void player_commands(eng::World& world, LevelRunner& r, eng::Entity player, double t, double dt) {
+// button (and a forced use press) run the level's use action first; the
+// forced commands follow the player's own.
+void player_commands(eng::World& world, LevelRunner& r, eng::Entity player) {
   const splitscreen::PlayerInput* input = nullptr;
   for (auto [e, in] : world.query<const splitscreen::PlayerInput>()) {
     input = &in;
@@ -942,19 +944,17 @@ void player_commands(eng::World& world, LevelRunner& r, eng::Entity player, doub
   }
   const commands::PadButtons* pad = input ? commands::player_pad_buttons(world, *input) : nullptr;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  bool use = (keys && keys->just_pressed(eng::KeyCode::KeyF)) || commands::pad_use_pressed(pad);
-  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
+  const input::ForcedInput& forced = input::forced_input(world);
+  const bool use = (keys && keys->just_pressed(eng::KeyCode::KeyF)) || commands::pad_use_pressed(pad) || forced.use;
   if (use) lvl::level_mount_turret(r.level, r.vm);
   std::vector<std::string> cmds = commands::input_commands(use, input, pad);
-  devdrive::append_driver_commands(cmds, base::env_present("TARNWICK_CAMPAIGN_FIRE"),
-                                   base::env_text("TARNWICK_CAMPAIGN_ADS"), base::env_text("TARNWICK_CAMPAIGN_COMMAND"),
-                                   t, dt);
+  cmds.insert(cmds.end(), forced.commands.begin(), forced.commands.end());
   if (cmds.empty()) return;
   lvl::Vec3 eye{}, facing{0, 1, 0};
   if (const auto* tf = world.get<eng::Transform>(player)) eye = game_to_level(tf->translation);
   eye[2] += 60.0f;
   if (const auto* view = world.get<movement::ViewAngles>(player)) facing = commands::level_facing(view->yaw, view->pitch);
-  commands::apply_commands(r, cmds, eye, facing, base::env_present("TARNWICK_CAMPAIGN_COMMAND"));
+  commands::apply_commands(r, cmds, eye, facing, forced.commands_cycle_guns);
 }
 
 }  // namespace
@@ -1039,7 +1039,7 @@ void campaign_player_turret_fire(eng::World& world) {
   const std::optional<lvl::Explosion>& boom = def->second.explosion;
   if (!boom || boom->radius < 1) {
     if (!struck) return;
-    if (base::env_present("TARNWICK_CAMPAIGN_FIRE")) {
+    if (input::forced_input(world).fire) {
       const auto id = r.script_ents.find(struck->pawn);
       eng::log::info("campaign: {} struck {} ({})", weapon,
                      id == r.script_ents.end() ? std::string("None") : fmt::format("Some({})", id->second),
@@ -1115,6 +1115,12 @@ void actors_follow_records(eng::World& world, LevelRunner& r) {
   }
 }
 
+void place_player(lvl::LevelState& level, const std::array<float, 4>& at) {
+  level.requests.push_back(lvl::req::Call{lvl::PLAYER_ID, "setorigin", {lsc::ScriptValue::of_vector(at[0], at[1], at[2])}});
+  level.requests.push_back(lvl::req::Call{lvl::PLAYER_ID, "setplayerangles", {lsc::ScriptValue::of_vector(0, at[3], 0)}});
+  eng::log::info("campaign: placed the player at [{}]", fmt::join(at, ", "));
+}
+
 void run_level_scripts(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   if (!host.runner) return;
@@ -1128,12 +1134,11 @@ void run_level_scripts(eng::World& world) {
   if (players != 1) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const double t = static_cast<double>(now) - static_cast<double>(r.start_time);
-  const double dt = world.resource<eng::Time>().delta_secs();
 
-  devdrive::drive_before_frame(world, r, *player, t, dt);
   mirror_into_level(world, r, *player);
-  player_commands(world, r, *player, t, dt);
-  devdrive::drive_menus(r, t, dt);
+  player_commands(world, r, *player);
+  for (const std::string& response : input::forced_input(world).menu_responses)
+    lvl::level_menu_response(r.level, r.vm, "", response);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   answer_sight_tests(r, spatial);
   {
@@ -1152,7 +1157,7 @@ void run_level_scripts(eng::World& world) {
                       compass != d.end() && compass->second == "0" && ammo != d.end() && ammo->second == "1");
   }
 
-  devdrive::drive_before_drain(r, t);
+  for (const std::array<float, 4>& at : input::forced_input(world).placements) place_player(r.level, at);
   const std::vector<lvl::LevelRequest> requests = r.level.requests.take();
   if (drain_level_requests(world, r, *player, campaign, requests, now)) campaign_progress_save(r.level.dvars);
   if (r.guns_changed) {
@@ -1180,6 +1185,28 @@ std::string_view damage_location_name(std::uint8_t location) {
   static constexpr std::string_view kNames[] = {"head", "neck", "torso_upper", "torso_lower", "left_leg_upper"};
   return location < std::size(kNames) ? kNames[location] : kNames[2];
 }
+
+namespace {
+
+// The stage trace's line of the player: where he stands, his eye height and
+// the main camera, in level inches.
+void stage_trace_player(const eng::World& world, eng::Entity player) {
+  const auto* tf = world.get<eng::Transform>(player);
+  if (!tf) return;
+  const auto inches = [](const lvl::Vec3& v) {
+    return fmt::format("({}, {}, {})", std::lround(v[0]), std::lround(v[1]), std::lround(v[2]));
+  };
+  const auto* mover = world.get<movement::Mover>(player);
+  std::string camera = "None";
+  for (auto [e, cam] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    camera = "Some" + inches(game_to_level(cam.translation()));
+    break;
+  }
+  eng::log::info("stage: player at {} eye {:.1f} camera {}", inches(game_to_level(tf->translation)),
+                 (mover ? mover->eye_height : 1.524f) / kInch, camera);
+}
+
+}  // namespace
 
 void run_script_runtime(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
@@ -1225,8 +1252,8 @@ void run_script_runtime(eng::World& world) {
       if (!rec || !rec->alive) cmds.despawn(e);
     }
   }
-  if (devdrive::summary_due(t, time.delta_secs()))
-    for (const std::string& line : devdrive::script_summary_lines(r, t)) eng::log::info("{}", line);
+  if (summary_due(t, time.delta_secs()))
+    for (const std::string& line : script_summary_lines(r, t)) eng::log::info("{}", line);
   // The gun each actor holds, as a model for the stage.
   std::unordered_map<std::uint64_t, std::string> weapon_models;
   for (const lvl::LevelEntity& rec : r.level.entities) {
@@ -1240,7 +1267,9 @@ void run_script_runtime(eng::World& world) {
   }
   stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t, time.delta_secs());
   actor_bodies_sync(world, r.ent_by_id, r.model_ents);
-  if (players == 1) devdrive::aim_driver_step(world, r, *player, t, time.delta_secs());
+  if (players == 1 && base::env_present("TARNWICK_STAGE_TRACE") &&
+      std::floor(2 * t) != std::floor(2 * (t - time.delta_secs())))
+    stage_trace_player(world, *player);
 }
 
 }  // namespace campaign::script

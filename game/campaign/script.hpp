@@ -5,6 +5,7 @@
 // the player and the actors into the level, steps the level and the script
 // machine, and carries the level's requests out in the game world.
 #include <atomic>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,7 +27,6 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/campaign/devdrive.hpp"
 #include "game/campaign/progress.hpp"
 #include "game/campaign/scripted_fire.hpp"
 #include "game/campaign/stage.hpp"
@@ -125,8 +125,6 @@ struct LevelRunner {
   std::shared_ptr<stage::AnimClipCache> clips = std::make_shared<stage::AnimClipCache>();
   // Lower-cased weapon name -> its world model (none: the weapon has none).
   std::map<std::string, std::optional<std::string>> weapon_models;
-  std::uint32_t placed = 0;  // the developer placements done, one bit each (entry mod 32)
-  devdrive::Follower follower;  // the developer driver's follow state
 };
 
 // The campaign's script host (a resource): the pending job and the running level.
@@ -223,6 +221,10 @@ AttachedWeaponModels attached_weapon_models(std::span<const lsc::level::LevelReq
 // of them won the mission.
 bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player, Campaign* campaign,
                           std::span<const lsc::level::LevelRequest> requests, float now);
+
+// Queues the player's placement at (x, y, z) level inches facing yaw
+// degrees: "setorigin" and "setplayerangles" on his record.
+void place_player(lsc::level::LevelState& level, const std::array<float, 4>& at);
 
 // Actor pawns after the level's frame: linked ones and those the level moves
 // stand at their records; dead ones stop (no goal, no input, frozen).

@@ -7,7 +7,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -15,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/campaign/trace_filter.hpp"
 #include "game/audio/audio.hpp"
+#include "game/campaign/player_input.hpp"
 #include "game/campaign/script.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fx/fx.hpp"
@@ -46,7 +46,7 @@ void resolve_impacts(eng::World& world, LevelRunner& r, double now) {
     if (p.sound && sfx) sfx->play(*p.sound, p.point);
     const lvl::Vec3 at = game_to_level(p.point);
     if (p.radius > 0) lvl::level_radius_damage_player(r.level, r.vm, at, p.radius, p.inner, p.outer);
-    if (base::env_present("TARNWICK_CAMPAIGN_FIRE"))
+    if (input::forced_input(world).fire)
       eng::log::info("campaign: {} landed at [{:.1f}, {:.1f}, {:.1f}] (radius {})", p.weapon, std::round(at[0]),
                      std::round(at[1]), std::round(at[2]), base::format_plain(p.radius));
     notify_player(r.vm, "projectile_impact",
@@ -93,7 +93,7 @@ ScriptedShot scripted_shot_step(bool held, double now, double next, std::int32_t
 }
 
 bool campaign_fire_held(const eng::World& world) {
-  if (base::env_present("TARNWICK_CAMPAIGN_FIRE")) return true;
+  if (input::forced_input(world).fire) return true;
   if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
     if (mouse->pressed(eng::MouseButton::left())) return true;
   for (auto [e, pad] : world.query<const eng::Gamepad>())
@@ -158,7 +158,7 @@ void campaign_player_scripted_fire(eng::World& world) {
   const bool held = campaign_fire_held(world);
   const auto rounds = r.level.clip_ammo.find(weapon);
   const std::int32_t clip = rounds == r.level.clip_ammo.end() ? 0 : rounds->second;
-  if (base::env_present("TARNWICK_CAMPAIGN_FIRE") && std::floor(now) != std::floor(now - world.resource<eng::Time>().delta_secs()))
+  if (input::forced_input(world).fire && std::floor(now) != std::floor(now - world.resource<eng::Time>().delta_secs()))
     eng::log::info("campaign: holding {}, clip {}", weapon, clip);
   const ScriptedShot shot = scripted_shot_step(held, now, r.next_scripted_shot, clip, def->second.fire_time);
   if (!shot.fire) return;

@@ -52,7 +52,7 @@ struct ScriptedShot {
 ScriptedShot scripted_shot_step(bool held, double now, double next, std::int32_t clip, float fire_time);
 
 // The campaign's fire test: the left mouse button, any pad's right trigger,
-// or TARNWICK_CAMPAIGN_FIRE.
+// or the forced trigger (campaign::input::ForcedInput).
 bool campaign_fire_held(const eng::World& world);
 // The player's camera (the first main camera), when there is one. Until the
 // camera has been placed (the level's first frame, before the camera system

@@ -13,9 +13,9 @@
 // (campaign::hud::ObjectiveMarker, game/campaign/hud.hpp) and the vision file
 // the scripts asked for (vision::ScriptVisionRequest,
 // game/vision/script_vision.hpp): resources their plugins insert, which the
-// script commands write in the world they run in. The aiming driver's hold on
-// the trigger is a component of the player it drives
-// (campaign::devdrive::HeldTrigger, game/campaign/devdrive.hpp).
+// script commands write in the world they run in. A driver's hold on the
+// trigger is a component of the player it drives
+// (campaign::input::HeldTrigger, game/campaign/player_input.hpp).
 //
 // A thread hand-off: the level zone the campaign's loading movie reads ahead
 // on its own thread, taken by the map load (game/campaign/loading.cpp).

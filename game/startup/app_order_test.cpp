@@ -308,6 +308,27 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        true,
        1200,
        50ms},
+      // The outpost mission played by the campaign's drivers: placed, led
+      // behind the guard, turned to him and firing, crouching, pressing use,
+      // giving commands and answering a menu on their schedules. (A forced
+      // aim or throw is left out: the campaign's scripted input that carries
+      // it onto the player's weapon and grenade input does not declare those
+      // writes yet.)
+      {"campaign_drivers",
+       {},
+       {{"TARNWICK_CAMPAIGN", "sp_outpost"},
+        {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/drivers/campaign.txt"},
+        {"TARNWICK_CAMPAIGN_PLACE", "480,0,0,180@0"},
+        {"TARNWICK_CAMPAIGN_FOLLOW", "axis@0.1"},
+        {"TARNWICK_CAMPAIGN_FIRE", "1"},
+        {"TARNWICK_CAMPAIGN_LOOKAT", "0,0,60@0-0.2"},
+        {"TARNWICK_CAMPAIGN_STANCE", "crouch@0.1"},
+        {"TARNWICK_CAMPAIGN_USE_AT", "0.1"},
+        {"TARNWICK_CAMPAIGN_COMMAND", "+melee@0.2,weapnext@0.3"},
+        {"TARNWICK_CAMPAIGN_MENU", "retry@0.3"}},
+       false,
+       40,
+       50ms},
       // The scripted chat: its lines sent, then a line typed into the open
       // chat line (which takes the keys while it is open) and sent at 9 s of
       // game time, the panel's rows logged at 9.5 s.

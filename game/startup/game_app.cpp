@@ -61,6 +61,7 @@
 #include "game/harness/autoshot.hpp"
 #include "game/harness/bots/spectate_shots.hpp"
 #include "game/harness/campaign/autorun.hpp"
+#include "game/harness/campaign/drive.hpp"
 #include "game/harness/chat/chat_run.hpp"
 #include "game/harness/collision/ray_check.hpp"
 #include "game/harness/cover/autokey.hpp"
@@ -436,6 +437,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<cover::CoverAutokeyPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
+  out.push_back(game_plugin<campaign::devdrive::CampaignDrivePlugin>());
   out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
   out.push_back(game_plugin<hq::HubDriveRunPlugin>());

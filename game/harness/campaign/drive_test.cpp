@@ -1,9 +1,10 @@
-#include "game/campaign/devdrive.hpp"
+#include "game/harness/campaign/drive.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "game/campaign/player_input.hpp"
 #include "game/campaign/script.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -30,11 +31,26 @@ TEST(DevDrive, WalkPoints) {
   EXPECT_FALSE(walk_point({}, 1));
 }
 
-TEST(DevDrive, PlacementsQueueTheirRequestsOnce) {
-  lvl::LevelState level;
+// The placements come due once each, and the campaign queues each as the
+// player's origin and angles.
+TEST(DevDrive, PlacementsComeDueOnceAndQueueTheirRequests) {
+  using Due = std::vector<std::array<float, 4>>;
   std::uint32_t placed = 0;
   const std::string text = "10,20,30,90@0;1,2,3@0;4,5,6,7@2";
-  place_step(level, placed, text, 0.5);  // a time already past fires at once
+  const Due first = place_due(placed, text, 0.5);  // a time already past fires at once
+  ASSERT_EQ(first, (Due{{10, 20, 30, 90}}));
+  EXPECT_EQ(placed, 1u);
+  EXPECT_EQ(place_due(placed, text, 1.0), Due{});  // done once; the three-number entry never is
+  EXPECT_EQ(place_due(placed, text, 2.0), (Due{{4, 5, 6, 7}}));
+  EXPECT_EQ(placed, 0b101u);
+  // Entry 32 shares the done bit of entry 0.
+  std::string many;
+  for (int i = 0; i < 33; ++i) many += (i ? ";" : "") + std::string("1,2,3,4@0");
+  std::uint32_t bits = 0;
+  EXPECT_EQ(place_due(bits, many, 0).size(), 32u);
+
+  lvl::LevelState level;
+  for (const auto& at : first) script::place_player(level, at);
   ASSERT_EQ(level.requests.size(), 2u);
   const auto* origin = std::get_if<lvl::req::Call>(&level.requests[0]);
   const auto* angles = std::get_if<lvl::req::Call>(&level.requests[1]);
@@ -44,19 +60,6 @@ TEST(DevDrive, PlacementsQueueTheirRequestsOnce) {
   EXPECT_EQ(origin->args[0].vec()[2], 30.0f);
   EXPECT_EQ(angles->name, "setplayerangles");
   EXPECT_EQ(angles->args[0].vec()[1], 90.0f);
-  EXPECT_EQ(placed, 1u);
-  place_step(level, placed, text, 1.0);
-  EXPECT_EQ(level.requests.size(), 2u);  // done once; the three-number entry never is
-  place_step(level, placed, text, 2.0);
-  EXPECT_EQ(level.requests.size(), 4u);
-  EXPECT_EQ(placed, 0b101u);
-  // Entry 32 shares the done bit of entry 0.
-  std::string many;
-  for (int i = 0; i < 33; ++i) many += (i ? ";" : "") + std::string("1,2,3,4@0");
-  std::uint32_t bits = 0;
-  lvl::LevelState l2;
-  place_step(l2, bits, many, 0);
-  EXPECT_EQ(l2.requests.size(), 64u);
 }
 
 TEST(DevDrive, MenuEntries) {
@@ -331,22 +334,75 @@ TEST(FollowDriver, AWaitingLeaderHasTheFollowerWalkToAFarEnemy) {
   }
 }
 
-TEST(ScriptSummary, LinesAndTheirOnce) {
-  testing::ScopedEnv veh("TARNWICK_VEH_TRACE", nullptr), ai("TARNWICK_AI_TRACE", nullptr), th("TARNWICK_THREADS", nullptr);
-  script::LevelRunner r(0.0f, true);
-  r.vm.errors = {"a", "a", "b", "c", "d", "e", "f", "g"};
-  r.level.trace_lines = {"note one"};
-  const auto lines = script_summary_lines(r, 10.2);
-  ASSERT_GE(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("script: t=10s ")) << lines[0];
-  EXPECT_NE(lines[0].find("0 staged, link None, missing []"), std::string::npos) << lines[0];
-  const std::vector<std::string> rest(lines.begin() + 1, lines.end());
-  EXPECT_EQ(rest, (std::vector<std::string>{"script error: a", "script error: b", "script error: c", "script error: d",
-                                            "script error: e", "script error: f", "script note: note one"}));
-  // Errors repeat every time; notes are written once.
-  EXPECT_EQ(script_summary_lines(r, 15.1).size(), 7u);
-  const std::pair<double, bool> due[] = {{5.0, true}, {5.01, true}, {5.03, false}, {9.99, false}, {0.01, true}};
-  for (const auto& [t, want] : due) EXPECT_EQ(summary_due(t, 0.02), want) << t;
+TEST(ScheduleSwitches, AimWindows) {
+  struct Case {
+    const char* windows;
+    double now;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"10-20,35", 9.99, false}, {"10-20,35", 10, true},   {"10-20,35", 20, true},  {"10-20,35", 25, false},
+      {"10-20,35", 35, true},    {"10-20,35", 1e9, true},  {"-5", 0, true},         {"-5", 5, true},
+      {"-5", 5.01, false},       {"x-4", 2, true},         {"3-y", 1e12, true},     {"", 0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ads_window_holds(c.windows, c.now), c.holds) << c.windows << " at " << c.now;
+}
+
+TEST(ScheduleSwitches, ThrowsForThreeTenthsOfASecond) {
+  const char* items = "frag@12,flash@12.1";
+  const std::pair<double, int> cases[] = {{11.99, 0}, {12.0, 1}, {12.05, 1}, {12.1, 2}, {12.35, 2}, {12.39, 2},
+                                          {12.4, 0},  {13, 0}};
+  for (const auto& [now, kind] : cases) EXPECT_EQ(throw_request(items, now), kind) << now;
+  EXPECT_EQ(throw_request("Frag@1", 1.1), 2);  // only the exact name is a frag
+  EXPECT_EQ(throw_request("frag@soon,frag", 0), 0);
+}
+
+TEST(ScheduleSwitches, StanceFromTheLastItemWhoseTimeHasCome) {
+  const char* items = "crouch@5,prone@9,stand@20";
+  using S = std::optional<std::string>;
+  const std::pair<double, S> cases[] = {{4.9, std::nullopt}, {5, "crouch"}, {9, "prone"}, {19.9, "prone"},
+                                        {20, "stand"}};
+  for (const auto& [now, want] : cases) EXPECT_EQ(scripted_stance(items, now), want) << now;
+  EXPECT_EQ(scripted_stance("kneel@1", 2), S{"stand"});
+  EXPECT_EQ(scripted_stance("prone@x,crouch", 2), std::nullopt);  // unreadable items are skipped
+}
+
+// One frame's forced input from the switches: the schedules' aim, throw and
+// stance, the trigger, and the presses, commands, answers and placements due
+// in that frame alone.
+TEST(ScheduleSwitches, TheFrameForcedInput) {
+  DriveSwitches sw;
+  sw.ads = "1-2";
+  sw.throws = "smoke@1";
+  sw.stance = "prone@0";
+  sw.use_at = "1.5";
+  sw.command = "+melee@1.5";
+  sw.menu = "retry@1.5,quit@3";
+  sw.place = "1,2,3,4@1";
+  sw.fire = true;
+  std::uint32_t placed = 0;
+  input::ForcedInput f;
+  fill_forced_input(f, sw, placed, 1.5, 0.02);
+  EXPECT_TRUE(f.ads);
+  EXPECT_EQ(f.throw_kind, 0);  // 1.5 is past smoke's 0.3 s
+  EXPECT_EQ(f.stance, "prone");
+  EXPECT_TRUE(f.fire);
+  EXPECT_TRUE(f.use);
+  EXPECT_EQ(f.commands, (std::vector<std::string>{"+attack", "+melee"}));  // the fire presses on the half second
+  EXPECT_TRUE(f.commands_cycle_guns);
+  EXPECT_EQ(f.menu_responses, (std::vector<std::string>{"retry"}));
+  EXPECT_EQ(f.placements, (std::vector<std::array<float, 4>>{{1, 2, 3, 4}}));
+
+  // The next frame gives none of the one-frame entries again.
+  fill_forced_input(f, sw, placed, 1.52, 0.02);
+  EXPECT_TRUE(f.ads);
+  EXPECT_FALSE(f.use);
+  EXPECT_TRUE(f.commands.empty());
+  EXPECT_TRUE(f.menu_responses.empty());
+  EXPECT_TRUE(f.placements.empty());
+  // Without switches nothing is forced.
+  fill_forced_input(f, DriveSwitches{}, placed, 1.5, 0.02);
+  EXPECT_FALSE(f.ads || f.fire || f.use || f.commands_cycle_guns || f.stance || f.throw_kind);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #pragma once
-// Developer drivers and traces of a running mission, switched on by
-// environment variables: the player stood on fixed points, led behind a
-// scripted ally (rushing to awaited triggers, finishing enemies that hold the
-// ally up), placed by queued script requests, keys pressed and menus
-// answered on a schedule; the periodic script summary
-// and its traces; the aiming driver that turns the player toward actors or
-// given points and holds the trigger for him.
+// The campaign's drivers for unattended runs of a mission, switched on by
+// environment variables (TARNWICK_CAMPAIGN_WALK, _FOLLOW, _FOLLOW_SPEED,
+// _RUSH, _PLACE, _MENU, _USE_AT, _COMMAND, _ADS, _THROW, _STANCE, _FIRE,
+// _LOOKAT, _LOOKAI): the player stood on fixed points or led behind a
+// scripted ally (rushing to awaited triggers, finishing enemies that hold
+// the ally up), placed, keys pressed, commands given, menus answered, the
+// aim held, grenades thrown and the stance changed on a schedule of script
+// time; the aiming driver that turns the player toward actors or given
+// points and holds the trigger for him. They fill what the campaign owns:
+// campaign::input::ForcedInput, the player's HeldTrigger, his transform and
+// view.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -16,12 +21,16 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "lsc/level/level.hpp"
 #include "lsc/vm.hpp"
 
 namespace campaign::script {
 struct LevelRunner;
+}
+namespace campaign::input {
+struct ForcedInput;
 }
 
 namespace campaign::devdrive {
@@ -41,9 +50,9 @@ struct PlaceEntry {
 };
 std::vector<PlaceEntry> parse_place_entries(std::string_view text);
 // The placements due at t: entries not yet done (bit i mod 32 of `placed`)
-// whose time is reached and that hold four numbers; marks them done and
-// queues "setorigin" and "setplayerangles" on the player's record.
-void place_step(lsc::level::LevelState& level, std::uint32_t& placed, std::string_view text, double t);
+// whose time is reached and that hold four numbers (x, y, z, yaw); marks
+// them done.
+std::vector<std::array<float, 4>> place_due(std::uint32_t& placed, std::string_view text, double t);
 
 // The use schedule ("time,time,..."; words that are not numbers skipped) fires at t.
 bool use_fires(std::string_view times, double t, double dt);
@@ -78,18 +87,6 @@ std::optional<lsc::level::Vec3> follow_step(lsc::level::LevelState& level, lsc::
 // "response@time,..." -> (response, time) entries whose time parses.
 std::vector<std::pair<std::string, double>> parse_menu_entries(std::string_view text);
 
-// The frame's driver steps before the pose is mirrored: walk and follow.
-void drive_before_frame(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
-// The scheduled menu responses, after the commands.
-void drive_menus(script::LevelRunner& r, double t, double dt);
-// The placements, before the requests are drained.
-void drive_before_drain(script::LevelRunner& r, double t);
-
-// The lines of the 5-second summary (the traces its switches turn on).
-std::vector<std::string> script_summary_lines(script::LevelRunner& r, double t);
-// Whether the summary is due: the script time crossed a multiple of 5 s.
-bool summary_due(double t, double dt);
-
 // The aiming driver's choice of target among the level's actors.
 std::optional<glm::vec3> nearest_actor_aim_point(const lsc::level::LevelState& level, glm::vec3 eye,
                                                  std::optional<glm::vec3> best, bool axis_only, bool ally_skip);
@@ -99,19 +96,58 @@ std::optional<glm::vec3> nearest_level_point(std::span<const lsc::level::Vec3> p
 std::optional<lsc::level::Vec3> lookat_point(std::string_view text, double t);
 // Whether an alive ally's chest is within 48 inches of the segment eye -> target.
 bool ally_in_line(const lsc::level::LevelState& level, glm::vec3 eye, glm::vec3 target);
-// One frame (dt long, ending at level time t) of the aiming driver and the
-// stage line of the player.
-void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
+// Whether script time `now` lies in one of the comma-separated "start-end"
+// windows (both ends included; an unreadable start is 0, an unreadable or
+// missing end has no limit).
+bool ads_window_holds(std::string_view windows, double now);
+// The throw asked for at `now` by "name@time" items: 1 (the name "frag") or
+// 2 (any other name) while time <= now < time + 0.3, the last such item
+// winning; 0 when none.
+std::uint8_t throw_request(std::string_view items, double now);
+// The stance from "name@time" items: the last item whose time has come sets
+// it ("prone", "crouch", any other name "stand"); none before the first.
+std::optional<std::string> scripted_stance(std::string_view items, double now);
 
-// Component on the local player the aiming driver drives: whether it holds
-// his trigger. It goes with the player's entity, so a later player (the next
-// mission's, another app's) starts with the trigger let go.
-struct HeldTrigger {
-  bool held = false;
+// The switches, read once when the plugin is built (a resource).
+struct DriveSwitches {
+  std::optional<std::string> walk, follow, follow_speed, place, menu, use_at, command, ads, throws, stance, lookat;
+  bool rush = false, fire = false, lookai = false;
+  static DriveSwitches from_environment();
+  // Whether a switch of the input (presses, schedules, placements), of the
+  // walk (walk, follow) or of the aim (fire, look at actors) is set.
+  bool drives_input() const;
+  bool drives_walk() const;
+  bool drives_aim() const;
 };
-// Whether the driver holds `player`'s trigger; false without the component.
-bool trigger_held(const eng::World& world, eng::Entity player);
-// Holds or lets go of `player`'s trigger (adding the component when needed).
-void set_trigger_held(eng::World& world, eng::Entity player, bool held);
+// The drivers' state for one running level (a resource): the placements
+// done and the follower; a new level starts them afresh.
+struct DriveState {
+  const void* runner = nullptr;
+  float start_time = 0;
+  std::uint32_t placed = 0;
+  Follower follower;
+};
+// The forced input at script time t (dt the frame): the schedules' aim,
+// throw and stance, the trigger, the use presses, the commands, the menu
+// answers and the placements due (marked done in `placed`).
+void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt);
+
+// One frame (dt long, ending at level time t) of the aiming driver: the
+// player's view turned to the target and his trigger held in bursts.
+void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+                     double t, double dt);
+
+// The systems: the forced input ahead of the player's input into the level;
+// the walk and follow ahead of the level's frame; the aim after the
+// level's stage.
+void campaign_drive_input(eng::World& world);
+void campaign_drive_walk(eng::World& world);
+void campaign_drive_aim(eng::World& world);
+
+// Adds the drivers' systems, each only when one of its switches is set,
+// where the campaign ran them inside its own systems.
+struct CampaignDrivePlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace campaign::devdrive

@@ -1,8 +1,9 @@
-#include "game/campaign/devdrive.hpp"
+#include "game/harness/campaign/drive.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,10 +13,21 @@
 #include "base/split.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/player_input.hpp"
+#include "game/campaign/player_state.hpp"
 #include "game/campaign/script.hpp"
+#include "game/campaign/walk.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/main_camera.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/phase.hpp"
+#include "game/world/load_data.hpp"
 
 namespace campaign::devdrive {
 namespace {
@@ -41,14 +53,6 @@ std::vector<float> numbers(std::string_view s) {
 
 std::string inches(const lvl::Vec3& v) {
   return fmt::format("({}, {}, {})", std::lround(v[0]), std::lround(v[1]), std::lround(v[2]));
-}
-template <class T>
-std::string opt_text(const std::optional<T>& v) {
-  return v ? fmt::format("Some({})", *v) : std::string("None");
-}
-std::string anim_text(const std::optional<lvl::AnimSlot>& slot, double t) {
-  if (!slot) return "None";
-  return fmt::format("Some((\"{}\", {:.2}))", slot->name, lvl::anim_play_fraction(*slot, t));
 }
 
 glm::vec3 aim_point_of(const lvl::LevelEntity& e) { return script::level_to_game(e.origin) + glm::vec3(0, 1.27f, 0); }
@@ -135,18 +139,17 @@ std::vector<PlaceEntry> parse_place_entries(std::string_view text) {
   return out;
 }
 
-void place_step(lvl::LevelState& level, std::uint32_t& placed, std::string_view text, double t) {
+std::vector<std::array<float, 4>> place_due(std::uint32_t& placed, std::string_view text, double t) {
+  std::vector<std::array<float, 4>> out;
   const std::vector<PlaceEntry> entries = parse_place_entries(text);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const PlaceEntry& p = entries[i];
     const std::uint32_t bit = 1u << (i % 32);
     if ((placed & bit) || !p.time || t < *p.time || p.numbers.size() != 4) continue;
     placed |= bit;
-    const auto& n = p.numbers;
-    level.requests.push_back(lvl::req::Call{lvl::PLAYER_ID, "setorigin", {lsc::ScriptValue::of_vector(n[0], n[1], n[2])}});
-    level.requests.push_back(lvl::req::Call{lvl::PLAYER_ID, "setplayerangles", {lsc::ScriptValue::of_vector(0, n[3], 0)}});
-    eng::log::info("campaign: placed the player at [{}]", fmt::join(n, ", "));
+    out.push_back({p.numbers[0], p.numbers[1], p.numbers[2], p.numbers[3]});
   }
+  return out;
 }
 
 bool use_fires(std::string_view times, double t, double dt) {
@@ -290,116 +293,6 @@ std::vector<std::pair<std::string, double>> parse_menu_entries(std::string_view 
   return out;
 }
 
-void drive_before_frame(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt) {
-  if (const auto walk = base::env_text("TARNWICK_CAMPAIGN_WALK")) {
-    const std::vector<lvl::Vec3> points = parse_walk_points(*walk);
-    if (const auto p = walk_point(points, t))
-      if (auto* tf = world.get_mut<eng::Transform>(player)) {
-        tf->translation = script::level_to_game(*p);
-        tf->translation.y += kInch;
-      }
-  }
-  if (const auto follow = base::env_text("TARNWICK_CAMPAIGN_FOLLOW")) {
-    const FollowConfig cfg = parse_follow(*follow, base::env_text("TARNWICK_CAMPAIGN_FOLLOW_SPEED"),
-                                          base::env_present("TARNWICK_CAMPAIGN_RUSH"));
-    if (auto* tf = world.get_mut<eng::Transform>(player)) {
-      lvl::Vec3 p = script::game_to_level(tf->translation);
-      p[2] -= 1.0f;
-      if (const auto moved = follow_step(r.level, r.vm, r.follower, cfg, p, t, dt)) {
-        tf->translation = script::level_to_game(*moved);
-        tf->translation.y += kInch;
-      }
-    }
-  }
-}
-
-void drive_menus(script::LevelRunner& r, double t, double dt) {
-  if (const auto menu = base::env_text("TARNWICK_CAMPAIGN_MENU"))
-    for (const auto& [response, s] : parse_menu_entries(*menu))
-      if (fires(t, dt, s)) lvl::level_menu_response(r.level, r.vm, "", response);
-}
-
-void drive_before_drain(script::LevelRunner& r, double t) {
-  if (const auto place = base::env_text("TARNWICK_CAMPAIGN_PLACE")) place_step(r.level, r.placed, *place, t);
-}
-
-bool summary_due(double t, double dt) { return std::floor((t - dt) / 5.0) != std::floor(t / 5.0); }
-
-std::vector<std::string> script_summary_lines(script::LevelRunner& r, double t) {
-  std::vector<std::string> out;
-  const lvl::LevelState& level = r.level;
-  std::vector<std::string> missing;
-  for (const auto& [name, count] : r.vm.unknown_builtins) {
-    if (missing.size() == 12) break;
-    missing.push_back(fmt::format("\"{}\"", name));
-  }
-  std::string link = "None";
-  if (const auto& l = level.player_link)
-    link = fmt::format("Some(ent {}, tag {}, ride {})", l->ent, opt_text(l->tag), l->ride);
-  out.push_back(fmt::format("script: t={:.0f}s {} threads, {} errors, {} staged, link {}, missing [{}]", t,
-                            lsc::vm::vm_live_thread_count(r.vm), r.vm.errors.size(), r.model_ents.size(), link,
-                            fmt::join(missing, ", ")));
-  std::vector<std::string_view> errors;
-  for (const std::string& e : r.vm.errors) {
-    if (!errors.empty() && errors.back() == e) continue;
-    if (errors.size() == 6) break;
-    errors.push_back(e);
-  }
-  for (std::string_view e : errors) out.push_back(fmt::format("script error: {}", e));
-  for (const std::string& line : r.level.trace_lines) out.push_back(fmt::format("script note: {}", line));
-  r.level.trace_lines.clear();
-  const bool veh = base::env_present("TARNWICK_VEH_TRACE"), ai = base::env_present("TARNWICK_AI_TRACE");
-  for (const lvl::LevelEntity& e : level.entities) {
-    if (veh && e.kind == lvl::EntityKind::Vehicle) {
-      std::string path = "None";
-      if (const auto it = level.vehicles.find(e.id); it != level.vehicles.end())
-        path = fmt::format("Some(({}, {}))", it->second.on_path, it->second.speed);
-      out.push_back(fmt::format("script vehicle {} {} at {} {}", e.id, e.model, inches(e.origin), path));
-    }
-    if (ai && e.kind == lvl::EntityKind::Actor) {
-      std::string animscript = "None";
-      if (const auto obj = lsc::vm::vm_entity_object(r.vm, e.id)) {
-        const lsc::ScriptValue a = lsc::vm::vm_get_field(r.vm, *obj, "a");
-        if (a.is(lsc::ValueTag::Object)) {
-          const lsc::ScriptValue s = lsc::vm::vm_get_field(r.vm, a.obj(), "script");
-          if (!s.is(lsc::ValueTag::Undefined)) animscript = fmt::format("Some(\"{}\")", lsc::vm_value_to_text(s));
-        }
-      }
-      out.push_back(fmt::format("script ai {} {} {} at {} goal {} anim {} overlay {} animscript {}", e.id, e.classname,
-                                e.model, inches(e.origin), e.goal_pos ? "Some" + inches(*e.goal_pos) : "None",
-                                anim_text(e.anim, t), e.anim2 ? fmt::format("Some(\"{}\")", e.anim2->name) : "None",
-                                animscript));
-    }
-  }
-  if (const auto filter = base::env_text("TARNWICK_THREADS")) {
-    std::size_t n = 0;
-    for (const std::string& s : lsc::vm::vm_thread_summaries(r.vm)) {
-      if (s.find(*filter) == std::string::npos) continue;
-      if (n++ == 20) break;
-      out.push_back(fmt::format("script thread: {}", s));
-    }
-  }
-  for (const lvl::LevelEntity& e : level.entities) {
-    if (e.model.find("luxurysedan") == std::string::npos) continue;
-    std::vector<std::string> tags;
-    for (const auto& [name, pose] : e.tags) tags.push_back(fmt::format("\"{}\"", name));
-    std::vector<std::string> wanted;
-    for (const std::string& w : e.wanted_tags) wanted.push_back(fmt::format("\"{}\"", w));
-    out.push_back(fmt::format("script: car {} {} at {} anim {} tags [{}] wanted [{}]", e.id, static_cast<int>(e.kind),
-                              inches(e.origin), anim_text(e.anim, t), fmt::join(tags, ", "), fmt::join(wanted, ", ")));
-  }
-  if (const auto& l = level.player_link)
-    if (const lvl::LevelEntity* e = lvl::level_entity_record(level, l->ent)) {
-      std::string tag = "None";
-      if (l->tag)
-        if (const auto it = e->tags.find(*l->tag); it != e->tags.end())
-          tag = fmt::format("Some({} {})", inches(it->second.offset), inches(it->second.angles));
-      out.push_back(fmt::format("script: carried by {} {} at {} {} anim {}; tag {}", e->classname, e->model,
-                                inches(e->origin), inches(e->angles), anim_text(e->anim, t), tag));
-    }
-  return out;
-}
-
 std::optional<glm::vec3> nearest_actor_aim_point(const lvl::LevelState& level, glm::vec3 eye,
                                                  std::optional<glm::vec3> best, bool axis_only, bool ally_skip) {
   for (const lvl::LevelEntity& e : level.entities) {
@@ -452,23 +345,14 @@ bool ally_in_line(const lvl::LevelState& level, glm::vec3 eye, glm::vec3 target)
   return false;
 }
 
-void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt) {
-  const auto* tf = world.get<eng::Transform>(player);
-  if (tf && base::env_present("TARNWICK_STAGE_TRACE") && std::floor(2 * t) != std::floor(2 * (t - dt))) {
-    const auto* mover = world.get<movement::Mover>(player);
-    std::string camera = "None";
-    for (auto [e, cam] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
-      camera = "Some" + inches(script::game_to_level(cam.translation()));
-      break;
-    }
-    eng::log::info("stage: player at {} eye {:.1f} camera {}", inches(script::game_to_level(tf->translation)),
-                   (mover ? mover->eye_height : 1.524f) / kInch, camera);
-  }
-  const bool fire = base::env_present("TARNWICK_CAMPAIGN_FIRE");
-  if (!fire && !base::env_present("TARNWICK_CAMPAIGN_LOOKAI")) return;
+void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+                     double t, double /*dt*/) {
+  const bool fire = sw.fire;
+  if (!fire && !sw.lookai) return;
   const auto& link = r.level.player_link;
   const auto& weapon = r.level.current_weapon;
   if (link && !link->ride && !(weapon && !script::parse_weapon_with_attachments(*weapon))) return;
+  const auto* tf = world.get<eng::Transform>(player);
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, 1.524f, 0);
   std::optional<glm::vec3> target = nearest_actor_aim_point(r.level, eye, std::nullopt, fire, fire);
@@ -477,8 +361,8 @@ void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity play
     target = nearest_level_point(points, eye, std::nullopt);
   }
   std::optional<glm::vec3> look = target;
-  if (const auto schedule = base::env_text("TARNWICK_CAMPAIGN_LOOKAT"))
-    if (const auto p = lookat_point(*schedule, t)) look = script::level_to_game(*p);
+  if (sw.lookat)
+    if (const auto p = lookat_point(*sw.lookat, t)) look = script::level_to_game(*p);
   if (look)
     if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
       const glm::vec3 d = *look - eye;
@@ -486,24 +370,246 @@ void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity play
       view->pitch = std::atan(d.y / std::max(std::hypot(d.x, d.z), 0.01f));
     }
   if (!target || !fire || ally_in_line(r.level, eye, *target)) {
-    set_trigger_held(world, player, false);
+    input::set_trigger_held(world, player, false);
     return;
   }
-  set_trigger_held(world, player, 2 * t - std::trunc(2 * t) < 0.6);
+  input::set_trigger_held(world, player, 2 * t - std::trunc(2 * t) < 0.6);
 }
 
-bool trigger_held(const eng::World& world, eng::Entity player) {
-  const auto* trigger = world.is_alive(player) ? world.get<HeldTrigger>(player) : nullptr;
-  return trigger && trigger->held;
-}
+namespace {
 
-void set_trigger_held(eng::World& world, eng::Entity player, bool held) {
-  if (!world.is_alive(player)) return;
-  if (const auto* trigger = world.get<HeldTrigger>(player)) {
-    if (trigger->held != held) world.get_mut<HeldTrigger>(player)->held = held;
-  } else if (held) {
-    world.insert(player, HeldTrigger{held});
+// Calls `fn` with each comma-separated item of `text`.
+template <class Fn>
+void for_each_item(std::string_view text, Fn&& fn) {
+  while (true) {
+    const std::size_t comma = text.find(',');
+    fn(text.substr(0, comma));
+    if (comma == std::string_view::npos) return;
+    text.remove_prefix(comma + 1);
   }
+}
+
+// An item "name@time" split at its first "@": the name and the time, when it reads.
+std::pair<std::string_view, std::optional<double>> timed_item(std::string_view item) {
+  const std::size_t at = item.find('@');
+  if (at == std::string_view::npos) return {item, std::nullopt};
+  return {item.substr(0, at), base::parse_f64(item.substr(at + 1))};
+}
+
+}  // namespace
+
+bool ads_window_holds(std::string_view windows, double now) {
+  bool holds = false;
+  for_each_item(windows, [&](std::string_view w) {
+    const std::size_t dash = w.find('-');
+    const double from = base::parse_f64(w.substr(0, dash)).value_or(0.0);
+    double to = std::numeric_limits<double>::max();
+    if (dash != std::string_view::npos)
+      if (const auto v = base::parse_f64(w.substr(dash + 1))) to = *v;
+    if (from <= now && now <= to) holds = true;
+  });
+  return holds;
+}
+
+std::uint8_t throw_request(std::string_view items, double now) {
+  std::uint8_t out = 0;
+  for_each_item(items, [&](std::string_view item) {
+    const auto [name, time] = timed_item(item);
+    if (time && *time <= now && now < *time + 0.3) out = name == "frag" ? 1 : 2;
+  });
+  return out;
+}
+
+std::optional<std::string> scripted_stance(std::string_view items, double now) {
+  std::optional<std::string> out;
+  for_each_item(items, [&](std::string_view item) {
+    const auto [name, time] = timed_item(item);
+    if (!time || *time > now) return;
+    out = name == "prone" || name == "crouch" ? std::string(name) : std::string("stand");
+  });
+  return out;
+}
+
+DriveSwitches DriveSwitches::from_environment() {
+  DriveSwitches sw;
+  sw.walk = base::env_text("TARNWICK_CAMPAIGN_WALK");
+  sw.follow = base::env_text("TARNWICK_CAMPAIGN_FOLLOW");
+  sw.follow_speed = base::env_text("TARNWICK_CAMPAIGN_FOLLOW_SPEED");
+  sw.place = base::env_text("TARNWICK_CAMPAIGN_PLACE");
+  sw.menu = base::env_text("TARNWICK_CAMPAIGN_MENU");
+  sw.use_at = base::env_text("TARNWICK_CAMPAIGN_USE_AT");
+  sw.command = base::env_text("TARNWICK_CAMPAIGN_COMMAND");
+  sw.ads = base::env_text("TARNWICK_CAMPAIGN_ADS");
+  sw.throws = base::env_text("TARNWICK_CAMPAIGN_THROW");
+  sw.stance = base::env_text("TARNWICK_CAMPAIGN_STANCE");
+  sw.lookat = base::env_text("TARNWICK_CAMPAIGN_LOOKAT");
+  sw.rush = base::env_present("TARNWICK_CAMPAIGN_RUSH");
+  sw.fire = base::env_present("TARNWICK_CAMPAIGN_FIRE");
+  sw.lookai = base::env_present("TARNWICK_CAMPAIGN_LOOKAI");
+  return sw;
+}
+
+bool DriveSwitches::drives_input() const {
+  return fire || place || menu || use_at || command || ads || throws || stance;
+}
+bool DriveSwitches::drives_walk() const { return walk || follow; }
+bool DriveSwitches::drives_aim() const { return fire || lookai; }
+
+void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt) {
+  out.ads = sw.ads && ads_window_holds(*sw.ads, t);
+  out.throw_kind = sw.throws ? throw_request(*sw.throws, t) : 0;
+  out.stance = sw.stance ? scripted_stance(*sw.stance, t) : std::nullopt;
+  out.fire = sw.fire;
+  out.use = sw.use_at && use_fires(*sw.use_at, t, dt);
+  out.commands.clear();
+  append_driver_commands(out.commands, sw.fire, sw.ads, sw.command, t, dt);
+  out.commands_cycle_guns = sw.command.has_value();
+  out.menu_responses.clear();
+  if (sw.menu)
+    for (const auto& [response, s] : parse_menu_entries(*sw.menu))
+      if (fires(t, dt, s)) out.menu_responses.push_back(response);
+  out.placements = sw.place ? place_due(placed, *sw.place, t) : std::vector<std::array<float, 4>>{};
+}
+
+namespace {
+
+bool campaign_running(const eng::World& world) { return campaign_active(world) && world.has_resource<Campaign>(); }
+
+const DriveSwitches& switches(const eng::World& world) { return world.resource<DriveSwitches>(); }
+
+// The drivers' state for the running level, started afresh for a new one.
+DriveState& state_for(eng::World& world, const script::LevelRunner& r) {
+  DriveState& s = world.init_resource<DriveState>();
+  if (s.runner != &r || s.start_time != r.start_time) s = DriveState{&r, r.start_time, 0, {}};
+  return s;
+}
+
+// The local player with the component C when he is the only one, else none.
+template <class C>
+std::optional<eng::Entity> only_local_player(eng::World& world) {
+  std::optional<eng::Entity> player;
+  std::size_t players = 0;
+  for (auto [e, c] : world.query<const C>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    ++players;
+  }
+  return players == 1 ? player : std::nullopt;
+}
+
+double script_time(const eng::World& world, const script::LevelRunner& r) {
+  return static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - static_cast<double>(r.start_time);
+}
+
+}  // namespace
+
+void campaign_drive_input(eng::World& world) {
+  const auto& host = world.resource<script::ScriptRunnerState>();
+  if (!host.runner) {
+    world.init_resource<input::ForcedInput>() = {};
+    return;
+  }
+  input::ForcedInput& forced = world.init_resource<input::ForcedInput>();
+  // A frame's presses, answers and placements are given in that frame only.
+  forced.use = false;
+  forced.commands.clear();
+  forced.menu_responses.clear();
+  forced.placements.clear();
+  if (!only_local_player<movement::Mover>(world)) return;
+  const script::LevelRunner& r = *host.runner;
+  DriveState& state = state_for(world, r);
+  fill_forced_input(forced, switches(world), state.placed, script_time(world, r),
+                    world.resource<eng::Time>().delta_secs());
+}
+
+void campaign_drive_walk(eng::World& world) {
+  auto& host = world.resource_mut<script::ScriptRunnerState>();
+  if (!host.runner) return;
+  script::LevelRunner& r = *host.runner;
+  std::optional<eng::Entity> player;
+  std::size_t players = 0;
+  for (auto [e, tf, view] :
+       world.query<const eng::Transform, const movement::ViewAngles>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    ++players;
+  }
+  if (players != 1) return;
+  const DriveSwitches& sw = switches(world);
+  const double t = script_time(world, r), dt = world.resource<eng::Time>().delta_secs();
+  if (sw.walk) {
+    const std::vector<lvl::Vec3> points = parse_walk_points(*sw.walk);
+    if (const auto p = walk_point(points, t))
+      if (auto* tf = world.get_mut<eng::Transform>(*player)) {
+        tf->translation = script::level_to_game(*p);
+        tf->translation.y += kInch;
+      }
+  }
+  if (sw.follow) {
+    const FollowConfig cfg = parse_follow(*sw.follow, sw.follow_speed, sw.rush);
+    DriveState& state = state_for(world, r);
+    if (auto* tf = world.get_mut<eng::Transform>(*player)) {
+      lvl::Vec3 p = script::game_to_level(tf->translation);
+      p[2] -= 1.0f;
+      if (const auto moved = follow_step(r.level, r.vm, state.follower, cfg, p, t, dt)) {
+        tf->translation = script::level_to_game(*moved);
+        tf->translation.y += kInch;
+      }
+    }
+  }
+}
+
+void campaign_drive_aim(eng::World& world) {
+  const auto& host = world.resource<script::ScriptRunnerState>();
+  if (!host.runner) return;
+  const script::LevelRunner& r = *host.runner;
+  const auto player = only_local_player<combat::Pawn>(world);
+  if (!player) return;
+  aim_driver_step(world, r, switches(world), *player, script_time(world, r), world.resource<eng::Time>().delta_secs());
+}
+
+void CampaignDrivePlugin::build(eng::App& app) {
+  const DriveSwitches sw = DriveSwitches::from_environment();
+  if (!sw.drives_input() && !sw.drives_walk() && !sw.drives_aim()) return;
+  app.insert_resource(sw);
+  app.init_resource<DriveState>();
+  // The schedules, presses and placements of the frame, ahead of the
+  // player's input into the level, which reads them with the level's frame
+  // (where the campaign read the switches itself).
+  if (sw.drives_input())
+    app.add_systems(eng::Update, campaign_drive_input)
+        .in_set(state::Phase::Input)
+        .in_set(CampaignSet::Ticked)
+        .after(script::campaign_level_start)
+        .before(input::campaign_player_input)
+        .after(splitscreen::InputGathered::Gather)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning, DriveSwitches>()
+        .reads<eng::Time, movement::Mover, script::ScriptRunnerState>()
+        .writes<input::ForcedInput, DriveState>();
+  // The walk and follow at the head of the level's frame, before the
+  // player's pose is mirrored into the level.
+  if (sw.drives_walk())
+    app.add_systems(eng::Update, campaign_drive_walk)
+        .in_set(state::Phase::Input)
+        .in_set(CampaignSet::Ticked)
+        .after(player_state::campaign_player_state_sync)
+        .before(script::run_level_scripts)
+        .after(splitscreen::InputGathered::Gather)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning, DriveSwitches>()
+        .reads<eng::Time, movement::ViewAngles>()
+        .writes<eng::Transform, script::ScriptRunnerState, DriveState>();
+  // The aim after the level's stage step, before the brush models move.
+  if (sw.drives_aim())
+    app.add_systems(eng::Update, campaign_drive_aim)
+        .in_set(state::Phase::Input)
+        .in_set(CampaignSet::Ticked)
+        .after(script::run_script_runtime)
+        .before(script::campaign_brush_models)
+        .after(splitscreen::InputGathered::Gather)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning, DriveSwitches>()
+        .reads<combat::Pawn, eng::Time, eng::Transform, script::ScriptRunnerState>()
+        .writes<input::HeldTrigger, movement::ViewAngles>();
 }
 
 }  // namespace campaign::devdrive
