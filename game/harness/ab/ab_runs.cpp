@@ -16,6 +16,7 @@
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/sound.hpp"
 #include "game/vision/film.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
@@ -140,37 +141,43 @@ void probe_box_ab(eng::World& world) {
 namespace autoshot::ab {
 
 void AbRunsPlugin::build(eng::App& app) {
-  // The forced-off states are set ahead of the features' own systems of the frame.
+  // The forced-off states are set ahead of the frame's Update, where the
+  // features read them, from the same app time.
   if (switch_is_one("TARNWICK_FIRE_AB")) {
     app.init_resource<fire::FiresForcedOff>();
-    app.add_systems(eng::Update, fire::fire_ab)
+    app.add_systems(eng::PreUpdate, fire::fire_ab)
         .in_set(state::Phase::Input)
         .reads<eng::Time>()
         .writes<fire::FiresForcedOff>();
   }
   if (switch_is_one("TARNWICK_MOTES_AB")) {
     app.init_resource<motes::MotesForcedOff>();
-    app.add_systems(eng::Update, motes::motes_ab)
+    app.add_systems(eng::PreUpdate, motes::motes_ab)
         .in_set(state::Phase::Input)
         .reads<eng::Time>()
         .writes<motes::MotesForcedOff>();
   }
   if (switch_is_one("TARNWICK_FILMFX_AB")) {
     app.init_resource<vision::LensEffectsForcedOff>();
-    app.add_systems(eng::Update, vision::film_ab)
+    app.add_systems(eng::PreUpdate, vision::film_ab)
         .in_set(state::Phase::Input)
-        .before(vision::update_film_uniform)
         .reads<eng::Time>()
         .writes<vision::LensEffectsForcedOff>();
   }
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
-  if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
-    app.add_systems(eng::Update, world::world_lights_ab).in_set(state::Phase::Present);
-  if (base::env_present("TARNWICK_PROBEBOX_AB"))
+  if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT")) {
+    // Last of the frame's Update, after the interface's sounds, where it ran
+    // while it sat in the world's folder.
+    app.add_systems(eng::Update, world::world_lights_ab)
+        .in_set(state::Phase::Present)
+        .after(ui::sound::ui_sound_update);
+  }
+  if (base::env_present("TARNWICK_PROBEBOX_AB")) {
     app.add_systems(eng::Update, probe_parallax::probe_box_ab)
         .after(probe_parallax::fit_probe_boxes)
         .run_if(eng::in_state(state::GameState::InGame))
         .in_set(state::Phase::Present);
+  }
 }
 
 }  // namespace autoshot::ab
