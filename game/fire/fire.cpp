@@ -1,4 +1,4 @@
-// The fire list, the A/B switch and the fire lights: each fire near the
+// The fire list, the forced-off state and the fire lights: each fire near the
 // camera gets a flickering point light from a pool, and the same lights go
 // to the effect smoke through the smoke-light list.
 #include "game/fire/fire.hpp"

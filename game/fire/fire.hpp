@@ -2,8 +2,8 @@
 // Fires of the map's placed effects: a process-wide list that the map-effect
 // code fills by effect name, a pool of flickering point lights near the
 // camera, the smoke-light list the effect lighting reads, the sparks that
-// rise from them (embers.cpp) and the night look (night.cpp), and the A/B
-// switch the three share.
+// rise from them (embers.cpp) and the night look (night.cpp), and the
+// forced-off state the three read.
 #include <cstdint>
 #include <optional>
 #include <string_view>

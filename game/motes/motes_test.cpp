@@ -29,7 +29,7 @@ TEST(Motes, SharesByKindRainAndTrees) {
       {"leaves without trees", 1, 1, 0, false, 1, 0},
       {"leaves in full rain keep 30%", 1, 1, 1, true, 1, 0.3f},
       {"dust tuned over 1 is clamped", 0, 3, 0, false, 1, 1},
-      {"the A/B switch's off period", 0, 1, 0, false, 0, 0},
+      {"forced off", 0, 1, 0, false, 0, 0},
       {"negative tunable", 1, -2, 0, true, 1, 0},
   };
   for (const Case& c : cases)

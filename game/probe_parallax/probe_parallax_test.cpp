@@ -1,6 +1,6 @@
 // Probe box fitting against analytic rooms: the ray fans' depths, the
 // seventh-of-nine choice, open sides, probes inside walls; the merging of
-// close centres; and the A/B timeline.
+// close centres.
 #include "game/probe_parallax/probe_parallax.hpp"
 
 #include <gtest/gtest.h>
