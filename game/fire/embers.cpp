@@ -106,7 +106,7 @@ void fire_embers(eng::World& world) {
   const EmberFires fires = ember_fires(fire_list_collect(world), *eye);
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
   const float tuned = tune::get(tunable::kFireEmbers);
-  const float share = fire_ab_on(now) && std::isfinite(tuned) ? std::clamp(tuned, 0.0f, 1.0f) : 0.0f;
+  const float share = fires_shown(world) && std::isfinite(tuned) ? std::clamp(tuned, 0.0f, 1.0f) : 0.0f;
 
   std::vector<std::pair<eng::Entity, bool>> draws;
   for (auto [e, d] : world.query<const EmberDraw>()) draws.emplace_back(e, d.around_eye != 0);

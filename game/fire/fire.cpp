@@ -1,4 +1,4 @@
-// The fire list, the A/B switch and the fire lights: each fire near the
+// The fire list, the forced-off state and the fire lights: each fire near the
 // camera gets a flickering point light from a pool, and the same lights go
 // to the effect smoke through the smoke-light list.
 #include "game/fire/fire.hpp"
@@ -10,7 +10,6 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/guarded.hpp"
-#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -95,21 +94,9 @@ std::vector<FirePoint> fire_list_collect(const eng::World& world) {
 }
 
 
-double shot_late_seconds() {
-  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
-    if (auto f = base::parse_f32(*v); f && std::isfinite(*f)) return *f;
-  return 0.0;
-}
-
-bool ab_phase_on(bool switch_on, double late, double now) {
-  if (!switch_on) return true;
-  const double k = std::max(std::floor((now - late - 5.0) / 1.5), 0.0);
-  return std::fmod(k, 2.0) == 1.0;
-}
-
-bool fire_ab_on(double now) {
-  const auto v = base::env_text("TARNWICK_FIRE_AB");
-  return ab_phase_on(v && *v == "1", shot_late_seconds(), now);
+bool fires_shown(const eng::World& world) {
+  const auto* forced = world.try_resource<FiresForcedOff>();
+  return !forced || !forced->off;
 }
 
 const std::vector<SmokeLight>& fire_smoke_lights(const eng::World& world) {
@@ -157,8 +144,7 @@ FireLightLook fire_light_look(const FirePoint& fire, std::size_t i, std::size_t 
 void fire_lights(eng::World& world) {
   const auto eye = single_main_camera(world);
   if (!eye) return;
-  const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(tune_clamped(tunable::kFireLights)) : 0u;
+  const auto n_max = fires_shown(world) ? static_cast<std::size_t>(tune_clamped(tunable::kFireLights)) : 0u;
   const auto n_shadow = static_cast<std::size_t>(tune_clamped(tunable::kFireShadows));
   const float strength = tune_clamped(tunable::kFireLight);
   const float smoke = tune_clamped(tunable::kFireSmoke);
@@ -213,7 +199,7 @@ void FirePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fire_lights)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, fire::FireList>()
+      .reads<eng::State<state::GameState>, eng::Time, fire::FireList, fire::FiresForcedOff>()
       .writes<fire::SmokeLights, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
               eng::Transform, eng::Visibility, fire::FireLight>();
   // The split screen's shadow economy reads the names the embers write; it
@@ -223,7 +209,7 @@ void FirePlugin::build(eng::App& app) {
       .after(splitscreen::shadow_economy)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList>()
+      .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
@@ -233,7 +219,7 @@ void FirePlugin::build(eng::App& app) {
       .before(bodycam::toggle_gunplay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::Camera, eng::State<state::GameState>, eng::Time, eng::render::ChromaticAberration>()
+      .reads<eng::Camera, eng::State<state::GameState>, eng::render::ChromaticAberration, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading,
               fire::NightAmbient>();
 }

@@ -2,8 +2,8 @@
 // Fires of the map's placed effects: a process-wide list that the map-effect
 // code fills by effect name, a pool of flickering point lights near the
 // camera, the smoke-light list the effect lighting reads, the sparks that
-// rise from them (embers.cpp) and the night look (night.cpp), and the A/B
-// switch the three share.
+// rise from them (embers.cpp) and the night look (night.cpp), and the
+// forced-off state the three read.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -79,13 +79,14 @@ void fire_effect_light_class(FireList& list, std::string_view effect_name, const
 // The current map's fires, in list order; fires whose entity is gone are skipped.
 std::vector<FirePoint> fire_list_collect(const eng::World& world);
 
-// The developer A/B switch at `now` seconds: always on unless TARNWICK_FIRE_AB
-// is "1"; then off until 6.5 s after TARNWICK_SHOT_LATE, then flipping every 1.5 s.
-bool fire_ab_on(double now);
-// The same rule for a switch value and a start offset (shared with the motes).
-bool ab_phase_on(bool switch_on, double late, double now);
-// TARNWICK_SHOT_LATE in seconds (0 when unset or not a number).
-double shot_late_seconds();
+// Resource: while `off`, the fires give no light and no embers and the
+// night look stays away, for comparison pictures; without it they show.
+struct FiresForcedOff {
+  bool off = false;
+  bool operator==(const FiresForcedOff&) const = default;
+};
+// Whether the fires show: not while FiresForcedOff is off.
+bool fires_shown(const eng::World& world);
 
 // The fire smoke lights of this frame (none in a world without them).
 const std::vector<SmokeLight>& fire_smoke_lights(const eng::World& world);

@@ -12,7 +12,6 @@
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
-#include "testing/scoped_env.hpp"
 
 namespace fire {
 namespace {
@@ -54,24 +53,6 @@ TEST(FireList, AMapChangeDropsTheOldMapsFires) {
   EXPECT_EQ(fires[0].phase, 0.0f);
   world.despawn(burning);
   EXPECT_TRUE(fire_list_collect(world).empty()) << "a fire whose entity is gone is skipped";
-}
-
-TEST(FireSwitch, OffUntilSixAndAHalfSecondsAfterTheLateStartThenAlternating) {
-  struct Case {
-    bool on;
-    double late, now;
-    bool expected;
-  } cases[] = {
-      {false, 0, 0, true}, {false, 0, 7, true},
-      {true, 0, 0, false}, {true, 0, 6.49, false}, {true, 0, 6.5, true}, {true, 0, 7.99, true},
-      {true, 0, 8.0, false}, {true, 0, 9.49, false}, {true, 0, 9.5, true},
-      {true, 10, 16.49, false}, {true, 10, 16.5, true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ab_phase_on(c.on, c.late, c.now), c.expected) << c.on << " " << c.late << " " << c.now;
-  testing::ScopedEnv ab("TARNWICK_FIRE_AB", "1");
-  testing::ScopedEnv late("TARNWICK_SHOT_LATE", nullptr);
-  EXPECT_FALSE(fire_ab_on(3.0));
-  EXPECT_TRUE(fire_ab_on(7.0));
 }
 
 TEST(FireLook, FlickerIsAFunctionOfPhaseAndClock) {
@@ -166,6 +147,22 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const auto& x) { return x.second == eng::Visibility::Hidden; }), 1);
   tune::overlay_set("fire.lights", 0.0f);
+  fire_lights(s.world);
+  for (const auto& [pos, vis] : s.lights()) EXPECT_EQ(vis, eng::Visibility::Hidden);
+  EXPECT_TRUE(fire_smoke_lights(s.world).empty());
+}
+
+TEST(FireLights, ForcedOffHidesThePoolAndItsSmokeLightsUntilLifted) {
+  Scene s;
+  tune::overlay_set("fire.lights", 2.0f);
+  s.world.insert_resource(FiresForcedOff{true});
+  fire_lights(s.world);
+  EXPECT_TRUE(s.lights().empty()) << "no lights spawned while forced off";
+  EXPECT_FALSE(fires_shown(s.world));
+  s.world.insert_resource(FiresForcedOff{false});
+  fire_lights(s.world);
+  ASSERT_EQ(s.lights().size(), 2u);
+  s.world.insert_resource(FiresForcedOff{true});
   fire_lights(s.world);
   for (const auto& [pos, vis] : s.lights()) EXPECT_EQ(vis, eng::Visibility::Hidden);
   EXPECT_TRUE(fire_smoke_lights(s.world).empty());

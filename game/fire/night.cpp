@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -62,9 +61,8 @@ bool apply_night_to_world_params(world::WorldParams& p, bool night, float lightm
 }
 
 void night_look(eng::World& world) {
-  const double now = world.resource<eng::Time>().elapsed_secs_f64();
   const std::string map = state::current_map_name();
-  const bool night = fire_ab_on(now) && night_wanted(map.empty() ? std::nullopt : std::optional<std::string_view>(map));
+  const bool night = fires_shown(world) && night_wanted(map.empty() ? std::nullopt : std::optional<std::string_view>(map));
   const std::uint32_t counter = state::current_map_changes();
   NightLocals& st = world.local<NightLocals>();
   if (st.applied && st.applied->first != counter) {

@@ -13,7 +13,6 @@
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world_material.hpp"
-#include "testing/scoped_env.hpp"
 
 namespace fire {
 namespace {
@@ -98,7 +97,6 @@ struct NightScene {
 };
 
 TEST(NightLook, NightIsAppliedAndTheDayPutBack) {
-  testing::ScopedEnv ab("TARNWICK_FIRE_AB", nullptr);
   NightScene s;
   s.tunes.set("look.night", 1);
   night_look(s.world);
@@ -130,15 +128,12 @@ TEST(NightLook, NightIsAppliedAndTheDayPutBack) {
   EXPECT_EQ(s.world.get<eng::ChromaticAberration>(s.camera), nullptr);
 }
 
-TEST(NightLook, TheABSwitchStartsWithTheDay) {
-  testing::ScopedEnv ab("TARNWICK_FIRE_AB", "1");
-  testing::ScopedEnv late("TARNWICK_SHOT_LATE", nullptr);
+TEST(NightLook, TheDayWhileTheFiresAreForcedOff) {
   NightScene s;
   s.tunes.set("look.night", 1);
   std::vector<bool> nights;
-  for (double t : {1.0, 7.0, 8.5, 10.0}) {
-    auto& time = s.world.resource_mut<eng::Time>();
-    time.advance_virtual(std::chrono::duration_cast<eng::Duration>(std::chrono::duration<double>(t)) - time.elapsed());
+  for (bool off : {true, false, true, false}) {
+    s.world.insert_resource(FiresForcedOff{off});
     night_look(s.world);
     nights.push_back(s.world.get<eng::AutoExposure>(s.camera)->range == glm::vec2(1, 1));
   }

@@ -26,12 +26,6 @@ namespace {
 constexpr TourShot kDay[4] = {{6, 0, 0}, {7, 90, -10}, {8, 180, 10}, {9, 270, 0}};
 constexpr TourShot kNight[4] = {{6, 0, 0}, {7, 0, 0}, {8, 120, 0}, {9, 120, 0}};
 
-float shot_late() {
-  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
-    if (auto f = base::parse_f32(*v)) return *f;
-  return 0.0f;
-}
-
 void capture(eng::World& world, const std::string& folder, const std::string& file) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -90,6 +84,12 @@ void frame_capture(eng::World& world) {
 }
 
 }  // namespace
+
+float shot_late() {
+  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
+    if (auto f = base::parse_f32(*v)) return *f;
+  return 0.0f;
+}
 
 std::vector<Viewpoint> parse_viewpoints(std::string_view text) {
   std::vector<Viewpoint> out;

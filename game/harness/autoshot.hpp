@@ -20,6 +20,10 @@ struct FramesDir {
   std::string folder;
 };
 
+// TARNWICK_SHOT_LATE in seconds (0 when unset or not a number): the tour's
+// clock is the app time minus it.
+float shot_late();
+
 // A viewpoint of TARNWICK_SHOT_VIEWS: the outside game's inches and degrees.
 struct Viewpoint {
   float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;

@@ -72,10 +72,10 @@ float per_map_tunable(const tune::Tunable& t, std::string_view map) {
   return tune::get(t);
 }
 
-float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float ab_weight) {
+float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float weight) {
   float v = kind == 0 ? tuned * (1.0f - rain) : (trees ? tuned * (1.0f - 0.7f * rain) : 0.0f);
   if (!std::isfinite(v)) v = 0.0f;
-  return std::clamp(v, 0.0f, 1.0f) * ab_weight;
+  return std::clamp(v, 0.0f, 1.0f) * weight;
 }
 
 void motes_update(eng::World& world) {
@@ -96,8 +96,8 @@ void motes_update(eng::World& world) {
     wind = storm->wind;
   }
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto ab = base::env_text("TARNWICK_MOTES_AB");
-  const float w = fire::ab_phase_on(ab && *ab == "1", fire::shot_late_seconds(), now) ? 1.0f : 0.0f;
+  const auto* forced = world.try_resource<MotesForcedOff>();
+  const float w = forced && forced->off ? 0.0f : 1.0f;
 
   std::vector<std::pair<eng::Entity, std::uint8_t>> draws;
   for (auto [e, d] : world.query<const MoteDraw>()) draws.emplace_back(e, d.kind);
@@ -134,7 +134,8 @@ void MotesPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, motes_update)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight>()
+      .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,
+             motes::MotesForcedOff>()
       .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>,
               eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,

@@ -53,8 +53,14 @@ struct MoteSun {
   float light = 0.0f;  // illuminance / 10000, 0..4
 };
 // The share of a draw's quads shown: the per-map tunable thinned by rain
-// (dust by all of it, leaves by 70%), no leaves without trees, times the A/B weight.
-float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float ab_weight);
+// (dust by all of it, leaves by 70%), no leaves without trees, times `weight`
+// (0 while the motes are forced off).
+float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float weight);
+// Resource: while `off`, no motes show, for comparison pictures; without it they show.
+struct MotesForcedOff {
+  bool off = false;
+  bool operator==(const MotesForcedOff&) const = default;
+};
 // The tunable "<key>.<map>" when the tuning sets it, else "<key>", with the
 // declaration's default.
 float per_map_tunable(const tune::Tunable& t, std::string_view map);

@@ -12,7 +12,6 @@
 #include "game/motes/tunables.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
-#include "testing/scoped_env.hpp"
 
 namespace motes {
 namespace {
@@ -30,7 +29,7 @@ TEST(Motes, SharesByKindRainAndTrees) {
       {"leaves without trees", 1, 1, 0, false, 1, 0},
       {"leaves in full rain keep 30%", 1, 1, 1, true, 1, 0.3f},
       {"dust tuned over 1 is clamped", 0, 3, 0, false, 1, 1},
-      {"the A/B switch's off period", 0, 1, 0, false, 0, 0},
+      {"forced off", 0, 1, 0, false, 0, 0},
       {"negative tunable", 1, -2, 0, true, 1, 0},
   };
   for (const Case& c : cases)
@@ -74,7 +73,6 @@ struct MoteScene {
 };
 
 TEST(Motes, DustShowsLeavesNeedTreesAndTheSunLightsThem) {
-  testing::ScopedEnv ab("TARNWICK_MOTES_AB", nullptr);
   using V = eng::Visibility;
   MoteScene s;
   motes_update(s.world);
@@ -104,6 +102,14 @@ TEST(Motes, DustShowsLeavesNeedTreesAndTheSunLightsThem) {
   EXPECT_EQ(dust.sun_color, glm::vec4(1, 0.9f, 0.8f, 1));
   EXPECT_NEAR(dust.sun.y, 1.0f, 1e-5f);
   EXPECT_EQ(dust.air, glm::vec4(2, -1, 0.5f, 0));
+
+  // Forced off, the dust goes; lifted, it is back.
+  s.world.insert_resource(MotesForcedOff{true});
+  motes_update(s.world);
+  EXPECT_EQ(s.draws(), (std::vector<std::pair<std::uint8_t, V>>{{0, V::Hidden}, {1, V::Hidden}}));
+  s.world.insert_resource(MotesForcedOff{false});
+  motes_update(s.world);
+  EXPECT_EQ(s.draws(), (std::vector<std::pair<std::uint8_t, V>>{{0, V::Visible}, {1, V::Hidden}}));
 }
 
 }  // namespace

@@ -9,11 +9,9 @@
 #include <glm/geometric.hpp>
 
 #include "base/env.hpp"
-#include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
-#include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/collision/layers.hpp"
@@ -35,6 +33,8 @@ bool env_is_one(const char* name) {
 }
 
 float sq(glm::vec3 v) { return glm::dot(v, v); }
+
+}  // namespace
 
 void fit_probe_boxes(eng::World& world) {
   std::optional<std::string>& done = world.local<std::optional<std::string>>();
@@ -93,35 +93,6 @@ void fit_probe_boxes(eng::World& world) {
   done = map;
 }
 
-void probe_box_ab(eng::World& world) {
-  std::optional<bool>& state = world.local<std::optional<bool>>();
-  const auto late_text = base::env_text("TARNWICK_SHOT_LATE");
-  const std::optional<float> late = late_text ? base::parse_f32(*late_text) : std::nullopt;
-  const std::uint32_t shot = probe_box_shot(world.resource<eng::Time>().elapsed_secs(), late.value_or(0.0f));
-  const bool on = shot % 2 == 0;
-  if (state && *state == on) return;
-  auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
-  std::size_t changed = 0;
-  if (materials) {
-    std::vector<eng::AssetId> ids;
-    materials->for_each([&](eng::AssetId id, const world::WorldMaterial& m) {
-      const world::WorldParams p = world::world_params_of(m);
-      if (p.probe_center.w > 0.5f && p.probe_box_max.x > p.probe_box_min.x) ids.push_back(id);
-    });
-    for (eng::AssetId id : ids) {
-      world::WorldMaterial& m = *materials->get_mut(id);
-      world::WorldParams p = world::world_params_of(m);
-      p.probe_box_min.w = on ? 1.0f : 0.0f;
-      world::set_world_params(m, p);
-      ++changed;
-    }
-  }
-  if (changed > 0) eng::log::info_to(kTarget, "probe boxes {} for shot {}", on ? "on" : "off", shot);
-  state = on;
-}
-
-}  // namespace
-
 FittedBox fit_probe_box(glm::vec3 c, const RayCast& cast) {
   static constexpr std::array<glm::vec3, 6> kAxes = {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
                                                      glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)};
@@ -163,11 +134,6 @@ std::vector<glm::vec3> distinct_centres(std::span<const glm::vec3> centres) {
   return out;
 }
 
-std::uint32_t probe_box_shot(float t, float late) {
-  const float shot = std::floor((t - late - 5.0f) / 1.5f);
-  return shot > 0.0f ? std::uint32_t(shot) : 0u;
-}
-
 void ProbeParallaxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fit_probe_boxes)
       .after(atmos::climate::ClimateSet::Climate)
@@ -175,11 +141,6 @@ void ProbeParallaxPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::GenericClimateRow>();
-  if (base::env_present("TARNWICK_PROBEBOX_AB"))
-    app.add_systems(eng::Update, probe_box_ab)
-        .after(fit_probe_boxes)
-        .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Present);
 }
 
 }  // namespace probe_parallax

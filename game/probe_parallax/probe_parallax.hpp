@@ -4,8 +4,9 @@
 // collision, and written into every world material that uses the probe, so
 // the world shader can look the probe up towards where the reflected ray
 // leaves the room. Runs while a showcase preset is active and
-// TARNWICK_PROBEBOX (or TARNWICK_REFLDEBUG) is exactly "1"; with
-// TARNWICK_PROBEBOX_AB the boxes go off and on every 1.5 s.
+// TARNWICK_PROBEBOX (or TARNWICK_REFLDEBUG) is exactly "1"; a material's
+// boxes are used while its probe_box_min.w is 1 (a comparison run turns
+// them off and on).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,8 +35,8 @@ FittedBox fit_probe_box(glm::vec3 centre, const RayCast& cast);
 // Distinct probe centres (closer than 1 cm counts as the same), in order.
 std::vector<glm::vec3> distinct_centres(std::span<const glm::vec3> centres);
 
-// The A/B shot number at app time `t` with the screenshot delay `late`.
-std::uint32_t probe_box_shot(float t, float late);
+// Once per map: the boxes fitted and written into the world materials.
+void fit_probe_boxes(eng::World& world);
 
 struct ProbeParallaxPlugin : eng::Plugin {
   void build(eng::App& app) override;

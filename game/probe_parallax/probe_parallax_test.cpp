@@ -1,6 +1,6 @@
 // Probe box fitting against analytic rooms: the ray fans' depths, the
 // seventh-of-nine choice, open sides, probes inside walls; the merging of
-// close centres; and the A/B timeline.
+// close centres.
 #include "game/probe_parallax/probe_parallax.hpp"
 
 #include <gtest/gtest.h>
@@ -55,18 +55,11 @@ TEST(ProbeBoxes, FittedToRooms) {
   EXPECT_TRUE(fit_probe_box({0.01f, 2, 3}, room({0, 0, 0}, {10, 4, 6})).fitted);
 }
 
-TEST(ProbeBoxes, CentresAndTimeline) {
+TEST(ProbeBoxes, DistinctCentres) {
   const std::vector<glm::vec3> c = {{1, 1, 1}, {1.005f, 1, 1}, {1.02f, 1, 1}, {1, 1, 1}};
   const auto d = distinct_centres(c);
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[1], glm::vec3(1.02f, 1, 1));
-
-  struct Case {
-    float t, late;
-    std::uint32_t shot;
-  };
-  const Case cases[] = {{0, 2, 0}, {8.49f, 2, 0}, {8.5f, 2, 1}, {9.99f, 2, 1}, {10, 2, 2}, {6.5f, 0, 1}, {100, 0, 63}};
-  for (const Case& k : cases) EXPECT_EQ(probe_box_shot(k.t, k.late), k.shot) << k.t;
 }
 
 }  // namespace

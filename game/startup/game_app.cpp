@@ -57,6 +57,7 @@
 #include "game/grenmark/grenmark.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/gunmodel/gunmodel.hpp"
+#include "game/harness/ab/ab_runs.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
 #include "game/harness/bots/spectate_shots.hpp"
@@ -392,6 +393,9 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<taa::TaaPlugin>());
   out.push_back(game_plugin<gi_live::GiLivePlugin>());
   out.push_back(game_plugin<probe_parallax::ProbeParallaxPlugin>());
+  // The timed A/B comparisons of the lamps, fires, motes, film effects and
+  // probe boxes (each nothing without its switch).
+  out.push_back(game_plugin<autoshot::ab::AbRunsPlugin>());
   out.push_back(game_plugin<atmos_water::AtmosWaterPlugin>());
   // The package's clouds (drawn while the host's sky asks for them) and the
   // SSR source image the reflecting materials read.

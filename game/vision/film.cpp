@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "base/number.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
@@ -43,14 +42,9 @@ FilmUniform neutral_look(glm::vec4 grade) {
 }  // namespace
 
 bool lens_effects_on(std::optional<std::string_view> filmfx, bool film_fx_setting, std::uint32_t local_players,
-                     std::optional<std::string_view> ab, double t, float late) {
+                     bool forced_off) {
   if (filmfx && *filmfx == "0") return false;
-  if (!film_fx_setting || local_players > 1) return false;
-  if (ab && *ab == "1") {
-    const double n = std::max(std::floor((t - late - 5.0) / 1.5), 0.0);
-    return std::fmod(n, 2.0) == 1.0;
-  }
-  return true;
+  return film_fx_setting && local_players <= 1 && !forced_off;
 }
 
 glm::vec3 hue_colour(float degrees) {
@@ -131,13 +125,9 @@ void update_film_uniform(eng::World& world) {
   settings.bloom = applied.bloom;
   settings.aces = applied.aces_tonemap;
   const auto filmfx = base::env_text("TARNWICK_FILMFX");
-  const auto ab = base::env_text("TARNWICK_FILMFX_AB");
-  float late = 0.0f;
-  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
-    if (auto f = base::parse_f32(*v)) late = *f;
+  const auto* forced = world.try_resource<const LensEffectsForcedOff>();
   std::optional<LensValues> lens;
-  if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(world), ab,
-                      t, late))
+  if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(world), forced && forced->off))
     lens = lens_values(state::current_map_name(), t);
   const NightVisions nvs = world.try_resource<const NightVisions>() ? world.resource<NightVisions>() : NightVisions{};
 

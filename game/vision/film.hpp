@@ -33,11 +33,16 @@ struct LensValues {
   glm::vec4 lens{0}, split_dark{0}, split_light{0};
 };
 
+// Resource: while `off`, the lens effects (grain, vignette, dirt, split
+// toning) stay away, for comparison pictures; without it they follow the settings.
+struct LensEffectsForcedOff {
+  bool off = false;
+  bool operator==(const LensEffectsForcedOff&) const = default;
+};
 // Whether grain, vignette, dirt and split toning are on: TARNWICK_FILMFX
-// not "0", r_filmfx on, one local player, and with TARNWICK_FILMFX_AB "1"
-// only in every other 1.5 s from `late` + 5 s of app time `t`.
+// not "0", r_filmfx on, one local player, and not `forced_off`.
 bool lens_effects_on(std::optional<std::string_view> filmfx, bool film_fx_setting, std::uint32_t local_players,
-                     std::optional<std::string_view> ab, double t, float late);
+                     bool forced_off);
 // The fully saturated colour of a hue in degrees (any value, taken modulo 360).
 glm::vec3 hue_colour(float degrees);
 // The lens values from the film tunables (per map first) at app time `t`.

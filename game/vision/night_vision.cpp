@@ -89,7 +89,7 @@ void VisionPlugin::build(eng::App& app) {
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
              eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
              eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues,
-             vision::ScriptVisionRequest, settings_apply::WatchFlags>()
+             vision::ScriptVisionRequest, settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -6,12 +6,10 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
-#include "base/number.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/asset.hpp"
-#include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -150,55 +148,6 @@ void clear_after_match(eng::World& world) {
   cmds.remove_resource<LiveLightingStart>();
   if (auto* boxes = world.try_resource_mut<mesh_bounds::MeshBoxes>()) boxes->clear();
   if (auto* infos = world.try_resource_mut<content::MaterialInfos>()) infos->table.clear();
-}
-
-// The developer A/B view of the world's primary lamp lights.
-void world_lights_ab(eng::World& world) {
-  struct State {
-    std::uint8_t state = 2;
-  };
-  State& st = world.local<State>();
-  const float late = [] {
-    if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
-      if (auto f = base::parse_f32(*v)) return *f;
-    return 0.0f;
-  }();
-  const float t = world.resource<const eng::Time>().elapsed_secs() - late;
-  const float d = base::env_present("TARNWICK_SHOT_VIEWS") ? (t - 5.0f) / 1.5f : t - 5.5f;
-  const float f = std::floor(d);
-  const auto view = static_cast<std::uint32_t>(!(f > 0) ? 0.0f : std::min(f, 4294967295.0f));
-  if (st.state != 2 && ((st.state ^ view) & 1u) == 0) return;
-  if (st.state != 2) {
-    double avg = 0;
-    if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
-      avg = diag->frame_time_ms.average().value_or(0.0);
-    eng::log::info_to("tarnwick::world", "worldlights: view {} {} frame {:.2f} ms", view == 0 ? 0 : view - 1, (st.state & 1) ? "on" : "off",
-                 avg);
-  }
-  st.state = static_cast<std::uint8_t>(view & 1u);
-  // Exposure follows the scene while the lamps are off and stays frozen while they are on.
-  const float speed = (view & 1u) ? 0.0f : 30.0f;
-  std::vector<eng::Entity> cams;
-  for (auto [e, ae] : world.query<eng::AutoExposure>())
-    if (ae.speed_brighten != speed || ae.speed_darken != speed) cams.push_back(e);
-  for (eng::Entity e : cams) {
-    auto* ae = world.get_mut<eng::AutoExposure>(e);
-    ae->speed_brighten = speed;
-    ae->speed_darken = speed;
-  }
-  if (auto* mats = world.try_resource_mut<eng::Assets<WorldMaterial>>()) {
-    std::vector<eng::AssetId> ids;
-    mats->for_each([&](eng::AssetId id, const WorldMaterial& m) {
-      const WorldParams p = world_params_of(m);
-      if (p.plight_pos.w != 0.0f || p.plight_spot.w != 0.0f) ids.push_back(id);
-    });
-    for (eng::AssetId id : ids) {
-      WorldMaterial* m = mats->get_mut(id);
-      WorldParams p = world_params_of(*m);
-      p.plight_color.w = (view & 1u) ? 1.0f : 0.0f;
-      set_world_params(*m, p);
-    }
-  }
 }
 
 }  // namespace
@@ -473,9 +422,6 @@ void WorldPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
       .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
               world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();
-  const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
-  if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
-    app.add_systems(eng::Update, world_lights_ab).in_set(state::Phase::Present);
 }
 
 }  // namespace world

@@ -1073,34 +1073,5 @@ TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
   fs::remove_all(dir);
 }
 
-TEST(WorldLightsAb, AlternatesTheLampsAndFreezesExposureWhileOn) {
-  ScopedEnv lights("TARNWICK_WORLDLIGHTS", "1");
-  ScopedEnv shot("TARNWICK_SHOT", "");
-  ScopedEnv fire("TARNWICK_FIRE_AB", nullptr);
-  ScopedEnv views("TARNWICK_SHOT_VIEWS", nullptr);
-  ScopedEnv late("TARNWICK_SHOT_LATE", nullptr);
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
-  app.add_plugin<eng::TransformPlugin>();
-  app.add_plugin(state::StatePlugin(GameState::Frontend));
-  app.add_plugin<WorldPlugin>();
-  auto& w = app.world();
-  WorldLighting lit;
-  lit.params.plight_pos.w = 0.5f;
-  const auto lamp = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material({}, lit));
-  const auto plain = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material({}, WorldLighting{}));
-  const eng::Entity cam = w.spawn(eng::AutoExposure{});
-  auto lamp_on = [&] { return world_params_of(*w.resource<const eng::Assets<WorldMaterial>>().get(lamp.id())).plight_color.w; };
-  // Until 6.5 s view 0: lamps off, exposure adapting; then view 1: lamps on, exposure frozen.
-  for (int i = 0; i < 60; ++i) app.update();
-  EXPECT_EQ(lamp_on(), 0.0f);
-  EXPECT_EQ(w.get<eng::AutoExposure>(cam)->speed_brighten, 30.0f);
-  for (int i = 0; i < 10; ++i) app.update();
-  EXPECT_EQ(lamp_on(), 1.0f);
-  EXPECT_EQ(w.get<eng::AutoExposure>(cam)->speed_darken, 0.0f);
-  // A material without a primary light is left alone.
-  EXPECT_EQ(world_params_of(*w.resource<const eng::Assets<WorldMaterial>>().get(plain.id())).plight_color.w, 0.0f);
-}
-
 }  // namespace
 }  // namespace world
