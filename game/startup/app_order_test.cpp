@@ -273,7 +273,9 @@ constexpr KnownIdle kKnownIdle[] = {
      "the cinematic's screenshots only under its test switch"},
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
-    {"game/bugreport/", "the bug report blocks input only while it is open"},
+    {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
+     "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
+     "systems reading the time have no order with"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
      "with a Sorrel gun in hand the view model's and held gun's lookup starts the Sorrel load before it runs"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
