@@ -17,6 +17,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/atmos_water.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
@@ -30,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/wet/wet.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
@@ -401,6 +403,8 @@ std::vector<Box> occupied_boxes(const content::Content& content) {
   return out;
 }
 
+}  // namespace
+
 void scatter_place(eng::World& world) {
   auto* loading = world.try_resource_mut<Loading>();
   if (loading == nullptr) return;
@@ -497,6 +501,8 @@ void scatter_place(eng::World& world) {
                     plan.debris, plan.strips, plan.puddles, plan.strays, kinds.size(), ms);
 }
 
+namespace {
+
 void scatter_puddle_visibility(eng::World& world) {
   const auto* preset = atmos::climate::climate_showcase_preset(world);
   const float fallback = preset && preset->puddles_when_dry ? 1.0f : 0.0f;
@@ -520,17 +526,33 @@ void ScatterPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), scatter_start)
       .in_set(MatchStartSet::Spawn)
       .run_if(preset_active)
-      .reads<atmos::climate::GenericClimateRow>();
-  app.add_systems(eng::Update, {scatter_place, scatter_puddle_visibility})
-      .chain()
+      .reads<atmos::climate::GenericClimateRow>()
+      .writes<scatter::Loading>();
+  // The placing takes the loaded zones, builds the puddles' and strays'
+  // models into the content and the assets and spawns them on the ground.
+  app.add_systems(eng::Update, scatter_place)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>()
-      .reads<atmos::climate::Weather>()
-      .writes<eng::Visibility, scatter::Loading, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .after(atmos_water::feed_water_settings)
+      .before(wet::mirror_wet_map)
+      .before(wet::tag_wet_meshes)
+      .reads<eng::State<state::GameState>, atmos::climate::GenericClimateRow, world::MapInfo,
+             eng::physics::SpatialQuery>()
+      .writes<scatter::Loading, content::Content, content::MaterialInfos, mesh_bounds::MeshBoxes,
+              eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>>()
+      .writes<eng::Name, eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility,
+              eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children, scatter::Puddle, eng::NotShadowCaster>();
+  app.add_systems(eng::Update, scatter_puddle_visibility)
+      .after(scatter_place)
+      .after(atmos::climate::ClimateSet::Climate)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(preset_active)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, atmos::climate::Weather, atmos::climate::GenericClimateRow>()
+      .writes<eng::Visibility>();
 }
 
 }  // namespace scatter

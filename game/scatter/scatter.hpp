@@ -33,6 +33,10 @@ inline constexpr std::string_view kDressedMap = "mp_fenmoor";
 inline constexpr std::string_view kCompanionZone = "mp_fenmoor_strays";
 
 enum class MapKind : std::uint8_t { Puddles, Dressed };
+
+// Places the puddles or the strays once the match's loading is done: it
+// builds their models and spawns them.
+void scatter_place(eng::World& world);
 std::optional<MapKind> scatter_map_kind(std::string_view map);
 
 // Resource from match start until the placement has run: ready, or the

@@ -465,7 +465,8 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_color_grading)
       .in_set(state::Phase::Input)
       .reads<ExposureOffset, tune::ShowcasePresetInForce>()
-      .reads<eng::render::ColorGrading, settings::Settings>();
+      .reads<settings::Settings>()
+      .writes<eng::render::ColorGrading>();
   // Chained in the order the tie-break by name ran them: the shadows and the
   // camera effects both write the cascades.
   app.add_systems(eng::Update,

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
 #include "engine/core/task.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
@@ -66,6 +69,8 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/state.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/weapons.hpp"
@@ -111,6 +116,8 @@ struct AppStart {
   // test's own switches would otherwise take the program straight into a
   // match on the default map.
   bool front_end = false;
+  // A scenario's own presses, before each of its frames (the frame's number).
+  std::function<void(eng::App&, int)> before_frame = nullptr;
 };
 
 // The start's environment, set while the returned values live.
@@ -251,8 +258,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
-    {"game/scatter/scatter.cpp(scatter::scatter_start)",
-     "the scatter starts only on its puddles' and its dressed map, neither of them played here"},
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
@@ -267,8 +272,9 @@ constexpr KnownIdle kKnownIdle[] = {
      "the cinematic's screenshots only under its test switch"},
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
-    {"game/bugreport/", "the bug report blocks input only while it is open"},
-    {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
+    {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
+     "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
+     "systems reading the time have no order with"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
      "with a Sorrel gun in hand the view model's and held gun's lookup starts the Sorrel load before it runs"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
@@ -280,6 +286,21 @@ constexpr KnownIdle kKnownIdle[] = {
 bool idle_row_covers(std::string_view row, std::string_view system) {
   if (row.ends_with('/') || row.ends_with(')')) return row.ends_with(')') ? system == row : system.starts_with(row);
   return system.starts_with(row) && system.size() > row.size() && system[row.size()] == '(';
+}
+
+// The settings page scenario's presses: the graphics page opened at frame
+// 10, E pressed at frame 15 (the key the pages switch on), let go after.
+void switch_settings_page(eng::App& app, int frame) {
+  eng::World& world = app.world();
+  auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  auto* menus = world.try_resource_mut<ui::UiState>();
+  if (!keys || !menus) return;
+  if (keys->pressed(eng::KeyCode::KeyE)) {
+    keys->release(eng::KeyCode::KeyE);
+    keys->clear();
+  }
+  if (frame == 10) ui::menu_open(*menus, "options_graphics");
+  if (frame == 15) keys->press(eng::KeyCode::KeyE);
 }
 
 // Runs beside the starts in the strict test only, so that what the systems
@@ -395,6 +416,13 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        true,
        1000,
        50ms},
+      // A bot match on the puddled yard, whose climate preset is on: the
+      // scatter starts and lays its puddles.
+      {"puddled_map", {"--map", "mp_ironyard", "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 60, 50ms},
+      // The menus with a settings page switched by its key: the first
+      // options page opened over the home screen at 0.5 s, E pressed on it
+      // at 0.75 s and let go in the next frame.
+      {"settings_page_switch", {}, {}, false, 30, 50ms, false, true, switch_settings_page},
   };
 }
 
@@ -593,8 +621,10 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       for (int frame = 0; frame < start.frames; ++frame) testing_support::update_settled(app);
     } else {
       int frame = 0;
-      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame)
+      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame) {
+        if (start.before_frame) start.before_frame(app, frame);
         testing_support::update_settled(app);
+      }
       if (start.until_exit) {
         EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
       }

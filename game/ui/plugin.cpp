@@ -15,6 +15,7 @@
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
 
+#include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 
 #include <algorithm>
@@ -940,6 +941,7 @@ void add_match_draw_systems(eng::App& app) {
       .before(ui_draw_system)
       .after(killcam::killcam_flow)
       .after(settings_apply::SettingsSet::Applied)
+      .after(scatter::scatter_place)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
              settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
@@ -1011,7 +1013,8 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .reads<ui::UiState>();
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad>()
+      .writes<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
   add_match_draw_systems(app);
@@ -1019,6 +1022,7 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, sound::ui_sound_update)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
+      .after(scatter::scatter_place)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, ui::sound::MenuMusic>()
       .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
