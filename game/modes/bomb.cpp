@@ -32,6 +32,12 @@ const UseProgress* previous(std::span<const UseProgress> list, eng::Entity e) {
   return nullptr;
 }
 
+template <class O>
+auto planted_at(O& o) -> decltype(&o.sites[0]) {
+  if (o.planted_site < 0 || static_cast<std::size_t>(o.planted_site) >= o.sites.size()) return nullptr;
+  return &o.sites[static_cast<std::size_t>(o.planted_site)];
+}
+
 }  // namespace
 
 bool can_pick_up(glm::vec3 pawn, glm::vec3 bomb) {
@@ -125,9 +131,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
     } else {
       if (!sabotage && p.team == in.attacking) continue;
       if (sabotage) {
-        const BombSite* s = nullptr;
-        for (const BombSite& x : o.sites)
-          if (static_cast<std::int32_t>(x.label) == o.planted_site) s = &x;
+        const BombSite* s = planted_at(o);
         if (!s || s->owner == kNone || s->owner != p.team) continue;
       }
       if (!(glm::distance(p.position, o.bomb_position) < 1.6256f)) continue;
@@ -148,7 +152,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
         out.logs.push_back(fmt::format("sd: {} planted the bomb at {}", p.name, site_letter(s.label)));
       out.awards.push_back({p.e, ui::progression::kAwardBombPlanted});
       o.bomb_position = s.position;
-      o.planted_site = static_cast<std::int32_t>(s.label);
+      o.planted_site = static_cast<std::int32_t>(*site);
       o.bomb_state = 1;
       o.carrier.reset();
       core.planter = p.e;
@@ -206,9 +210,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
       out.sounds.emplace_back("bomb_tick", o.bomb_position);
     }
     if (in.now >= o.detonate_at) {
-      BombSite* s = nullptr;
-      for (BombSite& x : o.sites)
-        if (static_cast<std::int32_t>(x.label) == o.planted_site) s = &x;
+      BombSite* s = planted_at(o);
       if (!sabotage)
         out.logs.push_back(
             fmt::format("sd: the bomb went off at {}", s ? fmt::format("Some('{}')", site_letter(s->label)) : "None"));

@@ -440,7 +440,7 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.o.bomb_state, 0u);
   r.steps(0.375f);
   EXPECT_EQ(r.o.bomb_state, 1u);
-  EXPECT_EQ(r.o.planted_site, 'A');
+  EXPECT_EQ(r.o.planted_site, 0);
   EXPECT_NEAR(r.o.detonate_at, r.now + 45.0f, 0.26f);
   EXPECT_EQ(r.o.timer_kind, 1);
   EXPECT_EQ(r.core.planter, pawn(1));
@@ -470,7 +470,7 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
 TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
   BombRun r;
   r.o.bomb_state = 1;
-  r.o.planted_site = 'A';
+  r.o.planted_site = 0;
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = 1.0f;
   r.core.planter = pawn(1);
@@ -511,7 +511,7 @@ TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
   r.sab.fuse = 3.0f;
   r.sab.planted = true;
   r.sab.planted_at = r.now - 10.0f;
-  r.o.planted_site = 'A';
+  r.o.planted_site = 0;
   r.o.bomb_state = 1;
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = r.now + 100.0f;
