@@ -54,6 +54,13 @@ std::optional<float> blast_damage(float inches) {
 
 std::string site_letter(std::uint32_t label) { return std::string(1, static_cast<char>(label)); }
 
+const char* use_start_sound(bool defusing) { return defusing ? "mp_bomb_start_defusing" : "MP_bomb_plant"; }
+
+void notice_both_teams(std::vector<Notice>& notices, const char* name) {
+  notices.push_back({kAllies, name});
+  notices.push_back({kAxis, name});
+}
+
 void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out) {
   const bool sabotage = in.sabotage;
   const char* prefix = sabotage ? "sab" : "sd";
@@ -138,7 +145,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
     }
     const UseProgress* prev = previous(before, p.e);
     if (!prev)
-      out.sounds.emplace_back(defusing ? "mp_bomb_start_defusing" : "MP_bomb_plant", p.position);
+      out.sounds.emplace_back(use_start_sound(defusing), p.position);
     const float progress = (prev ? prev->progress : 0.0f) + in.dt / kUseTime;
     if (progress < 1.0f) {
       o.use_progress.push_back({p.e, progress, defusing});
@@ -163,14 +170,12 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
       }
       o.timer_end = o.detonate_at;
       o.timer_kind = 1;
-      out.notices.push_back({kAllies, "bomb_planted"});
-      out.notices.push_back({kAxis, "bomb_planted"});
+      notice_both_teams(out.notices, "bomb_planted");
     } else {
       out.logs.push_back(fmt::format("{}: {} defused the bomb", prefix, p.name));
       out.awards.push_back({p.e, ui::progression::kAwardBombDefused});
-      out.sounds.emplace_back("MP_bomb_defuse", o.bomb_position);
-      out.notices.push_back({kAllies, "bomb_defused"});
-      out.notices.push_back({kAxis, "bomb_defused"});
+      out.sounds.emplace_back(kBombDefusedSound, o.bomb_position);
+      notice_both_teams(out.notices, "bomb_defused");
       if (!sab) {
         o.bomb_state = 0;
         o.result_key = "MP_BOMB_DEFUSED";
@@ -207,15 +212,15 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
   if (o.planted_site >= 0 && o.bomb_state == 1) {
     if (in.now - core.last_tick >= 1.0f) {
       core.last_tick = in.now;
-      out.sounds.emplace_back("bomb_tick", o.bomb_position);
+      out.sounds.emplace_back(kBombTickSound, o.bomb_position);
     }
     if (in.now >= o.detonate_at) {
       BombSite* s = planted_at(o);
       if (!sabotage)
         out.logs.push_back(
             fmt::format("sd: the bomb went off at {}", s ? fmt::format("Some('{}')", site_letter(s->label)) : "None"));
-      out.effects.emplace_back("explosions/tanker_explosion", o.bomb_position);
-      out.sounds.emplace_back("exp_suitcase_bomb_main", o.bomb_position);
+      out.effects.emplace_back(kBombBlastEffect, o.bomb_position);
+      out.sounds.emplace_back(kBombBlastSound, o.bomb_position);
       for (const BombPawn& p : in.living)
         if (auto amount = blast_damage(glm::distance(p.position, o.bomb_position) / 0.0254f))
           out.damage.emplace_back(p.e, *amount);
