@@ -55,7 +55,7 @@ struct Objectives {
   std::uint32_t bomb_state = 2;  // 0 not planted, 1 planted, 2 no bomb
   float detonate_at = 0.0f;
   std::optional<eng::Entity> carrier;
-  std::int32_t planted_site = -1;
+  std::int32_t planted_site = -1;  // index into sites of the planted bomb's site, -1 while none
   glm::vec3 bomb_position{0.0f};
   std::uint32_t hq_state = 2;  // 0 up and neutral, 1 held, 2 no HQ
   float hq_offline_at = 0.0f;

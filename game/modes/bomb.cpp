@@ -32,6 +32,12 @@ const UseProgress* previous(std::span<const UseProgress> list, eng::Entity e) {
   return nullptr;
 }
 
+template <class O>
+auto planted_at(O& o) -> decltype(&o.sites[0]) {
+  if (o.planted_site < 0 || static_cast<std::size_t>(o.planted_site) >= o.sites.size()) return nullptr;
+  return &o.sites[static_cast<std::size_t>(o.planted_site)];
+}
+
 }  // namespace
 
 bool can_pick_up(glm::vec3 pawn, glm::vec3 bomb) {
@@ -47,6 +53,13 @@ std::optional<float> blast_damage(float inches) {
 }
 
 std::string site_letter(std::uint32_t label) { return std::string(1, static_cast<char>(label)); }
+
+const char* use_start_sound(bool defusing) { return defusing ? "mp_bomb_start_defusing" : "MP_bomb_plant"; }
+
+void notice_both_teams(std::vector<Notice>& notices, const char* name) {
+  notices.push_back({kAllies, name});
+  notices.push_back({kAxis, name});
+}
 
 void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out) {
   const bool sabotage = in.sabotage;
@@ -125,16 +138,14 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
     } else {
       if (!sabotage && p.team == in.attacking) continue;
       if (sabotage) {
-        const BombSite* s = nullptr;
-        for (const BombSite& x : o.sites)
-          if (static_cast<std::int32_t>(x.label) == o.planted_site) s = &x;
+        const BombSite* s = planted_at(o);
         if (!s || s->owner == kNone || s->owner != p.team) continue;
       }
       if (!(glm::distance(p.position, o.bomb_position) < 1.6256f)) continue;
     }
     const UseProgress* prev = previous(before, p.e);
     if (!prev)
-      out.sounds.emplace_back(defusing ? "mp_bomb_start_defusing" : "MP_bomb_plant", p.position);
+      out.sounds.emplace_back(use_start_sound(defusing), p.position);
     const float progress = (prev ? prev->progress : 0.0f) + in.dt / kUseTime;
     if (progress < 1.0f) {
       o.use_progress.push_back({p.e, progress, defusing});
@@ -148,7 +159,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
         out.logs.push_back(fmt::format("sd: {} planted the bomb at {}", p.name, site_letter(s.label)));
       out.awards.push_back({p.e, ui::progression::kAwardBombPlanted});
       o.bomb_position = s.position;
-      o.planted_site = static_cast<std::int32_t>(s.label);
+      o.planted_site = static_cast<std::int32_t>(*site);
       o.bomb_state = 1;
       o.carrier.reset();
       core.planter = p.e;
@@ -159,14 +170,12 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
       }
       o.timer_end = o.detonate_at;
       o.timer_kind = 1;
-      out.notices.push_back({kAllies, "bomb_planted"});
-      out.notices.push_back({kAxis, "bomb_planted"});
+      notice_both_teams(out.notices, "bomb_planted");
     } else {
       out.logs.push_back(fmt::format("{}: {} defused the bomb", prefix, p.name));
       out.awards.push_back({p.e, ui::progression::kAwardBombDefused});
-      out.sounds.emplace_back("MP_bomb_defuse", o.bomb_position);
-      out.notices.push_back({kAllies, "bomb_defused"});
-      out.notices.push_back({kAxis, "bomb_defused"});
+      out.sounds.emplace_back(kBombDefusedSound, o.bomb_position);
+      notice_both_teams(out.notices, "bomb_defused");
       if (!sab) {
         o.bomb_state = 0;
         o.result_key = "MP_BOMB_DEFUSED";
@@ -203,17 +212,15 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
   if (o.planted_site >= 0 && o.bomb_state == 1) {
     if (in.now - core.last_tick >= 1.0f) {
       core.last_tick = in.now;
-      out.sounds.emplace_back("bomb_tick", o.bomb_position);
+      out.sounds.emplace_back(kBombTickSound, o.bomb_position);
     }
     if (in.now >= o.detonate_at) {
-      BombSite* s = nullptr;
-      for (BombSite& x : o.sites)
-        if (static_cast<std::int32_t>(x.label) == o.planted_site) s = &x;
+      BombSite* s = planted_at(o);
       if (!sabotage)
         out.logs.push_back(
             fmt::format("sd: the bomb went off at {}", s ? fmt::format("Some('{}')", site_letter(s->label)) : "None"));
-      out.effects.emplace_back("explosions/tanker_explosion", o.bomb_position);
-      out.sounds.emplace_back("exp_suitcase_bomb_main", o.bomb_position);
+      out.effects.emplace_back(kBombBlastEffect, o.bomb_position);
+      out.sounds.emplace_back(kBombBlastSound, o.bomb_position);
       for (const BombPawn& p : in.living)
         if (auto amount = blast_damage(glm::distance(p.position, o.bomb_position) / 0.0254f))
           out.damage.emplace_back(p.e, *amount);

@@ -88,6 +88,16 @@ std::optional<float> blast_damage(float inches);
 // The letter of a site label.
 std::string site_letter(std::uint32_t label);
 
+// The bomb's sounds and its blast's effect.
+inline constexpr const char* kBombTickSound = "bomb_tick";
+inline constexpr const char* kBombDefusedSound = "MP_bomb_defuse";
+inline constexpr const char* kBombBlastEffect = "explosions/tanker_explosion";
+inline constexpr const char* kBombBlastSound = "exp_suitcase_bomb_main";
+// The sound of a pawn starting to plant or to defuse.
+const char* use_start_sound(bool defusing);
+// A notice both teams hear ("bomb_planted", "bomb_defused").
+void notice_both_teams(std::vector<Notice>& notices, const char* name);
+
 // One run of the bomb step; the caller applies the output.
 void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out);
 

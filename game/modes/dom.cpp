@@ -103,12 +103,10 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
     return std::nullopt;
   }
   grace.active = false;
-  const std::string l = lower_letter(flag.label);
   if (flag.capturing != present) {
     flag.capturing = present;
     flag.progress = 0.0f;
-    notices.push_back({present, "securing_" + l});
-    if (flag.owner != kNone) notices.push_back({flag.owner, "losing_" + l});
+    flag_securing_notices(flag.label, present, flag.owner, notices);
   }
   flag.progress += static_cast<float>(counts[present]) * dt / 10.0f;
   if (flag.progress < 1.0f) return std::nullopt;
@@ -116,15 +114,27 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
   flag.owner = present;
   flag.capturing = kNone;
   flag.progress = 0.0f;
-  notices.push_back({present, "secure_" + l});
-  notices.push_back({present, "mp_war_objective_taken"});
+  flag_taken_notices(flag.label, present, former, notices);
+  return present;
+}
+
+void flag_securing_notices(std::uint32_t label, std::uint8_t capturing, std::uint8_t owner,
+                           std::vector<Notice>& notices) {
+  const std::string l = lower_letter(label);
+  notices.push_back({capturing, "securing_" + l});
+  if (owner != kNone) notices.push_back({owner, "losing_" + l});
+}
+
+void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t former, std::vector<Notice>& notices) {
+  const std::string l = lower_letter(label);
+  notices.push_back({taker, "secure_" + l});
+  notices.push_back({taker, "mp_war_objective_taken"});
   if (former == kNone) {
-    notices.push_back({static_cast<std::uint8_t>(present ^ 1), "enemy_has_" + l});
+    notices.push_back({static_cast<std::uint8_t>(taker ^ 1), "enemy_has_" + l});
   } else {
     notices.push_back({former, "lost_" + l});
     notices.push_back({former, "mp_war_objective_lost"});
   }
-  return present;
 }
 
 void dom_spawn_objects(eng::World& world) {

@@ -43,6 +43,11 @@ struct Grace {
 std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices);
+// What each team hears as `capturing` starts taking a flag from `owner`, and
+// as `taker` takes it from `former` (kNone for a neutral flag); appended.
+void flag_securing_notices(std::uint32_t label, std::uint8_t capturing, std::uint8_t owner,
+                           std::vector<Notice>& notices);
+void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t former, std::vector<Notice>& notices);
 
 // The award a kill earns at the first flag whose zone holds the victim: none
 // for a team kill or away from every flag; a kill of an enemy on his own

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "game/content/content.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/guest_notices.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/sab.hpp"
@@ -440,7 +442,7 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.o.bomb_state, 0u);
   r.steps(0.375f);
   EXPECT_EQ(r.o.bomb_state, 1u);
-  EXPECT_EQ(r.o.planted_site, 'A');
+  EXPECT_EQ(r.o.planted_site, 0);
   EXPECT_NEAR(r.o.detonate_at, r.now + 45.0f, 0.26f);
   EXPECT_EQ(r.o.timer_kind, 1);
   EXPECT_EQ(r.core.planter, pawn(1));
@@ -470,7 +472,7 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
 TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
   BombRun r;
   r.o.bomb_state = 1;
-  r.o.planted_site = 'A';
+  r.o.planted_site = 0;
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = 1.0f;
   r.core.planter = pawn(1);
@@ -511,7 +513,7 @@ TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
   r.sab.fuse = 3.0f;
   r.sab.planted = true;
   r.sab.planted_at = r.now - 10.0f;
-  r.o.planted_site = 'A';
+  r.o.planted_site = 0;
   r.o.bomb_state = 1;
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = r.now + 100.0f;
@@ -634,6 +636,105 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
   }
   EXPECT_FLOAT_EQ(sab::round_length_of(30), 60.0f);
   EXPECT_FLOAT_EQ(sab::round_length_of(600), 600.0f);
+}
+
+// ---- a networked guest's lines ----
+
+// Each change between two received states plays what the host's systems
+// played for it; the changes a round's start or end makes play nothing.
+TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) {
+  Objectives base;
+  Flag flag;
+  flag.label = 'A';
+  base.flags = {flag};
+  BombSite site;
+  site.label = 'A';
+  base.sites = {site};
+  base.bomb_state = 0;
+  base.attacking_team = kAllies;
+  const auto planted = [](Objectives& o) {
+    o.bomb_state = 1;
+    o.planted_site = 0;
+    o.bomb_position = {4, 0, 0};
+  };
+  using Edit = std::function<void(Objectives&)>;
+  using Notices = std::vector<std::pair<std::uint8_t, std::string>>;
+  struct Case {
+    const char* what;
+    bool sabotage;
+    Edit before, after;
+    Notices notices;
+    std::vector<std::string> sounds, effects;
+  };
+  const Edit none = [](Objectives&) {};
+  const Case cases[] = {
+      {"a neutral flag taken", false, none, [](Objectives& o) { o.flags[0].owner = kAllies; },
+       {{kAllies, "secure_a"}, {kAllies, "mp_war_objective_taken"}, {kAxis, "enemy_has_a"}}},
+      {"a held flag being taken", false, [](Objectives& o) { o.flags[0].owner = kAllies; },
+       [](Objectives& o) {
+         o.flags[0].owner = kAllies;
+         o.flags[0].capturing = kAxis;
+       },
+       {{kAxis, "securing_a"}, {kAllies, "losing_a"}}},
+      {"the match's reset of a flag", false, [](Objectives& o) { o.flags[0].owner = kAllies; }, none, {}},
+      {"the bomb picked up", false, none, [](Objectives& o) { o.carrier = pawn(2); }, {{kAxis, "bomb_taken"}}},
+      {"the bomb dropped", false, [](Objectives& o) { o.carrier = pawn(2); }, none, {{kAllies, "bomb_lost"}}},
+      {"sabotage's bomb dropped", true, [](Objectives& o) { o.carrier = pawn(2); }, none, {{kAxis, "bomb_lost"}}},
+      {"a round's start hands out nothing", false, [](Objectives& o) { o.result_team = kAxis; },
+       [](Objectives& o) { o.carrier = pawn(1); }, {}},
+      {"the plant", false, [](Objectives& o) { o.carrier = pawn(1); }, planted,
+       {{kAllies, "bomb_planted"}, {kAxis, "bomb_planted"}}},
+      {"the defuse", false, planted,
+       [&](Objectives& o) {
+         planted(o);
+         o.bomb_state = 0;
+         o.result_key = "MP_BOMB_DEFUSED";
+         o.result_team = kAxis;
+       },
+       {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       {"MP_bomb_defuse"}},
+      {"sabotage's defuse hands the bomb over", true, planted,
+       [](Objectives& o) { o.carrier = pawn(2); }, {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       {"MP_bomb_defuse"}},
+      {"the next round after a win with the bomb down", false,
+       [&](Objectives& o) {
+         planted(o);
+         o.result_team = kAllies;
+       },
+       none, {}},
+      {"the blast", false, planted,
+       [&](Objectives& o) {
+         planted(o);
+         o.bomb_state = 0;
+         o.sites[0].destroyed = true;
+         o.result_team = kAllies;
+       },
+       {}, {"exp_suitcase_bomb_main"}, {"explosions/tanker_explosion"}},
+      {"a defuse starting, a plant going on", false,
+       [](Objectives& o) { o.use_progress = {{pawn(1), 0.5f, false}}; },
+       [](Objectives& o) { o.use_progress = {{pawn(1), 0.6f, false}, {pawn(2), 0.1f, true}}; }, {},
+       {"mp_bomb_start_defusing"}},
+      {"sabotage's overtime", true, none, [](Objectives& o) { o.overtime = true; },
+       {{kAllies, "overtime"}, {kAxis, "overtime"}}},
+  };
+  GuestPawns pawns;
+  pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? kAllies : kAxis; };
+  pawns.position = [](eng::Entity) -> std::optional<glm::vec3> { return glm::vec3(1, 2, 3); };
+  for (const Case& c : cases) {
+    Objectives before = base, after = base;
+    c.before(before);
+    c.after(after);
+    GuestObjectiveChanges out;
+    guest_objective_changes(before, after, c.sabotage, pawns, out);
+    Notices notices;
+    for (const Notice& n : out.notices) notices.emplace_back(n.team, n.name);
+    std::vector<std::string> sounds, effects;
+    for (const auto& [name, at] : out.sounds) sounds.push_back(name);
+    for (const auto& [name, at] : out.effects) effects.push_back(name);
+    EXPECT_EQ(notices, c.notices) << c.what;
+    EXPECT_EQ(sounds, c.sounds) << c.what;
+    EXPECT_EQ(effects, c.effects) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
@@ -13,13 +14,17 @@
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/guest_notices.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
+#include "game/movement/movement.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match_exit/session.hpp"
@@ -69,6 +74,12 @@ void play_team_announcer(std::span<const Notice> notices, std::uint8_t local_tea
                          const AnnouncerPrefixes* prefixes, audio::Sfx* sfx) {
   if (!sfx) return;
   for (const std::string& alias : announcer_aliases(notices, local_team, prefixes)) sfx->play(alias);
+}
+
+void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
+  const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  if (sfx && prefixes && team != kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
 std::uint8_t local_team(const eng::World& world) {
@@ -165,6 +176,25 @@ void ModesPlugin::build(eng::App& app) {
   app.add_plugin<dom::DomPlugin>();
   app.add_plugin<sab::SabPlugin>();
   app.add_plugin<koth::KothPlugin>();
+  // A networked guest hears the changes the host's snapshots bring, after
+  // the frame's modes (which decide nothing there) and once the host's word
+  // on the pawns (their teams, who is dead) is in place.
+  app.add_systems(eng::Update, guest_objective_presentation)
+      .in_set(state::Phase::Simulate)
+      .after(netplay::guest_cover_sync)
+      .after(sd::sd_rounds)
+      .after(sab::sab_rounds)
+      .after(dom::dom_score_flags)
+      .after(koth::koth_respawn_hold)
+      .after(movement::MovementSet::Move)
+      .before(thirdperson::BodyAnimSet::Anim)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(guest_objective_presentation_runs)
+      .reads<eng::State<state::GameState>>()
+      .reads<combat::MatchRules, netplay::NetStart>()
+      .reads<combat::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::Objectives,
+             player::LocalPlayer>()
+      .writes<audio::Sfx, fx::FxState>();
 }
 
 }  // namespace modes

@@ -68,6 +68,9 @@ std::vector<std::string> announcer_aliases(std::span<const Notice> notices, std:
                                            const AnnouncerPrefixes* prefixes);
 void play_team_announcer(std::span<const Notice> notices, std::uint8_t local_team,
                          const AnnouncerPrefixes* prefixes, audio::Sfx* sfx);
+// Plays announcer line `name` ("{prefix}_1mc_{name}") for `team`; nothing
+// without prefixes, a sound queue or a team.
+void play_team_line(eng::World& world, std::uint8_t team, std::string_view name);
 // The team of the single local player's pawn, kNone without exactly one.
 std::uint8_t local_team(const eng::World& world);
 

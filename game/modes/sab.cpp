@@ -217,10 +217,7 @@ void sab_rounds(eng::World& world) {
     std::vector<eng::Entity> dead;
     for (auto [e, d] : world.query<const combat::Dead>()) dead.push_back(e);
     for (eng::Entity e : dead) world.insert(e, combat::Dead{std::nullopt, now, false});
-    const std::uint8_t local = local_team(world);
-    const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes && local != kNone)
-      sfx->play(fmt::format("{}_1mc_overtime", prefixes->of(local)));
+    play_team_line(world, local_team(world), "overtime");
   }
   SabState& st = world.resource_mut<SabState>();
   Objectives& obj = world.resource_mut<Objectives>();

@@ -270,14 +270,9 @@ void sd_rounds(eng::World& world) {
   // The last one alive hears it once a round.
   const std::uint8_t local = local_team(world);
   if (local != kNone && !s.last_alive_said && now - s.round_start > 1.0f) {
-    bool local_alive = false;
-    for ([[maybe_unused]] auto [e, lp] : world.query<const player::LocalPlayer>(eng::Without<combat::Dead>{}))
-      local_alive = true;
-    if (local_alive && count_living_members(world, local) == 1 && count_living_members(world, local ^ 1) >= 1) {
+    if (last_alive(world, local)) {
       world.resource_mut<SdState>().last_alive_said = true;
-      const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes)
-        sfx->play(fmt::format("{}_1mc_lastalive", prefixes->of(local)));
+      play_team_line(world, local, "lastalive");
     }
   }
   if (!result) return;
@@ -294,6 +289,13 @@ void sd_rounds(eng::World& world) {
   st.round_ended_at = now;
   killcam::request_final_killcam(world, now);
   freeze_everybody(world);
+}
+
+bool last_alive(const eng::World& world, std::uint8_t local) {
+  bool local_alive = false;
+  for ([[maybe_unused]] auto [e, lp] : world.query<const player::LocalPlayer>(eng::Without<combat::Dead>{}))
+    local_alive = true;
+  return local_alive && count_living_members(world, local) == 1 && count_living_members(world, local ^ 1) >= 1;
 }
 
 void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }

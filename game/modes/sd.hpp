@@ -59,6 +59,9 @@ std::uint8_t next_attacker(std::uint32_t r, std::uint8_t attacking, std::uint32_
 // False when the team has no pawn at all; else whether none of them lives.
 bool team_eliminated(const eng::World& world, std::uint8_t team);
 std::uint32_t count_living_members(const eng::World& world, std::uint8_t team);
+// Whether the local player, alive, is the last of team `local` with an
+// enemy still standing (the round's "last alive" line).
+bool last_alive(const eng::World& world, std::uint8_t local);
 // Every pawn (practice dummies and targets aside) dead with its respawn now.
 void respawn_everybody(eng::World& world, float now);
 

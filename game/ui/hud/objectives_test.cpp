@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/match/match.hpp"
+#include "game/modes/bomb.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 
 namespace ui::hud {
@@ -186,6 +189,47 @@ TEST(ObjectiveTexts, PlantAndDefusePrompts) {
       {"attacker by the bomb", &planted, 0, {0.5f, 0, 0}, ObjectivePrompt::None},
   };
   for (const Case& c : cases) EXPECT_EQ(objective_prompt(*c.o, me, c.team, c.at), c.want) << c.what;
+}
+
+// The bomb's own step plants on the second site; the HUD, the objective log
+// line and the snapshot for the guests all read the site it wrote.
+TEST(ObjectiveTexts, APlantOnTheSecondSiteIsThatSiteForTheHudAndTheGuests) {
+  const eng::Entity attacker{1, 0};
+  modes::Objectives o = search_and_destroy(modes::kAllies);
+  o.sites[1].trigger_min = {9, 0, -1};
+  o.sites[1].trigger_max = {11, 2, 1};
+  o.sites[1].position = {10, 0, 0};
+  o.carrier = attacker;
+  modes::BombCore core;
+  const std::vector<modes::BombPawn> living = {{attacker, modes::kAllies, {10, 0, 0}, true, "att"}};
+  modes::BombStepOutput out;
+  for (float now = 0.125f; o.bomb_state != 1 && now < 6.0f; now += 0.125f) {
+    modes::BombStepInput in;
+    in.attacking = modes::kAllies;
+    in.living = living;
+    if (o.carrier) in.carrier = {true, true, modes::kAllies, {10, 0, 0}};
+    in.now = now;
+    in.dt = 0.125f;
+    modes::bomb_step(o, core, nullptr, in, out);
+  }
+  ASSERT_EQ(o.bomb_state, 1u);
+  ASSERT_EQ(out.logs.back(), "sd: att planted the bomb at B");
+
+  EXPECT_EQ(objective_site_word(o, 0, modes::kAxis), std::nullopt) << "the other site drops out";
+  EXPECT_EQ(objective_site_word(o, 1, modes::kAxis), "defuse");
+  EXPECT_EQ(objective_site_word(o, 1, modes::kAllies), "defend");
+  EXPECT_EQ(objective_prompt(o, eng::Entity{2, 0}, modes::kAxis, {10.5f, 0, 0}), ObjectivePrompt::Defuse);
+  EXPECT_EQ(netplay::objective_triple(o).site, std::optional<std::uint32_t>('B'));
+
+  tdm::MatchState match;
+  netplay::WorldSource source;
+  source.match = &match;
+  source.objectives = &o;
+  source.pawn_id = [](eng::Entity) -> std::int16_t { return -1; };
+  const netplay::WorldBlock b = netplay::decode_world_state(netplay::encode_world_state(source));
+  ASSERT_FALSE(b.error) << *b.error;
+  ASSERT_TRUE(b.bomb);
+  EXPECT_EQ(b.bomb->site, 'B');
 }
 
 TEST(ObjectiveTexts, CountdownRoundsUp) {

@@ -1,0 +1,139 @@
+#include "game/modes/guest_notices.hpp"
+
+#include <algorithm>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/fx/fx.hpp"
+#include "game/match_record/role.hpp"
+#include "game/modes/bomb.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/sd.hpp"
+
+namespace modes {
+namespace {
+
+struct GuestSeen {
+  std::optional<Objectives> last;
+  float seen_at = 0.0f;
+  float last_tick = -1e9f;
+  bool last_alive_said = false;
+  float round_seen_at = 0.0f;
+};
+
+}  // namespace
+
+void guest_objective_changes(const Objectives& before, const Objectives& after, bool sabotage,
+                             const GuestPawns& pawns, GuestObjectiveChanges& out) {
+  // A flag's owner changing to a team is its capture; a team starting to
+  // take it, its securing. A flag going back to nobody is the match's reset.
+  if (before.flags.size() == after.flags.size())
+    for (std::size_t i = 0; i < after.flags.size(); ++i) {
+      const Flag& b = before.flags[i];
+      const Flag& a = after.flags[i];
+      if (a.label != b.label) continue;
+      if (a.owner != b.owner) {
+        if (a.owner != kNone) dom::flag_taken_notices(a.label, a.owner, b.owner, out.notices);
+      } else if (a.capturing != kNone && a.capturing != b.capturing) {
+        dom::flag_securing_notices(a.label, a.capturing, a.owner, out.notices);
+      }
+    }
+
+  if (after.overtime && !before.overtime) notice_both_teams(out.notices, "overtime");
+
+  if (before.bomb_state == 2 || after.bomb_state == 2) return;
+  // A round's start or end moves the bomb without anybody's doing.
+  const bool same_round = before.result_team == after.result_team;
+  bool blast = false;
+  if (before.sites.size() == after.sites.size())
+    for (std::size_t i = 0; i < after.sites.size(); ++i) blast |= after.sites[i].destroyed && !before.sites[i].destroyed;
+  if (blast) {
+    out.effects.emplace_back(kBombBlastEffect, before.bomb_position);
+    out.sounds.emplace_back(kBombBlastSound, before.bomb_position);
+  }
+  if (before.bomb_state != 1 && after.bomb_state == 1) notice_both_teams(out.notices, "bomb_planted");
+  if (before.bomb_state == 1 && after.bomb_state != 1 && !blast) {
+    // Search and destroy's defuse ends the round; sabotage's hands the bomb
+    // to the defuser.
+    const bool defused = sabotage ? same_round && after.carrier.has_value() : after.result_key == "MP_BOMB_DEFUSED";
+    if (defused) {
+      out.sounds.emplace_back(kBombDefusedSound, before.bomb_position);
+      notice_both_teams(out.notices, "bomb_defused");
+    }
+  }
+  if (same_round && before.bomb_state == 0 && after.bomb_state == 0) {
+    if (!before.carrier && after.carrier) {
+      if (auto team = pawns.team(*after.carrier)) out.notices.push_back({*team, "bomb_taken"});
+    } else if (before.carrier && !after.carrier) {
+      if (!sabotage) out.notices.push_back({after.attacking_team, "bomb_lost"});
+      else if (auto team = pawns.team(*before.carrier)) out.notices.push_back({*team, "bomb_lost"});
+    }
+  }
+  for (const UseProgress& u : after.use_progress) {
+    const bool going = std::any_of(before.use_progress.begin(), before.use_progress.end(),
+                                   [&](const UseProgress& p) { return p.pawn == u.pawn; });
+    if (going) continue;
+    if (auto at = pawns.position(u.pawn)) out.sounds.emplace_back(use_start_sound(u.defusing), *at);
+  }
+}
+
+bool guest_objective_presentation_runs(const eng::World& world) {
+  return netplay::is_guest(world) && (mode_is_dom(world) || mode_is_sd(world) || mode_is_sab(world));
+}
+
+void guest_objective_presentation(eng::World& world) {
+  const Objectives& o = world.resource<Objectives>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  GuestSeen& seen = world.local<GuestSeen>();
+  // The first frame of a match (a gap in the frames is the time out of one)
+  // only notes the state.
+  if (!seen.last || now - seen.seen_at > 1.0f) {
+    seen = GuestSeen{o, now, -1e9f, false, now};
+    return;
+  }
+  GuestPawns pawns;
+  pawns.team = [&](eng::Entity e) -> std::optional<std::uint8_t> {
+    const auto* pawn = world.is_alive(e) ? world.get<combat::Pawn>(e) : nullptr;
+    if (!pawn) return std::nullopt;
+    return static_cast<std::uint8_t>(pawn->team);
+  };
+  pawns.position = [&](eng::Entity e) -> std::optional<glm::vec3> {
+    const auto* tf = world.is_alive(e) ? world.get<eng::Transform>(e) : nullptr;
+    if (!tf) return std::nullopt;
+    return tf->translation;
+  };
+  GuestObjectiveChanges changes;
+  guest_objective_changes(*seen.last, o, mode_is_sab(world), pawns, changes);
+  if (o.bomb_state == 1 && now - seen.last_tick >= 1.0f) {
+    seen.last_tick = now;
+    changes.sounds.emplace_back(kBombTickSound, o.bomb_position);
+  }
+
+  const std::uint8_t local = local_team(world);
+  bool say_last_alive = false;
+  if (mode_is_sd(world)) {
+    if (seen.last->result_team != kNone && o.result_team == kNone) {
+      seen.last_alive_said = false;
+      seen.round_seen_at = now;
+    }
+    if (local != kNone && !seen.last_alive_said && o.result_team == kNone && now - seen.round_seen_at > 1.0f &&
+        sd::last_alive(world, local)) {
+      seen.last_alive_said = true;
+      say_last_alive = true;
+    }
+  }
+  seen.last = o;
+  seen.seen_at = now;
+
+  for (const auto& [name, at] : changes.effects)
+    fx::fx_queue_play(world, name, fx::placement_from_transform(eng::Transform::from_translation(at).to_matrix()));
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
+    for (const auto& [name, at] : changes.sounds) sfx->play(name, at);
+  play_team_announcer(changes.notices, local, world.try_resource<AnnouncerPrefixes>(),
+                      world.try_resource_mut<audio::Sfx>());
+  if (say_last_alive) play_team_line(world, local, "lastalive");
+}
+
+}  // namespace modes
