@@ -364,6 +364,7 @@ std::string panel_notes(const NoteInputs& in) {
   return out;
 }
 
+namespace {
 // While the editor is open the cursor stays free for its panel.
 void look_editor_input_context(eng::World& world) {
   const auto* editor = world.try_resource<Editor>();
@@ -371,6 +372,7 @@ void look_editor_input_context(eng::World& world) {
     context.look_editor_open = open;
   });
 }
+}  // namespace
 
 void LookEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();

@@ -128,10 +128,6 @@ struct WaterLookValues {
 };
 WaterVectors water_look_vectors(const WaterVectors& copied, const WaterLookValues& v);
 
-// The look editor's part of the local player's input filter: while it is
-// open the cursor stays free for its panel.
-void look_editor_input_context(eng::World& world);
-
 struct LookEditorPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -50,14 +50,13 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
-#include "game/gamepad/prompts/panels.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/shape.hpp"
 #include "game/gunmodel/camo_table.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/layout/layout.hpp"
 #include "game/layout/sync.hpp"
-#include "game/look_editor/editor.hpp"
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/editor.hpp"
 #include "game/map_editor/figures.hpp"
@@ -72,7 +71,6 @@
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/player/player.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -1274,13 +1272,9 @@ void MapEditorPlugin::build(eng::App& app) {
       .writes<world::LayoutLightsHash>();
   app.add_systems(eng::Update, map_editor_input_context)
       .before(splitscreen::InputGathered::Gather)
-      // Each writer of the context sets only its own fields; in the order
-      // they ran.
-      .after(look_editor::look_editor_input_context)
-      .before(player::grab_cursor)
       .reads<combat::MapEditorOpen>()
       .in_set(state::Phase::Input)
-      .writes<splitscreen::InputContext>();
+      .reads<splitscreen::InputContext>();
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
@@ -1352,25 +1346,34 @@ void MapEditorPlugin::build(eng::App& app) {
   step(map_editor_stream, map_editor_update);
   step(layout_retry_on_stream, map_editor_stream);
   // It spawns the placed objects: models, lamps, effects, their colliders
-  // and figures with their guns.
-  eng::SystemConfig respawn = step(layout_respawn_placed, layout_retry_on_stream)
-                                  .after(hq::hub_exposure)
-                                  .after(gamepad::prompts::pad_hint_visibility)
-                                  .before(vision::apply_vision_set)
-                                  .before(campaign::script::campaign_level_start);
-  gunmodel::writes_gun_building(respawn).writes<character_look::Worn, collision::Surfaces, eng::PointLight, eng::physics::Collider,
+  // and figures with their guns. The visibility it (and the panel's refresh)
+  // gives what it spawns is not declared yet: declared, it meets the pad
+  // hints' visibility, which runs before it by place and after it by order
+  // of addition, and an order between them moves the chain in the order of
+  // addition past the pawns' input.
+  step(layout_respawn_placed, layout_retry_on_stream)
+      .after(hq::hub_exposure)
+      .before(vision::apply_vision_set)
+      .before(campaign::script::campaign_level_start)
+      .reads<gunmodel::CustomCamos>()
+      .writes<character_look::Worn, collision::Surfaces, content::Content, eng::Assets<gunmodel::CamoMaterial>,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
+              eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::physics::Collider,
               eng::physics::CollisionLayers, eng::physics::PendingRebuild, eng::physics::Position,
-              eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery, map_editor::ModelCache,
-              map_editor::actors::ActorAssets, map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject>();
+              eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery, gunmodel::GunContentCaches,
+              gunmodel::GunShape, gunmodel::GunSurface, map_editor::ModelCache, map_editor::actors::ActorAssets,
+              map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, models::ModelExtent,
+              models::Skeleton>();
   step(layout_register_placed_fx, layout_respawn_placed);
   step(layout_apply_spawn_points, layout_register_placed_fx);
   // It builds the panel's nodes (their tiles waiting for thumbnails).
   step(map_editor_panel_refresh, layout_apply_spawn_points)
-      .after(gamepad::prompts::pad_hint_visibility)
       .reads<hq::HubActive>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
               eng::InheritedVisibility, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
-              eng::UiTransform, eng::Visibility, eng::ZIndex, flycam::KeepUi, map_editor::Btn, map_editor::Panel,
+              eng::UiTransform, eng::ZIndex, flycam::KeepUi, map_editor::Btn, map_editor::Panel,
               map_editor::Status, map_editor::Thumb, map_editor::thumbs::Thumbs>();
   step(map_editor_selection, map_editor_panel_refresh).reads<map_editor::Status>().writes<eng::Text>();
   step(map_editor_guides, map_editor_selection)

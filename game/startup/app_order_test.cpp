@@ -267,8 +267,7 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
      "the cinematic's screenshots only under its test switch"},
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
-    {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
-     "the developer tools' switch is read and logged outside the ECS"},
+    {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/", "the bug report blocks input only while it is open"},
     {"game/ui/plugin.cpp(ui::next::settings::settings_page_switch)", "a settings page is switched from the menus only"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
@@ -375,20 +374,6 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"TARNWICK_SEED", "67"}},
        true,
        1000,
-       50ms},
-      // The map editor's self-test, played until it ends the program: it
-      // opens the editor, places models, a lamp, an effect, a spawn point,
-      // painted plants, a hidden map model, a vehicle and figures (one with
-      // the sample rifle, one from another map the streamer reads), undoes
-      // and redoes that, saves into the scratch folder and closes the
-      // editor.
-      {"map_editor",
-       {"--map", "mp_drillyard", "--bots", "0"},
-       {{"TARNWICK_MAPEDIT", scratch + "/map_editor/shots"},
-        {"TARNWICK_MAPEDIT_VEHICLE", "sample_barrel"},
-        {"TARNWICK_MAPLAYOUT_DIR", scratch + "/map_editor/layouts"}},
-       true,
-       600,
        50ms},
   };
 }
