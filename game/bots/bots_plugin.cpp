@@ -89,17 +89,23 @@ void BotsPlugin::build(eng::App& app) {
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
   // bot writes in a frame move its pawn in that frame.
-  app.add_systems(eng::Update,
-                  {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
-      .in_set(state::Phase::Input)
-      .writes<LayoutChanged>()
-      .chain()
-      .in_set(BotSet::Knowledge)
-      .before(movement::MovementSet::Move)
-      .reads<bots::LearnedHabits, collision::MantleSurface, eng::physics::Collider, eng::physics::CollisionLayers,
-             eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, world::MapInfo>()
-      .writes<bots::nav::NavBuildPending, bots::nav::NavCollision, bots::nav::NavGraph, bots::tactical::TacticalMap,
-              bots::tactical::TacticalPending, eng::TaskPools>();
+  const eng::SystemFn knowledge[] = {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph,
+                                     tactical::tactical_build_system};
+  for (std::size_t i = 0; i < std::size(knowledge); ++i) {
+    eng::SystemConfig c = app.add_systems(eng::Update, knowledge[i]);
+    if (i > 0) c.after(knowledge[i - 1]);
+    c.in_set(state::Phase::Input)
+        .writes<LayoutChanged>()
+        .in_set(BotSet::Knowledge)
+        .before(movement::MovementSet::Move)
+        .reads<bots::LearnedHabits, collision::MantleSurface, eng::physics::Collider, eng::physics::CollisionLayers,
+               eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, world::MapInfo>()
+        .writes<bots::nav::NavBuildPending, bots::nav::NavCollision, bots::nav::NavGraph,
+                bots::tactical::TacticalMap, bots::tactical::TacticalPending, eng::TaskPools>();
+    // After a layout edit it forgets the routes, the heat and the
+    // trouble counts gathered on the old graph.
+    if (knowledge[i] == nav_reset_after_edit) c.writes<bots::Bot, bots::NavTrouble, bots::tactical::TeamIntel>();
+  }
   app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment,
                                 bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
                                 objective_use_system})

@@ -18,12 +18,16 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace flycam {
 namespace {
@@ -69,6 +73,26 @@ std::string vec3_text(glm::vec3 v) {
   };
   return "Vec3(" + f(v.x) + ", " + f(v.y) + ", " + f(v.z) + ")";
 }
+
+
+
+void flycam_reset(eng::World& world) {
+  auto& fc = world.resource_mut<Flycam>();
+  fc.on = false;
+  fc.handed = false;
+  fc.flying = false;
+}
+
+// The flight's part of the local players' input: a split-screen player on
+// the keyboard and mouse gets no input while the camera flies.
+void flycam_input_context(eng::World& world) {
+  const bool flying = flycam_flying(world);
+  splitscreen::update_input_context(world, [flying](splitscreen::InputContext& context) {
+    context.flycam_flying = flying;
+  });
+}
+
+}  // namespace
 
 void flycam_fly(eng::World& world) {
   std::optional<eng::Entity> cam;
@@ -190,24 +214,6 @@ void flycam_hide_ui(eng::World& world) {
   h.nodes.clear();
 }
 
-void flycam_reset(eng::World& world) {
-  auto& fc = world.resource_mut<Flycam>();
-  fc.on = false;
-  fc.handed = false;
-  fc.flying = false;
-}
-
-// The flight's part of the local players' input: a split-screen player on
-// the keyboard and mouse gets no input while the camera flies.
-void flycam_input_context(eng::World& world) {
-  const bool flying = flycam_flying(world);
-  splitscreen::update_input_context(world, [flying](splitscreen::InputContext& context) {
-    context.flycam_flying = flying;
-  });
-}
-
-}  // namespace
-
 bool flycam_flying(const eng::World& world) {
   const auto* fc = world.try_resource<Flycam>();
   return fc && fc->flying;
@@ -244,23 +250,37 @@ glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, floa
 void FlycamPlugin::build(eng::App& app) {
   app.init_resource<Flycam>();
   app.add_systems(eng::OnExit(GameState::InGame), flycam_reset).writes<flycam::Flycam>();
-  app.add_systems(eng::Update, {flycam_toggle, flycam_hide_ui})
-      .chain()
-      .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
-      .writes<flycam::Flycam>();
+  for (eng::SystemFn system : {flycam_toggle, flycam_hide_ui}) {
+    eng::SystemConfig c = app.add_systems(eng::Update, system);
+    if (system == flycam_hide_ui) c.after(flycam_toggle);
+    c.run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input)
+        .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
+        .writes<flycam::Flycam>();
+    // While flying it hides the screen's top-level nodes, before the water
+    // copies set their own visibility.
+    if (system == flycam_hide_ui)
+      c.reads<eng::Node>().writes<eng::Visibility>().before(nimbra::modern_water::replace_map_water);
+  }
+  // Each writer of the context sets only its own fields.
   app.add_systems(eng::Update, flycam_input_context)
       .in_set(state::Phase::Input)
       .after(flycam_toggle)
       .before(splitscreen::InputGathered::Gather)
-      .reads<Flycam, splitscreen::InputContext>();  // each writer of the context sets only its own fields
+      .reads<Flycam>()
+      .writes<splitscreen::InputContext>();
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>>()
-      .writes<flycam::Flycam>();
+      // The flown camera is placed before the frame's skeletons, bodies and
+      // player cameras are posed, and before the killcam records them.
+      .before(models::animate_skeletons)
+      .before(player::split_viewports)
+      .before(player::update_player_camera)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
+             eng::State<state::GameState>, eng::Window>()
+      .writes<eng::Transform, flycam::Flycam>();
 }
 
 }  // namespace flycam

@@ -49,6 +49,14 @@ glm::quat flycam_rotation(float yaw, float pitch);
 // Forward, right and up axes of the inputs to a motion of length at most 1.
 glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, float up);
 
+// While the fly camera is on, hides the screen's top-level nodes (those
+// without KeepUi) and shows them again when it is off. Systems that set a
+// node's visibility themselves run after it.
+void flycam_hide_ui(eng::World& world);
+// Moves the flown camera (PostUpdate); what poses the frame's cameras and
+// bodies from it, or records them, runs after it.
+void flycam_fly(eng::World& world);
+
 struct FlycamPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -144,21 +144,6 @@ void hub_dim_sun(eng::World& world) {
     light.illuminance *= factor;
 }
 
-// Brighter under a roof, darker under open sky: a ray straight up from the first view's camera.
-void hub_exposure(eng::World& world) {
-  std::optional<glm::vec3> eye;
-  for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
-    if (slot.slot == 0) {
-      eye = gt.translation();
-      break;
-    }
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!eye || !spatial) return;
-  const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
-  const float dt = world.resource<eng::Time>().delta_secs();
-  float& offset = world.init_resource<settings_apply::ExposureOffset>().stops;
-  offset = exposure_step(offset, target, dt);
-}
 
 void hub_health_restore(eng::World& world) {
   const auto* config = world.try_resource<state::MatchConfig>();
@@ -369,6 +354,22 @@ void hub_input_context(eng::World& world) {
 }
 
 }  // namespace
+
+// Brighter under a roof, darker under open sky: a ray straight up from the first view's camera.
+void hub_exposure(eng::World& world) {
+  std::optional<glm::vec3> eye;
+  for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
+    if (slot.slot == 0) {
+      eye = gt.translation();
+      break;
+    }
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!eye || !spatial) return;
+  const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
+  const float dt = world.resource<eng::Time>().delta_secs();
+  float& offset = world.init_resource<settings_apply::ExposureOffset>().stops;
+  offset = exposure_step(offset, target, dt);
+}
 
 void hub_health_guard(eng::World& world) {
   for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;

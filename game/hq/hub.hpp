@@ -33,6 +33,10 @@ std::optional<eng::Entity> single_local_player(eng::World& world);
 // (PreUpdate, before the frame's hits).
 void hub_health_guard(eng::World& world);
 
+// Brighter under a roof, darker under open sky: the exposure offset from a
+// ray straight up from the first view's camera.
+void hub_exposure(eng::World& world);
+
 // No bots, no time or score limit, bot skill 0.5, team deathmatch.
 state::MatchConfig hub_match_config();
 

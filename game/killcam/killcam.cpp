@@ -28,6 +28,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/grenades/live.hpp"
@@ -443,6 +444,7 @@ void KillcamPlugin::build(eng::App& app) {
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
       .in_set(state::Phase::Present)
+      .after(flycam::flycam_fly)
       .chain()
       .before(models::animate_skeletons)
       .run_if(eng::in_state(GameState::InGame))

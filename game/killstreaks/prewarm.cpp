@@ -20,6 +20,7 @@
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli_vehicle.hpp"
@@ -227,6 +228,7 @@ void add_prewarm_systems(eng::App& app) {
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
       .in_set(state::Phase::Input)
       .chain()
+      .after(flycam::flycam_hide_ui)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate>()
       .writes<Prewarm, settle::PrewarmHold>()

@@ -1,11 +1,13 @@
 #include "game/map_editor/map_editor.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <cmath>
 #include <filesystem>
 #include <random>
 #include <set>
+#include <source_location>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,6 +28,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -36,6 +39,8 @@
 #include "game/actor_idle/idle.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/campaign/script.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -45,7 +50,10 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/shape.hpp"
 #include "game/gunmodel/camo_table.hpp"
+#include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/layout/layout.hpp"
 #include "game/layout/sync.hpp"
@@ -71,6 +79,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
+#include "game/vision/look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
@@ -1288,28 +1297,97 @@ void MapEditorPlugin::build(eng::App& app) {
       .writes<combat::MapEditorOpen>()
       .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, map_editor::layout::Layout,
               map_editor::stream::Streamer, map_editor::thumbs::Thumbs>();
-  app.add_systems(eng::Update,
-                  {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
-                   map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
-                   layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh, map_editor_selection,
-                   map_editor_guides, map_editor_thumbnail_models, actors::actor_idle_update})
-      .chain()
-      .after(map_editor_input_context)
-      // An edit's navigation reset comes in the next frame, as the bots'
-      // knowledge step of this frame has already run.
-      .after(bots::BotSet::Knowledge)
-      .before(combat::CombatSet::Chain)
-      .run_if(eng::in_state(GameState::InGame))
-      .writes<combat::MapEditorOpen>()
-      .writes<bots::LayoutChanged>()
+  // The per-frame chain, each system after the one before it. Beside what
+  // the chain shares (its place in the frame and the state it reads and
+  // writes as a whole), each system declares what it alone touches. They
+  // keep one place, as one statement's systems do: the order pins name the
+  // chain by one of its systems.
+  const std::source_location chain_at = std::source_location::current();
+  const auto step = [&app, chain_at](eng::SystemFn system, std::optional<eng::SystemFn> after) {
+    eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, chain_at));
+    if (after) c.after(*after);
+    c.after(map_editor_input_context)
+        // An edit's navigation reset comes in the next frame, as the bots'
+        // knowledge step of this frame has already run.
+        .after(bots::BotSet::Knowledge)
+        .before(combat::CombatSet::Chain)
+        .run_if(eng::in_state(GameState::InGame))
+        .writes<combat::MapEditorOpen>()
+        .writes<bots::LayoutChanged>()
+        .reads<gunmodel::CustomCamos>()
+        .in_set(state::Phase::Input)
+        .reads<splitscreen::LocalPlayerCount>()
+        .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
+               eng::Time, map_editor::layout::Layout>()
+        .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
+                map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
+                mesh_bounds::MeshBoxes, content::MaterialInfos>();
+    return c;
+  };
+  // The self-test opens the editor, places from the camera's view, builds
+  // the placed models' editor models, reads the panel and the guides it
+  // drew, and lands the fly camera.
+  step(map_editor_setup, std::nullopt)
+      .before(campaign::script::campaign_level_start)
+      .reads<eng::ChildOf, eng::GlobalTransform, eng::Mesh3d, eng::Name, eng::Node, eng::Visibility,
+             eng::physics::SpatialQuery, map_editor::Panel, map_editor::layout::PlacedObject,
+             map_editor::layout::SyncedLayout, map_editor::thumbs::Thumbs>()
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
+              flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>();
+  step(map_editor_key_gate, map_editor_setup);
+  step(map_editor_button_actions, map_editor_key_gate).reads<eng::ButtonInput<eng::MouseButton>>();
+  step(map_editor_search_input, map_editor_button_actions).reads<eng::AccumulatedMouseScroll, eng::Window>();
+  step(map_editor_update, map_editor_search_input)
+      .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::MouseButton>,
+             eng::GlobalTransform, eng::PerspectiveProjection, eng::Window, eng::physics::SpatialQuery,
+             map_editor::EditorPadMode>()
+      .writes<map_editor::layout::Layout>();
+  step(map_editor_stream, map_editor_update);
+  step(layout_retry_on_stream, map_editor_stream);
+  // It spawns the placed objects: models, lamps, effects, their colliders
+  // and figures with their guns. The visibility it (and the panel's refresh)
+  // gives what it spawns is not declared yet: declared, it meets the pad
+  // hints' visibility, which runs before it by place and after it by order
+  // of addition, and an order between them moves the chain in the order of
+  // addition past the pawns' input.
+  step(layout_respawn_placed, layout_retry_on_stream)
+      .after(hq::hub_exposure)
+      .before(vision::apply_vision_set)
+      .before(campaign::script::campaign_level_start)
       .reads<gunmodel::CustomCamos>()
-      .in_set(state::Phase::Input)
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>, eng::Time,
-             map_editor::layout::Layout>()
-      .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
-              map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+      .writes<character_look::Worn, collision::Surfaces, content::Content, eng::Assets<gunmodel::CamoMaterial>,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
+              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
+              eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::physics::Collider,
+              eng::physics::CollisionLayers, eng::physics::PendingRebuild, eng::physics::Position,
+              eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery, gunmodel::GunContentCaches,
+              gunmodel::GunShape, gunmodel::GunSurface, map_editor::ModelCache, map_editor::actors::ActorAssets,
+              map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, models::ModelExtent,
+              models::Skeleton>();
+  step(layout_register_placed_fx, layout_respawn_placed);
+  step(layout_apply_spawn_points, layout_register_placed_fx);
+  // It builds the panel's nodes (their tiles waiting for thumbnails).
+  step(map_editor_panel_refresh, layout_apply_spawn_points)
+      .reads<hq::HubActive>()
+      .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
+              eng::InheritedVisibility, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
+              eng::UiTransform, eng::ZIndex, flycam::KeepUi, map_editor::Btn, map_editor::Panel,
+              map_editor::Status, map_editor::Thumb, map_editor::thumbs::Thumbs>();
+  step(map_editor_selection, map_editor_panel_refresh).reads<map_editor::Status>().writes<eng::Text>();
+  step(map_editor_guides, map_editor_selection)
+      .reads<eng::GlobalTransform, map_editor::EditorPadMode, map_editor::layout::ObjectBounds,
+             map_editor::layout::PlacedObject>();
+  // It builds the tiles' editor models and renders their thumbnails.
+  step(map_editor_thumbnail_models, map_editor_guides)
+      .before(vision::apply_vision_set)
+      .before(campaign::script::campaign_level_start)
+      .reads<map_editor::Thumb>()
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ImageNode,
+              eng::RenderAssets, map_editor::ModelCache, map_editor::thumbs::Thumbs>();
+  step(actors::actor_idle_update, map_editor_thumbnail_models);
 }
 
 }  // namespace map_editor

@@ -103,6 +103,9 @@ enum class Step : std::uint8_t {
 };
 
 struct SelfTest {
+  // The screenshot folder, read once by each game: a process that builds
+  // more than one game (the tests) reads each one's own switch.
+  std::optional<std::optional<std::string>> folder;
   std::optional<float> start;
   Step step = Step::Place;
   float mark = 0;
@@ -418,9 +421,10 @@ const StockModel* nearest_stock_model(std::span<const StockModel> stock, glm::ve
 }
 
 void map_editor_setup(eng::World& world) {
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_MAPEDIT");
-  if (!folder) return;
   auto& st = world.local<SelfTest>();
+  if (!st.folder) st.folder = base::env_text("TARNWICK_MAPEDIT");
+  const std::optional<std::string>& folder = *st.folder;
+  if (!folder) return;
   const float now = now_of(world);
   if (!st.start) st.start = now;
   const float t = now - *st.start;

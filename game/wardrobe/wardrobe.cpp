@@ -1,6 +1,7 @@
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/camera_shake/quake.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/physics/plugin.hpp"
@@ -231,6 +232,7 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
       .after(camera::toggle_view)
+      .after(flycam::flycam_hide_ui)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<killcam::KillcamBusy, loadout::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,

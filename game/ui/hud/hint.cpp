@@ -1,5 +1,6 @@
 #include "game/ui/hud/hint.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/state/phase.hpp"
 
 #include <atomic>
@@ -152,6 +153,7 @@ void HudPlugin::build(eng::App& app) {
       .after(campaign::campaign_soldiers_spawn);
   app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
       .chain()
+      .after(flycam::flycam_hide_ui)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()

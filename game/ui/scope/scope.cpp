@@ -395,19 +395,24 @@ void scope_lens_register(eng::App& app) {
               eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopeLensMaterial,
               ui::scope::ScopeLensTarget, ui::scope::ScopePicture>()
       .after(campaign::campaign_soldiers_spawn);
-  app.add_systems(eng::Update, {spawn_scope_camera, scope_overlay})
-      .in_set(state::Phase::React)
-      .chain()
-      .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<flycam::Flycam>()
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
-             eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-             splitscreen::SlotViewModelCamera, ui::UiState, ui::scope3d::ScopeStyleOn, ui::scope::Scope,
-             ui::scope::ScopeWarmup, weapons::WeaponState>()
-      .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
-              ui::UiImageCaches>();
+  for (eng::SystemFn system : {spawn_scope_camera, scope_overlay}) {
+    eng::SystemConfig c = app.add_systems(eng::Update, system);
+    if (system == scope_overlay) c.after(spawn_scope_camera);
+    c.in_set(state::Phase::React)
+        .after(weapons::WeaponSet::Fire)
+        .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
+        .reads<flycam::Flycam>()
+        .reads<splitscreen::LocalPlayerCount>()
+        .reads<bodycam::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
+               eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
+               splitscreen::SlotViewModelCamera, ui::UiState, ui::scope3d::ScopeStyleOn, ui::scope::Scope,
+               ui::scope::ScopeWarmup, weapons::WeaponState>()
+        .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
+                ui::UiImageCaches>();
+    // It sets the scope camera's layers (none while the gun is hidden, as
+    // under the fly camera).
+    if (system == scope_overlay) c.writes<eng::RenderLayers>();
+  }
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
