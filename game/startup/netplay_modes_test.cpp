@@ -1,7 +1,7 @@
 // The objective modes in a networked match: the host's game and a guest's,
 // each the whole app, in this process (the test support's relayed match).
 // The host decides the rounds and the score; the guest shows what the host's
-// snapshots and messages bring.
+// snapshots and messages bring, on the team the host gave it from its spawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
