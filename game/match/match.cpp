@@ -189,9 +189,12 @@ std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw) {
 }
 
 void match_setup(eng::World& world) {
-  const state::MatchConfig config = world.try_resource<state::MatchConfig>()
-                                          ? world.resource<state::MatchConfig>()
-                                          : state::MatchConfig{};
+  state::MatchConfig config = world.try_resource<state::MatchConfig>() ? world.resource<state::MatchConfig>()
+                                                                      : state::MatchConfig{};
+  // A networked guest spawns on the team the host plays it on, whatever its
+  // own settings say: its sounds, lines and spawn place follow that team
+  // from the first frame.
+  if (auto team = netplay::guest_start_team(world)) config.local_team = *team != 0 ? Team::Axis : Team::Allies;
   const float now = now_secs(world);
   const auto bot_list = [](const std::vector<std::string>& names) {
     std::string out = "[";
@@ -429,7 +432,8 @@ void TdmPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .after(supply::supply_notice_spawn)
       .after(settle::settle_begin)
-      .reads<splitscreen::LocalPlayers, bots::PlayerProfile, eng::Time, state::MatchConfig, world::MapInfo>()
+      .reads<splitscreen::LocalPlayers, bots::PlayerProfile, eng::Time, netplay::NetStart, state::MatchConfig,
+             world::MapInfo>()
       .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,
               combat::MatchDecided, bots::Bot, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,

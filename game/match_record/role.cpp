@@ -24,5 +24,12 @@ bool is_guest(const eng::World& w) {
   const auto* s = w.try_resource<NetStart>();
   return modes::in_match(w) && s && s->player != 0;
 }
+std::optional<std::uint8_t> guest_start_team(const eng::World& w) {
+  const auto* s = w.try_resource<NetStart>();
+  if (!s || s->player == 0) return std::nullopt;
+  for (const multiplayer::protocol::Member& m : s->members)
+    if (m.peer == s->player) return m.team;
+  return std::nullopt;
+}
 
 }  // namespace netplay

@@ -4,6 +4,7 @@
 // match; player number 0 hosts) and the run conditions that follow from
 // them, for the match flow, the modes, the bots and the networked play.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -20,6 +21,10 @@ struct NetStart {
 // In a networked match, as its host or as a guest.
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
+// A guest's team as its start record's member gives it (0 Allies, otherwise
+// Axis): the team the host plays it on. None on the host, out of a networked
+// match or when the record leaves the guest out.
+std::optional<std::uint8_t> guest_start_team(const eng::World& world);
 
 }  // namespace netplay
 

@@ -10,10 +10,15 @@
 #include "game/match_record/role.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/koth.hpp"
 #include "game/modes/sd.hpp"
 
 namespace modes {
 namespace {
+
+// How far the guest's reckoning of the HQ's offline time can be ahead of
+// the host's (the snapshots' uneven delay).
+constexpr float kHqClockSlack = 0.25f;
 
 struct GuestSeen {
   std::optional<Objectives> last;
@@ -25,7 +30,7 @@ struct GuestSeen {
 
 }  // namespace
 
-void guest_objective_changes(const Objectives& before, const Objectives& after, bool sabotage,
+void guest_objective_changes(const Objectives& before, const Objectives& after, float now, bool sabotage,
                              const GuestPawns& pawns, GuestObjectiveChanges& out) {
   // A flag's owner changing to a team is its capture; a team starting to
   // take it, its securing. A flag going back to nobody is the match's reset.
@@ -42,6 +47,17 @@ void guest_objective_changes(const Objectives& before, const Objectives& after, 
     }
 
   if (after.overtime && !before.overtime) notice_both_teams(out.notices, "overtime");
+
+  // The HQ coming up, taken, and a held one going away: destroyed when the
+  // other team was taking it before its held time ran out, else offline. A
+  // neutral one going away is the match's restart.
+  if (before.hq_state == 2 && after.hq_state != 2) koth::hq_up_notices(out.notices);
+  if (after.hq_state == 1 && (before.hq_state != 1 || before.hq_owner != after.hq_owner))
+    koth::hq_taken_notices(after.hq_owner, out.notices);
+  if (before.hq_state == 1 && after.hq_state != 1) {
+    const bool being_taken = before.hq_progress_team != kNone && before.hq_progress_team != before.hq_owner;
+    koth::hq_gone_notices(being_taken && now + kHqClockSlack < before.hq_offline_at, out.notices);
+  }
 
   if (before.bomb_state == 2 || after.bomb_state == 2) return;
   // A round's start or end moves the bomb without anybody's doing.
@@ -80,7 +96,8 @@ void guest_objective_changes(const Objectives& before, const Objectives& after, 
 }
 
 bool guest_objective_presentation_runs(const eng::World& world) {
-  return netplay::is_guest(world) && (mode_is_dom(world) || mode_is_sd(world) || mode_is_sab(world));
+  return netplay::is_guest(world) &&
+         (mode_is_dom(world) || mode_is_sd(world) || mode_is_sab(world) || mode_is_koth(world));
 }
 
 void guest_objective_presentation(eng::World& world) {
@@ -105,7 +122,7 @@ void guest_objective_presentation(eng::World& world) {
     return tf->translation;
   };
   GuestObjectiveChanges changes;
-  guest_objective_changes(*seen.last, o, mode_is_sab(world), pawns, changes);
+  guest_objective_changes(*seen.last, o, now, mode_is_sab(world), pawns, changes);
   if (o.bomb_state == 1 && now - seen.last_tick >= 1.0f) {
     seen.last_tick = now;
     changes.sounds.emplace_back(kBombTickSound, o.bomb_position);

@@ -3,7 +3,8 @@
 // modes; the guest hears what the host's players hear from the changes the
 // snapshots bring to its objectives' record: the flags' captures, the bomb's
 // pickup, drop, plant, defuse and blast, its fuse's tick, the plant and
-// defuse starts, sabotage's overtime and the last one alive.
+// defuse starts, sabotage's overtime, the last one alive and the HQ coming
+// up, taken, destroyed or going offline.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,14 +32,15 @@ struct GuestPawns {
   std::function<std::optional<glm::vec3>(eng::Entity)> position;
 };
 
-// What the change from `before` to `after` (two received states) plays,
-// appended to `out`. The fuse's tick and the last-alive line follow the
-// guest's own clock and are the system's.
-void guest_objective_changes(const Objectives& before, const Objectives& after, bool sabotage,
+// What the change from `before` to `after` (two received states, `after`
+// taken at `now` on the guest's clock) plays, appended to `out`. The fuse's
+// tick and the last-alive line follow the guest's own clock and are the
+// system's.
+void guest_objective_changes(const Objectives& before, const Objectives& after, float now, bool sabotage,
                              const GuestPawns& pawns, GuestObjectiveChanges& out);
 
-// Plays them on a networked guest in domination, search and destroy and
-// sabotage, once a state has been received before.
+// Plays them on a networked guest in domination, search and destroy,
+// sabotage and headquarters, once a state has been received before.
 void guest_objective_presentation(eng::World& world);
 bool guest_objective_presentation_runs(const eng::World& world);
 

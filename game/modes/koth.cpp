@@ -19,6 +19,7 @@
 #include "game/match/match.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/match_record/role.hpp"
+#include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/sd.hpp"
@@ -36,11 +37,6 @@ constexpr float kFirstDelay = 5.0f, kCaptureTime = 20.0f, kDestroyTime = 10.0f, 
 
 std::string vec_text(glm::vec3 v) {
   return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
-}
-
-void both(Events& ev, const char* name) {
-  ev.notices.push_back({kAllies, name});
-  ev.notices.push_back({kAxis, name});
 }
 
 void make_neutral(Objectives& o, const HqSite& site) {
@@ -95,6 +91,17 @@ void go_away(KothState& s, Objectives& o, float now) {
 
 }  // namespace
 
+void hq_up_notices(std::vector<Notice>& notices) { notice_both_teams(notices, "hq_located"); }
+
+void hq_taken_notices(std::uint8_t taker, std::vector<Notice>& notices) {
+  notices.push_back({taker, "hq_secured"});
+  notices.push_back({static_cast<std::uint8_t>(taker ^ 1), "hq_captured"});
+}
+
+void hq_gone_notices(bool destroyed, std::vector<Notice>& notices) {
+  notice_both_teams(notices, destroyed ? "hq_destroyed" : "hq_offline");
+}
+
 std::vector<HqSite> hq_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                            std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
   std::vector<std::pair<glm::vec3, glm::vec3>> triggers;
@@ -132,7 +139,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
     s.first.reset();
     s.empty_since.reset();
     ev.logs.push_back(fmt::format("koth: HQ up at {}", vec_text(o.hq_origin)));
-    both(ev, "hq_located");
+    hq_up_notices(ev.notices);
   }
   if (o.hq_state == 2) return;
 
@@ -152,8 +159,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
         o.hq_owner = single;
         o.hq_offline_at = now + kHeldLife;
         s.next_score = now + kScoreEvery;
-        ev.notices.push_back({single, "hq_secured"});
-        ev.notices.push_back({static_cast<std::uint8_t>(single ^ 1), "hq_captured"});
+        hq_taken_notices(single, ev.notices);
       }
     } else if (!contested) {
       grace_step(s, o, now);
@@ -172,7 +178,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
   if (single != kNone && single != holder) {
     if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt, ev)) {
       ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
-      both(ev, "hq_destroyed");
+      hq_gone_notices(true, ev.notices);
       go_away(s, o, now);
       destroyed = true;
     }
@@ -181,7 +187,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
   }
   if (!destroyed && now >= o.hq_offline_at) {
     ev.logs.push_back("koth: the HQ went offline");
-    both(ev, "hq_offline");
+    hq_gone_notices(false, ev.notices);
     go_away(s, o, now);
   }
 }

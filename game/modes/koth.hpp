@@ -65,6 +65,14 @@ struct Events {
   // The team whose every pawn gets the holders' award this step.
   std::optional<std::uint8_t> holders_award;
 };
+// The lines of the HQ's life, the host's and a guest's: an HQ coming up
+// (both teams), taken by `taker` (secured to it, captured to the other) and
+// going away, destroyed by the other team or offline after its held time
+// (both teams).
+void hq_up_notices(std::vector<Notice>& notices);
+void hq_taken_notices(std::uint8_t taker, std::vector<Notice>& notices);
+void hq_gone_notices(bool destroyed, std::vector<Notice>& notices);
+
 // One update of the HQ's life, capture, score and destruction (the match
 // record's scores are raised here).
 void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<const Body> living, float now,

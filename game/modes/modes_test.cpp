@@ -641,7 +641,8 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
 // ---- a networked guest's lines ----
 
 // Each change between two received states plays what the host's systems
-// played for it; the changes a round's start or end makes play nothing.
+// played for it; the changes a round's start or end or a match's restart
+// makes play nothing.
 TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) {
   Objectives base;
   Flag flag;
@@ -658,6 +659,18 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
     o.bomb_position = {4, 0, 0};
   };
   using Edit = std::function<void(Objectives&)>;
+  // The guest's clock as the later state arrives.
+  constexpr float kNow = 100.0f;
+  // A held HQ, `taker` taking it, going offline at `offline_at`.
+  const auto held = [](std::uint8_t owner, std::uint8_t taker, float offline_at) -> Edit {
+    return [=](Objectives& o) {
+      o.hq_state = 1;
+      o.hq_owner = owner;
+      o.hq_progress_team = taker;
+      o.hq_progress = taker == kNone ? 0.0f : 0.9f;
+      o.hq_offline_at = offline_at;
+    };
+  };
   using Notices = std::vector<std::pair<std::uint8_t, std::string>>;
   struct Case {
     const char* what;
@@ -716,6 +729,19 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
        {"mp_bomb_start_defusing"}},
       {"sabotage's overtime", true, none, [](Objectives& o) { o.overtime = true; },
        {{kAllies, "overtime"}, {kAxis, "overtime"}}},
+      {"an HQ coming up", false, none, [](Objectives& o) { o.hq_state = 0; },
+       {{kAllies, "hq_located"}, {kAxis, "hq_located"}}},
+      {"the HQ taken", false, [](Objectives& o) { o.hq_state = 0; }, held(kAxis, kNone, kNow + 60.0f),
+       {{kAxis, "hq_secured"}, {kAllies, "hq_captured"}}},
+      {"the HQ being destroyed, its held time going", false, held(kAllies, kNone, kNow + 30.0f),
+       held(kAllies, kAxis, kNow + 29.0f), {}},
+      {"the HQ destroyed", false, held(kAllies, kAxis, kNow + 30.0f), none,
+       {{kAllies, "hq_destroyed"}, {kAxis, "hq_destroyed"}}},
+      {"the HQ's held time over", false, held(kAllies, kNone, kNow), none,
+       {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+      {"the HQ's held time over while it was being destroyed", false, held(kAllies, kAxis, kNow + 0.1f), none,
+       {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+      {"a neutral HQ gone at the match's restart", false, [](Objectives& o) { o.hq_state = 0; }, none, {}},
   };
   GuestPawns pawns;
   pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? kAllies : kAxis; };
@@ -725,7 +751,7 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
     c.before(before);
     c.after(after);
     GuestObjectiveChanges out;
-    guest_objective_changes(before, after, c.sabotage, pawns, out);
+    guest_objective_changes(before, after, kNow, c.sabotage, pawns, out);
     Notices notices;
     for (const Notice& n : out.notices) notices.emplace_back(n.team, n.name);
     std::vector<std::string> sounds, effects;

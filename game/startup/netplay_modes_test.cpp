@@ -1,13 +1,14 @@
 // The objective modes in a networked match: the host's game and a guest's,
 // each the whole app, in this process (the test support's relayed match).
 // The host decides the rounds and the score; the guest shows what the host's
-// snapshots and messages bring.
+// snapshots and messages bring, on the team the host gave it from its spawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/factions.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/modes/objectives.hpp"
@@ -189,6 +191,94 @@ TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
   EXPECT_EQ(count_ending(guest_heard, "_1mc_enemy_has_" + l), 1u);
   EXPECT_EQ(count_ending(guest_heard, "_1mc_secure_" + l), 0u);
   EXPECT_EQ(count_ending(guest_heard, "_1mc_securing_" + l), 0u);
+}
+
+// Opens a networked match on a plain install (no class menus: both players
+// play from the start) with `mode`, both games noting what they hear.
+struct HearingMatch {
+  explicit HearingMatch(const char* mode, const char* scratch_name)
+      : scratch(scratch_name), match([&] {
+          std::vector<std::string> args = testing_support::kNetworkedMatchArgs;
+          args.insert(args.end(), {"--mode", mode});
+          return args;
+        }()) {}
+  bool open() {
+    const std::string plain = (scratch.path() / "plain_install").string();
+    if (!sample_install::write_sample_install(plain) || !sample_install::write_sample_plain_menus(plain)) return false;
+    install.emplace("HARNAK_PATH", plain.c_str());
+    return match.open([](eng::App& app, const StartupInputs& in) {
+      build_game_app(app, in);
+      app.insert_resource(HeardSounds{});
+      app.add_systems(eng::PostUpdate, note_heard_sounds)
+          .in_set(state::Phase::Present)
+          .before(audio::play_sound_requests)
+          .reads<audio::Sfx>()
+          .writes<HeardSounds>();
+      app.finish();
+    }) && match.games.size() == 2;
+  }
+  eng::App& host() { return *match.games[0]; }
+  eng::App& guest() { return *match.games[1]; }
+  static const std::vector<std::string>& heard(eng::App& app) { return app.world().resource<HeardSounds>().names; }
+
+  ::testing::ScratchDir scratch;
+  Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
+  std::optional<Env> install;
+  testing_support::NetworkedMatch match;
+};
+
+// Headquarters: the host's player (allies) stands in the HQ from when it
+// comes up until it is his. The guest hears the HQ come up and the host's
+// capture from the snapshots: the enemy's line once, not the takers' one.
+TEST(NetworkedModes, TheGuestHearsTheHostsHeadquartersCaptureOnce) {
+  HearingMatch m("koth", "netplay_modes_koth");
+  ASSERT_TRUE(m.open());
+  // Until the guest shows the HQ as the host's team's, then a second more
+  // for what that frame plays. The cap only stops a broken run.
+  constexpr int kCap = 6000;
+  int frame = 0, after_capture = -1;
+  for (; frame < kCap && after_capture < 60; ++frame) {
+    const auto& ho = m.host().world().resource<modes::Objectives>();
+    if (ho.hq_state != 2) {
+      std::vector<eng::Entity> locals;
+      for (auto [e, local, pawn] : m.host().world().query<const player::LocalPlayer, const combat::Pawn>())
+        locals.push_back(e);
+      for (eng::Entity e : locals)
+        if (auto* tf = m.host().world().get_mut<eng::Transform>(e)) tf->translation = ho.hq_origin;
+    }
+    m.match.frame();
+    const auto& go = m.guest().world().resource<modes::Objectives>();
+    if (after_capture >= 0) ++after_capture;
+    else if (go.hq_state == 1 && go.hq_owner == modes::kAllies) after_capture = 0;
+  }
+  ASSERT_GE(after_capture, 0) << "in " << frame << " frames the guest never showed the host's capture";
+  const auto& host_heard = HearingMatch::heard(m.host());
+  const auto& guest_heard = HearingMatch::heard(m.guest());
+  EXPECT_EQ(count_ending(host_heard, "_1mc_hq_secured"), 1u) << "the host's player took it";
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_hq_located"), 1u);
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_hq_captured"), 1u);
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_hq_secured"), 0u);
+}
+
+// The guest (axis in the lobby, its own settings allies) hears its team's
+// spawn music when it first plays, the host its own.
+TEST(NetworkedModes, TheGuestHearsTheSpawnMusicOfTheTeamTheHostGaveIt) {
+  HearingMatch m("war", "netplay_modes_spawn_music");
+  ASSERT_TRUE(m.open());
+  const auto spawn_music = [](eng::App& app) {
+    std::vector<std::string> out;
+    for (const std::string& name : HearingMatch::heard(app))
+      if (name.starts_with("mp_spawn_")) out.push_back(name);
+    return out;
+  };
+  // Until both heard theirs. The cap only stops a broken run.
+  constexpr int kCap = 600;
+  int frame = 0;
+  for (; frame < kCap && (spawn_music(m.host()).empty() || spawn_music(m.guest()).empty()); ++frame) m.match.frame();
+  const auto& factions = m.guest().world().resource<content::TeamFactions>();
+  EXPECT_EQ(spawn_music(m.host()), std::vector<std::string>{"mp_spawn_" + std::string(factions.allies_key)});
+  EXPECT_EQ(spawn_music(m.guest()), std::vector<std::string>{"mp_spawn_" + std::string(factions.axis_key)})
+      << "in " << frame << " frames";
 }
 
 }  // namespace
