@@ -24,6 +24,9 @@ struct MatchContent : content::GunContentSlot {};
 void start_grenmark_gun_loader(MatchContent& slot, const content::GunContentLoader& loader = {});
 // Never blocks: the content once the loader has finished well, else null.
 const content::Content* grenmark_gun_content(MatchContent& slot, const content::GunContentLoader& loader = {});
+// On entering a match: starts the loader (what looks into the slot at the
+// match's start names it to come after it).
+void start_loader_system(eng::World& world);
 base::Result<content::Content> load_grenmark_gun_content();
 base::Result<content::Content> load_grenmark_gun_content_from(const GrenmarkTables& tables);
 

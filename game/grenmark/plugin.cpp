@@ -17,9 +17,9 @@ namespace {
 
 const std::string kGunZones[] = {"common_mp", "code_post_gfx_mp"};
 
-void start_loader_system(eng::World& world) { start_grenmark_gun_loader(world.resource_mut<MatchContent>()); }
-
 }  // namespace
+
+void start_loader_system(eng::World& world) { start_grenmark_gun_loader(world.resource_mut<MatchContent>()); }
 
 void start_grenmark_gun_loader(MatchContent& slot, const content::GunContentLoader& loader) {
   if (slot.state != MatchContent::State::NotStarted) return;

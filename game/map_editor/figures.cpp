@@ -16,6 +16,8 @@
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
+#include "game/gunmodel/sources.hpp"
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/map_editor.hpp"
 #include "game/map_editor/stream.hpp"
@@ -156,6 +158,21 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
   const PoseRow& pose = kPoses[pose_row(spec.pose)];
   auto clips = pose_animations(world, pose, now);
   if (!clips) return false;
+  // An optional game's gun comes from that game's gun content, as the view
+  // model's does: the figure waits while it loads; without it (not
+  // installed, failed) the base game's content is looked in.
+  const auto gun = carried_gun(spec, supply::character_catalogue());
+  content::Content* base = world.try_resource_mut<content::Content>();
+  content::Content* gun_content = nullptr;
+  if (gun) {
+    const std::string weapon(gunmodel::split_weapon_spec(*gun).weapon);
+    gun_content = gunmodel::gun_content_for(world, weapon, base);
+    if (!gun_content && gunmodel::gun_content_loading(world, weapon)) {
+      world.resource_mut<ActorAssets>().gun_waits.insert(weapon);
+      return false;
+    }
+    if (!gun_content) gun_content = base;
+  }
 
   auto cmds = world.commands();
   eng::Transform tf;
@@ -183,17 +200,16 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, skeleton, req);
     if (actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(cmds, meshes);
   }
-  if (const auto gun = carried_gun(spec, supply::character_catalogue())) {
-    auto* content = world.try_resource_mut<content::Content>();
+  if (gun) {
     auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
     auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
     auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
     auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
     auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
     auto* camos = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-    if (content && content->zones && caches && meshes && materials && images && bindposes && camos) {
+    if (gun_content && gun_content->zones && caches && meshes && materials && images && bindposes && camos) {
       const auto hand = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
-      gunmodel::build_gun_model(cmds, *content, *caches,
+      gunmodel::build_gun_model(cmds, *gun_content, *caches,
                                 {*meshes, *materials, *images, *bindposes, *camos, gunmodel::custom_camos_of(world),
                                  models::asset_records_of(world)},
                                 gunmodel::GunAttach{std::nullopt, hand.value_or(figure), hand}, skeleton, *gun,
@@ -205,6 +221,20 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
   Idling idling = idling_for(std::move(*clips), pose.kind, o.position, o.rotation, now);
   cmds.entity(figure).insert(std::move(skeleton), std::move(player), std::move(idling));
   return true;
+}
+
+bool actors_gun_content_arrived(eng::World& world) {
+  auto* assets = world.try_resource_mut<ActorAssets>();
+  if (!assets || assets->gun_waits.empty()) return false;
+  // The lookup takes a finished loader's outcome; until then it still runs.
+  std::vector<std::string> waits(assets->gun_waits.begin(), assets->gun_waits.end());
+  bool arrived = false;
+  for (const std::string& weapon : waits)
+    if (gunmodel::gun_content_for(world, weapon, nullptr) || !gunmodel::gun_content_loading(world, weapon)) {
+      world.resource_mut<ActorAssets>().gun_waits.erase(weapon);
+      arrived = true;
+    }
+  return arrived;
 }
 
 void actor_idle_update(eng::World& world) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,14 +36,20 @@ struct ActorAssets {
   std::unordered_map<std::string, std::vector<models::Clip>> animations;
   // model records, emptied with the rest at the editor's reset
   std::unordered_map<std::string, std::shared_ptr<const models::ZoneModel>> records;
+  // optional games' weapons whose gun content was loading when a figure
+  // asked for it
+  std::set<std::string> gun_waits;
 };
 
 
 // Spawns figure `index` under `root`: true when it stands (posed, or as its
 // box when its character's zone cannot be had), false to be tried again
-// while a zone it needs loads.
+// while a zone it needs or its optional game's gun content loads.
 bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& object, const ActorSpec& spec,
                               std::size_t index, eng::Entity root, float now);
+// Whether gun content a figure waited for has finished loading since (well
+// or not): the waiting figures can be tried again.
+bool actors_gun_content_arrived(eng::World& world);
 // A figure's picture for the palette: its character's models (the mesh
 // parts of all of them, in their common box), built as a placed figure's
 // are; none when the character is unknown or its models cannot be had,

@@ -1,8 +1,13 @@
 // Actor figures spawned on the sample map's zone: posed and armed, a
-// missing gun or zone falling back cleanly, a zone still loading tried again.
+// missing gun or zone falling back cleanly, a zone still loading tried again,
+// an optional game's gun from that game's gun content.
 #include "game/map_editor/figures.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <future>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -13,12 +18,23 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/content/content.hpp"
+#include "game/grenmark/grenmark.hpp"
+#include "game/grenmark/tables.hpp"
+#include "game/grenmark/zones.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/map_editor/actors.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/ostvald.hpp"
 #include "testing/drelk/xanim/decoded.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "testing/scoped_env.hpp"
+#include "tools/sample_install/grenmark.hpp"
+#include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/ostvald.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace map_editor::actors {
@@ -151,6 +167,96 @@ TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   ASSERT_TRUE(place("@actor:marine_yard_assault/auto/chess_a", 4));
   EXPECT_TRUE(w_.get<Idling>(*figure(4))->clips.empty());
   EXPECT_TRUE(w_.resource<ActorAssets>().animations.contains("chess_a"));
+}
+
+// A figure holding an optional game's gun: its model comes from that game's
+// gun content (here a small zone whose model of the catalogue's world-model
+// name has its own bone), not from a base-game model of that name; the
+// figure waits while that content loads and is tried again once it has.
+TEST_F(FigureSpawn, AnOptionalGamesGunComesFromItsOwnGunContent) {
+  namespace fs = std::filesystem;
+  struct Game {
+    const char* name;
+    const char* path_variable;
+    bool (*write_install)(const fs::path&);
+    void (*forget)();
+    content::GunContentSlot& (*slot)(eng::World&);
+    const char* gun;          // the figure's gun spec
+    const char* world_model;  // the model its catalogue names for the third person
+  };
+  const Game games[] = {
+      {"Grenmark", "GRENMARK_PATH", [](const fs::path& d) { return bool(sample_install::write_grenmark_install(d)); },
+       [] {
+         grenmark::forget_grenmark_tables();
+         grenmark::forget_grenmark_zones();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(grenmark::MatchContent{});
+         return w.resource_mut<grenmark::MatchContent>();
+       },
+       "peskar_sample_carbine:", "weapon_sample_carbine"},
+      {"Ostvald", "OSTVALD_PATH", [](const fs::path& d) { return bool(sample_install::write_ostvald_install(d)); },
+       [] { ostvald::forget_ostvald_catalog(); },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(ostvald::MatchContent{});
+         return w.resource_mut<ostvald::MatchContent>();
+       },
+       "ulkor_sample_rifle:", "weapon_sample_rifle"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("figures_test_" + std::to_string(::getpid()));
+  std::size_t index = 10;
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.name);
+    ++index;
+    const fs::path install = dir / game.name;
+    ASSERT_TRUE(game.write_install(install));
+    // The process-wide catalogues read this install, and afresh after it.
+    struct Installed {
+      ::testing::ScopedEnv path;
+      void (*forget)();
+      Installed(const Game& g, const fs::path& d) : path(g.path_variable, d.c_str()), forget(g.forget) { forget(); }
+      ~Installed() { forget(); }
+    } installed(game, install);
+
+    namespace tw = testing::drelk;
+    tw::ZoneWriter zw;
+    zw.script_strings({"", "j_optional_gun"});
+    zw.asset_list({tw::AssetEntry{3}});
+    tw::write_model(zw, sample_install::stock_gun_model(game.world_model, 1, 20));
+    auto gun_zone = drelk::drelk_read_zone(zw.image());
+    ASSERT_TRUE(gun_zone) << gun_zone.error().to_string();
+    auto zones = std::make_shared<std::vector<drelk::Zone>>();
+    zones->push_back(std::move(*gun_zone));
+    // Its loader runs until released.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    content::GunContentSlot& slot = game.slot(w_);
+    slot.start(
+        [released, zones]() -> base::Result<content::Content> {
+          released.wait();
+          return content::new_model_spawn_ctx(zones, nullptr);
+        },
+        "test");
+
+    const std::string name = std::string("@actor:marine_yard_assault/") + game.gun + "/at_ease";
+    EXPECT_FALSE(place(name, index)) << "placed while the gun content loads";
+    EXPECT_FALSE(figure(index));
+    EXPECT_FALSE(actors_gun_content_arrived(w_));
+
+    release.set_value();
+    slot.wait_for_loader();
+    EXPECT_TRUE(actors_gun_content_arrived(w_)) << "the waiting figure is not tried again";
+    EXPECT_FALSE(actors_gun_content_arrived(w_)) << "tried again once more";
+    ASSERT_TRUE(place(name, index));
+    const auto e = figure(index);
+    ASSERT_TRUE(e);
+    const auto* skeleton = w_.get<models::Skeleton>(*e);
+    ASSERT_TRUE(skeleton);
+    EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "j_optional_gun")) << "not the game's own model";
+    EXPECT_FALSE(models::skeleton_bone_entity(*skeleton, "j_gun")) << "the base game's model";
+    EXPECT_GT(count_under(*e, [&](eng::Entity k) { return w_.has<gunmodel::GunSurface>(k); }), 0u);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

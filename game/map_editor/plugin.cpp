@@ -50,7 +50,9 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
+#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/shape.hpp"
 #include "game/gunmodel/camo_table.hpp"
 #include "game/hq/hub.hpp"
@@ -70,6 +72,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/ostvald/ostvald.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -245,9 +248,12 @@ void raise_nav_rebuild(eng::World& world);
 
 void layout_retry_on_stream(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
-  const auto& st = world.resource<stream::Streamer>();
-  if (!editor.waiting || st.generation == editor.stream_generation) return;
-  editor.stream_generation = st.generation;
+  const std::uint32_t generation = world.resource<stream::Streamer>().generation;
+  if (!editor.waiting) return;
+  // A figure's optional game's gun content that has since loaded retries
+  // the placements as a zone that arrives does.
+  if (generation == editor.stream_generation && !actors::actors_gun_content_arrived(world)) return;
+  editor.stream_generation = generation;
   editor.layout_changed = true;
   if (!editor.open && !hq::hub_active(world)) raise_nav_rebuild(world);
 }
@@ -1286,8 +1292,13 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_message<eng::KeyboardInput>();
   app.add_message<eng::TextInput>();
   app.add_systems(eng::Startup, log_dev_tools_switch);
-  app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points})
-      .chain()
+  // The map's layout is placed as the editor places it, figures with their
+  // guns among it: an optional game's from its gun content, after that
+  // game's loader has started.
+  gunmodel::writes_gun_contents(
+      app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points}).chain())
+      .after(grenmark::start_loader_system)
+      .after(ostvald::start_loader_system)
       .in_set(MatchStartSet::Spawn)
       .reads<map_editor::stream::Streamer, map_editor::layout::SyncedLayout>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
@@ -1344,14 +1355,18 @@ void MapEditorPlugin::build(eng::App& app) {
              map_editor::EditorPadMode>()
       .writes<map_editor::layout::Layout>();
   step(map_editor_stream, map_editor_update);
-  step(layout_retry_on_stream, map_editor_stream);
+  // It takes the outcome of gun content a figure waited for.
+  eng::SystemConfig retry = step(layout_retry_on_stream, map_editor_stream);
+  gunmodel::writes_gun_contents(retry);
   // It spawns the placed objects: models, lamps, effects, their colliders
-  // and figures with their guns. The visibility it (and the panel's refresh)
-  // gives what it spawns is not declared yet: declared, it meets the pad
-  // hints' visibility, which runs before it by place and after it by order
-  // of addition, and an order between them moves the chain in the order of
-  // addition past the pawns' input.
-  step(layout_respawn_placed, layout_retry_on_stream)
+  // and figures with their guns (an optional game's from its gun content).
+  // The visibility it (and the panel's refresh) gives what it spawns is not
+  // declared yet: declared, it meets the pad hints' visibility, which runs
+  // before it by place and after it by order of addition, and an order
+  // between them moves the chain in the order of addition past the pawns'
+  // input.
+  eng::SystemConfig respawn = step(layout_respawn_placed, layout_retry_on_stream);
+  gunmodel::writes_gun_contents(respawn)
       .after(hq::hub_exposure)
       .before(vision::apply_vision_set)
       .before(campaign::script::campaign_level_start)

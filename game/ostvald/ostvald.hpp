@@ -18,6 +18,9 @@ using GunContentLoader = content::GunContentLoader;
 void ostvald_start_gun_loader(MatchContent& slot, const GunContentLoader& loader = {});
 // Never blocks: the content once the loader has finished well, else null.
 const content::Content* ostvald_gun_content(MatchContent& slot, const GunContentLoader& loader = {});
+// On entering a match: starts the loader (what looks into the slot at the
+// match's start names it to come after it).
+void start_loader_system(eng::World& world);
 base::Result<content::Content> ostvald_load_gun_content();
 
 struct OstvaldPlugin : eng::Plugin {

@@ -19,11 +19,7 @@
 
 namespace ostvald {
 
-namespace {
-
 void start_loader_system(eng::World& world) { ostvald_start_gun_loader(world.resource_mut<MatchContent>()); }
-
-}  // namespace
 
 void ostvald_start_gun_loader(MatchContent& slot, const GunContentLoader& loader) {
   if (slot.state != MatchContent::State::NotStarted) return;
