@@ -119,4 +119,17 @@ struct NetMatch {
   }
 };
 
+// Every message of one kind that a world saw, kept across frames.
+template <class Message>
+struct Seen {
+  std::vector<Message> list;
+};
+template <class Message>
+void see(eng::World& world) {
+  std::vector<Message> got;
+  for (const Message& m : world.read<Message>()) got.push_back(m);
+  auto& l = world.resource_mut<Seen<Message>>().list;
+  l.insert(l.end(), got.begin(), got.end());
+}
+
 }  // namespace netplay::testing_support

@@ -118,81 +118,6 @@ std::size_t count_ending(const std::vector<std::string>& names, const std::strin
   return n;
 }
 
-// Domination on the install without the class menus, so both players play
-// from the start: once the guest plays on its own team, the host's player
-// (allies) stands on the flag farthest from the guest's pawn until it is
-// his. The guest, who decides nothing, hears the host's capture from the
-// flag's change of owner in the snapshots: the enemy's line once, none of
-// the lines the capturing team hears.
-TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
-  ::testing::ScratchDir scratch("netplay_modes_dom");
-  const std::string plain = (scratch.path() / "plain_install").string();
-  ASSERT_TRUE(sample_install::write_sample_install(plain) && sample_install::write_sample_plain_menus(plain));
-  Env install("HARNAK_PATH", plain.c_str());
-  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
-  std::vector<std::string> args = testing_support::kNetworkedMatchArgs;
-  args.insert(args.end(), {"--mode", "dom"});
-  testing_support::NetworkedMatch match(args);
-  ASSERT_TRUE(match.open([](eng::App& app, const StartupInputs& in) {
-    build_game_app(app, in);
-    app.insert_resource(HeardSounds{});
-    app.add_systems(eng::PostUpdate, note_heard_sounds)
-        .in_set(state::Phase::Present)
-        .before(audio::play_sound_requests)
-        .reads<audio::Sfx>()
-        .writes<HeardSounds>();
-    app.finish();
-  }));
-  ASSERT_EQ(match.games.size(), 2u);
-  eng::App& host = *match.games[0];
-  eng::App& guest = *match.games[1];
-
-  // Until the guest shows the flag as the host's team's, then a second
-  // more for what that frame plays. The cap only stops a broken run.
-  constexpr int kCap = 6000;
-  std::optional<std::size_t> flag;
-  int frame = 0, after_capture = -1;
-  for (; frame < kCap && after_capture < 60; ++frame) {
-    const auto& ho = host.world().resource<modes::Objectives>();
-    // The flag farthest from the guest's pawn, once both are in play and
-    // the guest plays on its own team.
-    if (!flag && !ho.flags.empty() && modes::local_team(guest.world()) == modes::kAxis) {
-      std::vector<glm::vec3> guests;
-      for (auto [e, pawn, tf] : host.world().query<const combat::Pawn, const eng::Transform>(
-               eng::Without<player::LocalPlayer>{}))
-        guests.push_back(tf.translation);
-      if (!guests.empty()) {
-        float best = -1.0f;
-        for (std::size_t i = 0; i < ho.flags.size(); ++i) {
-          float nearest = 1e9f;
-          for (const glm::vec3& g : guests) nearest = std::min(nearest, glm::distance(g, ho.flags[i].position));
-          if (nearest > best) best = nearest, flag = i;
-        }
-      }
-    }
-    if (flag) {
-      std::vector<eng::Entity> locals;
-      for (auto [e, local, pawn] : host.world().query<const player::LocalPlayer, const combat::Pawn>())
-        locals.push_back(e);
-      for (eng::Entity e : locals)
-        if (auto* tf = host.world().get_mut<eng::Transform>(e)) tf->translation = ho.flags[*flag].position;
-    }
-    match.frame();
-    const auto& go = guest.world().resource<modes::Objectives>();
-    if (after_capture >= 0) ++after_capture;
-    else if (flag && *flag < go.flags.size() && go.flags[*flag].owner == modes::kAllies) after_capture = 0;
-  }
-  ASSERT_GE(after_capture, 0) << "in " << frame << " frames the guest never showed the host's capture";
-  const auto& go = guest.world().resource<modes::Objectives>();
-  const std::string l(1, static_cast<char>(std::tolower(static_cast<int>(go.flags[*flag].label))));
-  const std::vector<std::string>& host_heard = host.world().resource<HeardSounds>().names;
-  const std::vector<std::string>& guest_heard = guest.world().resource<HeardSounds>().names;
-  EXPECT_EQ(count_ending(host_heard, "_1mc_secure_" + l), 1u) << "the host's player took it";
-  EXPECT_EQ(count_ending(guest_heard, "_1mc_enemy_has_" + l), 1u);
-  EXPECT_EQ(count_ending(guest_heard, "_1mc_secure_" + l), 0u);
-  EXPECT_EQ(count_ending(guest_heard, "_1mc_securing_" + l), 0u);
-}
-
 // Opens a networked match on a plain install (no class menus: both players
 // play from the start) with `mode`, both games noting what they hear.
 struct HearingMatch {
@@ -220,12 +145,72 @@ struct HearingMatch {
   eng::App& host() { return *match.games[0]; }
   eng::App& guest() { return *match.games[1]; }
   static const std::vector<std::string>& heard(eng::App& app) { return app.world().resource<HeardSounds>().names; }
+  // The host's own players stood at `at`.
+  void put_host_players_at(glm::vec3 at) {
+    std::vector<eng::Entity> locals;
+    for (auto [e, local, pawn] : host().world().query<const player::LocalPlayer, const combat::Pawn>())
+      locals.push_back(e);
+    for (eng::Entity e : locals)
+      if (auto* tf = host().world().get_mut<eng::Transform>(e)) tf->translation = at;
+  }
 
   ::testing::ScratchDir scratch;
   Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
   std::optional<Env> install;
   testing_support::NetworkedMatch match;
 };
+
+// Domination on the install without the class menus, so both players play
+// from the start: once the guest plays on its own team, the host's player
+// (allies) stands on the flag farthest from the guest's pawn until it is
+// his. The guest, who decides nothing, hears the host's capture from the
+// flag's change of owner in the snapshots: the enemy's line once, none of
+// the lines the capturing team hears.
+TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
+  HearingMatch m("dom", "netplay_modes_dom");
+  ASSERT_TRUE(m.open());
+  eng::App& host = m.host();
+  eng::App& guest = m.guest();
+
+  // Until the guest shows the flag as the host's team's, then a second
+  // more for what that frame plays. The cap only stops a broken run.
+  constexpr int kCap = 6000;
+  std::optional<std::size_t> flag;
+  int frame = 0, after_capture = -1;
+  for (; frame < kCap && after_capture < 60; ++frame) {
+    const auto& ho = host.world().resource<modes::Objectives>();
+    // The flag farthest from the guest's pawn, once both are in play and
+    // the guest plays on its own team.
+    if (!flag && !ho.flags.empty() && modes::local_team(guest.world()) == modes::kAxis) {
+      std::vector<glm::vec3> guests;
+      for (auto [e, pawn, tf] : host.world().query<const combat::Pawn, const eng::Transform>(
+               eng::Without<player::LocalPlayer>{}))
+        guests.push_back(tf.translation);
+      if (!guests.empty()) {
+        float best = -1.0f;
+        for (std::size_t i = 0; i < ho.flags.size(); ++i) {
+          float nearest = 1e9f;
+          for (const glm::vec3& g : guests) nearest = std::min(nearest, glm::distance(g, ho.flags[i].position));
+          if (nearest > best) best = nearest, flag = i;
+        }
+      }
+    }
+    if (flag) m.put_host_players_at(ho.flags[*flag].position);
+    m.match.frame();
+    const auto& go = guest.world().resource<modes::Objectives>();
+    if (after_capture >= 0) ++after_capture;
+    else if (flag && *flag < go.flags.size() && go.flags[*flag].owner == modes::kAllies) after_capture = 0;
+  }
+  ASSERT_GE(after_capture, 0) << "in " << frame << " frames the guest never showed the host's capture";
+  const auto& go = guest.world().resource<modes::Objectives>();
+  const std::string l(1, static_cast<char>(std::tolower(static_cast<int>(go.flags[*flag].label))));
+  const auto& host_heard = HearingMatch::heard(host);
+  const auto& guest_heard = HearingMatch::heard(guest);
+  EXPECT_EQ(count_ending(host_heard, "_1mc_secure_" + l), 1u) << "the host's player took it";
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_enemy_has_" + l), 1u);
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_secure_" + l), 0u);
+  EXPECT_EQ(count_ending(guest_heard, "_1mc_securing_" + l), 0u);
+}
 
 // Headquarters: the host's player (allies) stands in the HQ from when it
 // comes up until it is his. The guest hears the HQ come up and the host's
@@ -239,13 +224,7 @@ TEST(NetworkedModes, TheGuestHearsTheHostsHeadquartersCaptureOnce) {
   int frame = 0, after_capture = -1;
   for (; frame < kCap && after_capture < 60; ++frame) {
     const auto& ho = m.host().world().resource<modes::Objectives>();
-    if (ho.hq_state != 2) {
-      std::vector<eng::Entity> locals;
-      for (auto [e, local, pawn] : m.host().world().query<const player::LocalPlayer, const combat::Pawn>())
-        locals.push_back(e);
-      for (eng::Entity e : locals)
-        if (auto* tf = m.host().world().get_mut<eng::Transform>(e)) tf->translation = ho.hq_origin;
-    }
+    if (ho.hq_state != 2) m.put_host_players_at(ho.hq_origin);
     m.match.frame();
     const auto& go = m.guest().world().resource<modes::Objectives>();
     if (after_capture >= 0) ++after_capture;

@@ -23,23 +23,13 @@ namespace {
 using testing_support::Game;
 using testing_support::member;
 using testing_support::NetMatch;
+using testing_support::Seen;
+using testing_support::see;
 
 // The runs' plugin in every game of the match, after its network play.
 void add_runs(NetMatch& m) {
   m.host->app.add_plugin<NetTestRunsPlugin>();
   for (auto& g : m.guests) g->app.add_plugin<NetTestRunsPlugin>();
-}
-
-template <class Message>
-struct Seen {
-  std::vector<Message> list;
-};
-template <class Message>
-void see(eng::World& world) {
-  std::vector<Message> got;
-  for (const Message& m : world.read<Message>()) got.push_back(m);
-  auto& l = world.resource_mut<Seen<Message>>().list;
-  l.insert(l.end(), got.begin(), got.end());
 }
 
 TEST(NetTestOverrides, TheSwitchesTextsBecomeTheMatchsOverrides) {
