@@ -597,24 +597,14 @@ struct AliveSince {
   std::unordered_map<eng::Entity, float> since;
 };
 
-struct PawnView {
-  eng::Entity e;
-  glm::vec3 feet;
-  glm::vec3 eye;
-  std::uint8_t team;
-  std::uint32_t id;
-  std::uint32_t counter;
-  bool dead;
-};
-
 // Fires a rocket at a pawn; false when it does not leave.
 bool fire_rocket(eng::World& world, Helicopter& h, const eng::Transform& tf, eng::Entity target,
-                 const std::vector<PawnView>& pawns, const Side& side) {
-  const PawnView* t = nullptr;
-  for (const PawnView& p : pawns)
+                 std::span<const HeliPawn> pawns, const Side& side) {
+  const HeliPawn* t = nullptr;
+  for (const HeliPawn& p : pawns)
     if (p.e == target) t = &p;
   if (!t) return false;
-  for (const PawnView& p : pawns)
+  for (const HeliPawn& p : pawns)
     if (!p.dead && on_side(side, p.team, p.id) && glm::distance(p.feet, t->feet) <= 256.0f * kIn) return false;
   if (h.rockets == 0) return false;
   h.rockets -= 1;
@@ -636,14 +626,9 @@ std::string targets_text(const std::vector<std::pair<eng::Entity, float>>& list)
   return s + "]";
 }
 
-}  // namespace
-
-void helicopter_weapons(eng::World& world) {
-  const auto& time = world.resource<eng::Time>();
-  const float now = time.elapsed_secs();
-  const float dt = time.delta_secs();
-  auto& alive = world.local<AliveSince>().since;
-  std::vector<PawnView> pawns;
+// Every pawn as the weapons see it; notes when each living one came alive.
+std::vector<HeliPawn> heli_pawns(eng::World& world, std::unordered_map<eng::Entity, float>& alive, float now) {
+  std::vector<HeliPawn> pawns;
   for (auto [e, pawn, tf, mover] : world.query<combat::Pawn, eng::Transform, movement::Mover*>()) {
     const bool dead = world.has<combat::Dead>(e);
     if (dead)
@@ -654,20 +639,180 @@ void helicopter_weapons(eng::World& world) {
     pawns.push_back({e, tf.translation, tf.translation + glm::vec3(0.0f, eye, 0.0f),
                      static_cast<std::uint8_t>(pawn.team), pawn.id, pawn.spare, dead});
   }
+  return pawns;
+}
+
+// The twice-a-second scan: every pawn a candidate, sight rays only for those
+// that pass everything else; the best and second target kept.
+void scan_targets(Helicopter& h, std::span<const HeliPawn> pawns, const std::unordered_map<eng::Entity, float>& alive,
+                  const Side& side, const eng::physics::SpatialQuery& sq, glm::vec3 origin, glm::vec3 sight,
+                  float now) {
+  std::vector<Candidate> candidates;
+  for (const HeliPawn& p : pawns) {
+    Candidate c;
+    c.pawn = p.e;
+    c.team = p.team;
+    c.id = p.id;
+    c.dead = p.dead;
+    c.is_owner = p.e == h.owner;
+    c.distance = glm::distance(p.feet, origin);
+    if (auto it = alive.find(p.e); it != alive.end()) c.alive_since = it->second;
+    c.counter = p.counter;
+    if (!c.dead && !c.is_owner && !on_side(side, c.team, c.id) && c.distance / kIn <= 3500.0f && c.alive_since &&
+        now - *c.alive_since > 5.0f)
+      c.visible = sight_fraction(sq, sight, p.feet, p.eye) >= 0.5f;
+    candidates.push_back(c);
+  }
+  const auto ranked = rank_targets(candidates, side, now, h.last_attacker, h.penalties);
+  const std::optional<eng::Entity> best = ranked.empty() ? std::nullopt : std::optional<eng::Entity>(ranked[0].first);
+  const bool changed = best != h.best_target;
+  h.best_target = best;
+  h.second_target = ranked.size() > 1 ? std::optional<eng::Entity>(ranked[1].first) : std::nullopt;
+  if (changed) eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: targets {}", targets_text(ranked));
+}
+
+// One burst's shells due by `now` (20 a second, 40 a burst): each spread
+// about the aim, cast, and its damage, tracer and impact sent; the cannon
+// cools down once the burst is spent.
+void fire_cannon_shells(eng::World& world, Helicopter& h, eng::Entity he, const eng::physics::SpatialQuery& sq,
+                        glm::vec3 muzzle, float now) {
+  const bool effects = world.has_resource<fx::FxState>();
+  std::uint32_t shots = h.cannon.shots;
+  float next = h.cannon.next_shot;
+  while (shots < 40 && now >= next) {
+    next += 0.05f;
+    shots += 1;
+    const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(world), heli_uniform(world));
+    if (effects) fx::fx_queue_play(world, "muzzleflashes/cobra_20mm_flash_mp", fx::effect_transform(muzzle, dir, 0.0f));
+    play_at(world, "weap_m197_cannon_fire", muzzle);
+    const auto hit = sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true},
+                                 eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox));
+    if (!hit) continue;
+    const combat::Hitbox* box = world.is_alive(hit->entity) ? world.get<combat::Hitbox>(hit->entity) : nullptr;
+    const bool owner_pawn = box && world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);
+    if (owner_pawn && box->pawn != h.owner) {
+      eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: hit {}", optional_name(world, box->pawn));
+      world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location});
+    }
+    const glm::vec3 end = muzzle + dir * hit->distance;
+    // The tracer's path, and the impact for the effects and sounds:
+    // the world, another object, or a pawn's head or body.
+    world.send(weapons::BulletPath{he, muzzle, end});
+    world.send(fx::BulletImpact{
+        muzzle, end, 3,
+        cannon_hit_kind(box != nullptr, owner_pawn, box ? box->location : combat::HitLocation::Torso), hit->normal});
+  }
+  h.cannon = shots < 40 ? Cannon{Cannon::Kind::Firing, 0, shots, next} : Cannon{Cannon::Kind::Cooldown, next + 1.5f};
+}
+
+}  // namespace
+
+const HeliPawn* living_pawn(std::span<const HeliPawn> pawns, std::optional<eng::Entity> e) {
+  if (!e) return nullptr;
+  for (const HeliPawn& p : pawns)
+    if (p.e == *e) return p.dead ? nullptr : &p;
+  return nullptr;
+}
+
+bool ahead_of(glm::vec3 origin, glm::vec3 forward, glm::vec3 point) {
+  const glm::vec3 to = point - origin;
+  const float len = glm::length(to);
+  return len > 0.0f && glm::dot(forward, to / len) >= 0.3f;
+}
+
+void reload_rockets(Helicopter& h, float now) {
+  if (h.rockets >= 3 || now < h.next_reload) return;
+  h.rockets += 1;
+  h.next_reload = now + (h.damage < kDamagedAt ? 10.0f : h.damage < kBadlyDamagedAt ? 5.0f : 2.5f);
+}
+
+void keep_target(Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now) {
+  switch (h.cannon.kind) {
+    case Cannon::Kind::Idle:
+      if (h.best_target) {
+        h.current_target = h.best_target;
+        h.cannon = {Cannon::Kind::Aiming};
+        h.penalties.erase(*h.best_target);
+        h.rocket_at.reset();
+        if (const HeliPawn* p = living_pawn(pawns, h.current_target); p && ahead_of(origin, forward, p->feet))
+          h.rocket_at = now + 2.0f;
+      }
+      break;
+    case Cannon::Kind::Aiming:
+      if (!living_pawn(pawns, h.current_target)) h.cannon = {Cannon::Kind::Idle};
+      break;
+    case Cannon::Kind::SpinUp:
+    case Cannon::Kind::Firing:
+      if (h.best_target && h.best_target != h.current_target) h.current_target = h.best_target;
+      break;
+    case Cannon::Kind::Cooldown:
+      break;
+  }
+}
+
+std::optional<glm::vec3> cannon_aim_point(Helicopter& h, const HeliPawn* target, std::optional<float> sight) {
+  if (!target) return h.last_seen;
+  if (h.cannon.kind == Cannon::Kind::Firing && sight) {
+    if (*sight < 0.5f && !h.last_seen)
+      h.last_seen = target->feet + glm::vec3(0.0f, 1.016f, 0.0f);
+    else if (*sight >= 0.5f)
+      h.last_seen.reset();
+  } else {
+    h.last_seen.reset();
+  }
+  return h.last_seen ? *h.last_seen : target->feet + glm::vec3(0.0f, 1.016f, 0.0f);
+}
+
+// The primary rocket (set when a target ahead is picked from Idle) stands
+// in for a cannon that cannot bear: it leaves 2 s after the pick only if the
+// cannon has not lined up within 3 degrees by then, and is called off when
+// it does. Turning 80 degrees a second, the cannon lines up on a target
+// ahead in under 2 s unless it was left pointing more than 160 degrees away,
+// so this rocket is rare by rule; the rockets usually seen are the second
+// target's.
+CannonStep step_cannon(Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now) {
+  switch (h.cannon.kind) {
+    case Cannon::Kind::Aiming:
+      if (wanted && std::acos(std::clamp(glm::dot(h.aim, *wanted), -1.0f, 1.0f)) < 0.05235988f) {
+        h.rocket_at.reset();
+        h.cannon = {Cannon::Kind::SpinUp, now + 0.75f};
+      } else if (h.rocket_at && h.current_target && now >= *h.rocket_at) {
+        h.rocket_at.reset();
+        return CannonStep::PrimaryRocket;
+      }
+      return CannonStep::None;
+    case Cannon::Kind::SpinUp:
+      if (now < h.cannon.until) return CannonStep::None;
+      h.cannon = {Cannon::Kind::Firing, 0, 0, now};
+      return CannonStep::StartedFiring;
+    case Cannon::Kind::Firing:
+      return CannonStep::Shells;
+    case Cannon::Kind::Cooldown:
+      if (now >= h.cannon.until) {
+        if (target_living) h.penalties[*h.current_target] += 100.0f;
+        h.last_seen.reset();
+        h.cannon = {h.best_target && h.best_target == h.current_target ? Cannon::Kind::Aiming : Cannon::Kind::Idle};
+      }
+      return CannonStep::None;
+    case Cannon::Kind::Idle:
+      return CannonStep::None;
+  }
+  return CannonStep::None;
+}
+
+void helicopter_weapons(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs();
+  const float dt = time.delta_secs();
+  auto& alive = world.local<AliveSince>().since;
+  const std::vector<HeliPawn> pawns = heli_pawns(world, alive, now);
   std::vector<eng::Entity> helis;
   for (auto [e, h] : world.query<Helicopter>())
     if (h.phase == kOnStation) helis.push_back(e);
   if (helis.empty()) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const bool effects = world.has_resource<fx::FxState>();
   const eng::physics::SpatialQuery no_world;
   const eng::physics::SpatialQuery& sq = spatial ? *spatial : no_world;
-  const auto living = [&](std::optional<eng::Entity> e) -> const PawnView* {
-    if (!e) return nullptr;
-    for (const PawnView& p : pawns)
-      if (p.e == *e) return p.dead ? nullptr : &p;
-    return nullptr;
-  };
 
   for (eng::Entity he : helis) {
     const eng::Transform tf = *world.get<eng::Transform>(he);
@@ -677,82 +822,20 @@ void helicopter_weapons(eng::World& world) {
     const glm::vec3 forward = forward_of(tf);
     const glm::vec3 sight = tf.translation + forward * 3.6576f + glm::vec3(0.0f, -4.064f, 0.0f);
 
-    if (h.rockets < 3 && now >= h.next_reload) {
-      h.rockets += 1;
-      h.next_reload = now + (h.damage < kDamagedAt ? 10.0f : h.damage < kBadlyDamagedAt ? 5.0f : 2.5f);
-    }
-
+    reload_rockets(h, now);
     if (now >= h.next_scan) {
       h.next_scan = now + 0.5f;
-      std::vector<Candidate> candidates;
-      for (const PawnView& p : pawns) {
-        Candidate c;
-        c.pawn = p.e;
-        c.team = p.team;
-        c.id = p.id;
-        c.dead = p.dead;
-        c.is_owner = p.e == h.owner;
-        c.distance = glm::distance(p.feet, tf.translation);
-        if (auto it = alive.find(p.e); it != alive.end()) c.alive_since = it->second;
-        c.counter = p.counter;
-        // Sight only for pawns that pass everything else.
-        if (!c.dead && !c.is_owner && !on_side(side, c.team, c.id) && c.distance / kIn <= 3500.0f &&
-            c.alive_since && now - *c.alive_since > 5.0f)
-          c.visible = sight_fraction(sq, sight, p.feet, p.eye) >= 0.5f;
-        candidates.push_back(c);
-      }
-      const auto ranked = rank_targets(candidates, side, now, h.last_attacker, h.penalties);
-      const std::optional<eng::Entity> best =
-          ranked.empty() ? std::nullopt : std::optional<eng::Entity>(ranked[0].first);
-      const bool changed = best != h.best_target;
-      h.best_target = best;
-      h.second_target = ranked.size() > 1 ? std::optional<eng::Entity>(ranked[1].first) : std::nullopt;
-      if (changed) eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: targets {}", targets_text(ranked));
+      scan_targets(h, pawns, alive, side, sq, tf.translation, sight, now);
     }
+    keep_target(h, pawns, tf.translation, forward, now);
 
-    // Target keeping.
-    switch (h.cannon.kind) {
-      case Cannon::Kind::Idle:
-        if (h.best_target) {
-          h.current_target = h.best_target;
-          h.cannon = {Cannon::Kind::Aiming};
-          h.penalties.erase(*h.best_target);
-          h.rocket_at.reset();
-          if (const PawnView* p = living(h.current_target)) {
-            const glm::vec3 to = p->feet - tf.translation;
-            const float len = glm::length(to);
-            if (len > 0.0f && glm::dot(forward, to / len) >= 0.3f) h.rocket_at = now + 2.0f;
-          }
-        }
-        break;
-      case Cannon::Kind::Aiming:
-        if (!living(h.current_target)) h.cannon = {Cannon::Kind::Idle};
-        break;
-      case Cannon::Kind::SpinUp:
-      case Cannon::Kind::Firing:
-        if (h.best_target && h.best_target != h.current_target) h.current_target = h.best_target;
-        break;
-      case Cannon::Kind::Cooldown:
-        break;
-    }
-
-    // Target point.
-    std::optional<glm::vec3> aim_point;
-    if (const PawnView* p = living(h.current_target)) {
-      if (h.cannon.kind == Cannon::Kind::Firing) {
-        const float f = sight_fraction(sq, sight, p->feet, p->eye);
-        if (f < 0.5f && !h.last_seen)
-          h.last_seen = p->feet + glm::vec3(0.0f, 1.016f, 0.0f);
-        else if (f >= 0.5f)
-          h.last_seen.reset();
-      } else {
-        h.last_seen.reset();
-      }
-      aim_point = h.last_seen ? *h.last_seen : p->feet + glm::vec3(0.0f, 1.016f, 0.0f);
-    } else if (h.last_seen) {
-      aim_point = h.last_seen;
-    }
-
+    // Where the cannon aims: the target's middle, or where it was last seen
+    // while a burst lost sight of it; the cannon turns towards it at its rate.
+    const HeliPawn* target = living_pawn(pawns, h.current_target);
+    const std::optional<float> sees = target && h.cannon.kind == Cannon::Kind::Firing
+                                          ? std::optional<float>(sight_fraction(sq, sight, target->feet, target->eye))
+                                          : std::nullopt;
+    const std::optional<glm::vec3> aim_point = cannon_aim_point(h, target, sees);
     const glm::vec3 muzzle = tf.translation + tf.rotation * (tf.scale * model_offset(m.muzzle));
     std::optional<glm::vec3> wanted;
     if (aim_point) {
@@ -763,79 +846,27 @@ void helicopter_weapons(eng::World& world) {
       }
     }
 
-    // Cannon. The primary rocket (set when a target ahead is picked from
-    // Idle) stands in for a cannon that cannot bear: it leaves 2 s after the
-    // pick only if the cannon has not lined up within 3 degrees by then, and
-    // is called off when it does. Turning 80 degrees a second, the cannon
-    // lines up on a target ahead in under 2 s unless it was left pointing
-    // more than 160 degrees away, so this rocket is rare by rule; the rockets
-    // usually seen are the second target's, below.
-    switch (h.cannon.kind) {
-      case Cannon::Kind::Aiming:
-        if (wanted && std::acos(std::clamp(glm::dot(h.aim, *wanted), -1.0f, 1.0f)) < 0.05235988f) {
-          h.rocket_at.reset();
-          h.cannon = {Cannon::Kind::SpinUp, now + 0.75f};
-        } else if (h.rocket_at && h.current_target && now >= *h.rocket_at) {
-          h.rocket_at.reset();
-          fire_rocket(world, h, tf, *h.current_target, pawns, side);
-        }
+    switch (step_cannon(h, wanted, living_pawn(pawns, h.current_target) != nullptr, now)) {
+      case CannonStep::PrimaryRocket:
+        fire_rocket(world, h, tf, *h.current_target, pawns, side);
         break;
-      case Cannon::Kind::SpinUp:
-        if (now >= h.cannon.until) {
-          eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: firing at {}",
-                           optional_name(world, h.current_target));
-          h.cannon = {Cannon::Kind::Firing, 0, 0, now};
-        }
+      case CannonStep::StartedFiring:
+        eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: firing at {}",
+                         optional_name(world, h.current_target));
         break;
-      case Cannon::Kind::Firing: {
-        std::uint32_t shots = h.cannon.shots;
-        float next = h.cannon.next_shot;
-        while (shots < 40 && now >= next) {
-          next += 0.05f;
-          shots += 1;
-          const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(world), heli_uniform(world));
-          if (effects) fx::fx_queue_play(world, "muzzleflashes/cobra_20mm_flash_mp", fx::effect_transform(muzzle, dir, 0.0f));
-          play_at(world, "weap_m197_cannon_fire", muzzle);
-          const auto hit = sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true},
-                                       eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox));
-          if (!hit) continue;
-          const combat::Hitbox* box = world.is_alive(hit->entity) ? world.get<combat::Hitbox>(hit->entity) : nullptr;
-          const bool owner_pawn = box && world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);
-          if (owner_pawn && box->pawn != h.owner) {
-            eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: hit {}", optional_name(world, box->pawn));
-            world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location});
-          }
-          const glm::vec3 end = muzzle + dir * hit->distance;
-          // The tracer's path, and the impact for the effects and sounds:
-          // the world, another object, or a pawn's head or body.
-          world.send(weapons::BulletPath{he, muzzle, end});
-          world.send(fx::BulletImpact{muzzle, end, 3, cannon_hit_kind(box != nullptr, owner_pawn,
-                                                                      box ? box->location : combat::HitLocation::Torso),
-                                      hit->normal});
-        }
-        h.cannon = shots < 40 ? Cannon{Cannon::Kind::Firing, 0, shots, next} : Cannon{Cannon::Kind::Cooldown, next + 1.5f};
+      case CannonStep::Shells:
+        fire_cannon_shells(world, h, he, sq, muzzle, now);
         break;
-      }
-      case Cannon::Kind::Cooldown:
-        if (now >= h.cannon.until) {
-          if (living(h.current_target)) h.penalties[*h.current_target] += 100.0f;
-          h.last_seen.reset();
-          h.cannon = {h.best_target && h.best_target == h.current_target ? Cannon::Kind::Aiming : Cannon::Kind::Idle};
-        }
-        break;
-      case Cannon::Kind::Idle:
+      case CannonStep::None:
         break;
     }
 
-    // Second target.
+    // The second target takes a rocket every 5 s at most, when ahead.
     if (now >= h.next_second_rocket)
-      if (const PawnView* p = living(h.second_target)) {
-        const glm::vec3 to = p->feet - tf.translation;
-        const float len = glm::length(to);
-        if (len > 0.0f && glm::dot(forward, to / len) >= 0.3f && fire_rocket(world, h, tf, p->e, pawns, side)) {
-          h.penalties[p->e] += 100.0f;
-          h.next_second_rocket = now + 5.0f;
-        }
+      if (const HeliPawn* p = living_pawn(pawns, h.second_target);
+          p && ahead_of(tf.translation, forward, p->feet) && fire_rocket(world, h, tf, p->e, pawns, side)) {
+        h.penalties[p->e] += 100.0f;
+        h.next_second_rocket = now + 5.0f;
       }
   }
 }

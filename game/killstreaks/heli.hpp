@@ -130,6 +130,43 @@ std::int32_t cannon_hit_kind(bool hit_box, bool owner_pawn, combat::HitLocation 
 // weapons, or once the helicopter is damaged); else 0.3 of it counts.
 bool counts_in_full(std::string_view weapon, bool known_explosive, float damage_so_far);
 
+// A pawn as the helicopter's weapons see it.
+struct HeliPawn {
+  eng::Entity e;
+  glm::vec3 feet{0.0f};
+  glm::vec3 eye{0.0f};
+  std::uint8_t team = 0;
+  std::uint32_t id = 0;
+  std::uint32_t counter = 0;
+  bool dead = false;
+};
+// The living pawn `e` names among `pawns`, or none.
+const HeliPawn* living_pawn(std::span<const HeliPawn> pawns, std::optional<eng::Entity> e);
+// Whether `point` is within about 73 degrees of the nose (cosine 0.3).
+bool ahead_of(glm::vec3 origin, glm::vec3 forward, glm::vec3 point);
+
+// A rocket back, up to three: 10 s after the last undamaged, 5 s damaged,
+// 2.5 s badly damaged.
+void reload_rockets(Helicopter& h, float now);
+// Target keeping: an idle cannon takes the best target and starts aiming
+// (forgiving its penalty, and setting the primary rocket 2 s on when the
+// target is ahead); an aiming one drops a target that died; a spinning or
+// firing one moves to a better target.
+void keep_target(Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now);
+// The cannon's aim point: the target's middle (feet + 40 in), or, while a
+// burst's sight of it (`sight`, the clear fraction, given only while firing)
+// is under half, where it was when sight was lost; without a target, where it
+// was last seen, if anywhere.
+std::optional<glm::vec3> cannon_aim_point(Helicopter& h, const HeliPawn* target, std::optional<float> sight);
+
+// What one step of the cannon asks of the world.
+enum class CannonStep : std::uint8_t { None, PrimaryRocket, StartedFiring, Shells };
+// The cannon's states: aiming until lined up within 3 degrees of `wanted`
+// (then 0.75 s of spin-up), or the primary rocket when it falls due; firing
+// its shells; after the cooldown the target pays 100 penalty and the cannon
+// aims again at the same best target, else idles.
+CannonStep step_cannon(Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now);
+
 // Systems, in this order in the kill streaks' Update chain.
 void helicopter_spawn(eng::World& world);
 void helicopter_damage(eng::World& world);

@@ -782,5 +782,156 @@ TEST(HeliWeapons, SecondTargetRocketHeldNearTheOwnersSide) {
   }
 }
 
+// The cannon's steps on their own: what each state does with its timer, the
+// aim and the targets, and what it asks of the world.
+TEST(HeliWeapons, CannonStepsByState) {
+  const glm::vec3 ahead(1, 0, 0);
+  struct Case {
+    const char* what;
+    Cannon cannon;
+    glm::vec3 aim;
+    std::optional<glm::vec3> wanted;
+    std::optional<float> rocket_at;
+    bool best_is_current, target_living;
+    float now;
+    CannonStep step;
+    Cannon::Kind after;
+    bool rocket_left_set;  // rocket_at still set after the step
+    float penalty;         // on the current target after the step
+  };
+  const glm::vec3 off = glm::normalize(glm::vec3(1, 0.2f, 0));  // 11 degrees off
+  const Case cases[] = {
+      {"aiming lined up within 3 degrees spins up and calls the rocket off", {Cannon::Kind::Aiming}, ahead, ahead, 9.0f,
+       true, true, 5.0f, CannonStep::None, Cannon::Kind::SpinUp, false, 0},
+      {"aiming not lined up before the rocket is due waits", {Cannon::Kind::Aiming}, off, ahead, 9.0f, true, true, 5.0f,
+       CannonStep::None, Cannon::Kind::Aiming, true, 0},
+      {"aiming not lined up when the rocket falls due fires it", {Cannon::Kind::Aiming}, off, ahead, 5.0f, true, true,
+       5.0f, CannonStep::PrimaryRocket, Cannon::Kind::Aiming, false, 0},
+      {"aiming with nothing to aim at and no rocket waits", {Cannon::Kind::Aiming}, off, std::nullopt, std::nullopt,
+       true, true, 5.0f, CannonStep::None, Cannon::Kind::Aiming, false, 0},
+      {"spinning up before its end waits", {Cannon::Kind::SpinUp, 5.5f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::None, Cannon::Kind::SpinUp, false, 0},
+      {"spun up starts firing", {Cannon::Kind::SpinUp, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::StartedFiring, Cannon::Kind::Firing, false, 0},
+      {"firing asks for its shells", {Cannon::Kind::Firing, 0, 3, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::Shells, Cannon::Kind::Firing, false, 0},
+      {"cooled down on the same best target aims again and pays", {Cannon::Kind::Cooldown, 5.0f}, ahead, ahead,
+       std::nullopt, true, true, 5.0f, CannonStep::None, Cannon::Kind::Aiming, false, 100},
+      {"cooled down with another best target idles", {Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, false,
+       true, 5.0f, CannonStep::None, Cannon::Kind::Idle, false, 100},
+      {"cooled down on a dead target pays nothing", {Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, true,
+       false, 5.0f, CannonStep::None, Cannon::Kind::Aiming, false, 0},
+      {"cooling down waits", {Cannon::Kind::Cooldown, 6.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::None, Cannon::Kind::Cooldown, false, 0},
+  };
+  const eng::Entity current{7}, other{8};
+  for (const Case& c : cases) {
+    Helicopter h;
+    h.cannon = c.cannon;
+    h.aim = c.aim;
+    h.rocket_at = c.rocket_at;
+    h.current_target = current;
+    h.best_target = c.best_is_current ? current : other;
+    h.last_seen = glm::vec3(1, 2, 3);
+    EXPECT_EQ(step_cannon(h, c.wanted, c.target_living, c.now), c.step) << c.what;
+    EXPECT_EQ(h.cannon.kind, c.after) << c.what;
+    EXPECT_EQ(h.rocket_at.has_value(), c.rocket_left_set) << c.what;
+    EXPECT_EQ(h.penalties.contains(current) ? h.penalties.at(current) : 0.0f, c.penalty) << c.what;
+    if (c.cannon.kind == Cannon::Kind::Cooldown && c.after != Cannon::Kind::Cooldown) {
+      EXPECT_FALSE(h.last_seen) << c.what << ": the last sighting is forgotten";
+    }
+  }
+}
+
+// Target keeping: which target the cannon holds in each state, and when the
+// primary rocket is set.
+TEST(HeliWeapons, TargetKeepingByState) {
+  const eng::Entity front{1}, back{2}, gone{3};
+  const std::vector<HeliPawn> pawns = {{front, {10, 0, 0}, {10, 1.5f, 0}, 1, 1, 0, false},
+                                       {back, {-10, 0, 0}, {-10, 1.5f, 0}, 1, 2, 0, false},
+                                       {gone, {10, 0, 1}, {10, 1.5f, 1}, 1, 3, 0, true}};
+  struct Case {
+    const char* what;
+    Cannon::Kind kind;
+    std::optional<eng::Entity> current, best;
+    Cannon::Kind after;
+    std::optional<eng::Entity> held;
+    bool rocket_set;
+  };
+  const Case cases[] = {
+      {"idle takes a best target ahead and sets the rocket", Cannon::Kind::Idle, std::nullopt, front,
+       Cannon::Kind::Aiming, front, true},
+      {"idle takes a best target behind without the rocket", Cannon::Kind::Idle, std::nullopt, back,
+       Cannon::Kind::Aiming, back, false},
+      {"idle without a best target stays idle", Cannon::Kind::Idle, std::nullopt, std::nullopt, Cannon::Kind::Idle,
+       std::nullopt, false},
+      {"aiming at a target that died idles", Cannon::Kind::Aiming, gone, gone, Cannon::Kind::Idle, gone, false},
+      {"aiming keeps its target over a better one", Cannon::Kind::Aiming, back, front, Cannon::Kind::Aiming, back,
+       false},
+      {"firing moves to the better target", Cannon::Kind::Firing, back, front, Cannon::Kind::Firing, front, false},
+      {"spinning up moves to the better target", Cannon::Kind::SpinUp, back, front, Cannon::Kind::SpinUp, front, false},
+      {"cooling down keeps its target", Cannon::Kind::Cooldown, back, front, Cannon::Kind::Cooldown, back, false},
+  };
+  for (const Case& c : cases) {
+    Helicopter h;
+    h.cannon = {c.kind};
+    h.current_target = c.current;
+    h.best_target = c.best;
+    if (c.best) h.penalties[*c.best] = 100.0f;
+    keep_target(h, pawns, glm::vec3(0), glm::vec3(1, 0, 0), 4.0f);
+    EXPECT_EQ(h.cannon.kind, c.after) << c.what;
+    EXPECT_EQ(h.current_target, c.held) << c.what;
+    EXPECT_EQ(h.rocket_at, c.rocket_set ? std::optional<float>(6.0f) : std::nullopt) << c.what;
+    if (c.kind == Cannon::Kind::Idle && c.best) {
+      EXPECT_FALSE(h.penalties.contains(*c.best)) << c.what << ": a new pick forgives its penalty";
+    }
+  }
+}
+
+// The aim point, and the last sighting a burst keeps while it cannot see.
+TEST(HeliWeapons, TheCannonAimsAtTheTargetOrWhereABurstLastSawIt) {
+  const HeliPawn target{eng::Entity{1}, {10, 0, 0}, {10, 1.5f, 0}, 1, 1, 0, false};
+  const glm::vec3 middle(10, 1.016f, 0);
+  Helicopter h;
+  h.cannon = {Cannon::Kind::Firing, 0, 0, 0};
+  EXPECT_EQ(cannon_aim_point(h, &target, 1.0f), std::optional<glm::vec3>(middle));
+  EXPECT_FALSE(h.last_seen);
+  EXPECT_EQ(cannon_aim_point(h, &target, 0.0f), std::optional<glm::vec3>(middle)) << "sight lost: noted here";
+  HeliPawn moved = target;
+  moved.feet = {20, 0, 0};
+  EXPECT_EQ(cannon_aim_point(h, &moved, 0.0f), std::optional<glm::vec3>(middle)) << "still unseen: where it was";
+  EXPECT_EQ(cannon_aim_point(h, nullptr, std::nullopt), std::optional<glm::vec3>(middle)) << "gone: where it was";
+  EXPECT_EQ(cannon_aim_point(h, &moved, 1.0f), std::optional<glm::vec3>(glm::vec3(20, 1.016f, 0))) << "seen again";
+  h.cannon = {Cannon::Kind::Aiming};
+  h.last_seen = middle;
+  EXPECT_EQ(cannon_aim_point(h, &moved, std::nullopt), std::optional<glm::vec3>(glm::vec3(20, 1.016f, 0)))
+      << "out of a burst the sighting is dropped";
+  EXPECT_FALSE(h.last_seen);
+  EXPECT_EQ(cannon_aim_point(h, nullptr, std::nullopt), std::nullopt);
+}
+
+TEST(HeliWeapons, RocketsComeBackFasterTheWorseTheDamage) {
+  struct Case {
+    float damage;
+    float next;
+  };
+  for (const Case& c : {Case{0, 15}, Case{499, 15}, Case{500, 10}, Case{879, 10}, Case{880, 7.5f}}) {
+    Helicopter h;
+    h.rockets = 1;
+    h.damage = c.damage;
+    h.next_reload = 5.0f;
+    reload_rockets(h, 4.9f);
+    EXPECT_EQ(h.rockets, 1u) << c.damage << ": not yet";
+    reload_rockets(h, 5.0f);
+    EXPECT_EQ(h.rockets, 2u) << c.damage;
+    EXPECT_EQ(h.next_reload, c.next) << c.damage;
+  }
+  Helicopter full;
+  full.rockets = 3;
+  full.next_reload = 0;
+  reload_rockets(full, 100.0f);
+  EXPECT_EQ(full.rockets, 3u) << "three at most";
+}
+
 }  // namespace
 }  // namespace killstreaks::helicopter

@@ -831,7 +831,7 @@ TEST(NetMatch, TheHostsOverriddenBotsFillBothTeamsUpToEightEach) {
   for (Case c : {Case{5, 5}, Case{12, 8}, Case{0, 0}, Case{std::nullopt, 0}}) {
     const std::string what = c.bots ? std::to_string(*c.bots) : "none";
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
-    if (c.bots) host.app.insert_resource(NetOverrides{.host_bots = *c.bots});
+    if (c.bots) host.app.insert_resource(NetOverrides{.snapshot_hz = std::nullopt, .host_bots = *c.bots});
     host.app.update();
     const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
     EXPECT_EQ(fill.size(), 2 * c.per_team) << what;
@@ -842,7 +842,7 @@ TEST(NetMatch, TheHostsOverriddenBotsFillBothTeamsUpToEightEach) {
 TEST(NetMatch, WithLagCompensationOffAFriendsShotsAreJudgedAtTheHostsNow) {
   for (bool on : {true, false}) {
     NetMatch m;
-    if (!on) m.host->app.insert_resource(NetOverrides{.lag_compensation = false});
+    if (!on) m.host->app.insert_resource(NetOverrides{.snapshot_hz = std::nullopt, .lag_compensation = false});
     auto remote = [&] { return m.remote_pawn(1); };
     m.frames(40);
     ASSERT_TRUE(remote()) << on;
@@ -864,7 +864,7 @@ TEST(SnapshotRate, ComesFromTheOverridesWithinTenToSixty) {
     const NetOverrides o{.snapshot_hz = c.value};
     EXPECT_EQ(snapshot_hz(&o, 40), c.hz) << c.value;
   }
-  const NetOverrides rules_only{.lag_compensation = false};
+  const NetOverrides rules_only{.snapshot_hz = std::nullopt, .lag_compensation = false};
   EXPECT_EQ(snapshot_hz(&rules_only, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 90), 60.0f);
@@ -977,7 +977,9 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
       taps += tap && tap->tapped;
     }
     EXPECT_EQ(taps, 1) << c.name;
-    if (c.scripted) EXPECT_FALSE(guest.world().resource<ScriptedCoverTap>().pending) << c.name;
+    if (c.scripted) {
+      EXPECT_FALSE(guest.world().resource<ScriptedCoverTap>().pending) << c.name;
+    }
   }
 }
 
