@@ -1262,11 +1262,9 @@ void hand_layout_lights_hash(eng::World& world) {
   world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
 }
 
-// The editor's part of the local player's input filter: with it open nothing reaches the match.
+// The editor's hold on the local player's input: with it open nothing reaches the match.
 void map_editor_input_context(eng::World& world) {
-  const bool open = combat::map_editor_open(world);
-  splitscreen::update_input_context(world,
-                                    [open](splitscreen::InputContext& context) { context.hub.editor_open = open; });
+  splitscreen::update_editor_hold<splitscreen::MapEditorHold>(world, combat::map_editor_open(world));
 }
 }  // namespace
 
@@ -1280,7 +1278,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
       .in_set(state::Phase::Input)
-      .reads<splitscreen::InputContext>();
+      .writes<splitscreen::MapEditorHold>();
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
