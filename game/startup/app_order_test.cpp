@@ -275,6 +275,9 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
      "the developer tools' switch is read and logged outside the ECS"},
+    {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
+     "the editor's scripted self-test steps only under TARNWICK_MAPEDIT, a minute of game time; the map editor "
+     "start opens and uses the editor without it"},
     {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
      "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
      "systems reading the time have no order with"},
@@ -320,32 +323,25 @@ constexpr const char* kEditedYardLayout =
     "@actor:marine_yard_assault/sample_rifle:/at_ease 40 0 0 0 0 0 1 1\n"
     "@actor:woodland_recon/auto/patrol -40 0 0 0 0 0 1 1\n";
 
-// The map editor scenario's use of the editor, counted from the first frame
-// in the match: opened at 5, a figure added to the layout at 6 (the editor
-// places it again), closed at 16.
-std::function<void(eng::App&, int)> use_map_editor() {
-  auto in_match_at = std::make_shared<std::optional<int>>();
-  return [in_match_at](eng::App& app, int frame) {
-    eng::World& world = app.world();
-    if (frame == 0) in_match_at->reset();
-    const auto* game_state = world.try_resource<eng::State<GameState>>();
-    if (!*in_match_at && game_state && game_state->get() == GameState::InGame) *in_match_at = frame;
-    if (!*in_match_at || !world.has_resource<map_editor::Editor>()) return;
-    const float now = world.resource<eng::Time>().elapsed_secs();
-    const int at = frame - **in_match_at;
-    if (at == 5) map_editor::map_editor_toggle(world, true, now);
-    if (at == 6) {
-      auto& editor = world.resource_mut<map_editor::Editor>();
-      auto& objects = world.resource_mut<map_editor::layout::Layout>().objects;
-      map_editor::map_editor_snapshot(editor, objects);
-      map_editor::LayoutObject figure;
-      figure.name = "@actor:marine_yard_assault/sample_rifle:/at_ease";
-      figure.position = glm::vec3(1, 0, 1);
-      objects.push_back(std::move(figure));
-      editor.layout_changed = true;
-    }
-    if (at == 16) map_editor::map_editor_toggle(world, false, now);
-  };
+// The map editor scenario's use of the editor, its match started from the
+// first frame: opened at frame 5, a figure added to the layout at 6 (the
+// editor places it again), closed at 16.
+void use_map_editor(eng::App& app, int frame) {
+  eng::World& world = app.world();
+  if (!world.has_resource<map_editor::Editor>()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (frame == 5) map_editor::map_editor_toggle(world, true, now);
+  if (frame == 6) {
+    auto& editor = world.resource_mut<map_editor::Editor>();
+    auto& objects = world.resource_mut<map_editor::layout::Layout>().objects;
+    map_editor::map_editor_snapshot(editor, objects);
+    map_editor::LayoutObject figure;
+    figure.name = "@actor:marine_yard_assault/sample_rifle:/at_ease";
+    figure.position = glm::vec3(1, 0, 1);
+    objects.push_back(std::move(figure));
+    editor.layout_changed = true;
+  }
+  if (frame == 16) map_editor::map_editor_toggle(world, false, now);
 }
 
 // Runs beside the starts in the strict test only, so that what the systems
@@ -469,17 +465,19 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // at 0.75 s and let go in the next frame.
       {"settings_page_switch", {}, {}, false, 30, 50ms, false, true, switch_settings_page},
       // The map editor opened in a bot-less match on the yard: the match
-      // starts by placing the yard's layout with its figures, the editor is
-      // opened, a figure is added and placed, and the editor is closed.
+      // starts by placing the yard's layout with its figures (one waits for
+      // its map's models), the editor is opened, a figure is added and
+      // placed, and the editor is closed; the frames after it take the
+      // closed editor's navigation reset.
       {"map_editor",
        {"--map", "mp_drillyard", "--bots", "0"},
        {{"TARNWICK_MAPLAYOUT_DIR", write_layout(scratch + "/map_editor", "mp_drillyard", kEditedYardLayout)}},
        false,
-       60,
+       20,
        50ms,
        false,
        false,
-       use_map_editor()},
+       use_map_editor},
   };
 }
 
