@@ -1377,16 +1377,15 @@ void MapEditorPlugin::build(eng::App& app) {
              map_editor::EditorPadMode>()
       .writes<map_editor::layout::Layout>();
   step(map_editor_stream, map_editor_update);
-  // It takes the outcome of gun content a figure waited for.
+  // It takes the outcome of gun content a figure waited for (the figures'
+  // assets hold the wait) and, once that or a streamed zone arrives, has the
+  // placements made again, with a navigation reset outside the hub.
   eng::SystemConfig retry = step(layout_retry_on_stream, map_editor_stream);
   gunmodel::writes_gun_contents(retry).reads<hq::HubActive>().writes<map_editor::actors::ActorAssets>();
   // It spawns the placed objects: models, lamps, effects, their colliders
   // and figures with their guns (an optional game's from its gun content).
-  // The visibility it (and the panel's refresh) gives what it spawns is not
-  // declared yet: declared, it meets the pad hints' visibility, which runs
-  // before it by place and after it by order of addition, and an order
-  // between them moves the chain in the order of addition past the pawns'
-  // input.
+  // It (and the panel's refresh) sets the visibility of what it spawns after
+  // the pad hints set theirs, as they ran.
   eng::SystemConfig respawn = step(layout_respawn_placed, layout_retry_on_stream);
   gunmodel::writes_gun_contents(respawn)
       .after(hq::hub_exposure)
