@@ -59,6 +59,7 @@
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/sorrel/tables.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -567,6 +568,8 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
       {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},
+      {"splitscreen::LookEditorHold", eng::type_id<splitscreen::LookEditorHold>()},
+      {"splitscreen::MapEditorHold", eng::type_id<splitscreen::MapEditorHold>()},
       {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
       {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
