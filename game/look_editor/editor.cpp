@@ -368,9 +368,7 @@ namespace {
 // While the editor is open the cursor stays free for its panel.
 void look_editor_input_context(eng::World& world) {
   const auto* editor = world.try_resource<Editor>();
-  splitscreen::update_input_context(world, [open = editor && editor->open](splitscreen::InputContext& context) {
-    context.look_editor_open = open;
-  });
+  splitscreen::update_editor_hold<splitscreen::LookEditorHold>(world, editor && editor->open);
 }
 }  // namespace
 
@@ -381,7 +379,8 @@ void LookEditorPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
       .in_set(state::Phase::Input)
-      .reads<look_editor::Editor, splitscreen::InputContext>();
+      .reads<look_editor::Editor>()
+      .writes<splitscreen::LookEditorHold>();
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load)
       .reads<atmos::climate::GenericClimateRow>()
       .writes<LookFileLoaded>();

@@ -23,6 +23,8 @@
 #include "game/look_editor/editor.hpp"
 #include "game/look_editor/look.hpp"
 #include "game/look_editor/sun_water.hpp"
+#include "game/player/player.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
@@ -394,7 +396,8 @@ namespace look_editor {
 namespace {
 
 // The environment's requests in a match: once the game clock passes 4 s the
-// values are set and the editor opens on the asked page with its panel.
+// values are set and the editor opens on the asked page with its panel; its
+// hold on the input keeps the cursor free while it is open.
 TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   ::testing::ScopedEnv page("TARNWICK_LOOKEDIT", "9");
   ::testing::ScopedEnv set("TARNWICK_LOOKEDIT_SET", "water.waves.{m} = 0.5;rain.far = 0.25");
@@ -402,8 +405,10 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
   app.add_plugin<LookEditorPlugin>();
+  app.init_resource<splitscreen::LookEditorHold>();
   state::set_current_map("mp_looktest");
   for (int i = 0; i < 20 && !app.world().resource<Editor>().open; ++i) app.update();
+  EXPECT_TRUE(player::look_editor_closed(app.world())) << "the hold follows the editor from the next frame";
   const auto& editor = app.world().resource<Editor>();
   ASSERT_TRUE(editor.open);
   EXPECT_EQ(editor.page, 6u);
@@ -413,11 +418,14 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   std::size_t rows = 0;
   for ([[maybe_unused]] auto [e, r] : app.world().query<const RowBg>()) ++rows;
   EXPECT_EQ(rows, 6u) << "the Water page's rows";
+  EXPECT_TRUE(app.world().resource<splitscreen::LookEditorHold>().open);
+  EXPECT_FALSE(player::look_editor_closed(app.world()));
 
   // Not again on the same map: closed, it stays closed.
   app.world().resource_mut<Editor>().open = false;
   for (int i = 0; i < 3; ++i) app.update();
   EXPECT_FALSE(app.world().resource<Editor>().open);
+  EXPECT_TRUE(player::look_editor_closed(app.world()));
   std::size_t panels = 0;
   for ([[maybe_unused]] auto [e, p] : app.world().query<const Panel>()) ++panels;
   EXPECT_EQ(panels, 0u);

@@ -51,6 +51,7 @@
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/grenmark/grenmark.hpp"
+#include "game/gamepad/prompts/panels.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/shape.hpp"
@@ -82,6 +83,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
+#include "game/terrain/terrain_index.hpp"
 #include "game/vision/look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/load_data.hpp"
@@ -1262,11 +1264,9 @@ void hand_layout_lights_hash(eng::World& world) {
   world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
 }
 
-// The editor's part of the local player's input filter: with it open nothing reaches the match.
+// The editor's hold on the local player's input: with it open nothing reaches the match.
 void map_editor_input_context(eng::World& world) {
-  const bool open = combat::map_editor_open(world);
-  splitscreen::update_input_context(world,
-                                    [open](splitscreen::InputContext& context) { context.hub.editor_open = open; });
+  splitscreen::update_editor_hold<splitscreen::MapEditorHold>(world, combat::map_editor_open(world));
 }
 }  // namespace
 
@@ -1280,7 +1280,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
       .in_set(state::Phase::Input)
-      .reads<splitscreen::InputContext>();
+      .writes<splitscreen::MapEditorHold>();
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
@@ -1294,16 +1294,38 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Startup, log_dev_tools_switch);
   // The map's layout is placed as the editor places it, figures with their
   // guns among it: an optional game's from its gun content, after that
-  // game's loader has started.
-  gunmodel::writes_gun_contents(
-      app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points}).chain())
-      .after(grenmark::start_loader_system)
-      .after(ostvald::start_loader_system)
-      .in_set(MatchStartSet::Spawn)
-      .reads<map_editor::stream::Streamer, map_editor::layout::SyncedLayout>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
-              content::MaterialInfos>();
+  // game's loader has started; then its spawn points are applied. The two
+  // keep one place, as one statement's systems do, each declaring what it
+  // alone touches beside what they share.
+  const std::source_location match_start_at = std::source_location::current();
+  const auto match_start = [&app, match_start_at](eng::SystemFn system) -> eng::SystemConfig {
+    eng::SystemConfig c = app.add_systems(eng::OnEnter(GameState::InGame), eng::SystemItem(system, match_start_at));
+    gunmodel::writes_gun_contents(c)
+        .after(grenmark::start_loader_system)
+        .after(ostvald::start_loader_system)
+        .in_set(MatchStartSet::Spawn)
+        .reads<map_editor::layout::SyncedLayout>()
+        .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
+                map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
+                content::MaterialInfos>();
+    return c;
+  };
+  // It spawns the layout's objects: models, lamps, their colliders and
+  // figures with their guns, posed; it starts the streamer's reads of
+  // figures from other maps.
+  match_start(layout_load_for_map)
+      .before(terrain::build_terrain_index)
+      .reads<eng::Time, gunmodel::CustomCamos>()
+      .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
+              eng::Mesh3d, eng::MeshMaterial3d, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh,
+              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
+              eng::physics::RigidBody, eng::physics::Rotation, gunmodel::GunContentCaches, gunmodel::GunShape,
+              gunmodel::GunSurface, map_editor::actors::ActorAssets, map_editor::actors::Idling,
+              map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, map_editor::stream::Streamer,
+              models::AnimPlayer, models::ModelExtent, models::Skeleton>();
+  match_start(layout_apply_spawn_points).after(layout_load_for_map).reads<map_editor::stream::Streamer>();
   app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit)
       .writes<combat::MapEditorOpen>()
       .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, map_editor::layout::Layout,
@@ -1355,19 +1377,19 @@ void MapEditorPlugin::build(eng::App& app) {
              map_editor::EditorPadMode>()
       .writes<map_editor::layout::Layout>();
   step(map_editor_stream, map_editor_update);
-  // It takes the outcome of gun content a figure waited for.
+  // It takes the outcome of gun content a figure waited for (the figures'
+  // assets hold the wait) and, once that or a streamed zone arrives, has the
+  // placements made again, with a navigation reset outside the hub.
   eng::SystemConfig retry = step(layout_retry_on_stream, map_editor_stream);
-  gunmodel::writes_gun_contents(retry);
+  gunmodel::writes_gun_contents(retry).reads<hq::HubActive>().writes<map_editor::actors::ActorAssets>();
   // It spawns the placed objects: models, lamps, effects, their colliders
   // and figures with their guns (an optional game's from its gun content).
-  // The visibility it (and the panel's refresh) gives what it spawns is not
-  // declared yet: declared, it meets the pad hints' visibility, which runs
-  // before it by place and after it by order of addition, and an order
-  // between them moves the chain in the order of addition past the pawns'
-  // input.
+  // It (and the panel's refresh) sets the visibility of what it spawns after
+  // the pad hints set theirs, as they ran.
   eng::SystemConfig respawn = step(layout_respawn_placed, layout_retry_on_stream);
   gunmodel::writes_gun_contents(respawn)
       .after(hq::hub_exposure)
+      .after(gamepad::prompts::pad_hint_visibility)
       .before(vision::apply_vision_set)
       .before(campaign::script::campaign_level_start)
       .reads<gunmodel::CustomCamos>()
@@ -1380,15 +1402,16 @@ void MapEditorPlugin::build(eng::App& app) {
               eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery, gunmodel::GunContentCaches,
               gunmodel::GunShape, gunmodel::GunSurface, map_editor::ModelCache, map_editor::actors::ActorAssets,
               map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, models::ModelExtent,
-              models::Skeleton>();
+              models::Skeleton, eng::Visibility>();
   step(layout_register_placed_fx, layout_respawn_placed);
   step(layout_apply_spawn_points, layout_register_placed_fx);
   // It builds the panel's nodes (their tiles waiting for thumbnails).
   step(map_editor_panel_refresh, layout_apply_spawn_points)
+      .after(gamepad::prompts::pad_hint_visibility)
       .reads<hq::HubActive>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
               eng::InheritedVisibility, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
-              eng::UiTransform, eng::ZIndex, flycam::KeepUi, map_editor::Btn, map_editor::Panel,
+              eng::UiTransform, eng::Visibility, eng::ZIndex, flycam::KeepUi, map_editor::Btn, map_editor::Panel,
               map_editor::Status, map_editor::Thumb, map_editor::thumbs::Thumbs>();
   step(map_editor_selection, map_editor_panel_refresh).reads<map_editor::Status>().writes<eng::Text>();
   step(map_editor_guides, map_editor_selection)

@@ -126,8 +126,8 @@ bool no_menu_open(const eng::World& world) {
 }
 
 bool look_editor_closed(const eng::World& world) {
-  const auto* context = world.try_resource<splitscreen::InputContext>();
-  return !context || !context->look_editor_open;
+  const auto* hold = world.try_resource<splitscreen::LookEditorHold>();
+  return !hold || !hold->open;
 }
 
 void spawn_player_cameras(eng::World& world) {
@@ -280,7 +280,7 @@ void PlayerPlugin::build(eng::App& app) {
       .run_if(look_editor_closed)
       .in_set(state::Phase::Input)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
-             eng::Window, splitscreen::InputContext>();
+             eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold>();
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .chain()

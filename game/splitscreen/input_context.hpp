@@ -4,7 +4,9 @@
 // filters, the developer editors and the fly camera. The features that know these write
 // them in their own systems, each frame before the input is gathered (and
 // before the cursor grab); the input only reads them. Without a writer the
-// defaults stand: no menu, no filter, the keys as they are.
+// defaults stand: no menu, no filter, the keys as they are. The developer
+// editors (a later layer, opened beside the match) each fill a hold of their
+// own instead, so each record has one writer.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,11 +25,19 @@ struct InputContext {
   // Per split-screen player, the top menu of the player's own menus (none: none open).
   std::vector<std::optional<std::string>> slot_menus;
   InputModes modes;              // the key bindings and the hold or toggle modes
-  bool look_editor_open = false;
   HubFilterFacts hub;            // the hub's filter of the single player's input
   bool campaign_weapons_taken = false;
   bool flycam_flying = false;    // the fly camera has the keyboard and mouse
   friend bool operator==(const InputContext&, const InputContext&) = default;
+};
+
+// The look editor's hold: while its panel is open the cursor stays free.
+struct LookEditorHold {
+  bool open = false;
+};
+// The map editor's hold: while it is open in the hub nothing reaches the match.
+struct MapEditorHold {
+  bool open = false;
 };
 
 // Whether a split-screen player's input goes to a menu: one of all the
@@ -44,6 +54,14 @@ void update_input_context(eng::World& world, Write&& write) {
   InputContext next = *now;
   write(next);
   if (!(next == *now)) world.resource_mut<InputContext>() = std::move(next);
+}
+
+// An editor's system: sets its hold, marked changed only when it differs.
+// Nothing without the resource, as above.
+template <class Hold>
+void update_editor_hold(eng::World& world, bool open) {
+  const auto* now = world.try_resource<Hold>();
+  if (now && now->open != open) world.resource_mut<Hold>().open = open;
 }
 
 }  // namespace splitscreen

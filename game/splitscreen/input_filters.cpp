@@ -18,9 +18,9 @@ void drop_mouse_buttons(PlayerInput& input) {
 
 }  // namespace
 
-void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts) {
+void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool editor_open) {
   if (!facts.hub) return;
-  if (facts.editor_open) {
+  if (editor_open) {
     input.keys.reset_all();
     input.mouse.reset_all();
     return;

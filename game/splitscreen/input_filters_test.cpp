@@ -37,29 +37,36 @@ TEST(InputFilters, WhatReachesTheMatch) {
   struct Case {
     const char* owner;
     HubFilterFacts hub;
+    bool map_editor_open;
     bool campaign_weapons_taken;
     std::vector<KeyCode> kept;
     bool mouse_kept;
     float scroll;
   };
   const Case cases[] = {
-      {"a plain match", {}, false, all, true, 2},
+      {"a plain match", {}, false, false, all, true, 2},
+      // The map editor holds the input in the hub only.
+      {"a match with the map editor open", {}, true, false, all, true, 2},
       {"the hub, outside the training areas",
-       {true, false, false},
+       {true, false},
+       false,
        false,
        {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyX},
        false,
        0},
       {"the hub, in a training area",
-       {true, false, true},
+       {true, true},
+       false,
        false,
        {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyR, K::KeyV, K::KeyB, K::KeyN, K::KeyI, K::Digit1, K::Digit5,
         K::Digit7, K::KeyX},
        true,
        0},
-      {"the hub with the map editor open", {true, true, false}, false, {}, false, 2},
+      {"the hub with the map editor open", {true, false}, true, false, {}, false, 2},
+      {"a training area with the map editor open", {true, true}, true, false, {}, false, 2},
       {"the campaign with the weapons taken",
        {},
+       false,
        true,
        {K::KeyW, K::Space, K::KeyF, K::KeyI, K::F5, K::Digit7, K::F13, K::KeyX},
        false,
@@ -68,7 +75,7 @@ TEST(InputFilters, WhatReachesTheMatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.owner);
     PlayerInput in = everything_pressed();
-    apply_hub_filter(in, c.hub);
+    apply_hub_filter(in, c.hub, c.map_editor_open);
     apply_campaign_filter(in, c.campaign_weapons_taken);
     EXPECT_EQ(kept_keys(in), c.kept);
     for (MouseButton b : {MouseButton::left(), MouseButton::right(), MouseButton::middle()})

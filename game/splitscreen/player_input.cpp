@@ -70,6 +70,8 @@ void gather_player_input(eng::World& world) {
   const std::uint32_t count = local_player_count(world);
   const bool grabbed = cursor_taken(world);
   const bool flycam = context.flycam_flying;
+  const auto* map_editor = world.try_resource<MapEditorHold>();
+  const bool map_editor_open = map_editor && map_editor->open;
 
   auto& translations = world.local<std::map<std::uint64_t, SlotKeys>>();
   const InputModes& modes = context.modes;
@@ -95,7 +97,7 @@ void gather_player_input(eng::World& world) {
       fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
-      apply_hub_filter(input, context.hub);
+      apply_hub_filter(input, context.hub, map_editor_open);
       apply_campaign_filter(input, context.campaign_weapons_taken);
       continue;
     }
@@ -138,6 +140,8 @@ void gather_player_input(eng::World& world) {
 
 void SplitscreenInputPlugin::build(eng::App& app) {
   app.init_resource<InputContext>();
+  app.init_resource<LookEditorHold>();
+  app.init_resource<MapEditorHold>();
   app.add_systems(eng::Update, gather_player_input)
       .in_set(InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame))
@@ -147,7 +151,7 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, eng::Window, gamepad::ActiveDevice,
              gamepad::PadFrame, gamepad::PadInjected, gamepad::SlotPads, splitscreen::InputContext,
-             splitscreen::LocalSlot>()
+             splitscreen::LocalSlot, splitscreen::MapEditorHold>()
       .writes<splitscreen::PlayerInput>();
 }
 

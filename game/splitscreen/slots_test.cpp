@@ -185,20 +185,23 @@ TEST(SplitInput, MenusOfTheContextStopTheirSlots) {
   }
 }
 
-// The single player's record takes the hub's and the campaign's filters of the context.
+// The single player's record takes the hub's and the campaign's filters of
+// the context, and the map editor's hold beside it.
 TEST(SplitInput, TheSinglePlayerTakesTheContextsFilters) {
   struct Case {
     const char* what;
     HubFilterFacts hub;
     bool campaign_weapons_taken;
+    bool map_editor_open;
     bool fire, reload;  // the left mouse button and R reach the record
   };
   const std::vector<Case> cases{
-      {"no filter", {}, false, true, true},
-      {"the campaign took the weapons", {}, true, false, false},
-      {"the hub, outside the training areas", {true, false, false}, false, false, false},
-      {"the hub, in a training area", {true, false, true}, false, true, true},
-      {"the hub with the map editor open", {true, true, false}, false, false, false},
+      {"no filter", {}, false, false, true, true},
+      {"the campaign took the weapons", {}, true, false, false, false},
+      {"the hub, outside the training areas", {true, false}, false, false, false, false},
+      {"the hub, in a training area", {true, true}, false, false, true, true},
+      {"the hub with the map editor open", {true, true}, false, true, false, false},
+      {"a match with the map editor open", {}, false, true, true, true},
   };
   for (const Case& c : cases) {
     eng::World w;
@@ -211,6 +214,7 @@ TEST(SplitInput, TheSinglePlayerTakesTheContextsFilters) {
     context.hub = c.hub;
     context.campaign_weapons_taken = c.campaign_weapons_taken;
     w.insert_resource(context);
+    w.insert_resource(MapEditorHold{c.map_editor_open});
     const eng::Entity p = w.spawn(LocalSlot{0}, PlayerInput{});
     w.run_system(gather_player_input);
     EXPECT_EQ(w.get<PlayerInput>(p)->mouse_held(eng::MouseButton::left()), c.fire) << c.what;

@@ -50,6 +50,8 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/map_editor/editor.hpp"
+#include "game/map_editor/map_editor.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/player/net_role.hpp"
@@ -57,6 +59,7 @@
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/sorrel/tables.hpp"
+#include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -271,7 +274,11 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
      "the cinematic's screenshots only under its test switch"},
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
-    {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
+    {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
+     "the developer tools' switch is read and logged outside the ECS"},
+    {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
+     "the editor's scripted self-test steps only under TARNWICK_MAPEDIT, a minute of game time; the map editor "
+     "start opens and uses the editor without it"},
     {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
      "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
      "systems reading the time have no order with"},
@@ -301,6 +308,41 @@ void switch_settings_page(eng::App& app, int frame) {
   }
   if (frame == 10) ui::menu_open(*menus, "options_graphics");
   if (frame == 15) keys->press(eng::KeyCode::KeyE);
+}
+
+// Writes `text` as the layout of `map` into the folder `dir`, which it returns.
+std::string write_layout(const std::string& dir, const std::string& map, const char* text) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(std::filesystem::path(dir) / (map + ".txt")) << text;
+  return dir;
+}
+
+// The map editor scenario's layout for the yard: a lamp and two figures,
+// one holding the sample rifle, placed as the match starts.
+constexpr const char* kEditedYardLayout =
+    "@light 0 0 40 0 0 0 1 1\n"
+    "@actor:marine_yard_assault/sample_rifle:/at_ease 40 0 0 0 0 0 1 1\n"
+    "@actor:woodland_recon/auto/patrol -40 0 0 0 0 0 1 1\n";
+
+// The map editor scenario's use of the editor, its match started from the
+// first frame: opened at frame 5, a figure added to the layout at 6 (the
+// editor places it again), closed at 16.
+void use_map_editor(eng::App& app, int frame) {
+  eng::World& world = app.world();
+  if (!world.has_resource<map_editor::Editor>()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (frame == 5) map_editor::map_editor_toggle(world, true, now);
+  if (frame == 6) {
+    auto& editor = world.resource_mut<map_editor::Editor>();
+    auto& objects = world.resource_mut<map_editor::layout::Layout>().objects;
+    map_editor::map_editor_snapshot(editor, objects);
+    map_editor::LayoutObject figure;
+    figure.name = "@actor:marine_yard_assault/sample_rifle:/at_ease";
+    figure.position = glm::vec3(1, 0, 1);
+    objects.push_back(std::move(figure));
+    editor.layout_changed = true;
+  }
+  if (frame == 16) map_editor::map_editor_toggle(world, false, now);
 }
 
 // Runs beside the starts in the strict test only, so that what the systems
@@ -423,6 +465,20 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // options page opened over the home screen at 0.5 s, E pressed on it
       // at 0.75 s and let go in the next frame.
       {"settings_page_switch", {}, {}, false, 30, 50ms, false, true, switch_settings_page},
+      // The map editor opened in a bot-less match on the yard: the match
+      // starts by placing the yard's layout with its figures (one waits for
+      // its map's models), the editor is opened, a figure is added and
+      // placed, and the editor is closed; the frames after it take the
+      // closed editor's navigation reset.
+      {"map_editor",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_MAPLAYOUT_DIR", write_layout(scratch + "/map_editor", "mp_drillyard", kEditedYardLayout)}},
+       false,
+       20,
+       50ms,
+       false,
+       false,
+       use_map_editor},
   };
 }
 
@@ -512,6 +568,8 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"ui::hud::HudState", eng::type_id<ui::hud::HudState>()},
       {"splitscreen::LocalPlayers", eng::type_id<splitscreen::LocalPlayers>()},
       {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},
+      {"splitscreen::LookEditorHold", eng::type_id<splitscreen::LookEditorHold>()},
+      {"splitscreen::MapEditorHold", eng::type_id<splitscreen::MapEditorHold>()},
       {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
       {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},

@@ -81,12 +81,12 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
 TEST(UiInputContext, LeavesTheOtherWritersFields) {
   ContextRig r;
   r.w.resource_mut<splitscreen::InputContext>().campaign_weapons_taken = true;
-  r.w.resource_mut<splitscreen::InputContext>().hub.editor_open = true;
-  r.w.resource_mut<splitscreen::InputContext>().look_editor_open = true;
+  r.w.resource_mut<splitscreen::InputContext>().hub.training_area = true;
+  r.w.resource_mut<splitscreen::InputContext>().flycam_flying = true;
   const auto& got = r.publish();
   EXPECT_TRUE(got.campaign_weapons_taken);
-  EXPECT_TRUE(got.hub.editor_open);
-  EXPECT_TRUE(got.look_editor_open);
+  EXPECT_TRUE(got.hub.training_area);
+  EXPECT_TRUE(got.flycam_flying);
 }
 
 }  // namespace
