@@ -1,6 +1,7 @@
 #pragma once
 // A small synthetic Ostvald install: one rifle with a silencer variant and a
-// rifle grenade, its tables, texts and icons, and its sounds (a PCM and an
+// rifle grenade, its tables, texts and icons, its first-person and world
+// models (their colour images in the archives), and its sounds (a PCM and an
 // MS-ADPCM loaded sound, and a streamed MS-ADPCM file in the archives).
 #include <filesystem>
 #include <string>
