@@ -618,8 +618,8 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
     const auto tag_weapon = models::skeleton_bone_entity(*skeleton, "tag_weapon");
     const auto j_gun = models::skeleton_bone_entity(*skeleton, "j_gun");
     ASSERT_TRUE(tag_weapon) << "no base-game hands";
-    ASSERT_TRUE(j_gun) << "no gun bone";
-    EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
+    EXPECT_TRUE(j_gun) << "no gun bone";
+    if (j_gun) EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
     std::size_t surfaces = 0;
     const auto& materials = w_.resource<eng::Assets<eng::StandardMaterial>>();
     for (auto [e, layers, material] :
