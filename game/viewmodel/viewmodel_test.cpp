@@ -581,7 +581,8 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
          return w.resource_mut<sorrelguns::MatchContent>();
        },
        "tosvik_kv9_mp"},
-      {"Sorrel pistol", "SORREL_PATH", [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
+      {"Sorrel pistol", "SORREL_PATH",
+       [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
        [] {
          sorrelguns::forget_sorrel_tables();
          gunmodel::forget_sorrel_catalog();

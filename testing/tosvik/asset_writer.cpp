@@ -334,7 +334,8 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
     w.data(names, sorrel_align("ScriptString"));
     std::vector<std::uint8_t> mats;
     for (std::size_t k = 0; k < m.bones; ++k) {
-      const std::array<float, 7> b = k < m.base_mats.size() ? m.base_mats[k] : std::array<float, 7>{0, 0, 0, 1, 0, 0, 0};
+      const std::array<float, 7> b =
+          k < m.base_mats.size() ? m.base_mats[k] : std::array<float, 7>{0, 0, 0, 1, 0, 0, 0};
       for (float f : {b[0], b[1], b[2], b[3], b[4], b[5], b[6], 1.0f}) {
         std::uint8_t bytes[4];
         std::memcpy(bytes, &f, 4);

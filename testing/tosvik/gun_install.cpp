@@ -54,13 +54,14 @@ ModelSurfaceSpec box(::drelk::Vec3f lo, ::drelk::Vec3f hi) {
 // A gun model on one bone, j_gun at the grip (script string 0): a body, a
 // barrel to `length` inches ahead and a grip, the grip in the grip
 // material, x forward.
-void write_gun_model(SorrelZoneWriter& w, std::string_view name, float length, const std::vector<std::uint32_t>& fields) {
+void write_gun_model(SorrelZoneWriter& w, std::string_view name, float length,
+                     const std::vector<std::uint32_t>& fields) {
   const float body = 0.55f * length;
   ModelSpec m;
   m.name = std::string(name);
   m.bone_names = {0};
-  m.surfaces = {box({-0.3f * length, -0.8f, -1.2f}, {body, 0.8f, 1.8f}), box({body, -0.35f, 0.6f}, {length, 0.35f, 1.3f}),
-                box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f})};
+  m.surfaces = {box({-0.3f * length, -0.8f, -1.2f}, {body, 0.8f, 1.8f}),
+                box({body, -0.35f, 0.6f}, {length, 0.35f, 1.3f}), box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f})};
   m.material_pointers = {ref(fields[GunBody]), ref(fields[GunBody]), ref(fields[GunGrip])};
   m.mins = {-0.3f * length, -0.8f, -4.5f};
   m.maxs = {length, 0.8f, 1.8f};
@@ -138,9 +139,9 @@ void write_ui_material(SorrelZoneWriter& w, std::string_view name, std::uint8_t 
 
 std::vector<AssetEntry> sorrel_gun_asset_entries() {
   std::vector<AssetEntry> e;
-  for (std::uint32_t t : {kMaterialType, kMaterialType, kModelType, kModelType, kModelType, kModelType, kModelType,
-                          kLoadedSoundType, kAliasListType, kAliasListType, kWeaponType, kWeaponType, kWeaponType,
-                          kMaterialType, kMaterialType})
+  for (std::uint32_t t :
+       {kMaterialType, kMaterialType, kModelType, kModelType, kModelType, kModelType, kModelType, kLoadedSoundType,
+        kAliasListType, kAliasListType, kWeaponType, kWeaponType, kWeaponType, kMaterialType, kMaterialType})
     e.push_back({t, kInline});
   return e;
 }

@@ -141,7 +141,8 @@ bool write_sorrel_zone_file(const std::filesystem::path& install, std::string_vi
 }
 
 bool write_sample_sorrel_install(const std::filesystem::path& install) {
-  return write_sorrel_gun_archive(install) && write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
+  return write_sorrel_gun_archive(install) &&
+         write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
          write_sorrel_zone_file(install, "code_post_gfx_mp", sorrel_gun_code_zone()) &&
          write_sorrel_zone_file(install, "localized_code_post_gfx_mp", sorrel_gun_strings_zone()) &&
          write_sorrel_zone_file(install, kSampleSorrelMap, sample_sorrel_map_zone());

@@ -158,7 +158,7 @@ Stream ostvald_model(const OstvaldModelSpec& m) {
   s.u32(m.bone_names.empty() ? 0 : kInline).u32(m.parents.empty() ? 0 : kInline);
   s.u32(m.quats.empty() ? 0 : kInline).u32(m.trans.empty() ? 0 : kInline).u32(0);
   s.u32(m.num_bones ? kInline : 0).u32(n ? kInline : 0).u32(n ? kInline : 0);  // base matrices, surfaces, materials
-  for (std::size_t k = 0; k < 4; ++k) {                                          // levels of detail
+  for (std::size_t k = 0; k < 4; ++k) {                                        // levels of detail
     const ModelLodSpec lod = k < m.lods.size() ? m.lods[k] : ModelLodSpec{};
     s.f32(lod.distance).u16(lod.surface_count).u16(lod.first_surface).zeros(20);
   }

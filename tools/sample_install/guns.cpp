@@ -70,7 +70,8 @@ tw::ModelSpec rifle(const Bones& b, const char* name, bool reflex) {
   m.quats.assign(2, {0, 0, 0, 32767});
   m.trans = {{22, 0, 1}, {3, 0, 2.2f}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {22, 0, 1}}, {{0, 0, 0, 1}, {3, 0, 2.2f}}};
-  m.surfaces = {tw::box_surface({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0), tw::box_surface({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
+  m.surfaces = {tw::box_surface({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0),
+                tw::box_surface({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
                 tw::box_surface({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
                  camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
@@ -95,7 +96,8 @@ tw::ModelSpec pistol(const Bones& b, const char* name) {
   m.quats.assign(1, {0, 0, 0, 32767});
   m.trans = {{7, 0, 1}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {7, 0, 1}}};
-  m.surfaces = {tw::box_surface({-1, -0.5f, 0}, {7, 0.5f, 1.5f}, 0), tw::box_surface({-1, -0.45f, -3.5f}, {1, 0.45f, 0}, 0)};
+  m.surfaces = {tw::box_surface({-1, -0.5f, 0}, {7, 0.5f, 1.5f}, 0),
+                tw::box_surface({-1, -0.45f, -3.5f}, {1, 0.45f, 0}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_pistol", "sample_pistol_col"),
                  material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
   m.lods = {{0, 2, 0}};
@@ -200,7 +202,8 @@ tw::ModelSpec stock_gun_model(std::string name, std::uint16_t bone_name, float l
   m.bone_names = {bone_name};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
   const float body = 0.55f * length, grip = 0.15f * length;
-  m.surfaces = {tw::box_surface({0, -0.8f, 0.6f}, {body, 0.8f, 3}, 0), tw::box_surface({body, -0.35f, 1.6f}, {length, 0.35f, 2.3f}, 0),
+  m.surfaces = {tw::box_surface({0, -0.8f, 0.6f}, {body, 0.8f, 3}, 0),
+                tw::box_surface({body, -0.35f, 1.6f}, {length, 0.35f, 2.3f}, 0),
                 tw::box_surface({grip, -0.5f, -2.5f}, {grip + std::min(2.0f, 0.3f * length), 0.5f, 0.6f}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
                  camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
