@@ -14,6 +14,7 @@
 #include "game/gunmodel/builder.hpp"
 #include "game/loadout/imported_catalog.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
 #include "game/ostvald/ostvald.hpp"
@@ -183,7 +184,7 @@ TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
 }
 
 // The gun content loads once in the background, with the HUD icons of its
-// zone and the rifle's models.
+// zone, the rifle's models and its grenade's.
 TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   ostvald::MatchContent slot;
   // Polled until the loader's thread has ended, however long it takes.
@@ -222,6 +223,13 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
     EXPECT_FALSE(gun->parts.empty());
     EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));
   }
+  // And the rifle grenade's model, which its definition names, for its flight.
+  const auto grenade = ostvald::ostvald_rifle_grenade_def(*cat, explosives::ExplosiveDef{}, "sample_rifle");
+  ASSERT_TRUE(grenade);
+  ASSERT_TRUE(grenade->second.model.starts_with("ulkor/"));
+  auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {meshes, materials, images, ibp, {}});
+  ASSERT_TRUE(flying);
+  EXPECT_FALSE(flying->parts.empty());
 }
 
 TEST(OstvaldGunContent, FailuresAreFinalAndStartNothingMore) {

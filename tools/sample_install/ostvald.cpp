@@ -109,6 +109,19 @@ testing::OstvaldModelSpec rifle_model(std::string name) {
   return m;
 }
 
+// The rifle grenade in flight: a small box on tag_origin (script string 2).
+testing::OstvaldModelSpec grenade_model() {
+  testing::OstvaldModelSpec m;
+  m.name = "projectile_sample";
+  m.bone_names = {2};
+  m.surfaces = {optional_gun_box({-2, -0.6f, -0.6f}, {2, 0.6f, 0.6f}, 0)};
+  m.materials = {gun_material("mc/mtl_ostvald_sample_grip", "ostvald_sample_grip_col")};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-2, -0.6f, -0.6f};
+  m.maxs = {2, 0.6f, 0.6f};
+  return m;
+}
+
 std::vector<std::uint8_t> common(const std::vector<std::uint8_t>& fire_wav, const std::vector<std::uint8_t>& silenced) {
   testing::ZoneSpec spec;
   auto list = [&](std::string_view name, testing::AliasSpec a) {
@@ -142,12 +155,14 @@ std::vector<std::uint8_t> common(const std::vector<std::uint8_t>& fire_wav, cons
   img.pixels.assign(16, 0x33);
   m.textures.push_back({0x99, 0, 3, 0, 2, img, std::nullopt});
   spec.data.append(testing::material(m));
-  // The rifle's models, named by its weapon file.
-  spec.script_strings = {"j_gun", "tag_flash"};
+  // The rifle's models and its grenade's, named by their weapon files.
+  spec.script_strings = {"j_gun", "tag_flash", "tag_origin"};
   for (const char* name : {"viewmodel_sample_rifle", "weapon_sample_rifle"}) {
     spec.entries.push_back({5, kInline});
     spec.data.append(testing::ostvald_model(rifle_model(name)));
   }
+  spec.entries.push_back({5, kInline});
+  spec.data.append(testing::ostvald_model(grenade_model()));
   return testing::ulkor_zone_image(spec);
 }
 
