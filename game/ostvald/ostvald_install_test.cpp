@@ -10,12 +10,15 @@
 
 #include "engine/audio/decode.hpp"
 #include "game/audio/bank.hpp"
+#include "game/audio/ostvald_gun_sounds.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/loadout/imported_catalog.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
-#include "game/audio/ostvald_gun_sounds.hpp"
 #include "game/ostvald/ostvald.hpp"
 #include "game/ostvald/weapon_record.hpp"
-#include "game/loadout/imported_catalog.hpp"
 #include "tools/sample_install/ostvald.hpp"
 
 namespace {
@@ -180,6 +183,8 @@ TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
   EXPECT_EQ(again->size(), 3u);
 }
 
+// The gun content loads once in the background, with the HUD icons of its
+// zone, the rifle's models and its grenade's.
 TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   ostvald::MatchContent slot;
   // Polled until the loader's thread has ended, however long it takes.
@@ -195,6 +200,36 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   const auto* cat = ostvald::ostvald_catalog();
   EXPECT_EQ(cat->hud_icons->with([](const ostvald::TextMap& m) { return m.at("hud_icon_sample_rifle"); }),
             "hud_icon_sample_rifle_image");
+
+  // The rifle's first-person and world models, as its weapon file names
+  // them, build from that content with their muzzle.
+  eng::Assets<eng::Mesh> meshes;
+  eng::Assets<eng::StandardMaterial> materials;
+  eng::Assets<eng::Image> images;
+  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
+  eng::Assets<gunmodel::CamoMaterial> camo;
+  gunmodel::GunContentCaches caches;
+  eng::World world;
+  for (const char* field : {"gunXModel", "worldModel"}) {
+    SCOPED_TRACE(field);
+    models::Skeleton skeleton;
+    auto cmds = world.commands();
+    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
+                                         gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton,
+                                         "ulkor_sample_rifle", gunmodel::GunCamo{0}, field,
+                                         gunmodel::SourceCatalogs{.ostvald = cat});
+    world.apply_commands();
+    ASSERT_TRUE(gun);
+    EXPECT_FALSE(gun->parts.empty());
+    EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));
+  }
+  // And the rifle grenade's model, which its definition names, for its flight.
+  const auto grenade = ostvald::ostvald_rifle_grenade_def(*cat, explosives::ExplosiveDef{}, "sample_rifle");
+  ASSERT_TRUE(grenade);
+  ASSERT_TRUE(grenade->second.model.starts_with("ulkor/"));
+  auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {meshes, materials, images, ibp, {}});
+  ASSERT_TRUE(flying);
+  EXPECT_FALSE(flying->parts.empty());
 }
 
 TEST(OstvaldGunContent, FailuresAreFinalAndStartNothingMore) {

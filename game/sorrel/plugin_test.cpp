@@ -1,5 +1,6 @@
 // The Sorrel gun content: the start switch, the take-once slot's polling,
-// and the content loaded from a small written install.
+// and the content loaded from a small written install, its guns' models
+// built from it.
 #include "game/sorrel/sorrel.hpp"
 
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/lookups.hpp"
+#include "game/models/skeleton.hpp"
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"
 
@@ -73,6 +77,30 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
   EXPECT_TRUE(drelk::zone_find_asset(c->zone(0), "viewmodel_kv9"));
   EXPECT_EQ(c->archives, tables->archives);
   EXPECT_EQ(sorrel_gun_content(slot), c);  // the same record every time
+
+  // Each gun's first-person and world models build from it.
+  const gunmodel::SorrelCatalog catalog = gunmodel::sorrel_catalog_from_tables(*tables);
+  eng::Assets<eng::Mesh> meshes;
+  eng::Assets<eng::StandardMaterial> materials;
+  eng::Assets<eng::Image> images;
+  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
+  eng::Assets<gunmodel::CamoMaterial> camo;
+  gunmodel::GunContentCaches caches;
+  eng::World world;
+  for (const char* gun_name : {"tosvik_kv9", "tosvik_pz3"})
+    for (const char* field : {"gunXModel", "worldModel"}) {
+      SCOPED_TRACE(std::string(gun_name) + " " + field);
+      models::Skeleton skeleton;
+      auto cmds = world.commands();
+      auto gun =
+          gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
+                                    gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton, gun_name,
+                                    gunmodel::GunCamo{0}, field, gunmodel::SourceCatalogs{.sorrel = &catalog});
+      world.apply_commands();
+      ASSERT_TRUE(gun);
+      EXPECT_FALSE(gun->parts.empty());
+      EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "j_gun"));
+    }
 }
 
 }  // namespace

@@ -539,6 +539,103 @@ TEST_F(ViewModelTest, AnOptionalGamesGunComesFromItsOwnGunContent) {
   }
 }
 
+// The optional games' sample installs carry their guns' own models: the
+// view model built from the gun content that each install's own loader reads
+// has the gun's bone under the base game's hands and its surfaces, whose
+// colour images come from that install's archives (a gun content without
+// the model leaves the hands empty).
+TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
+  struct Game {
+    const char* name;
+    const char* path_variable;
+    bool (*write_install)(const fs::path&);
+    void (*forget)();
+    content::GunContentSlot& (*slot)(eng::World&);
+    const char* weapon;
+  };
+  const Game games[] = {
+      {"Grenmark", "GRENMARK_PATH", [](const fs::path& d) { return bool(sample_install::write_grenmark_install(d)); },
+       [] {
+         grenmark::forget_grenmark_tables();
+         grenmark::forget_grenmark_zones();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(grenmark::MatchContent{});
+         return w.resource_mut<grenmark::MatchContent>();
+       },
+       "peskar_sample_carbine_mp"},
+      {"Ostvald", "OSTVALD_PATH", [](const fs::path& d) { return bool(sample_install::write_ostvald_install(d)); },
+       [] { ostvald::forget_ostvald_catalog(); },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(ostvald::MatchContent{});
+         return w.resource_mut<ostvald::MatchContent>();
+       },
+       "ulkor_sample_rifle_mp"},
+      {"Sorrel rifle", "SORREL_PATH", [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
+       [] {
+         sorrelguns::forget_sorrel_tables();
+         gunmodel::forget_sorrel_catalog();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(sorrelguns::MatchContent{});
+         return w.resource_mut<sorrelguns::MatchContent>();
+       },
+       "tosvik_kv9_mp"},
+      {"Sorrel pistol", "SORREL_PATH",
+       [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
+       [] {
+         sorrelguns::forget_sorrel_tables();
+         gunmodel::forget_sorrel_catalog();
+       },
+       [](eng::World& w) -> content::GunContentSlot& {
+         w.insert_resource(sorrelguns::MatchContent{});
+         return w.resource_mut<sorrelguns::MatchContent>();
+       },
+       "tosvik_pz3_mp"},
+  };
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.name);
+    const fs::path install = dir_ / game.name;
+    ASSERT_TRUE(game.write_install(install));
+    struct Installed {
+      ::testing::ScopedEnv path;
+      void (*forget)();
+      Installed(const Game& g, const fs::path& dir) : path(g.path_variable, dir.c_str()), forget(g.forget) { forget(); }
+      ~Installed() { forget(); }
+    };
+    auto installed = std::make_unique<Installed>(game, install);
+    content::GunContentSlot& slot = game.slot(w_);
+
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = game.weapon;
+    w_.get_mut<weapons::WeaponState>(pawn_)->stats = gun;
+    assemble();  // starts the game's loader
+    slot.wait_for_loader();
+    assemble();
+    const auto built = roots();
+    ASSERT_EQ(built.size(), 1u);
+    const auto* skeleton = w_.get<models::Skeleton>(built[0]);
+    ASSERT_TRUE(skeleton);
+    const auto tag_weapon = models::skeleton_bone_entity(*skeleton, "tag_weapon");
+    const auto j_gun = models::skeleton_bone_entity(*skeleton, "j_gun");
+    ASSERT_TRUE(tag_weapon) << "no base-game hands";
+    EXPECT_TRUE(j_gun) << "no gun bone";
+    if (j_gun) EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
+    std::size_t surfaces = 0;
+    const auto& materials = w_.resource<eng::Assets<eng::StandardMaterial>>();
+    for (auto [e, layers, material] :
+         w_.query<eng::RenderLayers, eng::MeshMaterial3d>(eng::With<gunmodel::GunSurface>{})) {
+      EXPECT_EQ(layers, eng::RenderLayers::layer(1));
+      const eng::StandardMaterial* m = materials.get(material.material);
+      ASSERT_TRUE(m);
+      EXPECT_TRUE(m->base_color_texture.valid()) << "a gun surface without its colour image";
+      ++surfaces;
+    }
+    EXPECT_GT(surfaces, 0u) << "hands only: the gun content has no model for " << game.weapon;
+    installed.reset();
+  }
+}
+
 TEST(ViewModelNames, LayersAndSpecs) {
   EXPECT_EQ(view_model_layer(0), 1u);
   EXPECT_EQ(view_model_layer(1), 28u);

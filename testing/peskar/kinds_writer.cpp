@@ -1,7 +1,5 @@
 #include "testing/peskar/kinds_writer.hpp"
 
-#include <cstring>
-
 namespace testing {
 
 Stream grenmark_image(const GrenmarkImageSpec& spec) {
@@ -58,34 +56,6 @@ Stream grenmark_material(const GrenmarkMaterialSpec& m) {
   return s;
 }
 
-namespace {
-
-void surface_struct(Stream& s, const GrenmarkSurfaceSpec& f) {
-  s.u8(f.tile_mode).u8(0).u16(static_cast<std::uint16_t>(f.vertices.size()));
-  s.u16(static_cast<std::uint16_t>(f.triangles.size())).u8(0).u8(0);
-  s.u16(f.base_tri_index).u16(f.base_vert_index);
-  s.u32(f.triangles.empty() ? 0 : kInline);
-  for (std::int16_t c : f.blend_counts) s.u16(static_cast<std::uint16_t>(c));
-  s.u32(f.blend_data.empty() ? 0 : kInline);
-  s.u32(f.vertices.empty() ? 0 : kInline);
-  s.u32(static_cast<std::uint32_t>(f.rigid_lists.size())).u32(f.rigid_lists.empty() ? 0 : kInline);
-  s.zeros(16);  // part bits
-}
-
-// The surface's data in reading order: blend data, vertices, rigid lists, triangles.
-void surface_data(Stream& s, const GrenmarkSurfaceSpec& f) {
-  for (std::uint16_t v : f.blend_data) s.u16(v);
-  for (const drelk::PackedVertex& v : f.vertices) {
-    std::vector<std::uint8_t> b(32);
-    std::memcpy(b.data(), &v, 32);
-    s.raw(b);
-  }
-  for (const auto& l : f.rigid_lists) s.u16(l[0]).u16(l[1]).u16(l[2]).u16(l[3]).u32(0);
-  for (const auto& t : f.triangles) s.u16(t[0]).u16(t[1]).u16(t[2]);
-}
-
-}  // namespace
-
 Stream grenmark_model(const GrenmarkModelSpec& m) {
   Stream s;
   const auto n = static_cast<std::uint8_t>(m.surfaces.size());
@@ -113,8 +83,8 @@ Stream grenmark_model(const GrenmarkModelSpec& m) {
     for (float f : b.trans) s.f32(f);
     s.f32(1);
   }
-  for (const auto& f : m.surfaces) surface_struct(s, f);
-  for (const auto& f : m.surfaces) surface_data(s, f);
+  for (const auto& f : m.surfaces) model_surface_struct(s, f);
+  for (const auto& f : m.surfaces) model_surface_data(s, f);
   for (std::size_t i = 0; i < n; ++i) {
     const bool inline_material = i < m.materials.size() && m.materials[i];
     s.u32(inline_material ? kInline : (i < m.material_words.size() ? m.material_words[i] : 0));

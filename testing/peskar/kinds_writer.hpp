@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "drelk/zone/zone.hpp"
-#include "testing/ulkor/zone_writer.hpp"
+#include "testing/ulkor/asset_writer.hpp"
 
 namespace testing {
 
@@ -45,15 +45,9 @@ struct GrenmarkMaterialSpec {
 };
 Stream grenmark_material(const GrenmarkMaterialSpec& spec);
 
-struct GrenmarkSurfaceSpec {
-  std::uint8_t tile_mode = 0;
-  std::array<std::int16_t, 4> blend_counts{};
-  std::vector<std::uint16_t> blend_data;  // as many as the counts ask
-  std::vector<::drelk::PackedVertex> vertices;
-  std::vector<std::array<std::uint16_t, 3>> triangles;
-  std::vector<std::array<std::uint16_t, 4>> rigid_lists;  // bone offset, vertices, first triangle, triangles
-  std::uint16_t base_tri_index = 0, base_vert_index = 0;
-};
+// Its surfaces are laid out as Ostvald's are.
+using GrenmarkSurfaceSpec = ModelSurfaceSpec;
+
 struct GrenmarkLodSpec {
   float distance = 0;
   std::uint16_t surface_count = 0, first_surface = 0;

@@ -319,6 +319,8 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
   SorrelStruct root("XModel");
   const auto n = static_cast<std::uint8_t>(m.surfaces.size());
   root.ptr("name", kInline).u8("numBones", m.bones).u8("numRootBones", m.root_bones).u8("numsurfs", n).u8("numLods", 1);
+  const bool bone_lists = !m.bone_names.empty();
+  root.ptr("boneNames", bone_lists ? kInline : kNull).ptr("baseMat", bone_lists ? kInline : kNull);
   root.ptr("materialHandles", n ? kInline : kNull);
   root.u16("lodInfo[0]::numsurfs", n).ptr("lodInfo[0]::modelSurfs", n ? kInline : kNull);
   std::vector<std::uint8_t> bounds(24, 0);
@@ -326,8 +328,24 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
   root.bytes_at(root.offset_of("bounds"), bounds);
   w.begin_root(root.bytes());
   w.string(m.name);
+  if (bone_lists) {
+    std::vector<std::uint8_t> names;
+    for (std::uint16_t b : m.bone_names) names.insert(names.end(), {std::uint8_t(b), std::uint8_t(b >> 8)});
+    w.data(names, sorrel_align("ScriptString"));
+    std::vector<std::uint8_t> mats;
+    for (std::size_t k = 0; k < m.bones; ++k) {
+      const std::array<float, 7> b =
+          k < m.base_mats.size() ? m.base_mats[k] : std::array<float, 7>{0, 0, 0, 1, 0, 0, 0};
+      for (float f : {b[0], b[1], b[2], b[3], b[4], b[5], b[6], 1.0f}) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, &f, 4);
+        mats.insert(mats.end(), bytes, bytes + 4);
+      }
+    }
+    w.data(mats, sorrel_align("DObjAnimMat"));
+  }
   if (n) {
-    w.u32s(std::vector<std::uint32_t>(n, m.material_pointer));
+    w.u32s(m.material_pointers.size() == n ? m.material_pointers : std::vector<std::uint32_t>(n, m.material_pointer));
     // The level's surfaces: their header in temporary memory, the rest in block 3.
     SorrelStruct surfs("XModelSurfs");
     surfs.ptr("name", kInline).ptr("surfs", kInline).u16("numsurfs", n);

@@ -111,7 +111,12 @@ struct ModelSurfaceSpec {
 struct ModelSpec {
   std::string name;
   std::uint8_t bones = 1, root_bones = 1;
+  // Root bones only: their script string numbers (none: no bone lists) and
+  // base matrices (identity when none given).
+  std::vector<std::uint16_t> bone_names;
+  std::vector<std::array<float, 7>> base_mats;  // rotation x, y, z, w, then translation
   std::uint32_t material_pointer = kNull;  // one per surface, usually a reference
+  std::vector<std::uint32_t> material_pointers;  // else these, one per surface
   std::vector<ModelSurfaceSpec> surfaces;  // one level of detail
   Vec3 mins{}, maxs{};
 };

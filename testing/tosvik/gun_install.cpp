@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/box_surface.hpp"
 #include "testing/tosvik/asset_writer.hpp"
 #include "testing/tosvik/sample_map.hpp"
 #include "testing/tosvik/table_writer.hpp"
@@ -15,18 +18,54 @@ constexpr std::uint32_t kModelType = 4;
 constexpr std::uint32_t kAliasListType = 11;
 constexpr std::uint32_t kLoadedSoundType = 13;
 
-// Asset order in the shared zone's gun part.
+// Asset order in the shared zone's gun part: the guns' materials come
+// before the models that name them.
 enum Slot : std::size_t {
-  ViewKv9, ViewKv9Camo, ViewPz3, SoundKv9, AliasKv9Fire, AliasKv9Tail, WeaponKv9, WeaponKv9Reflex, WeaponPz3,
-  UiKv9, UiCamo, SlotCount
+  GunBody, GunGrip, ViewKv9, ViewKv9Camo, ViewPz3, WorldKv9, WorldPz3, SoundKv9, AliasKv9Fire, AliasKv9Tail,
+  WeaponKv9, WeaponKv9Reflex, WeaponPz3, UiKv9, UiCamo, SlotCount
 };
 
-void write_model(SorrelZoneWriter& w, std::string_view name) {
-  SorrelStruct m("XModel");
-  m.ptr("name", kInline);
-  w.begin_root(m.bytes());
-  w.string(name);
-  w.end_root();
+// A gun material of one colour image, read from the archives by name.
+void write_gun_material(SorrelZoneWriter& w, std::string_view name, std::string_view image) {
+  MaterialSpec m;
+  m.name = std::string(name);
+  m.sort_key = 1;
+  TextureSpec t;
+  t.name_hash = 0xA0AB1041u;
+  t.semantic = 2;
+  t.image.name = std::string(image);
+  t.image.width = t.image.height = 8;
+  m.textures.push_back(t);
+  write_material(w, m);
+}
+
+ModelSurfaceSpec box(::drelk::Vec3f lo, ::drelk::Vec3f hi) {
+  const testing::drelk::SurfaceSpec b = testing::drelk::box_surface(lo, hi, 0);
+  ModelSurfaceSpec s;
+  for (const ::drelk::PackedVertex& v : b.vertices) {
+    std::array<std::uint8_t, 32> raw;
+    std::memcpy(raw.data(), &v, 32);
+    s.vertices.push_back(raw);
+  }
+  s.triangles = b.triangles;
+  return s;
+}
+
+// A gun model on one bone, j_gun at the grip (script string 0): a body, a
+// barrel to `length` inches ahead and a grip, the grip in the grip
+// material, x forward.
+void write_gun_model(SorrelZoneWriter& w, std::string_view name, float length,
+                     const std::vector<std::uint32_t>& fields) {
+  const float body = 0.55f * length;
+  ModelSpec m;
+  m.name = std::string(name);
+  m.bone_names = {0};
+  m.surfaces = {box({-0.3f * length, -0.8f, -1.2f}, {body, 0.8f, 1.8f}),
+                box({body, -0.35f, 0.6f}, {length, 0.35f, 1.3f}), box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f})};
+  m.material_pointers = {ref(fields[GunBody]), ref(fields[GunBody]), ref(fields[GunGrip])};
+  m.mins = {-0.3f * length, -0.8f, -4.5f};
+  m.maxs = {length, 0.8f, 1.8f};
+  write_model(w, m);
 }
 
 // A 16-bit mono PCM sound at 22050 Hz: a short click.
@@ -100,16 +139,26 @@ void write_ui_material(SorrelZoneWriter& w, std::string_view name, std::uint8_t 
 
 std::vector<AssetEntry> sorrel_gun_asset_entries() {
   std::vector<AssetEntry> e;
-  for (std::uint32_t t : {kModelType, kModelType, kModelType, kLoadedSoundType, kAliasListType, kAliasListType,
-                          kWeaponType, kWeaponType, kWeaponType, kMaterialType, kMaterialType})
+  for (std::uint32_t t :
+       {kMaterialType, kMaterialType, kModelType, kModelType, kModelType, kModelType, kModelType, kLoadedSoundType,
+        kAliasListType, kAliasListType, kWeaponType, kWeaponType, kWeaponType, kMaterialType, kMaterialType})
     e.push_back({t, kInline});
   return e;
 }
 
+const std::vector<std::string>& sorrel_gun_script_strings() {
+  static const std::vector<std::string> strings = {"j_gun"};
+  return strings;
+}
+
 void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_t>& fields) {
-  write_model(w, "viewmodel_kv9");
-  write_model(w, "viewmodel_kv9_camo");
-  write_model(w, "viewmodel_pz3");
+  write_gun_material(w, "sorrel/mtl_sample_gun", "sorrel_sample_gun_col");
+  write_gun_material(w, "sorrel/mtl_sample_grip", "sorrel_sample_grip_col");
+  write_gun_model(w, "viewmodel_kv9", 22, fields);
+  write_gun_model(w, "viewmodel_kv9_camo", 22, fields);
+  write_gun_model(w, "viewmodel_pz3", 8, fields);
+  write_gun_model(w, "weapon_kv9", 22, fields);
+  write_gun_model(w, "weapon_pz3", 8, fields);
   write_loaded_sound(w, "weap_kv9_fire_st");
   write_alias_list(w, kSampleSorrelFireAlias, {{fields[SoundKv9], "weap_kv9_tail", 0x200}});
   write_alias_list(w, "weap_kv9_tail", {{fields[SoundKv9], "", 0}});
@@ -118,6 +167,7 @@ void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_
   kv9.name = "kv9_mp";
   kv9.display_name = "WEAPON_KV9";
   kv9.gun_models = {ref(fields[ViewKv9]), kNull, ref(fields[ViewKv9Camo])};
+  kv9.world_models = {ref(fields[WorldKv9])};
   kv9.def_values = {{"damage", 35}};
   kv9.complete_values = {{"iClipSize", 30}, {"iFireTime", 90}};
   kv9.sounds = {{"fireSound", std::string(kSampleSorrelFireAlias)}};
@@ -129,6 +179,7 @@ void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_
   pz3.name = "pz3_mp";
   pz3.display_name = "WEAPON_PZ3";
   pz3.gun_models = {ref(fields[ViewPz3])};
+  pz3.world_models = {ref(fields[WorldPz3])};
   pz3.def_values = {{"damage", 25}};
   pz3.complete_values = {{"iClipSize", 12}};
   write_weapon(w, pz3);
@@ -159,11 +210,20 @@ std::vector<std::uint8_t> sorrel_gun_strings_zone() {
   return w.image();
 }
 
-bool write_sorrel_gun_install(const std::filesystem::path& install) {
+bool write_sorrel_gun_archive(const std::filesystem::path& install) {
   std::error_code ec;
   std::filesystem::create_directories(install / "main", ec);
   if (ec) return false;
+  testing::write_qzd_file(install / "main" / "sorrel_sample_guns.qzd",
+                          {{"images/sorrel_sample_gun_col.qzi", testing::solid_colour_qzi({64, 74, 92, 255}), true},
+                           {"images/sorrel_sample_grip_col.qzi", testing::solid_colour_qzi({36, 34, 40, 255}), true}});
+  return true;
+}
+
+bool write_sorrel_gun_install(const std::filesystem::path& install) {
+  if (!write_sorrel_gun_archive(install)) return false;
   SorrelZoneWriter common;
+  common.script_strings(sorrel_gun_script_strings());
   auto fields = common.asset_list(sorrel_gun_asset_entries());
   write_sorrel_gun_assets(common, fields);
   return write_sorrel_zone_file(install, "common_mp", common.image()) &&

@@ -111,6 +111,7 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
 
 std::vector<std::uint8_t> sample_sorrel_common_zone() {
   SorrelZoneWriter w;
+  w.script_strings(sorrel_gun_script_strings());
   std::vector<AssetEntry> entries = {{kMaterialType}, {kTechniqueType}};
   for (const AssetEntry& e : sorrel_gun_asset_entries()) entries.push_back(e);
   std::vector<std::uint32_t> fields = w.asset_list(entries);
@@ -140,10 +141,8 @@ bool write_sorrel_zone_file(const std::filesystem::path& install, std::string_vi
 }
 
 bool write_sample_sorrel_install(const std::filesystem::path& install) {
-  std::error_code ec;
-  std::filesystem::create_directories(install / "main", ec);
-  if (ec) return false;
-  return write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
+  return write_sorrel_gun_archive(install) &&
+         write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
          write_sorrel_zone_file(install, "code_post_gfx_mp", sorrel_gun_code_zone()) &&
          write_sorrel_zone_file(install, "localized_code_post_gfx_mp", sorrel_gun_strings_zone()) &&
          write_sorrel_zone_file(install, kSampleSorrelMap, sample_sorrel_map_zone());

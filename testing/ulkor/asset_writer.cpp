@@ -1,5 +1,7 @@
 #include "testing/ulkor/asset_writer.hpp"
 
+#include <cstring>
+
 namespace testing {
 namespace {
 
@@ -126,23 +128,61 @@ Stream xanim_parts(OptionalGame game, const AnimSpec& a) {
   return s;
 }
 
+void model_surface_struct(Stream& s, const ModelSurfaceSpec& f) {
+  s.u8(f.tile_mode).u8(0).u16(static_cast<std::uint16_t>(f.vertices.size()));
+  s.u16(static_cast<std::uint16_t>(f.triangles.size())).u8(0).u8(0);
+  s.u16(f.base_tri_index).u16(f.base_vert_index);
+  s.u32(f.triangles.empty() ? 0 : kInline);
+  for (std::int16_t c : f.blend_counts) s.u16(static_cast<std::uint16_t>(c));
+  s.u32(f.blend_data.empty() ? 0 : kInline);
+  s.u32(f.vertices.empty() ? 0 : kInline);
+  s.u32(static_cast<std::uint32_t>(f.rigid_lists.size())).u32(f.rigid_lists.empty() ? 0 : kInline);
+  s.zeros(16);  // part bits
+}
+
+void model_surface_data(Stream& s, const ModelSurfaceSpec& f) {
+  for (std::uint16_t v : f.blend_data) s.u16(v);
+  for (const drelk::PackedVertex& v : f.vertices) {
+    std::vector<std::uint8_t> b(32);
+    std::memcpy(b.data(), &v, 32);
+    s.raw(b);
+  }
+  for (const auto& l : f.rigid_lists) s.u16(l[0]).u16(l[1]).u16(l[2]).u16(l[3]).u32(0);
+  for (const auto& t : f.triangles) s.u16(t[0]).u16(t[1]).u16(t[2]);
+}
+
 Stream ostvald_model(const OstvaldModelSpec& m) {
   Stream s;
-  s.u32(kInline).u8(m.num_bones).u8(m.num_root_bones).u8(0).u8(0);
+  const auto n = static_cast<std::uint8_t>(m.surfaces.size());
+  s.u32(kInline).u8(m.num_bones).u8(m.num_root_bones).u8(n).u8(0);
   s.u32(m.bone_names.empty() ? 0 : kInline).u32(m.parents.empty() ? 0 : kInline);
   s.u32(m.quats.empty() ? 0 : kInline).u32(m.trans.empty() ? 0 : kInline).u32(0);
-  s.u32(m.num_bones ? kInline : 0).u32(0).u32(0);  // base matrices, surfaces, materials
-  s.zeros(4 * 28);                                 // levels of detail
-  s.u32(0).u32(0).u32(0).u32(0).f32(m.radius);     // collision surfaces, contents, bone info
-  s.zeros(24).u16(0).u16(0).zeros(12);             // bounds, lods, collision lod, unread
-  s.u32(0).u32(0).zeros(8);                        // physics preset and geometry, to 228 bytes
+  s.u32(m.num_bones ? kInline : 0).u32(n ? kInline : 0).u32(n ? kInline : 0);  // base matrices, surfaces, materials
+  for (std::size_t k = 0; k < 4; ++k) {                                        // levels of detail
+    const ModelLodSpec lod = k < m.lods.size() ? m.lods[k] : ModelLodSpec{};
+    s.f32(lod.distance).u16(lod.surface_count).u16(lod.first_surface).zeros(20);
+  }
+  s.u32(0).u32(0).u32(0).u32(0).f32(m.radius);  // collision surfaces, contents, bone info
+  for (float f : m.mins) s.f32(f);
+  for (float f : m.maxs) s.f32(f);
+  s.u16(static_cast<std::uint16_t>(m.lods.size())).u16(0).zeros(12);  // lods, collision lod, unread
+  s.u32(0).u32(0).zeros(8);                                           // physics preset and geometry, to 228 bytes
   s.str(m.name);
-  for (std::uint16_t n : m.bone_names) s.u16(n);
+  for (std::uint16_t b : m.bone_names) s.u16(b);
   s.raw(m.parents);
   for (const auto& q : m.quats)
     for (std::int16_t v : q) s.u16(static_cast<std::uint16_t>(v));
   for (const auto& t : m.trans) s.f32(t[0]).f32(t[1]).f32(t[2]).f32(0);
-  for (std::uint32_t b = 0; b < m.num_bones; ++b) s.f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1);
+  for (std::uint32_t b = 0; b < m.num_bones; ++b) {
+    const drelk::BaseMatrix mat = b < m.base_mats.size() ? m.base_mats[b] : drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}};
+    for (float f : mat.quat) s.f32(f);
+    for (float f : mat.trans) s.f32(f);
+    s.f32(1);
+  }
+  for (const auto& f : m.surfaces) model_surface_struct(s, f);
+  for (const auto& f : m.surfaces) model_surface_data(s, f);
+  for (std::size_t i = 0; i < n; ++i) s.u32(i < m.materials.size() ? kInline : 0);
+  for (std::size_t i = 0; i < n && i < m.materials.size(); ++i) s.append(material(m.materials[i]));
   return s;
 }
 

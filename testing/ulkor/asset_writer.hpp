@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drelk/zone/zone.hpp"
 #include "testing/ulkor/zone_writer.hpp"
 
 namespace testing {
@@ -66,9 +67,28 @@ Stream xanim_parts(OptionalGame game, const AnimSpec& spec);
 std::vector<std::uint8_t> anim_track_struct(bool translation, const AnimTrackSpec& track, std::uint16_t frames);
 std::vector<std::uint8_t> anim_track_frames(bool translation, const AnimTrackSpec& track);
 
-// An Ostvald model without surfaces: bones with their rotations (four
-// 16-bit values each), translations (three floats, stored as four) and
-// base matrices, one per bone.
+// A model surface as both games store it: its struct, then (after every
+// surface's struct) its blend data, vertices, rigid lists and triangles.
+struct ModelSurfaceSpec {
+  std::uint8_t tile_mode = 0;
+  std::array<std::int16_t, 4> blend_counts{};
+  std::vector<std::uint16_t> blend_data;  // as many as the counts ask
+  std::vector<::drelk::PackedVertex> vertices;
+  std::vector<std::array<std::uint16_t, 3>> triangles;
+  std::vector<std::array<std::uint16_t, 4>> rigid_lists;  // bone offset, vertices, first triangle, triangles
+  std::uint16_t base_tri_index = 0, base_vert_index = 0;
+};
+void model_surface_struct(Stream& s, const ModelSurfaceSpec& surface);
+void model_surface_data(Stream& s, const ModelSurfaceSpec& surface);
+
+struct ModelLodSpec {
+  float distance = 0;
+  std::uint16_t surface_count = 0, first_surface = 0;
+};
+
+// An Ostvald model: bones with their rotations (four 16-bit values each),
+// translations (three floats, stored as four) and base matrices (identity
+// when none are given), then its surfaces, each with an inline material.
 struct OstvaldModelSpec {
   std::string name{};
   std::uint8_t num_bones = 1, num_root_bones = 1;
@@ -77,6 +97,11 @@ struct OstvaldModelSpec {
   std::vector<std::array<std::int16_t, 4>> quats{};  // one per non-root bone
   std::vector<std::array<float, 3>> trans{};         // one per non-root bone
   float radius = 0;
+  std::vector<::drelk::BaseMatrix> base_mats{};  // one per bone
+  std::vector<ModelSurfaceSpec> surfaces{};
+  std::vector<MaterialSpec> materials{};  // one per surface
+  std::vector<ModelLodSpec> lods{};
+  ::drelk::Vec3f mins{}, maxs{};
 };
 Stream ostvald_model(const OstvaldModelSpec& spec);
 

@@ -3,7 +3,6 @@
 // The writers' option records are filled by the fields each file needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include <array>
 #include <string>
 
 #include "testing/drelk/qzd/writer.hpp"
@@ -27,28 +26,6 @@ std::vector<std::uint8_t> tone(std::size_t frames, int step) {
     out.push_back(std::uint8_t(v)), out.push_back(std::uint8_t(v >> 8));
   }
   return out;
-}
-
-// An 8x8 image of one colour.
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 4> rgba) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
-  return testing::write_qzi(h, texels);
-}
-
-testing::GrenmarkSurfaceSpec surface(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone) {
-  const testing::drelk::SurfaceSpec box = gun_box(lo, hi, bone);
-  testing::GrenmarkSurfaceSpec s;
-  s.vertices = box.vertices;
-  s.triangles = box.triangles;
-  for (const auto& l : box.rigid_lists) s.rigid_lists.push_back({l.bone_offset, l.vert_count, l.tri_offset, l.tri_count});
-  return s;
 }
 
 testing::GrenmarkMaterialSpec material(std::string name, std::string image) {
@@ -75,7 +52,7 @@ testing::GrenmarkModelSpec carbine(std::string name) {
   m.quats = {{0, 0, 0, 32767}};
   m.trans = {{18, 0, 1}};
   m.base_mats = {drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}}, drelk::BaseMatrix{{0, 0, 0, 1}, {18, 0, 1}}};
-  m.surfaces = {surface({-5, -0.7f, -1.0f}, {18, 0.7f, 1.6f}, 0)};
+  m.surfaces = {optional_gun_box({-5, -0.7f, -1.0f}, {18, 0.7f, 1.6f}, 0)};
   m.materials = {material("mc/mtl_sample_carbine", "sample_carbine_col")};
   m.lods = {{0, 1, 0}};
   m.mins = {-5, -0.7f, -1.0f};
@@ -92,7 +69,7 @@ testing::GrenmarkModelSpec character_part(std::string name, drelk::Vec3f lo, dre
   m.num_root_bones = 1;
   m.bone_names = {2};
   m.base_mats = {drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}}};
-  m.surfaces = {surface(lo, hi, 0)};
+  m.surfaces = {optional_gun_box(lo, hi, 0)};
   testing::GrenmarkMaterialSpec stub;
   stub.name = ",mc/mtl_sample_gear";
   m.materials = {stub};
@@ -118,9 +95,9 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
              text("WEAPONFILE\\clipSize\\20\\adsOverlayShader\\scope_overlay_acog\\adsZoomFov\\65\\adsZoomFov1\\40")},
             {"weapons/mp/sample_carbinedw_mp", text("WEAPONFILE\\clipSize\\20")},
             {"sound/weapons/carbine_last.snd", testing::grenmark_sound_file(0, 1000, 22050, 1, tone(1000, 6))},
-            {"images/sample_carbine_col.qzi", solid_qzi({58, 62, 50, 255}), true},
-            {"images/sample_acog_overlay.qzi", solid_qzi({10, 10, 10, 255}), true},
-            {"images/sample_gear_col.qzi", solid_qzi({90, 80, 60, 255}), true},
+            {"images/sample_carbine_col.qzi", testing::solid_colour_qzi({58, 62, 50, 255}), true},
+            {"images/sample_acog_overlay.qzi", testing::solid_colour_qzi({10, 10, 10, 255}), true},
+            {"images/sample_gear_col.qzi", testing::solid_colour_qzi({90, 80, 60, 255}), true},
         });
     testing::ZoneSpec code;
     code.entries.push_back({37, kInline});

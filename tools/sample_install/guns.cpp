@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/box_surface.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "tools/sample_install/vm_anims.hpp"
@@ -22,62 +23,6 @@ constexpr std::uint32_t kDetailHash = 0xEB529B4D;
 
 // Bone names of the guns and hands, after the zone's own strings.
 const std::vector<std::string> kBoneNames = {"j_gun", "tag_flash", "tag_reflex", "tag_view", "tag_weapon", "j_wrist_le"};
-
-std::uint32_t pack_unit(Vec3f v) {
-  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) {
-    const float c = len > 0 ? v[k] / len : 0.0f;
-    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
-    out |= b << (8 * k);
-  }
-  return out;
-}
-
-std::uint16_t half(float f) {
-  if (f <= 0.0f) return 0;
-  int e = 0;
-  const float m = std::frexp(f, &e);
-  return static_cast<std::uint16_t>((e - 1 + 15) << 10 |
-                                    (static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f)) & 0x3FF));
-}
-
-drelk::PackedVertex vertex(Vec3f p, Vec3f n, float u, float v) {
-  drelk::PackedVertex pv{};
-  pv.position = p;
-  pv.normal = pack_unit(n);
-  pv.tangent = pack_unit({1, 0, 0});
-  pv.binormal_sign = 1.0f;
-  pv.color = {255, 255, 255, 255};
-  pv.tex_coord = std::uint32_t(half(u)) << 16 | half(v);
-  return pv;
-}
-
-// A closed box from lo to hi (outside-game inches) on one bone, its faces outward.
-tw::SurfaceSpec box(Vec3f lo, Vec3f hi, std::uint16_t bone) {
-  tw::SurfaceSpec s;
-  auto face = [&](Vec3f o, Vec3f u, Vec3f v, Vec3f n) {
-    const auto base = static_cast<std::uint16_t>(s.vertices.size());
-    auto at = [&](float a, float b) { return Vec3f{o[0] + u[0] * a + v[0] * b, o[1] + u[1] * a + v[1] * b, o[2] + u[2] * a + v[2] * b}; };
-    s.vertices.push_back(vertex(at(0, 0), n, 0, 0));
-    s.vertices.push_back(vertex(at(1, 0), n, 1, 0));
-    s.vertices.push_back(vertex(at(1, 1), n, 1, 1));
-    s.vertices.push_back(vertex(at(0, 1), n, 0, 1));
-    // The zone's triangles are turned around when read: write them clockwise about n.
-    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
-    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
-  };
-  const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-  face(lo, {dx, 0, 0}, {0, dy, 0}, {0, 0, -1});                      // bottom
-  face({lo[0], lo[1], hi[2]}, {0, dy, 0}, {dx, 0, 0}, {0, 0, 1});    // top
-  face(lo, {0, 0, dz}, {dx, 0, 0}, {0, -1, 0});                      // -y
-  face({lo[0], hi[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, {0, 1, 0});    // +y
-  face(lo, {0, dy, 0}, {0, 0, dz}, {-1, 0, 0});                      // -x
-  face({hi[0], lo[1], lo[2]}, {0, 0, dz}, {0, dy, 0}, {1, 0, 0});    // +x
-  s.rigid_lists = {{static_cast<std::uint16_t>(bone << 6), static_cast<std::uint16_t>(s.vertices.size()), 0,
-                    static_cast<std::uint16_t>(s.triangles.size())}};
-  return s;
-}
 
 tw::ImageSpec image(std::string name, std::uint8_t semantic = 2) { return colour_image(std::move(name), 16, semantic); }
 
@@ -125,13 +70,14 @@ tw::ModelSpec rifle(const Bones& b, const char* name, bool reflex) {
   m.quats.assign(2, {0, 0, 0, 32767});
   m.trans = {{22, 0, 1}, {3, 0, 2.2f}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {22, 0, 1}}, {{0, 0, 0, 1}, {3, 0, 2.2f}}};
-  m.surfaces = {box({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0), box({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
-                box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
+  m.surfaces = {tw::box_surface({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0),
+                tw::box_surface({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
+                tw::box_surface({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
                  camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
                  material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
   if (reflex) {
-    m.surfaces.push_back(box({2, -0.6f, 1.8f}, {4, 0.6f, 3.2f}, 2));
+    m.surfaces.push_back(tw::box_surface({2, -0.6f, 1.8f}, {4, 0.6f, 3.2f}, 2));
     m.materials.push_back(reflex_sight());
   }
   m.lods = {{0, static_cast<std::uint16_t>(m.surfaces.size()), 0}};
@@ -150,7 +96,8 @@ tw::ModelSpec pistol(const Bones& b, const char* name) {
   m.quats.assign(1, {0, 0, 0, 32767});
   m.trans = {{7, 0, 1}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {7, 0, 1}}};
-  m.surfaces = {box({-1, -0.5f, 0}, {7, 0.5f, 1.5f}, 0), box({-1, -0.45f, -3.5f}, {1, 0.45f, 0}, 0)};
+  m.surfaces = {tw::box_surface({-1, -0.5f, 0}, {7, 0.5f, 1.5f}, 0),
+                tw::box_surface({-1, -0.45f, -3.5f}, {1, 0.45f, 0}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_pistol", "sample_pistol_col"),
                  material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
   m.lods = {{0, 2, 0}};
@@ -171,7 +118,7 @@ tw::ModelSpec hands(const Bones& b) {
   m.quats.assign(2, {0, 0, 0, 32767});
   m.trans = {{12, -5, -6}, {18, -2, -5}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
-  m.surfaces = {box({4, -7, -10}, {12, -4, -7}, 1), box({10, -4, -8}, {18, -1, -5}, 2)};
+  m.surfaces = {tw::box_surface({4, -7, -10}, {12, -4, -7}, 1), tw::box_surface({10, -4, -8}, {18, -1, -5}, 2)};
   m.materials = {material("mc/mtl_sample_hands", "sample_hands_col"), material("mc/mtl_sample_hands", "sample_hands_col")};
   m.lods = {{0, 2, 0}};
   m.mins = {4, -7, -10};
@@ -186,18 +133,6 @@ tw::GenStruct weapon_def(const std::string& name, std::uint32_t gun_slot, std::u
   def.u32("gunXModel[0]", tw::ref(gun_slot));
   def.u32("worldModel[0]", tw::ref(world_slot));
   return def;
-}
-
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 4> rgba) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
-  return testing::write_qzi(h, texels);
 }
 
 // A camo detail image: blotches of green and brown around mid-grey.
@@ -248,7 +183,16 @@ void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, c
   write_vm_anims(w, strings);
 }
 
-testing::drelk::SurfaceSpec gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) { return box(lo, hi, bone); }
+testing::drelk::SurfaceSpec gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) { return tw::box_surface(lo, hi, bone); }
+
+testing::ModelSurfaceSpec optional_gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) {
+  const tw::SurfaceSpec b = tw::box_surface(lo, hi, bone);
+  testing::ModelSurfaceSpec s;
+  s.vertices = b.vertices;
+  s.triangles = b.triangles;
+  for (const auto& l : b.rigid_lists) s.rigid_lists.push_back({l.bone_offset, l.vert_count, l.tri_offset, l.tri_count});
+  return s;
+}
 
 tw::ModelSpec stock_gun_model(std::string name, std::uint16_t bone_name, float length) {
   tw::ModelSpec m;
@@ -258,8 +202,9 @@ tw::ModelSpec stock_gun_model(std::string name, std::uint16_t bone_name, float l
   m.bone_names = {bone_name};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
   const float body = 0.55f * length, grip = 0.15f * length;
-  m.surfaces = {box({0, -0.8f, 0.6f}, {body, 0.8f, 3}, 0), box({body, -0.35f, 1.6f}, {length, 0.35f, 2.3f}, 0),
-                box({grip, -0.5f, -2.5f}, {grip + std::min(2.0f, 0.3f * length), 0.5f, 0.6f}, 0)};
+  m.surfaces = {tw::box_surface({0, -0.8f, 0.6f}, {body, 0.8f, 3}, 0),
+                tw::box_surface({body, -0.35f, 1.6f}, {length, 0.35f, 2.3f}, 0),
+                tw::box_surface({grip, -0.5f, -2.5f}, {grip + std::min(2.0f, 0.3f * length), 0.5f, 0.6f}, 0)};
   m.materials = {camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
                  camo_body("mc/mtl_weapon_sample_stock", "sample_rifle_col"),
                  material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
@@ -274,12 +219,12 @@ std::vector<testing::QzdEntry> gun_archive_entries() {
   auto add = [&](const char* name, std::vector<std::uint8_t> data) {
     e.push_back({fmt::format("images/{}.qzi", name), std::move(data), true});
   };
-  add("sample_rifle_col", solid_qzi({70, 72, 76, 255}));
-  add("sample_pistol_col", solid_qzi({52, 54, 58, 255}));
-  add("sample_grip_col", solid_qzi({40, 36, 32, 255}));
-  add("sample_hands_col", solid_qzi({196, 150, 120, 255}));
-  add("sample_gun_spec", solid_qzi({120, 120, 120, 160}));
-  add("sample_reflex_dot", solid_qzi({255, 40, 40, 255}));
+  add("sample_rifle_col", testing::solid_colour_qzi({70, 72, 76, 255}));
+  add("sample_pistol_col", testing::solid_colour_qzi({52, 54, 58, 255}));
+  add("sample_grip_col", testing::solid_colour_qzi({40, 36, 32, 255}));
+  add("sample_hands_col", testing::solid_colour_qzi({196, 150, 120, 255}));
+  add("sample_gun_spec", testing::solid_colour_qzi({120, 120, 120, 160}));
+  add("sample_reflex_dot", testing::solid_colour_qzi({255, 40, 40, 255}));
   add(kSampleRifleDetail, camo_qzi());
   return e;
 }

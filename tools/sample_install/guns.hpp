@@ -11,6 +11,7 @@
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "testing/ulkor/asset_writer.hpp"
 
 namespace sample_install {
 
@@ -31,6 +32,8 @@ void write_gun_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32
                       const std::vector<std::string>& strings);
 // A closed box from lo to hi (outside-game inches) on one bone, its faces outward.
 testing::drelk::SurfaceSpec gun_box(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone);
+// The same box as a surface of the optional games' models.
+testing::ModelSurfaceSpec optional_gun_box(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone);
 // A stock gun's first-person or world model: a receiver, a barrel and a
 // grip on one bone (script string `bone_name`), `length` inches long, in the
 // rifle's camo body and grip materials.

@@ -6,10 +6,14 @@
 #include <fstream>
 
 #include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
 #include "testing/peskar/xwma_writer.hpp"
+#include "testing/ulkor/asset_writer.hpp"
 #include "testing/ulkor/fastfile_writer.hpp"
 #include "testing/ulkor/sound_writer.hpp"
 #include "testing/ulkor/zone_writer.hpp"
+#include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/lit_material.hpp"
 
 namespace sample_install {
 namespace {
@@ -68,6 +72,56 @@ std::vector<std::uint8_t> localized_code() {
   return testing::ulkor_zone_image(spec);
 }
 
+// A material of one colour image, read from the archives by name.
+testing::MaterialSpec gun_material(std::string name, std::string image) {
+  testing::MaterialSpec m;
+  m.name = std::move(name);
+  m.sort_key = 1;
+  testing::ImageSpec img;
+  img.name = std::move(image);
+  img.width = img.height = 8;
+  img.with_load_def = false;
+  m.textures.push_back({kColourHash, 0, 0, 0, 2, img, std::nullopt});
+  return m;
+}
+
+// The rifle's first-person and world model: j_gun at the grip, tag_flash at
+// the muzzle (script strings 0 and 1); a receiver, a barrel and a grip
+// (inches, x forward).
+testing::OstvaldModelSpec rifle_model(std::string name) {
+  testing::OstvaldModelSpec m;
+  m.name = std::move(name);
+  m.num_bones = 2;
+  m.bone_names = {0, 1};
+  m.parents = {1};
+  m.quats = {{0, 0, 0, 32767}};
+  m.trans = {{22, 0, 1}};
+  m.base_mats = {drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}}, drelk::BaseMatrix{{0, 0, 0, 1}, {22, 0, 1}}};
+  m.surfaces = {optional_gun_box({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0),
+                optional_gun_box({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
+                optional_gun_box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
+  m.materials = {gun_material("mc/mtl_ostvald_sample_rifle", "ostvald_sample_rifle_col"),
+                 gun_material("mc/mtl_ostvald_sample_rifle", "ostvald_sample_rifle_col"),
+                 gun_material("mc/mtl_ostvald_sample_grip", "ostvald_sample_grip_col")};
+  m.lods = {{0, 3, 0}};
+  m.mins = {-6, -0.8f, -4.5f};
+  m.maxs = {22, 0.8f, 1.8f};
+  return m;
+}
+
+// The rifle grenade in flight: a small box on tag_origin (script string 2).
+testing::OstvaldModelSpec grenade_model() {
+  testing::OstvaldModelSpec m;
+  m.name = "projectile_sample";
+  m.bone_names = {2};
+  m.surfaces = {optional_gun_box({-2, -0.6f, -0.6f}, {2, 0.6f, 0.6f}, 0)};
+  m.materials = {gun_material("mc/mtl_ostvald_sample_grip", "ostvald_sample_grip_col")};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-2, -0.6f, -0.6f};
+  m.maxs = {2, 0.6f, 0.6f};
+  return m;
+}
+
 std::vector<std::uint8_t> common(const std::vector<std::uint8_t>& fire_wav, const std::vector<std::uint8_t>& silenced) {
   testing::ZoneSpec spec;
   auto list = [&](std::string_view name, testing::AliasSpec a) {
@@ -101,6 +155,14 @@ std::vector<std::uint8_t> common(const std::vector<std::uint8_t>& fire_wav, cons
   img.pixels.assign(16, 0x33);
   m.textures.push_back({0x99, 0, 3, 0, 2, img, std::nullopt});
   spec.data.append(testing::material(m));
+  // The rifle's models and its grenade's, named by their weapon files.
+  spec.script_strings = {"j_gun", "tag_flash", "tag_origin"};
+  for (const char* name : {"viewmodel_sample_rifle", "weapon_sample_rifle"}) {
+    spec.entries.push_back({5, kInline});
+    spec.data.append(testing::ostvald_model(rifle_model(name)));
+  }
+  spec.entries.push_back({5, kInline});
+  spec.data.append(testing::ostvald_model(grenade_model()));
   return testing::ulkor_zone_image(spec);
 }
 
@@ -135,6 +197,8 @@ base::Result<void> write_ostvald_install(const fs::path& dir) {
              text(weapon_file({{"projectileModel", "projectile_sample"}, {"projectileSpeed", "1500"},
                                {"damage", "150"}, {"explosionRadius", "256"}, {"fireDelay", "0.5"}}))},
             {"sound/weapons/sample_reload.wav", reload},
+            {"images/ostvald_sample_rifle_col.qzi", testing::solid_colour_qzi({92, 84, 60, 255}), true},
+            {"images/ostvald_sample_grip_col.qzi", testing::solid_colour_qzi({44, 38, 30, 255}), true},
         });
     const fs::path zone = dir / "zone" / "english";
     testing::write_ulkor_zone(dir, "code_post_gfx_mp", code_post_gfx());

@@ -1,7 +1,9 @@
 #pragma once
 // A small synthetic Ostvald install: one rifle with a silencer variant and a
-// rifle grenade, its tables, texts and icons, and its sounds (a PCM and an
-// MS-ADPCM loaded sound, and a streamed MS-ADPCM file in the archives).
+// rifle grenade, its tables, texts and icons, the rifle's first-person and
+// world models and the grenade's (their colour images in the archives), and
+// its sounds (a PCM and an MS-ADPCM loaded sound, and a streamed MS-ADPCM
+// file in the archives).
 #include <filesystem>
 #include <string>
 #include <vector>

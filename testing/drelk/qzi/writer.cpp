@@ -27,6 +27,18 @@ std::vector<std::uint8_t> write_qzi_levels(const QziHeader& header,
   return write_qzi(header, body);
 }
 
+std::vector<std::uint8_t> solid_colour_qzi(std::array<std::uint8_t, 4> rgba) {
+  QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
+  return write_qzi(h, texels);
+}
+
 std::vector<std::uint8_t> pattern_bytes(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> out(size);
   std::uint32_t x = seed * 2654435761u + 1;

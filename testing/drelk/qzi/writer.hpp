@@ -1,5 +1,6 @@
 #pragma once
 // Writes qzi files of header versions 6, 8 and 13.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,6 +22,9 @@ std::vector<std::uint8_t> write_qzi(const QziHeader& header, std::span<const std
 // Header followed by the levels laid out as the reader expects: the smallest
 // level first, the full-size level (levels[0]) last.
 std::vector<std::uint8_t> write_qzi_levels(const QziHeader& header, const std::vector<std::vector<std::uint8_t>>& levels);
+
+// An 8x8 version-6 image of one colour (red, green, blue, alpha), no mip levels.
+std::vector<std::uint8_t> solid_colour_qzi(std::array<std::uint8_t, 4> rgba);
 
 // A deterministic byte pattern of `size` bytes, distinct per `seed`.
 std::vector<std::uint8_t> pattern_bytes(std::size_t size, std::uint32_t seed);
