@@ -75,6 +75,7 @@
 #include "game/ostvald/ostvald.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
+#include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -1299,6 +1300,7 @@ void MapEditorPlugin::build(eng::App& app) {
       app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points}).chain())
       .after(grenmark::start_loader_system)
       .after(ostvald::start_loader_system)
+      .after(sorrelguns::start_system)
       .in_set(MatchStartSet::Spawn)
       .reads<map_editor::stream::Streamer, map_editor::layout::SyncedLayout>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
