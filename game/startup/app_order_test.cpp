@@ -435,10 +435,11 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        10,
        50ms},
       // The screenshot tour until it ends the program, its start moved 7.5 s
-      // ahead so that the first two views are taken at once and the last at
-      // 1.5 s (the pawn turned to each), the world's lamps and the probe boxes
-      // flipped with its views. The shots are asked for into the scratch
-      // folder (with no renderer none is written).
+      // ahead so that the first two views are taken at once and the last 1.5 s
+      // into the match's time (which runs once the match has settled, after
+      // 5 s of frames), the pawn turned to each, the world's lamps and the
+      // probe boxes flipped with its views. The shots are asked for into the
+      // scratch folder (with no renderer none is written).
       {"shot_tour",
        {"--map", "mp_drillyard", "--bots", "0"},
        {{"TARNWICK_SHOT", scratch + "/shot_tour"},
