@@ -56,6 +56,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/asset_records.hpp"
+#include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/models/anim_player.hpp"
@@ -68,6 +69,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
+#include "game/player/net_role.hpp"
 #include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -250,16 +252,22 @@ void add_level_frame_systems(eng::App& app) {
       .writes<Campaign>()
       .reads<combat::Pawn>()
       .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
-  // The forced aim and throw of this frame's campaign input.
+  // The forced aim and throw of this frame's campaign input, on the pawn's
+  // weapon and grenade input before the objective use, the bipod, the
+  // streak hands and the carrier's block take it over (the use's chain
+  // comes first of those) and before a guest sends it.
   app.add_systems(eng::Update, input::campaign_scripted_input)
       .in_set(state::Phase::Input)
       .after(input::campaign_player_input)
       .after(player::InputSet::Read)
+      .before(modes::use_objective_input)
+      .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<input::ForcedInput>();
+      .reads<input::ForcedInput, player::LocalPlayer>()
+      .writes<weapons::WeaponInput, grenades::GrenadeInput>();
   // The player's grenades as level entities, after the grenade systems have
   // thrown and removed them this frame.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)

@@ -18,6 +18,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/hud/update.hpp"
 #include "game/world/world_params.hpp"
 
 namespace autoshot {
@@ -44,7 +45,7 @@ void auto_shot(eng::World& world) {
   if (step.aim) {
     std::optional<eng::Entity> pawn;
     std::size_t pawns = 0;
-    for (auto [p, view, tf] : world.query<movement::ViewAngles, eng::Transform>(eng::With<player::LocalPlayer>{})) {
+    for (auto [p, view] : world.query<movement::ViewAngles>(eng::With<player::LocalPlayer, eng::Transform>{})) {
       pawn = p;
       ++pawns;
     }
@@ -166,7 +167,12 @@ void AutoShotPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_SHOT");
   if (!folder) return;
   app.insert_resource(ShotDir{*folder});
-  app.add_systems(eng::Update, auto_shot).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, auto_shot)
+      .in_set(state::Phase::Present)
+      // The tour turns the pawn before the HUD reads its view.
+      .before(ui::hud::hud_update)
+      .reads<autoshot::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
+      .writes<movement::ViewAngles>();
 }
 
 void FramesPlugin::build(eng::App& app) {

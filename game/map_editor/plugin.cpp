@@ -76,6 +76,7 @@
 #include "game/ostvald/ostvald.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
+#include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -1303,6 +1304,7 @@ void MapEditorPlugin::build(eng::App& app) {
     gunmodel::writes_gun_contents(c)
         .after(grenmark::start_loader_system)
         .after(ostvald::start_loader_system)
+        .after(sorrelguns::start_system)
         .in_set(MatchStartSet::Spawn)
         .reads<map_editor::layout::SyncedLayout>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,

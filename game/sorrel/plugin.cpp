@@ -20,14 +20,14 @@ namespace {
 constexpr content::GunContentMessages kMessages{"tarnwick::sorrelguns", "sorrel guns: loading gun content panicked",
                                                 "sorrel guns: gun content unavailable: "};
 
-void start_system(eng::World& world) { start_sorrel_gun_content(world.resource_mut<MatchContent>()); }
-
 bool not_started(const eng::World& world) {
   const MatchContent* slot = world.try_resource<MatchContent>();
   return slot && slot->state == MatchContent::State::NotStarted;
 }
 
 }  // namespace
+
+void start_system(eng::World& world) { start_sorrel_gun_content(world.resource_mut<MatchContent>()); }
 
 bool sorrel_early_start() { return base::env_text("TARNWICK_SORRELEARLY") == "1"; }
 
@@ -62,7 +62,7 @@ base::Result<content::Content> load_sorrel_gun_content_from(const tosvik::Sorrel
 void SorrelGunsPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
   if (sorrel_early_start()) {
-    app.add_systems(eng::OnEnter(GameState::InGame), start_system);
+    app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrelguns::MatchContent>();
     return;
   }
   app.add_systems(eng::Update, start_system)

@@ -16,6 +16,10 @@ struct MatchContent : content::GunContentSlot {};
 // TARNWICK_SORRELEARLY exactly "1": start the loader as the match begins.
 bool sorrel_early_start();
 
+// The system that starts the loader: on entering the match with the early
+// start, else once a map has loaded.
+void start_system(eng::World& world);
+
 // Starts the loader once (`loader` replaces the normal body in tests).
 void start_sorrel_gun_content(MatchContent& slot, const content::GunContentLoader& loader = {});
 // Never blocks: the content once the loader has finished well, else null.

@@ -35,6 +35,8 @@ std::optional<eng::Handle<eng::Image>> ssr_source_image(const eng::World& world)
 glm::uvec2 ssr_wanted_size(std::optional<glm::uvec2> low_resolution, glm::uvec2 window);
 // Whether new main cameras are tagged: not in split screen.
 bool ssr_tags_cameras(std::uint32_t local_players);
+// The first of the frame's reflection systems: tags the main cameras.
+void tag_ssr_cameras(eng::World& world);
 
 struct SsrPlugin : eng::Plugin {
   void build(eng::App& app) override;

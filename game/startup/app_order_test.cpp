@@ -283,7 +283,9 @@ constexpr KnownIdle kKnownIdle[] = {
      "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
      "systems reading the time have no order with"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
-     "with a Sorrel gun in hand the view model's and held gun's lookup starts the Sorrel load before it runs"},
+     "once a map is in (without the early switch) it writes only the slot its run conditions read, and with a Sorrel "
+     "gun in hand the view model's lookup has started the load before it; the early start on entering the match is "
+     "recorded"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
     {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
@@ -373,10 +375,10 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        50ms},
       // The outpost mission played by the campaign's drivers: placed, led
       // behind the guard, turned to him and firing, crouching, pressing use,
-      // giving commands and answering a menu on their schedules. (A forced
-      // aim or throw is left out: the campaign's scripted input that carries
-      // it onto the player's weapon and grenade input does not declare those
-      // writes yet.)
+      // giving commands and answering a menu on their schedules. (Its 40
+      // frames end while the match settles, the level's time held at 0, so
+      // what is due later than the level's start does not come; the forced
+      // aim and throw are campaign_aim_and_throw's, past the settling.)
       {"campaign_drivers",
        {},
        {{"TARNWICK_CAMPAIGN", "sp_outpost"},
@@ -479,6 +481,45 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        false,
        use_map_editor},
+      // Sorrel's gun loader started early, as the match begins (its switch),
+      // on the Sorrel install the starts write: the load starts on entering
+      // the match, before the map is in.
+      {"sorrel_early",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"SORREL_PATH", scratch + "/sorrel"}, {"TARNWICK_SORRELEARLY", "1"}, {"TARNWICK_SEED", "67"}},
+       false,
+       10,
+       50ms},
+      // The screenshot tour until it ends the program, its start moved 7.5 s
+      // ahead so that the first two views are taken at once and the last 1.5 s
+      // into the match's time (which runs once the match has settled, after
+      // 5 s of frames), the pawn turned to each, the world's lamps and the
+      // probe boxes flipped with its views. The shots are asked for into the
+      // scratch folder (with no renderer none is written).
+      {"shot_tour",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_SHOT", scratch + "/shot_tour"},
+        {"TARNWICK_SHOT_LATE", "-7.5"},
+        {"TARNWICK_WORLDLIGHTS", "1"},
+        {"TARNWICK_PROBEBOX_AB", "1"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       200,
+       50ms},
+      // The outpost mission with the campaign's forced aim and throws: the
+      // player aims down the sights from 0.1 s of the level and throws a frag
+      // at 0.1 s and a special grenade at 0.4 s, which the scripted input
+      // carries onto the weapon's and the grenades' input. The level's time
+      // starts once the match settles (5 s of frames), 0.6 s of level after.
+      {"campaign_aim_and_throw",
+       {},
+       {{"TARNWICK_CAMPAIGN", "sp_outpost"},
+        {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/aim_and_throw/campaign.txt"},
+        {"TARNWICK_CAMPAIGN_ADS", "0.1-0.6"},
+        {"TARNWICK_CAMPAIGN_THROW", "frag@0.1,smoke@0.4"}},
+       false,
+       112,
+       50ms},
   };
 }
 

@@ -12,12 +12,15 @@
 #include "engine/render/post/components.hpp"
 #include "game/fire/fire.hpp"
 #include "game/harness/autoshot.hpp"
+#include "game/look_editor/sun_water.hpp"
 #include "game/motes/motes.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/sound.hpp"
+#include "game/ssr/ssr.hpp"
 #include "game/vision/film.hpp"
+#include "game/wet/wet.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 
@@ -170,13 +173,29 @@ void AbRunsPlugin::build(eng::App& app) {
     // while it sat in the world's folder.
     app.add_systems(eng::Update, world::world_lights_ab)
         .in_set(state::Phase::Present)
-        .after(ui::sound::ui_sound_update);
+        .after(ui::sound::ui_sound_update)
+        // After the other writers of the world's materials: the wet map's
+        // and the look editor's.
+        .after(wet::mirror_wet_map)
+        .after(wet::tag_wet_meshes)
+        .after(look_editor::water_look)
+        .reads<eng::Time, eng::FrameTimeDiagnostics>()
+        .writes<eng::AutoExposure, eng::Assets<world::WorldMaterial>>();
   }
   if (base::env_present("TARNWICK_PROBEBOX_AB")) {
     app.add_systems(eng::Update, probe_parallax::probe_box_ab)
         .after(probe_parallax::fit_probe_boxes)
+        // Right after the boxes are fitted, before the frame's other users
+        // of the world's materials (the reflections, the night look and the
+        // water after it, the wet map).
+        .before(ssr::tag_ssr_cameras)
+        .before(fire::night_look)
+        .before(wet::mirror_wet_map)
+        .before(wet::tag_wet_meshes)
         .run_if(eng::in_state(state::GameState::InGame))
-        .in_set(state::Phase::Present);
+        .in_set(state::Phase::Present)
+        .reads<eng::State<state::GameState>, eng::Time>()
+        .writes<eng::Assets<world::WorldMaterial>>();
   }
 }
 
