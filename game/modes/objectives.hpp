@@ -70,8 +70,6 @@ struct LocalTeams {
   // Just `team` (none for kNone).
   static LocalTeams of(std::uint8_t team);
   bool has(std::uint8_t team) const { return team == kAllies ? allies : team == kAxis && axis; }
-  bool any() const { return allies || axis; }
-  friend bool operator==(const LocalTeams&, const LocalTeams&) = default;
 };
 LocalTeams local_teams(const eng::World& world);
 
