@@ -62,6 +62,8 @@ struct Objectives {
   std::uint8_t hq_progress_team = kNone;
   float hq_progress = 0.0f;
   glm::vec3 hq_origin{0.0f}, hq_box_min{0.0f}, hq_box_max{0.0f};
+  // Kept for the world state's HQ flag byte, which carries it to guests:
+  // the headquarters never sets it (always 0) and nothing reads it.
   std::uint8_t hq_spare = 0;
   std::uint8_t hq_owner = kNone;
   float timer_end = 0.0f;

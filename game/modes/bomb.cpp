@@ -312,7 +312,7 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
     fx::fx_queue_play(world, name, fx::placement_from_transform(eng::Transform::from_translation(at).to_matrix()));
   if (auto* sfx = world.try_resource_mut<audio::Sfx>())
     for (const auto& [name, at] : out.sounds) sfx->play(name, at);
-  play_team_announcer(out.notices, local_team(world), world.try_resource<AnnouncerPrefixes>(),
+  play_team_announcer(out.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
                       world.try_resource_mut<audio::Sfx>());
 }
 

@@ -25,6 +25,7 @@
 #include "game/modes/models.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -158,7 +159,7 @@ void dom_capture(eng::World& world) {
   if (!match || match->outcome != tdm::kRunning) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
-  const std::uint8_t local = local_team(world);
+  const LocalTeams local = local_teams(world);
   std::vector<std::tuple<eng::Entity, std::uint8_t, glm::vec3>> living;
   for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
     living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
@@ -284,7 +285,7 @@ void DomPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
-             netplay::NetStart, player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, modes::Objectives, modes::dom::DomState, tdm::MatchState>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)

@@ -1,6 +1,7 @@
 #include "game/modes/guest_notices.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -12,6 +13,8 @@
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/sd.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/splitscreen/local_slot.hpp"
 
 namespace modes {
 namespace {
@@ -24,8 +27,9 @@ struct GuestSeen {
   std::optional<Objectives> last;
   float seen_at = 0.0f;
   float last_tick = -1e9f;
-  bool last_alive_said = false;
+  std::array<bool, 2> last_alive_said{};  // per team, Allies first
   float round_seen_at = 0.0f;
+  std::uint32_t restarts = 0;  // the host's restarts in place seen, as the state was noted
 };
 
 }  // namespace
@@ -104,10 +108,14 @@ void guest_objective_presentation(eng::World& world) {
   const Objectives& o = world.resource<Objectives>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   GuestSeen& seen = world.local<GuestSeen>();
+  const auto* guest = world.try_resource<netplay::GuestState>();
+  const std::uint32_t restarts = guest ? guest->restarts : 0;
   // The first frame of a match (a gap in the frames is the time out of one)
-  // only notes the state.
-  if (!seen.last || now - seen.seen_at > 1.0f) {
-    seen = GuestSeen{o, now, -1e9f, false, now};
+  // and the host's restart in place only note the state: the restart puts
+  // the objectives back (a held HQ gone, the flags neutral, the bomb home)
+  // without anybody's doing, and the host's players hear nothing of it.
+  if (!seen.last || now - seen.seen_at > 1.0f || restarts != seen.restarts) {
+    seen = GuestSeen{o, now, -1e9f, {}, now, restarts};
     return;
   }
   GuestPawns pawns;
@@ -128,18 +136,19 @@ void guest_objective_presentation(eng::World& world) {
     changes.sounds.emplace_back(kBombTickSound, o.bomb_position);
   }
 
-  const std::uint8_t local = local_team(world);
-  bool say_last_alive = false;
+  const LocalTeams local = local_teams(world);
+  std::vector<std::uint8_t> last_alive_teams;
   if (mode_is_sd(world)) {
     if (seen.last->result_team != kNone && o.result_team == kNone) {
-      seen.last_alive_said = false;
+      seen.last_alive_said = {};
       seen.round_seen_at = now;
     }
-    if (local != kNone && !seen.last_alive_said && o.result_team == kNone && now - seen.round_seen_at > 1.0f &&
-        sd::last_alive(world, local)) {
-      seen.last_alive_said = true;
-      say_last_alive = true;
-    }
+    for (const std::uint8_t team : {kAllies, kAxis})
+      if (local.has(team) && !seen.last_alive_said[team] && o.result_team == kNone &&
+          now - seen.round_seen_at > 1.0f && sd::last_alive(world, team)) {
+        seen.last_alive_said[team] = true;
+        last_alive_teams.push_back(team);
+      }
   }
   seen.last = o;
   seen.seen_at = now;
@@ -150,7 +159,7 @@ void guest_objective_presentation(eng::World& world) {
     for (const auto& [name, at] : changes.sounds) sfx->play(name, at);
   play_team_announcer(changes.notices, local, world.try_resource<AnnouncerPrefixes>(),
                       world.try_resource_mut<audio::Sfx>());
-  if (say_last_alive) play_team_line(world, local, "lastalive");
+  for (const std::uint8_t team : last_alive_teams) play_team_line(world, team, "lastalive");
 }
 
 }  // namespace modes

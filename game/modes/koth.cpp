@@ -25,6 +25,7 @@
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -260,7 +261,7 @@ void koth_update(eng::World& world) {
       if (static_cast<std::uint8_t>(pawn.team) == *ev.holders_award)
         ev.awards.push_back({e, ui::progression::kAwardObjectiveKill});
   for (const auto& a : ev.awards) world.send(a);
-  play_team_announcer(ev.notices, local_team(world), world.try_resource<AnnouncerPrefixes>(),
+  play_team_announcer(ev.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
                       world.try_resource_mut<audio::Sfx>());
 }
 
@@ -347,7 +348,7 @@ void KothPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, netplay::NetStart,
-             player::LocalPlayer>()
+             player::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::koth::KothState, state::MatchRandom,
               tdm::MatchState>();
   app.add_systems(eng::Update, koth_props)

@@ -177,10 +177,11 @@ TEST(Domination, CaptureNoticesTellBothTeams) {
   EXPECT_EQ(names(held.notices, kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
 
   AnnouncerPrefixes prefixes{"US", "RU"};
-  EXPECT_EQ(announcer_aliases(held.notices, kAxis, &prefixes),
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(kAxis), &prefixes),
             (std::vector<std::string>{"RU_1mc_losing_a", "RU_1mc_lost_a", "mp_war_objective_lost"}));
-  EXPECT_EQ(announcer_aliases(held.notices, kAxis, nullptr), std::vector<std::string>{"mp_war_objective_lost"});
-  EXPECT_TRUE(announcer_aliases(held.notices, kNone, &prefixes).empty()) << "no local player, no sound";
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(kAxis), nullptr),
+            std::vector<std::string>{"mp_war_objective_lost"});
+  EXPECT_TRUE(announcer_aliases(held.notices, LocalTeams::of(kNone), &prefixes).empty()) << "no local player, no sound";
 }
 
 TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {

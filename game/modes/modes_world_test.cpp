@@ -26,6 +26,12 @@
 #include "game/state/award.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/records.hpp"
+#include "game/audio/audio.hpp"
+#include "game/modes/guest_notices.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slots.hpp"
 
 namespace modes {
 namespace {
@@ -35,8 +41,9 @@ const std::vector<combat::SpawnPoint> kTwoPoints = {{glm::vec3(-10, 0, 0), 0.0f,
 
 struct ModeMatch {
   eng::App app;
+  // `split`: the local players' teams in split screen (none: one player).
   ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false,
-            std::vector<combat::SpawnPoint> points = kTwoPoints) {
+            std::vector<combat::SpawnPoint> points = kTwoPoints, std::vector<tdm::Team> split = {}) {
     ::unsetenv("TARNWICK_TIMELIMIT");
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
@@ -48,6 +55,13 @@ struct ModeMatch {
     config.score_limit = score_limit;
     config.time_limit = 600;
     config.enemy_bots = {"Dask"};
+    if (!split.empty()) {
+      config.local_team = split[0];
+      splitscreen::LocalPlayers players;
+      for (tdm::Team t : split) players.teams.push_back(static_cast<std::uint8_t>(t));
+      app.insert_resource(std::move(players));
+      app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(split.size())});
+    }
     app.insert_resource(config);
     if (menus) {
       ui::UiState ui;
@@ -247,6 +261,121 @@ TEST(ModesInAMatch, WithMenusTheEndRaisesTheReturnToTheLobbyOnce) {
   EXPECT_TRUE(log.contains("match: over, back to the lobby"));
   m.app.update();
   EXPECT_EQ(m.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "the menus take the player back";
+}
+
+// What the frame's announcer and sounds asked for, taken off the queue.
+std::vector<std::string> heard_this_frame(eng::World& world) {
+  std::vector<std::string> out;
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const audio::SfxRequest& r : sfx.requests) out.push_back(r.name);
+  sfx.requests.clear();
+  return out;
+}
+
+// Split screen has one speaker: a line is heard in the voice of each team a
+// local player is on, once however many players are on it. The second
+// player takes the neutral flag A standing on it alone.
+TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
+  struct Case {
+    const char* what;
+    tdm::Team first, second;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"the players on two teams", tdm::Team::Allies, tdm::Team::Axis,
+       {"RU_1mc_securing_a", "RU_1mc_secure_a", "mp_war_objective_taken", "US_1mc_enemy_has_a"}},
+      {"both players on the taker's team", tdm::Team::Axis, tdm::Team::Axis,
+       {"RU_1mc_securing_a", "RU_1mc_secure_a", "mp_war_objective_taken"}},
+  };
+  for (const Case& c : cases) {
+    ModeMatch m(tdm::kDomination, 200, false, kTwoPoints, {c.first, c.second});
+    m.world().insert_resource(AnnouncerPrefixes{"US", "RU"});
+    m.world().init_resource<audio::Sfx>();
+    const eng::Entity second = m.named("Player 2");
+    ASSERT_TRUE(m.world().is_alive(second)) << c.what;
+    // Everybody else well away from the flag.
+    for (const char* name : {"Player 1", "Dask"})
+      m.world().get_mut<eng::Transform>(m.named(name))->translation = glm::vec3(0, 0, 200);
+    Flag flag;
+    flag.label = 'A';
+    flag.position = m.world().get<eng::Transform>(second)->translation;
+    m.world().resource_mut<Objectives>().flags = {flag};
+    heard_this_frame(m.world());
+    std::vector<std::string> heard;
+    const float give_up = m.now() + 30.0f;  // a capture takes 10 s
+    while (m.objectives().flags[0].owner == kNone && m.now() < give_up) {
+      m.app.update();
+      for (std::string& name : heard_this_frame(m.world())) heard.push_back(std::move(name));
+    }
+    ASSERT_EQ(m.objectives().flags[0].owner, static_cast<std::uint8_t>(c.second)) << c.what;
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
+}
+
+// A networked guest hearing the host's objectives from the states it
+// receives: its own pawn (Axis), the announcer's voices, the record.
+struct GuestHearing {
+  eng::App app;
+  explicit GuestHearing(std::uint8_t mode) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(25)));
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.insert_resource(netplay::NetStart{{}, 1});
+    app.insert_resource(combat::MatchRules{mode, false});
+    app.init_resource<Objectives>();
+    app.insert_resource(AnnouncerPrefixes{"US", "RU"});
+    app.init_resource<audio::Sfx>();
+    app.init_resource<netplay::GuestState>();
+    app.add_systems(eng::Update, guest_objective_presentation);
+    combat::Pawn me;
+    me.team = tdm::Team::Axis;
+    app.world().spawn(me, player::LocalPlayer{});
+  }
+  // A frame on which the received state is `o`; what it played.
+  std::vector<std::string> receive(const Objectives& o) {
+    app.world().resource_mut<Objectives>() = o;
+    app.update();
+    return heard_this_frame(app.world());
+  }
+};
+
+// The host's restart in place puts the objectives back without anybody's
+// doing and its players hear nothing of it: a guest that sees the restart
+// (GuestState's count of them) only notes the new state. The same change
+// without a restart is what the host announced.
+TEST(GuestObjectiveChanges, TheHostsRestartInPlaceIsNotAnnounced) {
+  Objectives held;  // the HQ held by the Allies, still 30 s to go
+  held.hq_state = 1;
+  held.hq_owner = kAllies;
+  held.hq_offline_at = 1000.0f;
+  Objectives sab;  // sabotage's bomb carried by the guest's own pawn, no round result
+  sab.bomb_state = 0;
+  sab.attacking_team = kNone;
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    Objectives before;
+    std::function<void(Objectives&)> restart;
+    std::vector<std::string> announced;
+  };
+  const Case cases[] = {
+      {"a held HQ gone", tdm::kHeadquarters, held, [](Objectives& o) { o.hq_state = 2; }, {"RU_1mc_hq_offline"}},
+      {"a carried bomb back home", tdm::kSabotage, sab, [](Objectives& o) { o.carrier.reset(); }, {"RU_1mc_bomb_lost"}},
+  };
+  for (const Case& c : cases)
+    for (const bool restarted : {false, true}) {
+      GuestHearing g(c.mode);
+      Objectives before = c.before;
+      if (c.mode == tdm::kSabotage)
+        for (auto [e, local] : g.app.world().query<const player::LocalPlayer>()) before.carrier = e;
+      ASSERT_TRUE(g.receive(before).empty()) << c.what;
+      EXPECT_TRUE(g.receive(before).empty()) << c.what << ": nothing changed";
+      if (restarted) ++g.app.world().resource_mut<netplay::GuestState>().restarts;
+      Objectives after = before;
+      c.restart(after);
+      const std::vector<std::string> none;
+      EXPECT_EQ(g.receive(after), restarted ? none : c.announced) << c.what << (restarted ? ", restarted" : "");
+      EXPECT_TRUE(g.receive(after).empty()) << c.what;
+    }
 }
 
 }  // namespace

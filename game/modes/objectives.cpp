@@ -27,6 +27,7 @@
 #include "game/netplay/netplay.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/match_exit/session.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
@@ -58,22 +59,40 @@ void use_blocks_movement(eng::World& world) {
   }
 }
 
-std::vector<std::string> announcer_aliases(std::span<const Notice> notices, std::uint8_t local_team,
+LocalTeams LocalTeams::of(std::uint8_t team) {
+  LocalTeams t;
+  t.allies = team == kAllies;
+  t.axis = team == kAxis;
+  return t;
+}
+
+LocalTeams local_teams(const eng::World& world) {
+  LocalTeams t;
+  const auto add = [&t](const combat::Pawn& pawn) {
+    const auto team = static_cast<std::uint8_t>(pawn.team);
+    t.allies = t.allies || team == kAllies;
+    t.axis = t.axis || team == kAxis;
+  };
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) add(pawn);
+  for (auto [e, local, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) add(pawn);
+  return t;
+}
+
+std::vector<std::string> announcer_aliases(std::span<const Notice> notices, const LocalTeams& local,
                                            const AnnouncerPrefixes* prefixes) {
   std::vector<std::string> out;
-  if (local_team == kNone) return out;
   for (const Notice& n : notices) {
-    if (n.team != local_team) continue;
+    if (!local.has(n.team)) continue;
     if (n.name.starts_with("mp_")) out.push_back(n.name);
-    else if (prefixes) out.push_back(fmt::format("{}_1mc_{}", prefixes->of(local_team), n.name));
+    else if (prefixes) out.push_back(fmt::format("{}_1mc_{}", prefixes->of(n.team), n.name));
   }
   return out;
 }
 
-void play_team_announcer(std::span<const Notice> notices, std::uint8_t local_team,
-                         const AnnouncerPrefixes* prefixes, audio::Sfx* sfx) {
+void play_team_announcer(std::span<const Notice> notices, const LocalTeams& local, const AnnouncerPrefixes* prefixes,
+                         audio::Sfx* sfx) {
   if (!sfx) return;
-  for (const std::string& alias : announcer_aliases(notices, local_team, prefixes)) sfx->play(alias);
+  for (const std::string& alias : announcer_aliases(notices, local, prefixes)) sfx->play(alias);
 }
 
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
@@ -193,7 +212,7 @@ void ModesPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules, netplay::NetStart>()
       .reads<combat::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::Objectives,
-             player::LocalPlayer>()
+             netplay::GuestState, player::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, fx::FxState>();
 }
 

@@ -62,12 +62,24 @@ struct Notice {
   std::uint8_t team = kNone;
   std::string name;
 };
-// The aliases the local team hears: "{prefix}_1mc_{name}" for announcer
+// The teams the local players' pawns are on: every split-screen slot's and
+// the local player's (a networked game's own pawn). The one speaker says a
+// team's lines when any local player is on that team, once however many are.
+struct LocalTeams {
+  bool allies = false, axis = false;
+  // Just `team` (none for kNone).
+  static LocalTeams of(std::uint8_t team);
+  bool has(std::uint8_t team) const { return team == kAllies ? allies : team == kAxis && axis; }
+};
+LocalTeams local_teams(const eng::World& world);
+
+// The aliases the local teams hear, in the notices' order: each notice for a
+// team present, "{prefix}_1mc_{name}" in that team's voice for announcer
 // lines (only with prefixes), plain names for "mp_" sounds.
-std::vector<std::string> announcer_aliases(std::span<const Notice> notices, std::uint8_t local_team,
+std::vector<std::string> announcer_aliases(std::span<const Notice> notices, const LocalTeams& local,
                                            const AnnouncerPrefixes* prefixes);
-void play_team_announcer(std::span<const Notice> notices, std::uint8_t local_team,
-                         const AnnouncerPrefixes* prefixes, audio::Sfx* sfx);
+void play_team_announcer(std::span<const Notice> notices, const LocalTeams& local, const AnnouncerPrefixes* prefixes,
+                         audio::Sfx* sfx);
 // Plays announcer line `name` ("{prefix}_1mc_{name}") for `team`; nothing
 // without prefixes, a sound queue or a team.
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name);

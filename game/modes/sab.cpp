@@ -28,6 +28,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -217,7 +218,10 @@ void sab_rounds(eng::World& world) {
     std::vector<eng::Entity> dead;
     for (auto [e, d] : world.query<const combat::Dead>()) dead.push_back(e);
     for (eng::Entity e : dead) world.insert(e, combat::Dead{std::nullopt, now, false});
-    play_team_line(world, local_team(world), "overtime");
+    std::vector<Notice> notices;
+    notice_both_teams(notices, "overtime");
+    play_team_announcer(notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
+                        world.try_resource_mut<audio::Sfx>());
   }
   SabState& st = world.resource_mut<SabState>();
   Objectives& obj = world.resource_mut<Objectives>();
@@ -306,7 +310,7 @@ void SabPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             netplay::NetStart, player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, modes::Objectives, modes::sab::SabState>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
@@ -321,8 +325,9 @@ void SabPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<killcam::FinalKillcamRequest>()
-      .reads<eng::Time, netplay::NetStart, tdm::MatchState>()
-      .writes<modes::Objectives, modes::sab::SabState>();
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer,
+             splitscreen::LocalSlot, tdm::MatchState>()
+      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sab::SabState>();
   models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
                                     .in_set(state::Phase::Simulate)
                                     .in_set(ModeSet::Play)

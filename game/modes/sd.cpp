@@ -32,6 +32,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
@@ -144,7 +145,7 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
   s.round_start = now;
   s.core.round_over = false;
   s.core.planter.reset();
-  s.last_alive_said = false;
+  s.last_alive_said = {};
   s.core.bomb_last = s.core.bomb_home;
   Objectives& o = world.resource_mut<Objectives>();
   o.attacking_team = attacking;
@@ -267,12 +268,14 @@ void sd_rounds(eng::World& world) {
     result = RoundResult{o.result_team, o.result_key, o.result_text};
   }
 
-  // The last one alive hears it once a round.
-  const std::uint8_t local = local_team(world);
-  if (local != kNone && !s.last_alive_said && now - s.round_start > 1.0f) {
-    if (last_alive(world, local)) {
-      world.resource_mut<SdState>().last_alive_said = true;
-      play_team_line(world, local, "lastalive");
+  // The last one alive hears it once a round, for each team a local player
+  // is on.
+  const LocalTeams local = local_teams(world);
+  for (const std::uint8_t team : {kAllies, kAxis}) {
+    if (!local.has(team) || s.last_alive_said[team] || now - s.round_start <= 1.0f) continue;
+    if (last_alive(world, team)) {
+      world.resource_mut<SdState>().last_alive_said[team] = true;
+      play_team_line(world, team, "lastalive");
     }
   }
   if (!result) return;
@@ -291,11 +294,14 @@ void sd_rounds(eng::World& world) {
   freeze_everybody(world);
 }
 
-bool last_alive(const eng::World& world, std::uint8_t local) {
+bool last_alive(const eng::World& world, std::uint8_t team) {
   bool local_alive = false;
-  for ([[maybe_unused]] auto [e, lp] : world.query<const player::LocalPlayer>(eng::Without<combat::Dead>{}))
-    local_alive = true;
-  return local_alive && count_living_members(world, local) == 1 && count_living_members(world, local ^ 1) >= 1;
+  const auto of_team = [team](const combat::Pawn& pawn) { return static_cast<std::uint8_t>(pawn.team) == team; };
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Without<combat::Dead>{}))
+    local_alive = local_alive || of_team(pawn);
+  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>(eng::Without<combat::Dead>{}))
+    local_alive = local_alive || of_team(pawn);
+  return local_alive && count_living_members(world, team) == 1 && count_living_members(world, team ^ 1) >= 1;
 }
 
 void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
@@ -346,7 +352,7 @@ void SdPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             netplay::NetStart, player::LocalPlayer>()
+             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
@@ -363,7 +369,7 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
       .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer,
-             state::MatchConfig>()
+             splitscreen::LocalSlot, state::MatchConfig>()
       .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
                                     .in_set(state::Phase::Simulate)

@@ -3,6 +3,7 @@
 // and the other defends; a round ends by elimination, the 150-second clock,
 // the bomb going off or its defuse; the dead wait for the next round; the
 // sides switch every three rounds.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,7 +29,7 @@ struct SdState {
   float round_start = 0.0f;
   float match_marker = 0.0f;
   std::uint8_t attacking = kAllies;
-  bool last_alive_said = false;
+  std::array<bool, 2> last_alive_said{};  // per team, Allies first
 };
 
 inline constexpr float kRoundTime = 150.0f;
@@ -59,9 +60,9 @@ std::uint8_t next_attacker(std::uint32_t r, std::uint8_t attacking, std::uint32_
 // False when the team has no pawn at all; else whether none of them lives.
 bool team_eliminated(const eng::World& world, std::uint8_t team);
 std::uint32_t count_living_members(const eng::World& world, std::uint8_t team);
-// Whether the local player, alive, is the last of team `local` with an
-// enemy still standing (the round's "last alive" line).
-bool last_alive(const eng::World& world, std::uint8_t local);
+// Whether a local player of team `team`, alive, is the last of it with an
+// enemy still standing (the round's "last alive" line for that team).
+bool last_alive(const eng::World& world, std::uint8_t team);
 // Every pawn (practice dummies and targets aside) dead with its respawn now.
 void respawn_everybody(eng::World& world, float now);
 

@@ -81,6 +81,10 @@ struct GuestState {
   std::optional<std::string> killer_name;
   PuppetClock clock;
   SnapshotRing ring;
+  // The host's restarts in place that its world state showed after this
+  // copy of the match ended, and the host's match start of the last one.
+  std::uint32_t restarts = 0;
+  std::optional<float> restart_start;
 };
 
 // A guest's cover tap asked for by a script rather than the X key (the

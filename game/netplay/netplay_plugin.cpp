@@ -1351,10 +1351,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
-      .reads<eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::GuestState,
-             netplay::predict::Prediction>()
-      .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::streaks::Mirrored,
-              tdm::MatchState>();
+      .reads<eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::predict::Prediction>()
+      .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
+              netplay::streaks::Mirrored, tdm::MatchState>();
 }
 
 }  // namespace netplay

@@ -386,9 +386,31 @@ std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
   return pawn_entity_by_id_or_own(world, static_cast<std::uint16_t>(id));
 }
 
+// Once the guest's copy of the match is over, the host's match does not
+// move until the host restarts it in place: then its clock runs again from
+// the start (a time left above 0 that puts the start more than a second
+// later than before) or its scores go back to 0. Counted in GuestState.
+void note_host_restart(eng::World& world, const tdm::MatchState& m, const WorldBlock& b, float now) {
+  auto* g = world.try_resource_mut<GuestState>();
+  if (!g) return;
+  if (m.outcome == tdm::kRunning) {
+    g->restart_start.reset();
+    return;
+  }
+  std::optional<float> host_start;
+  if (b.time_left > 0.0f && std::isfinite(m.time_limit)) host_start = now - (m.time_limit - b.time_left);
+  const bool clock_back = host_start && *host_start > g->restart_start.value_or(m.start_time) + 1.0f;
+  const bool scores_down = b.allies < m.allies_score || b.axis < m.axis_score;
+  if (!clock_back && !scores_down) return;
+  ++g->restarts;
+  g->restart_start = host_start.value_or(now);
+  eng::log::info("netplay: the host restarted the match");
+}
+
 void apply_block(eng::World& world, const WorldBlock& b, float now) {
   if (b.reached >= WorldBlock::kScores) {
     if (auto* m = world.try_resource_mut<tdm::MatchState>()) {
+      note_host_restart(world, *m, b, now);
       if (b.time_left >= 0.0f && std::isfinite(m->time_limit) && m->outcome == tdm::kRunning) {
         const float start = now - (m->time_limit - b.time_left);
         if (std::fabs(start - m->start_time) > 0.25f) m->start_time = start;

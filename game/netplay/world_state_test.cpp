@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/bytes.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -316,6 +318,65 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_EQ(hud_netplay_entry(g.world.resource<PingTable>(), 4), "80");
   publish_ping_table(g.world, {});
   EXPECT_FALSE(hud_netplay_flag(g.world));
+}
+
+// Once the guest's copy of the match is over, the host's match stands still
+// until the host restarts it in place; the guest counts each restart once,
+// from the host's clock starting again or its scores going back to 0.
+TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
+  constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+  struct Received {
+    float now, start;  // the host's clock (the guest's is the same) and its match start
+    std::uint32_t allies, axis;
+  };
+  struct Case {
+    const char* what;
+    bool over;  // the guest's copy of the match is over
+    float limit;
+    std::vector<Received> received;
+    std::uint32_t restarts;
+  };
+  const Case cases[] = {
+      {"over by the score, the host's clock still running", true, 300.0f,
+       {{100, 0, 20, 5}, {105, 0, 20, 5}, {110, 0, 20, 5}}, 0},
+      {"over by the clock: the time left stays 0", true, 60.0f, {{60, 0, 0, 0}, {65, 0, 0, 0}, {69, 0, 0, 0}}, 0},
+      {"restarted: the clock from the start and the scores back to 0", true, 300.0f,
+       {{110, 0, 20, 5}, {120, 120, 0, 0}, {121, 120, 0, 0}, {122, 120, 0, 0}}, 1},
+      {"restarted after a 0-0 end by the clock", true, 60.0f, {{65, 0, 0, 0}, {70, 70, 0, 0}, {71, 70, 0, 0}}, 1},
+      {"restarted without a time limit: the scores back to 0", true, kNoLimit,
+       {{110, 0, 20, 5}, {120, 0, 0, 0}, {121, 0, 0, 0}}, 1},
+      {"restarted twice", true, 300.0f,
+       {{110, 0, 20, 5}, {120, 120, 0, 0}, {200, 120, 9, 0}, {210, 210, 0, 0}, {211, 210, 0, 0}}, 2},
+      {"a running match's start moved is no restart", false, 300.0f, {{120, 120, 0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    Guest g;
+    auto& m = g.world.resource_mut<tdm::MatchState>();
+    m.time_limit = c.limit;
+    m.allies_score = c.received.front().allies;
+    m.axis_score = c.received.front().axis;
+    if (c.over) m.outcome = modes::kAllies;
+    g.world.resource_mut<eng::Time>().set_max_delta(eng::from_secs(1000.0));
+    std::uint32_t tick = 0;
+    float clock = 0.0f;
+    for (const Received& r : c.received) {
+      eng::Time& time = g.world.resource_mut<eng::Time>();
+      time.advance_virtual(eng::from_secs(r.now - clock));
+      time.view_virtual();
+      clock = r.now;
+      tdm::MatchState hm;
+      hm.start_time = r.start;
+      hm.time_limit = c.limit;
+      hm.allies_score = r.allies;
+      hm.axis_score = r.axis;
+      if (r.now - r.start >= c.limit) hm.outcome = modes::kAllies;
+      WorldSource s;
+      s.match = &hm;
+      s.now = r.now;
+      g.receive(encode_world_state(s), ++tick);
+    }
+    EXPECT_EQ(g.world.resource<GuestState>().restarts, c.restarts) << c.what;
+  }
 }
 
 TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {

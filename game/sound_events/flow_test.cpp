@@ -41,6 +41,7 @@
 #include "game/state/current_map.hpp"
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/match_config.hpp"
@@ -642,6 +643,63 @@ TEST_F(Announcer, EnemyDownCalloutsFromNearTeammates) {
     burst += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
   }
   EXPECT_LE(burst, 1);
+}
+
+// Split screen has one speaker: the match's voice speaks for every team a
+// local player is on, in that team's voice, once however many players are
+// on it (the lines due later follow the ones played at once). The second
+// player (slot 1) stands 60 m from the first.
+TEST_F(Announcer, SplitScreenSpeaksForEveryLocalPlayersTeamOnce) {
+  struct Case {
+    const char* what;
+    combat::Team second;
+    V spawn, lead, end;
+    bool mates_call;  // an Axis pawn's kill next to the second player calls out
+  };
+  const Case cases[] = {
+      {"the players on two teams", combat::Team::Axis,
+       {"mp_spawn_usa", "mp_spawn_opfor", "US_1mc_domination@1.500000", "AB_1mc_domination@1.500000"},
+       {"US_1mc_lead_taken", "AB_1mc_lead_lost"},
+       {"mp_victory_usa", "US_1mc_mission_success", "mp_defeat", "AB_1mc_mission_fail"},
+       true},
+      {"both players on one team", combat::Team::Allies, {"mp_spawn_usa", "US_1mc_domination@1.500000"},
+       {"US_1mc_lead_taken"}, {"mp_victory_usa", "US_1mc_mission_success"}, false},
+  };
+  for (const Case& c : cases) {
+    const eng::Entity second = app.world().spawn(eng::Transform::from_xyz(60, 0, 0), splitscreen::LocalSlot{1},
+                                                 combat::Pawn{"second", 0, 0, 0, 5, c.second});
+    match().start_time += 100;  // a new start for each case
+    match().outcome = tdm::kRunning;
+    match().allies_score = 10;
+    match().axis_score = 12;
+    EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{}) << c.what;
+    EXPECT_EQ(run(audio::matchflow::spawn_music), c.spawn) << c.what;
+    EXPECT_EQ(run(audio::matchflow::spawn_music), V{}) << c.what;
+    run(audio::matchflow::lead_announcer);  // the lead as it stands
+    advance(app, 9000);
+    match().allies_score = 13;
+    EXPECT_EQ(run(audio::matchflow::lead_announcer), c.lead) << c.what;
+    match().outcome = 0;
+    EXPECT_EQ(run(audio::matchflow::match_end_sounds), c.end) << c.what;
+    EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{}) << c.what;
+    run(audio::matchflow::lead_announcer);
+
+    const eng::Entity mate = app.world().spawn(eng::Transform::from_xyz(65, 0, 0),
+                                               combat::Pawn{"mate", 0, 0, 0, 6, combat::Team::Axis});
+    const eng::Entity victim = app.world().spawn(eng::Transform::from_xyz(70, 0, 0),
+                                                 combat::Pawn{"victim", 0, 0, 0, 7, combat::Team::Allies});
+    int calls = 0;
+    for (int i = 0; i < 100; ++i) {  // each close kill calls out about one time in three
+      advance(app, 6100);
+      app.world().send(combat::Killed{victim, "ak47_mp", mate});
+      for (const std::string& call : run(audio::matchflow::enemy_down_callouts)) {
+        EXPECT_EQ(call.substr(0, call.find('@')), "AB_mp_stm_enemydown") << c.what;
+        ++calls;
+      }
+    }
+    EXPECT_EQ(calls > 0, c.mates_call) << c.what << ": " << calls << " calls";
+    for (eng::Entity e : {second, mate, victim}) app.world().despawn(e);
+  }
 }
 
 TEST(AudioEvents, StepCyclesAliasesAndNotes) {

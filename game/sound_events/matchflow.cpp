@@ -1,5 +1,7 @@
 #include "game/sound_events/matchflow.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -24,6 +26,7 @@
 #include "game/match/match.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -180,33 +183,52 @@ TeamVoice team_voice(const content::TeamFactions& f, tdm::Team team) {
   return team == tdm::Team::Allies ? TeamVoice{f.allies_prefix, f.allies_key} : TeamVoice{f.axis_prefix, f.axis_key};
 }
 
-// The one local player pawn, when there is exactly one.
-std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  std::optional<eng::Entity> found;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) {
-    if (found) return std::nullopt;
-    found = e;
-  }
-  return found;
+// The local players' pawns: the local player's, then the split-screen
+// slots' in slot order, each once.
+std::vector<eng::Entity> local_pawns(const eng::World& world) {
+  std::vector<eng::Entity> out;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) out.push_back(e);
+  std::vector<std::pair<std::uint64_t, eng::Entity>> slots;
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>())
+    slots.emplace_back(slot.slot, e);
+  std::sort(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [slot, e] : slots)
+    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+  return out;
 }
 
+// The match flow's voice speaks for each team a local player is on (one
+// speaker: split-screen players on one team hear a line once): one speaker
+// per team, Allies first, with the first of its local pawns that `in_play`
+// accepts (any when none does).
 struct Inputs {
   const content::TeamFactions* factions = nullptr;
   const tdm::MatchState* match = nullptr;
   eng::Entity pawn{};
   const combat::Pawn* own = nullptr;
 };
-std::optional<Inputs> inputs(const eng::World& world, bool need_factions = true) {
-  Inputs in;
-  in.factions = world.try_resource<const content::TeamFactions>();
-  in.match = world.try_resource<const tdm::MatchState>();
-  if ((need_factions && !in.factions) || !in.match) return std::nullopt;
-  auto pawn = local_pawn(world);
-  if (!pawn) return std::nullopt;
-  in.pawn = *pawn;
-  in.own = world.get<const combat::Pawn>(*pawn);
-  return in;
+std::vector<Inputs> inputs(const eng::World& world, bool need_factions = true,
+                           bool (*in_play)(const eng::World&, eng::Entity) = nullptr) {
+  std::vector<Inputs> out;
+  const auto* factions = world.try_resource<const content::TeamFactions>();
+  const auto* match = world.try_resource<const tdm::MatchState>();
+  if ((need_factions && !factions) || !match) return out;
+  const std::vector<eng::Entity> pawns = local_pawns(world);
+  for (const tdm::Team team : {tdm::Team::Allies, tdm::Team::Axis}) {
+    std::optional<Inputs> chosen;
+    for (eng::Entity e : pawns) {
+      const auto* own = world.get<const combat::Pawn>(e);
+      if (own->team != team) continue;
+      const bool playing = !in_play || in_play(world, e);
+      if (!chosen || playing) chosen = Inputs{factions, match, e, own};
+      if (playing) break;
+    }
+    if (chosen) out.push_back(*chosen);
+  }
+  return out;
 }
+
+std::size_t team_index(tdm::Team team) { return team == tdm::Team::Allies ? 0 : 1; }
 
 std::pair<std::uint32_t, std::uint32_t> own_and_other(const tdm::MatchState& m, tdm::Team team) {
   return team == tdm::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
@@ -215,7 +237,7 @@ std::pair<std::uint32_t, std::uint32_t> own_and_other(const tdm::MatchState& m, 
 float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
 
 struct SpawnMusicState {
-  std::optional<float> announced_start;
+  std::array<std::optional<float>, 2> announced_start;  // per team, Allies first
 };
 struct MatchEndState {
   bool announced = false;
@@ -227,40 +249,51 @@ struct CalloutState {
 }  // namespace
 
 void spawn_music(eng::World& world) {
-  auto in = inputs(world);
-  if (!in) return;
-  if (world.has<combat::Dead>(in->pawn) || world.has<loadout::AwaitingClass>(in->pawn)) return;
+  const auto in_play = [](const eng::World& w, eng::Entity e) {
+    return !w.has<combat::Dead>(e) && !w.has<loadout::AwaitingClass>(e);
+  };
   auto& st = world.local<SpawnMusicState>();
-  if (st.announced_start == in->match->start_time) return;
-  st.announced_start = in->match->start_time;
-  const TeamVoice v = team_voice(*in->factions, in->own->team);
-  auto& sfx = world.resource_mut<Sfx>();
-  sfx.play("mp_spawn_" + std::string(v.name));
-  sfx.play_after(std::string(v.prefix) + "_1mc_" + std::string(mode_word(in->match->mode)), std::nullopt,
-                 now_of(world), 1.5f);
+  for (const Inputs& in : inputs(world, true, in_play)) {
+    if (!in_play(world, in.pawn)) continue;
+    std::optional<float>& announced = st.announced_start[team_index(in.own->team)];
+    if (announced == in.match->start_time) continue;
+    announced = in.match->start_time;
+    const TeamVoice v = team_voice(*in.factions, in.own->team);
+    auto& sfx = world.resource_mut<Sfx>();
+    sfx.play("mp_spawn_" + std::string(v.name));
+    sfx.play_after(std::string(v.prefix) + "_1mc_" + std::string(mode_word(in.match->mode)), std::nullopt,
+                   now_of(world), 1.5f);
+  }
 }
 
 void lead_announcer(eng::World& world) {
-  auto in = inputs(world);
-  if (!in) return;
-  auto& st = world.local<LeadState>();
-  const auto [own, other] = own_and_other(*in->match, in->own->team);
-  const bool decided = in->match->outcome != tdm::kRunning;
-  auto call = lead_call(st, static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
-  if (call)
-    world.resource_mut<Sfx>().play(std::string(team_voice(*in->factions, in->own->team).prefix) + "_1mc_" +
-                                   std::string(*call));
+  auto& st = world.local<std::array<LeadState, 2>>();
+  for (const Inputs& in : inputs(world)) {
+    const auto [own, other] = own_and_other(*in.match, in.own->team);
+    const bool decided = in.match->outcome != tdm::kRunning;
+    auto call =
+        lead_call(st[team_index(in.own->team)], static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
+    if (call)
+      world.resource_mut<Sfx>().play(std::string(team_voice(*in.factions, in.own->team).prefix) + "_1mc_" +
+                                     std::string(*call));
+  }
 }
 
 void time_announcer(eng::World& world) {
-  auto in = inputs(world, false);
-  if (!in) return;
+  const std::vector<Inputs> speakers = inputs(world, false);
+  if (speakers.empty()) return;
   auto& st = world.local<TimeState>();
-  const auto [own, other] = own_and_other(*in->match, in->own->team);
-  const tdm::MatchState& m = *in->match;
+  // The clock's calls are the same for every team; "winning" when a local
+  // player's team is ahead.
+  bool winning = false;
+  for (const Inputs& in : speakers) {
+    const auto [own, other] = own_and_other(*in.match, in.own->team);
+    winning = winning || own > other;
+  }
+  const tdm::MatchState& m = *speakers.front().match;
   // A match without a time limit counts as 0 seconds left.
   const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
-  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, own > other, combat::match_hardcore(world),
+  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, winning, combat::match_hardcore(world),
                                      m.outcome != tdm::kRunning);
   auto& sfx = world.resource_mut<Sfx>();
   if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
@@ -268,26 +301,28 @@ void time_announcer(eng::World& world) {
 }
 
 void match_end_sounds(eng::World& world) {
-  auto in = inputs(world);
-  if (!in) return;
+  const std::vector<Inputs> speakers = inputs(world);
+  if (speakers.empty()) return;
   auto& st = world.local<MatchEndState>();
-  const tdm::MatchState& m = *in->match;
+  const tdm::MatchState& m = *speakers.front().match;
   if (m.outcome == tdm::kRunning) {
     st.announced = false;
     return;
   }
   if (st.announced) return;
-  bool tie = false, won = false;
-  if (m.mode == tdm::kFreeForAll) {
-    tie = !m.winner;
-    won = m.winner && *m.winner == in->own->name;
-  } else {
-    tie = m.outcome == tdm::kNoTeam;
-    won = m.outcome == static_cast<std::uint8_t>(in->own->team);
+  for (const Inputs& in : speakers) {
+    bool tie = false, won = false;
+    if (m.mode == tdm::kFreeForAll) {
+      tie = !m.winner;
+      won = m.winner && *m.winner == in.own->name;
+    } else {
+      tie = m.outcome == tdm::kNoTeam;
+      won = m.outcome == static_cast<std::uint8_t>(in.own->team);
+    }
+    const TeamVoice v = team_voice(*in.factions, in.own->team);
+    auto& sfx = world.resource_mut<Sfx>();
+    for (const std::string& line : match_end_lines(v.prefix, v.name, tie, won)) sfx.play(line);
   }
-  const TeamVoice v = team_voice(*in->factions, in->own->team);
-  auto& sfx = world.resource_mut<Sfx>();
-  for (const std::string& line : match_end_lines(v.prefix, v.name, tie, won)) sfx.play(line);
   st.announced = true;
 }
 
@@ -295,19 +330,25 @@ void enemy_down_callouts(eng::World& world) {
   auto killed_range = world.read<combat::Killed>();
   std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
   const auto* factions = world.try_resource<const content::TeamFactions>();
-  auto pawn = local_pawn(world);
-  if (!factions || !pawn) return;
-  const auto* own = world.get<const combat::Pawn>(*pawn);
-  const auto* own_tf = world.get<const eng::Transform>(*pawn);
-  if (!own || !own_tf) return;
+  const std::vector<eng::Entity> pawns = local_pawns(world);
+  if (!factions || pawns.empty()) return;
   auto& st = world.local<CalloutState>();
   const float now = now_of(world);
+  // A team mate of a local player (not that player) killing near him.
+  const auto near_a_mate = [&](eng::Entity attacker, const combat::Pawn& killer, glm::vec3 at) {
+    for (eng::Entity e : pawns) {
+      const auto* own = world.get<const combat::Pawn>(e);
+      const auto* own_tf = world.get<const eng::Transform>(e);
+      if (e != attacker && own_tf && own->team == killer.team && glm::distance(at, own_tf->translation) < 38.1f)
+        return true;
+    }
+    return false;
+  };
   for (const combat::Killed& k : killed) {
-    if (!k.attacker || *k.attacker == k.victim || *k.attacker == *pawn || !world.is_alive(*k.attacker)) continue;
+    if (!k.attacker || *k.attacker == k.victim || !world.is_alive(*k.attacker)) continue;
     const auto* killer = world.get<const combat::Pawn>(*k.attacker);
     const auto* tf = world.get<const eng::Transform>(*k.attacker);
-    if (!killer || !tf || killer->team != own->team) continue;
-    if (glm::distance(tf->translation, own_tf->translation) >= 38.1f || now - st.last_call <= 6.0f) continue;
+    if (!killer || !tf || !near_a_mate(*k.attacker, *killer, tf->translation) || now - st.last_call <= 6.0f) continue;
     if (thread_rng().uniform_float() >= 0.35f) continue;
     st.last_call = now;
     world.resource_mut<Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
@@ -404,7 +445,7 @@ void register_matchflow(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,
-             tdm::MatchState>()
+             splitscreen::LocalSlot, tdm::MatchState>()
       .writes<audio::Sfx>();
 }
 }  // namespace audio
