@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/lookups.hpp"
 #include "game/models/skeleton.hpp"
@@ -87,8 +89,15 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
   eng::Assets<gunmodel::CamoMaterial> camo;
   gunmodel::GunContentCaches caches;
   eng::World world;
-  for (const char* gun_name : {"tosvik_kv9", "tosvik_pz3"})
+  // Each gun's muzzle, tag_flash, sits under j_gun at the barrel's end:
+  // `length` inches ahead and one up (engine metres: x ahead, y up).
+  struct Gun {
+    const char* name;
+    float length;
+  };
+  for (const Gun g : {Gun{"tosvik_kv9", 22}, Gun{"tosvik_pz3", 8}})
     for (const char* field : {"gunXModel", "worldModel"}) {
+      const char* gun_name = g.name;
       SCOPED_TRACE(std::string(gun_name) + " " + field);
       models::Skeleton skeleton;
       auto cmds = world.commands();
@@ -99,7 +108,14 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
       world.apply_commands();
       ASSERT_TRUE(gun);
       EXPECT_FALSE(gun->parts.empty());
-      EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "j_gun"));
+      const auto j_gun = models::skeleton_bone_entity(skeleton, "j_gun");
+      const auto flash = models::skeleton_bone_entity(skeleton, "tag_flash");
+      ASSERT_TRUE(j_gun && flash);
+      EXPECT_EQ(world.get<eng::ChildOf>(*flash)->parent, *j_gun);
+      const glm::vec3 at = world.get<eng::Transform>(*flash)->translation;
+      EXPECT_NEAR(at.x, g.length * 0.0254f, 1e-5f);
+      EXPECT_NEAR(at.y, 0.0254f, 1e-5f);
+      EXPECT_NEAR(at.z, 0.0f, 1e-5f);
     }
 }
 

@@ -541,7 +541,7 @@ TEST_F(ViewModelTest, AnOptionalGamesGunComesFromItsOwnGunContent) {
 
 // The optional games' sample installs carry their guns' own models: the
 // view model built from the gun content that each install's own loader reads
-// has the gun's bone under the base game's hands and its surfaces, whose
+// has the gun's bone under the base game's hands, its muzzle and its surfaces, whose
 // colour images come from that install's archives (a gun content without
 // the model leaves the hands empty).
 TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
@@ -621,6 +621,7 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
     ASSERT_TRUE(tag_weapon) << "no base-game hands";
     EXPECT_TRUE(j_gun) << "no gun bone";
     if (j_gun) EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
+    EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "tag_flash")) << "no muzzle point";
     std::size_t surfaces = 0;
     const auto& materials = w_.resource<eng::Assets<eng::StandardMaterial>>();
     for (auto [e, layers, material] :

@@ -320,7 +320,9 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
   const auto n = static_cast<std::uint8_t>(m.surfaces.size());
   root.ptr("name", kInline).u8("numBones", m.bones).u8("numRootBones", m.root_bones).u8("numsurfs", n).u8("numLods", 1);
   const bool bone_lists = !m.bone_names.empty();
+  const std::size_t non_root = bone_lists && m.bones > m.root_bones ? m.bones - m.root_bones : 0;
   root.ptr("boneNames", bone_lists ? kInline : kNull).ptr("baseMat", bone_lists ? kInline : kNull);
+  for (const char* list : {"parentList", "quats", "trans"}) root.ptr(list, non_root ? kInline : kNull);
   root.ptr("materialHandles", n ? kInline : kNull);
   root.u16("lodInfo[0]::numsurfs", n).ptr("lodInfo[0]::modelSurfs", n ? kInline : kNull);
   std::vector<std::uint8_t> bounds(24, 0);
@@ -332,6 +334,26 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
     std::vector<std::uint8_t> names;
     for (std::uint16_t b : m.bone_names) names.insert(names.end(), {std::uint8_t(b), std::uint8_t(b >> 8)});
     w.data(names, sorrel_align("ScriptString"));
+    if (non_root) {
+      // Parents one byte each, rotations 8 bytes each (aligned to 2),
+      // offsets three floats each.
+      std::vector<std::uint8_t> parents, quats, trans;
+      for (std::size_t k = 0; k < non_root; ++k) {
+        parents.push_back(k < m.parents.size() ? m.parents[k] : static_cast<std::uint8_t>(m.root_bones + k));
+        const std::array<std::int16_t, 4> q =
+            k < m.quats.size() ? m.quats[k] : std::array<std::int16_t, 4>{0, 0, 0, 32767};
+        for (std::int16_t c : q) quats.insert(quats.end(), {std::uint8_t(c), std::uint8_t(std::uint16_t(c) >> 8)});
+        const Vec3 t = k < m.trans.size() ? m.trans[k] : Vec3{};
+        for (float f : t) {
+          std::uint8_t bytes[4];
+          std::memcpy(bytes, &f, 4);
+          trans.insert(trans.end(), bytes, bytes + 4);
+        }
+      }
+      w.data(parents, 1);
+      w.data(quats, 2);
+      w.data(trans, 4);
+    }
     std::vector<std::uint8_t> mats;
     for (std::size_t k = 0; k < m.bones; ++k) {
       const std::array<float, 7> b =

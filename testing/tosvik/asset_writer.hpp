@@ -111,10 +111,16 @@ struct ModelSurfaceSpec {
 struct ModelSpec {
   std::string name;
   std::uint8_t bones = 1, root_bones = 1;
-  // Root bones only: their script string numbers (none: no bone lists) and
-  // base matrices (identity when none given).
+  // Every bone's script string number (none: no bone lists) and base matrix
+  // (identity when none given).
   std::vector<std::uint16_t> bone_names;
   std::vector<std::array<float, 7>> base_mats;  // rotation x, y, z, w, then translation
+  // Per non-root bone (bones - root_bones of each are written): the distance
+  // back to its parent (default: under bone 0), its rotation as four 16-bit
+  // values x, y, z, w (default: identity) and its offset from the parent.
+  std::vector<std::uint8_t> parents;
+  std::vector<std::array<std::int16_t, 4>> quats;
+  std::vector<Vec3> trans;
   std::uint32_t material_pointer = kNull;  // one per surface, usually a reference
   std::vector<std::uint32_t> material_pointers;  // else these, one per surface
   std::vector<ModelSurfaceSpec> surfaces;  // one level of detail

@@ -51,15 +51,20 @@ ModelSurfaceSpec box(::drelk::Vec3f lo, ::drelk::Vec3f hi) {
   return s;
 }
 
-// A gun model on one bone, j_gun at the grip (script string 0): a body, a
-// barrel to `length` inches ahead and a grip, the grip in the grip
-// material, x forward.
+// A gun model: j_gun at the grip and tag_flash at the muzzle under it
+// (script strings 0 and 1); a body, a barrel to `length` inches ahead and a
+// grip, the grip in the grip material, x forward.
 void write_gun_model(SorrelZoneWriter& w, std::string_view name, float length,
                      const std::vector<std::uint32_t>& fields) {
   const float body = 0.55f * length;
   ModelSpec m;
   m.name = std::string(name);
-  m.bone_names = {0};
+  m.bones = 2;
+  m.bone_names = {0, 1};
+  m.parents = {1};
+  m.quats = {{0, 0, 0, 32767}};
+  m.trans = {{length, 0, 1}};
+  m.base_mats = {{0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, length, 0, 1}};
   m.surfaces = {box({-0.3f * length, -0.8f, -1.2f}, {body, 0.8f, 1.8f}),
                 box({body, -0.35f, 0.6f}, {length, 0.35f, 1.3f}), box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f})};
   m.material_pointers = {ref(fields[GunBody]), ref(fields[GunBody]), ref(fields[GunGrip])};
@@ -147,7 +152,7 @@ std::vector<AssetEntry> sorrel_gun_asset_entries() {
 }
 
 const std::vector<std::string>& sorrel_gun_script_strings() {
-  static const std::vector<std::string> strings = {"j_gun"};
+  static const std::vector<std::string> strings = {"j_gun", "tag_flash"};
   return strings;
 }
 

@@ -314,6 +314,74 @@ TEST(SorrelConvert, ModelsWithTheirSurfaces) {
   EXPECT_EQ(m.maxs, (drelk::Vec3f{8, 8, 32}));
 }
 
+// Models of three bones with one, two or three roots (and more roots than
+// bones): each non-root bone has a parent byte, an 8-byte rotation and three
+// floats of offset. The zone walk must take exactly those bytes, so the
+// model's surface and the raw file after it read in step, and the converter
+// must give back the rotations as written.
+TEST(SorrelConvert, ModelBoneListsReadInStep) {
+  using Quat = std::array<std::int16_t, 4>;
+  struct Case {
+    const char* what;
+    std::uint8_t bones, roots;
+    std::vector<std::uint8_t> parents;
+    std::vector<Quat> quats;
+    std::vector<drelk::Vec3f> trans;
+  };
+  const Case cases[] = {
+      {"one root", 3, 1, {1, 2}, {{0, 0, 23170, 23170}, {-32767, 0, 0, 1}}, {{22, 0, 1}, {3, -0.5f, 2.25f}}},
+      {"two roots", 3, 2, {2}, {{-12, 345, -6789, 32000}}, {{7, 0, 1}}},
+      {"three roots", 3, 3, {}, {}, {}},
+      {"more roots than bones", 2, 3, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tt::SorrelZoneWriter w;
+    w.script_strings({"j_gun", "tag_flash", "tag_reflex"});
+    w.asset_list({{4}, {36}});
+    tt::ModelSpec model;
+    model.name = "viewmodel_three_bones";
+    model.bones = c.bones;
+    model.root_bones = c.roots;
+    model.bone_names = {0, 1, 2};
+    model.bone_names.resize(c.bones);
+    model.base_mats = {{0, 0, 0, 1, 0, 0, 0}, {0, 0, 0.7071f, 0.7071f, 22, 0, 1}, {0, 0, 0, 1, 3, -0.5f, 2.25f}};
+    model.parents = c.parents;
+    model.quats = c.quats;
+    model.trans = c.trans;
+    tt::ModelSurfaceSpec surf;
+    for (int i = 0; i < 3; ++i) {
+      std::array<std::uint8_t, 32> v{};
+      v[0] = static_cast<std::uint8_t>(40 + i);
+      surf.vertices.push_back(v);
+    }
+    surf.triangles = {{0, 2, 1}};
+    model.surfaces = {surf};
+    tt::write_model(w, model);
+    tt::write_raw_file(w, "after_the_model.cfg", "seta r_one 1");
+
+    drelk::Zone z = tosvik_convert_zone(read(w.image()));
+    ASSERT_EQ(z.assets.size(), 2u);
+    const auto& m = drelk::asset_get<drelk::XModelAsset>(z.assets[0].value);
+    EXPECT_EQ(m.name, "viewmodel_three_bones");
+    const std::vector<std::string> names = {"j_gun", "tag_flash", "tag_reflex"};
+    EXPECT_EQ(m.bone_names, std::vector<std::string>(names.begin(), names.begin() + c.bones));
+    EXPECT_EQ(m.parents, c.parents);
+    EXPECT_EQ(m.quats, c.quats);
+    EXPECT_EQ(m.trans, c.trans);
+    ASSERT_EQ(m.base_mats.size(), c.bones);
+    EXPECT_EQ(m.base_mats[1].quat, (std::array<float, 4>{0, 0, 0.7071f, 0.7071f}));
+    EXPECT_EQ(m.base_mats[1].trans, (drelk::Vec3f{22, 0, 1}));
+    ASSERT_EQ(m.surfaces.size(), 1u);
+    ASSERT_EQ(m.surfaces[0].vertices.size(), 3u);
+    EXPECT_EQ(m.surfaces[0].triangles, (std::vector<std::array<std::uint16_t, 3>>{{0, 2, 1}}));
+    const auto* raw = std::get_if<drelk::RawFileAsset>(&z.assets[1].value);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->name, "after_the_model.cfg");
+    EXPECT_EQ(std::string(raw->bytes.begin(), raw->bytes.end()), "seta r_one 1");
+  }
+}
+
 TEST(SorrelConvert, SurfaceNumberingAcrossLevels) {
   // Levels at surface index 0 (twice) and 2: the shared level is converted once,
   // and a level starting at 3 is preceded by empty records.
