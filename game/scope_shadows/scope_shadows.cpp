@@ -29,28 +29,30 @@ std::optional<std::uint32_t> parse_cascade_limit(std::optional<std::string_view>
 }
 
 std::optional<std::uint32_t> lens_cascade_limit() {
-  static const std::optional<std::uint32_t> limit = [] {
-    const auto text = base::env_text("TARNWICK_LENSCASCADES");
-    return parse_cascade_limit(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  }();
-  return limit;
+  const auto text = base::env_text("TARNWICK_LENSCASCADES");
+  return parse_cascade_limit(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 void limit_scope_cascades(eng::World& world) {
-  const auto limit = lens_cascade_limit();
-  if (!limit) return;
+  const std::uint32_t limit = world.resource<LensCascadeLimit>().max;
   std::vector<eng::Entity> cameras;
   for (auto [e, cam, scope, scope3d] :
        world.query<eng::Camera, const ui::scope::ScopeCamera*, const ui::scope3d::ScopeCamera3d*>())
     if (scope || scope3d) cameras.push_back(e);
   for (eng::Entity e : cameras) {
     const auto* have = world.get<eng::ShadowCascadeLimit>(e);
-    if (!have || have->max != *limit) world.insert(e, eng::ShadowCascadeLimit{*limit});
+    if (!have || have->max != limit) world.insert(e, eng::ShadowCascadeLimit{limit});
   }
 }
 
 void ScopeShadowsPlugin::build(eng::App& app) {
-  app.add_systems(eng::PostUpdate, limit_scope_cascades).in_set(state::Phase::Present);
+  // The switch is read as each game is built, so a later game in the same
+  // process sees its own.
+  if (const auto limit = lens_cascade_limit()) app.insert_resource(LensCascadeLimit{*limit});
+  app.add_systems(eng::PostUpdate, limit_scope_cascades)
+      .in_set(state::Phase::Present)
+      .run_if(eng::resource_exists<LensCascadeLimit>())
+      .reads<LensCascadeLimit>();
 }
 
 }  // namespace scope_shadows

@@ -18,6 +18,8 @@ namespace {
 
 bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
+}  // namespace
+
 // Main cameras get the marker, and with it the renderer's copy of their lit
 // colour into the image (taken after the main pass, before the effects).
 void tag_ssr_cameras(eng::World& world) {
@@ -32,6 +34,8 @@ void tag_ssr_cameras(eng::World& world) {
     if (image) cmds.insert(e, eng::LitColorCopy{*image});
   }
 }
+
+namespace {
 
 // Tagged cameras lay depth down first and write it into the depth image; a
 // motion prepass another feature added without a target is pointed at it.

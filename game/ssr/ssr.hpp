@@ -36,6 +36,10 @@ glm::uvec2 ssr_wanted_size(std::optional<glm::uvec2> low_resolution, glm::uvec2 
 // Whether new main cameras are tagged: not in split screen.
 bool ssr_tags_cameras(std::uint32_t local_players);
 
+// Main cameras get the marker, and with it the renderer's copy of their lit
+// colour into the image: the first of the frame's SSR systems.
+void tag_ssr_cameras(eng::World& world);
+
 struct SsrPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
