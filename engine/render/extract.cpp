@@ -86,10 +86,15 @@ struct DrawSlots {
   bool motion = false;  // last frame's
 };
 
+// The list is the renderer's own upkeep of a change the system made (and
+// recorded, as its write of the part): the observers keep it out of the
+// system's recorded access.
 template <class C>
 void touch_on_change(App& app, bool on_add) {
   auto touch = [](World& w, Entity e) {
+    std::vector<TypeAccess>* outer = w.set_access_target(nullptr);
     if (auto* slots = w.try_resource_mut<DrawSlots>()) slots->touched.push_back(e);
+    w.set_access_target(outer);
   };
   app.add_observer([touch](World& w, const OnRemove<C>& ev) { touch(w, ev.entity); });
   if (on_add) app.add_observer([touch](World& w, const OnAdd<C>& ev) { touch(w, ev.entity); });

@@ -165,7 +165,8 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_bodycam_overlay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Window>();
+      .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, bodycam::Gunplay,
+             bodycam::Overlay>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)

@@ -52,7 +52,8 @@ void ScopeShadowsPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, limit_scope_cascades)
       .in_set(state::Phase::Present)
       .run_if(eng::resource_exists<LensCascadeLimit>())
-      .reads<LensCascadeLimit>();
+      .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, ui::scope3d::ScopeCamera3d>()
+      .writes<eng::ShadowCascadeLimit>();
 }
 
 }  // namespace scope_shadows
