@@ -335,6 +335,24 @@ void track_draw_changes(App& app) {
   touch_on_change<MeshTag>(app, false);
 }
 
+SystemConfig& declare_extraction_access(SystemConfig& system) {
+  return system
+      .reads<AmbientLight, Assets<SkinnedMeshInverseBindposes>, Camera, CascadeShadowConfig, ClearColor, CubeFaceCopy,
+             CustomMaterial3d, DirectionalLight, DirectionalLightShadowMap, DistanceFog, Exposure, ExtendedMaterial3d,
+             FogBeforeTransparents, GlobalTransform, GpuSpanName, InheritedVisibility, IrradianceVolume, LitColorCopy,
+             Mesh3d, MeshMaterial3d, MeshTag, MipBias, MotionVectorPrepass, NoFrustumCulling, NormalPrepass,
+             NotShadowCaster, NotShadowReceiver, OrthographicProjection, PerspectiveProjection, PointLight>()
+      .reads<ReflectionProbe, RenderLayers, ShadowCascadeLimit, SkinnedMesh, Skybox, SpotLight, Time, UpscaleSource,
+             VisibilityRange>()
+      .reads<render::AutoExposure, render::Bloom, render::ChromaticAberration, render::ColorGrading,
+             render::ContactShadows, render::ContrastAdaptiveSharpening, render::DebandDither, render::DepthOfField,
+             render::FilmGrain, render::FogVolume, render::Fxaa, render::GodRays, render::LensDistortion,
+             render::MotionBlur, render::Msaa, render::RenderScale, render::ScreenGrade,
+             render::ScreenSpaceAmbientOcclusion, render::ShadowFilter, render::Smaa, render::TemporalAntiAliasing,
+             render::Tonemapping, render::Vignette, render::VolumetricFog>()
+      .writes<ComputePasses, ExtractedFrame, RenderStats, DrawSlots>();
+}
+
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
   ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
