@@ -34,24 +34,24 @@ std::optional<std::uint32_t> lens_cascade_limit() {
 }
 
 void limit_scope_cascades(eng::World& world) {
-  const std::uint32_t limit = world.resource<LensCascadeLimit>().max;
+  const std::optional<std::uint32_t> limit = world.resource<LensCascadeLimit>().max;
+  if (!limit) return;
   std::vector<eng::Entity> cameras;
   for (auto [e, cam, scope, scope3d] :
        world.query<eng::Camera, const ui::scope::ScopeCamera*, const ui::scope3d::ScopeCamera3d*>())
     if (scope || scope3d) cameras.push_back(e);
   for (eng::Entity e : cameras) {
     const auto* have = world.get<eng::ShadowCascadeLimit>(e);
-    if (!have || have->max != limit) world.insert(e, eng::ShadowCascadeLimit{limit});
+    if (!have || have->max != *limit) world.insert(e, eng::ShadowCascadeLimit{*limit});
   }
 }
 
 void ScopeShadowsPlugin::build(eng::App& app) {
   // The switch is read as each game is built, so a later game in the same
   // process sees its own.
-  if (const auto limit = lens_cascade_limit()) app.insert_resource(LensCascadeLimit{*limit});
+  app.insert_resource(LensCascadeLimit{lens_cascade_limit()});
   app.add_systems(eng::PostUpdate, limit_scope_cascades)
       .in_set(state::Phase::Present)
-      .run_if(eng::resource_exists<LensCascadeLimit>())
       .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, ui::scope3d::ScopeCamera3d>()
       .writes<eng::ShadowCascadeLimit>();
 }

@@ -17,9 +17,10 @@ std::optional<std::uint32_t> parse_cascade_limit(std::optional<std::string_view>
 // The switch, read when called.
 std::optional<std::uint32_t> lens_cascade_limit();
 
-// The limit of the switch, in a game built with it set.
+// The switch's limit (none: the scope views keep every cascade), as the
+// game was built.
 struct LensCascadeLimit {
-  std::uint32_t max = 0;
+  std::optional<std::uint32_t> max;
 };
 
 void limit_scope_cascades(eng::World& world);

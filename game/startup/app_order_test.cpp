@@ -13,7 +13,10 @@
 // read) fails too: the declarations the strict build trusts are true of what
 // the systems do. Scenarios beside the starts (harnesses and switches) run
 // what the starts' first frames leave idle, and a system that touches
-// nothing in any of them is listed with why.
+// nothing in any of them is listed with why. A drawn part builds and records
+// starts in a small window of a display the same way (a bot match, and a
+// scoped rifle aimed down its sights), for what the systems do only with the
+// window and the renderer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,9 +265,6 @@ bool body_touched_something(eng::Schedule& s, std::size_t i, eng::World& world) 
 struct KnownIdle {
   std::string_view systems;
   std::string_view why;
-  // Idle headless only: the drawn starts' test checks that each system
-  // under the row touches something there.
-  bool drawn = false;
 };
 constexpr KnownIdle kKnownIdle[] = {
     // The networked match's test switches: its recorded games run without them.
@@ -272,11 +272,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
-    // Made or read only with a renderer (none in these headless runs).
-    {"game/scope_shadows/scope_shadows.cpp(scope_shadows::limit_scope_cascades)",
-     "the scope cameras whose shadow cascades it limits exist only with a renderer, and it runs only with "
-     "TARNWICK_LENSCASCADES",
-     true},
     // Switches, harnesses and tools no run here turns on.
     {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
      "the bots' look sources report only with TARNWICK_LOOKSRC"},
@@ -322,13 +317,13 @@ void switch_settings_page(eng::App& app, int frame) {
 // Each frame of the live lighting scenario, once the map's live lighting is
 // up and nothing is installed yet, waits for the worker's first answer, so
 // that the frame installing it is the same on a loaded machine as on an idle
-// one. (The bound only stops a worker that never answers from hanging the
-// test; the scenario then fails on what it did not reach.)
+// one. A worker that ended without answering (its trace failed) lets go of
+// its end of the requests: the wait ends then too, and the scenario fails on
+// what it did not reach.
 void wait_for_live_answer(eng::App& app, int) {
   const auto* gi = app.world().try_resource<gi_live::GiLive>();
   if (!gi || gi->pending || gi->last_install > 0.0f) return;
-  const auto give_up = std::chrono::steady_clock::now() + 120s;
-  while (gi->link->results.size() == 0 && std::chrono::steady_clock::now() < give_up)
+  while (gi->link->results.size() == 0 && gi->link->requests.use_count() > 1)
     std::this_thread::sleep_for(1ms);
 }
 // The live lighting scenario: the yard baked quickly into `user` (the user
@@ -804,11 +799,10 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
 }
 
 // The drawn starts, built and recorded as the headless ones are, in a small
-// window of a display: what the game's systems do only with the window and
-// the renderer is declared too. The idle rows left to the drawn starts name
-// systems that touch something here. They need a display: the test skips
-// without one, and the suite runs it under a virtual X server as well (where
-// a missing display is a failure).
+// window of a display: what the engine's and the game's systems do only with
+// the window and the renderer is declared too. They need a display: the test
+// skips without one, and the suite runs it under a virtual X server as well
+// (where a missing display is a failure).
 TEST(AppOrder, TheDrawnGameAppBuildsWithAmbiguityAsAnError) {
   if (!eng::display_available()) {
     if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
@@ -821,18 +815,6 @@ TEST(AppOrder, TheDrawnGameAppBuildsWithAmbiguityAsAnError) {
     recording.play(start);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  std::string idle, rowless;
-  std::vector<bool> row_found(std::size(kKnownIdle), false);
-  for (const auto& [system, touched] : recording.touched()) {
-    const std::optional<std::size_t> row = idle_row_of(without_schedule(system));
-    if (!row || !kKnownIdle[*row].drawn) continue;
-    row_found[*row] = true;
-    if (!touched) idle += "\n  " + system;
-  }
-  for (std::size_t k = 0; k < std::size(kKnownIdle); ++k)
-    if (kKnownIdle[k].drawn && !row_found[k]) rowless += "\n  " + std::string(kKnownIdle[k].systems);
-  EXPECT_TRUE(idle.empty()) << "systems left idle for the drawn starts that touched nothing in them:" << idle;
-  EXPECT_TRUE(rowless.empty()) << "idle rows left to the drawn starts with no system in them:" << rowless;
 }
 
 // Every schedule's run order, each system with its place.
