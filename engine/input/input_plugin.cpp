@@ -59,7 +59,10 @@ void InputPlugin::build(App& app) {
   app.add_message<KeyboardFocusLost>();
   app.add_message<GamepadConnection>();
   app.add_message<GamepadRumbleRequest>();
-  app.add_systems(PreUpdate, {keyboard_input_system, mouse_input_system}).in_set(InputSystems::Update);
+  app.add_systems(PreUpdate, keyboard_input_system).in_set(InputSystems::Update).writes<ButtonInput<KeyCode>>();
+  app.add_systems(PreUpdate, mouse_input_system)
+      .in_set(InputSystems::Update)
+      .writes<AccumulatedMouseMotion, AccumulatedMouseScroll, ButtonInput<MouseButton>>();
 }
 
 }  // namespace eng

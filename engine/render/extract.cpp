@@ -86,10 +86,15 @@ struct DrawSlots {
   bool motion = false;  // last frame's
 };
 
+// The list is the renderer's own upkeep of a change the system made (and
+// recorded, as its write of the part): the observers keep it out of the
+// system's recorded access.
 template <class C>
 void touch_on_change(App& app, bool on_add) {
   auto touch = [](World& w, Entity e) {
+    std::vector<TypeAccess>* outer = w.set_access_target(nullptr);
     if (auto* slots = w.try_resource_mut<DrawSlots>()) slots->touched.push_back(e);
+    w.set_access_target(outer);
   };
   app.add_observer([touch](World& w, const OnRemove<C>& ev) { touch(w, ev.entity); });
   if (on_add) app.add_observer([touch](World& w, const OnAdd<C>& ev) { touch(w, ev.entity); });
@@ -328,6 +333,24 @@ void track_draw_changes(App& app) {
   touch_on_change<NotShadowReceiver>(app, true);
   touch_on_change<NoFrustumCulling>(app, true);
   touch_on_change<MeshTag>(app, false);
+}
+
+SystemConfig& declare_extraction_access(SystemConfig& system) {
+  return system
+      .reads<AmbientLight, Assets<SkinnedMeshInverseBindposes>, Camera, CascadeShadowConfig, ClearColor, CubeFaceCopy,
+             CustomMaterial3d, DirectionalLight, DirectionalLightShadowMap, DistanceFog, Exposure, ExtendedMaterial3d,
+             FogBeforeTransparents, GlobalTransform, GpuSpanName, InheritedVisibility, IrradianceVolume, LitColorCopy,
+             Mesh3d, MeshMaterial3d, MeshTag, MipBias, MotionVectorPrepass, NoFrustumCulling, NormalPrepass,
+             NotShadowCaster, NotShadowReceiver, OrthographicProjection, PerspectiveProjection, PointLight>()
+      .reads<ReflectionProbe, RenderLayers, ShadowCascadeLimit, SkinnedMesh, Skybox, SpotLight, Time, UpscaleSource,
+             VisibilityRange>()
+      .reads<render::AutoExposure, render::Bloom, render::ChromaticAberration, render::ColorGrading,
+             render::ContactShadows, render::ContrastAdaptiveSharpening, render::DebandDither, render::DepthOfField,
+             render::FilmGrain, render::FogVolume, render::Fxaa, render::GodRays, render::LensDistortion,
+             render::MotionBlur, render::Msaa, render::RenderScale, render::ScreenGrade,
+             render::ScreenSpaceAmbientOcclusion, render::ShadowFilter, render::Smaa, render::TemporalAntiAliasing,
+             render::Tonemapping, render::Vignette, render::VolumetricFog>()
+      .writes<ComputePasses, ExtractedFrame, RenderStats, DrawSlots>();
 }
 
 void extract_render_world(World& world) {

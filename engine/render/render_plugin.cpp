@@ -1116,8 +1116,13 @@ void RenderPlugin::build(App& app) {
   app.add_observer([](World& w, const OnRemove<Window>&) {
     if (auto* st = w.try_resource_mut<RendererState>()) wait_in_flight(*st);
   });
-  app.add_systems(Extract, extract_render_world).in_set(RenderSystems::Extract);
-  app.add_systems(Extract, render_frame).in_set(RenderSystems::Render).after(RenderSystems::Extract);
+  declare_extraction_access(app.add_systems(Extract, extract_render_world).in_set(RenderSystems::Extract));
+  app.add_systems(Extract, render_frame)
+      .in_set(RenderSystems::Render)
+      .after(RenderSystems::Extract)
+      .reads<Assets<CustomMaterial>, Assets<ExtendedMaterial>, Assets<Image>, Assets<Mesh>, Assets<StandardMaterial>,
+             Assets<StorageBuffer>, ComputePasses, ExtractedFrame, LightClustering, MapCells, SdlState, Window>()
+      .writes<RenderAssets, RenderDiagnostics, RenderStats, RendererState>();
 }
 
 void RenderPlugin::finish(App& app) {

@@ -253,11 +253,20 @@ void UiPlugin::build(App& app) {
   UiFonts fonts;
   fonts.image_allocator = atlas_allocator(app.world());
   app.insert_resource(std::move(fonts));
-  app.add_systems(PostUpdate, ui_layout_system).in_set(UiSystems::Layout).after(VisibilitySystems::Propagate);
+  app.add_systems(PostUpdate, ui_layout_system)
+      .in_set(UiSystems::Layout)
+      .after(VisibilitySystems::Propagate)
+      .reads<ChildOf, Children, GlobalZIndex, ImageNode, Node, SdlState, Text, TextFont, TextLayout, UiDefaultTarget,
+             UiImages, UiTargetImage, Window, ZIndex>()
+      .writes<ComputedNode, RenderAssets, UiFonts>();
   app.add_systems(Extract, ui_extract_system)
       .in_set(UiSystems::Extract)
       .after(RenderSystems::Extract)
-      .before(RenderSystems::Render);
+      .before(RenderSystems::Render)
+      .reads<BackgroundColor, BorderColor, Camera2d, ChildOf, ComputedNode, GlobalTransform, ImageNode,
+             InheritedVisibility, SdlState, Text, TextColor, TextFont, TextLayout, TextShadow, UiDefaultTarget, UiImages,
+             UiMaterialNode, UiTargetImage, UiTransform, Window>()
+      .writes<ExtractedFrame, RenderAssets, UiDrawList, UiFonts>();
 }
 
 }  // namespace eng

@@ -545,15 +545,27 @@ void WindowPlugin::build(App& app) {
   // The input messages are sent from here; their plugin keeps the button state.
   if (!app.has_plugin<InputPlugin>()) app.add_plugin<InputPlugin>();
   if (primary_window) app.world().spawn(Window(*primary_window), PrimaryWindow{});
-  app.add_systems(First, {create_windows, pump_events}).chain().in_set(WindowSystems::Events);
-  app.add_systems(Last, apply_window_changes).in_set(WindowSystems::Apply);
+  app.add_systems(First, create_windows).in_set(WindowSystems::Events).writes<SdlState, Window>();
+  app.add_systems(First, pump_events)
+      .in_set(WindowSystems::Events)
+      .after(create_windows)
+      .reads<SdlState, WindowUpdatePolicy>()
+      .writes<Gamepad, Monitors, Window>();
+  app.add_systems(Last, apply_window_changes)
+      .in_set(WindowSystems::Apply)
+      .reads<SdlState, WindowIcon>()
+      .writes<Window>();
   if (close_when_requested) app.add_systems(Last, close_requested).before(WindowSystems::Apply);
   switch (exit_condition) {
     case ExitCondition::OnPrimaryClosed:
-      app.add_systems(Last, exit_on_close<ExitCondition::OnPrimaryClosed>).after(WindowSystems::Apply);
+      app.add_systems(Last, exit_on_close<ExitCondition::OnPrimaryClosed>)
+          .after(WindowSystems::Apply)
+          .reads<SdlState>();
       break;
     case ExitCondition::OnAllClosed:
-      app.add_systems(Last, exit_on_close<ExitCondition::OnAllClosed>).after(WindowSystems::Apply);
+      app.add_systems(Last, exit_on_close<ExitCondition::OnAllClosed>)
+          .after(WindowSystems::Apply)
+          .reads<SdlState>();
       break;
     case ExitCondition::DontExit:
       break;

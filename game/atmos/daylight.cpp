@@ -41,6 +41,8 @@ eng::Transform looking_along(glm::vec3 forward, glm::vec3 up) {
   return tf;
 }
 
+}  // namespace
+
 void update_daylight(eng::World& world) {
   climate::TimeOfDay& tod = world.resource_mut<climate::TimeOfDay>();
   if (!tod.showcase || !tod.map_sun) return;
@@ -109,8 +111,6 @@ void update_daylight(eng::World& world) {
     first = false;
   }
 }
-
-}  // namespace
 
 float reflection_strength(const eng::World& world) {
   const auto* values = world.try_resource<state::PerMapValues>();

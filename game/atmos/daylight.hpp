@@ -39,6 +39,10 @@ glm::vec3 up_for(glm::vec3 forward);
 // Fixed mode: snow s = 0.6 x snow over the fog the map set.
 eng::render::FogSettings snowy_fog(const eng::render::FogSettings& saved, float snow);
 
+// On a showcase climate's map: the lightning light, and the sun, ambient
+// light, fog and exposure range of the time of day (or the map's fixed ones).
+void update_daylight(eng::World& world);
+
 struct DaylightPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

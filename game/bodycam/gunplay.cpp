@@ -15,6 +15,7 @@
 #include "game/bodycam/handling.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bodycam/placement.hpp"
+#include "game/fire/fire.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
@@ -162,10 +163,14 @@ void BodycamPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time>();
+  // The overlay reads whether its parts are shown after the frame's embers
+  // have shown or hidden theirs, as it ran.
   app.add_systems(eng::Update, update_bodycam_overlay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Window>();
+      .after(fire::fire_embers)
+      .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, bodycam::Gunplay,
+             bodycam::Overlay>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)

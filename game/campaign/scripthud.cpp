@@ -310,7 +310,7 @@ void script_hud_systems(eng::App& app) {
   app.init_resource<ShaderImages>();
   app.add_systems(eng::Update, script_hud_draw)
       .in_set(state::Phase::Input)
-      .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState>()
+      .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
       .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility,
               eng::ZIndex>()

@@ -36,6 +36,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/load_data.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/ui/plugin.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -98,11 +99,13 @@ void first_person_add_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after
-  // this frame's posing and transform propagation.
+  // this frame's posing and transform propagation (and, drawn, the UI's
+  // layout, as it ran).
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Phase::Present)
       .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
+      .after(eng::UiSystems::Layout)
       .after(killcam::killcam_body_move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()

@@ -18,15 +18,27 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos/daylight.hpp"
+#include "game/atmos/sky.hpp"
+#include "game/atmos_water/atmos_water.hpp"
 #include "game/bake/denoise.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/ssr/ssr.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/weather/occlusion.hpp"
+#include "game/weather/rain.hpp"
+#include "game/weather/screen.hpp"
+#include "game/weather/sound.hpp"
+#include "game/weather/thunder.hpp"
+#include "game/wet/wet.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 
@@ -145,6 +157,8 @@ glm::vec3 sun_direction_of(const eng::GlobalTransform& gt) {
   return to_map_axes(z);
 }
 
+}  // namespace
+
 void request_gi_relight(eng::World& world) {
   const float t = world.resource<eng::Time>().elapsed_secs();
   float& checked = world.local<float>();
@@ -185,6 +199,8 @@ void apply_gi_results(eng::World& world) {
   const std::vector<eng::Handle<eng::Image>> pages = gi.page_images;
   install_gi_result(world, pages, result);
 }
+
+namespace {
 
 // Replaces an image's bytes when they differ (the image is then reported
 // modified and uploaded again); `same_size` refuses bytes of another length.
@@ -482,14 +498,36 @@ void GiLivePlugin::build(eng::App& app) {
       .after(world::load_world)
       .reads<eng::Assets<eng::Image>>()
       .writes<gi_live::GiLive, world::LiveLightingStart>();
-  app.add_systems(eng::Update, {apply_gi_results, request_gi_relight})
-      .chain()
+  // The worker's answers are installed, then the sun's light of the frame is
+  // asked for.
+  app.add_systems(eng::Update, apply_gi_results)
       .after(atmos::climate::ClimateSet::Climate)
+      .after(atmos::sky::sky_fog_glow)
+      .before(atmos_water::bridge_map_water)
+      .before(ssr::tag_ssr_cameras)
+      .before(weather::occlusion::update_rain_map)
+      .before(weather::screen::update_screen_drops)
+      .before(wet::mirror_wet_map)
+      .before(wet::tag_wet_meshes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, gi_live::GiLive>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<eng::State<state::GameState>, eng::Time, model_lighting::GridVolume>()
+      .writes<gi_live::GiLive, eng::Assets<eng::Image>, model_lighting::LightGrid>();
+  app.add_systems(eng::Update, request_gi_relight)
+      .after(apply_gi_results)
+      .after(atmos::daylight::update_daylight)
+      .before(fire::fire_embers)
+      .before(weather::rain::spawn_rain_draws)
+      .before(weather::sound::update_rain_beds)
+      .before(weather::thunder::play_thunder)
+      .before(scatter::scatter_place)
+      .run_if(eng::in_state(GameState::InGame))
+      .run_if(has_gi_live)
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Time, atmos::climate::GenericClimateRow>()
+      .reads<eng::Name, eng::DirectionalLight, eng::GlobalTransform, atmos::climate::TimeOfDay>()
+      .writes<gi_live::GiLive>();
   app.add_systems(eng::OnExit(GameState::InGame), remove_gi_live).writes<gi_live::GiLive>();
 }
 

@@ -165,6 +165,12 @@ using SolveFn = std::function<base::Result<bake::GiLiveScene>(std::string_view, 
 void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Handle<eng::Image>> page_images,
                    SolveFn solve = {});
 
+// The worker's newest answer installed into the map's pages and light grid
+// (at most every half second), then the frame's sun light asked for when it
+// differs from the last asked for (at most every quarter second).
+void apply_gi_results(eng::World& world);
+void request_gi_relight(eng::World& world);
+
 struct GiLivePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

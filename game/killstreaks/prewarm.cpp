@@ -238,7 +238,9 @@ void add_prewarm_systems(eng::App& app) {
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
               eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .writes<eng::BackgroundColor, eng::ComputedNode, eng::Node, eng::NotShadowCaster, eng::RenderLayers,
+              eng::UiTargetImage, eng::UiTransform, eng::ZIndex, killstreaks::hands::LaptopScreen>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

@@ -29,6 +29,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/ui.hpp"
 
 namespace look_editor {
 
@@ -398,6 +399,7 @@ void LookEditorPlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::PostUpdate, sun_look)
       .before(eng::TransformSystems::Propagate)
+      .after(ui::draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
       .reads<atmos::climate::TimeOfDay, eng::Name>()
       .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>()

@@ -18,6 +18,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/tunables.hpp"
 #include "game/content/content.hpp"
+#include "game/gi_live/gi_live.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -315,6 +316,7 @@ void OceanPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
       .after(atmos::climate::ClimateSet::Climate)
+      .after(gi_live::request_gi_relight)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
       .in_set(state::Phase::Present)

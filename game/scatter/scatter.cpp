@@ -18,6 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/atmos_water.hpp"
+#include "game/bodycam/overlay.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
@@ -536,6 +537,7 @@ void ScatterPlugin::build(eng::App& app) {
       .run_if(preset_active)
       .in_set(state::Phase::Present)
       .after(atmos_water::feed_water_settings)
+      .after(bodycam::update_bodycam_overlay)
       .before(wet::mirror_wet_map)
       .before(wet::tag_wet_meshes)
       .reads<eng::State<state::GameState>, atmos::climate::GenericClimateRow, world::MapInfo,

@@ -418,8 +418,9 @@ void scope3d_register(eng::App& app) {
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::MeshMaterial3d, eng::State<state::GameState>, eng::Time, player::FovOverride,
-             ui::scope3d::ScopeStyleOn, ui::scope3d::Unglazed, weapons::WeaponState>()
+      .reads<eng::State<state::GameState>, eng::Time, player::FovOverride, ui::scope3d::ScopeStyleOn,
+             weapons::WeaponState>()
+      .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, ui::scope3d::Unglazed>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::DepthOfField,

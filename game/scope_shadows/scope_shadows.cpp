@@ -29,15 +29,12 @@ std::optional<std::uint32_t> parse_cascade_limit(std::optional<std::string_view>
 }
 
 std::optional<std::uint32_t> lens_cascade_limit() {
-  static const std::optional<std::uint32_t> limit = [] {
-    const auto text = base::env_text("TARNWICK_LENSCASCADES");
-    return parse_cascade_limit(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  }();
-  return limit;
+  const auto text = base::env_text("TARNWICK_LENSCASCADES");
+  return parse_cascade_limit(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 void limit_scope_cascades(eng::World& world) {
-  const auto limit = lens_cascade_limit();
+  const std::optional<std::uint32_t> limit = world.resource<LensCascadeLimit>().max;
   if (!limit) return;
   std::vector<eng::Entity> cameras;
   for (auto [e, cam, scope, scope3d] :
@@ -50,7 +47,13 @@ void limit_scope_cascades(eng::World& world) {
 }
 
 void ScopeShadowsPlugin::build(eng::App& app) {
-  app.add_systems(eng::PostUpdate, limit_scope_cascades).in_set(state::Phase::Present);
+  // The switch is read as each game is built, so a later game in the same
+  // process sees its own.
+  app.insert_resource(LensCascadeLimit{lens_cascade_limit()});
+  app.add_systems(eng::PostUpdate, limit_scope_cascades)
+      .in_set(state::Phase::Present)
+      .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, ui::scope3d::ScopeCamera3d>()
+      .writes<eng::ShadowCascadeLimit>();
 }
 
 }  // namespace scope_shadows

@@ -14,8 +14,14 @@ namespace scope_shadows {
 // An unsigned decimal number (an optional leading "+", digits only, no
 // overflow); anything else is no limit.
 std::optional<std::uint32_t> parse_cascade_limit(std::optional<std::string_view> text);
-// The switch, read once per process.
+// The switch, read when called.
 std::optional<std::uint32_t> lens_cascade_limit();
+
+// The switch's limit (none: the scope views keep every cascade), as the
+// game was built.
+struct LensCascadeLimit {
+  std::optional<std::uint32_t> max;
+};
 
 void limit_scope_cascades(eng::World& world);
 

@@ -9,6 +9,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/ui/scope/scope_camera.hpp"
 #include "game/scope3d/scope_camera.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace scope_shadows {
 namespace {
@@ -36,6 +37,34 @@ TEST(ScopeShadows, AViewKeepsOnlyItsNearestCascades) {
     const eng::render::PackedLights packed = eng::render::pack_lights(lights, 1, {0, 0, 0}, {0, 0, 0}, &ctx, &views);
     EXPECT_EQ(views.size(), limit) << limit;
     EXPECT_EQ(packed.block.directional[0].shadow.x, limit > 0 ? 1u : 0u) << limit;
+  }
+}
+
+// Each game reads the switch as it is built, one after another in the same
+// process: the scope cameras (2-D and 3-D) get the game's own limit, the
+// main camera none, and a game built without the switch limits nothing.
+TEST(ScopeShadows, EachGameLimitsItsScopeCamerasByItsOwnSwitch) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> scopes;
+  };
+  for (const Case& c : {Case{"2", 2u}, Case{nullptr, std::nullopt}, Case{"0", 0u}}) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    const ::testing::ScopedEnv limit("TARNWICK_LENSCASCADES", c.text);
+    eng::App app;
+    app.add_plugin<ScopeShadowsPlugin>();
+    eng::World& world = app.world();
+    const eng::Entity main = world.spawn(eng::Camera{});
+    const eng::Entity flat = world.spawn(eng::Camera{}, ui::scope::ScopeCamera{});
+    const eng::Entity solid = world.spawn(eng::Camera{}, ui::scope3d::ScopeCamera3d{});
+    world.run_schedule(eng::PostUpdate);
+    const auto limit_of = [&](eng::Entity e) -> std::optional<std::uint32_t> {
+      const auto* have = world.get<eng::ShadowCascadeLimit>(e);
+      return have ? std::optional(have->max) : std::nullopt;
+    };
+    EXPECT_EQ(limit_of(flat), c.scopes);
+    EXPECT_EQ(limit_of(solid), c.scopes);
+    EXPECT_EQ(limit_of(main), std::nullopt);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
+#include "game/gi_live/gi_live.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -309,6 +310,7 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(fixture_lights::FixtureLightsSet::Lamps)
+      .after(gi_live::request_gi_relight)
       .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()

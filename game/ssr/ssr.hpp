@@ -38,6 +38,10 @@ bool ssr_tags_cameras(std::uint32_t local_players);
 // The first of the frame's reflection systems: tags the main cameras.
 void tag_ssr_cameras(eng::World& world);
 
+// Main cameras get the marker, and with it the renderer's copy of their lit
+// colour into the image: the first of the frame's SSR systems.
+void tag_ssr_cameras(eng::World& world);
+
 struct SsrPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

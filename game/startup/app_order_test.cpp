@@ -13,7 +13,10 @@
 // read) fails too: the declarations the strict build trusts are true of what
 // the systems do. Scenarios beside the starts (harnesses and switches) run
 // what the starts' first frames leave idle, and a system that touches
-// nothing in any of them is listed with why.
+// nothing in any of them is listed with why. A drawn part builds and records
+// starts in a small window of a display the same way (a bot match, and a
+// scoped rifle aimed down its sights), for what the systems do only with the
+// window and the renderer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/env.hpp"
@@ -38,12 +42,16 @@
 #include "engine/core/task.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/bake/bake.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/zones.hpp"
+#include "game/gi_live/gi_live.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
@@ -121,6 +129,11 @@ struct AppStart {
   bool front_end = false;
   // A scenario's own presses, before each of its frames (the frame's number).
   std::function<void(eng::App&, int)> before_frame = nullptr;
+  // With the window and the renderer: one of drawn_starts().
+  bool drawn = false;
+  // What the start is there for: its frames end once it is reached
+  // (`frames` at most), and it fails if they never reach it.
+  std::function<bool(eng::World&)> reached = nullptr;
 };
 
 // The start's environment, set while the returned values live.
@@ -135,6 +148,7 @@ std::vector<std::unique_ptr<Env>> start_env(const AppStart& start) {
 base::Result<StartupInputs> start_inputs(const AppStart& start) {
   auto in = read_startup_inputs(start.args);
   if (in && start.front_end) in->initial = GameState::Frontend;
+  if (in) in->windowed = start.drawn;
   return in;
 }
 // A bot match in one of the objective modes.
@@ -261,9 +275,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
     {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
      "the host's look test runs only with TARNWICK_NETLOOK"},
-    // Made or read only with a renderer (none in these headless runs).
-    {"game/gi_live/", "the live light bounce is set up only by a renderer"},
-    {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     // Switches, harnesses and tools no run here turns on.
     {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
      "the bots' look sources report only with TARNWICK_LOOKSRC"},
@@ -345,6 +356,45 @@ void use_map_editor(eng::App& app, int frame) {
     editor.layout_changed = true;
   }
   if (frame == 16) map_editor::map_editor_toggle(world, false, now);
+}
+
+// Each frame of the live lighting scenario, once the map's live lighting is
+// up and nothing is installed yet, waits for the worker's first answer, so
+// that the frame installing it is the same on a loaded machine as on an idle
+// one. A worker that ended without answering (its trace failed) lets go of
+// its end of the requests: the wait ends then too, and the scenario fails on
+// what it did not reach.
+void wait_for_live_answer(eng::App& app, int) {
+  const auto* gi = app.world().try_resource<gi_live::GiLive>();
+  if (!gi || gi->pending || gi->last_install > 0.0f) return;
+  while (gi->link->results.size() == 0 && gi->link->requests.use_count() > 1)
+    std::this_thread::sleep_for(1ms);
+}
+// The live lighting scenario: the yard baked quickly into `user` (the user
+// folder the bake cache is in), then a match on it with live lighting asked
+// for, in 50 ms frames until the first answer is installed (the load
+// screen's settle holds the game clock first).
+AppStart live_lighting_scenario(const std::string& user) {
+  {
+    const Env user_folder("LOCALAPPDATA", user.c_str());
+    bake::BakeSettings quick;
+    quick.samples = 16;
+    quick.bounces = 1;
+    const auto baked = bake::bake_map("mp_drillyard", quick);
+    EXPECT_TRUE(baked) << (baked ? "" : baked.error().to_string());
+  }
+  AppStart start{"live_lighting",
+                 {"--map", "mp_drillyard", "--bots", "0"},
+                 {{"LOCALAPPDATA", user}, {"TARNWICK_MAPLIGHTING", "live"}, {"TARNWICK_SEED", "67"}},
+                 false,
+                 400,
+                 50ms};
+  start.before_frame = wait_for_live_answer;
+  start.reached = [](eng::World& world) {
+    const auto* gi = world.try_resource<gi_live::GiLive>();
+    return gi && gi->last_install > 0.0f;
+  };
+  return start;
 }
 
 // Runs beside the starts in the strict test only, so that what the systems
@@ -520,6 +570,11 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        112,
        50ms},
+      // A match on the yard lit live: a quick bake of the yard in the
+      // scenario's own user folder gives the map its rebaked pages, so the
+      // load starts the live light bounce; the worker's first answer is
+      // installed once half a second of game time has passed.
+      live_lighting_scenario(scratch + "/live_lighting"),
   };
 }
 
@@ -565,22 +620,40 @@ AppStart networked_start(const NetworkedStart& start) {
           {{testing_support::kNetworkedMatchSwitch.first, testing_support::kNetworkedMatchSwitch.second}}};
 }
 
+// The drawn starts, in a small window drawn within each frame's update. The
+// software driver draws slowly, so their frames are few.
+std::vector<AppStart> drawn_starts() {
+  const auto drawn = [](std::string name, std::vector<std::pair<std::string, std::string>> env, int frames) {
+    env.insert(env.end(), {{"TARNWICK_RES", "320x240"}, {"TARNWICK_RENDERTHREAD", "0"}, {"TARNWICK_SEED", "67"}});
+    AppStart start{std::move(name), {"--map", "mp_drillyard", "--bots", "2"}, std::move(env), false, frames, 50ms};
+    start.drawn = true;
+    return start;
+  };
+  // A bot match: what only a renderer makes or reads in a match (1 s).
+  AppStart bots = drawn("drawn_bots", {}, 20);
+  // The sample sniper rifle aimed down its sights by the first-person
+  // script (from 2 s of its clock), with the scope views' shadow cascades
+  // limited: the scope's camera is made and its cascades are limited.
+  AppStart scoped = drawn("drawn_scoped",
+                          {{"TARNWICK_LOADOUT", "sample_sniper"},
+                           {"TARNWICK_FP_MOVE", "ads"},
+                           {"TARNWICK_FP_ADS_AT", "2"},
+                           {"TARNWICK_LENSCASCADES", "1"}},
+                          80);
+  scoped.reached = [](eng::World& world) {
+    return !world.query<>(eng::With<eng::ShadowCascadeLimit>{}).empty();
+  };
+  return {bots, scoped};
+}
+
 // Where the systems added need no phase: the engine and the look package,
 // libraries below the game.
 const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
 
-TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
-  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
-  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
-  // The HUD log's reader of the HUD's record (it reads whether the frame drew the airstrike map).
-  Env hud_log("TARNWICK_HUDLOG", "1");
-  // The bots' lobby is the program's, made by the first start that names a
-  // bot: a fixed seed gives the seeded scenarios the same bots whichever
-  // start comes first, so each takes one course and records one access.
-  Env lobby_seed("TARNWICK_LOBBY_SEED", "7");
-  // The state that moved into resources: each is written and read by
-  // systems that say so, so the check below has pairs to look at.
-  std::vector<Checked> checked = {
+// The state that moved into resources: each is written and read by systems
+// that say so, so the strict check has pairs to look at.
+std::vector<Checked> checked_state() {
+  return {
       {"ui::laptop_screen::LaptopScreenOn", eng::type_id<ui::laptop_screen::LaptopScreenOn>()},
       {"killstreaks::StreakSelectorOpen", eng::type_id<killstreaks::StreakSelectorOpen>()},
       {"killcam::KillcamBusy", eng::type_id<killcam::KillcamBusy>()},
@@ -616,18 +689,34 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
       {"atmos::climate::GenericClimateRow", eng::type_id<atmos::climate::GenericClimateRow>()},
   };
-  std::vector<eng::TypeId> checked_types;
-  for (const Checked& c : checked) checked_types.push_back(c.type);
-  ::testing::ScratchDir shots("app_order_split");
-  const std::vector<AppStart> starts = starts_and_scenarios(shots.path());
-  ASSERT_FALSE(starts.empty());
-  // Whether each system ("schedule: file(name)") touched anything in some
-  // start's frames.
-  std::map<std::string, bool> touched_in_some_start;
+}
+
+// The strict test's environment: the sample install, no tuning file, the
+// HUD log's reader of the HUD's record (it reads whether the frame drew the
+// airstrike map) and a fixed lobby seed: the bots' lobby is the program's,
+// made by the first start that names a bot, so with the seed fixed the
+// seeded starts get the same bots whichever start comes first, and each
+// takes one course and records one access.
+struct StrictEnv {
+  Env install{"HARNAK_PATH", ui::testing_support::sample_install_dir().c_str()};
+  Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
+  Env hud_log{"TARNWICK_HUDLOG", "1"};
+  Env lobby_seed{"TARNWICK_LOBBY_SEED", "7"};
+};
+
+// Games built strictly, each played with access recording on and what its
+// systems touched checked: the headless starts' test and the drawn starts'
+// share it.
+class StrictRecording {
+ public:
+  StrictRecording() {
+    for (const Checked& c : checked_) checked_types_.push_back(c.type);
+  }
+
   // Builds one game strictly: its phases required, every schedule built
   // with ambiguity as an error, then recording on for its frames. A start
   // without arguments (into the menus) counts no checked pairs.
-  const auto build_strictly = [&](eng::App& app, const StartupInputs& in, bool count_checked) {
+  void build(eng::App& app, const StartupInputs& in, bool count_checked) {
     build_game_app(app, in);
     pin_unordered_pairs(app);
     // Every game system of a per-frame schedule sits in one phase; the
@@ -649,15 +738,46 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
       if (count_checked)
         for (std::size_t i = 0; i < s->system_count(); ++i)
           for (const auto& a : s->node(i).access)
-            for (Checked& c : checked)
+            for (Checked& c : checked_)
               if (a.type == c.type) ++(a.write ? c.writers : c.readers);
     }
     // The strict schedules run too, noting what each system touches.
     app.world().set_access_recording(true);
-  };
+  }
+
+  // One start built strictly and played: its frames, or for a harness that
+  // ends the program itself, until it does; then what they showed is checked.
+  void play(const AppStart& start) {
+    const auto env = start_env(start);
+    const FreshOptionalInstalls installs;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
+    auto in = start_inputs(start);
+    ASSERT_TRUE(in);
+    build(app, *in, !start.args.empty());
+    if (::testing::Test::HasFatalFailure()) return;
+    // Background work lands in the frame that asked for it, so each start
+    // takes one course and records the same access on a loaded machine as
+    // on an idle one.
+    int frame = 0;
+    for (; frame < start.frames && !(start.until_exit && app.exit_requested()) &&
+           !(start.reached && start.reached(app.world()));
+         ++frame) {
+      if (start.before_frame) start.before_frame(app, frame);
+      testing_support::update_settled(app);
+    }
+    if (start.until_exit) {
+      EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
+    }
+    if (start.reached) {
+      EXPECT_TRUE(start.reached(app.world())) << "the start's frames did not reach what it is there for";
+    }
+    check(app, start.name);
+  }
+
   // What one game's frames showed: its order dump, what its systems touched
   // undeclared, and which systems touched anything.
-  const auto check_recorded = [&](eng::App& app, const std::string& name) {
+  void check(eng::App& app, const std::string& name) {
     // TARNWICK_ORDER_DUMP=<folder> writes each start's run order there,
     // to diff what a change of sets or constraints did to it.
     if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
@@ -686,7 +806,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     }
     // Every type any system touched: each system declares every one it
     // reads or writes (the engine's, the look package's and the game's).
-    std::vector<eng::TypeId> types = checked_types;
+    std::vector<eng::TypeId> types = checked_types_;
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i)
@@ -699,43 +819,50 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i) {
-          bool& touched = touched_in_some_start[label.describe() + ": " + idle_key(s->node(i))];
+          bool& touched = touched_[label.describe() + ": " + idle_key(s->node(i))];
           touched = body_touched_something(*s, i, app.world()) || touched;
         }
-  };
+  }
+
+  // Whether each system ("schedule: file(name)") touched anything in some
+  // start's frames.
+  const std::map<std::string, bool>& touched() const { return touched_; }
+  const std::vector<Checked>& checked() const { return checked_; }
+
+ private:
+  std::vector<Checked> checked_ = checked_state();
+  std::vector<eng::TypeId> checked_types_;
+  std::map<std::string, bool> touched_;
+};
+
+// The idle row a system ("file(name)") is under, if any.
+std::optional<std::size_t> idle_row_of(std::string_view system) {
+  for (std::size_t k = 0; k < std::size(kKnownIdle); ++k)
+    if (idle_row_covers(kKnownIdle[k].systems, system)) return k;
+  return std::nullopt;
+}
+// A recorded system's key without its schedule.
+std::string_view without_schedule(const std::string& system) {
+  return std::string_view(system).substr(system.find(": ") + 2);
+}
+
+TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
+  const StrictEnv env;
+  ::testing::ScratchDir shots("app_order_split");
+  const std::vector<AppStart> starts = starts_and_scenarios(shots.path());
+  ASSERT_FALSE(starts.empty());
+  StrictRecording recording;
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
-    const auto env = start_env(start);
-    const FreshOptionalInstalls installs;
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
-    auto in = start_inputs(start);
-    ASSERT_TRUE(in);
-    build_strictly(app, *in, !start.args.empty());
+    recording.play(start);
     if (::testing::Test::HasFatalFailure()) return;
-    // Background work lands in the frame that asked for it, so each start
-    // takes one course and records the same access on a loaded machine as
-    // on an idle one.
-    if (!start.scenario) {
-      for (int frame = 0; frame < start.frames; ++frame) testing_support::update_settled(app);
-    } else {
-      int frame = 0;
-      for (; frame < start.frames && !(start.until_exit && app.exit_requested()); ++frame) {
-        if (start.before_frame) start.before_frame(app, frame);
-        testing_support::update_settled(app);
-      }
-      if (start.until_exit) {
-        EXPECT_TRUE(app.exit_requested()) << "the harness did not end the program in " << frame << " frames";
-      }
-    }
-    check_recorded(app, start.name);
   }
   // The networked matches: the host's game and the guest's, each the whole
   // app built strictly, relayed to each other; each side gets its own dump.
   for (const NetworkedStart& start : networked_starts()) {
     SCOPED_TRACE(start.name);
     testing_support::NetworkedMatch match(start.args);
-    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { build_strictly(app, in, true); }));
+    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { recording.build(app, in, true); }));
     if (::testing::Test::HasFatalFailure()) return;
     for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
     const std::vector<std::string> sides = networked_sides(start);
@@ -743,7 +870,7 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     for (std::size_t g = 0; g < match.games.size(); ++g) {
       SCOPED_TRACE(sides[g]);
       EXPECT_FALSE(match.games[g]->exit_requested());
-      check_recorded(*match.games[g], sides[g]);
+      recording.check(*match.games[g], sides[g]);
     }
   }
   // A system that touched nothing in any start's frames declares only what
@@ -751,12 +878,9 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   // touch. Each one is listed with why no start runs it.
   std::string idle, unexplained, stale;
   std::vector<bool> known_found(std::size(kKnownIdle), false);
-  for (const auto& [system, touched] : touched_in_some_start) {
+  for (const auto& [system, touched] : recording.touched()) {
     if (touched) continue;
-    const std::string_view key = std::string_view(system).substr(system.find(": ") + 2);
-    std::optional<std::size_t> known;
-    for (std::size_t k = 0; k < std::size(kKnownIdle) && !known; ++k)
-      if (idle_row_covers(kKnownIdle[k].systems, key)) known = k;
+    const std::optional<std::size_t> known = idle_row_of(without_schedule(system));
     idle += "\n  " + system + (known ? " -- " + std::string(kKnownIdle[*known].why) : std::string(" -- (not listed)"));
     if (known) known_found[*known] = true;
     else unexplained += "\n  " + system;
@@ -767,9 +891,28 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   EXPECT_TRUE(unexplained.empty()) << "systems that touched nothing in any start, and are not listed as idle:"
                                    << unexplained;
   EXPECT_TRUE(stale.empty()) << "idle rows no idle system is under any more (take them off):" << stale;
-  for (const Checked& c : checked) {
+  for (const Checked& c : recording.checked()) {
     EXPECT_GT(c.writers, 0) << c.name;
     EXPECT_GT(c.readers, 0) << c.name;
+  }
+}
+
+// The drawn starts, built and recorded as the headless ones are, in a small
+// window of a display: what the engine's and the game's systems do only with
+// the window and the renderer is declared too. They need a display: the test
+// skips without one, and the suite runs it under a virtual X server as well
+// (where a missing display is a failure).
+TEST(AppOrder, TheDrawnGameAppBuildsWithAmbiguityAsAnError) {
+  if (!eng::display_available()) {
+    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
+    GTEST_SKIP() << "no display for the drawn starts";
+  }
+  const StrictEnv env;
+  StrictRecording recording;
+  for (const AppStart& start : drawn_starts()) {
+    SCOPED_TRACE(start.name);
+    recording.play(start);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -123,6 +123,18 @@
 #include "game/ui/state.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/state.hpp"
+#include "game/campaign/flow.hpp"
+#include "game/player/player.hpp"
+#include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
+#include "game/first_person/live_hands/live_hands.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/thirdperson/turn.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
+#include "game/camera_shake/quake.hpp"
+#include "game/ragdoll/systems.hpp"
 
 namespace ui {
 namespace {
@@ -986,11 +998,36 @@ void add_match_draw_systems(eng::App& app) {
               ui::next::ScreenMemory, ui::next::FontAtlases>()
       .reads<splitscreen::LocalPlayers>()
       .writes<ui::UiState, ui::WeaponPreviews>();
+  // Drawn, the list's image nodes are spawned and placed: after the
+  // cameras and bodies of the frame are placed, before the view models and
+  // the third-person bodies are posed (as it ran).
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)
+      .after(campaign::view_model_hide_update)
+      .after(flycam::flycam_fly)
+      .after(player::split_viewports)
+      .after(player::update_player_camera)
+      .after(killcam::record::killcam_recorder)
+      .after(killcam::killcam_body_poses)
+      .after(killcam::killcam_camera)
+      .after(models::animate_skeletons)
+      .after(first_person::live_hands::live_hands_attach)
+      .after(first_person::live_hands::live_hands_update)
+      .before(viewmodel::pose_view_models)
+      .before(first_person::live_hands::live_hands_pose)
+      .before(thirdperson::turn_bodies)
+      .before(wardrobe::camera::place_third_person_camera)
+      .before(killstreaks::hands::follow_prop_anchors)
+      .before(killstreaks::hands::pose_laptop_hold)
+      .before(quake::apply_camera_shake)
+      .before(ragdoll::detach_corpses)
+      .before(ragdoll::simulate_ragdolls)
+      .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, ui::draw::DrawList>()
-      .writes<ui::draw::NodePool>();
+      .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ChildOf, eng::Children, eng::ComputedNode,
+              eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform,
+              eng::UiTransform, eng::Visibility, eng::ZIndex>();
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
       .writes<SettleCard, ui::UiState, ui::WeaponPreviews>();

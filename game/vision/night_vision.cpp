@@ -9,6 +9,7 @@
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -88,9 +89,12 @@ void VisionPlugin::build(eng::App& app) {
       .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
              splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
              eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
-             eng::render::Bloom, splitscreen::SlotCamera, vision::SunPart, state::PerMapValues,
-             vision::ScriptVisionRequest, settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
+             eng::render::Bloom, splitscreen::SlotCamera, state::PerMapValues, vision::ScriptVisionRequest,
+             settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
+      .writes<eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
+              eng::InheritedVisibility, eng::Name, eng::Node, eng::UiMaterialNode, eng::UiTransform, eng::Visibility,
+              eng::ZIndex, vision::SunMaterials, vision::SunPart>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::GenericClimateRow>();
 }

@@ -45,7 +45,10 @@ void set_window_icon(eng::World& world) {
 }  // namespace
 
 void WindowIconPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, set_window_icon).in_set(state::Phase::Present).reads<eng::Window>();
+  app.add_systems(eng::Update, set_window_icon)
+      .in_set(state::Phase::Present)
+      .reads<eng::Window>()
+      .writes<eng::WindowIcon>();
 }
 
 }  // namespace window_icon

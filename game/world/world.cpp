@@ -413,7 +413,7 @@ void WorldPlugin::build(eng::App& app) {
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
               world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              world::LayoutRemovals, state::PerMapValues>();
+              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()

@@ -20,6 +20,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/vision/look.hpp"
 
 namespace gamepad::prompts {
 namespace {
@@ -135,6 +136,7 @@ void PromptsPlugin::build(eng::App& app) {
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
+      .before(vision::apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()

@@ -517,7 +517,7 @@ void PadPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
-              ui::UiImageCaches>();
+              ui::UiImageCaches, eng::ImageNode>();
   app.add_systems(eng::Update, pad_footer_visibility)
       .in_set(state::Phase::Input)
       .reads<eng::State<state::GameState>, ui::UiState, ui::pad::ActiveDevice>()
