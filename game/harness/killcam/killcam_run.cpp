@@ -61,6 +61,7 @@ void killcam_test_script(eng::World& world) {
     std::optional<float> seen;
     bool asked_final = false;
     bool said_waiting = false;
+    std::string_view waiting_for;
     autoshot::PawnWait pawn_wait;
   };
   auto& run = world.local<Run>();
@@ -94,6 +95,7 @@ void killcam_test_script(eng::World& world) {
   auto wait_note = [&](std::string_view what) {
     if (!run.said_waiting) eng::log::info("killcam test: the kill waits: {}", what);
     run.said_waiting = true;
+    run.waiting_for = what;
   };
   if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
     // Ending the match is the match flow's; the final killcam is asked for
@@ -133,6 +135,15 @@ void killcam_test_script(eng::World& world) {
     } else {
       wait_note(test->ads ? "no enemy aims down its sights" : "no enemy");
     }
+  }
+  // A kill that cannot come (no enemy, none that aims, a player who stays
+  // dead) ends the run with an error once the wait is over.
+  if (run.step == 0 && now >= kill_due + kKillWaitSecs) {
+    eng::log::error("killcam test: no kill {:.0f} s after {:.0f} s ({}): no kill to replay", kKillWaitSecs, kill_due,
+                    run.waiting_for.empty() ? std::string_view("no local player") : run.waiting_for);
+    world.send(eng::AppExit::error());
+    run.step = 5;
+    return;
   }
   // The replay of the script's own kill, not of one the bots made before it.
   if (showing && !run.seen && run.step >= 1) {
