@@ -174,6 +174,8 @@ void hub_use_input(eng::World& world) {
   if (held) world.init_resource<HubUseHeld>().on = *held;
 }
 
+}  // namespace
+
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.
   const std::uint32_t phase = reveal_shown(world).phase;
@@ -202,6 +204,8 @@ void hub_stations(eng::World& world) {
   if (!pressed || !focus.ui_present || !menus_closed) return;
   world.send(StationUsed{hub_stations_table()[*station].script});
 }
+
+namespace {
 
 // ---- the training base ----
 

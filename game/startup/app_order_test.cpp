@@ -253,11 +253,6 @@ struct KnownIdle {
   std::string_view why;
 };
 constexpr KnownIdle kKnownIdle[] = {
-    // The networked match's test switches: its recorded games run without them.
-    {"game/netplay/netplay_plugin.cpp(netplay::netlook_aim_and_fire)",
-     "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
-    {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
-     "the host's look test runs only with TARNWICK_NETLOOK"},
     // Made or read only with a renderer (none in these headless runs).
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
@@ -449,11 +444,28 @@ struct NetworkedStart {
   // The games' dumps and traces are named `name` + "_host" and + "_guest".
   std::string name;
   std::vector<std::string> args;
+  // A scenario's switches for each game while it is built, the host's first.
+  std::vector<std::vector<std::pair<std::string, std::string>>> game_env = {};
+  int frames = testing_support::kNetworkedMatchFrames;
 };
 std::vector<NetworkedStart> networked_starts() {
   std::vector<std::string> sd = testing_support::kNetworkedMatchArgs;
   sd.insert(sd.end(), {"--mode", "sd"});
   return {{"networked", testing_support::kNetworkedMatchArgs}, {"networked_sd", sd}};
+}
+// Networked matches beside the starts, in the strict test only, for what
+// their games leave idle.
+std::vector<NetworkedStart> networked_scenarios() {
+  return {
+      // The networked match's test drives: the host's player faces its
+      // friend, brings it 8 m in front and kills it 3 s later; the guest
+      // aims at the host's player and fires in pulses. 700 frames: the kill
+      // reaches the guest and its replay plays there.
+      {"networked_look",
+       testing_support::kNetworkedMatchArgs,
+       {{{"TARNWICK_NETLOOK", "kill"}}, {{"TARNWICK_NETLOOK", "fire"}}},
+       700},
+  };
 }
 // The games of a networked match, the host's first, as their dumps and
 // traces name them.
@@ -633,12 +645,22 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   }
   // The networked matches: the host's game and the guest's, each the whole
   // app built strictly, relayed to each other; each side gets its own dump.
-  for (const NetworkedStart& start : networked_starts()) {
+  std::vector<NetworkedStart> networked = networked_starts();
+  for (NetworkedStart& scenario : networked_scenarios()) networked.push_back(std::move(scenario));
+  for (const NetworkedStart& start : networked) {
     SCOPED_TRACE(start.name);
     testing_support::NetworkedMatch match(start.args);
-    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { build_strictly(app, in, true); }));
+    std::size_t built = 0;
+    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) {
+      std::vector<std::unique_ptr<Env>> env;
+      if (built < start.game_env.size())
+        for (const auto& [name, value] : start.game_env[built])
+          env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+      ++built;
+      build_strictly(app, in, true);
+    }));
     if (::testing::Test::HasFatalFailure()) return;
-    for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
+    for (int frame = 0; frame < start.frames; ++frame) match.frame();
     const std::vector<std::string> sides = networked_sides(start);
     ASSERT_EQ(match.games.size(), sides.size());
     for (std::size_t g = 0; g < match.games.size(); ++g) {
