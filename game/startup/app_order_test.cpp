@@ -257,10 +257,10 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     // Switches, harnesses and tools no run here turns on.
-    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
-     "the bots' look sources report only with TARNWICK_LOOKSRC"},
     {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
-    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
+    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
+     "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
+     "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
      "the character look's A/B toggle only under its switch"},
     {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
@@ -272,8 +272,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "systems reading the time have no order with"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
      "with a Sorrel gun in hand the view model's and held gun's lookup starts the Sorrel load before it runs"},
-    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
-    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
     {"game/common_zone/", "the common zone's read-ahead after a match runs on the io pool, outside the ECS"},
 };
@@ -303,14 +301,20 @@ void switch_settings_page(eng::App& app, int frame) {
 // that bring about what a start's first frames never see.
 std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
   return {
-      // The killcam harness, built only: its script and the guest's inbox
-      // both write the final-killcam request, so the strict build needs an
-      // order between them.
+      // The killcam harness played until it ends the program, on the install
+      // without the class menus, as its run test plays it: the player walks,
+      // an enemy kills it at 8 s, the replay shows and is photographed (no
+      // window: the pictures are only logged). Its script and the guest's
+      // inbox both write the final-killcam request, so the strict build
+      // needs an order between them.
       {"killcam_harness",
        {"--map", "mp_drillyard", "--bots", "2"},
-       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}},
-       false,
-       0},
+       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       500,
+       50ms},
       // The relay mission changes the level to the yard (the loading movie,
       // the read-ahead zone, the mission's exit) with the player unable to
       // die and the automatic run aiming and ending the program.
@@ -418,6 +422,14 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // options page opened over the home screen at 0.5 s, E pressed on it
       // at 0.75 s and let go in the next frame.
       {"settings_page_switch", {}, {}, false, 30, 50ms, false, true, switch_settings_page},
+      // A bot match with the bots' look-source statistics on: every frame
+      // counts each bot's look source, the first logs the statistics line.
+      {"look_sources",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_LOOKSRC", "1"}, {"TARNWICK_SEED", "67"}},
+       false,
+       20,
+       50ms},
   };
 }
 

@@ -15,12 +15,15 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bipod/bipod.hpp"
+#include "game/campaign/player_state.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/modes/bomb.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -169,17 +172,28 @@ void KillcamRunPlugin::build(eng::App& app) {
                                   base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
                                   base::env_present("TARNWICK_KILLCAMTEST_ADS")});
   app.insert_resource(ReplayLog{});
+  // Before the mission's ticked chain and the bipod, which touch the pawns
+  // and guns it reads, where the script ran.
   app.add_systems(eng::Update, killcam_test_script)
       .in_set(state::Phase::Input)
       .before(killcam_flow)
+      .before(campaign::player_state::campaign_player_state_sync)
+      .before(bipod::bipod_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killcam::Killcam, killcam::KillcamBusy,
+             killcam::KillcamTest, weapons::WeaponState>()
       .writes<FinalKillcamRequest>();
+  // The walk presses after the input is read and before the objectives'
+  // use input and everything after it that changes the same input.
   app.add_systems(eng::Update, killcam_test_walk)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .before(modes::use_objective_input)
       .before(movement::MovementSet::Move)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time>()
+      .writes<movement::MoveInput, movement::ViewAngles>();
 }
 
 }  // namespace killcam
