@@ -263,8 +263,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
      "the character look's A/B toggle only under its switch"},
-    {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
-     "the cinematic's screenshots only under its test switch"},
     {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
@@ -430,6 +428,17 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        20,
        50ms},
+      // The sample's logo video forced at start-up and photographed by the
+      // video screenshot run while it plays, which ends the program once
+      // the video is done.
+      {"cinematic_shots",
+       {},
+       {{"TARNWICK_CINEMATIC", "QZ_logo"}, {"TARNWICK_CINEMATIC_SHOTS", scratch + "/cinematic"}},
+       true,
+       200,
+       50ms,
+       false,
+       true},
   };
 }
 
