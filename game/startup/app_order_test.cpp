@@ -263,7 +263,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
      "the character look's A/B toggle only under its switch"},
-    {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
      "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
@@ -439,6 +438,17 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        50ms,
        false,
        true},
+      // The hub's self-playing drive on the rifle range: from 8 s the player
+      // is put on the range, turned onto each raised target and fires; the
+      // road traffic's first vehicles spawn meanwhile.
+      {"hub_drive",
+       {},
+       {{"TARNWICK_HQ", "-150, 0, 8, 0"},
+        {"TARNWICK_PROFILEDIR", scratch + "/hub_drive"},
+        {"TARNWICK_HQRUN", "range"}},
+       false,
+       320,
+       50ms},
   };
 }
 
