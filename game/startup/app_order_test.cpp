@@ -257,12 +257,15 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/gi_live/", "the live light bounce is set up only by a renderer"},
     {"game/scope_shadows/", "the scope's shadow cascades exist only with a renderer"},
     // Switches, harnesses and tools no run here turns on.
-    {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
+    {"game/harness/cover_runs.cpp",
+     "the cover runs only under their harness switches, which they read once for the process (function-local "
+     "statics), so the first start of this test fixes them for every later one"},
     {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
      "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
      "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
-     "the character look's A/B toggle only under its switch"},
+     "the character look's A/B toggle only under TARNWICK_CHARLOOK=ab, which the look reads once for the process "
+     "(charlook_view_mode) and which turns the look's mode for every start of this test"},
     {"game/map_editor/", "the map editor only when it is opened; its switch is logged outside the ECS"},
     {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
      "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
