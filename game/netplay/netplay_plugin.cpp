@@ -1185,10 +1185,11 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
-      .writes<combat::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
-              eng::Transform, eng::Visibility, loadout::AwaitingClass, movement::Frozen, movement::MoveInput,
-              movement::Mover, movement::NetPosed, movement::ViewAngles, netplay::GuestState, netplay::NetIdentity,
-              netplay::Puppet, netplay::predict::Prediction, weapons::WeaponInput>();
+      .writes<combat::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, loadout::AwaitingClass,
+              movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
+              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
+              weapons::WeaponInput>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)

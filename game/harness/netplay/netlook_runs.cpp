@@ -115,8 +115,7 @@ void netlook_aim_and_fire(eng::World& world) {
   view->pitch = std::atan(d.y / std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.1f));
   // The app's own clock, so that a run on a fixed step fires on the same frames.
   const auto* clock = world.try_resource<eng::RealTime>();
-  const std::int64_t ms =
-      clock ? std::chrono::duration_cast<std::chrono::milliseconds>(clock->elapsed()).count() : 0;
+  const std::int64_t ms = clock ? std::chrono::duration_cast<std::chrono::milliseconds>(clock->elapsed()).count() : 0;
   input->fire = netlook_fire_pulse(glm::length(d), ms);
 }
 
