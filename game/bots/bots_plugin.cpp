@@ -146,8 +146,10 @@ void BotsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
+      .after(objective_use_system)
       .run_if(looksrc_enabled)
-      .reads<eng::State<state::GameState>>();
+      .reads<eng::State<state::GameState>>()
+      .reads<bots::Bot, eng::Time, movement::Mover, movement::ViewAngles>();
   // The periodic reports exist only when the variable is there at start-up.
   if (base::env_present("TARNWICK_SIM"))
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})

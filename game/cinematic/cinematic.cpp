@@ -295,12 +295,12 @@ void queue_intro_videos(eng::World& world) {
   std::ofstream(*marker, std::ios::binary) << "1";
 }
 
+}  // namespace
+
 void start_forced_cinematic(eng::World& world) {
   if (auto name = base::env_text("TARNWICK_CINEMATIC"))
     world.commands().run([n = *name](eng::World& w) { start_cinematic(w, n, true); });
 }
-
-}  // namespace
 
 const std::vector<std::string>& intro_names() {
   static const std::vector<std::string> names = {"QZ_logo", "pellmont", "wrenfall_intro"};
@@ -434,9 +434,18 @@ void CinematicPlugin::build(eng::App& app) {
       .reads<cinematic::Cinematic>()
       .writes<cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad>()
       .writes<cinematic::Cinematic>();
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
-  if (base::env_text("TARNWICK_CINEMATIC")) app.add_systems(eng::Startup, start_forced_cinematic);
+  // The forced video's screen (a black root and the frame's image node) and
+  // its sound.
+  if (base::env_text("TARNWICK_CINEMATIC"))
+    app.add_systems(eng::Startup, start_forced_cinematic)
+        .writes<cinematic::Cinematic, eng::Assets<StreamSound>, eng::RenderAssets>()
+        .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
+                eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility,
+                eng::ZIndex>()
+        .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>();
 }
 
 }  // namespace cinematic

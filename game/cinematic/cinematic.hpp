@@ -85,6 +85,9 @@ void start_cinematic(eng::World& world, const std::string& name, bool skippable)
 void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable,
                            const std::string& source = {});
 void stop_cinematic(eng::World& world);
+// At start-up with TARNWICK_CINEMATIC: the named video, skippable (its
+// screen and sound are made as the start-up's commands are applied).
+void start_forced_cinematic(eng::World& world);
 
 // The frame position of a clock: (now - started) * fps, saturating.
 std::uint64_t frame_position(double now, double started_at, double fps);

@@ -238,7 +238,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_NAVEXPLAIN", "game/bots", "logs the navigation graph at named places"},
     {"TARNWICK_NETAIM", "game/bots", "the bots' learned aim network, a JSON file"},
     {"TARNWICK_NETGRAPH", "game/netplay", "the network graph overlay (anything but \"0\" or empty)"},
-    {"TARNWICK_NETLOOK", "game/netplay", "test drives of a networked match (\"fire\" also fires)"},
+    {"TARNWICK_NETLOOK", "game/harness/netplay", "test drives of a networked match (\"fire\" also fires)"},
     {"TARNWICK_NETSIM", "game/online", "simulated network \"latency ms, loss %, jitter ms\""},
     {"TARNWICK_NETTEST_BOTS", "game/harness/netplay", "networked test: bots the host adds (at most 8)"},
     {"TARNWICK_NETTEST_CLASS", "game/harness/netplay", "networked test: the guns the local player's first changed class gets"},

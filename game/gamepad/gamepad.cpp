@@ -1,5 +1,6 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/cinematic/cinematic.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/pad_filter.hpp"
 
@@ -368,7 +369,10 @@ bool menus_clear(const eng::World& world) {
 
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
-  app.add_systems(eng::Startup, glyphs::build_button_glyphs).writes<eng::RenderAssets, glyphs::ButtonGlyphs>();
+  // After a forced video's start, which makes its frame's render image.
+  app.add_systems(eng::Startup, glyphs::build_button_glyphs)
+      .after(cinematic::start_forced_cinematic)
+      .writes<eng::RenderAssets, glyphs::ButtonGlyphs>();
   app.init_resource<ActiveDevice>();
   app.init_resource<PadFrame>();
   app.init_resource<Bindings>();

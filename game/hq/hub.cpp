@@ -174,6 +174,8 @@ void hub_use_input(eng::World& world) {
   if (held) world.init_resource<HubUseHeld>().on = *held;
 }
 
+}  // namespace
+
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.
   const std::uint32_t phase = reveal_shown(world).phase;
@@ -202,6 +204,8 @@ void hub_stations(eng::World& world) {
   if (!pressed || !focus.ui_present || !menus_closed) return;
   world.send(StationUsed{hub_stations_table()[*station].script});
 }
+
+namespace {
 
 // ---- the training base ----
 
@@ -512,8 +516,14 @@ void add_hub_life_systems(eng::App& app) {
       .after(life::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<eng::Time, eng::physics::SpatialQuery, ambient::Traffic>()
-      .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>();
+      .reads<eng::Time, eng::physics::SpatialQuery>()
+      .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>()
+      // The road traffic's spawn: its draws, its record and the vehicles' models.
+      .writes<ambient::AmbientRng, ambient::OnRoad, ambient::Traffic, content::Content, content::MaterialInfos,
+              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
+              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
+              eng::SkinnedMesh, eng::Visibility, mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>();
 }
 
 // Leaving the hub.
@@ -547,11 +557,13 @@ void add_hub_view_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .writes<eng::DirectionalLight>();
-  // The grading shows the exposure of the frame before.
+  // The grading shows the exposure of the frame before. After the ambient
+  // life's chain, which spawns and moves what it places, where it ran.
   app.add_systems(eng::Update, hub_exposure)
       .in_set(state::Phase::Input)
       .after(settings_apply::apply_color_grading)
       .after(life::animate_hub_life)
+      .after(ambient::run_recruit_lanes)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()

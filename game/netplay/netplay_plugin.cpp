@@ -10,7 +10,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
@@ -54,7 +53,6 @@
 #include "game/netplay/join_in_progress.hpp"
 #include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
-#include "game/netplay/netlook.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
 #include "game/netplay/relays.hpp"
@@ -1186,16 +1184,19 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::Health, content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
-      .writes<combat::Dead, combat::Pawn, combat::Respawned, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
-              eng::Transform, eng::Visibility, loadout::AwaitingClass, movement::Frozen, movement::MoveInput,
-              movement::Mover, movement::NetPosed, movement::ViewAngles, netplay::GuestState, netplay::NetIdentity,
-              netplay::Puppet, netplay::predict::Prediction, weapons::WeaponInput>();
+      .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
+      .writes<combat::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, loadout::AwaitingClass,
+              movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
+              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
+              weapons::WeaponInput>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<player::LocalPlayer, player::RemotePlayer>()
+      .writes<netplay::NetStats>();
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
       .in_set(player::NetStep::Send)
@@ -1204,24 +1205,6 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
       .writes<netplay::NetStats>();
-  const eng::Condition look_test = [](const eng::World& w) {
-    return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
-  };
-  const eng::Condition look_fire_test = [](const eng::World& w) {
-    return is_guest(w) && base::env_text("TARNWICK_NETLOOK") == std::optional<std::string>("fire");
-  };
-  app.add_systems(eng::Update, netlook_bring_or_kill)
-      .in_set(state::Phase::Input)
-      .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
-      .run_if(look_test)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
-  app.add_systems(eng::Update, netlook_aim_and_fire)
-      .in_set(state::Phase::Input)
-      .after(player::InputSet::Read)
-      .before(send_guest_inputs)
-      .run_if(look_fire_test)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
 }
 
 void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Condition& guest) {
@@ -1338,8 +1321,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<combat::MatchDecided>()
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::RealTime, netplay::predict::Prediction>()
-      .writes<netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
+      .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, player::LocalPlayer>()
+      .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
               netplay::SessionInbox>();
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
@@ -1351,7 +1334,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
-      .reads<eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::predict::Prediction>()
+      .reads<combat::Pawn, eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::Puppet,
+             netplay::predict::Prediction, player::LocalPlayer>()
       .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
               netplay::streaks::Mirrored, tdm::MatchState>();
 }

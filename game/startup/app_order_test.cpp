@@ -270,21 +270,16 @@ struct KnownIdle {
   std::string_view why;
 };
 constexpr KnownIdle kKnownIdle[] = {
-    // The networked match's test switches: its recorded games run without them.
-    {"game/netplay/netplay_plugin.cpp(netplay::netlook_aim_and_fire)",
-     "the guest's aim-and-fire look test runs only with TARNWICK_NETLOOK=fire"},
-    {"game/netplay/netplay_plugin.cpp(netplay::netlook_bring_or_kill)",
-     "the host's look test runs only with TARNWICK_NETLOOK"},
     // Switches, harnesses and tools no run here turns on.
-    {"game/bots/bots_plugin.cpp(bots::look_source_statistics)",
-     "the bots' look sources report only with TARNWICK_LOOKSRC"},
-    {"game/harness/cover_runs.cpp", "the cover runs only under their harness switches"},
-    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)", "the ragdoll test only under its switch"},
+    {"game/harness/cover_runs.cpp",
+     "the cover runs only under their harness switches, which they read once for the process (function-local "
+     "statics), so the first start of this test fixes them for every later one"},
+    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
+     "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
+     "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
-     "the character look's A/B toggle only under its switch"},
-    {"game/harness/cinematic/cinematic_shots.cpp(cinematic::cinematic_screenshots)",
-     "the cinematic's screenshots only under its test switch"},
-    {"game/harness/hq/drive.cpp(hq::hqrun_drive)", "the hub's drive only under its run switch"},
+     "the character look's A/B toggle only under TARNWICK_CHARLOOK=ab, which the look reads once for the process "
+     "(charlook_view_mode) and which turns the look's mode for every start of this test"},
     {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
      "the developer tools' switch is read and logged outside the ECS"},
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
@@ -297,8 +292,6 @@ constexpr KnownIdle kKnownIdle[] = {
      "once a map is in (without the early switch) it writes only the slot its run conditions read, and with a Sorrel "
      "gun in hand the view model's lookup has started the load before it; the early start on entering the match is "
      "recorded"},
-    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_script)", "the killcam harness is built here, not run"},
-    {"game/harness/killcam/killcam_run.cpp(killcam::killcam_test_walk)", "the killcam harness is built here, not run"},
     // Their work is outside the ECS.
     {"game/common_zone/", "the common zone's read-ahead after a match runs on the io pool, outside the ECS"},
 };
@@ -402,14 +395,20 @@ AppStart live_lighting_scenario(const std::string& user) {
 // that bring about what a start's first frames never see.
 std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
   return {
-      // The killcam harness, built only: its script and the guest's inbox
-      // both write the final-killcam request, so the strict build needs an
-      // order between them.
+      // The killcam harness played until it ends the program, on the install
+      // without the class menus, as its run test plays it: the player walks,
+      // an enemy kills it at 8 s, the replay shows and is photographed (no
+      // window: the pictures are only logged). Its script and the guest's
+      // inbox both write the final-killcam request, so the strict build
+      // needs an order between them.
       {"killcam_harness",
        {"--map", "mp_drillyard", "--bots", "2"},
-       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"}},
-       false,
-       0},
+       {{"TARNWICK_KILLCAMTEST", scratch + "/killcam"},
+        {"HARNAK_PATH", scratch + "/plain_install"},
+        {"TARNWICK_SEED", "67"}},
+       true,
+       500,
+       50ms},
       // The relay mission changes the level to the yard (the loading movie,
       // the read-ahead zone, the mission's exit) with the player unable to
       // die and the automatic run aiming and ending the program.
@@ -575,6 +574,36 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // load starts the live light bounce; the worker's first answer is
       // installed once half a second of game time has passed.
       live_lighting_scenario(scratch + "/live_lighting"),
+      // A bot match with the bots' look-source statistics on: every frame
+      // counts each bot's look source, the first logs the statistics line.
+      {"look_sources",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_LOOKSRC", "1"}, {"TARNWICK_SEED", "67"}},
+       false,
+       20,
+       50ms},
+      // The sample's logo video forced at start-up and photographed by the
+      // video screenshot run while it plays, which ends the program once
+      // the video is done.
+      {"cinematic_shots",
+       {},
+       {{"TARNWICK_CINEMATIC", "QZ_logo"}, {"TARNWICK_CINEMATIC_SHOTS", scratch + "/cinematic"}},
+       true,
+       200,
+       50ms,
+       false,
+       true},
+      // The hub's self-playing drive on the rifle range: from 8 s the player
+      // is put on the range, turned onto each raised target and fires; the
+      // road traffic's first vehicles spawn meanwhile.
+      {"hub_drive",
+       {},
+       {{"TARNWICK_HQ", "-150, 0, 8, 0"},
+        {"TARNWICK_PROFILEDIR", scratch + "/hub_drive"},
+        {"TARNWICK_HQRUN", "range"}},
+       false,
+       320,
+       50ms},
   };
 }
 
@@ -601,11 +630,28 @@ struct NetworkedStart {
   // The games' dumps and traces are named `name` + "_host" and + "_guest".
   std::string name;
   std::vector<std::string> args;
+  // A scenario's switches for each game while it is built, the host's first.
+  std::vector<std::vector<std::pair<std::string, std::string>>> game_env = {};
+  int frames = testing_support::kNetworkedMatchFrames;
 };
 std::vector<NetworkedStart> networked_starts() {
   std::vector<std::string> sd = testing_support::kNetworkedMatchArgs;
   sd.insert(sd.end(), {"--mode", "sd"});
   return {{"networked", testing_support::kNetworkedMatchArgs}, {"networked_sd", sd}};
+}
+// Networked matches beside the starts, in the strict test only, for what
+// their games leave idle.
+std::vector<NetworkedStart> networked_scenarios() {
+  return {
+      // The networked match's test drives: the host's player faces its
+      // friend, brings it 8 m in front and kills it 3 s later; the guest
+      // aims at the host's player and fires in pulses. 700 frames: the kill
+      // reaches the guest and its replay plays there.
+      {"networked_look",
+       testing_support::kNetworkedMatchArgs,
+       {{{"TARNWICK_NETLOOK", "kill"}}, {{"TARNWICK_NETLOOK", "fire"}}},
+       700},
+  };
 }
 // The games of a networked match, the host's first, as their dumps and
 // traces name them.
@@ -859,12 +905,22 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   }
   // The networked matches: the host's game and the guest's, each the whole
   // app built strictly, relayed to each other; each side gets its own dump.
-  for (const NetworkedStart& start : networked_starts()) {
+  std::vector<NetworkedStart> networked = networked_starts();
+  for (NetworkedStart& scenario : networked_scenarios()) networked.push_back(std::move(scenario));
+  for (const NetworkedStart& start : networked) {
     SCOPED_TRACE(start.name);
     testing_support::NetworkedMatch match(start.args);
-    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) { recording.build(app, in, true); }));
+    std::size_t built = 0;
+    ASSERT_TRUE(match.open([&](eng::App& app, const StartupInputs& in) {
+      std::vector<std::unique_ptr<Env>> env;
+      if (built < start.game_env.size())
+        for (const auto& [name, value] : start.game_env[built])
+          env.push_back(std::make_unique<Env>(name.c_str(), value.c_str()));
+      ++built;
+      recording.build(app, in, true);
+    }));
     if (::testing::Test::HasFatalFailure()) return;
-    for (int frame = 0; frame < testing_support::kNetworkedMatchFrames; ++frame) match.frame();
+    for (int frame = 0; frame < start.frames; ++frame) match.frame();
     const std::vector<std::string> sides = networked_sides(start);
     ASSERT_EQ(match.games.size(), sides.size());
     for (std::size_t g = 0; g < match.games.size(); ++g) {

@@ -85,6 +85,7 @@
 #include "game/harness/lean/lean_run.hpp"
 #include "game/harness/lobby_online/nettest_driver.hpp"
 #include "game/harness/match_exit/leave_run.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
 #include "game/harness/netplay/nettest_runs.hpp"
 #include "game/harness/movement_checks.hpp"
 #include "game/harness/pad_harness.hpp"
@@ -436,6 +437,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<bugreport::BugReportPlugin>());
   // Match networking of an online lobby's match (idle offline), fed by the online session.
   out.push_back(game_plugin<netplay::NetplayPlugin>());
+  out.push_back(game_plugin<netplay::NetLookRunsPlugin>());
   out.push_back(game_plugin<netplay::NetTestRunsPlugin>());
   // A guest's automatic cover key, which the guest's input sending used to add.
   out.push_back(game_plugin<cover::CoverAutokeyPlugin>());

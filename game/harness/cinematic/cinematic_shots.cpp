@@ -26,7 +26,9 @@ void cinematic_screenshots(eng::World& world) {
     std::optional<double> end;
   };
   Local& local = world.local<Local>();
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_CINEMATIC_SHOTS");
+  // Read each frame (not once for the process), so that each app of a
+  // process takes its own switch.
+  const std::optional<std::string> folder = base::env_text("TARNWICK_CINEMATIC_SHOTS");
   if (!folder) return;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
   const auto* c = world.try_resource<Cinematic>();

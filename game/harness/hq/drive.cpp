@@ -38,11 +38,9 @@ constexpr const char* kObstacleWalk[7] = {"obstacle_course_start", "start_course
 constexpr const char* kDeckStages[6] = {"area_two_one",  "area_two_two",  "area_two_three",
                                         "area_two_four", "area_two_five", "area_two_finish"};
 
-// The value of TARNWICK_HQRUN, read once for the process.
-const std::optional<std::string>& drive_value() {
-  static const std::optional<std::string> value = ::base::env_text("TARNWICK_HQRUN");
-  return value;
-}
+// The value of TARNWICK_HQRUN, read each frame (not once for the process),
+// so that each app of a process takes its own switch.
+std::optional<std::string> drive_value() { return ::base::env_text("TARNWICK_HQRUN"); }
 
 bool eligible(const TrainingTarget& t, DriveMode mode) {
   if (!t.up || !(t.raise > 0.9f)) return false;
@@ -112,7 +110,7 @@ using base::HubDriveAim;
 using base::Running;
 
 void hqrun_drive(eng::World& world) {
-  const auto& value = base::drive_value();
+  const std::optional<std::string> value = base::drive_value();
   if (!value || !world.has_resource<Base>()) return;
   std::optional<eng::Entity> player;
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
@@ -209,6 +207,7 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .reads<HubActive>()
       .reads<HubArmed>()
       .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
+      .reads<movement::Mover>()
       .writes<base::HubDriveAim>()
       .writes<eng::Transform, base::Base>();
 }

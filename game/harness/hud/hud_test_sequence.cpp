@@ -14,7 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
-#include "game/netplay/netlook.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_player_count.hpp"

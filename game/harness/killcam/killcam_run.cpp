@@ -15,12 +15,15 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bipod/bipod.hpp"
+#include "game/campaign/player_state.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/modes/bomb.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -61,6 +64,7 @@ void killcam_test_script(eng::World& world) {
     std::optional<float> seen;
     bool asked_final = false;
     bool said_waiting = false;
+    std::string_view waiting_for;
     autoshot::PawnWait pawn_wait;
   };
   auto& run = world.local<Run>();
@@ -94,6 +98,7 @@ void killcam_test_script(eng::World& world) {
   auto wait_note = [&](std::string_view what) {
     if (!run.said_waiting) eng::log::info("killcam test: the kill waits: {}", what);
     run.said_waiting = true;
+    run.waiting_for = what;
   };
   if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
     // Ending the match is the match flow's; the final killcam is asked for
@@ -134,6 +139,15 @@ void killcam_test_script(eng::World& world) {
       wait_note(test->ads ? "no enemy aims down its sights" : "no enemy");
     }
   }
+  // A kill that cannot come (no enemy, none that aims, a player who stays
+  // dead) ends the run with an error once the wait is over.
+  if (run.step == 0 && now >= kill_due + kKillWaitSecs) {
+    eng::log::error("killcam test: no kill {:.0f} s after {:.0f} s ({}): no kill to replay", kKillWaitSecs, kill_due,
+                    run.waiting_for.empty() ? std::string_view("no local player") : run.waiting_for);
+    world.send(eng::AppExit::error());
+    run.step = 5;
+    return;
+  }
   // The replay of the script's own kill, not of one the bots made before it.
   if (showing && !run.seen && run.step >= 1) {
     run.seen = now;
@@ -158,17 +172,28 @@ void KillcamRunPlugin::build(eng::App& app) {
                                   base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
                                   base::env_present("TARNWICK_KILLCAMTEST_ADS")});
   app.insert_resource(ReplayLog{});
+  // Before the mission's ticked chain and the bipod, which touch the pawns
+  // and guns it reads, where the script ran.
   app.add_systems(eng::Update, killcam_test_script)
       .in_set(state::Phase::Input)
       .before(killcam_flow)
+      .before(campaign::player_state::campaign_player_state_sync)
+      .before(bipod::bipod_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killcam::Killcam, killcam::KillcamBusy,
+             killcam::KillcamTest, weapons::WeaponState>()
       .writes<FinalKillcamRequest>();
+  // The walk presses after the input is read and before the objectives'
+  // use input and everything after it that changes the same input.
   app.add_systems(eng::Update, killcam_test_walk)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .before(modes::use_objective_input)
       .before(movement::MovementSet::Move)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time>()
+      .writes<movement::MoveInput, movement::ViewAngles>();
 }
 
 }  // namespace killcam

@@ -6,7 +6,10 @@
 // The kill waits for a living local player (one held at the class menu waits
 // for its class); without a window nobody answers that menu, so such a run
 // ends at once with an error saying so, and a run with no local pawn ends
-// after the harnesses' bounded wait. Each step is logged ("killcam test:").
+// after the harnesses' bounded wait. A kill that has not come kKillWaitSecs
+// after it was due (no enemy, none aiming down its sights, a player who
+// stays dead) ends the run with an error line and a failing status. Each
+// step is logged ("killcam test:").
 // TARNWICK_KILLCAMTEST_FINAL asks for the final killcam as at a round end.
 // While the test runs the replay logs the killer's weapon and aim
 // (killcam::ReplayLog); TARNWICK_KILLCAMTEST_ORBIT puts the replay's camera
@@ -17,6 +20,9 @@
 #include "engine/core/world.hpp"
 
 namespace killcam {
+
+// Elapsed seconds the kill may wait past its time before the run gives up.
+inline constexpr float kKillWaitSecs = 20.0f;
 
 // Resource: the test's screenshot folder and its variants.
 struct KillcamTest {

@@ -17,7 +17,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
-#include "game/netplay/netlook.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"

@@ -19,11 +19,6 @@
 namespace hq::ambient {
 namespace {
 
-// The ambient life's random source (any uniform source will do).
-struct AmbientRng {
-  ::base::ChaCha12Rng rng{0x6875625f6c696665ull};
-};
-
 ::base::ChaCha12Rng& ambient_rng(eng::World& world) {
   if (!world.has_resource<AmbientRng>()) world.insert_resource(AmbientRng{});
   return world.resource_mut<AmbientRng>().rng;

@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/random.hpp"
 #include "drelk/entity/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/hq/ambient/vehicles.hpp"
 
 namespace hq::ambient {
+
+// Resource: the ambient life's random source (any uniform source will do),
+// put in by its first draw.
+struct AmbientRng {
+  ::base::ChaCha12Rng rng{0x6875625f6c696665ull};
+};
 
 struct HelicopterPlan {
   std::string model;

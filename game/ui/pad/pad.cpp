@@ -1,5 +1,6 @@
 #include "game/ui/pad/pad.hpp"
 #include "game/state/phase.hpp"
+#include "game/cinematic/cinematic.hpp"
 
 #include "game/gamepad/glyphs.hpp"
 
@@ -506,7 +507,9 @@ void PadPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::State<state::GameState>, eng::Time>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::Window, ui::UiState, ui::pad::ActiveDevice, ui::pad::PadInjected>();
+  // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
+      .after(cinematic::start_forced_cinematic)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();

@@ -1,22 +1,36 @@
-#include "game/netplay/netlook.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <glm/geometric.hpp>
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bipod/bipod.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hq/hub.hpp"
+#include "game/killstreaks/hands.hpp"
+#include "game/match/match.hpp"
+#include "game/match_record/role.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/match/match.hpp"
+#include "game/player/net_role.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
 namespace netplay {
@@ -45,7 +59,8 @@ void netlook_bring_or_kill(eng::World& world) {
     break;
   }
   if (!friend_pawn || !me) return;
-  const std::string value = base::env_text("TARNWICK_NETLOOK").value_or("");
+  const auto* drive = world.try_resource<NetLookDrive>();
+  const std::string value = drive ? drive->value : std::string();
   const float now = real_now(world);
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
   if (!st.placed && (value == "bring" || value == "kill")) {
@@ -98,10 +113,52 @@ void netlook_aim_and_fire(eng::World& world) {
   auto* view = world.get_mut<movement::ViewAngles>(*me);
   view->yaw = look_yaw(d);
   view->pitch = std::atan(d.y / std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.1f));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+  // The app's own clock, so that a run on a fixed step fires on the same frames.
+  const auto* clock = world.try_resource<eng::RealTime>();
+  const std::int64_t ms = clock ? std::chrono::duration_cast<std::chrono::milliseconds>(clock->elapsed()).count() : 0;
   input->fire = netlook_fire_pulse(glm::length(d), ms);
+}
+
+void NetLookRunsPlugin::build(eng::App& app) {
+  // Any text turns on the host's look, "fire" the guest's aim and fire too.
+  const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
+  const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");
+  if (value) app.insert_resource(NetLookDrive{*value});
+  const eng::Condition look_test = [look](const eng::World& w) { return is_host(w) && look; };
+  const eng::Condition look_fire_test = [fire](const eng::World& w) { return is_guest(w) && fire; };
+  // The host turns to its friend (and moves it) once the frame's input is
+  // read, after the mission's HUD and the objectives' use input and before
+  // the bipod, the streaks' input, the hub's stations and the pawns' move,
+  // where the networked match ran it.
+  app.add_systems(eng::Update, netlook_bring_or_kill)
+      .in_set(state::Phase::Input)
+      .after(player::InputSet::Read)
+      .after(campaign::hud::title_fade)
+      .after(modes::use_blocks_movement)
+      .before(bipod::bipod_update)
+      .before(killstreaks::hands::end_calling_in)
+      .before(hq::hub_stations)
+      .before(send_guest_inputs)
+      .before(movement::MovementSet::Move)
+      .run_if(look_test)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::RealTime, netplay::NetLookDrive, player::LocalPlayer, player::RemotePlayer>()
+      .writes<eng::Transform, movement::ViewAngles>();
+  // The guest aims and fires after the host's drive and before the bipod,
+  // the streaks' input and its input going to the host, where the
+  // networked match ran it.
+  app.add_systems(eng::Update, netlook_aim_and_fire)
+      .in_set(state::Phase::Input)
+      .after(player::InputSet::Read)
+      .after(modes::use_blocks_movement)
+      .after(netlook_bring_or_kill)
+      .before(bipod::bipod_update)
+      .before(killstreaks::hands::end_calling_in)
+      .before(send_guest_inputs)
+      .run_if(look_fire_test)
+      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::Pawn, eng::RealTime, eng::Transform, player::LocalPlayer, tdm::MatchState>()
+      .writes<movement::ViewAngles, weapons::WeaponInput>();
 }
 
 }  // namespace netplay

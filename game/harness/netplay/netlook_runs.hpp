@@ -1,0 +1,37 @@
+#pragma once
+// Test drives of a networked match (TARNWICK_NETLOOK): the host's player
+// keeps facing the first guest's soldier and, with "bring" or "kill", puts
+// it 8 m in front once ("kill" then shoots it 3 s later); with "fire" a
+// guest's soldier aims at the nearest enemy and fires in 150 ms pulses.
+#include <cstdint>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+
+namespace netplay {
+
+// The view that looks from `from` along `d` (yaw about +y, 0 facing -z).
+float look_yaw(glm::vec3 d);
+// The guest's fire pulse: held in even 150 ms windows of the app's real
+// clock (and before its start), only within 35 m.
+bool netlook_fire_pulse(float distance, std::int64_t ms);
+
+// Resource: the switch's text, put in when the plugin is built with it.
+struct NetLookDrive {
+  std::string value;
+};
+
+void netlook_bring_or_kill(eng::World& world);
+void netlook_aim_and_fire(eng::World& world);
+
+// Adds the two drives always, in the input phase where the networked match
+// ran them; each runs only in its role and with its switch (read when the
+// plugin is built: NetLookDrive holds its text).
+struct NetLookRunsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace netplay
