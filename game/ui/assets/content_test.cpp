@@ -10,6 +10,7 @@
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
+#include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
@@ -142,9 +143,10 @@ struct OstvaldInstalled {
 };
 
 // With Ostvald installed, its rifle joins the loaded tables as the content is
-// made, with its texts; the stats defaults and the unlocks then open it in
-// either unlock mode. Without the rows its unlock stat stays 0 and the
-// create-a-class lists hide it.
+// made, with its texts; a custom class holding it names it by its Ostvald
+// text (the name the class's loadout, and so the HUD, shows); the stats
+// defaults and the unlocks then open it in either unlock mode. Without the
+// rows its unlock stat stays 0 and the create-a-class lists hide it.
 TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
   OstvaldInstalled ostvald_install;
   ASSERT_NE(ostvald::ostvald_catalog(), nullptr);
@@ -160,6 +162,15 @@ TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
   EXPECT_EQ(localize_text(c, "@ULKOR_DESC_SAMPLE_RIFLE"), "A rifle for tests");
   EXPECT_EQ(localize_text(c, "@ULKOR_MPUI_RIFLES"), "MPUI_RIFLES");  // the group title, without an Ostvald text
   EXPECT_EQ(localize_text(c, "@ULKOR_ATTACH_SILENCER"), "Silencer");
+  {
+    StatsStore held;
+    held.stats[201] = 610;  // the first custom class's primary: the rifle's number
+    const UiState ui = ui_state_new(std::make_shared<const UiContent>(c), {}, std::move(held));
+    const auto gun = camos::class_slot_gun_record(ui, camos::ClassRef{true, 200}, 1, 0);
+    ASSERT_TRUE(gun);
+    EXPECT_EQ(gun->spec, "ulkor_sample_rifle:");
+    EXPECT_EQ(gun->display_name, "Sample Rifle");
+  }
   const StringTable& attachments = c.string_tables.at("mp/attachmenttable.csv");
   ASSERT_EQ(attachments.row_count, 2u);
   EXPECT_EQ(last_row(attachments),

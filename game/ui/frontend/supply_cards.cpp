@@ -25,10 +25,11 @@ constexpr NextTextStyle kName{40, 0.02f, 2, true};
 constexpr NextTextStyle kWeapon{22, 0, 1, false};
 constexpr NextTextStyle kModifier{21, 0, 0, false};
 
-// The weapon's shown name: the localised name of its "mp/statstable.csv" row, else the key upper-cased.
+// The weapon's shown name: the localised text of its "mp/statstable.csv" row's name key (a
+// reference, so "@" in front), else the key upper-cased.
 std::string weapon_display_name(const UiState& ui, std::string_view key) {
   const std::string name = ui_table_lookup(ui, "mp/statstable.csv", 4, key, 3);
-  return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content, name);
+  return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content, "@" + name);
 }
 
 std::string_view stat_label(loadout::VariantStat s) {
@@ -128,7 +129,7 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
     }
     if (reward.camo) {
       const std::string camo = ui_table_lookup(c.ui, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
-      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content, camo) + " camo", B, Align::Left);
+      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content, "@" + camo) + " camo", B, Align::Left);
     }
   }
   if (const float flash = supply_reveal_flash(ms); flash > 0) next_draw_solid(c, r, {kText[0], kText[1], kText[2], flash});

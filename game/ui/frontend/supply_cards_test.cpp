@@ -77,6 +77,55 @@ TEST(SupplyCards, WeaponCardsPrintCamoAndModifiersOnlyWhenThereAreSome) {
   EXPECT_EQ(entries_of<draw::Image>(b).size(), 1u);
 }
 
+// A weapon card names the gun as the class menus do: the localized text of
+// its stats table row's name key (the base game's and an optional game's
+// rows alike), the key itself when it has no text, the weapon key in capitals
+// without a row; and its camo by the localized text of the camo row's key.
+TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
+  auto content = std::make_shared<UiContent>();
+  StringTable stats;
+  stats.name = "mp/statstable.csv";
+  stats.column_count = 5;
+  for (const char* cell : {"25", "3025", "weapon_assault", "WEAPON_AK47", "ak47",  //
+                           "610", "3610", "weapon_assault", "ULKOR_WEAPON_SAMPLE_RIFLE", "ulkor_sample_rifle",  //
+                           "30", "3030", "weapon_smg", "WEAPON_UNTOLD", "mp5"})
+    stats.values.emplace_back(cell);
+  stats.row_count = 3;
+  content->string_tables[stats.name] = stats;
+  StringTable attachments;
+  attachments.name = "mp/attachmenttable.csv";
+  attachments.column_count = 12;
+  attachments.values = {"", "", "camo", "MPUI_CAMO_GOLD", "camo_gold", "", "", "", "", "", "", "15"};
+  attachments.row_count = 1;
+  content->string_tables[attachments.name] = attachments;
+  content->localized["MPUI_CAMO_GOLD"] = "Gold";
+  content->localized["WEAPON_AK47"] = "AK-47";
+  content->localized["ULKOR_WEAPON_SAMPLE_RIFLE"] = "Sample Rifle";
+  UiState ui = fixed_font_state(content);
+  struct Case {
+    const char* key;
+    const char* shown;
+  } const cases[] = {{"ak47", "AK-47"},
+                     {"ulkor_sample_rifle", "Sample Rifle"},
+                     {"mp5", "WEAPON_UNTOLD"},
+                     {"peskar_sample_carbine", "PESKAR_SAMPLE_CARBINE"}};
+  for (const Case& k : cases) {
+    std::vector<DrawCommand> list;
+    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    next_draw_supply_card(c, {100, 100, 400, 800}, false, {k.key, "Night Stalker", 1, false, std::nullopt, {}}, false,
+                          0, 1000);
+    const auto texts = entries_of<draw::Text>(list);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const draw::Text& t) { return t.text == k.shown; }))
+        << k.key << " shows " << texts_of(list);
+  }
+  std::vector<DrawCommand> list;
+  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  next_draw_supply_card(c, {100, 100, 400, 800}, false, {"ak47", "Night Stalker", 1, false, 15, {}}, false, 0, 1000);
+  const std::string shown = texts_of(list);  // the caps lines come letter by letter
+  EXPECT_NE(shown.find("|G|O|L|D|C|A|M|O|"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("M|P|U|I"), std::string::npos) << shown;
+}
+
 TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
   UiState ui = fixed_font_state();
   for (std::uint8_t rarity = 0; rarity < 4; ++rarity) {
