@@ -12,6 +12,7 @@ App::App() : world_(std::make_unique<World>()) {
   world_->init_resource<RealTime>();
   world_->init_resource<FixedTime>();
   world_->init_resource<TimeUpdateStrategy>();
+  world_->init_resource<TimePauses>();
   // The schedules of a frame exist from the start so sets can be configured.
   for (const auto& l : {Startup, First, PreUpdate, StateTransition, FixedPreUpdate, FixedUpdate, FixedPostUpdate,
                         Update, PostUpdate, Last, Extract})
@@ -88,6 +89,18 @@ void App::update_time() {
   world_->resource_mut<FixedTime>().accumulate(time.virtual_delta());
 }
 
+// Only a change of the holds pauses or unpauses: a pause set on Time by
+// hand (a test's) stays as it is while no holder comes or goes.
+void App::apply_time_pauses() {
+  const auto* pauses = world_->try_resource<const TimePauses>();
+  const bool held = pauses && pauses->held();
+  if (held == pause_held_) return;
+  pause_held_ = held;
+  Time& time = world_->resource_mut<Time>();
+  if (held) time.pause();
+  else time.unpause();
+}
+
 void App::run_fixed_loop() {
   std::uint32_t steps = 0;
   while (world_->resource_mut<FixedTime>().expend()) {
@@ -114,6 +127,7 @@ void App::update() {
   // never misses what Update sent during frames without a step. A stopped
   // virtual clock runs no steps: then messages age as usual instead of
   // piling up for the whole pause.
+  apply_time_pauses();
   bool has_fixed = false;
   for (const auto& l : {FixedPreUpdate, FixedUpdate, FixedPostUpdate})
     if (Schedule* s = w.schedules().find(l); s && s->system_count() > 0) has_fixed = true;
@@ -133,6 +147,9 @@ void App::update() {
   w.run_schedule(Last);
   w.run_schedule(Extract);
   w.apply_commands();
+  // What this frame's systems held or released stops or starts the clock
+  // from the next update on, as a pause written on Time would.
+  apply_time_pauses();
   ++frames_;
 }
 
