@@ -122,12 +122,13 @@ void App::update() {
   w.check_change_ticks();
   w.realign_storages(World::kRealignBudget);
   if (SystemSpans* spans = w.try_resource_mut<SystemSpans>()) spans->frame.clear();
+  // Holds taken or let go since the last update count before the clock advances.
+  apply_time_pauses();
   // Messages live two frames, but while fixed-step systems exist the swap
   // waits until a fixed step has run since the last one, so a fixed reader
   // never misses what Update sent during frames without a step. A stopped
   // virtual clock runs no steps: then messages age as usual instead of
   // piling up for the whole pause.
-  apply_time_pauses();
   bool has_fixed = false;
   for (const auto& l : {FixedPreUpdate, FixedUpdate, FixedPostUpdate})
     if (Schedule* s = w.schedules().find(l); s && s->system_count() > 0) has_fixed = true;
