@@ -12,6 +12,7 @@ App::App() : world_(std::make_unique<World>()) {
   world_->init_resource<RealTime>();
   world_->init_resource<FixedTime>();
   world_->init_resource<TimeUpdateStrategy>();
+  world_->init_resource<TimePauses>();
   // The schedules of a frame exist from the start so sets can be configured.
   for (const auto& l : {Startup, First, PreUpdate, StateTransition, FixedPreUpdate, FixedUpdate, FixedPostUpdate,
                         Update, PostUpdate, Last, Extract})
@@ -88,6 +89,18 @@ void App::update_time() {
   world_->resource_mut<FixedTime>().accumulate(time.virtual_delta());
 }
 
+// Only a change of the holds pauses or unpauses: a pause set on Time by
+// hand (a test's) stays as it is while no holder comes or goes.
+void App::apply_time_pauses() {
+  const auto* pauses = world_->try_resource<const TimePauses>();
+  const bool held = pauses && pauses->held();
+  if (held == pause_held_) return;
+  pause_held_ = held;
+  Time& time = world_->resource_mut<Time>();
+  if (held) time.pause();
+  else time.unpause();
+}
+
 void App::run_fixed_loop() {
   std::uint32_t steps = 0;
   while (world_->resource_mut<FixedTime>().expend()) {
@@ -109,6 +122,8 @@ void App::update() {
   w.check_change_ticks();
   w.realign_storages(World::kRealignBudget);
   if (SystemSpans* spans = w.try_resource_mut<SystemSpans>()) spans->frame.clear();
+  // Holds taken or let go since the last update count before the clock advances.
+  apply_time_pauses();
   // Messages live two frames, but while fixed-step systems exist the swap
   // waits until a fixed step has run since the last one, so a fixed reader
   // never misses what Update sent during frames without a step. A stopped
@@ -133,6 +148,9 @@ void App::update() {
   w.run_schedule(Last);
   w.run_schedule(Extract);
   w.apply_commands();
+  // What this frame's systems held or released stops or starts the clock
+  // from the next update on, as a pause written on Time would.
+  apply_time_pauses();
   ++frames_;
 }
 

@@ -190,6 +190,7 @@ class App {
   };
   void add_boxed(TypeId type, std::string_view name, std::unique_ptr<Plugin> plugin);
   void update_time();
+  void apply_time_pauses();
   void run_fixed_loop();
 
   std::unique_ptr<World> world_;
@@ -198,6 +199,8 @@ class App {
   bool started_ = false;
   bool time_started_ = false;
   bool fixed_ran_since_swap_ = true;
+  // Whether the clock was last paused for TimePauses' holders.
+  bool pause_held_ = false;
   std::chrono::steady_clock::time_point last_instant_{};
   std::uint64_t frames_ = 0;
   std::function<int(App&)> runner_;

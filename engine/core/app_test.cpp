@@ -793,6 +793,66 @@ TEST(Time, PauseSlowMotionAndMaxDelta) {
   EXPECT_EQ(app.world().resource<StepCount>().fixed, 28);
 }
 
+// What a frame's systems do with the clock's holds (TimePauses).
+struct HoldScript {
+  std::vector<std::string> hold, release;
+};
+void apply_hold_script(eng::World& w) {
+  const HoldScript script = w.resource<const HoldScript>();
+  auto& pauses = w.resource_mut<eng::TimePauses>();
+  for (const std::string& h : script.hold) pauses.hold(h);
+  for (const std::string& h : script.release) pauses.release(h);
+}
+
+// Holds taken by systems stop the clock from the end of the frame they are
+// taken in (the next update advances nothing) until the last holder lets go;
+// a hold taken and let go in one frame leaves the clock running, and one
+// holder letting go (even twice) never frees another's hold.
+TEST(Time, HoldsStopTheClockUntilTheLastHolderLetsGo) {
+  struct Frame {
+    const char* what;
+    HoldScript script;
+    bool paused_after;
+  };
+  const Frame frames[] = {
+      {"a holds", {{"a"}, {}}, true},
+      {"nothing changes", {}, true},
+      {"b holds as a lets go", {{"b"}, {"a"}}, true},
+      {"a lets go again", {{}, {"a"}}, true},
+      {"b lets go", {{}, {"b"}}, false},
+      {"nothing changes", {}, false},
+      {"a holds and lets go in one frame", {{"a"}, {"a"}}, false},
+      {"a holds twice, lets go once", {{"a", "a"}, {}}, true},
+      {"a lets go", {{}, {"a"}}, false},
+  };
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(20ms));
+  app.init_resource<HoldScript>();
+  app.add_systems(eng::Update, apply_hold_script);
+  app.update();
+  bool paused_before = false;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    app.world().resource_mut<HoldScript>() = f.script;
+    const eng::Duration before = app.world().resource<const eng::Time>().elapsed();
+    app.update();
+    const eng::Time& time = app.world().resource<const eng::Time>();
+    EXPECT_EQ(time.is_paused(), f.paused_after);
+    EXPECT_EQ(time.elapsed() - before, paused_before ? 0ms : 20ms) << "the update runs on what the frame before left";
+    paused_before = f.paused_after;
+  }
+  // A hold taken between updates stops the update that follows it, and
+  // letting go of every hold starts the next.
+  app.world().resource_mut<HoldScript>() = {};
+  app.world().resource_mut<eng::TimePauses>().hold("between");
+  const eng::Duration before = app.world().resource<const eng::Time>().elapsed();
+  app.update();
+  EXPECT_EQ(app.world().resource<const eng::Time>().elapsed(), before);
+  app.world().resource_mut<eng::TimePauses>().release_all();
+  app.update();
+  EXPECT_EQ(app.world().resource<const eng::Time>().elapsed(), before + 20ms);
+}
+
 TEST(Time, UnusableSpeedsStopTheVirtualClock) {
   const double speeds[] = {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
   for (double speed : speeds) {

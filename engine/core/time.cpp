@@ -26,4 +26,14 @@ void Time::view_virtual() {
   in_fixed_ = false;
 }
 
+void TimePauses::hold(std::string_view holder) {
+  if (!held_by(holder)) holders_.emplace_back(holder);
+}
+
+void TimePauses::release(std::string_view holder) { std::erase(holders_, holder); }
+
+bool TimePauses::held_by(std::string_view holder) const {
+  return std::find(holders_.begin(), holders_.end(), holder) != holders_.end();
+}
+
 }  // namespace eng

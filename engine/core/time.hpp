@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -107,6 +110,27 @@ class FixedTime {
   Duration accumulator_{0};
   Duration elapsed_{0};
   std::uint32_t steps_last_ = 0;
+};
+
+// Requests to stop the virtual clock, each under its holder's name: the
+// clock stands while any holder holds and runs again once the last lets go,
+// so two holders (the settling of a fresh match, an open dialog) never undo
+// each other's pause. The app owns Time and applies the holds at the end of
+// every update and again before the clock advances; systems hold and release
+// here instead of writing Time, so the readers of the clock need no order
+// with them. A hold taken and released within one frame leaves the clock
+// running.
+class TimePauses {
+ public:
+  void hold(std::string_view holder);
+  void release(std::string_view holder);
+  // Every holder lets go (leaving a match gives the clock back).
+  void release_all() { holders_.clear(); }
+  bool held() const { return !holders_.empty(); }
+  bool held_by(std::string_view holder) const;
+
+ private:
+  std::vector<std::string> holders_;
 };
 
 // How each update measures its real frame time.

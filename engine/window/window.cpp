@@ -452,6 +452,11 @@ void pump_events(World& world) {
 
 void apply_window_changes(World& world) {
   auto& s = *world.resource<SdlState>().impl;
+  std::optional<CursorOptions> cursor;
+  for (const CursorRequest& r : world.read<CursorRequest>()) cursor = r.cursor;
+  if (cursor)
+    for (auto [e, w] : world.query<eng::Mut<Window>>(eng::With<PrimaryWindow>{}))
+      if (w.cursor != *cursor) w.cursor = *cursor;
   // Windows whose entity went away are closed.
   for (auto it = s.windows.begin(); it != s.windows.end();) {
     Entity e{std::uint32_t(it->first), std::uint32_t(it->first >> 32)};
@@ -542,6 +547,7 @@ void WindowPlugin::build(App& app) {
   app.add_message<WindowResized>();
   app.add_message<WindowFocused>();
   app.add_message<WindowMoved>();
+  app.add_message<CursorRequest>();
   // The input messages are sent from here; their plugin keeps the button state.
   if (!app.has_plugin<InputPlugin>()) app.add_plugin<InputPlugin>();
   if (primary_window) app.world().spawn(Window(*primary_window), PrimaryWindow{});

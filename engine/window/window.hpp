@@ -138,6 +138,14 @@ struct WindowIcon {
   std::vector<std::uint8_t> rgba;
 };
 
+// A request for the primary window's cursor options, applied when the
+// window plugin applies the frame's window changes (the latest request of a
+// frame wins). A system asking for the cursor sends this instead of writing
+// the Window, so the systems reading the window need no order with it.
+struct CursorRequest {
+  CursorOptions cursor;
+};
+
 struct WindowCloseRequested {
   Entity window;
 };

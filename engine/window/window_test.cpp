@@ -71,6 +71,36 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
 }
 
 
+// A cursor request reaches the primary window in the frame it is sent, the
+// latest of a frame winning; SDL's cursor follows.
+TEST(WindowPlugin, CursorRequestsSetThePrimaryWindowsCursor) {
+  if (!display_available()) {
+    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
+    GTEST_SKIP() << "no display";
+  }
+  App app;
+  WindowPlugin plugin;
+  plugin.primary_window->title = "cursor requests";
+  plugin.primary_window->size = {320, 200};
+  app.add_plugin(plugin);
+  app.update();
+  World& w = app.world();
+  Entity primary{};
+  for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) primary = e;
+  ASSERT_TRUE(w.is_alive(primary));
+  w.send(CursorRequest{{true, CursorGrabMode::Confined}});
+  w.send(CursorRequest{{false, CursorGrabMode::Locked}});
+  app.update();
+  EXPECT_EQ(w.get<Window>(primary)->cursor, (CursorOptions{false, CursorGrabMode::Locked}));
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+  // A frame without a request leaves what the window's own field says (the
+  // default: shown and free; X11 names None a macro here).
+  w.get_mut<Window>(primary)->cursor = CursorOptions{};
+  app.update();
+  EXPECT_EQ(w.get<Window>(primary)->cursor, CursorOptions{});
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+}
+
 // The SDL window with this title (window ids only grow within a process).
 SDL_Window* sdl_window_titled(const char* title) {
   for (Uint32 id = 1; id < 256; ++id)

@@ -130,7 +130,7 @@ void bugreport_start(eng::World& world) {
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
   report.capture_since = real_now(world);
-  world.resource_mut<eng::Time>().pause();
+  world.resource_mut<eng::TimePauses>().hold(kPauseHolder);
   world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
 }
 
@@ -160,9 +160,9 @@ void close_report(eng::World& world, bool save) {
   std::vector<eng::Entity> prompts;
   for (auto [e] : world.query<>(eng::With<Prompt>{})) prompts.push_back(e);
   for (eng::Entity e : prompts) world.despawn(e);
-  world.resource_mut<eng::Time>().unpause();
-  for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
-    win.cursor = eng::CursorOptions{false, eng::CursorGrabMode::Locked};
+  world.resource_mut<eng::TimePauses>().release(kPauseHolder);
+  // Back to the cursor of play: locked and hidden.
+  world.send(eng::CursorRequest{{false, eng::CursorGrabMode::Locked}});
 }
 
 // The screenshot of the report arrived (or its capture failed): the dialog
@@ -555,6 +555,7 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_message<eng::ScreenshotRequest>();
   app.add_message<eng::ScreenshotCaptured>();
   app.add_message<eng::ScreenshotSaved>();
+  app.add_message<eng::CursorRequest>();
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .after(eng::InputSystems::Update)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })

@@ -40,6 +40,10 @@ struct Prompt {};
 struct PromptText {};
 struct Toast {};
 
+// The report's name among the holders of the virtual clock (eng::TimePauses):
+// held from F10 until the report closes.
+inline constexpr std::string_view kPauseHolder = "bug report";
+
 // A capture that has not arrived after this many real seconds closes the
 // report as if discarded (the clock would otherwise stay stopped).
 inline constexpr float kCaptureTimeout = 10.0f;

@@ -24,6 +24,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settle/settle.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/match/match.hpp"
@@ -234,12 +235,14 @@ std::string read_file(const std::filesystem::path& p) {
 struct Rig {
   eng::App app;
   eng::Entity camera;
-  explicit Rig(GameState state = GameState::InGame, bool with_camera = true) {
+  // `settling`: with the settle gate, which holds the clock too at first.
+  explicit Rig(GameState state = GameState::InGame, bool with_camera = true, bool settling = false) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::InputPlugin>();
     app.add_plugin(state::StatePlugin(state));
     app.add_plugin<BugReportPlugin>();
+    if (settling) app.add_plugin<settle::SettlePlugin>();
     app.world().init_resource<eng::RenderAssets>();
     app.world().insert_resource(state::SelectedMap{"mp_dot.test"});
     app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
@@ -338,11 +341,58 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
             std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with("Bots:\n\n")) << text;
-  for (auto [e, win] : rig.w().query<eng::Window>())
-    EXPECT_EQ(win.cursor, (eng::CursorOptions{false, eng::CursorGrabMode::Locked}));
+  std::vector<eng::CursorOptions> cursor;
+  for (const eng::CursorRequest& r : rig.w().read<eng::CursorRequest>()) cursor.push_back(r.cursor);
+  EXPECT_EQ(cursor, (std::vector<eng::CursorOptions>{{false, eng::CursorGrabMode::Locked}})) << "the cursor of play";
   rig.app.update();
   EXPECT_EQ(rig.w().count<Toast>(), 1u);
   EXPECT_EQ(rig.count_text("Bug report saved: " + txt.string()), 1u);
+}
+
+// The clock stands from the update after F10 (paused in F10's own frame)
+// until the report closes, and runs from the update after that unless the
+// settle gate of a fresh match still holds it: the gate opening under an
+// open report does not start it, nor does a report closed while the gate
+// holds.
+TEST(BugReportFlow, TheClockStandsFromF10UntilTheReportCloses) {
+  struct Case {
+    const char* what;
+    bool settling;
+    int open_frames;  // updates between the picture's arrival and Enter
+  };
+  const Case cases[] = {
+      {"a settled match", false, 5},
+      {"the gate opens while the report is open", true, 120},
+      {"the report closes while the gate holds", true, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir("bugreport");
+    Cwd cwd(dir.path());
+    Rig rig(GameState::InGame, true, c.settling);
+    const auto elapsed = [&] { return rig.w().resource<eng::Time>().elapsed(); };
+    const auto gate_closed = [&] { return c.settling && rig.w().resource<settle::SettleGate>().closed; };
+    ASSERT_EQ(rig.w().resource<eng::Time>().is_paused(), c.settling);
+    rig.key(eng::KeyCode::F10);
+    rig.app.update();
+    ASSERT_EQ(rig.report().state, BugReportState::Capturing);
+    EXPECT_TRUE(rig.w().resource<eng::Time>().is_paused()) << "in the frame F10 is pressed";
+    const auto at_f10 = elapsed();
+    rig.deliver();
+    for (int i = 0; i < c.open_frames; ++i) {
+      rig.app.update();
+      ASSERT_EQ(elapsed(), at_f10) << "update " << i << " with the report open";
+    }
+    if (c.settling) EXPECT_EQ(gate_closed(), c.open_frames < 100) << "the gate opens after 100 updates";
+    rig.key(eng::KeyCode::Enter);
+    rig.app.update();
+    ASSERT_EQ(rig.report().state, BugReportState::Closed);
+    EXPECT_EQ(elapsed(), at_f10) << "the closing frame still stands";
+    const bool gate = gate_closed();
+    EXPECT_EQ(rig.w().resource<eng::Time>().is_paused(), gate);
+    rig.app.update();
+    EXPECT_EQ(elapsed() > at_f10, !gate);
+  }
 }
 
 TEST(BugReportFlow, EscapeDiscardsAndTheNoticeKeepsItsFirstText) {

@@ -40,7 +40,7 @@ void clear_match(eng::World& world) {
     ++cleared;
   }
   world.send(MatchCleared{});
-  if (auto* time = world.try_resource_mut<eng::Time>()) time->unpause();
+  if (auto* pauses = world.try_resource_mut<eng::TimePauses>()) pauses->release_all();
   spdlog::info("left the match: cleared {} of {} top-level entities", cleared, level);
 }
 
@@ -59,7 +59,7 @@ void SessionPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_match)
       .in_set(MatchExitSet::Clear)
       .reads<session::BeforeMatch, eng::ChildOf>()
-      .writes<eng::Time, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>();
+      .writes<eng::TimePauses, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>();
 }
 
 void SessionPlugin::finish(eng::App& app) {

@@ -56,7 +56,11 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   w.insert_resource(MatchRes{3});
   request(app, GameState::InGame);
   app.update();
-  w.resource_mut<eng::Time>().pause();
+  // Two holders stop the clock; neither lets go before the match is left.
+  w.resource_mut<eng::TimePauses>().hold("settling");
+  w.resource_mut<eng::TimePauses>().hold("a dialog");
+  app.update();
+  ASSERT_TRUE(w.resource<const eng::Time>().is_paused());
   request(app, GameState::Frontend);
   app.update();
   EXPECT_TRUE(w.is_alive(menu));
@@ -74,6 +78,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   EXPECT_FALSE(w.is_alive(match_sound)) << "a sound the match started, placed nowhere, ends with it";
   EXPECT_TRUE(w.is_alive(menu_music)) << "a sound playing before the match plays on";
   EXPECT_FALSE(w.has_resource<MatchRes>());
+  EXPECT_FALSE(w.resource<const eng::TimePauses>().held()) << "leaving lets go of every hold";
   EXPECT_FALSE(w.resource<const eng::Time>().is_paused()) << "leaving unpauses the game clock";
 }
 

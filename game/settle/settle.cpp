@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/sky.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -20,10 +21,14 @@
 namespace settle {
 
 namespace {
-// The gate opens or closes: its own record and the sky's copy of it.
+// The gate opens or closes: its own record, the sky's copy of it and the
+// gate's hold on the virtual clock.
 void set_closed(eng::World& world, bool closed) {
   world.resource_mut<SettleGate>().closed = closed;
   if (auto* sky = world.try_resource_mut<atmos::sky::SkyGate>(); sky && sky->settling != closed) sky->settling = closed;
+  auto& pauses = world.resource_mut<eng::TimePauses>();
+  if (closed) pauses.hold(kPauseHolder);
+  else pauses.release(kPauseHolder);
 }
 }  // namespace
 
@@ -61,7 +66,6 @@ void settle_begin(eng::World& world) {
   world.insert_resource(Settle{});
   world.resource_mut<SettleGate>().progress = 0.0f;
   set_closed(world, true);
-  world.resource_mut<eng::Time>().pause();
 }
 
 void settle_check(eng::World& world) {
@@ -83,7 +87,6 @@ void settle_check(eng::World& world) {
   world.resource_mut<SettleGate>().progress = progress;
   if (!opened) return;
   set_closed(world, false);
-  world.resource_mut<eng::Time>().unpause();
   spdlog::info("{}", *opened);
 }
 
@@ -113,7 +116,6 @@ void settle_watch_pipelines(eng::World& world) {
 void settle_end_on_exit(eng::World& world) {
   if (!world.resource<SettleGate>().closed) return;
   set_closed(world, false);
-  world.resource_mut<eng::Time>().unpause();
 }
 
 void SettlePlugin::build(eng::App& app) {
@@ -124,14 +126,17 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
       .in_set(MatchStartSet::Spawn)
-      .writes<SettleGate, atmos::sky::SkyGate, eng::Time, settle::Settle>();
+      .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses, settle::Settle>();
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Phase::Present)
       .chain()
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
-      .writes<eng::Time>();
-  app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit).writes<SettleGate, atmos::sky::SkyGate>();
+      .writes<eng::TimePauses>();
+  // After the match's clear, which lets go of every hold on the clock.
+  app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit)
+      .after(session::MatchExitSet::Clear)
+      .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses>();
 }
 
 }  // namespace settle

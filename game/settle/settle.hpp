@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
@@ -64,6 +65,9 @@ void settle_begin(eng::World& world);
 void settle_check(eng::World& world);
 void settle_watch_pipelines(eng::World& world);
 void settle_end_on_exit(eng::World& world);
+
+// The gate's name among the holders of the virtual clock (eng::TimePauses).
+inline constexpr std::string_view kPauseHolder = "settle";
 
 struct SettlePlugin : eng::Plugin {
   void build(eng::App& app) override;
