@@ -118,14 +118,6 @@ std::optional<ShadowTry> shadow_try() {
   return value;
 }
 
-std::optional<std::uint32_t> lens_cascades() {
-  static const auto value = []() -> std::optional<std::uint32_t> {
-    auto v = base::env_text("TARNWICK_LENSCASCADES");
-    return v ? base::parse_u32(*v) : std::nullopt;
-  }();
-  return value;
-}
-
 bool anim_blend_timing() {
   static const bool value = base::env_present("TARNWICK_ANIMBLEND");
   return value;

@@ -30,7 +30,6 @@ struct ShadowTry {
 };
 std::optional<ShadowTry> shadow_try();
 
-std::optional<std::uint32_t> lens_cascades();
 bool anim_blend_timing();
 bool test_features();
 float aim_wander();
