@@ -20,6 +20,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/streak_world_test_support.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -444,8 +445,10 @@ TEST(SplitScreenStreaks, EachPlayersNoticesAndLinesOnce) {
   using SN = StreakNotice;
   const auto A = combat::Team::Allies, X = combat::Team::Axis;
   const Case cases[] = {
-      {"slot 0 earns", A, 0, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 0}}, {"mp_killstreak_radar", "US_1mc_uavrecon"}},
-      {"slot 1 earns", X, 1, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 1}}, {"mp_killstreak_radar", "AB_1mc_uavrecon"}},
+      {"slot 0 earns", A, 0, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 0}},
+       {"mp_killstreak_radar", "US_1mc_uavrecon"}},
+      {"slot 1 earns", X, 1, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 1}},
+       {"mp_killstreak_radar", "AB_1mc_uavrecon"}},
       {"slot 1 earns on slot 0's team", A, 1, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 1}},
        {"mp_killstreak_radar", "US_1mc_uavrecon"}},
       {"slot 1's UAV, one team", A, 1, Act::Call, K::Uav, {{SN::CalledIn{"Player 2", 0, K::Uav}}},

@@ -42,15 +42,16 @@ std::optional<NoticePart::Localized> called_in_line(const killstreaks::StreakNot
                                                     const std::optional<Viewer>& viewer, bool ffa) {
   const bool ours = ffa ? (viewer && call.name == viewer->name) : call.team == (viewer ? viewer->team : 0);
   using K = killstreaks::StreakKind;
+  using L = NoticePart::Localized;
   if (!ours && call.kind != K::Uav) return std::nullopt;
   switch (call.kind) {
     case K::Uav:
-      if (ours) return NoticePart::Localized{{call.name, "30"}, "MP_WAR_RADAR_ACQUIRED", "UAV Recon called in by &&1 for &&2 seconds"};
-      return NoticePart::Localized{{"30"}, "MP_WAR_RADAR_ACQUIRED_ENEMY", "Enemy acquired UAV Recon for &&1 seconds"};
-    case K::CarePackage: return NoticePart::Localized{{call.name}, "MP_CAREPACKAGE_INBOUND", "Care Package called in by &&1"};
-    case K::Airstrike: return NoticePart::Localized{{call.name}, "MP_WAR_AIRSTRIKE_INBOUND", "Airstrike called in by &&1"};
-    case K::Sentry: return NoticePart::Localized{{call.name}, "MP_SENTRY_INBOUND", "Sentry Gun called in by &&1"};
-    case K::Helicopter: return NoticePart::Localized{{call.name}, "MP_HELICOPTER_INBOUND", "Helicopter called in by &&1"};
+      if (ours) return L{{call.name, "30"}, "MP_WAR_RADAR_ACQUIRED", "UAV Recon called in by &&1 for &&2 seconds"};
+      return L{{"30"}, "MP_WAR_RADAR_ACQUIRED_ENEMY", "Enemy acquired UAV Recon for &&1 seconds"};
+    case K::CarePackage: return L{{call.name}, "MP_CAREPACKAGE_INBOUND", "Care Package called in by &&1"};
+    case K::Airstrike: return L{{call.name}, "MP_WAR_AIRSTRIKE_INBOUND", "Airstrike called in by &&1"};
+    case K::Sentry: return L{{call.name}, "MP_SENTRY_INBOUND", "Sentry Gun called in by &&1"};
+    case K::Helicopter: return L{{call.name}, "MP_HELICOPTER_INBOUND", "Helicopter called in by &&1"};
   }
   return std::nullopt;
 }
@@ -134,7 +135,8 @@ void hud_collect_events(eng::World& world) {
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
     if (slot.slot >= kMaxViews) continue;
     if (viewers.size() <= slot.slot) viewers.resize(slot.slot + 1);
-    if (slot.slot > 0 || !viewer) viewers[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
+    if (slot.slot > 0 || !viewer)
+      viewers[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
   }
   auto friendly = [&](const combat::Pawn& other) {
     if (!viewer) return static_cast<std::uint8_t>(other.team) == 0;
@@ -150,8 +152,7 @@ void hud_collect_events(eng::World& world) {
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
     using SN = killstreaks::StreakNotice;
     // A local player's own notices go to that player's view.
-    const std::optional<std::uint64_t> own =
-        n.slot < kMaxViews ? std::optional(n.slot) : std::nullopt;
+    const std::optional<std::uint64_t> own = n.slot < kMaxViews ? std::optional(n.slot) : std::nullopt;
     HudState* record = own == 0 ? &hud : nullptr;
     if (auto* extra = own && *own > 0 ? world.try_resource_mut<ExtraHuds>() : nullptr)
       record = &hud_view_state(hud, *extra, *own);
