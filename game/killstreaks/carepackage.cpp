@@ -706,8 +706,9 @@ void use_crates(eng::World& world) {
     play_point(world, "weap_pickup", tf->translation);
     const std::uint8_t team = static_cast<std::uint8_t>(pawn->team);
     const CrateContents given = give_contents(world, opener, cp.contents);
-    if (!world.has<player::LocalPlayer>(opener)) continue;
-    world.send(StreakNotice{StreakNotice::CrateOpened{given}});
+    const std::optional<std::uint64_t> slot = local_slot_of(world, opener);
+    if (!slot) continue;
+    world.send(StreakNotice{StreakNotice::CrateOpened{given}, *slot});
     const auto* kind = std::get_if<StreakKind>(&given);
     std::string_view line;
     if (kind && *kind == StreakKind::Uav) line = "_1mc_uavrecon";

@@ -18,6 +18,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/streak_world_test_support.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -455,6 +456,43 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   EXPECT_GT(hold_use(y, crate3, {owner}, 10), 0);
   EXPECT_EQ(y.w.get<weapons::WeaponState>(owner)->reserve, 180u);
   EXPECT_FALSE(use_hints(y.w)[0]);
+}
+
+// Split screen: each local player's crate tells that player's view what
+// it gave and says its line in the player's team's voice. Slot 0 (the
+// local player, Allies) and slot 1 stand 20 m apart, each by its own crate.
+TEST(CrateOpening, EachSplitScreenPlayerHearsOfTheirOwnCrate) {
+  struct Case {
+    const char* what;
+    combat::Team second;  // slot 1's team
+    std::size_t opener;   // the slot that opens its crate
+    const char* line;
+  };
+  const Case cases[] = {
+      {"slot 0", combat::Team::Allies, 0, "US_1mc_uavrecon"},
+      {"slot 1 on slot 0's team", combat::Team::Allies, 1, "US_1mc_uavrecon"},
+      {"slot 1 on the other team", combat::Team::Axis, 1, "AB_1mc_uavrecon"},
+  };
+  for (const Case& c : cases) {
+    Yard y;
+    y.w.insert_resource(modes::AnnouncerPrefixes{"US", "AB"});
+    const eng::Entity first = y.pawn("Player 1", combat::Team::Allies, {0, 0, 0});
+    y.w.insert(first, player::LocalPlayer{}, splitscreen::LocalSlot{0});
+    const eng::Entity second = y.pawn("Player 2", c.second, {20, 0, 0});
+    y.w.insert(second, splitscreen::LocalSlot{1});
+    const eng::Entity opener = c.opener == 0 ? first : second;
+    const eng::Entity crate =
+        y.crate(opener, y.w.get<eng::Transform>(opener)->translation, K::Uav, static_cast<std::uint8_t>(c.second));
+    EXPECT_GT(hold_use(y, crate, {opener}, 10), 0) << c.what;
+    EXPECT_TRUE(y.w.get<Killstreak>(opener)->holds(K::Uav)) << c.what;
+    std::vector<StreakNotice> notices;
+    for (const auto& n : y.w.read<StreakNotice>()) notices.push_back(n);
+    EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::CrateOpened{K::Uav}, c.opener}})) << c.what;
+    std::vector<std::string> lines;
+    for (const auto& d : y.w.resource<audio::Sfx>().delayed)
+      if (d.request.name.find("_1mc_") != std::string::npos) lines.push_back(d.request.name);
+    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.what;
+  }
 }
 
 TEST(CrateOpening, BotGoalsWaitEightSecondsForOthers) {

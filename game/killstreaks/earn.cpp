@@ -1,6 +1,6 @@
 // Earning: kills since the last death count towards the chosen kinds; a
 // kind is earned on the exact kill that reaches its cost. Deaths reset the
-// count. Only the local player hears of it.
+// count. Each local player (every split-screen slot) hears of their own.
 #include <fmt/format.h>
 
 #include "engine/core/time.hpp"
@@ -11,6 +11,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 
 namespace killstreaks {
 namespace {
@@ -47,6 +48,12 @@ std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
   if (!bank) return std::string(candidates.front());
   for (std::string_view c : candidates)
     if (audio::bank::sound_bank_lookup(*bank, c)) return std::string(c);
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> local_slot_of(const eng::World& world, eng::Entity pawn) {
+  if (const auto* slot = world.get<splitscreen::LocalSlot>(pawn)) return slot->slot;
+  if (world.has<player::LocalPlayer>(pawn)) return 0;
   return std::nullopt;
 }
 
@@ -89,11 +96,13 @@ void earn_streaks(eng::World& world) {
 
     auto* ks = world.get_mut<Killstreak>(killer);
     const std::optional<StreakKind> earned = count_kill(*ks, heli_routes);
-    if (!earned || !world.has<player::LocalPlayer>(killer)) continue;
+    if (!earned) continue;
+    const std::optional<std::uint64_t> slot = local_slot_of(world, killer);
+    if (!slot) continue;
 
     const std::uint32_t count = ks->kills;
     const std::uint8_t team = static_cast<std::uint8_t>(killer_pawn->team);
-    world.send(StreakNotice{StreakNotice::Earned{count, *earned}});
+    world.send(StreakNotice{StreakNotice::Earned{count, *earned}, *slot});
     const EarnSounds sounds = earn_sounds(*earned);
     const std::string_view effect[] = {sounds.effect};
     const std::optional<std::string> alias = first_known_sound(world.try_resource<audio::bank::SoundBank>(), effect);

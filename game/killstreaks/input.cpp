@@ -43,10 +43,43 @@ bool usable_target(const glm::vec3& p) {
          std::abs(p.y) < kTargetLimit && std::abs(p.z) < kTargetLimit;
 }
 
-void announce(audio::Sfx* sfx, const modes::AnnouncerPrefixes* prefixes, std::optional<std::uint8_t> local_team,
-              std::string_view line, float now) {
-  if (!sfx || !prefixes || !local_team) return;
-  sfx->play_after(fmt::format("{}_1mc_{}", prefixes->of(*local_team), line), std::nullopt, now, 0.0f);
+// A local player's pawn: every split-screen slot's, or the local player's.
+struct LocalPawn {
+  eng::Entity e;
+  combat::Pawn pawn;
+  std::uint64_t slot = 0;
+  std::optional<glm::vec3> pos;
+  bool alive = false;
+};
+
+// The local players' pawns in slot order.
+std::vector<LocalPawn> local_pawns(const eng::World& world) {
+  std::vector<LocalPawn> out;
+  for (auto [e, pawn, tf, dead] : world.query<const combat::Pawn, const eng::Transform*, const combat::Dead*>()) {
+    const std::optional<std::uint64_t> slot = local_slot_of(world, e);
+    if (!slot) continue;
+    out.push_back({e, pawn, *slot, tf ? std::optional(tf->translation) : std::nullopt, dead == nullptr});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const LocalPawn& a, const LocalPawn& b) { return a.slot < b.slot; });
+  return out;
+}
+
+// The one speaker says each local player's announcer line in that player's
+// team's voice: `line` gives the line a local player hears (none for
+// nothing), and a line two players would hear alike is said once.
+template <class Line>
+void announce(audio::Sfx* sfx, const modes::AnnouncerPrefixes* prefixes, std::span<const LocalPawn> locals,
+              Line line, float now) {
+  if (!sfx || !prefixes) return;
+  std::vector<std::string> said;
+  for (const LocalPawn& l : locals) {
+    const std::optional<std::string_view> what = line(l);
+    if (!what) continue;
+    std::string alias = fmt::format("{}_1mc_{}", prefixes->of(static_cast<std::uint8_t>(l.pawn.team)), *what);
+    if (std::find(said.begin(), said.end(), alias) != said.end()) continue;
+    sfx->play_after(alias, std::nullopt, now, 0.0f);
+    said.push_back(std::move(alias));
+  }
 }
 
 }  // namespace
@@ -195,24 +228,23 @@ void call_in_streaks(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
 
-  // The local side and the announcer's team.
-  std::optional<eng::Entity> local;
-  std::optional<combat::Pawn> local_pawn;
-  std::optional<glm::vec3> local_pos;
-  bool local_alive = false;
-  for (auto [e, pawn, tf, dead] :
-       world.query<const combat::Pawn, const eng::Transform*, const combat::Dead*>(eng::With<player::LocalPlayer>{})) {
-    local = e;
-    local_pawn = pawn;
-    local_pos = tf ? std::optional(tf->translation) : std::nullopt;
-    local_alive = dead == nullptr;
-    break;
-  }
-  const auto on_our_side = [&](const combat::Pawn& p) {
-    return local_pawn && (ffa ? p.id == local_pawn->id : p.team == local_pawn->team);
+  // Each local player's side: in free-for-all the player's own pawn (by its
+  // id), otherwise the player's team.
+  const std::vector<LocalPawn> locals = local_pawns(world);
+  const auto same_side = [&](const LocalPawn& l, const combat::Pawn& p) {
+    return ffa ? p.id == l.pawn.id : p.team == l.pawn.team;
   };
-  const std::optional<std::uint8_t> local_team =
-      local_pawn ? std::optional(static_cast<std::uint8_t>(local_pawn->team)) : std::nullopt;
+  const auto local_of = [&](eng::Entity e) -> const LocalPawn* {
+    for (const LocalPawn& l : locals)
+      if (l.e == e) return &l;
+    return nullptr;
+  };
+  // The airstrike's laptop selection is the first local player's (the
+  // other split-screen players aim theirs at once).
+  const std::optional<eng::Entity> chooser = [&]() -> std::optional<eng::Entity> {
+    for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) return e;
+    return std::nullopt;
+  }();
 
   struct Request {
     eng::Entity e;
@@ -241,14 +273,18 @@ void call_in_streaks(eng::World& world) {
   const bool heli_flying = world.count<helicopter::Helicopter>() > 0;
   auto commands = world.commands();
   for (const Request& r : requests) {
-    const bool ours = on_our_side(r.pawn);
+    const auto ours_or = [&](std::string_view our_line, std::optional<std::string_view> their_line) {
+      return [&, our_line, their_line](const LocalPawn& l) {
+        return same_side(l, r.pawn) ? std::optional(our_line) : their_line;
+      };
+    };
     bool used = false;
     switch (r.kind) {
       case StreakKind::Uav: {
         const uav::Owner owner = ffa ? uav::Owner{uav::PawnOwner{r.e}}
                                      : uav::Owner{uav::TeamOwner{static_cast<std::uint8_t>(r.pawn.team)}};
         uav::radar_call(world.resource_mut<uav::Radar>(), owner, now);
-        announce(sfx, prefixes, local_team, ours ? "ouruavonline" : "enemyuavair", now);
+        announce(sfx, prefixes, locals, ours_or("ouruavonline", "enemyuavair"), now);
         used = true;
         break;
       }
@@ -272,13 +308,16 @@ void call_in_streaks(eng::World& world) {
           airstrike::MatchDraws draws(state::match_random(world));
           airstrike::queue_airstrike(world.resource_mut<airstrike::Airstrikes>(), r.e, *r.target, now, draws);
           if (selecting && selecting->pawn == r.e) world.remove_resource<airstrike::Selecting>();
-          if (!combat::match_hardcore(world) && local && local_alive && local_pos && ours) {
-            const glm::vec2 d(local_pos->x - r.target->x, local_pos->z - r.target->z);
-            if (glm::length(d) <= kWarningRadius) world.send(StreakNotice{StreakNotice::AirstrikeWarning{}});
-          }
-          if (ours) announce(sfx, prefixes, local_team, "friendlyair", now);
+          if (!combat::match_hardcore(world))
+            for (const LocalPawn& l : locals) {
+              if (!l.alive || !l.pos || !same_side(l, r.pawn)) continue;
+              const glm::vec2 d(l.pos->x - r.target->x, l.pos->z - r.target->z);
+              if (glm::length(d) <= kWarningRadius)
+                world.send(StreakNotice{StreakNotice::AirstrikeWarning{}, l.slot});
+            }
+          announce(sfx, prefixes, locals, ours_or("friendlyair", std::nullopt), now);
           used = true;
-        } else if (local && *local == r.e) {
+        } else if (chooser && *chooser == r.e) {
           if (!selecting) world.insert_resource(airstrike::Selecting{r.e});
           else world.remove_resource<airstrike::Selecting>();
         }
@@ -287,11 +326,12 @@ void call_in_streaks(eng::World& world) {
       case StreakKind::Helicopter: {
         auto& calls = world.resource_mut<helicopter::Calls>().list;
         if (heli_flying || !calls.empty()) {
-          if (local && *local == r.e) world.send(StreakNotice{StreakNotice::NotAvailable{StreakKind::Helicopter}});
+          if (const LocalPawn* l = local_of(r.e))
+            world.send(StreakNotice{StreakNotice::NotAvailable{StreakKind::Helicopter}, l->slot});
           break;
         }
         calls.push_back({r.e, static_cast<std::uint8_t>(r.pawn.team)});
-        announce(sfx, prefixes, local_team, ours ? "friendlyheli" : "enemyheli", now);
+        announce(sfx, prefixes, locals, ours_or("friendlyheli", "enemyheli"), now);
         used = true;
         break;
       }

@@ -113,8 +113,16 @@ struct StreakNotice {
     friend bool operator==(const CrateOpened&, const CrateOpened&) = default;
   };
   std::variant<Earned, CalledIn, NotAvailable, AirstrikeWarning, CrateOpened> value;
+  // The local player (split-screen slot) whose view shows it: 0 outside
+  // split screen and on a networked guest. A called-in notice is for every
+  // view and leaves it 0.
+  std::uint64_t slot = 0;
   friend bool operator==(const StreakNotice&, const StreakNotice&) = default;
 };
+
+// The split-screen slot of a local player's pawn (0 for the local player
+// without one); none for bots and remote players.
+std::optional<std::uint64_t> local_slot_of(const eng::World& world, eng::Entity pawn);
 
 // ---- call-in -----------------------------------------------------------------------
 

@@ -11,13 +11,17 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/streak_world_test_support.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
@@ -421,6 +425,79 @@ TEST(CallingIn, MatchEntryEmptiesTheLists) {
   EXPECT_TRUE(m.world().resource<uav::Radar>().sweeps.empty());
   EXPECT_TRUE(m.world().resource<sentry::Calls>().pawns.empty());
   EXPECT_EQ(m.world().count<helicopter::Helicopter>(), 0u);
+}
+
+// Split screen: two local players (slot 0 the local player, slot 1 the
+// second, 3 m apart) and an enemy far off. Each player's own notices name
+// that player's slot, and the one speaker says each of the match voice's
+// lines once for every local team that hears it, in that team's voice.
+TEST(SplitScreenStreaks, EachPlayersNoticesAndLinesOnce) {
+  enum class Act { Earn, Call, CallNearBoth, HeliRefused };
+  struct Case {
+    const char* what;
+    combat::Team second;  // slot 1's team; slot 0 is Allies
+    std::size_t by;       // the acting slot
+    Act act;
+    K kind;
+    std::vector<StreakNotice> notices;
+    std::vector<std::string> sounds;  // effects, then the announcer's lines
+  };
+  using SN = StreakNotice;
+  const auto A = combat::Team::Allies, X = combat::Team::Axis;
+  const Case cases[] = {
+      {"slot 0 earns", A, 0, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 0}},
+       {"mp_killstreak_radar", "US_1mc_uavrecon"}},
+      {"slot 1 earns", X, 1, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 1}},
+       {"mp_killstreak_radar", "AB_1mc_uavrecon"}},
+      {"slot 1 earns on slot 0's team", A, 1, Act::Earn, K::Uav, {{SN::Earned{3, K::Uav}, 1}},
+       {"mp_killstreak_radar", "US_1mc_uavrecon"}},
+      {"slot 1's UAV, one team", A, 1, Act::Call, K::Uav, {{SN::CalledIn{"Player 2", 0, K::Uav}}},
+       {"US_1mc_ouruavonline"}},
+      {"slot 1's UAV, two teams", X, 1, Act::Call, K::Uav, {{SN::CalledIn{"Player 2", 1, K::Uav}}},
+       {"US_1mc_enemyuavair", "AB_1mc_ouruavonline"}},
+      {"slot 0's UAV, two teams", X, 0, Act::Call, K::Uav, {{SN::CalledIn{"Player 1", 0, K::Uav}}},
+       {"US_1mc_ouruavonline", "AB_1mc_enemyuavair"}},
+      {"slot 1's helicopter, two teams", X, 1, Act::Call, K::Helicopter,
+       {{SN::CalledIn{"Player 2", 1, K::Helicopter}}}, {"US_1mc_enemyheli", "AB_1mc_friendlyheli"}},
+      {"slot 0's airstrike near both, one team", A, 0, Act::CallNearBoth, K::Airstrike,
+       {{SN::AirstrikeWarning{}, 0}, {SN::AirstrikeWarning{}, 1}, {SN::CalledIn{"Player 1", 0, K::Airstrike}}},
+       {"US_1mc_friendlyair"}},
+      {"slot 1's airstrike near both, two teams", X, 1, Act::CallNearBoth, K::Airstrike,
+       {{SN::AirstrikeWarning{}, 1}, {SN::CalledIn{"Player 2", 1, K::Airstrike}}}, {"AB_1mc_friendlyair"}},
+      {"slot 1's helicopter while one flies", X, 1, Act::HeliRefused, K::Helicopter,
+       {{SN::NotAvailable{K::Helicopter}, 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    StreakMatch m;
+    m.world().init_resource<audio::Sfx>();
+    m.world().insert_resource(modes::AnnouncerPrefixes{"US", "AB"});
+    const eng::Entity first = m.pawn("Player 1", A, true);
+    const eng::Entity second = m.pawn("Player 2", c.second, false, {3, 0, 0});
+    m.world().insert(second, splitscreen::LocalSlot{1});
+    const eng::Entity foe = m.pawn("Foe", c.second == A ? X : A, false, {200, 0, 0});
+    const eng::Entity by = c.by == 0 ? first : second;
+    m.app.update();
+    if (c.act == Act::HeliRefused) {  // the enemy's helicopter is up
+      m.world().get_mut<Killstreak>(foe)->held = streak_bit(K::Helicopter);
+      m.request(foe, K::Helicopter);
+      ASSERT_EQ(m.world().count<helicopter::Helicopter>(), 1u) << c.what;
+    }
+    if (c.act != Act::Earn) m.world().get_mut<Killstreak>(by)->held = 0x1f;
+    m.notices().clear();
+    m.world().resource_mut<audio::Sfx>() = {};
+    if (c.act == Act::Earn)
+      for (int i = 0; i < 3; ++i) m.kill(by, foe);
+    else
+      m.request(by, c.kind, c.act == Act::CallNearBoth ? std::optional(glm::vec3(1, 0, 0)) : std::nullopt);
+    EXPECT_EQ(m.notices(), c.notices) << c.what;
+    std::vector<std::string> sounds;
+    const auto& sfx = m.world().resource<audio::Sfx>();
+    for (const auto& r : sfx.requests)
+      if (r.name.starts_with("mp_killstreak_")) sounds.push_back(r.name);
+    for (const auto& d : sfx.delayed)
+      if (d.request.name.find("_1mc_") != std::string::npos) sounds.push_back(d.request.name);
+    EXPECT_EQ(sounds, c.sounds) << c.what;
+  }
 }
 
 TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {

@@ -120,7 +120,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Dead, eng::State<state::GameState>, netplay::NetStart>()
       .writes<Killstreak>()
-      .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths>()
+      .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths, splitscreen::LocalSlot>()
       .reads<audio::bank::SoundBank, modes::AnnouncerPrefixes>()
       .writes<audio::Sfx>();
   app.init_resource<StreakSelectorOpen>();

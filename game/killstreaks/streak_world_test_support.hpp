@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,25 @@
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
+
+namespace killstreaks {
+
+// Notices in test failures: the variant, its slot and its fields.
+inline void PrintTo(const StreakNotice& n, std::ostream* os) {
+  static constexpr const char* kNames[] = {"Earned", "CalledIn", "NotAvailable", "AirstrikeWarning", "CrateOpened"};
+  *os << kNames[n.value.index()] << " for slot " << n.slot;
+  if (const auto* e = std::get_if<StreakNotice::Earned>(&n.value))
+    *os << " (" << e->kills << " kills, kind " << int(e->kind) << ")";
+  if (const auto* c = std::get_if<StreakNotice::CalledIn>(&n.value))
+    *os << " (" << c->name << ", team " << int(c->team) << ", kind " << int(c->kind) << ")";
+  if (const auto* na = std::get_if<StreakNotice::NotAvailable>(&n.value)) *os << " (kind " << int(na->kind) << ")";
+  if (const auto* o = std::get_if<StreakNotice::CrateOpened>(&n.value)) {
+    const auto* kind = std::get_if<StreakKind>(&o->contents);
+    *os << " (" << (kind ? "kind " + std::to_string(int(*kind)) : std::string("ammo")) << ")";
+  }
+}
+
+}  // namespace killstreaks
 
 namespace killstreaks::testing_support {
 

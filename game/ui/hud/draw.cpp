@@ -195,6 +195,8 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
     hud_award_notices(p, in);
     streak_notices_step(p, in);
     hud_airstrike_map(p, in);
+  } else if (!sw.campaign) {
+    streak_notices_step(p, in);  // each split-screen player's own
   }
   killstreak_panel_step(p, in);
   return minimap;

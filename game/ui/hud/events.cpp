@@ -1,6 +1,7 @@
 #include "game/ui/hud/events.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/weapons/shot.hpp"
@@ -31,8 +33,27 @@ struct Viewer {
   std::uint8_t team = 0;
 };
 
-void add_text(HudState& hud, std::string text, float now) {
-  hud.notices.push_back(Notice{{NoticePart{NoticePart::Text{std::move(text), kWhite}}}, now});
+void add_text(HudState& hud, std::string text, float now, std::optional<std::uint64_t> view = std::nullopt) {
+  hud.notices.push_back(Notice{{NoticePart{NoticePart::Text{std::move(text), kWhite}}}, now, view});
+}
+
+// The called-in line a viewer sees (none for an enemy's call other than a UAV).
+std::optional<NoticePart::Localized> called_in_line(const killstreaks::StreakNotice::CalledIn& call,
+                                                    const std::optional<Viewer>& viewer, bool ffa) {
+  const bool ours = ffa ? (viewer && call.name == viewer->name) : call.team == (viewer ? viewer->team : 0);
+  using K = killstreaks::StreakKind;
+  using L = NoticePart::Localized;
+  if (!ours && call.kind != K::Uav) return std::nullopt;
+  switch (call.kind) {
+    case K::Uav:
+      if (ours) return L{{call.name, "30"}, "MP_WAR_RADAR_ACQUIRED", "UAV Recon called in by &&1 for &&2 seconds"};
+      return L{{"30"}, "MP_WAR_RADAR_ACQUIRED_ENEMY", "Enemy acquired UAV Recon for &&1 seconds"};
+    case K::CarePackage: return L{{call.name}, "MP_CAREPACKAGE_INBOUND", "Care Package called in by &&1"};
+    case K::Airstrike: return L{{call.name}, "MP_WAR_AIRSTRIKE_INBOUND", "Airstrike called in by &&1"};
+    case K::Sentry: return L{{call.name}, "MP_SENTRY_INBOUND", "Sentry Gun called in by &&1"};
+    case K::Helicopter: return L{{call.name}, "MP_HELICOPTER_INBOUND", "Helicopter called in by &&1"};
+  }
+  return std::nullopt;
 }
 
 std::string_view kind_name(std::uint8_t kind) {
@@ -85,6 +106,21 @@ void hud_notices_expire(std::vector<Notice>& notices, float now) {
   std::erase_if(notices, [&](const Notice& n) { return !(now - n.time < 5); });
 }
 
+void hud_notices_trim(std::vector<Notice>& notices, std::size_t views) {
+  views = std::clamp<std::size_t>(views, 1, kMaxViews);
+  std::array<std::size_t, kMaxViews> shown{};
+  std::vector<bool> keep(notices.size(), false);
+  for (std::size_t i = notices.size(); i-- > 0;) {
+    const Notice& n = notices[i];
+    const std::size_t first = n.view ? *n.view : 0, last = n.view ? *n.view + 1 : views;
+    for (std::size_t v = first; v < last && v < views; ++v) keep[i] = keep[i] || shown[v] < kFeedRows;
+    if (keep[i])
+      for (std::size_t v = first; v < last && v < views; ++v) ++shown[v];
+  }
+  std::size_t i = 0;
+  std::erase_if(notices, [&](const Notice&) { return !keep[i++]; });
+}
+
 void hud_collect_events(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::uint8_t mode = combat::match_mode(world);
@@ -93,6 +129,14 @@ void hud_collect_events(eng::World& world) {
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
     viewer = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
     break;
+  }
+  // Each view's player: view 0 the local player's, the others their split-screen slot's.
+  std::vector<std::optional<Viewer>> viewers{viewer};
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
+    if (slot.slot >= kMaxViews) continue;
+    if (viewers.size() <= slot.slot) viewers.resize(slot.slot + 1);
+    if (slot.slot > 0 || !viewer)
+      viewers[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
   }
   auto friendly = [&](const combat::Pawn& other) {
     if (!viewer) return static_cast<std::uint8_t>(other.team) == 0;
@@ -107,33 +151,38 @@ void hud_collect_events(eng::World& world) {
   if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
     using SN = killstreaks::StreakNotice;
+    // A local player's own notices go to that player's view.
+    const std::optional<std::uint64_t> own = n.slot < kMaxViews ? std::optional(n.slot) : std::nullopt;
+    HudState* record = own == 0 ? &hud : nullptr;
+    if (auto* extra = own && *own > 0 ? world.try_resource_mut<ExtraHuds>() : nullptr)
+      record = &hud_view_state(hud, *extra, *own);
     if (const auto* earned = std::get_if<SN::Earned>(&n.value)) {
-      hud.earned_kills = earned->kills;
-      hud.earned_kind = static_cast<std::uint8_t>(earned->kind);
-      hud.earned_time = now;
+      if (!record) continue;
+      record->earned_kills = earned->kills;
+      record->earned_kind = static_cast<std::uint8_t>(earned->kind);
+      record->earned_time = now;
     } else if (const auto* na = std::get_if<SN::NotAvailable>(&n.value)) {
-      hud.unavailable_kind = static_cast<std::uint8_t>(na->kind);
-      hud.unavailable_time = now;
+      if (!record) continue;
+      record->unavailable_kind = static_cast<std::uint8_t>(na->kind);
+      record->unavailable_time = now;
     } else if (std::holds_alternative<SN::AirstrikeWarning>(n.value)) {
-      add_text(hud, "Airstrike inbound near your position!", now);
+      if (own) add_text(hud, "Airstrike inbound near your position!", now, own);
     } else if (const auto* crate = std::get_if<SN::CrateOpened>(&n.value)) {
       const auto* kind = std::get_if<killstreaks::StreakKind>(&crate->contents);
-      add_text(hud, "Care Package: " + std::string(kind ? kind_name(static_cast<std::uint8_t>(*kind)) : "Ammo"), now);
+      if (own)
+        add_text(hud, "Care Package: " + std::string(kind ? kind_name(static_cast<std::uint8_t>(*kind)) : "Ammo"), now,
+                 own);
     } else if (const auto* call = std::get_if<SN::CalledIn>(&n.value)) {
-      const bool ours = ffa ? (viewer && call->name == viewer->name) : call->team == (viewer ? viewer->team : 0);
-      using K = killstreaks::StreakKind;
-      NoticePart::Localized loc;
-      switch (call->kind) {
-        case K::Uav:
-          if (ours) loc = {{call->name, "30"}, "MP_WAR_RADAR_ACQUIRED", "UAV Recon called in by &&1 for &&2 seconds"};
-          else loc = {{"30"}, "MP_WAR_RADAR_ACQUIRED_ENEMY", "Enemy acquired UAV Recon for &&1 seconds"};
-          break;
-        case K::CarePackage: loc = {{call->name}, "MP_CAREPACKAGE_INBOUND", "Care Package called in by &&1"}; break;
-        case K::Airstrike: loc = {{call->name}, "MP_WAR_AIRSTRIKE_INBOUND", "Airstrike called in by &&1"}; break;
-        case K::Sentry: loc = {{call->name}, "MP_SENTRY_INBOUND", "Sentry Gun called in by &&1"}; break;
-        case K::Helicopter: loc = {{call->name}, "MP_HELICOPTER_INBOUND", "Helicopter called in by &&1"}; break;
+      // One line for every view when the views see it alike, else each view's own.
+      std::vector<std::optional<NoticePart::Localized>> lines;
+      for (const std::optional<Viewer>& v : viewers) lines.push_back(called_in_line(*call, v, ffa));
+      const bool alike = std::all_of(lines.begin(), lines.end(), [&](const auto& l) { return l == lines.front(); });
+      for (std::size_t v = 0; v < lines.size(); ++v) {
+        if (lines[v])
+          hud.notices.push_back(
+              Notice{{NoticePart{*lines[v]}}, now, alike ? std::nullopt : std::optional<std::uint64_t>(v)});
+        if (alike) break;
       }
-      if (ours || call->kind == K::Uav) hud.notices.push_back(Notice{{NoticePart{std::move(loc)}}, now});
     }
   }
 
@@ -233,7 +282,7 @@ void hud_collect_events(eng::World& world) {
   const float uav_time = tune::get(tunable::kMinimapUavPingTime);
   std::erase_if(hud.uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
   hud_notices_expire(hud.notices, now);
-  if (hud.notices.size() > 4) hud.notices.erase(hud.notices.begin(), hud.notices.end() - 4);
+  hud_notices_trim(hud.notices, viewers.size());
 }
 
 }  // namespace ui::hud

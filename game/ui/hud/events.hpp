@@ -1,8 +1,11 @@
 #pragma once
 // The HUD's event intake: the frame's game messages become records of the
-// first view's HudState (kill-feed lines and notices, kill-streak events,
-// damage directions, hit and kill times, fire pings, UAV sweep pings), aged
-// out at the end of each run.
+// first view's HudState (kill-feed lines and notices, damage directions, hit
+// and kill times, fire pings, UAV sweep pings), aged out at the end of each
+// run; the kill-streak notices go to the view of the local player they are
+// for (feed lines tagged with that view, the earned and not-available
+// records in its HudState).
+#include <cstddef>
 #include <vector>
 
 #include "game/ui/hud/hud_state.hpp"
@@ -15,6 +18,9 @@ namespace ui::hud {
 
 // Drops every notice 5 s old or older, keeping the others' order.
 void hud_notices_expire(std::vector<Notice>& notices, float now);
+// Keeps the notices among the newest kFeedRows that one of the first
+// `views` views shows (a notice for every view counts in each), in order.
+void hud_notices_trim(std::vector<Notice>& notices, std::size_t views);
 void hud_collect_events(eng::World& world);
 
 }  // namespace ui::hud

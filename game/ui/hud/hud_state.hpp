@@ -3,6 +3,7 @@
 // HudState, views 1 to 3 the elements of ExtraHuds), the notices of the kill
 // feed, the minimap resource and the minimap record the draw returns.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -20,6 +21,9 @@
 namespace ui::hud {
 
 inline constexpr float kNever = -std::numeric_limits<float>::infinity();
+
+inline constexpr std::size_t kMaxViews = 4;  // split-screen views
+inline constexpr std::size_t kFeedRows = 4;  // the kill feed's rows in each view
 
 // One piece of a kill-feed line or text notice.
 struct NoticePart {
@@ -46,6 +50,8 @@ struct NoticePart {
 struct Notice {
   std::vector<NoticePart> parts;
   float time = 0;
+  // The one view that shows it (a local player's own line); none: every view.
+  std::optional<std::uint64_t> view;
   friend bool operator==(const Notice&, const Notice&) = default;
 };
 
@@ -93,8 +99,9 @@ struct HudState {
   float hit_time = kNever, kill_time = kNever, hit_start_time = kNever, headshot_time = kNever;
   bool on_enemy = false;  // the crosshair is on an enemy
   bool airstrike_map_drawn = false;  // this frame's draw showed the airstrike map (view 0)
-  // The event intake's records (view 0).
-  std::vector<Notice> notices;  // oldest first
+  // The event intake's records (view 0), but for the streak notices, which
+  // each view keeps for its own player.
+  std::vector<Notice> notices;  // oldest first; every view's lines in view 0's record
   std::map<eng::Entity, TimedPoint> fire_pings;
   std::map<eng::Entity, DamageRecord> damage_records;
   std::vector<TimedPoint> uav_pings;

@@ -23,6 +23,7 @@
 #include "game/netplay/world_state.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/crosshair.hpp"
@@ -195,6 +196,40 @@ TEST(HudDraw, ShowAndHideConditions) {
       EXPECT_TRUE(p.has(c.notice)) << c.name;
     }
     EXPECT_EQ(p.has("Respawning in") || p.has("Waiting for next round"), c.notice != nullptr) << c.name;
+  }
+}
+
+// Split screen: each view draws its own player's streak notices and feed
+// lines (the earned notice from its own record, the lines meant for it or
+// for every view), not another view's.
+TEST(HudDraw, EachViewShowsItsOwnStreakNotices) {
+  HudState first, second;
+  first.notices = {Notice{{NoticePart{NoticePart::Text{"Airstrike inbound near your position!"}}}, 99, 0},
+                   Notice{{NoticePart{NoticePart::Text{"Care Package: UAV"}}}, 99, 1},
+                   Notice{{NoticePart{NoticePart::Text{"Bo"}}}, 99, std::nullopt}};
+  first.unavailable_kind = 4;
+  first.unavailable_time = 99;
+  second.earned_kind = 2;
+  second.earned_kills = 5;
+  second.earned_time = 97;  // typed out in full by now
+  struct Case {
+    std::uint32_t slot;
+    std::vector<const char*> shown, hidden;
+  };
+  const Case cases[] = {
+      {0, {"Airstrike inbound", "Bo", "Helicopter not available"}, {"Care Package", "5 KILL STREAK"}},
+      {1, {"Care Package", "Bo", "5 KILL STREAK"}, {"Airstrike inbound", "Helicopter not available"}},
+  };
+  for (const Case& c : cases) {
+    Painted p;
+    HudInputs in = alive_inputs(c.slot == 0 ? first : second);
+    in.shared = &first;
+    in.slot = c.slot;
+    in.switches.killfeed = true;
+    HudPainter painter = p.painter();
+    hud_draw(painter, in);
+    for (const char* s : c.shown) EXPECT_TRUE(p.has(s)) << "view " << c.slot << ": " << s;
+    for (const char* s : c.hidden) EXPECT_FALSE(p.has(s)) << "view " << c.slot << ": " << s;
   }
 }
 
@@ -738,6 +773,90 @@ TEST(HudIntake, StreakNoticesBySide) {
   EXPECT_EQ(std::get<NoticePart::Text>(t.hud().notices[0].parts[0].value).text, "Care Package: Ammo");
   EXPECT_EQ(t.hud().earned_kind, 2);
   EXPECT_EQ(t.hud().earned_kills, 5u);
+}
+
+// Split screen: Ann (the local player, slot 0, Allies) and Di (slot 1).
+// Each local player's own streak notices reach that player's view: the
+// earned and not-available records are the view's, the warning and crate
+// lines are feed lines of that view only, and a call is one line for every
+// view when the views see it alike, else each view's own line.
+TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
+  using SN = killstreaks::StreakNotice;
+  using K = killstreaks::StreakKind;
+  using Line = std::pair<std::string, std::optional<std::uint64_t>>;  // the text or the key, and the view
+  struct Case {
+    const char* what;
+    combat::Team second;  // Di's team
+    SN notice;
+    std::vector<Line> feed;
+    std::array<std::uint8_t, 2> earned, refused;  // views 0 and 1; 255: none
+  };
+  const auto A = combat::Team::Allies, X = combat::Team::Axis;
+  const Case cases[] = {
+      {"slot 0 earns", A, {SN::Earned{5, K::Airstrike}, 0}, {}, {2, 255}, {255, 255}},
+      {"slot 1 earns", A, {SN::Earned{5, K::Airstrike}, 1}, {}, {255, 2}, {255, 255}},
+      {"slot 1 is refused", X, {SN::NotAvailable{K::Helicopter}, 1}, {}, {255, 255}, {255, 4}},
+      {"slot 1's warning", A, {SN::AirstrikeWarning{}, 1}, {{"Airstrike inbound near your position!", 1}},
+       {255, 255}, {255, 255}},
+      {"slot 0's warning", A, {SN::AirstrikeWarning{}, 0}, {{"Airstrike inbound near your position!", 0}},
+       {255, 255}, {255, 255}},
+      {"slot 1's crate", X, {SN::CrateOpened{K::Uav}, 1}, {{"Care Package: UAV", 1}}, {255, 255}, {255, 255}},
+      {"an enemy UAV, one team", A, SN{SN::CalledIn{"Bo", 1, K::Uav}}, {{"MP_WAR_RADAR_ACQUIRED_ENEMY", std::nullopt}},
+       {255, 255}, {255, 255}},
+      {"Bo's UAV, two teams", X, SN{SN::CalledIn{"Bo", 1, K::Uav}},
+       {{"MP_WAR_RADAR_ACQUIRED_ENEMY", 0}, {"MP_WAR_RADAR_ACQUIRED", 1}}, {255, 255}, {255, 255}},
+      {"Bo's helicopter, two teams", X, SN{SN::CalledIn{"Bo", 1, K::Helicopter}}, {{"MP_HELICOPTER_INBOUND", 1}},
+       {255, 255}, {255, 255}},
+  };
+  for (const Case& c : cases) {
+    Intake t;
+    t.app.init_resource<ExtraHuds>();
+    auto& w = t.app.world();
+    w.insert(t.me, splitscreen::LocalSlot{0});
+    w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, c.second}, splitscreen::LocalSlot{1}, eng::Transform::from_xyz(9, 0, 0));
+    w.send(c.notice);
+    t.app.update();
+    std::vector<Line> feed;
+    for (const Notice& n : t.hud().notices) {
+      const auto& part = n.parts.at(0).value;
+      if (const auto* text = std::get_if<NoticePart::Text>(&part)) feed.push_back({text->text, n.view});
+      if (const auto* loc = std::get_if<NoticePart::Localized>(&part)) feed.push_back({std::string(loc->key), n.view});
+    }
+    EXPECT_EQ(feed, c.feed) << c.what;
+    const HudState& second = hud_view_state(t.hud(), w.resource_mut<ExtraHuds>(), 1);
+    EXPECT_EQ(t.hud().earned_kind, c.earned[0]) << c.what;
+    EXPECT_EQ(second.earned_kind, c.earned[1]) << c.what;
+    EXPECT_EQ(t.hud().unavailable_kind, c.refused[0]) << c.what;
+    EXPECT_EQ(second.unavailable_kind, c.refused[1]) << c.what;
+    if (c.earned[1] != 255) {
+      EXPECT_EQ(second.earned_kills, 5u) << c.what;
+    }
+  }
+}
+
+// The kill feed keeps the newest four rows of each view: one view's own
+// lines do not push the other view's rows out.
+TEST(HudIntake, EachViewKeepsItsFeedRows) {
+  const auto row = [](const char* text, std::optional<std::uint64_t> view) {
+    return Notice{{NoticePart{NoticePart::Text{text}}}, 0, view};
+  };
+  std::vector<Notice> notices = {row("a", std::nullopt), row("b", 0), row("c", std::nullopt), row("d", 1),
+                                 row("e", 1),            row("f", 1), row("g", 1),            row("h", 0)};
+  hud_notices_trim(notices, 2);
+  std::vector<std::string> kept;
+  for (const Notice& n : notices) kept.push_back(std::get<NoticePart::Text>(n.parts[0].value).text);
+  // View 0 shows a, b, c, h; view 1 shows its four own lines (c, a pushed out of it).
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}));
+  notices.push_back(row("i", 1));
+  hud_notices_trim(notices, 2);
+  kept.clear();
+  for (const Notice& n : notices) kept.push_back(std::get<NoticePart::Text>(n.parts[0].value).text);
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "b", "c", "e", "f", "g", "h", "i"}));
+  // One view: the newest four.
+  hud_notices_trim(notices, 1);
+  kept.clear();
+  for (const Notice& n : notices) kept.push_back(std::get<NoticePart::Text>(n.parts[0].value).text);
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "b", "c", "h"}));
 }
 
 TEST(HudIntake, KillLinesHitsAndDamage) {

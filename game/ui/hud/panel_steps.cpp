@@ -222,7 +222,11 @@ void heading_tape_step(HudPainter& p, const HudInputs& in) {
 
 void kill_feed_step(HudPainter& p, const HudInputs& in) {
   if (!in.shared) return;
-  hud_kill_feed_step(p, in.shared->notices, in.now, !in.switches.modern);
+  std::vector<Notice> rows;
+  for (const Notice& n : in.shared->notices)
+    if (!n.view || *n.view == in.slot) rows.push_back(n);
+  if (rows.size() > kFeedRows) rows.erase(rows.begin(), rows.end() - kFeedRows);
+  hud_kill_feed_step(p, rows, in.now, !in.switches.modern);
 }
 
 void score_panel_step(HudPainter& p, const HudInputs& in) {
@@ -284,13 +288,13 @@ void end_screen_step(HudPainter& p, const HudInputs& in) {
 }
 
 void streak_notices_step(HudPainter& p, const HudInputs& in) {
-  if (!in.shared || in.slot != 0 || in.switches.campaign || in.switches.laptop_up) return;
+  if (!in.view || in.switches.campaign || (in.slot == 0 && in.switches.laptop_up)) return;
   StreakNotices n;
-  if (in.shared->earned_kind != 255) n.earned_kind = in.shared->earned_kind;
-  n.earned_kills = saturate(in.shared->earned_kills);
-  n.earned_time = in.shared->earned_time;
-  if (in.shared->unavailable_kind != 255) n.refused_kind = in.shared->unavailable_kind;
-  n.refused_time = in.shared->unavailable_time;
+  if (in.view->earned_kind != 255) n.earned_kind = in.view->earned_kind;
+  n.earned_kills = saturate(in.view->earned_kills);
+  n.earned_time = in.view->earned_time;
+  if (in.view->unavailable_kind != 255) n.refused_kind = in.view->unavailable_kind;
+  n.refused_time = in.view->unavailable_time;
   if (in.world && in.player)
     if (const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity))
       n.keys = streak_keys(in.key_labels, k->chosen);
