@@ -3,6 +3,7 @@
 #include "game/state/ui_focus.hpp"
 
 #include <limits>
+#include <source_location>
 
 #include "base/env.hpp"
 #include "engine/core/asset.hpp"
@@ -12,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/pending_rebuild.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/types.hpp"
 #include "engine/render/image.hpp"
@@ -46,6 +48,7 @@
 #include "game/match_exit/session.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
@@ -216,42 +219,72 @@ void add_level_frame_systems(eng::App& app) {
       .reads<movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .reads<input::HeldTrigger, input::ForcedInput>()
       .writes<script::ScriptRunnerState>();
-  models::writes_model_building(
-      app.add_systems(eng::Update, {player_state::campaign_player_state_sync, script::run_level_scripts,
-                                    script::run_script_runtime, script::campaign_brush_models,
-                                    script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
-                                    script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
-          .in_set(state::Phase::Input)
-          .chain()
-          .after(input::campaign_player_input)
-          .in_set(CampaignSet::Ticked)
-          .after(splitscreen::InputGathered::Gather)
-          .run_if(campaign_running)
-          .reads<world::CampaignLevelRunning>()
-          .writes<player::FovOverride, CampaignFlags>()
-          .writes<ScreenShock, vision::ScriptVisionRequest>()
-          .reads<input::ForcedInput>()
-          .reads<combat::MatchRules, weapons::StockWeapon>()
-          .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-                 eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
-                 thirdperson::Body, world::ScriptBrushPart>()
-          .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
-                  stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn,
-                  eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
-                  fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
-                  movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
-                  weapons::WeaponInput, weapons::WeaponState>());
-  app.add_systems(eng::Update,
-                  {campaign_player_death, campaign_objectives_update, campaign_mission_end})
-      .in_set(state::Phase::Input)
-      .chain()
-      .after(CampaignSet::Ticked)
-      .run_if(campaign_running)
-      .reads<world::CampaignLevelRunning>()
-      .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
-      .writes<Campaign>()
-      .reads<combat::Pawn>()
-      .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
+  // The level's frame, each system after the one before it: the player's
+  // state, the level's scripts and their runtime, the brush models, the
+  // player's turret and scripted fire, the actors' walks, the vehicles'
+  // turrets and the friends' names. Beside what they share, each declares
+  // what it alone touches; they keep one place, as one statement's systems do.
+  const std::source_location level_at = std::source_location::current();
+  const auto level_step = [&app, level_at](eng::SystemFn system) -> eng::SystemConfig {
+    eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, level_at));
+    models::writes_model_building(c)
+        .in_set(state::Phase::Input)
+        .after(input::campaign_player_input)
+        .in_set(CampaignSet::Ticked)
+        .after(splitscreen::InputGathered::Gather)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning>()
+        .writes<player::FovOverride, CampaignFlags>()
+        .writes<ScreenShock, vision::ScriptVisionRequest>()
+        .reads<input::ForcedInput>()
+        .reads<combat::MatchRules, weapons::StockWeapon>()
+        .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
+               eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
+               thirdperson::Body, world::ScriptBrushPart>()
+        .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
+                stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn,
+                eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
+                fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
+                movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
+                weapons::WeaponInput, weapons::WeaponState>();
+    return c;
+  };
+  level_step(player_state::campaign_player_state_sync);
+  // A level's script freezes and frees pawns and changes the player's loadout.
+  level_step(script::run_level_scripts)
+      .after(player_state::campaign_player_state_sync)
+      .writes<combat::LoadoutFacts, movement::Frozen>();
+  // The runtime moves script brushes: their colliders are rebuilt in the
+  // spatial query.
+  level_step(script::run_script_runtime)
+      .after(script::run_level_scripts)
+      .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>();
+  level_step(script::campaign_brush_models).after(script::run_script_runtime);
+  level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
+  level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
+  level_step(script::campaign_actor_walk).after(script::campaign_player_scripted_fire);
+  level_step(campaign_vehicle_turret_aim).after(script::campaign_actor_walk);
+  level_step(campaign_friend_name).after(campaign_vehicle_turret_aim);
+  // The player's death, the objectives and the mission's end, in that order;
+  // the end's screen is left by a key or a pad button.
+  const std::source_location end_at = std::source_location::current();
+  const auto end_step = [&app, end_at](eng::SystemFn system) -> eng::SystemConfig {
+    eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, end_at));
+    c.in_set(state::Phase::Input)
+        .after(CampaignSet::Ticked)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning>()
+        .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
+        .writes<Campaign>()
+        .reads<combat::Pawn>()
+        .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
+    return c;
+  };
+  end_step(campaign_player_death);
+  end_step(campaign_objectives_update).after(campaign_player_death);
+  end_step(campaign_mission_end)
+      .after(campaign_objectives_update)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad>();
   // The forced aim and throw of this frame's campaign input, on the pawn's
   // weapon and grenade input before the objective use, the bipod, the
   // streak hands and the carrier's block take it over (the use's chain
@@ -318,19 +351,28 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .reads<eng::physics::SpatialQuery>()
       .writes<campaign::Actor, state::MatchRandom, bots::BotRandom, movement::Frozen, bots::Bot,
               weapons::WeaponInput>();
-  // Chained in the order they ran: they share the HUD's texts.
-  app.add_systems(eng::Update,
-                  {hud::end_screen_update, hud::objective_marker_update, hud::objective_text_update, hud::title_fade})
-      .in_set(state::Phase::Input)
-      .chain()
-      .after(CampaignSet::Ticked)
-      .run_if(campaign_running)
-      .reads<world::CampaignLevelRunning>()
-      .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
-             eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
-      .writes<hud::ObjectiveMarker>()
-      .writes<eng::Text, eng::TextColor>()
-      .writes<eng::Visibility>();
+  // In the order they ran, each after the one before it: they share the
+  // HUD's texts. Beside what they share, each declares what it alone
+  // touches; they keep one place, as one statement's systems do.
+  const std::source_location hud_at = std::source_location::current();
+  const auto hud_step = [&app, hud_at](eng::SystemFn system) -> eng::SystemConfig {
+    eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hud_at));
+    c.in_set(state::Phase::Input)
+        .after(CampaignSet::Ticked)
+        .run_if(campaign_running)
+        .reads<world::CampaignLevelRunning>()
+        .reads<Campaign, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title, content::Content, eng::Time,
+               eng::Transform, eng::UiDefaultTarget, eng::Visibility, eng::Window>()
+        .writes<hud::ObjectiveMarker>()
+        .writes<eng::Text, eng::TextColor>()
+        .writes<eng::Visibility>();
+    return c;
+  };
+  // The mission's end screen fades its background in and sets its texts.
+  hud_step(hud::end_screen_update).reads<hud::EndBody, hud::EndHeading>().writes<eng::BackgroundColor>();
+  hud_step(hud::objective_marker_update).after(hud::end_screen_update);
+  hud_step(hud::objective_text_update).after(hud::objective_marker_update);
+  hud_step(hud::title_fade).after(hud::objective_text_update);
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)

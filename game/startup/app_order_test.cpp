@@ -170,9 +170,15 @@ std::vector<AppStart> app_starts(const std::string& scratch) {
            {{"TARNWICK_SPLITTEST", scratch}}},
           {"menus", {}, {}, false, 60, 16ms, false, true},
           {"hub", {}, {{"TARNWICK_HQ", "-150, 0, 8, 0"}, {"TARNWICK_PROFILEDIR", scratch + "/hub"}}},
+          // The outpost mission as a player starts it: the level's time runs
+          // once the match has settled (5 s of frames), and its first 0.4 s
+          // start the level's script (the gate, the blur, the guns given).
           {"campaign",
            {},
-           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}}},
+           {{"TARNWICK_CAMPAIGN", "sp_outpost"}, {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/campaign.txt"}},
+           false,
+           108,
+           50ms},
           // The objective modes, a bot match in each on the sample map (it
           // has every mode's places): 40 s of 50 ms frames, so the
           // objectives are spawned, taken, planted or held and a score or a
@@ -424,10 +430,13 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        50ms},
       // The outpost mission played by the campaign's drivers: placed, led
       // behind the guard, turned to him and firing, crouching, pressing use,
-      // giving commands and answering a menu on their schedules. (Its 40
-      // frames end while the match settles, the level's time held at 0, so
-      // what is due later than the level's start does not come; the forced
-      // aim and throw are campaign_aim_and_throw's, past the settling.)
+      // giving commands and answering a menu on their schedules. The level's
+      // time runs once the match has settled (5 s of frames); the 1.2 s of
+      // it after take every driver (the last due at 0.3 s) and the level's
+      // script: it moves the gate, blurs the view and gives the guns, and
+      // once the guard has fallen and its second has passed it wins the
+      // mission, whose end screen shows, waiting for a key or a pad's press.
+      // (The forced aim and throw are campaign_aim_and_throw's.)
       {"campaign_drivers",
        {},
        {{"TARNWICK_CAMPAIGN", "sp_outpost"},
@@ -441,7 +450,7 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"TARNWICK_CAMPAIGN_COMMAND", "+melee@0.2,weapnext@0.3"},
         {"TARNWICK_CAMPAIGN_MENU", "retry@0.3"}},
        false,
-       40,
+       124,
        50ms},
       // The scripted chat: its lines sent, then a line typed into the open
       // chat line (which takes the keys while it is open) and sent at 9 s of

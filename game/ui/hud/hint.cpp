@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include <spdlog/spdlog.h>
@@ -107,8 +108,7 @@ void hud_hint_update(eng::World& world) {
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
   f.campaign = campaign::campaign_active(world);
-  static const bool shot_run = base::env_text("TARNWICK_SHOT").has_value();
-  f.shot_run = shot_run;
+  if (const auto* switches = world.try_resource<HintSwitches>()) f.shot_run = switches->shot_run;
   set_visible<HintText>(world, controls_hint_shown(f));
 }
 
@@ -142,6 +142,7 @@ void hud_hint_cover_update(eng::World& world) {
 
 void HudPlugin::build(eng::App& app) {
   app.init_resource<HintFont>();
+  app.insert_resource(HintSwitches{base::env_text("TARNWICK_SHOT").has_value()});
   app.add_systems(eng::Startup, hud_hint_font_load).reads<hud::HintFont>().writes<eng::UiFonts>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
       .in_set(MatchStartSet::Spawn)
@@ -151,17 +152,26 @@ void HudPlugin::build(eng::App& app) {
               eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, hud::CoverHint,
               hud::HintText, hud::MantleHint>()
       .after(campaign::campaign_soldiers_spawn);
-  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update})
-      .chain()
-      .after(flycam::flycam_hide_ui)
-      .in_set(state::Phase::Input)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<world::CampaignLevelRunning>()
-      .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-             movement::Mover, ui::UiState, ui::pad::ActiveDevice>()
-      .writes<eng::Visibility>();
+  // The hints' frame, each after the one before it. Beside what they share,
+  // each declares what it alone reads; they keep one place, as one
+  // statement's systems do.
+  const std::source_location hints_at = std::source_location::current();
+  const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
+    eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
+    c.after(flycam::flycam_hide_ui)
+        .in_set(state::Phase::Input)
+        .run_if(eng::in_state(GameState::InGame))
+        .reads<combat::MatchRules>()
+        .reads<splitscreen::LocalPlayerCount>()
+        .reads<world::CampaignLevelRunning>()
+        .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
+               movement::Mover, ui::UiState, ui::pad::ActiveDevice>()
+        .writes<eng::Visibility>();
+    return c;
+  };
+  hint_step(hud_hint_update).reads<hud::HintSwitches>();
+  hint_step(hud_hint_mantle_update).after(hud_hint_update);
+  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update);
 }
 
 }  // namespace hud

@@ -33,6 +33,13 @@ struct ControlsHintFacts {
 };
 bool controls_hint_shown(const ControlsHintFacts& f);
 
+// Resource: the start's switches the hints follow, read when the plugin is
+// built so that each app has its own. `shot_run`: the screenshot tour runs
+// (TARNWICK_SHOT), which films without the controls hint.
+struct HintSwitches {
+  bool shot_run = false;
+};
+
 // What decides the cover hint: cover play on, a spot to take and not yet in
 // cover, a keyboard-and-mouse player alone on the screen.
 struct CoverHintFacts {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
 #include "game/combat/dead.hpp"
@@ -14,6 +15,7 @@
 #include "game/cover/cover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace hud {
 namespace {
@@ -39,6 +41,30 @@ TEST(HintHud, ControlsHintOnlyWhileTheMouseIsFree) {
     ControlsHintFacts f;
     c.change(f);
     EXPECT_EQ(controls_hint_shown(f), c.shown) << c.name;
+  }
+}
+
+// The screenshot switch is the start's own: each app takes the value set
+// while it was built, whatever an app built before it in the same process
+// saw, and the controls hint follows it.
+TEST(HintHud, EachAppFollowsTheScreenshotSwitchItWasBuiltWith) {
+  struct Case {
+    const char* shot;  // TARNWICK_SHOT while the app is built; null: unset
+    bool shown;
+  };
+  const Case cases[] = {{"/tmp/shots", false}, {nullptr, true}, {"", false}, {nullptr, true}};
+  for (const Case& c : cases) {
+    eng::App app;
+    {
+      ::testing::ScopedEnv shot("TARNWICK_SHOT", c.shot);
+      HudPlugin{}.build(app);
+    }
+    eng::World& world = app.world();
+    const eng::Entity hint = world.spawn(HintText{}, eng::Visibility::Hidden);
+    world.spawn(player::LocalPlayer{});
+    hud_hint_update(world);
+    EXPECT_EQ(*world.get<eng::Visibility>(hint), c.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
+        << (c.shot ? c.shot : "(unset)");
   }
 }
 
