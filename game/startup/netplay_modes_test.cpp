@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/phase.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/startup/netplay_test_support.hpp"
@@ -119,10 +122,12 @@ std::size_t count_ending(const std::vector<std::string>& names, const std::strin
 }
 
 // Opens a networked match on a plain install (no class menus: both players
-// play from the start) with `mode`, both games noting what they hear.
+// play from the start) with `mode`, both games noting what they hear. With
+// `menus` false the install has no menus at all (their zone left out), so
+// the host starts its match again in place after its end.
 struct HearingMatch {
-  explicit HearingMatch(const char* mode, const char* scratch_name)
-      : scratch(scratch_name), match([&] {
+  explicit HearingMatch(const char* mode, const char* scratch_name, bool with_menus = true)
+      : menus(with_menus), scratch(scratch_name), match([&] {
           std::vector<std::string> args = testing_support::kNetworkedMatchArgs;
           args.insert(args.end(), {"--mode", mode});
           return args;
@@ -130,6 +135,7 @@ struct HearingMatch {
   bool open() {
     const std::string plain = (scratch.path() / "plain_install").string();
     if (!sample_install::write_sample_install(plain) || !sample_install::write_sample_plain_menus(plain)) return false;
+    if (!menus && !std::filesystem::remove(std::filesystem::path(plain) / "zone" / "english" / "ui_mp.ff")) return false;
     install.emplace("HARNAK_PATH", plain.c_str());
     return match.open([](eng::App& app, const StartupInputs& in) {
       build_game_app(app, in);
@@ -154,6 +160,7 @@ struct HearingMatch {
       if (auto* tf = host().world().get_mut<eng::Transform>(e)) tf->translation = at;
   }
 
+  bool menus;
   ::testing::ScratchDir scratch;
   Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
   std::optional<Env> install;
@@ -258,6 +265,59 @@ TEST(NetworkedModes, TheGuestHearsTheSpawnMusicOfTheTeamTheHostGaveIt) {
   EXPECT_EQ(spawn_music(m.host()), std::vector<std::string>{"mp_spawn_" + std::string(factions.allies_key)});
   EXPECT_EQ(spawn_music(m.guest()), std::vector<std::string>{"mp_spawn_" + std::string(factions.axis_key)})
       << "in " << frame << " frames";
+}
+
+// A host without the menus starts its match again in place ten seconds
+// after its end. Its guest waits for that instead of leaving for the menus
+// and plays the restarted match: running again from the host's new start,
+// its soldier free to move, the restarted match's HQ heard coming up. The
+// restart takes away the HQ that the host's player (allies) held at the end
+// by nobody's doing: the guest hears neither its destruction nor its going
+// offline.
+TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
+  Env limit("TARNWICK_TIMELIMIT", "30");  // the HQ up at 5 s, taken in 20
+  HearingMatch m("koth", "netplay_modes_restart", false);
+  ASSERT_TRUE(m.open());
+  eng::App& host = m.host();
+  eng::App& guest = m.guest();
+  const auto heard = [&](const char* end) { return count_ending(HearingMatch::heard(guest), end); };
+
+  // Until the guest heard the restarted match's HQ come up, then a second
+  // more. The cap only stops a broken run.
+  constexpr int kCap = 6000;
+  bool held_at_end = false;
+  int frame = 0, after_second_hq = -1;
+  for (; frame < kCap && after_second_hq < 60 && !guest.world().has_resource<netplay::LeftMatch>(); ++frame) {
+    const auto& ho = host.world().resource<modes::Objectives>();
+    if (ho.hq_state != 2) m.put_host_players_at(ho.hq_origin);
+    m.match.frame();
+    const auto& gm = guest.world().resource<tdm::MatchState>();
+    const auto& go = guest.world().resource<modes::Objectives>();
+    if (gm.outcome != tdm::kRunning && go.hq_state == 1 && go.hq_owner == modes::kAllies) held_at_end = true;
+    if (after_second_hq >= 0) ++after_second_hq;
+    else if (heard("_1mc_hq_located") >= 2) after_second_hq = 0;
+  }
+  const auto* left = guest.world().try_resource<netplay::LeftMatch>();
+  ASSERT_EQ(left, nullptr) << "the guest left in frame " << frame << ": " << left->reason;
+  ASSERT_GE(after_second_hq, 0) << "in " << frame << " frames the guest heard " << heard("_1mc_hq_located")
+                                << " HQs come up; the host restarted "
+                                << (host.world().resource<tdm::MatchState>().start_time > 1.0f ? "" : "not ")
+                                << "; the guest saw " << guest.world().resource<netplay::GuestState>().restarts
+                                << " restarts";
+  EXPECT_TRUE(held_at_end) << "the host's player held the HQ at the end";
+
+  const auto& hm = host.world().resource<tdm::MatchState>();
+  const auto& gm = guest.world().resource<tdm::MatchState>();
+  EXPECT_EQ(guest.world().resource<netplay::GuestState>().restarts, 1u);
+  EXPECT_EQ(gm.outcome, tdm::kRunning);
+  // The two engine clocks ran the same frames from the same start.
+  EXPECT_NEAR(gm.start_time, hm.start_time, 0.5f) << "the guest's copy runs from the host's new start";
+  std::vector<eng::Entity> frozen;
+  for (auto [e, local, pawn, f] : guest.world().query<const player::LocalPlayer, const combat::Pawn, const movement::Frozen>())
+    frozen.push_back(e);
+  EXPECT_TRUE(frozen.empty()) << "the guest's soldier stands frozen from the first match's end";
+  EXPECT_EQ(heard("_1mc_hq_destroyed"), 0u);
+  EXPECT_EQ(heard("_1mc_hq_offline"), 0u);
 }
 
 }  // namespace
