@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "game/match_record/objectives.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/state/phase.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
@@ -270,54 +272,83 @@ TEST(NetworkedModes, TheGuestHearsTheSpawnMusicOfTheTeamTheHostGaveIt) {
 // A host without the menus starts its match again in place ten seconds
 // after its end. Its guest waits for that instead of leaving for the menus
 // and plays the restarted match: running again from the host's new start,
-// its soldier free to move, the restarted match's HQ heard coming up. The
-// restart takes away the HQ that the host's player (allies) held at the end
-// by nobody's doing: the guest hears neither its destruction nor its going
-// offline.
+// its soldier free to move, the restarted match's objective line heard
+// again. The restart puts the objectives back by nobody's doing: the guest
+// hears no line of that. Headquarters: the host's player (allies) holds the
+// HQ at the end, and the restart takes it away (neither destroyed nor
+// offline). Sabotage: the guest's soldier carries the bomb at the end, and
+// the restart takes it home (not lost).
 TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
-  Env limit("TARNWICK_TIMELIMIT", "30");  // the HQ up at 5 s, taken in 20
-  HearingMatch m("koth", "netplay_modes_restart", false);
-  ASSERT_TRUE(m.open());
-  eng::App& host = m.host();
-  eng::App& guest = m.guest();
-  const auto heard = [&](const char* end) { return count_ending(HearingMatch::heard(guest), end); };
+  struct Case {
+    const char* mode;
+    const char* time_limit;
+    // Where this frame stands the host's players (`host_at`) or, on the
+    // host, the guest's soldier (`guest_at`), from the host's objectives.
+    std::function<std::optional<glm::vec3>(const modes::Objectives&)> host_at, guest_at;
+    // The guest's copy shows what the restart is to take away.
+    std::function<bool(const modes::Objectives&)> held;
+    const char* again;  // the line the restarted match says again
+    std::vector<std::string> false_lines;
+  };
+  const auto none = [](const modes::Objectives&) { return std::optional<glm::vec3>(); };
+  const Case cases[] = {
+      {"koth", "30",  // the HQ up at 5 s, taken in 20
+       [](const modes::Objectives& o) { return o.hq_state != 2 ? std::optional(o.hq_origin) : std::nullopt; }, none,
+       [](const modes::Objectives& o) { return o.hq_state == 1 && o.hq_owner == modes::kAllies; }, "_1mc_hq_located",
+       {"_1mc_hq_destroyed", "_1mc_hq_offline"}},
+      {"sab", "10", none,
+       [](const modes::Objectives& o) { return o.carrier ? std::nullopt : std::optional(o.bomb_position); },
+       [](const modes::Objectives& o) { return o.carrier.has_value(); }, "_1mc_bomb_taken", {"_1mc_bomb_lost"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Env limit("TARNWICK_TIMELIMIT", c.time_limit);
+    HearingMatch m(c.mode, (std::string("netplay_modes_restart_") + c.mode).c_str(), false);
+    ASSERT_TRUE(m.open());
+    eng::App& host = m.host();
+    eng::App& guest = m.guest();
+    const auto heard = [&](const std::string& end) { return count_ending(HearingMatch::heard(guest), end); };
 
-  // Until the guest heard the restarted match's HQ come up, then a second
-  // more. The cap only stops a broken run.
-  constexpr int kCap = 6000;
-  bool held_at_end = false;
-  int frame = 0, after_second_hq = -1;
-  for (; frame < kCap && after_second_hq < 60 && !guest.world().has_resource<netplay::LeftMatch>(); ++frame) {
-    const auto& ho = host.world().resource<modes::Objectives>();
-    if (ho.hq_state != 2) m.put_host_players_at(ho.hq_origin);
-    m.match.frame();
+    // Until the guest heard the restarted match's line, then a second more.
+    // The cap only stops a broken run.
+    constexpr int kCap = 6000;
+    bool held_at_end = false;
+    int frame = 0, after_again = -1;
+    for (; frame < kCap && after_again < 60 && !guest.world().has_resource<netplay::LeftMatch>(); ++frame) {
+      const auto& ho = host.world().resource<modes::Objectives>();
+      if (auto at = c.host_at(ho)) m.put_host_players_at(*at);
+      if (auto at = c.guest_at(ho)) {
+        std::vector<eng::Entity> remotes;
+        for (auto [e, remote] : host.world().query<const player::RemotePlayer>()) remotes.push_back(e);
+        for (eng::Entity e : remotes)
+          if (auto* tf = host.world().get_mut<eng::Transform>(e)) tf->translation = *at;
+      }
+      m.match.frame();
+      const auto& gm = guest.world().resource<tdm::MatchState>();
+      if (gm.outcome != tdm::kRunning && c.held(guest.world().resource<modes::Objectives>())) held_at_end = true;
+      if (after_again >= 0) ++after_again;
+      else if (heard(c.again) >= 2) after_again = 0;
+    }
+    const auto* left = guest.world().try_resource<netplay::LeftMatch>();
+    ASSERT_EQ(left, nullptr) << "the guest left in frame " << frame << ": " << left->reason;
+    ASSERT_GE(after_again, 0) << "in " << frame << " frames the guest heard " << c.again << " " << heard(c.again)
+                              << " times; it saw " << guest.world().resource<netplay::GuestState>().restarts
+                              << " restarts";
+    EXPECT_TRUE(held_at_end) << "what the restart takes away stood at the end";
+
+    const auto& hm = host.world().resource<tdm::MatchState>();
     const auto& gm = guest.world().resource<tdm::MatchState>();
-    const auto& go = guest.world().resource<modes::Objectives>();
-    if (gm.outcome != tdm::kRunning && go.hq_state == 1 && go.hq_owner == modes::kAllies) held_at_end = true;
-    if (after_second_hq >= 0) ++after_second_hq;
-    else if (heard("_1mc_hq_located") >= 2) after_second_hq = 0;
+    EXPECT_EQ(guest.world().resource<netplay::GuestState>().restarts, 1u);
+    EXPECT_EQ(gm.outcome, tdm::kRunning);
+    // The two engine clocks ran the same frames from the same start.
+    EXPECT_NEAR(gm.start_time, hm.start_time, 0.5f) << "the guest's copy runs from the host's new start";
+    std::vector<eng::Entity> frozen;
+    for (auto [e, local, pawn, f] :
+         guest.world().query<const player::LocalPlayer, const combat::Pawn, const movement::Frozen>())
+      frozen.push_back(e);
+    EXPECT_TRUE(frozen.empty()) << "the guest's soldier stands frozen from the first match's end";
+    for (const std::string& line : c.false_lines) EXPECT_EQ(heard(line), 0u) << line;
   }
-  const auto* left = guest.world().try_resource<netplay::LeftMatch>();
-  ASSERT_EQ(left, nullptr) << "the guest left in frame " << frame << ": " << left->reason;
-  ASSERT_GE(after_second_hq, 0) << "in " << frame << " frames the guest heard " << heard("_1mc_hq_located")
-                                << " HQs come up; the host restarted "
-                                << (host.world().resource<tdm::MatchState>().start_time > 1.0f ? "" : "not ")
-                                << "; the guest saw " << guest.world().resource<netplay::GuestState>().restarts
-                                << " restarts";
-  EXPECT_TRUE(held_at_end) << "the host's player held the HQ at the end";
-
-  const auto& hm = host.world().resource<tdm::MatchState>();
-  const auto& gm = guest.world().resource<tdm::MatchState>();
-  EXPECT_EQ(guest.world().resource<netplay::GuestState>().restarts, 1u);
-  EXPECT_EQ(gm.outcome, tdm::kRunning);
-  // The two engine clocks ran the same frames from the same start.
-  EXPECT_NEAR(gm.start_time, hm.start_time, 0.5f) << "the guest's copy runs from the host's new start";
-  std::vector<eng::Entity> frozen;
-  for (auto [e, local, pawn, f] : guest.world().query<const player::LocalPlayer, const combat::Pawn, const movement::Frozen>())
-    frozen.push_back(e);
-  EXPECT_TRUE(frozen.empty()) << "the guest's soldier stands frozen from the first match's end";
-  EXPECT_EQ(heard("_1mc_hq_destroyed"), 0u);
-  EXPECT_EQ(heard("_1mc_hq_offline"), 0u);
 }
 
 }  // namespace
