@@ -368,6 +368,7 @@ void match_end(eng::World& world) {
   state.allies_score = state.axis_score = 0;
   state.start_time = now;
   state.lobby_raised = false;
+  state.restarts_in_place = false;
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
