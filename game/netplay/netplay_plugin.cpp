@@ -1338,6 +1338,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .after(apply_remote_inputs)
       .before(tdm::match_end)
       .writes<combat::MatchDecided>()
+      // The host's end, scores and kills: the match record, the local
+      // players frozen at the end, the kill feed.
+      .writes<combat::KillFeed, movement::Frozen, tdm::MatchState>()
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<eng::RealTime, netplay::predict::Prediction>()
