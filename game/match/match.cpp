@@ -348,6 +348,8 @@ void match_end(eng::World& world) {
   }
   // Sabotage ends a tie itself: the match stands frozen from then on too.
   if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
+  if (const bool in_place = !real_menus(world); world.resource<MatchState>().restarts_in_place != in_place)
+    world.resource_mut<MatchState>().restarts_in_place = in_place;
   if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
     return;
   if (real_menus(world)) {
@@ -366,6 +368,7 @@ void match_end(eng::World& world) {
   state.allies_score = state.axis_score = 0;
   state.start_time = now;
   state.lobby_raised = false;
+  state.restarts_in_place = false;
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};

@@ -26,6 +26,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/match/brain.hpp"
 #include "game/match/fill_in.hpp"
@@ -580,6 +581,32 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
   pull();
   EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
+}
+
+// An ended match says whether it will start again in place (no menus to go
+// back to), which a networked host's guests read to stay for it; the match
+// started again says it no more until its own end.
+TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
+  for (const bool menus : {false, true}) {
+    SCOPED_TRACE(menus ? "with the menus" : "without the menus");
+    Match m(kWar, 1);
+    if (menus) {
+      state::UiFocus focus;
+      focus.menus_loaded = true;
+      m.world().insert_resource(focus);
+    }
+    m.app.update();
+    EXPECT_FALSE(m.state().restarts_in_place) << "a running match";
+    m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+    m.app.update();
+    m.app.update();
+    ASSERT_NE(m.state().outcome, kRunning);
+    EXPECT_EQ(m.state().restarts_in_place, !menus);
+    if (menus) continue;
+    m.until(m.state().end_time + 10.25f);
+    ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
+    EXPECT_FALSE(m.state().restarts_in_place);
+  }
 }
 
 // A kill counts only while the clock runs: from the frame the clock reaches

@@ -28,6 +28,10 @@ struct MatchState {
   float time_limit = std::numeric_limits<float>::infinity();
   std::uint32_t score_limit = 0;  // 0: no score limit
   bool lobby_raised = false;
+  // Set while the match is over when it will start again here, there being
+  // no menus to go back to; a guest's copy takes it from the host's world
+  // state and waits for the restart instead of leaving.
+  bool restarts_in_place = false;
   std::uint8_t mode = 0;
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };

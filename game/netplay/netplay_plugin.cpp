@@ -995,7 +995,9 @@ void guest_leave_match(eng::World& world) {
   const float now = engine_now(world);
   const auto* match = world.try_resource<tdm::MatchState>();
   const float killcam_end = killcam::killcam_finish_time(world);
-  const bool over = match && match->outcome != tdm::kRunning &&
+  // A host that restarts its match in place keeps its guest: the guest
+  // waits for the restart (netplay::guest_match_restart) and plays on.
+  const bool over = match && match->outcome != tdm::kRunning && !match->restarts_in_place &&
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > 10.0f;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
@@ -1319,6 +1321,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .after(apply_remote_inputs)
       .before(tdm::match_end)
       .writes<combat::MatchDecided>()
+      // The host's end, scores and kills: the match record, the local
+      // players frozen at the end, the kill feed.
+      .writes<combat::KillFeed, movement::Frozen, tdm::MatchState>()
       .run_if(guest)
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, player::LocalPlayer>()
@@ -1334,6 +1339,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, netplay::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
+      .writes<combat::KillFeed, combat::MatchDecided, movement::Frozen>()
       .reads<combat::Pawn, eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::Puppet,
              netplay::predict::Prediction, player::LocalPlayer>()
       .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,

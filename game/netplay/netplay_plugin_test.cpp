@@ -505,6 +505,52 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
 }
 
+// A host with no menus to go back to restarts its match in place and says
+// so in its world state: its guest, its copy ended by the host's MatchOver,
+// stays past the ten seconds, and once the host's match runs again its copy
+// runs again too, from the host's new start, its soldier no longer frozen;
+// it then stays as long as the restarted match runs.
+TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
+  NetMatch m;
+  m.frames(5);
+  eng::World& host = m.host->world();
+  Game& g = *m.guests[0];
+  const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
+  tdm::MatchState running;
+  running.time_limit = 60.0f;
+  running.start_time = clock(host);
+  host.insert_resource(running);
+  running.start_time = clock(g.world());
+  g.world().insert_resource(running);
+  m.frames(5);
+  tdm::MatchState& hm = host.resource_mut<tdm::MatchState>();
+  hm.outcome = 1;
+  hm.end_time = clock(host);
+  hm.restarts_in_place = true;
+  m.frames(5);
+  ASSERT_EQ(g.world().resource<tdm::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_TRUE(g.world().has<movement::Frozen>(g.me));
+  EXPECT_TRUE(g.world().resource<tdm::MatchState>().restarts_in_place);
+  // 10.5 s on the engine clock: the guest waits for the restart.
+  m.frames(630);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  // The host's restart, as its match rules make it.
+  tdm::MatchState again = running;
+  again.start_time = clock(host);
+  again.restarts_in_place = true;
+  host.insert_resource(again);
+  m.frames(5);
+  const auto& gm = g.world().resource<tdm::MatchState>();
+  EXPECT_EQ(g.world().resource<GuestState>().restarts, 1u);
+  EXPECT_EQ(gm.outcome, tdm::kRunning);
+  EXPECT_FALSE(g.world().has_resource<combat::MatchDecided>());
+  EXPECT_FALSE(g.world().has<movement::Frozen>(g.me)) << "the guest's soldier plays the restarted match";
+  EXPECT_NEAR(gm.start_time - clock(g.world()), again.start_time - clock(host), 0.25f);
+  m.frames(630);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
+}
+
 // A match left leaves the app's ping table empty for whatever comes next.
 TEST(NetMatch, TheMatchLeftEmptiesThePingTable) {
   NetMatch m;

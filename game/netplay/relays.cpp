@@ -174,6 +174,25 @@ void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
   for (eng::Entity e : locals) world.commands().insert(e, movement::Frozen{});
 }
 
+}  // namespace
+
+void guest_match_restart(eng::World& world, float start) {
+  auto* m = world.try_resource_mut<tdm::MatchState>();
+  if (!m || m->outcome == tdm::kRunning) return;
+  m->winner.reset();
+  m->outcome = tdm::kRunning;
+  m->end_time = 0.0f;
+  m->start_time = start;
+  m->lobby_raised = false;
+  if (world.has_resource<combat::MatchDecided>()) world.remove_resource<combat::MatchDecided>();
+  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
+  std::vector<eng::Entity> locals;
+  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
+  for (eng::Entity e : locals) world.commands().remove<movement::Frozen>(e);
+}
+
+namespace {
+
 void guest_kill(eng::World& world, const mp::lobby::Kill& k, float now) {
   const std::optional<eng::Entity> victim = pawn_entity_by_id_or_own(world, k.victim);
   if (!victim) return;

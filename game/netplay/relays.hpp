@@ -41,4 +41,9 @@ std::uint16_t pawn_id_of_entity(const eng::World& world, eng::Entity e);
 // Scores, Throw, Launch); false for any other message.
 bool guest_apply_match_message(eng::World& world, const multiplayer::protocol::LobbyMessage& message, float now);
 
+// Guest: the host restarted its match in place (its world state showed it,
+// with its new start on this game's engine clock): the guest's copy runs
+// again from `start` as the host's does, its local players free to play.
+void guest_match_restart(eng::World& world, float start);
+
 }  // namespace netplay

@@ -94,6 +94,7 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
   if (o && o->overtime) bits |= 1;
   if (s.spawning_closed[0]) bits |= 2;
   if (s.spawning_closed[1]) bits |= 4;
+  if (s.match && s.match->restarts_in_place) bits |= 8;
   w.u8(bits);
 
   const std::size_t flags = o ? std::min(o->flags.size(), kMaxWorldFlags) : 0;
@@ -389,28 +390,32 @@ std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
 // Once the guest's copy of the match is over, the host's match does not
 // move until the host restarts it in place: then its clock runs again from
 // the start (a time left above 0 that puts the start more than a second
-// later than before) or its scores go back to 0. Counted in GuestState.
-void note_host_restart(eng::World& world, const tdm::MatchState& m, const WorldBlock& b, float now) {
+// later than before) or its scores go back to 0. Counted in GuestState;
+// the host's new start, when there is one.
+std::optional<float> note_host_restart(eng::World& world, const tdm::MatchState& m, const WorldBlock& b, float now) {
   auto* g = world.try_resource_mut<GuestState>();
-  if (!g) return;
+  if (!g) return std::nullopt;
   if (m.outcome == tdm::kRunning) {
     g->restart_start.reset();
-    return;
+    return std::nullopt;
   }
   std::optional<float> host_start;
   if (b.time_left > 0.0f && std::isfinite(m.time_limit)) host_start = now - (m.time_limit - b.time_left);
   const bool clock_back = host_start && *host_start > g->restart_start.value_or(m.start_time) + 1.0f;
   const bool scores_down = b.allies < m.allies_score || b.axis < m.axis_score;
-  if (!clock_back && !scores_down) return;
+  if (!clock_back && !scores_down) return std::nullopt;
   ++g->restarts;
   g->restart_start = host_start.value_or(now);
   eng::log::info("netplay: the host restarted the match");
+  return g->restart_start;
 }
 
 void apply_block(eng::World& world, const WorldBlock& b, float now) {
   if (b.reached >= WorldBlock::kScores) {
+    if (world.has_resource<tdm::MatchState>())
+      if (const auto start = note_host_restart(world, world.resource<tdm::MatchState>(), b, now))
+        guest_match_restart(world, *start);
     if (auto* m = world.try_resource_mut<tdm::MatchState>()) {
-      note_host_restart(world, *m, b, now);
       if (b.time_left >= 0.0f && std::isfinite(m->time_limit) && m->outcome == tdm::kRunning) {
         const float start = now - (m->time_limit - b.time_left);
         if (std::fabs(start - m->start_time) > 0.25f) m->start_time = start;
@@ -426,6 +431,8 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
     if (o) o->overtime = (b.bits & 1) != 0;
     combat::set_respawn_held(world, 0, (b.bits & 2) != 0);
     combat::set_respawn_held(world, 1, (b.bits & 4) != 0);
+    if (const auto* m = world.try_resource<tdm::MatchState>(); m && m->restarts_in_place != ((b.bits & 8) != 0))
+      world.resource_mut<tdm::MatchState>().restarts_in_place = (b.bits & 8) != 0;
   }
   if (o) {
     for (std::size_t i = 0; i < b.flags.size() && i < o->flags.size(); ++i) {

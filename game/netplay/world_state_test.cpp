@@ -322,12 +322,14 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
 
 // Once the guest's copy of the match is over, the host's match stands still
 // until the host restarts it in place; the guest counts each restart once,
-// from the host's clock starting again or its scores going back to 0.
+// from the host's clock starting again or its scores going back to 0, and
+// its copy runs again from there until the host's next end reaches it.
 TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
   constexpr float kNoLimit = std::numeric_limits<float>::infinity();
   struct Received {
     float now, start;  // the host's clock (the guest's is the same) and its match start
     std::uint32_t allies, axis;
+    bool ended = false;  // the host's MatchOver ended the guest's copy just before
   };
   struct Case {
     const char* what;
@@ -346,7 +348,9 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
       {"restarted without a time limit: the scores back to 0", true, kNoLimit,
        {{110, 0, 20, 5}, {120, 0, 0, 0}, {121, 0, 0, 0}}, 1},
       {"restarted twice", true, 300.0f,
-       {{110, 0, 20, 5}, {120, 120, 0, 0}, {200, 120, 9, 0}, {210, 210, 0, 0}, {211, 210, 0, 0}}, 2},
+       {{110, 0, 20, 5}, {120, 120, 0, 0}, {200, 120, 9, 0, true}, {210, 210, 0, 0}, {211, 210, 0, 0}}, 2},
+      {"restarted, then no end: the restarted match's scores are no restart", true, 300.0f,
+       {{110, 0, 20, 5}, {120, 120, 0, 0}, {200, 120, 9, 0}, {210, 120, 3, 0}}, 1},
       {"a running match's start moved is no restart", false, 300.0f, {{120, 120, 0, 0}}, 0},
   };
   for (const Case& c : cases) {
@@ -364,6 +368,10 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
       time.advance_virtual(eng::from_secs(r.now - clock));
       time.view_virtual();
       clock = r.now;
+      if (r.ended) {
+        g.world.resource_mut<tdm::MatchState>().outcome = modes::kAllies;
+        g.world.resource_mut<tdm::MatchState>().end_time = r.now;
+      }
       tdm::MatchState hm;
       hm.start_time = r.start;
       hm.time_limit = c.limit;
@@ -376,6 +384,23 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
       g.receive(encode_world_state(s), ++tick);
     }
     EXPECT_EQ(g.world.resource<GuestState>().restarts, c.restarts) << c.what;
+    EXPECT_EQ(g.world.resource<tdm::MatchState>().outcome == tdm::kRunning, !c.over || c.restarts > 0) << c.what;
+  }
+}
+
+// The host's match that will start again in place after its end (no menus
+// to go back to) says so to its guests; one that goes back to the lobby,
+// or is still running, does not.
+TEST(WorldState, TheHostsRestartInPlaceReachesTheGuestsCopy) {
+  for (const bool in_place : {true, false}) {
+    tdm::MatchState hm;
+    hm.outcome = modes::kAllies;
+    hm.restarts_in_place = in_place;
+    WorldSource s;
+    s.match = &hm;
+    Guest g;
+    g.receive(encode_world_state(s), 1);
+    EXPECT_EQ(g.world.resource<tdm::MatchState>().restarts_in_place, in_place);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,10 @@
 #include "game/match_record/objectives.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/net_role.hpp"
 #include "game/state/phase.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/startup/netplay_test_support.hpp"
@@ -119,10 +124,12 @@ std::size_t count_ending(const std::vector<std::string>& names, const std::strin
 }
 
 // Opens a networked match on a plain install (no class menus: both players
-// play from the start) with `mode`, both games noting what they hear.
+// play from the start) with `mode`, both games noting what they hear. With
+// `menus` false the install has no menus at all (their zone left out), so
+// the host starts its match again in place after its end.
 struct HearingMatch {
-  explicit HearingMatch(const char* mode, const char* scratch_name)
-      : scratch(scratch_name), match([&] {
+  explicit HearingMatch(const char* mode, const char* scratch_name, bool with_menus = true)
+      : menus(with_menus), scratch(scratch_name), match([&] {
           std::vector<std::string> args = testing_support::kNetworkedMatchArgs;
           args.insert(args.end(), {"--mode", mode});
           return args;
@@ -130,6 +137,7 @@ struct HearingMatch {
   bool open() {
     const std::string plain = (scratch.path() / "plain_install").string();
     if (!sample_install::write_sample_install(plain) || !sample_install::write_sample_plain_menus(plain)) return false;
+    if (!menus && !std::filesystem::remove(std::filesystem::path(plain) / "zone" / "english" / "ui_mp.ff")) return false;
     install.emplace("HARNAK_PATH", plain.c_str());
     return match.open([](eng::App& app, const StartupInputs& in) {
       build_game_app(app, in);
@@ -154,6 +162,7 @@ struct HearingMatch {
       if (auto* tf = host().world().get_mut<eng::Transform>(e)) tf->translation = at;
   }
 
+  bool menus;
   ::testing::ScratchDir scratch;
   Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
   std::optional<Env> install;
@@ -258,6 +267,88 @@ TEST(NetworkedModes, TheGuestHearsTheSpawnMusicOfTheTeamTheHostGaveIt) {
   EXPECT_EQ(spawn_music(m.host()), std::vector<std::string>{"mp_spawn_" + std::string(factions.allies_key)});
   EXPECT_EQ(spawn_music(m.guest()), std::vector<std::string>{"mp_spawn_" + std::string(factions.axis_key)})
       << "in " << frame << " frames";
+}
+
+// A host without the menus starts its match again in place ten seconds
+// after its end. Its guest waits for that instead of leaving for the menus
+// and plays the restarted match: running again from the host's new start,
+// its soldier free to move, the restarted match's objective line heard
+// again. The restart puts the objectives back by nobody's doing: the guest
+// hears no line of that. Headquarters: the host's player (allies) holds the
+// HQ at the end, and the restart takes it away (neither destroyed nor
+// offline). Sabotage: the guest's soldier carries the bomb at the end, and
+// the restart takes it home (not lost).
+TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
+  struct Case {
+    const char* mode;
+    const char* time_limit;
+    // Where this frame stands the host's players (`host_at`) or, on the
+    // host, the guest's soldier (`guest_at`), from the host's objectives.
+    std::function<std::optional<glm::vec3>(const modes::Objectives&)> host_at, guest_at;
+    // The guest's copy shows what the restart is to take away.
+    std::function<bool(const modes::Objectives&)> held;
+    const char* again;  // the line the restarted match says again
+    std::vector<std::string> false_lines;
+  };
+  const auto none = [](const modes::Objectives&) { return std::optional<glm::vec3>(); };
+  const Case cases[] = {
+      {"koth", "30",  // the HQ up at 5 s, taken in 20
+       [](const modes::Objectives& o) { return o.hq_state != 2 ? std::optional(o.hq_origin) : std::nullopt; }, none,
+       [](const modes::Objectives& o) { return o.hq_state == 1 && o.hq_owner == modes::kAllies; }, "_1mc_hq_located",
+       {"_1mc_hq_destroyed", "_1mc_hq_offline"}},
+      {"sab", "10", none,
+       [](const modes::Objectives& o) { return o.carrier ? std::nullopt : std::optional(o.bomb_position); },
+       [](const modes::Objectives& o) { return o.carrier.has_value(); }, "_1mc_bomb_taken", {"_1mc_bomb_lost"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Env limit("TARNWICK_TIMELIMIT", c.time_limit);
+    HearingMatch m(c.mode, (std::string("netplay_modes_restart_") + c.mode).c_str(), false);
+    ASSERT_TRUE(m.open());
+    eng::App& host = m.host();
+    eng::App& guest = m.guest();
+    const auto heard = [&](const std::string& end) { return count_ending(HearingMatch::heard(guest), end); };
+
+    // Until the guest heard the restarted match's line, then a second more.
+    // The cap only stops a broken run.
+    constexpr int kCap = 6000;
+    bool held_at_end = false;
+    int frame = 0, after_again = -1;
+    for (; frame < kCap && after_again < 60 && !guest.world().has_resource<netplay::LeftMatch>(); ++frame) {
+      const auto& ho = host.world().resource<modes::Objectives>();
+      if (auto at = c.host_at(ho)) m.put_host_players_at(*at);
+      if (auto at = c.guest_at(ho)) {
+        std::vector<eng::Entity> remotes;
+        for (auto [e, remote] : host.world().query<const player::RemotePlayer>()) remotes.push_back(e);
+        for (eng::Entity e : remotes)
+          if (auto* tf = host.world().get_mut<eng::Transform>(e)) tf->translation = *at;
+      }
+      m.match.frame();
+      const auto& gm = guest.world().resource<tdm::MatchState>();
+      if (gm.outcome != tdm::kRunning && c.held(guest.world().resource<modes::Objectives>())) held_at_end = true;
+      if (after_again >= 0) ++after_again;
+      else if (heard(c.again) >= 2) after_again = 0;
+    }
+    const auto* left = guest.world().try_resource<netplay::LeftMatch>();
+    ASSERT_EQ(left, nullptr) << "the guest left in frame " << frame << ": " << left->reason;
+    ASSERT_GE(after_again, 0) << "in " << frame << " frames the guest heard " << c.again << " " << heard(c.again)
+                              << " times; it saw " << guest.world().resource<netplay::GuestState>().restarts
+                              << " restarts";
+    EXPECT_TRUE(held_at_end) << "what the restart takes away stood at the end";
+
+    const auto& hm = host.world().resource<tdm::MatchState>();
+    const auto& gm = guest.world().resource<tdm::MatchState>();
+    EXPECT_EQ(guest.world().resource<netplay::GuestState>().restarts, 1u);
+    EXPECT_EQ(gm.outcome, tdm::kRunning);
+    // The two engine clocks ran the same frames from the same start.
+    EXPECT_NEAR(gm.start_time, hm.start_time, 0.5f) << "the guest's copy runs from the host's new start";
+    std::vector<eng::Entity> frozen;
+    for (auto [e, local, pawn, f] :
+         guest.world().query<const player::LocalPlayer, const combat::Pawn, const movement::Frozen>())
+      frozen.push_back(e);
+    EXPECT_TRUE(frozen.empty()) << "the guest's soldier stands frozen from the first match's end";
+    for (const std::string& line : c.false_lines) EXPECT_EQ(heard(line), 0u) << line;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "game/online/online.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup::testing_support {
@@ -109,7 +111,20 @@ struct NetworkedMatch {
   // A frame of each game, background work waited for, then the relay.
   void frame() {
     for (auto& app : games) update_settled(*app);
+    poll_without_menus();
     relay_frame(relayed);
+  }
+
+  // In the program a networked match comes from the online lobby, whose
+  // system polls the session's events for the match (and the lobby). An
+  // install without the menus has no lobby: the relay's stand-in polls for
+  // it, so that what the relay delivered reaches the match.
+  void poll_without_menus() {
+    if (ui::assets::ui_content_expected()) return;
+    for (auto& app : games)
+      if (!app->world().has_resource<ui::UiState>())
+        if (auto* online_state = app->world().try_resource_mut<online::OnlineState>())
+          (void)online::online_poll_events(*online_state);
   }
 };
 
