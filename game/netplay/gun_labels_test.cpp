@@ -56,8 +56,8 @@ TEST(GunLabels, EachWayAnotherPlayersClassIsMadeLabelsItsGuns) {
       {"guest's base-game gun", guest_gun("m16:acog", 3), "m16:acog", "M16:ACOG", 3},
       {"guest's optional game's gun the host has", guest_gun("ulkor_ak74_mp:gl", 2), "ulkor_ak74_mp:gl",
        "ULKOR_AK74_MP:GL", 2},
-      {"guest's optional game's gun the host lacks", guest_gun("tosvik_scar_mp:irlaser", 4), "m4:irlaser",
-       "M4:IRLASER", 0},
+      {"guest's optional game's gun the host lacks", guest_gun("tosvik_scar_mp:irlaser", 4), "m4:irlaser", "M4:IRLASER",
+       0},
       {"guest's primary before its class arrives", waiting.guns.at(0), "m4", "M4", 0},
       {"guest's pistol before its class arrives", waiting.guns.at(1), "beretta", "BERETTA", 0},
   };
