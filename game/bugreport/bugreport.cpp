@@ -134,6 +134,7 @@ void bugreport_start(eng::World& world) {
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
   report.capture_since = real_now(world);
+  report.dropped_picture.reset();
   world.resource_mut<eng::TimePauses>().hold(kPauseHolder);
   world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
 }
@@ -175,8 +176,10 @@ void close_report(eng::World& world, bool save) {
 void bugreport_leave(eng::World& world) {
   auto& report = world.resource_mut<BugReport>();
   if (report.state == BugReportState::Closed) return;
+  const std::filesystem::path png = with_extension(report.stem, "png");
   std::error_code ec;
-  std::filesystem::remove(with_extension(report.stem, "png"), ec);
+  std::filesystem::remove(png, ec);
+  if (report.state == BugReportState::Capturing) report.dropped_picture = png;
   eng::log::info_to("tarnwick::bugreport", "bug report dropped on leaving the match");
   report.state = BugReportState::Closed;
   if (report.screenshot)
@@ -198,8 +201,17 @@ void bugreport_captured(eng::World& world) {
     arrived = true;
     image = c.image;
   }
-  for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>())
+  bool dropped_arrived = false;
+  for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>()) {
     if (capturing && s.path == png && !s.ok) arrived = true;
+    if (report.dropped_picture && s.path == *report.dropped_picture) dropped_arrived = true;
+  }
+  if (dropped_arrived) {
+    std::error_code ec;
+    std::filesystem::remove(*report.dropped_picture, ec);
+    world.resource_mut<BugReport>().dropped_picture.reset();
+    return;
+  }
   if (!capturing) return;
   if (!arrived) {
     // No image and no failure after the time-out: nothing will come.

@@ -35,6 +35,8 @@ struct BugReport {
   std::optional<eng::render::ImageId> screenshot;
   BugReportState state = BugReportState::Closed;
   float capture_since = 0.0f;  // real-clock seconds at F10
+  // The picture of a report dropped while it was being taken: removed when it arrives.
+  std::optional<std::filesystem::path> dropped_picture;
 };
 
 // Markers: the dialog's root, its text box, the notice.

@@ -439,8 +439,9 @@ TEST(BugReportFlow, EscapeDiscardsAndTheNoticeKeepsItsFirstText) {
 }
 
 // Leaving the match with a report open, waiting for its picture or with the
-// dialog up, drops it: closed, its picture and dialog gone, the clock's hold
-// let go, and the menus' keys reach them again.
+// dialog up, drops it: closed, its picture (also one written after leaving)
+// and dialog gone, the clock's hold let go, and the menus' keys reach them
+// again.
 TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
   struct Case {
     const char* what;
@@ -470,6 +471,13 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
     EXPECT_FALSE(std::filesystem::exists(png)) << "an unsaved report's picture is not kept";
     EXPECT_FALSE(rig.report().toast.has_value());
     EXPECT_FALSE(rig.w().resource<eng::TimePauses>().held_by(kPauseHolder));
+    if (!c.delivered) {
+      // The picture taken before leaving is written afterwards: it goes too.
+      std::ofstream(png) << "png";
+      rig.w().send(eng::ScreenshotSaved{png, true, {}});
+      rig.app.update();
+      EXPECT_FALSE(std::filesystem::exists(png)) << "a picture arriving after the report was dropped";
+    }
     rig.w().send(eng::KeyboardInput{eng::KeyCode::Escape, 0, eng::ButtonState::Pressed, false});
     rig.app.update();
     EXPECT_TRUE(rig.w().resource<eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Escape))
