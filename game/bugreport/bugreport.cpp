@@ -33,14 +33,18 @@
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
+#include "game/match_exit/session.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/chat/chat.hpp"
 
 namespace bugreport {
 namespace {
@@ -130,6 +134,7 @@ void bugreport_start(eng::World& world) {
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
   report.capture_since = real_now(world);
+  report.dropped_picture.reset();
   world.resource_mut<eng::TimePauses>().hold(kPauseHolder);
   world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
 }
@@ -165,6 +170,24 @@ void close_report(eng::World& world, bool save) {
   world.send(eng::CursorRequest{{false, eng::CursorGrabMode::Locked}});
 }
 
+// Leaving the match drops an open report as if discarded, without a
+// notice: its dialog goes with the match's nodes, and a report left open
+// would keep wiping the menus' keys and holding the clock.
+void bugreport_leave(eng::World& world) {
+  auto& report = world.resource_mut<BugReport>();
+  if (report.state == BugReportState::Closed) return;
+  const std::filesystem::path png = with_extension(report.stem, "png");
+  std::error_code ec;
+  std::filesystem::remove(png, ec);
+  if (report.state == BugReportState::Capturing) report.dropped_picture = png;
+  eng::log::info_to("tarnwick::bugreport", "bug report dropped on leaving the match");
+  report.state = BugReportState::Closed;
+  if (report.screenshot)
+    if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
+  report.screenshot.reset();
+  world.resource_mut<eng::TimePauses>().release(kPauseHolder);
+}
+
 // The screenshot of the report arrived (or its capture failed): the dialog
 // comes next. A four-channel 8-bit image with pixels is shown, made opaque.
 void bugreport_captured(eng::World& world) {
@@ -178,8 +201,17 @@ void bugreport_captured(eng::World& world) {
     arrived = true;
     image = c.image;
   }
-  for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>())
+  bool dropped_arrived = false;
+  for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>()) {
     if (capturing && s.path == png && !s.ok) arrived = true;
+    if (report.dropped_picture && s.path == *report.dropped_picture) dropped_arrived = true;
+  }
+  if (dropped_arrived) {
+    std::error_code ec;
+    std::filesystem::remove(*report.dropped_picture, ec);
+    world.resource_mut<BugReport>().dropped_picture.reset();
+    return;
+  }
   if (!capturing) return;
   if (!arrived) {
     // No image and no failure after the time-out: nothing will come.
@@ -556,11 +588,21 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_message<eng::ScreenshotCaptured>();
   app.add_message<eng::ScreenshotSaved>();
   app.add_message<eng::CursorRequest>();
+  // After everything that feeds the frame's keys (the engine's input, the
+  // pads' bindings, scripted presses) and after the open chat line's own
+  // wipe: the report is modal, so its wipe is the last word.
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .after(eng::InputSystems::Update)
+      .after(gamepad::inject_pad_bindings)
+      .after(player::InputSet::Scripted)
+      .after(ui::chat::chat_swallow_input)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })
       .in_set(state::Phase::Input)
-      .reads<bugreport::BugReport>();
+      .reads<bugreport::BugReport>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
+  app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)
+      .before(session::MatchExitSet::Clear)
+      .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses>();
   app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present).reads<bugreport::BugReport>();
   app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
       .run_if(eng::in_state(GameState::InGame))

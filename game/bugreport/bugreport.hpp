@@ -3,8 +3,10 @@
 // screenshot; a dialog shows it with the player's typed description; Enter
 // saves a text report (the description and a record of the match when F10
 // was pressed) beside the screenshot in "bugreports" under the working
-// folder, Escape discards both; a short notice says which. TARNWICK_BUGTEST
-// plays the whole sequence by itself for unattended checks.
+// folder, Escape discards both; a short notice says which. While a report
+// is open the game sees no key or mouse button; leaving the match drops it
+// unsaved. TARNWICK_BUGTEST plays the whole sequence by itself for
+// unattended checks.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +35,8 @@ struct BugReport {
   std::optional<eng::render::ImageId> screenshot;
   BugReportState state = BugReportState::Closed;
   float capture_since = 0.0f;  // real-clock seconds at F10
+  // The picture of a report dropped while it was being taken: removed when it arrives.
+  std::optional<std::filesystem::path> dropped_picture;
 };
 
 // Markers: the dialog's root, its text box, the notice.

@@ -438,6 +438,53 @@ TEST(BugReportFlow, EscapeDiscardsAndTheNoticeKeepsItsFirstText) {
   EXPECT_FALSE(rig.report().toast.has_value());
 }
 
+// Leaving the match with a report open, waiting for its picture or with the
+// dialog up, drops it: closed, its picture (also one written after leaving)
+// and dialog gone, the clock's hold let go, and the menus' keys reach them
+// again.
+TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
+  struct Case {
+    const char* what;
+    bool delivered;
+  };
+  for (const Case c : {Case{"waiting for the picture", false}, Case{"the dialog up", true}}) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir("bugreport");
+    Cwd cwd(dir.path());
+    Rig rig;
+    rig.key(eng::KeyCode::F10);
+    rig.app.update();
+    ASSERT_EQ(rig.report().state, BugReportState::Capturing);
+    const std::filesystem::path png = std::filesystem::path(rig.report().stem).replace_extension("png");
+    if (c.delivered) {
+      rig.deliver();
+      rig.app.update();
+      rig.app.update();
+      ASSERT_EQ(rig.report().state, BugReportState::Prompt);
+      ASSERT_EQ(rig.w().count<Prompt>(), 1u);
+    }
+    rig.w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+    rig.app.update();
+    EXPECT_EQ(rig.report().state, BugReportState::Closed);
+    EXPECT_FALSE(rig.report().screenshot.has_value());
+    EXPECT_EQ(rig.w().count<Prompt>(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(png)) << "an unsaved report's picture is not kept";
+    EXPECT_FALSE(rig.report().toast.has_value());
+    EXPECT_FALSE(rig.w().resource<eng::TimePauses>().held_by(kPauseHolder));
+    if (!c.delivered) {
+      // The picture taken before leaving is written afterwards: it goes too.
+      std::ofstream(png) << "png";
+      rig.w().send(eng::ScreenshotSaved{png, true, {}});
+      rig.app.update();
+      EXPECT_FALSE(std::filesystem::exists(png)) << "a picture arriving after the report was dropped";
+    }
+    rig.w().send(eng::KeyboardInput{eng::KeyCode::Escape, 0, eng::ButtonState::Pressed, false});
+    rig.app.update();
+    EXPECT_TRUE(rig.w().resource<eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Escape))
+        << "the menu sees its key";
+  }
+}
+
 TEST(BugReportFlow, F10DoesNothingOutsideAMatchOrWithoutOneMainCamera) {
   testing::ScratchDir dir("bugreport");
   Cwd cwd(dir.path());

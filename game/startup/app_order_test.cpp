@@ -1344,6 +1344,41 @@ TEST(AppOrder, TheNetworkReceivesBeforeUseAndSendsWhatTheFrameMade) {
   EXPECT_TRUE(early.empty()) << "sent before the frame wrote it:" << early;
 }
 
+// An open bug report is modal: its wipe of the frame's keys and mouse
+// buttons comes after every other system of the pre-update stage that
+// writes them (the pads' bound keys, the open chat line's wipe), so no
+// pad-bound key reaches the match while the report is open.
+TEST(AppOrder, TheOpenBugReportWipesTheKeysLast) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "2"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  eng::Schedule& pre = app.schedule(eng::PreUpdate);
+  const std::vector<std::size_t> order = run_indices(pre);
+  std::vector<std::size_t> at(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) at[order[r]] = r;
+  std::optional<std::size_t> block;
+  for (std::size_t i = 0; i < pre.system_count(); ++i)
+    if (system_name(pre.node(i)) == "bugreport::bugreport_block_input") block = i;
+  ASSERT_TRUE(block);
+  const eng::TypeId inputs[] = {eng::type_id<eng::ButtonInput<eng::KeyCode>>(),
+                                eng::type_id<eng::ButtonInput<eng::MouseButton>>()};
+  std::size_t writers = 0;
+  std::string later;
+  for (std::size_t i = 0; i < pre.system_count(); ++i) {
+    if (i == *block) continue;
+    for (const eng::TypeAccess& a : pre.node(i).access) {
+      if (!a.write || std::find(std::begin(inputs), std::end(inputs), a.type) == std::end(inputs)) continue;
+      ++writers;
+      if (at[i] > at[*block]) later += "\n  " + pre.node(i).describe() + " (" + std::string(a.name) + ")";
+    }
+  }
+  EXPECT_GT(writers, 0u);
+  EXPECT_TRUE(later.empty()) << "writers of the keys after the open report's wipe:" << later;
+}
+
 // A pin never turns round what the declarations (and the pins before it)
 // already order: systems only some starts add, a harness's, can sit in a
 // pinned group against a declared order, and two pins with a declaration

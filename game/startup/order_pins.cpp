@@ -32,8 +32,9 @@ const OrderPin kOrderPins[] = {
      {"game/harness/split_run.cpp(harness::run_split_test)"}, "eng::Transform"},
     // The scripted run's key presses stay where they ran, after the frame's
     // key readers, the settings sync (no state of the settings' own) and the
-    // open chat's swallowing of the keys.
-    {eng::PreUpdate, Phase::Input, {"game/settings_engine/", "game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)"},
+    // open chat's and open bug report's swallowing of the keys.
+    {eng::PreUpdate, Phase::Input, {"game/settings_engine/", "game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)",
+                                    "game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)"},
      {"game/harness/first_person/scripted.cpp(first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
     {eng::PreUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_pre)"},
      {"game/hq/hub.cpp(hq::hub_health_guard)"}, "combat::Health"},
