@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +33,7 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/notices.hpp"
+#include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/weapons/shot.hpp"
 
@@ -232,6 +234,39 @@ TEST(HudDraw, EachViewShowsItsOwnStreakNotices) {
     hud_draw(painter, in);
     for (const char* s : c.shown) EXPECT_TRUE(p.has(s)) << "view " << c.slot << ": " << s;
     for (const char* s : c.hidden) EXPECT_FALSE(p.has(s)) << "view " << c.slot << ": " << s;
+  }
+}
+
+// Split screen: a view's compass shows the pings of the record of its own
+// side's radar (`radar`), not view 0's when the views are on two sides;
+// without one it reads view 0's record, as one player does.
+TEST(HudDraw, EachViewsCompassShowsItsSidesPings) {
+  eng::World world;
+  HudState first, second;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 0.785f * static_cast<float>(i);
+    first.uav_pings.push_back({glm::vec3(10 * std::cos(a), 0, 10 * std::sin(a)), 99.5f});
+    first.fire_pings[world.spawn()] = {glm::vec3(-10 * std::cos(a), 0, 10 * std::sin(a)), 99.5f};
+  }
+  struct Case {
+    const char* what;
+    const HudState* radar;
+    bool pings;
+  };
+  const Case cases[] = {{"its own side's empty record", &second, false},
+                        {"view 0's side's record", &first, true},
+                        {"no radar record", nullptr, true}};
+  for (const Case& c : cases) {
+    Painted p;
+    HudInputs in = alive_inputs(second);
+    in.slot = 1;
+    in.shared = &first;
+    in.radar = c.radar;
+    in.world = &world;
+    HudPainter painter = p.painter();
+    compass_step(painter, in);
+    const std::vector<std::string> images = p.images();
+    EXPECT_EQ(std::count(images.begin(), images.end(), "tarnwick_mmicon_enemy_100_100") > 0, c.pings) << c.what;
   }
 }
 
