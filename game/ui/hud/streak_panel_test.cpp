@@ -134,7 +134,8 @@ TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
        {"Press [D-PAD RIGHT] for AIRSTRIKE.", "Press [G] for AIRSTRIKE."}},
   };
   eng::World world;
-  const std::array<std::vector<K>, 2> chosen{std::vector<K>{K::Uav, K::Airstrike}, std::vector<K>{K::Airstrike, K::Helicopter}};
+  const std::array<std::vector<K>, 2> chosen{std::vector<K>{K::Uav, K::Airstrike},
+                                             std::vector<K>{K::Airstrike, K::Helicopter}};
   std::array<eng::Entity, 2> players{};
   for (std::size_t v = 0; v < 2; ++v) {
     killstreaks::Killstreak k;
@@ -162,7 +163,8 @@ TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
       in.player = player;
       auto p = f.painter();
       streak_notices_step(p, in);
-      EXPECT_NE(f.text(c.lines[v]), nullptr) << c.what << ", view " << v << ": " << ::testing::PrintToString(f.text_strings());
+      EXPECT_NE(f.text(c.lines[v]), nullptr)
+          << c.what << ", view " << v << ": " << ::testing::PrintToString(f.text_strings());
     }
   }
 }
