@@ -110,7 +110,8 @@ struct HudInputs {
   std::uint32_t slot = 0;
   std::optional<ViewedPlayer> player;
   const HudState* view = nullptr;    // this view's record
-  const HudState* shared = nullptr;  // view 0's record (kill feed, pings, frame time)
+  const HudState* shared = nullptr;  // view 0's record (kill feed, frame time)
+  const HudState* radar = nullptr;   // the record of the view's side's pings and sweep; none: `shared`
   const Minimap* minimap = nullptr;
   std::optional<ViewCamera> camera;
   bool objectives = false;  // the mode has an objective state

@@ -94,6 +94,54 @@ NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, en
   return {icon, ratio == 0 ? 1.0f : ratio == 1 ? 2.0f : 4.0f};
 }
 
+// Whether `other` is on the viewer's side (without a viewer: team 0's).
+bool friendly_to(const std::optional<Viewer>& viewer, bool ffa, const combat::Pawn& other) {
+  if (!viewer) return static_cast<std::uint8_t>(other.team) == 0;
+  if (ffa) return other.id == viewer->id;
+  return static_cast<std::uint8_t>(other.team) == viewer->team;
+}
+
+// Whether two viewers see one radar: one team, in free-for-all one pawn.
+bool same_side(const std::optional<Viewer>& a, const std::optional<Viewer>& b, bool ffa) {
+  if (!a || !b) return !a && !b;
+  return ffa ? a->entity == b->entity : a->team == b->team;
+}
+
+// The record's UAV sweep for the viewer's side: the first UAV of that side,
+// a new set of pings at each of its sweeps (every 4 s from its start).
+void uav_sweep(const eng::World& world, HudState& hud, const std::optional<Viewer>& viewer, bool ffa, float now) {
+  if (!viewer) return;
+  const killstreaks::uav::Sweep* first = nullptr;
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
+    for (const auto& s : radar->sweeps) {
+      const bool mine = ffa ? (std::holds_alternative<killstreaks::uav::PawnOwner>(s.owner) &&
+                               std::get<killstreaks::uav::PawnOwner>(s.owner).pawn == viewer->entity)
+                            : (std::holds_alternative<killstreaks::uav::TeamOwner>(s.owner) &&
+                               std::get<killstreaks::uav::TeamOwner>(s.owner).team == viewer->team);
+      if (mine) {
+        first = &s;
+        break;
+      }
+    }
+  if (!first || !(first->start <= now && now < first->end)) {
+    hud.sweep_active = false;
+    return;
+  }
+  const double k = std::floor((static_cast<double>(now) - first->start) * 0.25);
+  const auto index = static_cast<std::uint32_t>(std::clamp(k, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
+  if (hud.sweep_active && hud.sweep_index == index) return;
+  hud.sweep_active = true;
+  hud.sweep_index = index;
+  hud.sweep_time = first->start + 4.0f * static_cast<float>(index);
+  hud.uav_pings.clear();
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+    if (e == viewer->entity) continue;
+    if (!ffa && static_cast<std::uint8_t>(pawn.team) == viewer->team) continue;
+    if (const auto* l = world.get<loadout::Loadout>(e); l && l->has_perk("specialty_gpsjammer")) continue;
+    hud.uav_pings.push_back(TimedPoint{position_of(world, e), hud.sweep_time});
+  }
+}
+
 // Apps without the producers of a message (menu tests) have no queue for it.
 template <class M>
 bool has_queue(const eng::World& world) {
@@ -138,11 +186,7 @@ void hud_collect_events(eng::World& world) {
     if (slot.slot > 0 || !viewer)
       viewers[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
   }
-  auto friendly = [&](const combat::Pawn& other) {
-    if (!viewer) return static_cast<std::uint8_t>(other.team) == 0;
-    if (ffa) return other.id == viewer->id;
-    return static_cast<std::uint8_t>(other.team) == viewer->team;
-  };
+  auto friendly = [&](const combat::Pawn& other) { return friendly_to(viewer, ffa, other); };
   auto& hud = world.resource_mut<HudState>();
 
   if (has_queue<netplay::MixedContentNotice>(world))
@@ -186,39 +230,35 @@ void hud_collect_events(eng::World& world) {
     }
   }
 
-  // The UAV sweep of the viewer's side.
-  if (viewer) {
-    const killstreaks::uav::Sweep* first = nullptr;
-    if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
-      for (const auto& s : radar->sweeps) {
-        const bool mine = ffa ? (std::holds_alternative<killstreaks::uav::PawnOwner>(s.owner) &&
-                                 std::get<killstreaks::uav::PawnOwner>(s.owner).pawn == viewer->entity)
-                              : (std::holds_alternative<killstreaks::uav::TeamOwner>(s.owner) &&
-                                 std::get<killstreaks::uav::TeamOwner>(s.owner).team == viewer->team);
-        if (mine) {
-          first = &s;
-          break;
-        }
-      }
-    if (!first || !(first->start <= now && now < first->end)) {
-      hud.sweep_active = false;
-    } else {
-      const double k = std::floor((static_cast<double>(now) - first->start) * 0.25);
-      const auto index = static_cast<std::uint32_t>(std::clamp(k, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
-      if (!(hud.sweep_active && hud.sweep_index == index)) {
-        hud.sweep_active = true;
-        hud.sweep_index = index;
-        hud.sweep_time = first->start + 4.0f * static_cast<float>(index);
-        hud.uav_pings.clear();
-        for (auto [e, pawn] : world.query<const combat::Pawn>()) {
-          if (e == viewer->entity) continue;
-          if (!ffa && static_cast<std::uint8_t>(pawn.team) == viewer->team) continue;
-          if (const auto* l = world.get<loadout::Loadout>(e); l && l->has_perk("specialty_gpsjammer")) continue;
-          hud.uav_pings.push_back(TimedPoint{position_of(world, e), hud.sweep_time});
-        }
-      }
-    }
+  // Each view's radar (UAV sweep and fire pings) is its side's: views on one
+  // side share the first one's record, the others keep their own.
+  std::vector<std::optional<Viewer>> sides{viewer};
+  for (std::size_t v = 1; v < viewers.size(); ++v) sides.push_back(viewers[v]);
+  std::vector<HudState*> records{&hud};
+  if (auto* extra = sides.size() > 1 ? world.try_resource_mut<ExtraHuds>() : nullptr) {
+    hud_view_state(hud, *extra, sides.size() - 1);  // grown once: the records stay where they are
+    for (std::size_t v = 1; v < sides.size(); ++v) records.push_back(&hud_view_state(hud, *extra, v));
   }
+  std::vector<std::size_t> radars;  // the views whose records hold a side's radar
+  for (std::size_t v = 0; v < records.size(); ++v) {
+    std::size_t first = v;
+    for (std::size_t u = 0; u < v; ++u)
+      if (same_side(sides[u], sides[v], ffa)) {
+        first = u;
+        break;
+      }
+    records[v]->radar_view = first;
+    if (first == v) {
+      radars.push_back(v);
+      continue;
+    }
+    // A view that shares another's radar keeps none of its own, so that
+    // its own record starts afresh when its side changes.
+    records[v]->fire_pings.clear();
+    records[v]->uav_pings.clear();
+    records[v]->sweep_active = false;
+  }
+  for (std::size_t v : radars) uav_sweep(world, *records[v], sides[v], ffa, now);
 
   if (has_queue<combat::Damage>(world))
   for (const combat::Damage& d : world.read<combat::Damage>()) {
@@ -245,8 +285,10 @@ void hud_collect_events(eng::World& world) {
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
     const auto* shooter = world.get<combat::Pawn>(s.shooter);
     if (!shooter) continue;
-    const bool silenced = current_slot_name(world, s.shooter).find("silencer") != std::string::npos;
-    if (!friendly(*shooter) && !silenced) hud.fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), now};
+    if (current_slot_name(world, s.shooter).find("silencer") != std::string::npos) continue;
+    for (std::size_t v : radars)
+      if (!friendly_to(sides[v], ffa, *shooter))
+        records[v]->fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), now};
   }
 
   if (has_queue<combat::Killed>(world))
@@ -278,9 +320,11 @@ void hud_collect_events(eng::World& world) {
 
   std::erase_if(hud.damage_directions, [&](const TimedPoint& t) { return !(now - t.time < 2); });
   const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
-  std::erase_if(hud.fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
   const float uav_time = tune::get(tunable::kMinimapUavPingTime);
-  std::erase_if(hud.uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
+  for (std::size_t v : radars) {
+    std::erase_if(records[v]->fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
+    std::erase_if(records[v]->uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
+  }
   hud_notices_expire(hud.notices, now);
   hud_notices_trim(hud.notices, viewers.size());
 }

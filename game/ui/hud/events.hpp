@@ -1,10 +1,11 @@
 #pragma once
 // The HUD's event intake: the frame's game messages become records of the
 // first view's HudState (kill-feed lines and notices, damage directions, hit
-// and kill times, fire pings, UAV sweep pings), aged out at the end of each
-// run; the kill-streak notices go to the view of the local player they are
-// for (feed lines tagged with that view, the earned and not-available
-// records in its HudState).
+// and kill times), aged out at the end of each run; the kill-streak notices
+// go to the view of the local player they are for (feed lines tagged with
+// that view, the earned and not-available records in its HudState); the
+// radar (fire pings, UAV sweep pings) is worked out once per side of the
+// views' players, in the record of the first view on that side.
 #include <cstddef>
 #include <vector>
 

@@ -100,10 +100,14 @@ struct HudState {
   bool on_enemy = false;  // the crosshair is on an enemy
   bool airstrike_map_drawn = false;  // this frame's draw showed the airstrike map (view 0)
   // The event intake's records (view 0), but for the streak notices, which
-  // each view keeps for its own player.
+  // each view keeps for its own player, and the radar, which each side keeps.
   std::vector<Notice> notices;  // oldest first; every view's lines in view 0's record
-  std::map<eng::Entity, TimedPoint> fire_pings;
   std::map<eng::Entity, DamageRecord> damage_records;
+  // The radar of the view's side: fire pings of its enemies' unsilenced
+  // shots and its UAV's sweep. Views on one side read the first one's
+  // record (`radar_view`, this view or an earlier one); the others are empty.
+  std::size_t radar_view = 0;
+  std::map<eng::Entity, TimedPoint> fire_pings;
   std::vector<TimedPoint> uav_pings;
   bool sweep_active = false;
   std::uint32_t sweep_index = 0;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
@@ -30,6 +33,7 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/notices.hpp"
+#include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/weapons/shot.hpp"
 
@@ -230,6 +234,39 @@ TEST(HudDraw, EachViewShowsItsOwnStreakNotices) {
     hud_draw(painter, in);
     for (const char* s : c.shown) EXPECT_TRUE(p.has(s)) << "view " << c.slot << ": " << s;
     for (const char* s : c.hidden) EXPECT_FALSE(p.has(s)) << "view " << c.slot << ": " << s;
+  }
+}
+
+// Split screen: a view's compass shows the pings of the record of its own
+// side's radar (`radar`), not view 0's when the views are on two sides;
+// without one it reads view 0's record, as one player does.
+TEST(HudDraw, EachViewsCompassShowsItsSidesPings) {
+  eng::World world;
+  HudState first, second;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 0.785f * static_cast<float>(i);
+    first.uav_pings.push_back({glm::vec3(10 * std::cos(a), 0, 10 * std::sin(a)), 99.5f});
+    first.fire_pings[world.spawn()] = {glm::vec3(-10 * std::cos(a), 0, 10 * std::sin(a)), 99.5f};
+  }
+  struct Case {
+    const char* what;
+    const HudState* radar;
+    bool pings;
+  };
+  const Case cases[] = {{"its own side's empty record", &second, false},
+                        {"view 0's side's record", &first, true},
+                        {"no radar record", nullptr, true}};
+  for (const Case& c : cases) {
+    Painted p;
+    HudInputs in = alive_inputs(second);
+    in.slot = 1;
+    in.shared = &first;
+    in.radar = c.radar;
+    in.world = &world;
+    HudPainter painter = p.painter();
+    compass_step(painter, in);
+    const std::vector<std::string> images = p.images();
+    EXPECT_EQ(std::count(images.begin(), images.end(), "tarnwick_mmicon_enemy_100_100") > 0, c.pings) << c.what;
   }
 }
 
@@ -830,6 +867,67 @@ TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
     EXPECT_EQ(second.unavailable_kind, c.refused[1]) << c.what;
     if (c.earned[1] != 255) {
       EXPECT_EQ(second.earned_kills, 5u) << c.what;
+    }
+  }
+}
+
+// Split screen: Ann (slot 0, Allies) and Di (slot 1). Each view's radar is
+// its own side's: the UAV pings of its side's UAV (the pawns not on its
+// side) and the fire pings of its enemies' shots (Bo's, Axis, and Cy's,
+// Allies). Views on one side read one record, views on two sides their own.
+TEST(HudIntake, EachViewsRadarIsItsSidesOwn) {
+  namespace uav = killstreaks::uav;
+  using Names = std::set<std::string>;
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    combat::Team second;   // Di's team
+    combat::Team uav_team;  // the UAV's team; in free-for-all Axis is Di's UAV, Allies Ann's
+    std::array<Names, 2> uav, fire;  // what views 0 and 1 show
+    std::size_t second_reads;        // the view whose record view 1 reads
+  };
+  const auto A = combat::Team::Allies, X = combat::Team::Axis;
+  const Case cases[] = {
+      {"one team, its UAV", 0, A, A, {Names{"Bo"}, Names{"Bo"}}, {Names{"Bo"}, Names{"Bo"}}, 0},
+      {"one team, the enemy's UAV", 0, A, X, {Names{}, Names{}}, {Names{"Bo"}, Names{"Bo"}}, 0},
+      {"two teams, Ann's UAV", 0, X, A, {Names{"Bo", "Di"}, Names{}}, {Names{"Bo"}, Names{"Cy"}}, 1},
+      {"two teams, Di's UAV", 0, X, X, {Names{}, Names{"Ann", "Cy"}}, {Names{"Bo"}, Names{"Cy"}}, 1},
+      {"free-for-all, Ann's UAV", 1, A, A, {Names{"Bo", "Cy", "Di"}, Names{}},
+       {Names{"Bo", "Cy"}, Names{"Bo", "Cy"}}, 1},
+      {"free-for-all, Di's UAV", 1, A, X, {Names{}, Names{"Ann", "Bo", "Cy"}},
+       {Names{"Bo", "Cy"}, Names{"Bo", "Cy"}}, 1},
+  };
+  for (const Case& c : cases) {
+    Intake t(c.mode);
+    t.app.init_resource<ExtraHuds>();
+    auto& w = t.app.world();
+    w.insert(t.me, splitscreen::LocalSlot{0});
+    const eng::Entity di =
+        w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, c.second}, splitscreen::LocalSlot{1}, eng::Transform::from_xyz(9, 0, 0));
+    t.app.update();
+    const std::map<float, std::string> by_x{{0.0f, "Ann"}, {5.0f, "Bo"}, {9.0f, "Di"}};
+    const auto name_at = [&](glm::vec3 at) { return at.z == 5 ? std::string("Cy") : by_x.at(at.x); };
+    uav::Owner owner = uav::TeamOwner{static_cast<std::uint8_t>(c.uav_team)};
+    if (c.mode == 1) owner = uav::PawnOwner{c.uav_team == X ? di : t.me};
+    w.insert_resource(uav::Radar{{uav::Sweep{owner, t.now(), t.now() + 30}}});
+    w.send(weapons::ShotFired{nullptr, t.enemy});
+    w.send(weapons::ShotFired{nullptr, t.mate});
+    t.app.update();
+    HudState& second = hud_view_state(t.hud(), w.resource_mut<ExtraHuds>(), 1);
+    EXPECT_EQ(t.hud().radar_view, 0u) << c.what;
+    ASSERT_EQ(second.radar_view, c.second_reads) << c.what;
+    const std::array<const HudState*, 2> radars{&t.hud(), c.second_reads == 0 ? &t.hud() : &second};
+    for (std::size_t v = 0; v < 2; ++v) {
+      Names uav_names, fire_names;
+      for (const TimedPoint& p : radars[v]->uav_pings) uav_names.insert(name_at(p.at));
+      for (const auto& [e, p] : radars[v]->fire_pings) fire_names.insert(name_at(p.at));
+      EXPECT_EQ(radars[v]->sweep_active, !c.uav[v].empty()) << c.what << ", view " << v;
+      EXPECT_EQ(uav_names, c.uav[v]) << c.what << ", view " << v;
+      EXPECT_EQ(fire_names, c.fire[v]) << c.what << ", view " << v;
+    }
+    // A view reading another's record keeps no radar of its own.
+    if (c.second_reads == 0) {
+      EXPECT_TRUE(second.uav_pings.empty() && second.fire_pings.empty() && !second.sweep_active) << c.what;
     }
   }
 }

@@ -85,6 +85,9 @@ bool practice_targets() {
   const auto targets = base::env_text("TARNWICK_TARGETS");
   return targets && !target_practice::parse_distances(*targets).empty();
 }
+// The record holding the view's side's pings and sweep.
+const HudState* radar_of(const HudInputs& in) { return in.radar ? in.radar : in.shared; }
+
 glm::vec2 north_of(const HudInputs& in) {
   return in.minimap ? glm::vec2(in.minimap->north[0], in.minimap->north[1]) : glm::vec2(1, 0);
 }
@@ -160,11 +163,11 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
     mp.dead = world.has<combat::Dead>(e);
     mi.pawns.push_back(mp);
   }
-  if (in.shared) {
-    for (const auto& [e, ping] : in.shared->fire_pings) mi.enemy_pings.push_back({ping, world.has<combat::Dead>(e)});
-    mi.uav_pings = in.shared->uav_pings;
-    mi.sweep_active = in.shared->sweep_active;
-    mi.sweep_start = in.shared->sweep_time;
+  if (const HudState* radar = radar_of(in)) {
+    for (const auto& [e, ping] : radar->fire_pings) mi.enemy_pings.push_back({ping, world.has<combat::Dead>(e)});
+    mi.uav_pings = radar->uav_pings;
+    mi.sweep_active = radar->sweep_active;
+    mi.sweep_start = radar->sweep_time;
   }
   mi.targets = practice_targets();
   mi.modern = in.switches.modern;
@@ -192,12 +195,12 @@ void compass_step(HudPainter& p, const HudInputs& in) {
   c.north = north_of(in);
   c.player = in.player->position;
   c.yaw = in.player->yaw;
-  if (in.shared) {
+  if (const HudState* radar = radar_of(in)) {
     const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
-    for (const auto& [e, ping] : in.shared->fire_pings)
+    for (const auto& [e, ping] : radar->fire_pings)
       if (!world.has<combat::Dead>(e)) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / ping_time});
     const float uav_time = tune::get(tunable::kMinimapUavPingTime);
-    for (const TimedPoint& ping : in.shared->uav_pings) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / uav_time});
+    for (const TimedPoint& ping : radar->uav_pings) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / uav_time});
   }
   if (practice_targets() || tune::get(tunable::kCompassShowEnemies) > 0.5f) {
     const bool ffa = in.switches.mode == 1;
@@ -297,7 +300,7 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
   n.refused_time = in.view->unavailable_time;
   if (in.world && in.player)
     if (const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity))
-      n.keys = streak_keys(in.key_labels, k->chosen);
+      n.keys = streak_device_keys(in.player->device, in.key_labels, k->chosen);
   hud_streak_notices(p, n, in.now);
 }
 

@@ -54,6 +54,15 @@ std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
   return keys;
 }
 
+std::array<std::string, 5> streak_device_keys(std::uint8_t device, const killstreaks::KeyLabels* labels,
+                                              std::span<const killstreaks::StreakKind> chosen) {
+  std::array<std::string, 5> keys = streak_keys(labels, chosen);
+  if (device == 0 || device == 1)
+    for (std::string& key : keys)
+      if (!key.empty()) key = "D-PAD RIGHT";
+  return keys;
+}
+
 StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const killstreaks::KeyLabels* labels) {
   StreakPanelRecord r;
   for (killstreaks::StreakKind kind : k.chosen) r.chosen.push_back(static_cast<std::uint8_t>(kind));

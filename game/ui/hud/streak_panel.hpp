@@ -40,6 +40,11 @@ StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const ki
 std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
                                        std::span<const killstreaks::StreakKind> chosen);
 
+// The same for a player on `device` (the kinds below): a pad player calls
+// every chosen kind with the d-pad's right, which opens the selector.
+std::array<std::string, 5> streak_device_keys(std::uint8_t device, const killstreaks::KeyLabels* labels,
+                                              std::span<const killstreaks::StreakKind> chosen);
+
 // The selected kind: the ready kinds' entry at the selection, or none.
 std::optional<std::uint8_t> streak_picked(const StreakPanelRecord& r);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/ui/hud/draw.hpp"
+#include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 
 namespace ui::hud {
@@ -108,6 +111,62 @@ TEST(StreakNotices, TypedOutEarnedLinesAndRefusal) {
   hud_streak_notices(p, {std::nullopt, 0, 0, 2, 10, {}}, 12.5f);
   EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"Airstrike not available."}));
   EXPECT_FLOAT_EQ(f.texts()[0].colour[3], 0.5f);
+}
+
+// Split screen: Ann (view 0, the UAV and the airstrike chosen) and Di
+// (view 1, the airstrike and the helicopter) have each earned an airstrike.
+// Each view's prompt names the key of its own player's choice on its own
+// player's device: a keyboard's bound key (its default digit when unbound),
+// a pad's d-pad right, whatever the other view uses.
+TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
+  using K = killstreaks::StreakKind;
+  struct Case {
+    const char* what;
+    std::array<std::uint8_t, 2> devices;  // 0, 1 pads; 2 keyboard
+    bool bound;                           // the streak slots bound to G, H and J
+    std::array<const char*, 2> lines;
+  };
+  const Case cases[] = {
+      {"two keyboards, default keys", {2, 2}, false, {"Press [6] for AIRSTRIKE.", "Press [5] for AIRSTRIKE."}},
+      {"two keyboards, bound keys", {2, 2}, true, {"Press [H] for AIRSTRIKE.", "Press [G] for AIRSTRIKE."}},
+      {"a keyboard and a pad", {2, 0}, true, {"Press [H] for AIRSTRIKE.", "Press [D-PAD RIGHT] for AIRSTRIKE."}},
+      {"a PlayStation pad and a keyboard", {1, 2}, true,
+       {"Press [D-PAD RIGHT] for AIRSTRIKE.", "Press [G] for AIRSTRIKE."}},
+  };
+  eng::World world;
+  const std::array<std::vector<K>, 2> chosen{std::vector<K>{K::Uav, K::Airstrike},
+                                             std::vector<K>{K::Airstrike, K::Helicopter}};
+  std::array<eng::Entity, 2> players{};
+  for (std::size_t v = 0; v < 2; ++v) {
+    killstreaks::Killstreak k;
+    k.chosen = chosen[v];
+    players[v] = world.spawn(k);
+  }
+  killstreaks::KeyLabels labels;
+  labels.slots = {"G", "H", "J"};
+  HudState record;
+  record.earned_kind = 2;
+  record.earned_kills = 5;
+  record.earned_time = 10;  // typed out in full (a character each 0.1 s) before it fades at 14 s
+  for (const Case& c : cases) {
+    for (std::uint32_t v = 0; v < 2; ++v) {
+      PanelFixture f;
+      HudInputs in;
+      in.slot = v;
+      in.view = &record;
+      in.world = &world;
+      in.key_labels = c.bound ? &labels : nullptr;
+      in.now = 13.9f;
+      ViewedPlayer player;
+      player.entity = players[v];
+      player.device = c.devices[v];
+      in.player = player;
+      auto p = f.painter();
+      streak_notices_step(p, in);
+      EXPECT_NE(f.text(c.lines[v]), nullptr)
+          << c.what << ", view " << v << ": " << ::testing::PrintToString(f.text_strings());
+    }
+  }
 }
 
 TEST(StreakPanel, RecordFromTheStreakComponent) {

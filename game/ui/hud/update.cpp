@@ -280,6 +280,8 @@ void hud_update(eng::World& world) {
     if (in.player) update_weapon_label(ui, view, *in.player, now);
     in.view = &view;
     in.shared = &world.resource<HudState>();
+    in.radar = &hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(),
+                               std::min<std::size_t>(view.radar_view, v));
     in.minimap = minimap;
     in.camera = view_camera(world, v);
     in.objectives = objectives;
