@@ -173,7 +173,7 @@ void HudPlugin::build(eng::App& app) {
   };
   hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
-  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update);
+  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update).reads<cover::CoverSwitches>();
 }
 
 }  // namespace hud
