@@ -627,7 +627,7 @@ void record_match(eng::World& world) {
     }
     const auto* held = world.try_resource<RecordingHeld>();
     if ((held && (held->on || held->campaign)) ||
-        photo::photo_mode_enabled() || !has_bot)
+        photo::photo_mode_enabled(world) || !has_bot)
       return;
     pawns = gather_pawns(world);
     start_recording(rec, pawns);
@@ -704,7 +704,8 @@ void record_setup(eng::App& app) {
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<photo::PhotoMode>();
   app.add_systems(eng::OnExit(GameState::InGame), record_reset);
 }
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/tunables.hpp"
@@ -31,8 +30,8 @@ std::string cover_point_text(const CoverPoint& p) {
 }
 
 bool cover_enabled(const eng::World& world) {
-  static const bool forced = base::env_present("TARNWICK_COVER");
-  return forced || combat::match_mode(world) == kThirdPersonMode;
+  const auto* switches = world.try_resource<CoverSwitches>();
+  return (switches && switches->forced) || combat::match_mode(world) == kThirdPersonMode;
 }
 
 // The keys in the order of Tunables' fields.

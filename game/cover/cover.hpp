@@ -87,7 +87,14 @@ struct CoverPrompt {
   friend bool operator==(const CoverPrompt&, const CoverPrompt&) = default;
 };
 
-// Cover runs in the third-person mode (mode 6) or with TARNWICK_COVER present.
+// Resource: the start's cover switch, read when the cover plugin is built so
+// that each app has its own. `forced`: TARNWICK_COVER is present, cover runs
+// in every mode.
+struct CoverSwitches {
+  bool forced = false;
+};
+
+// Cover runs in the third-person mode (mode 6) or when CoverSwitches forces it.
 bool cover_enabled(const eng::World& world);
 
 // The tunables, read on every use (inches and degrees as the file keeps them).

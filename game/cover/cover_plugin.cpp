@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "base/env.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -312,6 +313,7 @@ void cover_force_third_person(eng::World& world) {
 }
 
 void CoverPlugin::build(eng::App& app) {
+  app.insert_resource(CoverSwitches{base::env_present("TARNWICK_COVER")});
   if (!app.world().has_resource<CoverView>()) app.insert_resource(CoverView{});
   app.add_message<combat::Damage>();  // read by the bots' cover
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
@@ -320,14 +322,16 @@ void CoverPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .run_if(in_game)
       .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
       .chain()
       .in_set(state::Phase::Input)
       .run_if(in_game)
       .writes<eng::TaskPools>()
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
       .in_set(state::Phase::Present)
@@ -335,7 +339,8 @@ void CoverPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)
@@ -343,28 +348,32 @@ void CoverPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Phase::Input)
       .after(player::NetInputSet::ApplyRemote)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_fire_origin)
       .in_set(state::Phase::Input)
       .after(cover_take_remote)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_guest_hold)
       .in_set(state::Phase::Input)
       .after(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
@@ -372,7 +381,8 @@ void CoverPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<cover::CoverPrompt, eng::State<state::GameState>>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<CoverSwitches>();
 }
 
 }  // namespace cover

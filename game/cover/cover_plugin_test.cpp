@@ -1,6 +1,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "game/state/state.hpp"
 #include "game/third_person_view/view.hpp"
 #include "game/weapons/state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace cover {
 namespace {
@@ -125,6 +127,27 @@ TEST(CoverPlugin, NothingOutsideTheCoverMode) {
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
   EXPECT_EQ(c.prompt(), CoverPrompt{});
   EXPECT_EQ(c.third_person(), (std::array<bool, 4>{}));  // another mode keeps the switches
+}
+
+// The cover switch is the app's own: each app built in the same process
+// follows TARNWICK_COVER as it was while the app was built, whatever an app
+// before it saw; the mode switches cover on either way.
+TEST(CoverPlugin, EachAppFollowsTheCoverSwitchItWasBuiltWith) {
+  struct Case {
+    const char* cover;  // TARNWICK_COVER while the app is built; null: unset
+    std::uint8_t mode;
+    bool available;
+  };
+  const Case cases[] = {{"1", 0, true}, {nullptr, 0, false}, {"", 0, true}, {nullptr, kCoverMode, true}, {nullptr, 0, false}};
+  for (const Case& c : cases) {
+    std::optional<CoverApp> app;
+    {
+      ::testing::ScopedEnv cover("TARNWICK_COVER", c.cover);
+      app.emplace(c.mode);
+    }
+    app->frames(1);
+    EXPECT_EQ(app->prompt().available, c.available) << (c.cover ? c.cover : "(unset)") << " mode " << int(c.mode);
+  }
 }
 
 }  // namespace

@@ -66,17 +66,12 @@ bool sticks_active(const eng::Gamepad& pad) {
   return active(pad.right_stick()).value_or(false);
 }
 
-bool cover_play(const eng::World& world) {
-  static const bool env = base::env_present("TARNWICK_COVER");
-  return env || combat::match_mode(world) == tdm::kWar3p;
-}
-
 BindingFlags binding_flags(const eng::World& world) {
   BindingFlags f;
   const auto* settings = world.try_resource<PadSettings>();
   f.tactical = settings && settings->tactical;
   f.killstreak = killstreaks::streak_selector_open(world);
-  f.cover_play = cover_play(world);
+  f.cover_play = cover::cover_enabled(world);
   // Either cover flag: a spot to take, or already in cover.
   for (auto [e, prompt, in_cover] :
        world.query<const cover::CoverPrompt*, const cover::InCover*>(eng::With<player::LocalPlayer>{}))
@@ -415,6 +410,7 @@ void GamepadPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>()
       .reads<combat::MatchRules>()
+      .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, ActiveDevice, PadFrame,
              PadSettings, state::UiFocus>()
@@ -426,6 +422,7 @@ void GamepadPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
       .reads<combat::MatchRules>()
+      .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadSettings,
              state::UiFocus>()

@@ -84,14 +84,11 @@ void save_test_screenshot(eng::World& world, const std::string& folder, std::str
 }
 
 void cover_test(eng::World& world) {
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_TEST");
-  if (!folder) return;
-  static const bool want_high = base::env_text("TARNWICK_COVER_TEST_KIND") == std::optional<std::string>("high");
-  static const float wait = [] {
-    auto t = base::env_text("TARNWICK_COVER_TEST_WAIT");
-    auto v = t ? base::parse_f32(*t) : std::nullopt;
-    return v && std::isfinite(*v) ? *v : 0.0f;
-  }();
+  const auto* switches = world.try_resource<CoverRunSwitches>();
+  if (!switches || !switches->test) return;
+  const std::optional<std::string> folder = switches->test;
+  const bool want_high = switches->want_high;
+  const float wait = switches->wait;
   TestRun& run = world.local<TestRun>();
   const float dt = world.resource<eng::Time>().delta_secs();
   const float now = world.resource<eng::Time>().elapsed_secs();
@@ -239,8 +236,9 @@ float end_side_by_feet(const Space& space, const CoverPoint& p) {
 }  // namespace
 
 void cover_bugs_test(eng::World& world) {
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_BUGS");
-  if (!folder) return;
+  const auto* switches = world.try_resource<CoverRunSwitches>();
+  if (!switches || !switches->bugs) return;
+  const std::optional<std::string> folder = switches->bugs;
   BugsRun& run = world.local<BugsRun>();
   const float dt = world.resource<eng::Time>().delta_secs();
   const float now = world.resource<eng::Time>().elapsed_secs();
@@ -329,8 +327,9 @@ void cover_bugs_test(eng::World& world) {
 }
 
 void cover_botshot_test(eng::World& world) {
-  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_BOTSHOT");
-  if (!folder) return;
+  const auto* switches = world.try_resource<CoverRunSwitches>();
+  if (!switches || !switches->botshot) return;
+  const std::optional<std::string> folder = switches->botshot;
   BotShotRun& run = world.local<BotShotRun>();
   const float t = world.resource<eng::Time>().elapsed_secs();
   if (t > 150.0f || run.shots > 2) {
@@ -361,12 +360,26 @@ void cover_botshot_test(eng::World& world) {
   }
 }
 
+CoverRunSwitches cover_run_switches_from_env() {
+  CoverRunSwitches s;
+  s.test = base::env_text("TARNWICK_COVER_TEST");
+  s.want_high = base::env_text("TARNWICK_COVER_TEST_KIND") == std::optional<std::string>("high");
+  const auto wait_text = base::env_text("TARNWICK_COVER_TEST_WAIT");
+  const auto wait = wait_text ? base::parse_f32(*wait_text) : std::nullopt;
+  s.wait = wait && std::isfinite(*wait) ? *wait : 0.0f;
+  s.bugs = base::env_text("TARNWICK_COVER_BUGS");
+  s.botshot = base::env_text("TARNWICK_COVER_BOTSHOT");
+  return s;
+}
+
 void CoverRunsPlugin::build(eng::App& app) {
+  app.insert_resource(cover_run_switches_from_env());
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, cover_botshot_test)
       .after(bots::cover_map_build)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
+      .reads<CoverRunSwitches>()
       .reads<eng::State<state::GameState>>();
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
@@ -375,6 +388,7 @@ void CoverRunsPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .in_set(state::Phase::Input)
+      .reads<CoverRunSwitches>()
       .reads<eng::State<state::GameState>>();
 }
 

@@ -36,6 +36,20 @@ void cover_bugs_test(eng::World& world);
 // TARNWICK_COVER_BOTSHOT: photographs bots holding cover from just behind them.
 void cover_botshot_test(eng::World& world);
 
+// Resource: the runs' switches, read when the plugin is built so that each
+// app has its own. `test`: TARNWICK_COVER_TEST's folder, with `want_high`
+// (TARNWICK_COVER_TEST_KIND=high) and `wait` (TARNWICK_COVER_TEST_WAIT, s);
+// `bugs`: TARNWICK_COVER_BUGS's folder; `botshot`: TARNWICK_COVER_BOTSHOT's.
+struct CoverRunSwitches {
+  std::optional<std::string> test;
+  bool want_high = false;
+  float wait = 0.0f;
+  std::optional<std::string> bugs;
+  std::optional<std::string> botshot;
+};
+// The switches as the environment holds them now.
+CoverRunSwitches cover_run_switches_from_env();
+
 // The runs above, each doing nothing without its switch.
 struct CoverRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;

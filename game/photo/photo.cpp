@@ -38,12 +38,9 @@ void photo_take(eng::World& world) {
 
 bool photo_mode_value(std::optional<std::string_view> value) { return value && *value == "1"; }
 
-bool photo_mode_enabled() {
-  static const bool on = [] {
-    const auto v = base::env_text("TARNWICK_PHOTO");
-    return photo_mode_value(v ? std::optional<std::string_view>(*v) : std::nullopt);
-  }();
-  return on;
+bool photo_mode_enabled(const eng::World& world) {
+  const auto* mode = world.try_resource<PhotoMode>();
+  return mode && mode->on;
 }
 
 std::optional<std::filesystem::path> next_photo_path(const std::filesystem::path& folder, std::string_view map) {
@@ -57,7 +54,10 @@ std::optional<std::filesystem::path> next_photo_path(const std::filesystem::path
 }
 
 void PhotoPlugin::build(eng::App& app) {
-  if (!photo_mode_enabled()) return;
+  const auto v = base::env_text("TARNWICK_PHOTO");
+  const bool on = photo_mode_value(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  app.insert_resource(PhotoMode{on});
+  if (!on) return;
   app.add_systems(eng::Update, photo_take).in_set(state::Phase::Present);
 }
 

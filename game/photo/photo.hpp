@@ -10,8 +10,13 @@
 
 namespace photo {
 
-// The switch: TARNWICK_PHOTO is exactly "1"; read once per process.
-bool photo_mode_enabled();
+// Resource: photo mode is on for this app, TARNWICK_PHOTO exactly "1" when
+// the plugin was built, so that each app has its own.
+struct PhotoMode {
+  bool on = false;
+};
+// Photo mode as the world holds it (off without the resource).
+bool photo_mode_enabled(const eng::World& world);
 bool photo_mode_value(std::optional<std::string_view> value);
 
 // The next photo path of a map in `folder`: none when the map key is not

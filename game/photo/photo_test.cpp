@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include "engine/core/app.hpp"
+#include "testing/scoped_env.hpp"
+
 namespace photo {
 namespace {
 
@@ -15,6 +18,25 @@ TEST(Photo, SwitchIsExactlyOne) {
   EXPECT_TRUE(photo_mode_value("1"));
   for (const char* v : {"true", " 1", "1 ", "0", ""}) EXPECT_FALSE(photo_mode_value(v)) << v;
   EXPECT_FALSE(photo_mode_value(std::nullopt));
+}
+
+// Photo mode is the app's own: each app built in the same process follows
+// TARNWICK_PHOTO as it was while the app was built, whatever an app before
+// it saw (the HUD hides and the bots' recording waits by it).
+TEST(Photo, EachAppFollowsTheSwitchItWasBuiltWith) {
+  struct Case {
+    const char* photo;  // TARNWICK_PHOTO while the app is built; null: unset
+    bool on;
+  };
+  const Case cases[] = {{"1", true}, {nullptr, false}, {"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    eng::App app;
+    {
+      ::testing::ScopedEnv photo("TARNWICK_PHOTO", c.photo);
+      PhotoPlugin{}.build(app);
+    }
+    EXPECT_EQ(photo_mode_enabled(app.world()), c.on) << (c.photo ? c.photo : "(unset)");
+  }
 }
 
 TEST(Photo, NextFreeNumberPerMapAndOnlySafeNames) {

@@ -277,9 +277,6 @@ struct KnownIdle {
 };
 constexpr KnownIdle kKnownIdle[] = {
     // Switches, harnesses and tools no run here turns on.
-    {"game/harness/cover_runs.cpp",
-     "the cover runs only under their harness switches, which they read once for the process (function-local "
-     "statics), so the first start of this test fixes them for every later one"},
     {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
      "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
      "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},

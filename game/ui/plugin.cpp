@@ -4,6 +4,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/perf/perf.hpp"
+#include "game/photo/photo.hpp"
 #include "game/player/camera.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -960,6 +961,7 @@ void add_match_draw_systems(eng::App& app) {
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
+      .reads<photo::PhotoMode>()
       .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable>()
       .writes<hud::HudState>()

@@ -254,7 +254,8 @@ void WardrobePlugin::build(eng::App& app) {
              splitscreen::SlotCamera, third_person_view::ThirdPersonView>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Transform>()
-      .reads<combat::MatchRules>();
+      .reads<combat::MatchRules>()
+      .reads<cover::CoverSwitches>();
 }
 
 }  // namespace wardrobe

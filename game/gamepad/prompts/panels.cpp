@@ -1,7 +1,6 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/gamepad/prompts/panels.hpp"
 
-#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -48,11 +47,6 @@ eng::Node panel_node() {
 void show(eng::World& world, eng::Entity e, bool shown) {
   const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
   if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
-}
-
-bool cover_play(const eng::World& world) {
-  static const bool env = base::env_present("TARNWICK_COVER");
-  return env || combat::match_mode(world) == tdm::kWar3p;
 }
 
 }  // namespace
@@ -116,7 +110,7 @@ void pad_hint_visibility(eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
     f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
   f.hub = hq::hub_active(world);
-  f.cover_play = cover_play(world);
+  f.cover_play = cover::cover_enabled(world);
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
   const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
   f.cover_available = f.local_player && !world.has<combat::Dead>(local) && prompt && prompt->available;
@@ -140,6 +134,7 @@ void PromptsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
+      .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Visibility, eng::Window, ActiveDevice,
              movement::Mover, state::UiFocus>();

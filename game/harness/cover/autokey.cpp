@@ -44,7 +44,7 @@ void CoverAutokeyPlugin::build(eng::App& app) {
       .after(cover_take_local)
       .before(player::NetInputSet::SendGuest)
       .run_if(player::net_guest)
-      .reads<CoverPrompt, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
+      .reads<CoverPrompt, CoverSwitches, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
       .writes<netplay::ScriptedCoverTap>();
 }
 

@@ -170,7 +170,9 @@ void scripted_keys(eng::World& world) {
 }
 
 void film_strip(eng::World& world) {
-  static const StripPlan plan = parse_strip(base::env_text("TARNWICK_FP_STRIP").value_or(std::string()));
+  const auto* strip_plan = world.try_resource<StripPlan>();
+  if (!strip_plan) return;
+  const StripPlan plan = *strip_plan;
   struct Strip {
     std::uint64_t taken = 0;
     float next = 0.0f;
@@ -203,12 +205,15 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
         .reads<eng::Time>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window, ScriptedRunClock>();
-  if (base::env_present("TARNWICK_FP_STRIP"))
+  if (const auto strip = base::env_text("TARNWICK_FP_STRIP")) {
+    app.insert_resource(parse_strip(*strip));
     app.add_systems(eng::Last, film_strip)
         .in_set(state::Phase::Present)
+        .reads<StripPlan>()
         .reads<eng::Time>()
         .writes<ScriptedRunClock>()
         .before(settle::settle_watch_pipelines);
+  }
   if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
     app.init_resource<ScriptedRunClock>();
 }

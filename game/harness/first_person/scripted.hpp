@@ -35,7 +35,9 @@ struct HeldInputs {
 };
 HeldInputs scripted_inputs(std::string_view script, float t, float ads_at);
 
-// The film strip's fields: folder, start, count, interval.
+// The film strip's fields: folder, start, count, interval. Resource: the
+// plan of TARNWICK_FP_STRIP, read when the plugin is built so that each app
+// has its own.
 struct StripPlan {
   std::string folder;
   float start = 3.0f;

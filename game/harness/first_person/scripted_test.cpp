@@ -61,6 +61,29 @@ TEST(ScriptedRuns, StripFieldsAndTildes) {
 // Two apps in one process, each running the key script: each app's run
 // clock starts when its own local pawn appears, so a later app's script
 // waits its two seconds from its own pawn, not from the first app's.
+// The film strip's plan is the app's own: each app built in the same process
+// takes the switch as it was while it was built.
+TEST(RecordsPerApp, EachAppFilmsTheStripItWasBuiltWith) {
+  struct Case {
+    const char* strip;  // TARNWICK_FP_STRIP while the app is built; null: unset
+    const char* folder;  // the plan's folder; null: no strip filmed
+    std::uint64_t count;
+  };
+  const Case cases[] = {{"first,1,2", "first", 2}, {"second,1,5", "second", 5}, {nullptr, nullptr, 0}, {"third", "third", 24}};
+  for (const Case& c : cases) {
+    eng::App app;
+    {
+      ::testing::ScopedEnv strip("TARNWICK_FP_STRIP", c.strip);
+      ScriptedRunsPlugin{}.build(app);
+    }
+    const auto* plan = app.world().try_resource<StripPlan>();
+    ASSERT_EQ(plan != nullptr, c.folder != nullptr) << (c.strip ? c.strip : "(unset)");
+    if (!plan) continue;
+    EXPECT_EQ(plan->folder, c.folder);
+    EXPECT_EQ(plan->count, c.count) << c.strip;
+  }
+}
+
 TEST(RecordsPerApp, EachAppsScriptedRunStartsAtItsOwnPawn) {
   testing::ScopedEnv move("TARNWICK_FP_MOVE", "ads fire still");
   testing::ScopedEnv ads_at("TARNWICK_FP_ADS_AT", nullptr);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -33,11 +34,14 @@ SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state) {
 }
 
 void summary_test_run(eng::World& world) {
-  if (!world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
+  const auto* switches = world.try_resource<SummaryRunSwitches>();
+  if (!switches || !world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
+  const bool record = switches->record;
+  const std::optional<std::string> shot_path = switches->shot;
   const UiState& view = world.resource<UiState>();
   if (view.open.empty()) return;
   const std::string_view top = view.open.back().name;
-  if (top == "main_text" && base::env_present("TARNWICK_SUMMARYTEST")) {
+  if (top == "main_text" && record) {
     // A record of the profile's own XP, unless a match left one to show.
     const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
     std::optional<MatchSummary>& s = world.resource_mut<MatchSummaryRecord>().summary;
@@ -45,7 +49,6 @@ void summary_test_run(eng::World& world) {
     return;
   }
   if (top != "next_summary") return;
-  static const std::optional<std::string> shot_path = base::env_text("TARNWICK_SUMMARYSHOT");
   if (!shot_path || shot_path->empty()) return;
   auto& shot_state = world.local<std::uint8_t>();
   const double elapsed =
@@ -68,7 +71,9 @@ void summary_test_run(eng::World& world) {
 }
 
 void SummaryRunPlugin::build(eng::App& app) {
-  if (!base::env_present("TARNWICK_SUMMARYTEST") && !base::env_present("TARNWICK_SUMMARYSHOT")) return;
+  SummaryRunSwitches switches{base::env_present("TARNWICK_SUMMARYTEST"), base::env_text("TARNWICK_SUMMARYSHOT")};
+  if (!switches.record && !switches.shot) return;
+  app.insert_resource(std::move(switches));
   // Directly ahead of the summary's own system, where the record was fed
   // before: after the last writer of the menus ahead of it, the mastery
   // tracking, and before the summary, which opens the record in the same
@@ -77,6 +82,7 @@ void SummaryRunPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(ui::mastery::mastery_tracking_update)
       .before(match_summary_system)
+      .reads<SummaryRunSwitches>()
       .reads<ui::UiState>()
       .writes<ui::next::MatchSummaryRecord>();
 }

@@ -4,6 +4,8 @@
 // TARNWICK_SUMMARYSHOT (a path) the open summary is photographed to that path
 // after 3 s and the program ends 1.5 s later.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
@@ -15,6 +17,14 @@ namespace ui::next {
 // photographed, 2 ending).
 enum class SummaryRunStep : std::uint8_t { None, Screenshot, Exit };
 SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state);
+
+// Resource: the run's switches, read when the plugin is built so that each
+// app has its own. `record`: TARNWICK_SUMMARYTEST is set; `shot`:
+// TARNWICK_SUMMARYSHOT's path.
+struct SummaryRunSwitches {
+  bool record = false;
+  std::optional<std::string> shot;
+};
 
 void summary_test_run(eng::World& world);
 

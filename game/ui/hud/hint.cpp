@@ -26,6 +26,7 @@
 #include "game/cover/cover.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -107,6 +108,7 @@ void hud_hint_update(eng::World& world) {
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
+  f.hub = hq::hub_active(world);
   f.campaign = campaign::campaign_active(world);
   if (const auto* switches = world.try_resource<HintSwitches>()) f.shot_run = switches->shot_run;
   set_visible<HintText>(world, controls_hint_shown(f));
@@ -169,9 +171,9 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  hint_step(hud_hint_update).reads<hud::HintSwitches>();
+  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
-  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update);
+  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update).reads<cover::CoverSwitches>();
 }
 
 }  // namespace hud

@@ -13,6 +13,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "testing/scoped_env.hpp"
@@ -65,6 +66,26 @@ TEST(HintHud, EachAppFollowsTheScreenshotSwitchItWasBuiltWith) {
     hud_hint_update(world);
     EXPECT_EQ(*world.get<eng::Visibility>(hint), c.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
         << (c.shot ? c.shot : "(unset)");
+  }
+}
+
+// The update takes the hub from the world: while the hub is active the
+// controls hint stays hidden, in a match it shows.
+TEST(HintHud, ControlsHintHiddenWhileTheHubIsActive) {
+  struct Case {
+    const char* name;
+    std::optional<bool> hub;  // HubActive's value; none: no such resource
+    bool shown;
+  };
+  const Case cases[] = {{"no hub resource", std::nullopt, true}, {"hub left", false, true}, {"in the hub", true, false}};
+  for (const Case& c : cases) {
+    eng::World world;
+    const eng::Entity hint = world.spawn(HintText{}, eng::Visibility::Hidden);
+    world.spawn(player::LocalPlayer{});
+    if (c.hub) world.insert_resource(hq::HubActive{*c.hub});
+    hud_hint_update(world);
+    EXPECT_EQ(*world.get<eng::Visibility>(hint), c.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
+        << c.name;
   }
 }
 

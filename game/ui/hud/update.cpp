@@ -39,6 +39,7 @@
 #include "game/movement/mover.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
+#include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/input_set.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -88,11 +89,6 @@ std::pair<float, float> logical_window_size(const eng::World& world) {
 }
 
 namespace {
-
-bool photo_switch() {
-  static const bool on = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
-  return on;
-}
 
 void move_all(std::vector<draw::DrawCommand>& commands, float dx, float dy) {
   for (auto& c : commands) draw::move_command(c, dx, dy);
@@ -230,7 +226,7 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     for (auto& v : world.resource_mut<ExtraHuds>().views) v.draw_entries.clear();
   };
-  if (photo_switch() || flycam::flycam_flying(world) || perf::perf_hide_hud(world)) return clear_all();
+  if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world)) return clear_all();
   const UiState& ui = world.resource<UiState>();
   if (!ui.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
