@@ -17,6 +17,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/input.hpp"
@@ -305,13 +306,16 @@ void menu_pad_input(eng::World& world) {
     for (eng::KeyCode k : layer.injected) keys->release(k);
   layer.injected.clear();
 
+  // Under a modal dialog the pad neither steps, turns nor presses keys in
+  // the menus below it; which device was used last still follows it.
+  const bool modal = state::modal_held(world);
   PadFrame frame;
   bool pad_used = false;
   gamepad::PadFamily used_family = gamepad::PadFamily::Xbox;
   for (auto [e, pad] : world.query<const eng::Gamepad>()) {
     const auto& b = pad.buttons;
     auto step = [&](int dx, int dy) {
-      if (frame.step) return;
+      if (frame.step || modal) return;
       frame.step = true;
       frame.dx = dx;
       frame.dy = dy;
@@ -328,14 +332,16 @@ void menu_pad_input(eng::World& world) {
     }
     layer.stick_held = held;
     const glm::vec2 r = pad.right_stick();
-    if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
-    if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
-    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) {
+    const bool turned = std::fabs(r.x) > 0.15f || std::fabs(r.y) > 0.15f;
+    if (!modal && std::fabs(r.x) > 0.15f) frame.right_x = r.x;
+    if (!modal && std::fabs(r.y) > 0.15f) frame.right_y = r.y;
+    if (!b.get_just_pressed().empty() || held || turned) {
       pad_used = true;
       used_family = gamepad::pad_family_of_vendor(pad.vendor_id);
     }
-    if (keys && b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
-    if (keys && b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
+    if (modal || !keys) continue;
+    if (b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
+    if (b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
   }
   if (keys)
     for (eng::KeyCode k : layer.injected) keys->press(k);
@@ -505,7 +511,7 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-             eng::State<state::GameState>, eng::Time>()
+             eng::State<state::GameState>, eng::Time, state::ModalDialog>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::Window, ui::UiState, ui::pad::ActiveDevice, ui::pad::PadInjected>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
