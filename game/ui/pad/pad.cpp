@@ -306,8 +306,8 @@ void menu_pad_input(eng::World& world) {
     for (eng::KeyCode k : layer.injected) keys->release(k);
   layer.injected.clear();
 
-  // Under a modal dialog the pad neither steps, turns nor presses keys in
-  // the menus below it; which device was used last still follows it.
+  // Under a modal dialog the pad neither presses keys for the menus below it
+  // nor moves their focus; which device was used last still follows it.
   const bool modal = state::modal_held(world);
   PadFrame frame;
   bool pad_used = false;
@@ -315,7 +315,7 @@ void menu_pad_input(eng::World& world) {
   for (auto [e, pad] : world.query<const eng::Gamepad>()) {
     const auto& b = pad.buttons;
     auto step = [&](int dx, int dy) {
-      if (frame.step || modal) return;
+      if (frame.step) return;
       frame.step = true;
       frame.dx = dx;
       frame.dy = dy;
@@ -332,10 +332,9 @@ void menu_pad_input(eng::World& world) {
     }
     layer.stick_held = held;
     const glm::vec2 r = pad.right_stick();
-    const bool turned = std::fabs(r.x) > 0.15f || std::fabs(r.y) > 0.15f;
-    if (!modal && std::fabs(r.x) > 0.15f) frame.right_x = r.x;
-    if (!modal && std::fabs(r.y) > 0.15f) frame.right_y = r.y;
-    if (!b.get_just_pressed().empty() || held || turned) {
+    if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
+    if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
+    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) {
       pad_used = true;
       used_family = gamepad::pad_family_of_vendor(pad.vendor_id);
     }
@@ -364,6 +363,7 @@ void menu_pad_input(eng::World& world) {
   const bool pad_active = device.pad;
   if (const bool ps = device.family == gamepad::PadFamily::PlayStation; world.resource<UiState>().pad_playstation != ps)
     world.resource_mut<UiState>().pad_playstation = ps;
+  if (modal) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
   draw::ScreenPlacement placement;
