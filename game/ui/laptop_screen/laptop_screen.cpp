@@ -376,7 +376,8 @@ void laptop_target_pick(eng::World& world) {
     b.mouse_right = mouse->just_pressed(eng::MouseButton::right());
   }
   // Under a modal dialog the pad's buttons are not the pick's (the mouse's are wiped).
-  if (const auto* input = world.get<splitscreen::PlayerInput>(pawn); input && input->pad_entity && !state::modal_held(world))
+  const auto* input = world.get<splitscreen::PlayerInput>(pawn);
+  if (input && input->pad_entity && !state::modal_held(world))
     if (const auto* pad = world.get<eng::Gamepad>(*input->pad_entity)) {
       b.pad_south = pad->buttons.just_pressed(eng::GamepadButton::South);
       b.pad_east = pad->buttons.just_pressed(eng::GamepadButton::East);
