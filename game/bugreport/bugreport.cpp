@@ -195,7 +195,7 @@ void bugreport_leave(eng::World& world) {
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
   world.resource_mut<eng::TimePauses>().release(kPauseHolder);
-  // The front end's pad input in this frame already works its menus.
+  // Released at once: the front end's pad input works its menus from this frame.
   world.resource_mut<state::ModalDialog>().set(kModalHolder, false);
 }
 
