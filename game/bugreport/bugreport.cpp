@@ -43,6 +43,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 
@@ -111,6 +112,14 @@ std::filesystem::path with_extension(const std::filesystem::path& stem, const ch
 void bugreport_block_input(eng::World& world) {
   if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->reset_all();
   if (auto* buttons = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) buttons->reset_all();
+}
+
+// The open report holds the modal record, so the menus' pad readers stand
+// aside under it as the keys' readers do under the wipe.
+void bugreport_hold_modal(eng::World& world) {
+  const bool open = world.resource<BugReport>().state != BugReportState::Closed;
+  if (world.resource<state::ModalDialog>().held_by(kModalHolder) != open)
+    world.resource_mut<state::ModalDialog>().set(kModalHolder, open);
 }
 
 void bugreport_start(eng::World& world) {
@@ -186,6 +195,8 @@ void bugreport_leave(eng::World& world) {
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
   world.resource_mut<eng::TimePauses>().release(kPauseHolder);
+  // Released at once: the front end's pad input works its menus from this frame.
+  world.resource_mut<state::ModalDialog>().set(kModalHolder, false);
 }
 
 // The screenshot of the report arrived (or its capture failed): the dialog
@@ -579,6 +590,7 @@ std::string report_text(std::string_view timestamp, std::string_view description
 
 void BugReportPlugin::build(eng::App& app) {
   app.init_resource<BugReport>();
+  app.init_resource<state::ModalDialog>();
   const bool harness = base::env_present("TARNWICK_BUGTEST");
   // The harness types through the engine's key events, also in a run without a window.
   if (harness && !app.has_plugin<eng::InputPlugin>()) app.add_plugin<eng::InputPlugin>();
@@ -600,9 +612,13 @@ void BugReportPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<bugreport::BugReport>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
+  app.add_systems(eng::PreUpdate, bugreport_hold_modal)
+      .in_set(state::Phase::Input)
+      .reads<bugreport::BugReport>()
+      .writes<state::ModalDialog>();
   app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)
       .before(session::MatchExitSet::Clear)
-      .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses>();
+      .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
   app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present).reads<bugreport::BugReport>();
   app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
       .run_if(eng::in_state(GameState::InGame))

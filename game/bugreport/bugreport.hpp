@@ -4,9 +4,9 @@
 // saves a text report (the description and a record of the match when F10
 // was pressed) beside the screenshot in "bugreports" under the working
 // folder, Escape discards both; a short notice says which. While a report
-// is open the game sees no key or mouse button; leaving the match drops it
-// unsaved. TARNWICK_BUGTEST plays the whole sequence by itself for
-// unattended checks.
+// is open the game sees no key or mouse button and the menus take no pad
+// input; leaving the match drops it unsaved. TARNWICK_BUGTEST plays the
+// whole sequence by itself for unattended checks.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,6 +47,11 @@ struct Toast {};
 // The report's name among the holders of the virtual clock (eng::TimePauses):
 // held from F10 until the report closes.
 inline constexpr std::string_view kPauseHolder = "bug report";
+
+// The report's name among the holders of the modal record
+// (state::ModalDialog): held from the frame after F10 while the report is
+// open, so the menus' pad input stands aside as the keys do.
+inline constexpr std::string_view kModalHolder = "bug report";
 
 // A capture that has not arrived after this many real seconds closes the
 // report as if discarded (the clock would otherwise stay stopped).

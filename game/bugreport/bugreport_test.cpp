@@ -26,7 +26,9 @@
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/match_config.hpp"
+#include "game/state/modal.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
 #include "testing/scoped_env.hpp"
@@ -482,6 +484,74 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
     rig.app.update();
     EXPECT_TRUE(rig.w().resource<eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Escape))
         << "the menu sees its key";
+  }
+}
+
+// The pad's menu buttons under an open report: South and East press no
+// Enter or Escape for the menus below it (the pause menu, a confirm) while
+// the picture is taken and while the dialog is up, and work the menus again
+// from the update after the report closes, or in the very update that leaves
+// the match.
+TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
+  enum class End { Save, Discard, Leave };
+  struct Case {
+    const char* what;
+    End end;
+  };
+  const Case cases[] = {{"saved", End::Save}, {"discarded", End::Discard}, {"left with the match", End::Leave}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir("bugreport");
+    Cwd cwd(dir.path());
+    Rig rig;
+    rig.app.add_plugin<ui::pad::PadPlugin>();
+    const eng::Entity pad = rig.w().spawn(eng::Gamepad{});
+    // One update with `b` pressed on the pad; the keys the menus see after it.
+    auto press = [&](eng::GamepadButton b) {
+      rig.w().get_mut<eng::Gamepad>(pad)->buttons.press(b);
+      rig.app.update();
+      auto& buttons = rig.w().get_mut<eng::Gamepad>(pad)->buttons;
+      buttons.release(b);
+      buttons.clear();
+      return rig.w().resource<eng::ButtonInput<eng::KeyCode>>();
+    };
+    ASSERT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape)) << "the pad works the menus";
+    rig.app.update();
+
+    rig.key(eng::KeyCode::F10);
+    rig.app.update();
+    ASSERT_EQ(rig.report().state, BugReportState::Capturing);
+    for (int phase = 0; phase < 2; ++phase) {
+      if (phase == 1) {
+        rig.deliver();
+        rig.app.update();
+        rig.app.update();
+        ASSERT_EQ(rig.report().state, BugReportState::Prompt);
+      }
+      SCOPED_TRACE(phase == 0 ? "taking the picture" : "the dialog up");
+      const auto east = press(eng::GamepadButton::East);
+      const auto* modal = rig.w().try_resource<state::ModalDialog>();
+      EXPECT_TRUE(modal && modal->held_by(kModalHolder)) << "from the update after F10";
+      EXPECT_FALSE(east.pressed(eng::KeyCode::Escape)) << "East would open the pause menu under the report";
+      const auto south = press(eng::GamepadButton::South);
+      EXPECT_FALSE(south.pressed(eng::KeyCode::Enter)) << "South would confirm a menu under the report";
+      EXPECT_TRUE(rig.w().resource<ui::pad::PadInjected>().keys.empty());
+      EXPECT_TRUE(rig.w().resource<ui::pad::ActiveDevice>().pad) << "the prompts still follow the pad";
+    }
+    ASSERT_NE(rig.report().state, BugReportState::Closed) << "the pad does not close the report";
+
+    if (c.end == End::Leave) {
+      rig.w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+      EXPECT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape)) << "in the update that leaves";
+    } else {
+      rig.key(c.end == End::Save ? eng::KeyCode::Enter : eng::KeyCode::Escape);
+      rig.app.update();
+      EXPECT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape));
+    }
+    EXPECT_EQ(rig.report().state, BugReportState::Closed);
+    EXPECT_FALSE(state::modal_held(rig.w()));
+    rig.app.update();
+    EXPECT_TRUE(press(eng::GamepadButton::South).just_pressed(eng::KeyCode::Enter));
   }
 }
 

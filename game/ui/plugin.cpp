@@ -41,6 +41,7 @@
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/state/modal.hpp"
 #include "game/state/current_map.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/base/base.hpp"
@@ -1052,7 +1053,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad>()
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
       .writes<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);

@@ -10,6 +10,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "game/light_bin/cache.hpp"
+#include "game/state/modal.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
@@ -158,6 +159,8 @@ void settings_page_switch(eng::World& world) {
   const OpenMenu& top = view->open.back();
   if (!top.menu || !top.menu->window.name.starts_with(kMenuPrefix)) return;
   if (view->capture_action != 255 || view->edit_menu) return;
+  // A modal dialog over the menus has the pad's shoulders too.
+  if (state::modal_held(world)) return;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   bool left = keys && keys->just_pressed(eng::KeyCode::KeyQ);
   bool right = keys && keys->just_pressed(eng::KeyCode::KeyE);

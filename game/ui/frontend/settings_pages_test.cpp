@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "game/state/modal.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
 
 namespace ui::next::settings {
@@ -241,6 +244,28 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   std::vector<draw::DrawCommand> list;
   draw_next_settings(ui, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
+}
+
+// A pad's shoulders page through the settings unless a modal dialog holds
+// the input (the bug report over the pause menu's settings).
+TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "under a dialog" : "no dialog");
+    eng::World world;
+    UiState ui = fixed_font_state();
+    OpenMenu open;
+    open.name = "options_sound";
+    open.menu = std::make_shared<const Menu>(build_next_settings_menu(Menu{}, "options_sound", false));
+    ui.open.push_back(open);
+    world.insert_resource(std::move(ui));
+    eng::Gamepad pad;
+    pad.buttons.press(eng::GamepadButton::RightTrigger);
+    world.spawn(std::move(pad));
+    world.init_resource<state::ModalDialog>();
+    world.resource_mut<state::ModalDialog>().set("dialog", modal);
+    world.run_system(settings_page_switch);
+    EXPECT_EQ(world.resource<UiState>().settings_page_switched, !modal);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/modal.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/tunables.hpp"
@@ -374,7 +375,9 @@ void laptop_target_pick(eng::World& world) {
     b.mouse_left = mouse->just_pressed(eng::MouseButton::left());
     b.mouse_right = mouse->just_pressed(eng::MouseButton::right());
   }
-  if (const auto* input = world.get<splitscreen::PlayerInput>(pawn); input && input->pad_entity)
+  // Under a modal dialog the pad's buttons are not the pick's (the mouse's are wiped).
+  const auto* input = world.get<splitscreen::PlayerInput>(pawn);
+  if (input && input->pad_entity && !state::modal_held(world))
     if (const auto* pad = world.get<eng::Gamepad>(*input->pad_entity)) {
       b.pad_south = pad->buttons.just_pressed(eng::GamepadButton::South);
       b.pad_east = pad->buttons.just_pressed(eng::GamepadButton::East);
@@ -438,7 +441,7 @@ void laptop_screen_register(eng::App& app) {
       .run_if(in_match)
       .reads<LaptopScreenOn>()
       .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::UiState, ui::hud::Minimap,
-             ui::laptop_screen::LaptopCursor>();
+             ui::laptop_screen::LaptopCursor, state::ModalDialog>();
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<LaptopScreenOn>();
 }

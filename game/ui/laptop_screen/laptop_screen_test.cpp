@@ -16,6 +16,8 @@
 #include "game/player/local_player.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/player/aim.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/modal.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace ui::laptop_screen {
@@ -303,6 +305,28 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   lw.w.run_system(laptop_target_pick);
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
   set_laptop_screen_on(lw.w, false);
+}
+
+// The player's pad South picks at the cursor, unless a modal dialog holds
+// the input (the bug report over the match): then the pick stays open.
+TEST(LaptopScreen, ThePadPicksUnlessAModalDialogHoldsTheInput) {
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "under a dialog" : "no dialog");
+    LaptopWorld lw(true);
+    lw.w.run_system(laptop_screen_update);
+    ASSERT_TRUE(laptop_screen_on(lw.w));
+    lw.w.resource_mut<LaptopCursor>() = {1, 320, 200};
+    eng::Gamepad pad;
+    pad.buttons.press(eng::GamepadButton::South);
+    splitscreen::PlayerInput input;
+    input.pad_entity = lw.w.spawn(std::move(pad));
+    lw.w.insert(lw.pawn, input);
+    lw.w.init_resource<state::ModalDialog>();
+    lw.w.resource_mut<state::ModalDialog>().set("dialog", modal);
+    lw.w.run_system(laptop_target_pick);
+    EXPECT_EQ(lw.w.has_resource<killstreaks::airstrike::Selecting>(), modal);
+    EXPECT_EQ(lw.w.get<killstreaks::HardpointInput>(lw.pawn)->target.has_value(), !modal);
+  }
 }
 
 // A scripted run's click (the streak harness's) picks as a left click at the

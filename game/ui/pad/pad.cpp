@@ -17,6 +17,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/input.hpp"
@@ -305,6 +306,9 @@ void menu_pad_input(eng::World& world) {
     for (eng::KeyCode k : layer.injected) keys->release(k);
   layer.injected.clear();
 
+  // Under a modal dialog the pad neither presses keys for the menus below it
+  // nor moves their focus; which device was used last still follows it.
+  const bool modal = state::modal_held(world);
   PadFrame frame;
   bool pad_used = false;
   gamepad::PadFamily used_family = gamepad::PadFamily::Xbox;
@@ -334,8 +338,9 @@ void menu_pad_input(eng::World& world) {
       pad_used = true;
       used_family = gamepad::pad_family_of_vendor(pad.vendor_id);
     }
-    if (keys && b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
-    if (keys && b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
+    if (modal || !keys) continue;
+    if (b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
+    if (b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
   }
   if (keys)
     for (eng::KeyCode k : layer.injected) keys->press(k);
@@ -358,6 +363,7 @@ void menu_pad_input(eng::World& world) {
   const bool pad_active = device.pad;
   if (const bool ps = device.family == gamepad::PadFamily::PlayStation; world.resource<UiState>().pad_playstation != ps)
     world.resource_mut<UiState>().pad_playstation = ps;
+  if (modal) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
   draw::ScreenPlacement placement;
@@ -505,7 +511,7 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-             eng::State<state::GameState>, eng::Time>()
+             eng::State<state::GameState>, eng::Time, state::ModalDialog>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::Window, ui::UiState, ui::pad::ActiveDevice, ui::pad::PadInjected>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)

@@ -9,8 +9,12 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/window/window.hpp"
 #include "engine/ui/node.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/state/modal.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
@@ -105,6 +109,65 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   // While loading the pad moves no focus either.
   menu_pad_step(state, nav, f, true, true, placement, 0);
   EXPECT_EQ(focused_name(), "start");
+}
+
+// The pad's menu input in an app over the main menu: South and East press
+// Enter and Escape and the d-pad moves the focus, unless a modal dialog holds
+// the input; then none of them reaches the menu, and the pad still counts as
+// the device in use.
+TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
+  struct Case {
+    const char* what;
+    bool modal;
+    eng::GamepadButton button;
+    std::optional<eng::KeyCode> key;  // pressed for the menus
+    const char* focused;              // after the press
+  };
+  using B = eng::GamepadButton;
+  const Case cases[] = {
+      {"South confirms", false, B::South, eng::KeyCode::Enter, "start"},
+      {"East goes back", false, B::East, eng::KeyCode::Escape, "start"},
+      {"the d-pad steps", false, B::DPadDown, std::nullopt, "options"},
+      {"South under a dialog", true, B::South, std::nullopt, "start"},
+      {"East under a dialog", true, B::East, std::nullopt, "start"},
+      {"the d-pad under a dialog", true, B::DPadDown, std::nullopt, "start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<PadPlugin>();
+    app.world().insert_resource(state);
+    app.world().init_resource<UiImageCaches>();
+    app.world().init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.world().init_resource<state::ModalDialog>();
+    eng::Window window;
+    window.size = {640, 480};
+    app.world().spawn(std::move(window), eng::PrimaryWindow{});
+    const eng::Entity pad = app.world().spawn(eng::Gamepad{});
+    auto press = [&](B b) {
+      app.world().get_mut<eng::Gamepad>(pad)->buttons.press(b);
+      app.update();
+      auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
+      buttons.release(b);
+      buttons.clear();
+    };
+    // A first press makes the pad the device and focuses the menu's first item.
+    press(B::North);
+    ASSERT_TRUE(app.world().resource<ActiveDevice>().pad);
+    app.world().resource_mut<state::ModalDialog>().set("dialog", c.modal);
+    press(c.button);
+    const auto& keys = app.world().resource<eng::ButtonInput<eng::KeyCode>>();
+    EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
+    EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
+    EXPECT_TRUE(app.world().resource<ActiveDevice>().pad);
+    const UiState& ui = app.world().resource<UiState>();
+    ASSERT_TRUE(ui.focus_menu);
+    std::string focused;
+    for (const auto& e : ui.open)
+      if (e.name == *ui.focus_menu) focused = e.menu->items[ui.focus_item].window.name;
+    EXPECT_EQ(focused, c.focused);
+  }
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
