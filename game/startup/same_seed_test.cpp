@@ -253,8 +253,8 @@ TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
 // seed lands them elsewhere.
 TEST(SameSeed, TwoCampaignRunsWithOneSeedPlayTheSameMission) {
   const std::vector<std::string> first = seeded_campaign_log("4242");
-  ASSERT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& l) { return l.find("mission complete") != std::string::npos; }))
-      << joined(first);
+  const auto completes = [](const std::string& l) { return l.find("mission complete") != std::string::npos; };
+  ASSERT_TRUE(std::any_of(first.begin(), first.end(), completes)) << joined(first);
   const std::vector<std::string> second = seeded_campaign_log("4242");
   const std::string report = difference_report("OneSeedCampaign", {"first", first}, {"second", second});
   EXPECT_TRUE(report.empty()) << report;
