@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include <glm/geometric.hpp>
 
 #include "base/number.hpp"
+#include "base/random.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -326,6 +328,12 @@ void match_end_sounds(eng::World& world) {
   st.announced = true;
 }
 
+bool enemy_down_called(eng::Entity attacker, eng::Entity victim, float now) {
+  base::ChaCha12Rng draw(victim.to_bits() ^ (attacker.to_bits() * 0x9E3779B97F4A7C15ull) ^
+                         (std::uint64_t(std::bit_cast<std::uint32_t>(now)) << 17));
+  return draw.uniform_float() < 0.35f;
+}
+
 void enemy_down_callouts(eng::World& world) {
   auto killed_range = world.read<combat::Killed>();
   std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
@@ -349,7 +357,7 @@ void enemy_down_callouts(eng::World& world) {
     const auto* killer = world.get<const combat::Pawn>(*k.attacker);
     const auto* tf = world.get<const eng::Transform>(*k.attacker);
     if (!killer || !tf || !near_a_mate(*k.attacker, *killer, tf->translation) || now - st.last_call <= 6.0f) continue;
-    if (thread_rng().uniform_float() >= 0.35f) continue;
+    if (!enemy_down_called(*k.attacker, k.victim, now)) continue;
     st.last_call = now;
     world.resource_mut<Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
                                          tf->translation, now, 0.6f);

@@ -68,6 +68,12 @@ std::string_view mode_word(std::uint8_t mode);
 // What the local player hears when a match is decided: the lines to push, in order.
 std::vector<std::string> match_end_lines(std::string_view prefix, std::string_view name, bool tie, bool won);
 
+// Whether a team mate's kill near a local player is called out ("enemy
+// down"), about one kill in three. Drawn from the kill itself (its two pawns
+// and the match time), not from a thread's unseeded source: a seeded match
+// says the same call-outs in every run.
+bool enemy_down_called(eng::Entity attacker, eng::Entity victim, float now);
+
 void spawn_music(eng::World& world);
 void lead_announcer(eng::World& world);
 void time_announcer(eng::World& world);

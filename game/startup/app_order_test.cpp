@@ -75,6 +75,7 @@
 #include "game/startup/game_app.hpp"
 #include "game/startup/installs_test_support.hpp"
 #include "game/startup/netplay_test_support.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -433,10 +434,13 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // script: it moves the gate, blurs the view and gives the guns, and
       // once the guard has fallen and its second has passed it wins the
       // mission, whose end screen shows, waiting for a key or a pad's press.
-      // (The forced aim and throw are campaign_aim_and_throw's.)
+      // (The forced aim and throw are campaign_aim_and_throw's.) Its seed
+      // is one under which a shot of the player's hits the guard in these
+      // frames, so the damage and its sounds are recorded.
       {"campaign_drivers",
        {},
        {{"TARNWICK_CAMPAIGN", "sp_outpost"},
+        {"TARNWICK_SEED", "4242"},
         {"TARNWICK_CAMPAIGN_PROGRESS", scratch + "/drivers/campaign.txt"},
         {"TARNWICK_CAMPAIGN_PLACE", "480,0,0,180@0"},
         {"TARNWICK_CAMPAIGN_FOLLOW", "axis@0.1"},
@@ -754,6 +758,10 @@ struct StrictEnv {
   Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
   Env hud_log{"TARNWICK_HUDLOG", "1"};
   Env lobby_seed{"TARNWICK_LOBBY_SEED", "7"};
+  // Every start's match draws from one seeded source, so a start takes one
+  // course (its shots land or miss alike) and records the same access in
+  // every run; a start's own seed overrides this one.
+  Env seed{"TARNWICK_SEED", "67"};
 };
 
 // Games built strictly, each played with access recording on and what its
@@ -823,6 +831,11 @@ class StrictRecording {
     }
     if (start.reached) {
       EXPECT_TRUE(start.reached(app.world())) << "the start's frames did not reach what it is there for";
+    }
+    // A match seeded by the system would take another course in each run.
+    if (const auto* random = app.world().try_resource<state::MatchRandom>()) {
+      EXPECT_EQ(std::optional(random->seed()), state::requested_match_seed())
+          << "the match's draws come from the start's seed";
     }
     check(app, start.name);
   }

@@ -19,8 +19,11 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
+#include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -86,6 +89,53 @@ std::vector<std::string> seeded_sim_log(const char* seed, Ties ties = Ties::ByPl
     if (line.find("shots/hits by team: ") != std::string::npos || line.find(" feed=") != std::string::npos ||
         line.find(" pos (") != std::string::npos || line.find("  feed: ") != std::string::npos)
       out.push_back(line);
+  return out;
+}
+
+// The log of the outpost mission played under the campaign's drivers for
+// 124 frames of 50 ms: placed behind the guard, following and firing at him,
+// turning, crouching, pressing use and giving commands on their schedules.
+std::vector<std::string> seeded_campaign_log(const char* seed) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env seed_env("TARNWICK_SEED", seed);
+  Env lobby_seed("TARNWICK_LOBBY_SEED", nullptr);
+  Env sim("TARNWICK_SIM", nullptr);
+  Env limit("TARNWICK_TIMELIMIT", nullptr);
+  Env campaign("TARNWICK_CAMPAIGN", "sp_outpost");
+  Env place("TARNWICK_CAMPAIGN_PLACE", "480,0,0,180@0");
+  Env follow("TARNWICK_CAMPAIGN_FOLLOW", "axis@0.1");
+  Env fire("TARNWICK_CAMPAIGN_FIRE", "1");
+  Env look("TARNWICK_CAMPAIGN_LOOKAT", "0,0,60@0-0.2");
+  Env stance("TARNWICK_CAMPAIGN_STANCE", "crouch@0.1");
+  Env use("TARNWICK_CAMPAIGN_USE_AT", "0.1");
+  Env command("TARNWICK_CAMPAIGN_COMMAND", "+melee@0.2,weapnext@0.3");
+  Env menu("TARNWICK_CAMPAIGN_MENU", "retry@0.3");
+  eng::log::Capture log;
+  std::vector<std::string> frames;
+  {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+    auto in = read_startup_inputs(std::vector<std::string>{});
+    EXPECT_TRUE(in);
+    if (!in) return {};
+    build_game_app(app, *in);
+    for (int frame = 0; frame < 124; ++frame) {
+      testing_support::update_settled(app);
+      for (auto [e, pawn, health, tf] :
+           app.world().query<const combat::Pawn, const combat::Health, const eng::Transform>())
+        frames.push_back(fmt::format("frame {}: team {} hp {} at ({:.3f}, {:.3f}, {:.3f})", frame,
+                                     static_cast<int>(pawn.team), health.hp, tf.translation.x, tf.translation.y,
+                                     tf.translation.z));
+    }
+  }
+  // The campaign's own lines (but for how long its scripts took to build)
+  // and then each frame's pawns: their health and where they stood.
+  std::vector<std::string> out;
+  for (const std::string& line : log.lines())
+    if (line.starts_with("campaign: ") && line.find(" compiled and linked in ") == std::string::npos)
+      out.push_back(line);
+  out.insert(out.end(), frames.begin(), frames.end());
   return out;
 }
 
@@ -196,6 +246,19 @@ TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
   const std::string report = difference_report("OneSeed", {"first", first}, {"second", second});
   EXPECT_TRUE(report.empty()) << report;
   EXPECT_NE(joined(seeded_sim_log("4243")), joined(first)) << "another seed plays another match";
+}
+
+// The campaign plays the same mission twice from one seed: the guard's
+// health, frame by frame, shows where the player's shots landed, and another
+// seed lands them elsewhere.
+TEST(SameSeed, TwoCampaignRunsWithOneSeedPlayTheSameMission) {
+  const std::vector<std::string> first = seeded_campaign_log("4242");
+  const auto completes = [](const std::string& l) { return l.find("mission complete") != std::string::npos; };
+  ASSERT_TRUE(std::any_of(first.begin(), first.end(), completes)) << joined(first);
+  const std::vector<std::string> second = seeded_campaign_log("4242");
+  const std::string report = difference_report("OneSeedCampaign", {"first", first}, {"second", second});
+  EXPECT_TRUE(report.empty()) << report;
+  EXPECT_NE(joined(seeded_campaign_log("67")), joined(first)) << "another seed plays another mission";
 }
 
 // The order pins keep every pair of systems touching the same state in the
