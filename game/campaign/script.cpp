@@ -834,14 +834,21 @@ void campaign_common_zone_start(eng::World& world) {
       r = campaign_common_zone_load();
     } catch (...) {
     }
-    std::lock_guard lock(job->lock);
-    job->result = std::move(r);
+    {
+      std::lock_guard lock(job->lock);
+      job->result = std::move(r);
+    }
+    job->done.notify_all();
   }).detach();
 }
 
 void campaign_level_start(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   if (!host.job) return;
+  if (host.job->started_this_frame) {
+    host.job->started_this_frame = false;
+    return;
+  }
   std::optional<base::Result<CommonZoneScripts>> done;
   {
     std::lock_guard lock(host.job->lock);

@@ -6,6 +6,7 @@
 // machine, and carries the level's requests out in the game world.
 #include <atomic>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,10 +52,20 @@ struct CommonZoneScripts {
   std::vector<drelk::zone::generic::StringTable> string_tables;  // "common"'s, in asset order
 };
 
-// The job's result slot, shared with its thread.
+// The job's result slot, shared with its thread. The level starts from it
+// no sooner than the frame after the one that started the job, so how fast
+// the thread is decides nothing when the start comes, only whether it waits.
 struct CommonZoneJob {
   std::mutex lock;
+  std::condition_variable done;
   std::optional<base::Result<CommonZoneScripts>> result;  // set once, when the thread ends
+  bool started_this_frame = true;
+  // Waits for the thread's result. For runs that must take one course
+  // whatever the machine's load: the next frame then finds it.
+  void wait() {
+    std::unique_lock held(lock);
+    done.wait(held, [this] { return result.has_value(); });
+  }
 };
 
 // The (path, text) of a raw file named "*.lsc", its text with invalid UTF-8 replaced.
