@@ -15,6 +15,7 @@
 #include "game/gallery/zones.hpp"
 #include "game/audio/grenmark_sounds.hpp"
 #include "game/grenmark/zones.hpp"
+#include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/grenmark/tables.hpp"
@@ -215,22 +216,12 @@ TEST_F(GrenmarkInstall, GunContentBuildsTheCarbine) {
   EXPECT_EQ(grenmark::grenmark_overlay_image(*tables, "peskar/Scope_Overlay_ACOG"), "sample_acog_overlay");
   EXPECT_EQ(grenmark::grenmark_overlay_image(*tables, "peskar/scope_overlay_none"), std::nullopt);
 
-  eng::Assets<eng::Mesh> meshes;
-  eng::Assets<eng::StandardMaterial> materials;
-  eng::Assets<eng::Image> images;
-  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  eng::Assets<gunmodel::CamoMaterial> camo;
-  gunmodel::GunContentCaches caches;
-  eng::World world;
+  gunmodel::testing_support::GunBuildRig rig;
   for (const char* field : {"gunXModel", "worldModel"}) {
     SCOPED_TRACE(field);
     models::Skeleton skeleton;
-    auto cmds = world.commands();
-    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
-                                         gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton,
-                                         "peskar_sample_carbine", gunmodel::GunCamo{0}, field,
-                                         gunmodel::SourceCatalogs{.grenmark = tables});
-    world.apply_commands();
+    auto gun = rig.build(*slot.content, "peskar_sample_carbine", field, gunmodel::SourceCatalogs{.grenmark = tables},
+                         skeleton);
     ASSERT_TRUE(gun);
     EXPECT_EQ(gun->parts.size(), 1u);
     EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));

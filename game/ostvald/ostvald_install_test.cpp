@@ -11,6 +11,7 @@
 #include "engine/audio/decode.hpp"
 #include "game/audio/bank.hpp"
 #include "game/audio/ostvald_gun_sounds.hpp"
+#include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/loadout/imported_catalog.hpp"
 #include "game/models/skeleton.hpp"
@@ -203,22 +204,11 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
 
   // The rifle's first-person and world models, as its weapon file names
   // them, build from that content with their muzzle.
-  eng::Assets<eng::Mesh> meshes;
-  eng::Assets<eng::StandardMaterial> materials;
-  eng::Assets<eng::Image> images;
-  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  eng::Assets<gunmodel::CamoMaterial> camo;
-  gunmodel::GunContentCaches caches;
-  eng::World world;
+  gunmodel::testing_support::GunBuildRig rig;
   for (const char* field : {"gunXModel", "worldModel"}) {
     SCOPED_TRACE(field);
     models::Skeleton skeleton;
-    auto cmds = world.commands();
-    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
-                                         gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton,
-                                         "ulkor_sample_rifle", gunmodel::GunCamo{0}, field,
-                                         gunmodel::SourceCatalogs{.ostvald = cat});
-    world.apply_commands();
+    auto gun = rig.build(*slot.content, "ulkor_sample_rifle", field, gunmodel::SourceCatalogs{.ostvald = cat}, skeleton);
     ASSERT_TRUE(gun);
     EXPECT_FALSE(gun->parts.empty());
     EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));
@@ -227,7 +217,7 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   const auto grenade = ostvald::ostvald_rifle_grenade_def(*cat, explosives::ExplosiveDef{}, "sample_rifle");
   ASSERT_TRUE(grenade);
   ASSERT_TRUE(grenade->second.model.starts_with("ulkor/"));
-  auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {meshes, materials, images, ibp, {}});
+  auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {rig.meshes, rig.materials, rig.images, rig.ibp, {}});
   ASSERT_TRUE(flying);
   EXPECT_FALSE(flying->parts.empty());
 }

@@ -12,6 +12,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
+#include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/lookups.hpp"
 #include "game/models/skeleton.hpp"
@@ -82,13 +83,7 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
 
   // Each gun's first-person and world models build from it.
   const gunmodel::SorrelCatalog catalog = gunmodel::sorrel_catalog_from_tables(*tables);
-  eng::Assets<eng::Mesh> meshes;
-  eng::Assets<eng::StandardMaterial> materials;
-  eng::Assets<eng::Image> images;
-  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  eng::Assets<gunmodel::CamoMaterial> camo;
-  gunmodel::GunContentCaches caches;
-  eng::World world;
+  gunmodel::testing_support::GunBuildRig rig;
   // Each gun's muzzle, tag_flash, sits under j_gun at the barrel's end:
   // `length` inches ahead and one up (engine metres: x ahead, y up).
   struct Gun {
@@ -100,19 +95,14 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
       const char* gun_name = g.name;
       SCOPED_TRACE(std::string(gun_name) + " " + field);
       models::Skeleton skeleton;
-      auto cmds = world.commands();
-      auto gun =
-          gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo, {}, {}},
-                                    gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton, gun_name,
-                                    gunmodel::GunCamo{0}, field, gunmodel::SourceCatalogs{.sorrel = &catalog});
-      world.apply_commands();
+      auto gun = rig.build(*slot.content, gun_name, field, gunmodel::SourceCatalogs{.sorrel = &catalog}, skeleton);
       ASSERT_TRUE(gun);
       EXPECT_FALSE(gun->parts.empty());
       const auto j_gun = models::skeleton_bone_entity(skeleton, "j_gun");
       const auto flash = models::skeleton_bone_entity(skeleton, "tag_flash");
       ASSERT_TRUE(j_gun && flash);
-      EXPECT_EQ(world.get<eng::ChildOf>(*flash)->parent, *j_gun);
-      const glm::vec3 at = world.get<eng::Transform>(*flash)->translation;
+      EXPECT_EQ(rig.world.get<eng::ChildOf>(*flash)->parent, *j_gun);
+      const glm::vec3 at = rig.world.get<eng::Transform>(*flash)->translation;
       EXPECT_NEAR(at.x, g.length * 0.0254f, 1e-5f);
       EXPECT_NEAR(at.y, 0.0254f, 1e-5f);
       EXPECT_NEAR(at.z, 0.0f, 1e-5f);
