@@ -932,6 +932,49 @@ TEST(HudIntake, EachViewsRadarIsItsSidesOwn) {
   }
 }
 
+// Split screen: Ann (slot 0, Allies) and Di (slot 1). A kill line's names
+// are coloured by each view's own side (in free-for-all only the view's own
+// player is a friend): one line for every view when the views colour it
+// alike, else each view's own line.
+TEST(HudIntake, EachViewColoursTheKillFeedByItsOwnSide) {
+  const auto A = combat::Team::Allies, X = combat::Team::Axis;
+  const std::array<float, 3> F{0.6f, 0.85f, 1.0f}, E{1.0f, 0.45f, 0.4f};  // the side colours
+  using Colours = std::vector<std::array<float, 3>>;  // the line's names, killer first
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    combat::Team second;          // Di's team
+    std::string killer, victim;  // of Ann, Bo (Axis), Cy (Allies) and Di
+    std::vector<std::pair<Colours, std::optional<std::uint64_t>>> lines;
+  };
+  const Case cases[] = {
+      {"one team", 0, A, "Ann", "Bo", {{{F, E}, std::nullopt}}},
+      {"two teams, Ann kills Bo", 0, X, "Ann", "Bo", {{{F, E}, 0}, {{E, F}, 1}}},
+      {"two teams, Di kills Cy", 0, X, "Di", "Cy", {{{E, F}, 0}, {{F, E}, 1}}},
+      {"free-for-all, Ann kills Bo", 1, A, "Ann", "Bo", {{{F, E}, 0}, {{E, E}, 1}}},
+      {"free-for-all, Di kills Bo", 1, A, "Di", "Bo", {{{E, E}, 0}, {{F, E}, 1}}},
+  };
+  for (const Case& c : cases) {
+    Intake t(c.mode);
+    t.app.init_resource<ExtraHuds>();
+    auto& w = t.app.world();
+    w.insert(t.me, splitscreen::LocalSlot{0});
+    const eng::Entity di =
+        w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, c.second}, splitscreen::LocalSlot{1}, eng::Transform::from_xyz(9, 0, 0));
+    const std::map<std::string, eng::Entity> pawns{{"Ann", t.me}, {"Bo", t.enemy}, {"Cy", t.mate}, {"Di", di}};
+    w.send(combat::Killed{pawns.at(c.victim), "ak47_mp", pawns.at(c.killer), combat::HitLocation::Torso});
+    t.app.update();
+    std::vector<std::pair<Colours, std::optional<std::uint64_t>>> lines;
+    for (const Notice& n : t.hud().notices) {
+      Colours names;
+      for (const NoticePart& part : n.parts)
+        if (const auto* text = std::get_if<NoticePart::Text>(&part.value)) names.push_back(text->colour);
+      lines.emplace_back(names, n.view);
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
 // The kill feed keeps the newest four rows of each view: one view's own
 // lines do not push the other view's rows out.
 TEST(HudIntake, EachViewKeepsItsFeedRows) {
