@@ -189,8 +189,16 @@ void hud_collect_events(eng::World& world) {
   auto friendly = [&](const combat::Pawn& other) { return friendly_to(viewer, ffa, other); };
   auto& hud = world.resource_mut<HudState>();
 
+  // A class fitted for the host: its guns' names are keys, shown as their texts when drawn.
   if (has_queue<netplay::MixedContentNotice>(world))
-    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) add_text(hud, n.text, now);
+    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) {
+      NoticePart::Named line;
+      line.text = netplay::class_changed_text(n.guns, [&](std::string_view name) {
+        line.names.emplace_back(name);
+        return "&&" + std::to_string(line.names.size());
+      });
+      hud.notices.push_back(Notice{{NoticePart{std::move(line)}}, now, std::nullopt});
+    }
 
   if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {

@@ -767,9 +767,34 @@ TEST(RecordsPerApp, EachAppsHudShowsOnlyItsOwnMixedContentNotices) {
   guest.app.update();
   EXPECT_TRUE(other.hud().notices.empty());
   ASSERT_EQ(guest.hud().notices.size(), 1u);
-  const auto* text = std::get_if<NoticePart::Text>(&guest.hud().notices[0].parts.at(0).value);
-  ASSERT_TRUE(text);
-  EXPECT_TRUE(text->text.starts_with("Class changed: ")) << text->text;
+  const auto* line = std::get_if<NoticePart::Named>(&guest.hud().notices[0].parts.at(0).value);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->text.starts_with("Class changed: ")) << line->text;
+}
+
+// A guest's class fitted for the host: the notice names the guns by the
+// localised texts of their display names' keys, a name without a text (a
+// gun that does not build here has its bare name) as it is.
+TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
+  Intake t;
+  t.app.add_message<netplay::MixedContentNotice>();
+  t.app.world().send(netplay::MixedContentNotice{
+      "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
+  t.app.update();
+  Painted p;
+  auto content = std::make_shared<UiContent>(*p.state.content);
+  content->localized["WEAPON_FAMAS"] = "FAMAS";
+  content->localized["WEAPON_M16"] = "M16A4";
+  p.state.content = content;
+  HudInputs in = alive_inputs(t.hud());
+  in.switches.killfeed = true;
+  in.now = t.now() + 1;
+  HudPainter painter = p.painter();
+  hud_draw(painter, in);
+  const char* want =
+      "Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
+  EXPECT_TRUE(p.has(want)) << ::testing::PrintToString(p.texts());
+  EXPECT_FALSE(p.has("Class changed: WEAPON_"));
 }
 
 TEST(HudIntake, StreakNoticesBySide) {
