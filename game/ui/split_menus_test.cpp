@@ -248,8 +248,8 @@ TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
   world.insert_resource(modal);
   const auto top = [&] {
     const UiState& ui = world.resource<UiState>();
-    return ui.local_player_uis.size() > 1 && !ui.local_player_uis[1].open.empty() ? ui.local_player_uis[1].open.back().name
-                                                                                   : std::string();
+    const bool open = ui.local_player_uis.size() > 1 && !ui.local_player_uis[1].open.empty();
+    return open ? ui.local_player_uis[1].open.back().name : std::string();
   };
   split_menu_system(world);
   EXPECT_EQ(top(), "") << "under the dialog";

@@ -791,8 +791,8 @@ TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
   in.now = t.now() + 1;
   HudPainter painter = p.painter();
   hud_draw(painter, in);
-  const char* want =
-      "Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
+  const char* want = "Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), "
+                     "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
   EXPECT_TRUE(p.has(want)) << ::testing::PrintToString(p.texts());
   EXPECT_FALSE(p.has("Class changed: WEAPON_"));
 }
