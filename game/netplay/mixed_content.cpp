@@ -155,20 +155,27 @@ std::string weapon_display_name(const content::Content* catalogue, std::string_v
   return bare_display_name(spec);
 }
 
+std::string class_changed_text(std::span<const ReplacedGun> guns,
+                               const std::function<std::string(std::string_view)>& shown) {
+  std::vector<std::string> pieces;
+  for (const ReplacedGun& gun : guns)
+    pieces.push_back(fmt::format("{} -> {} (the host hasn't got {})", shown(gun.from), shown(gun.to), gun.game));
+  return fmt::format("Class changed: {}", fmt::join(pieces, ", "));
+}
+
 ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
                             const std::function<std::string(std::string_view)>& fallback,
                             const std::function<std::string(std::string_view)>& display_name) {
-  ClassForHost out{cls, std::nullopt};
-  std::vector<std::string> pieces;
+  ClassForHost out{cls, std::nullopt, {}};
   for (loadout::ClassGun& gun : out.cls.guns) {
     const std::uint8_t bit = spec_game_bit(gun.spec);
     if (host_games & bit) continue;
     std::string instead = fallback(gun.spec);
-    pieces.push_back(fmt::format("{} -> {} (the host hasn't got {})", display_name(gun.spec), display_name(instead),
-                                 game_title(bit)));
+    out.replaced.push_back({display_name(gun.spec), display_name(instead), std::string(game_title(bit))});
     gun = replaced_entry(std::move(instead));
   }
-  if (!pieces.empty()) out.notice = fmt::format("Class changed: {}", fmt::join(pieces, ", "));
+  if (!out.replaced.empty())
+    out.notice = class_changed_text(out.replaced, [](std::string_view name) { return std::string(name); });
   return out;
 }
 
@@ -219,7 +226,7 @@ void send_class_to_host(eng::World& world) {
           [&](std::string_view s) { return weapon_display_name(catalogue, s); });
       if (fitted.notice) {
         eng::log::info("online: notice: {}", *fitted.notice);
-        world.send(MixedContentNotice{*fitted.notice});
+        world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
         // The pawn carries what the host will simulate.
         world.insert(e, fitted.cls);
       }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +71,27 @@ std::string bare_display_name(std::string_view spec);
 // false also when its lock is poisoned.
 bool announce_replaced_spec(std::string_view spec);
 
+// A gun of the guest's class put in another's place for the host: the
+// display names of both (the records' localization keys, or the bare names
+// of guns that do not build here) and the title of the game the host lacks.
+struct ReplacedGun {
+  std::string from, to;
+  std::string game;
+  friend bool operator==(const ReplacedGun&, const ReplacedGun&) = default;
+};
+
+// "Class changed: " and a piece "{from} -> {to} (the host hasn't got {game})"
+// a gun, joined by ", ", each name as `shown` gives it.
+std::string class_changed_text(std::span<const ReplacedGun> guns,
+                               const std::function<std::string(std::string_view)>& shown);
+
 // A notice for the HUD that the guest's class was fitted for the host: a
 // message of the app, sent by the guest's class sender (the netplay plugin
-// adds its queue) and shown by the HUD.
+// adds its queue) and shown by the HUD, which turns the names' keys into
+// their texts; `text` is the notice with the names as they are, as logged.
 struct MixedContentNotice {
   std::string text;
+  std::vector<ReplacedGun> guns;
 };
 
 // The class entry of a gun put in another's place: the spec, its upper-case
@@ -86,7 +103,8 @@ loadout::ClassGun replaced_entry(std::string spec);
 // no text, 0), with one notice text for all of them.
 struct ClassForHost {
   loadout::PawnClass cls;
-  std::optional<std::string> notice;  // "Class changed: ..."
+  std::optional<std::string> notice;  // "Class changed: ...", the names as `display_name` gives them
+  std::vector<ReplacedGun> replaced;
 };
 ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
                             const std::function<std::string(std::string_view)>& fallback,

@@ -996,9 +996,14 @@ void guest_leave_match(eng::World& world) {
   const auto* match = world.try_resource<tdm::MatchState>();
   const float killcam_end = killcam::killcam_finish_time(world);
   // A host that restarts its match in place keeps its guest: the guest
-  // waits for the restart (netplay::guest_match_restart) and plays on.
-  const bool over = match && match->outcome != tdm::kRunning && !match->restarts_in_place &&
-                    now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > 10.0f;
+  // waits for the restart (netplay::guest_match_restart) and plays on. The
+  // host restarts when the guest would have left; a promised restart that
+  // has not come a connection's idle timeout after that will not come, and
+  // the guest leaves as at any other end.
+  constexpr float kEndWait = 10.0f, kRestartWait = 15.0f;
+  const float wait = match && match->restarts_in_place ? kEndWait + kRestartWait : kEndWait;
+  const bool over = match && match->outcome != tdm::kRunning &&
+                    now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > wait;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
   std::string reason;

@@ -551,6 +551,44 @@ TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
 }
 
+// A host that says it restarts in place and then never does: its guest
+// waits past the ten seconds, but not for ever; a connection's idle timeout
+// after the restart was due it leaves as at any end, with "match over", once.
+TEST(NetMatch, AGuestWhoseHostNeverRestartsAsPromisedLeavesWhenTheWaitIsUp) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(5);
+  eng::World& host = m.host->world();
+  Game& g = *m.guests[0];
+  const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
+  tdm::MatchState running;
+  running.time_limit = 60.0f;
+  running.start_time = clock(host);
+  host.insert_resource(running);
+  running.start_time = clock(g.world());
+  g.world().insert_resource(running);
+  m.frames(5);
+  tdm::MatchState& hm = host.resource_mut<tdm::MatchState>();
+  hm.outcome = 1;
+  hm.end_time = clock(host);
+  hm.restarts_in_place = true;
+  m.frames(5);
+  ASSERT_EQ(g.world().resource<tdm::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_TRUE(g.world().resource<tdm::MatchState>().restarts_in_place);
+  // 24 s on the engine clock: still waiting for the restart.
+  m.frames(1440);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
+  m.frames(120);
+  ASSERT_TRUE(g.world().has_resource<LeftMatch>()) << "the guest waits as long as it stays connected";
+  EXPECT_EQ(g.world().resource<LeftMatch>().reason, "match over");
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("netplay: match over") != std::string::npos; }),
+            1);
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+}
+
 // A match left leaves the app's ping table empty for whatever comes next.
 TEST(NetMatch, TheMatchLeftEmptiesThePingTable) {
   NetMatch m;

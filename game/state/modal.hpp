@@ -2,8 +2,8 @@
 // A modal dialog above the game and its menus holds the players' input (the
 // bug report is one). Its owner holds the record while the dialog is open;
 // the menus' readers of raw pad buttons (the pad's menu input, the settings'
-// page switch, the laptop screen's target pick) stand aside while any holder
-// has it. The keys and mouse buttons are the dialog's own to wipe.
+// page switch, the laptop screen's target pick, the split-screen players'
+// menus) stand aside while any holder has it. The keys and mouse buttons are the dialog's own to wipe.
 #include <algorithm>
 #include <string_view>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/modal.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/activation.hpp"
@@ -91,8 +92,13 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
   if (players < 2 || state.hud_copy) return false;
   bool mouse_menus = false;
-  for (const SlotInput& in : inputs) {
+  for (SlotInput in : inputs) {
     if (in.menu_state == 2 || in.slot >= players) continue;
+    const bool pad_held = in.own_pad && in.modal;
+    if (pad_held) {
+      in.escape = in.enter = false;
+      in.nav = {};
+    }
     const bool open = in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty();
     if (!open) {
       if (in.menu_state == 0 && in.escape) set_local_player_team(state, in.slot, "class", in.team);
@@ -107,8 +113,8 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
     const bool same_menu = ctx.last_top_menu == top;
     ctx.last_top_menu = top;
     const SlotView view = slot_view(window, players, in.slot);
-    if (in.own_pad) pad_player(state, ctx, view, in, same_menu);
-    else mouse_player(state, window, view, in);
+    if (!in.own_pad) mouse_player(state, window, view, in);
+    else if (!pad_held) pad_player(state, ctx, view, in, same_menu);
     // Escape works the menu only once it has been on top for a frame.
     if (same_menu && in.escape && !state.open.empty() && state.open.back().name == top)
       menu_run_script(state, state.open.back().menu->on_esc, top);
@@ -140,6 +146,7 @@ void split_menu_system(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count(world);
   if (players < 2 || !world.try_resource<UiState>()) return;
   const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
+  const bool modal = state::modal_held(world);
   std::vector<SlotInput> inputs;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>()) {
     SlotInput in;
@@ -154,6 +161,7 @@ void split_menu_system(eng::World& world) {
     // A slot still waiting for its pad has nothing to drive menus with; one
     // that must answer the class menu does not open it again with Escape.
     in.menu_state = !keyboard && !input.pad_entity ? 2 : world.has<loadout::AwaitingClass>(e) ? 1 : 0;
+    in.modal = modal;
     inputs.push_back(in);
   }
   std::sort(inputs.begin(), inputs.end(), [](const SlotInput& a, const SlotInput& b) { return a.slot < b.slot; });
@@ -196,6 +204,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
+      .reads<state::ModalDialog>()
       .writes<eng::Window, ui::UiState>()
       .writes<loadout::PendingClasses>();
 }

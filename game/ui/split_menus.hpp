@@ -3,7 +3,8 @@
 // player's context (swapped into the UI state while they are handled),
 // fitted into the player's part of the window and driven by the player's own
 // device: the keyboard-and-mouse player by cursor, click and Enter, a pad
-// player by direction steps and its Enter and Escape.
+// player by direction steps and its Enter and Escape (none of them while a
+// modal dialog holds the input).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ struct SlotInput {
   std::uint8_t team = 0;
   // 0 plays, 1 the class menu does not open with Escape, 2 takes no part.
   std::uint8_t menu_state = 0;
+  // A modal dialog holds the input (state::ModalDialog): a pad player's
+  // buttons and steps work no menu and its focus stays where it is.
+  bool modal = false;
 };
 
 // Runs a player's in-match class and team menu logic while that player's

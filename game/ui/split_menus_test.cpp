@@ -11,6 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/world.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/modal.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
@@ -170,6 +175,87 @@ TEST(SplitMenus, PadFocusStepsActivatesAndComesBackToTheRememberedItem) {
   ASSERT_EQ(f.top(2), "class");
   f.frame(3, {pad(0), pad(1), pad(2)});
   EXPECT_EQ(f.focused(2), "second") << "back on the item last focused in the menu";
+}
+
+// While a modal dialog holds the input a pad player's Escape, Enter and
+// steps work none of its menus (in every slot); once it is gone they do.
+TEST(SplitMenus, APadWorksNoMenuWhileAModalDialogHoldsTheInput) {
+  struct Case {
+    const char* what;
+    bool open;  // the class menu open, on top for a frame, "first" focused
+    bool escape, enter;
+    int dy;
+    std::string top, focused, clicked;  // after the press without the dialog
+  };
+  const Case cases[] = {
+      {"Escape opens the class menu", false, true, false, 0, "class", "", ""},
+      {"a step moves the focus", true, false, false, 1, "class", "second", ""},
+      {"Enter clicks the focused item", true, false, true, 0, "class", "first", "first"},
+      {"Escape closes the menu", true, true, false, 0, "", "", ""},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t players = 2; players <= 4; ++players) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << players << " players");
+      const std::uint32_t last = players - 1;
+      const auto frame = [&](Fixture& f, SlotInput press) {
+        std::vector<SlotInput> inputs;
+        for (std::uint32_t s = 0; s < last; ++s) inputs.push_back(pad(s));
+        inputs.push_back(press);
+        f.frame(players, inputs);
+      };
+      Fixture f;
+      // A slot whose menus never opened has no context yet.
+      const auto top = [&] { return f.state.local_player_uis.size() > last ? f.top(last) : ""; };
+      const auto focused = [&] { return f.state.local_player_uis.size() > last ? f.focused(last) : ""; };
+      if (c.open) {
+        frame(f, with(pad(last), true, false));
+        frame(f, pad(last));
+        ASSERT_EQ(f.focused(last), "first");
+      }
+      SlotInput press = with(pad(last), c.escape, c.enter, c.dy);
+      press.modal = true;
+      frame(f, press);
+      frame(f, press);
+      EXPECT_EQ(top(), c.open ? "class" : "") << "under the dialog";
+      EXPECT_EQ(focused(), c.open ? "first" : "") << "under the dialog";
+      EXPECT_EQ(f.state.local_vars["ui_clicked"], "") << "under the dialog";
+      press.modal = false;
+      frame(f, press);
+      EXPECT_EQ(top(), c.top);
+      EXPECT_EQ(focused(), c.focused);
+      EXPECT_EQ(f.state.local_vars["ui_clicked"], c.clicked);
+    }
+}
+
+// The match's split-screen menus take the modal record: a pad player's
+// Escape opens no class menu while a dialog holds the input, and does once
+// the dialog is gone.
+TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
+  Fixture f;
+  eng::World world;
+  world.insert_resource(std::move(f.state));
+  world.insert_resource(splitscreen::LocalPlayerCount{2});
+  const eng::Entity pad_entity = world.spawn();
+  world.insert_resource(splitscreen::LocalPlayers{
+      {splitscreen::SlotDevice::keyboard_mouse(), splitscreen::SlotDevice::with_pad(pad_entity)}, {0, 0}});
+  world.spawn(splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
+  splitscreen::PlayerInput escape;
+  escape.pad_entity = pad_entity;
+  escape.keys.press(eng::KeyCode::Escape);
+  world.spawn(splitscreen::LocalSlot{1}, escape);
+  state::ModalDialog modal;
+  modal.set("bug report", true);
+  world.insert_resource(modal);
+  const auto top = [&] {
+    const UiState& ui = world.resource<UiState>();
+    const bool open = ui.local_player_uis.size() > 1 && !ui.local_player_uis[1].open.empty();
+    return open ? ui.local_player_uis[1].open.back().name : std::string();
+  };
+  split_menu_system(world);
+  EXPECT_EQ(top(), "") << "under the dialog";
+  world.resource_mut<state::ModalDialog>().set("bug report", false);
+  split_menu_system(world);
+  EXPECT_EQ(top(), "class");
 }
 
 TEST(SplitMenus, TheMousePlayersCursorWorksOnlyItsOwnPart) {

@@ -189,8 +189,16 @@ void hud_collect_events(eng::World& world) {
   auto friendly = [&](const combat::Pawn& other) { return friendly_to(viewer, ffa, other); };
   auto& hud = world.resource_mut<HudState>();
 
+  // A class fitted for the host: its guns' names are keys, shown as their texts when drawn.
   if (has_queue<netplay::MixedContentNotice>(world))
-    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) add_text(hud, n.text, now);
+    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) {
+      NoticePart::Named line;
+      line.text = netplay::class_changed_text(n.guns, [&](std::string_view name) {
+        line.names.emplace_back(name);
+        return "&&" + std::to_string(line.names.size());
+      });
+      hud.notices.push_back(Notice{{NoticePart{std::move(line)}}, now, std::nullopt});
+    }
 
   if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
@@ -304,18 +312,29 @@ void hud_collect_events(eng::World& world) {
       if (location != 255) label = it->second.weapon;
       hud.damage_records.erase(it);
     }
-    Notice notice;
-    notice.time = now;
-    auto colour_of = [&](const combat::Pawn& p) { return friendly(p) ? kFriendly : kEnemy; };
-    if (!attacker) {
-      notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
-    } else {
-      notice.parts.push_back({NoticePart::Text{attacker->name, colour_of(*attacker)}});
-      notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
-      if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
+    // The names are coloured by each view's own side: one line for every
+    // view when the views colour it alike, else each view's own line.
+    std::vector<Notice> lines;
+    for (const std::optional<Viewer>& v : viewers) {
+      Notice notice;
+      notice.time = now;
+      auto colour_of = [&](const combat::Pawn& p) { return friendly_to(v, ffa, p) ? kFriendly : kEnemy; };
+      if (!attacker) {
+        notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
+      } else {
+        notice.parts.push_back({NoticePart::Text{attacker->name, colour_of(*attacker)}});
+        notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
+        if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
+      }
+      if (victim) notice.parts.push_back({NoticePart::Text{victim->name, colour_of(*victim)}});
+      lines.push_back(std::move(notice));
     }
-    if (victim) notice.parts.push_back({NoticePart::Text{victim->name, colour_of(*victim)}});
-    hud.notices.push_back(std::move(notice));
+    const bool alike = std::all_of(lines.begin(), lines.end(), [&](const Notice& n) { return n == lines.front(); });
+    for (std::size_t v = 0; v < lines.size(); ++v) {
+      if (!alike) lines[v].view = v;
+      hud.notices.push_back(std::move(lines[v]));
+      if (alike) break;
+    }
   }
 
   std::erase_if(hud.damage_directions, [&](const TimedPoint& t) { return !(now - t.time < 2); });

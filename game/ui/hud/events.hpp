@@ -5,7 +5,9 @@
 // go to the view of the local player they are for (feed lines tagged with
 // that view, the earned and not-available records in its HudState); the
 // radar (fire pings, UAV sweep pings) is worked out once per side of the
-// views' players, in the record of the first view on that side.
+// views' players, in the record of the first view on that side; a kill
+// line's names take each view's own side's colours (one line for every
+// view when they colour it alike, else a line for each view).
 #include <cstddef>
 #include <vector>
 

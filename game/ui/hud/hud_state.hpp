@@ -43,7 +43,15 @@ struct NoticePart {
     float width_scale = 1;  // 1 square, 2 or 4 wide
     friend bool operator==(const Icon&, const Icon&) = default;
   };
-  std::variant<Text, Localized, Icon> value;
+  // A white text whose "&&1", "&&2", ... stand for the localised texts of
+  // `names`, localization keys looked up when the line is drawn (a key
+  // without a text shows as itself).
+  struct Named {
+    std::string text;
+    std::vector<std::string> names;
+    friend bool operator==(const Named&, const Named&) = default;
+  };
+  std::variant<Text, Localized, Icon, Named> value;
   friend bool operator==(const NoticePart&, const NoticePart&) = default;
 };
 

@@ -767,9 +767,34 @@ TEST(RecordsPerApp, EachAppsHudShowsOnlyItsOwnMixedContentNotices) {
   guest.app.update();
   EXPECT_TRUE(other.hud().notices.empty());
   ASSERT_EQ(guest.hud().notices.size(), 1u);
-  const auto* text = std::get_if<NoticePart::Text>(&guest.hud().notices[0].parts.at(0).value);
-  ASSERT_TRUE(text);
-  EXPECT_TRUE(text->text.starts_with("Class changed: ")) << text->text;
+  const auto* line = std::get_if<NoticePart::Named>(&guest.hud().notices[0].parts.at(0).value);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->text.starts_with("Class changed: ")) << line->text;
+}
+
+// A guest's class fitted for the host: the notice names the guns by the
+// localised texts of their display names' keys, a name without a text (a
+// gun that does not build here has its bare name) as it is.
+TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
+  Intake t;
+  t.app.add_message<netplay::MixedContentNotice>();
+  t.app.world().send(netplay::MixedContentNotice{
+      "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
+  t.app.update();
+  Painted p;
+  auto content = std::make_shared<UiContent>(*p.state.content);
+  content->localized["WEAPON_FAMAS"] = "FAMAS";
+  content->localized["WEAPON_M16"] = "M16A4";
+  p.state.content = content;
+  HudInputs in = alive_inputs(t.hud());
+  in.switches.killfeed = true;
+  in.now = t.now() + 1;
+  HudPainter painter = p.painter();
+  hud_draw(painter, in);
+  const char* want = "Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), "
+                     "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
+  EXPECT_TRUE(p.has(want)) << ::testing::PrintToString(p.texts());
+  EXPECT_FALSE(p.has("Class changed: WEAPON_"));
 }
 
 TEST(HudIntake, StreakNoticesBySide) {
@@ -929,6 +954,49 @@ TEST(HudIntake, EachViewsRadarIsItsSidesOwn) {
     if (c.second_reads == 0) {
       EXPECT_TRUE(second.uav_pings.empty() && second.fire_pings.empty() && !second.sweep_active) << c.what;
     }
+  }
+}
+
+// Split screen: Ann (slot 0, Allies) and Di (slot 1). A kill line's names
+// are coloured by each view's own side (in free-for-all only the view's own
+// player is a friend): one line for every view when the views colour it
+// alike, else each view's own line.
+TEST(HudIntake, EachViewColoursTheKillFeedByItsOwnSide) {
+  const auto A = combat::Team::Allies, X = combat::Team::Axis;
+  const std::array<float, 3> F{0.6f, 0.85f, 1.0f}, E{1.0f, 0.45f, 0.4f};  // the side colours
+  using Colours = std::vector<std::array<float, 3>>;  // the line's names, killer first
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    combat::Team second;          // Di's team
+    std::string killer, victim;  // of Ann, Bo (Axis), Cy (Allies) and Di
+    std::vector<std::pair<Colours, std::optional<std::uint64_t>>> lines;
+  };
+  const Case cases[] = {
+      {"one team", 0, A, "Ann", "Bo", {{{F, E}, std::nullopt}}},
+      {"two teams, Ann kills Bo", 0, X, "Ann", "Bo", {{{F, E}, 0}, {{E, F}, 1}}},
+      {"two teams, Di kills Cy", 0, X, "Di", "Cy", {{{E, F}, 0}, {{F, E}, 1}}},
+      {"free-for-all, Ann kills Bo", 1, A, "Ann", "Bo", {{{F, E}, 0}, {{E, E}, 1}}},
+      {"free-for-all, Di kills Bo", 1, A, "Di", "Bo", {{{E, E}, 0}, {{F, E}, 1}}},
+  };
+  for (const Case& c : cases) {
+    Intake t(c.mode);
+    t.app.init_resource<ExtraHuds>();
+    auto& w = t.app.world();
+    w.insert(t.me, splitscreen::LocalSlot{0});
+    const eng::Entity di =
+        w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, c.second}, splitscreen::LocalSlot{1}, eng::Transform::from_xyz(9, 0, 0));
+    const std::map<std::string, eng::Entity> pawns{{"Ann", t.me}, {"Bo", t.enemy}, {"Cy", t.mate}, {"Di", di}};
+    w.send(combat::Killed{pawns.at(c.victim), "ak47_mp", pawns.at(c.killer), combat::HitLocation::Torso});
+    t.app.update();
+    std::vector<std::pair<Colours, std::optional<std::uint64_t>>> lines;
+    for (const Notice& n : t.hud().notices) {
+      Colours names;
+      for (const NoticePart& part : n.parts)
+        if (const auto* text = std::get_if<NoticePart::Text>(&part.value)) names.push_back(text->colour);
+      lines.emplace_back(names, n.view);
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui::hud {
 
@@ -49,6 +50,11 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text = replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
+    } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
+      std::vector<std::string> names;
+      for (const std::string& key : named->names)
+        names.push_back(painter.state.content ? localize_text(*painter.state.content, "@" + key) : key);
+      width = paint_text(painter, replace_numbered_args(named->text, names), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }
