@@ -102,8 +102,8 @@ void hud_hint_update(eng::World& world) {
     return;
   }
   ControlsHintFacts f;
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
+    f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
@@ -171,7 +171,7 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>();
+  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>().reads<eng::CursorRequest>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
   hint_step(hud_hint_cover_update).after(hud_hint_mantle_update).reads<cover::CoverSwitches>();
 }
