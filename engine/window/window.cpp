@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -453,7 +454,8 @@ void pump_events(World& world) {
 void apply_window_changes(World& world) {
   auto& s = *world.resource<SdlState>().impl;
   std::optional<CursorOptions> cursor;
-  for (const CursorRequest& r : world.read<CursorRequest>()) cursor = r.cursor;
+  if (auto* request = world.try_resource_mut<CursorRequest>(); request && request->cursor)
+    cursor = std::exchange(request->cursor, std::nullopt);
   if (cursor)
     for (auto [e, w] : world.query<eng::Mut<Window>>(eng::With<PrimaryWindow>{}))
       if (w.cursor != *cursor) w.cursor = *cursor;
@@ -547,7 +549,7 @@ void WindowPlugin::build(App& app) {
   app.add_message<WindowResized>();
   app.add_message<WindowFocused>();
   app.add_message<WindowMoved>();
-  app.add_message<CursorRequest>();
+  app.init_resource<CursorRequest>();
   // The input messages are sent from here; their plugin keeps the button state.
   if (!app.has_plugin<InputPlugin>()) app.add_plugin<InputPlugin>();
   if (primary_window) app.world().spawn(Window(*primary_window), PrimaryWindow{});
@@ -560,7 +562,7 @@ void WindowPlugin::build(App& app) {
   app.add_systems(Last, apply_window_changes)
       .in_set(WindowSystems::Apply)
       .reads<SdlState, WindowIcon>()
-      .writes<Window>();
+      .writes<CursorRequest, Window>();
   if (close_when_requested) app.add_systems(Last, close_requested).before(WindowSystems::Apply);
   switch (exit_condition) {
     case ExitCondition::OnPrimaryClosed:
@@ -577,6 +579,16 @@ void WindowPlugin::build(App& app) {
       break;
   }
 }
+
+std::optional<CursorOptions> requested_cursor(const World& world) {
+  for (auto [e, w] : world.query<const Window>(With<PrimaryWindow>{})) {
+    const auto* request = world.try_resource<CursorRequest>();
+    return request && request->cursor ? *request->cursor : w.cursor;
+  }
+  return std::nullopt;
+}
+
+void request_cursor(World& world, CursorOptions cursor) { world.init_resource<CursorRequest>().cursor = cursor; }
 
 bool window_system_available(const World& world) {
   const SdlState* s = world.try_resource<SdlState>();

@@ -138,13 +138,24 @@ struct WindowIcon {
   std::vector<std::uint8_t> rgba;
 };
 
-// A request for the primary window's cursor options, applied when the
-// window plugin applies the frame's window changes (the latest request of a
-// frame wins). A system asking for the cursor sends this instead of writing
-// the Window, so the systems reading the window need no order with it.
+// The primary window's cursor options the frame asks for, applied (and
+// cleared) when the window plugin applies the frame's window changes. A
+// system asking for the cursor sets it through request_cursor instead of
+// writing the Window, so the systems reading the window need no order with
+// it. The requesters write this resource, so they run in a declared order,
+// and one that decides from the cursor (grab it if it is free) decides from
+// requested_cursor: what the requesters before it asked for. The last
+// request of a frame is then what the frame's requesters, in their order,
+// made of the cursor.
 struct CursorRequest {
-  CursorOptions cursor;
+  std::optional<CursorOptions> cursor;
 };
+
+// The cursor as the frame has asked for it so far: the frame's request, else
+// the primary window's cursor; none without a primary window.
+std::optional<CursorOptions> requested_cursor(const World& world);
+// Asks for `cursor` this frame (over any request before it).
+void request_cursor(World& world, CursorOptions cursor);
 
 struct WindowCloseRequested {
   Entity window;

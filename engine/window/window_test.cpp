@@ -71,8 +71,9 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
 }
 
 
-// A cursor request reaches the primary window in the frame it is sent, the
-// latest of a frame winning; SDL's cursor follows.
+// A cursor request reaches the primary window in the frame it is made, the
+// latest of a frame winning; SDL's cursor follows, and the next frame starts
+// with no request.
 TEST(WindowPlugin, CursorRequestsSetThePrimaryWindowsCursor) {
   if (!display_available()) {
     if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
@@ -88,11 +89,14 @@ TEST(WindowPlugin, CursorRequestsSetThePrimaryWindowsCursor) {
   Entity primary{};
   for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) primary = e;
   ASSERT_TRUE(w.is_alive(primary));
-  w.send(CursorRequest{{true, CursorGrabMode::Confined}});
-  w.send(CursorRequest{{false, CursorGrabMode::Locked}});
+  request_cursor(w, {true, CursorGrabMode::Confined});
+  EXPECT_EQ(requested_cursor(w), (CursorOptions{true, CursorGrabMode::Confined}));
+  request_cursor(w, {false, CursorGrabMode::Locked});
   app.update();
   EXPECT_EQ(w.get<Window>(primary)->cursor, (CursorOptions{false, CursorGrabMode::Locked}));
   EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+  EXPECT_FALSE(w.resource<CursorRequest>().cursor.has_value());
+  EXPECT_EQ(requested_cursor(w), (CursorOptions{false, CursorGrabMode::Locked}));
   // A frame without a request leaves what the window's own field says (the
   // default: shown and free; X11 names None a macro here).
   w.get_mut<Window>(primary)->cursor = CursorOptions{};

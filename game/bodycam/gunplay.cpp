@@ -162,7 +162,8 @@ void BodycamPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Simulate)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time>();
+      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time>()
+      .reads<eng::CursorRequest, eng::Window>();
   // The overlay reads whether its parts are shown after the frame's embers
   // have shown or hidden theirs, as it ran.
   app.add_systems(eng::Update, update_bodycam_overlay)

@@ -226,8 +226,8 @@ void simulate_handling(eng::World& world) {
   f.aim = ws ? ws->ads : 0.0f;
   if (const auto* tuning = world.try_resource<movement::MoveTuning>()) f.speed_scale = tuning->speed;
   bool grabbed = false;
-  for (auto [e, win] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    grabbed = win.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
+    grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   if (grabbed && ws) {
     if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) {
       const float s = ui::scope3d::aim_look_scale(world, true, *ws).first;

@@ -78,8 +78,8 @@ void spectate_camera_control(eng::World& world) {
   sort_bots(bots);
 
   bool grabbed = false;
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
+    grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   bool& was_grabbed = world.local<bool>();
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
   if (grabbed && was_grabbed && mouse && !bots.empty()) {

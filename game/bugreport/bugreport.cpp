@@ -46,6 +46,7 @@
 #include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
+#include "game/ui/hud/hint.hpp"
 
 namespace bugreport {
 namespace {
@@ -176,7 +177,7 @@ void close_report(eng::World& world, bool save) {
   for (eng::Entity e : prompts) world.despawn(e);
   world.resource_mut<eng::TimePauses>().release(kPauseHolder);
   // Back to the cursor of play: locked and hidden.
-  world.send(eng::CursorRequest{{false, eng::CursorGrabMode::Locked}});
+  eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
 }
 
 // Leaving the match drops an open report as if discarded, without a
@@ -599,7 +600,7 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_message<eng::ScreenshotRequest>();
   app.add_message<eng::ScreenshotCaptured>();
   app.add_message<eng::ScreenshotSaved>();
-  app.add_message<eng::CursorRequest>();
+  app.init_resource<eng::CursorRequest>();
   // After everything that feeds the frame's keys (the engine's input, the
   // pads' bindings, scripted presses) and after the open chat line's own
   // wipe: the report is modal, so its wipe is the last word.
@@ -620,10 +621,17 @@ void BugReportPlugin::build(eng::App& app) {
       .before(session::MatchExitSet::Clear)
       .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
   app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present).reads<bugreport::BugReport>();
-  app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
-      .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input)
-      .reads<bugreport::BugReport, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>>();
+  for (eng::SystemFn system : {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast}) {
+    eng::SystemConfig c = app.add_systems(eng::Update, system)
+                              .run_if(eng::in_state(GameState::InGame))
+                              .in_set(state::Phase::Input)
+                              .reads<bugreport::BugReport, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>>();
+    // Closing the report (a time-out, Enter or Escape) asks for the cursor of
+    // play, before the cursor's other writers and the hints reading it.
+    if (system == bugreport_dialog || system == bugreport_keys)
+      c.writes<eng::CursorRequest>().before(hud::hud_hint_update).before(gamepad::lock_cursor_for_pad);
+    if (system == bugreport_keys) c.after(bugreport_dialog);
+  }
   if (harness)
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)

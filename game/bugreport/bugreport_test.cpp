@@ -343,9 +343,8 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
             std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with("Bots:\n\n")) << text;
-  std::vector<eng::CursorOptions> cursor;
-  for (const eng::CursorRequest& r : rig.w().read<eng::CursorRequest>()) cursor.push_back(r.cursor);
-  EXPECT_EQ(cursor, (std::vector<eng::CursorOptions>{{false, eng::CursorGrabMode::Locked}})) << "the cursor of play";
+  EXPECT_EQ(rig.w().resource<eng::CursorRequest>().cursor, (eng::CursorOptions{false, eng::CursorGrabMode::Locked}))
+      << "the cursor of play";
   rig.app.update();
   EXPECT_EQ(rig.w().count<Toast>(), 1u);
   EXPECT_EQ(rig.count_text("Bug report saved: " + txt.string()), 1u);

@@ -104,16 +104,12 @@ void flycam_fly(eng::World& world) {
   if (count != 1) return;
   auto& fc = world.resource_mut<Flycam>();
   auto set_cursor = [&](eng::CursorGrabMode grab, bool visible) {
-    for (auto [e, win] : world.query<eng::Window>(eng::With<eng::PrimaryWindow>{})) {
-      if (win.cursor.grab_mode == grab && win.cursor.visible == visible) continue;
-      auto* w = world.get_mut<eng::Window>(e);
-      w->cursor.grab_mode = grab;
-      w->cursor.visible = visible;
-    }
+    if (eng::requested_cursor(world)) eng::request_cursor(world, {visible, grab});
   };
+  // The grab as the frame's requests so far left it.
   auto grab_mode = [&]() {
-    for (auto [e, win] : world.query<eng::Window>(eng::With<eng::PrimaryWindow>{})) return win.cursor.grab_mode;
-    return eng::CursorGrabMode::None;
+    const std::optional<eng::CursorOptions> now = eng::requested_cursor(world);
+    return now ? now->grab_mode : eng::CursorGrabMode::None;
   };
   if (fc.on && !fc.active) {
     fc.active = true;
@@ -280,7 +276,7 @@ void FlycamPlugin::build(eng::App& app) {
       .before(player::update_player_camera)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
              eng::State<state::GameState>, eng::Window>()
-      .writes<eng::Transform, flycam::Flycam>();
+      .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>();
 }
 
 }  // namespace flycam

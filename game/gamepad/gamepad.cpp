@@ -29,6 +29,7 @@
 #include "game/pads/playstation/hid.hpp"
 #include "game/gamepad/rumble.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/player.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -340,11 +341,9 @@ void update_slot_pads(eng::World& world) {
 void lock_cursor_for_pad(eng::World& world) {
   const auto& active = world.resource<ActiveDevice>();
   if (active.kind == kKeyboardMouse || !world.resource<PadFrame>().active) return;
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
-    if (w.cursor.grab_mode != eng::CursorGrabMode::None) return;
-    w.cursor.grab_mode = eng::CursorGrabMode::Locked;
-    w.cursor.visible = false;
-  }
+  const std::optional<eng::CursorOptions> now = eng::requested_cursor(world);
+  if (!now || now->grab_mode != eng::CursorGrabMode::None) return;
+  eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
 }
 
 namespace {
@@ -433,7 +432,9 @@ void GamepadPlugin::build(eng::App& app) {
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, ActiveDevice, state::UiFocus>()
-      .reads<gamepad::PadFrame>();
+      .reads<eng::Window, gamepad::PadFrame>()
+      .writes<eng::CursorRequest>()
+      .before(player::grab_cursor);
   app.add_systems(eng::Update, pad_rumble)
       .in_set(state::Phase::Input)
       .run_if(in_game)

@@ -349,21 +349,19 @@ void call_in_streaks(eng::World& world) {
 void airstrike_cursor(eng::World& world) {
   bool& was_selecting = world.local<bool>();
   const bool menu_open = state::ui_focus_of(world).menu_open;
-  eng::Window* win = nullptr;
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+  const eng::Window* win = nullptr;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
     win = &w;
     break;
   }
   const auto set_cursor = [&](eng::CursorGrabMode grab, bool visible) {
-    if (!win) return;
-    const eng::CursorOptions wanted{visible, grab};
-    if (win->cursor != wanted) win->cursor = wanted;
+    if (win) eng::request_cursor(world, {visible, grab});
   };
   if (const auto* selecting = world.try_resource<airstrike::Selecting>()) {
     const eng::Entity pawn = selecting->pawn;
     if (world.is_alive(pawn) && !world.has<combat::Dead>(pawn) && !menu_open) {
       if (win) {
-        const bool grabbed = win->cursor.grab_mode != eng::CursorGrabMode::None;
+        const bool grabbed = eng::requested_cursor(world)->grab_mode != eng::CursorGrabMode::None;
         const bool laptop = ui::laptop_screen::laptop_screen_on(world);
         if (laptop && !grabbed && win->focused) set_cursor(eng::CursorGrabMode::Locked, false);
         else if (!laptop && grabbed) set_cursor(eng::CursorGrabMode::None, false);

@@ -152,8 +152,8 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
       .reads<ui::laptop_screen::LaptopScreenOn>()
-      .reads<eng::State<state::GameState>, airstrike::Selecting, state::UiFocus>()
-      .writes<eng::Window>();
+      .reads<eng::State<state::GameState>, airstrike::Selecting, eng::Window, state::UiFocus>()
+      .writes<eng::CursorRequest>();
   app.add_systems(eng::Update, airstrike::airstrike_update)
       .in_set(state::Phase::Input)
       .after(airstrike_cursor)

@@ -29,6 +29,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/split_menus.hpp"
 #include "game/ui/ui.hpp"
 
 namespace look_editor {
@@ -50,10 +51,7 @@ bool any_pad(const eng::World& world, bool (*test)(const eng::Gamepad&)) {
 }
 
 void set_cursor(eng::World& world, bool free) {
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
-    const eng::CursorOptions want{free, free ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked};
-    if (w.cursor != want) w.cursor = want;
-  }
+  eng::request_cursor(world, {free, free ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
 }
 
 void close_editor(eng::World& world, Editor& editor, bool lock_cursor) {
@@ -390,13 +388,21 @@ void LookEditorPlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>()
       .writes<LookFileLoaded>();
   app.add_systems(eng::OnExit(GameState::InGame), close_on_leave).writes<look_editor::Editor>();
-  app.add_systems(eng::Update, {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
-                                look_editor_buttons, look_panel_refresh, water_look})
-      .chain()
-      .in_set(state::Phase::Present)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
-      .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
-      .reads<atmos::climate::GenericClimateRow>();
+  // One after another; the toggle and the buttons (Close, FlyCam) ask for
+  // the cursor before the menus do (the split-screen ones, then the match's).
+  eng::SystemFn previous = nullptr;
+  for (eng::SystemFn system : {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
+                               look_editor_buttons, look_panel_refresh, water_look}) {
+    eng::SystemConfig c = app.add_systems(eng::Update, system)
+                              .in_set(state::Phase::Present)
+                              .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
+                              .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
+                              .reads<atmos::climate::GenericClimateRow>();
+    if (previous) c.after(previous);
+    previous = system;
+    if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
+    if (system == look_editor_buttons) c.before(ui::split_menus::split_menu_system);
+  }
   app.add_systems(eng::PostUpdate, sun_look)
       .before(eng::TransformSystems::Propagate)
       .after(ui::draw::draw_list_to_nodes)

@@ -229,10 +229,9 @@ void grab_cursor(eng::World& world) {
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   if (!mouse && !keys) return;
-  std::optional<eng::Entity> primary;
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) primary = e;
-  if (!primary) return;
-  const eng::CursorOptions now = world.get<eng::Window>(*primary)->cursor;
+  const std::optional<eng::CursorOptions> asked = eng::requested_cursor(world);
+  if (!asked) return;
+  const eng::CursorOptions now = *asked;
   eng::CursorOptions want = now;
   if (mouse && mouse->just_pressed(eng::MouseButton::left()) && want.grab_mode == eng::CursorGrabMode::None) {
     want.grab_mode = eng::CursorGrabMode::Locked;
@@ -242,7 +241,7 @@ void grab_cursor(eng::World& world) {
     want.grab_mode = eng::CursorGrabMode::None;
     want.visible = true;
   }
-  if (want != now) world.get_mut<eng::Window>(*primary)->cursor = want;
+  if (want != now) eng::request_cursor(world, want);
 }
 
 void PlayerPlugin::build(eng::App& app) {
@@ -280,7 +279,9 @@ void PlayerPlugin::build(eng::App& app) {
       .run_if(look_editor_closed)
       .in_set(state::Phase::Input)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
-             eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold>();
+             eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold>()
+      .writes<eng::CursorRequest>()
+      .before(splitscreen::gather_player_input);  // a click that grabs the cursor is play
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .chain()

@@ -46,11 +46,11 @@ bool slot_menu_open(const InputContext& context, std::uint64_t slot) {
 
 namespace {
 
-// The cursor is taken by the game (or there is no window to take it).
+// The cursor is taken by the game (or there is no window to take it), as
+// the frame's requests so far leave it: a click that grabs it is play.
 bool cursor_taken(eng::World& world) {
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    return w.cursor.grab_mode != eng::CursorGrabMode::None;
-  return true;
+  const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world);
+  return !cursor || cursor->grab_mode != eng::CursorGrabMode::None;
 }
 
 }  // namespace
@@ -149,7 +149,8 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>,
-             eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, eng::Window, gamepad::ActiveDevice,
+             eng::ButtonInput<eng::MouseButton>, eng::CursorRequest, eng::State<state::GameState>, eng::Window,
+             gamepad::ActiveDevice,
              gamepad::PadFrame, gamepad::PadInjected, gamepad::SlotPads, splitscreen::InputContext,
              splitscreen::LocalSlot, splitscreen::MapEditorHold>()
       .writes<splitscreen::PlayerInput>();

@@ -364,13 +364,8 @@ void ingame_menu_input(eng::World& world) {
   }
   const bool open = !state->open.empty();
   if (open || local.menu_was_open) {
-    for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
-      const eng::CursorGrabMode mode = open ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked;
-      if (w.cursor.grab_mode != mode || w.cursor.visible) {
-        w.cursor.grab_mode = mode;
-        w.cursor.visible = false;  // the menus draw their own pointer
-      }
-    }
+    // The menus draw their own pointer.
+    eng::request_cursor(world, {false, open ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
     local.menu_was_open = open;
   }
 }
@@ -433,7 +428,7 @@ void ingame_menus_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
              splitscreen::LocalSlot>()
-      .writes<combat::Dead, eng::Window, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
+      .writes<combat::Dead, eng::CursorRequest, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
               ui::ingame::MatchMenusLoading>()
       .writes<combat::Respawned>();
 }

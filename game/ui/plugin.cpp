@@ -141,10 +141,6 @@
 namespace ui {
 namespace {
 
-eng::Window* primary_window(eng::World& world) {
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
-  return nullptr;
-}
 const eng::Window* primary_window_view(const eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) return &w;
   return nullptr;
@@ -184,10 +180,7 @@ void take_app_lobby(const eng::World& world, UiState& state) {
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
-  if (eng::Window* w = primary_window(world)) {
-    w->cursor.visible = false;
-    w->cursor.grab_mode = eng::CursorGrabMode::None;
-  }
+  if (primary_window_view(world)) eng::request_cursor(world, {false, eng::CursorGrabMode::None});
   // A map that failed to load sends the player back here with its message.
   std::optional<std::string> notice;
   bool map_failed = false;
@@ -449,7 +442,11 @@ void ui_enter_match(eng::World& world) {
   pool.sprites.clear();
   for (eng::Entity e : sprites) world.despawn(e);
   world.resource_mut<draw::DrawList>().clear();
-  if (eng::Window* w = primary_window(world)) w->cursor.visible = true;
+  // Shown, keeping the grab the frame has asked for.
+  if (std::optional<eng::CursorOptions> now = eng::requested_cursor(world)) {
+    now->visible = true;
+    eng::request_cursor(world, *now);
+  }
 }
 
 void ui_leave_match(eng::World& world) {
@@ -851,7 +848,8 @@ void add_frontend_systems(eng::App& app) {
           .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
                   eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()));
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
-      .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::NextState<state::GameState>, eng::Window,
+      .reads<eng::Window>()
+      .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
       .reads<ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
@@ -910,8 +908,9 @@ void add_frontend_systems(eng::App& app) {
 // input in the match.
 void add_match_entry_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::Window, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList, ui::draw::SpritePool>()
-      .reads<eng::Children>()
+      .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
+              ui::draw::SpritePool>()
+      .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel);
   // The menu state takes the app's lobby before the fill-in bots add members to it.
   app.add_systems(eng::Update, match_ui_content_load)

@@ -187,10 +187,8 @@ void split_menu_system(eng::World& world) {
   // with those menus open does not keep the next match's menus off the cursor.
   if (mouse != state.local_menus_took_cursor) {
     state.local_menus_took_cursor = mouse;
-    for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
-      w.cursor.grab_mode = mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked;
-      w.cursor.visible = false;  // the menus draw their own cursor
-    }
+    // The menus draw their own cursor.
+    eng::request_cursor(world, {false, mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
   }
 }
 
@@ -205,7 +203,8 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<state::ModalDialog>()
-      .writes<eng::Window, ui::UiState>()
+      .reads<eng::Window>()
+      .writes<eng::CursorRequest, ui::UiState>()
       .writes<loadout::PendingClasses>();
 }
 

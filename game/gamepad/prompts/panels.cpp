@@ -15,6 +15,7 @@
 #include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -107,8 +108,8 @@ void pad_hint_visibility(eng::World& world) {
   f.local_player = locals == 1;
   if (!f.local_player) f.can_mantle = false;
   f.menu_open = state::ui_focus_of(world).menu_open;
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
+    f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   f.hub = hq::hub_active(world);
   f.cover_play = cover::cover_enabled(world);
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
@@ -128,16 +129,19 @@ void PromptsPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
+  // It reads the grab after the pad's lock and before the click's.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .before(vision::apply_vision_set)
+      .after(gamepad::lock_cursor_for_pad)
+      .before(player::grab_cursor)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Visibility, eng::Window, ActiveDevice,
-             movement::Mover, state::UiFocus>();
+      .reads<cover::CoverPrompt, eng::CursorRequest, eng::State<state::GameState>, eng::Visibility, eng::Window,
+             ActiveDevice, movement::Mover, state::UiFocus>();
 }
 
 }  // namespace gamepad::prompts

@@ -194,11 +194,8 @@ void live_hands_scenario(eng::World& world) {
     }
   }
 
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
-    if (w.cursor.grab_mode == eng::CursorGrabMode::None) {
-      w.cursor.grab_mode = eng::CursorGrabMode::Locked;
-      w.cursor.visible = false;
-    }
+  if (const auto cursor = eng::requested_cursor(world); cursor && cursor->grab_mode == eng::CursorGrabMode::None)
+    eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
 
   if (scenes.stairs && u >= 4.0f && u < 4.5f) world.get_mut<movement::ViewAngles>(*pawn)->yaw += 2.0f * kPi * dt;
 
@@ -232,7 +229,8 @@ void live_hands_add_scenario(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
       .run_if(eng::in_state(GameState::InGame))
-      .writes<LiveHandsOverride>();
+      .reads<eng::Window>()
+      .writes<eng::CursorRequest, LiveHandsOverride>();
 }
 
 void LiveHandsAbPlugin::build(eng::App& app) { live_hands_add_scenario(app); }

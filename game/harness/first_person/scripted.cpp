@@ -152,11 +152,8 @@ void scripted_keys(eng::World& world) {
   const std::string script = base::env_text("TARNWICK_FP_MOVE").value_or(std::string());
   const auto [started, t] = run_clock_of(world);
   if (!started || t < 2.0f) return;
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
-    if (w.cursor.grab_mode == eng::CursorGrabMode::None) {
-      w.cursor.grab_mode = eng::CursorGrabMode::Locked;
-      w.cursor.visible = false;
-    }
+  if (const auto cursor = eng::requested_cursor(world); cursor && cursor->grab_mode == eng::CursorGrabMode::None)
+    eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
   const float ads_at = env_f32_skip_tilde("TARNWICK_FP_ADS_AT").value_or(2.5f);
   const HeldInputs held = scripted_inputs(script, t, ads_at);
   if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>())
@@ -203,8 +200,9 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .in_set(state::Phase::Input)
         .after(eng::InputSystems::Update)
         .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
-        .reads<eng::Time>()
-        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Window, ScriptedRunClock>();
+        .reads<eng::Time, eng::Window>()
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,
+                ScriptedRunClock>();
   if (const auto strip = base::env_text("TARNWICK_FP_STRIP")) {
     app.insert_resource(parse_strip(*strip));
     app.add_systems(eng::Last, film_strip)

@@ -163,12 +163,8 @@ void lean_test(eng::World& world) {
   if (!st.start) st.start = now;
   const float t = now - *st.start;
 
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
-    if (w.cursor.grab_mode == eng::CursorGrabMode::None) {
-      w.cursor.grab_mode = eng::CursorGrabMode::Locked;
-      w.cursor.visible = false;
-    }
-  }
+  if (const auto cursor = eng::requested_cursor(world); cursor && cursor->grab_mode == eng::CursorGrabMode::None)
+    eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
   // A headless run has no mouse: the test's own buttons stand in for it, so
   // it aims there too.
   if (!world.has_resource<eng::ButtonInput<eng::MouseButton>>())
@@ -241,7 +237,9 @@ void LeanRunPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, lean_test)
         .after(eng::InputSystems::Update)
         .run_if(eng::in_state(GameState::InGame))
-        .writes<settings_apply::AppliedSettings, FovOverride>().in_set(state::Phase::Input);
+        .reads<eng::Window>()
+        .writes<eng::CursorRequest, settings_apply::AppliedSettings, FovOverride>()
+        .in_set(state::Phase::Input);
 }
 
 }  // namespace player

@@ -28,12 +28,14 @@
 #include "game/hint_font/hint_font.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/prewarm.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "engine/core/transform.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
@@ -102,8 +104,8 @@ void hud_hint_update(eng::World& world) {
     return;
   }
   ControlsHintFacts f;
-  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
-    f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
+    f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
@@ -171,9 +173,16 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>();
+  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>().reads<eng::CursorRequest>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
-  hint_step(hud_hint_cover_update).after(hud_hint_mantle_update).reads<cover::CoverSwitches>();
+  // The hints read the grab after the bug report's close, and set their
+  // nodes' visibility before the bodies and the streaks' prewarm set theirs,
+  // as they ran.
+  hint_step(hud_hint_cover_update)
+      .after(hud_hint_mantle_update)
+      .reads<cover::CoverSwitches>()
+      .before(wardrobe::camera::show_local_bodies)
+      .before(killstreaks::prewarm::prewarm_props);
 }
 
 }  // namespace hud
