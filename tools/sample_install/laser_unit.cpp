@@ -8,15 +8,11 @@
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/vertex_packing.hpp"
 
 namespace sample_install {
 namespace {
 namespace tw = testing::drelk;
-
-std::uint32_t pack_unit(float x, float y, float z) {
-  auto b = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 127.0f + 127.0f)); };
-  return b(x) | b(y) << 8 | b(z) << 16;
-}
 
 tw::MaterialSpec material(std::string name) {
   tw::MaterialSpec m;
@@ -45,12 +41,10 @@ tw::SurfaceSpec box(std::array<float, 3> lo, std::array<float, 3> hi) {
       p[v] = (k >= 2) ? hi[v] : lo[v];
       std::array<float, 3> n{};
       n[f.axis] = f.sign;
-      drelk::PackedVertex vx{};
-      vx.position = {p[0], p[1], p[2]};
-      vx.normal = pack_unit(n[0], n[1], n[2]);
-      vx.tangent = pack_unit(n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0);
-      vx.binormal_sign = 1.0f;
-      vx.color = {255, 255, 255, 255};
+      drelk::PackedVertex vx = packed_vertex(p, n, {n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0});
+      // The laser unit's normals and tangents leave the scale byte at zero.
+      vx.normal &= 0x00FFFFFFu;
+      vx.tangent &= 0x00FFFFFFu;
       s.vertices.push_back(vx);
     }
     // Wound so the face looks along its normal.
