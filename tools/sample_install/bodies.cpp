@@ -272,18 +272,6 @@ testing::WrittenXAnim body_clip(const ClipShape& c, const std::vector<std::strin
   return written;
 }
 
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
-  return testing::write_qzi(h, texels);
-}
-
 }  // namespace
 
 const std::vector<std::string>& body_anim_names() {
@@ -433,9 +421,9 @@ std::vector<std::uint8_t> life_zone_image(std::string_view zone) {
 }
 
 std::vector<testing::QzdEntry> body_archive_entries() {
-  return {{"images/" + image_of(false) + ".qzi", solid_qzi({110, 120, 80}), true},
-          {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true},
-          {std::string("images/") + kArmsImage + ".qzi", solid_qzi({70, 95, 55}), true}};
+  return {{"images/" + image_of(false) + ".qzi", testing::solid_colour_qzi({110, 120, 80, 255}), true},
+          {"images/" + image_of(true) + ".qzi", testing::solid_colour_qzi({150, 110, 70, 255}), true},
+          {std::string("images/") + kArmsImage + ".qzi", testing::solid_colour_qzi({70, 95, 55, 255}), true}};
 }
 
 }  // namespace sample_install

@@ -86,12 +86,6 @@ tw::ModelSpec carbine(std::string name, float scale) {
 }
 
 std::vector<std::uint8_t> unit_qzi() {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
   std::vector<std::uint8_t> texels;
   // A dark housing with a lighter lens row, in BGRA.
   for (int y = 0; y < 8; ++y)
@@ -99,7 +93,7 @@ std::vector<std::uint8_t> unit_qzi() {
       const std::uint8_t c = x == 7 ? 150 : 38;
       texels.insert(texels.end(), {c, c, static_cast<std::uint8_t>(c + 4), 255});
     }
-  return testing::write_qzi(h, texels);
+  return testing::write_bgra_qzi(8, 8, texels);
 }
 
 }  // namespace

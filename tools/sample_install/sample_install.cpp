@@ -417,12 +417,6 @@ tw::ClipMapSpec clip_spec() {
 
 std::vector<std::uint8_t> qzi_for(std::size_t m) {
   // 64 x 64 BGRA, a single level, with a darker checker so surfaces read as textured.
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 64;
-  h.height = 64;
   std::vector<std::uint8_t> texels;
   texels.reserve(64 * 64 * 4);
   for (int y = 0; y < 64; ++y)
@@ -432,21 +426,11 @@ std::vector<std::uint8_t> qzi_for(std::size_t m) {
       auto shade = [&](std::uint8_t v) { return static_cast<std::uint8_t>(dark ? v * 3 / 4 : v); };
       texels.insert(texels.end(), {shade(c[2]), shade(c[1]), shade(c[0]), 255});
     }
-  return testing::write_qzi(h, texels);
+  return testing::write_bgra_qzi(64, 64, texels);
 }
 
-// 8 x 8 BGRA of one colour.
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
-  return testing::write_qzi(h, texels);
-}
+// 8 x 8 of one colour.
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) { return testing::solid_colour_qzi({rgb[0], rgb[1], rgb[2], 255}); }
 
 // The sky: an 8 x 8 cube, one level, block-compressed, every face one colour.
 std::vector<std::uint8_t> sky_qzi() {
