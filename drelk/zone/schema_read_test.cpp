@@ -2,9 +2,14 @@
 // writer in the order the reader follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "drelk/zone/path_nodes.hpp"
 #include "drelk/zone/walk.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/reference_reader.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
@@ -311,6 +316,88 @@ TEST(SchemaAssets, WeaponDefinitionMembersAndReorder) {
   EXPECT_EQ(generic_get_asset_ref(def, "fireSound"), 0u);
   EXPECT_EQ(generic_get_string(def, "aiVsPlayerAccuracyGraphName"), "graph_player");
   EXPECT_EQ(std::get<gv::Structs>(*generic_struct_member(def, "aiVsAiAccuracyGraphKnots")).items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace drelk
+
+namespace drelk {
+namespace {
+
+// Models are walked by hand, but the schema's model entry must walk the same
+// bytes: each non-root bone has a parent byte, an 8-byte rotation of four
+// 16-bit values and a 16-byte offset. Models of three bones with one, two or
+// three roots (and more roots than bones), then a raw file: walked through the
+// schema, the bone lists hold what was written and the raw file reads intact.
+TEST(SchemaAssets, ModelBoneListsReadInStep) {
+  namespace tw = testing::drelk;
+  using Quat = std::array<std::int16_t, 4>;
+  struct Case {
+    const char* what;
+    std::uint8_t bones, roots;
+    std::vector<std::uint8_t> parents;
+    std::vector<Quat> quats;
+    std::vector<Vec3f> trans;
+  };
+  const Case cases[] = {
+      {"one root", 3, 1, {1, 2}, {{0, 0, 23170, 23170}, {-32767, 0, 0, 1}}, {{22, 0, 1}, {3, -0.5f, 2.25f}}},
+      {"two roots", 3, 2, {2}, {{-12, 345, -6789, 32000}}, {{7, 0, 1}}},
+      {"three roots", 3, 3, {}, {}, {}},
+      {"more roots than bones", 2, 3, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoneWriter w;
+    w.script_strings({"j_gun", "tag_flash", "tag_reflex"});
+    w.asset_list({{3}, {31}});
+    const std::size_t model_at = w.image().size();
+    tw::ModelSpec model;
+    model.name = "viewmodel_three_bones";
+    model.num_bones = c.bones;
+    model.num_root_bones = c.roots;
+    model.bone_names = {0, 1, 2};
+    model.bone_names.resize(c.bones);
+    model.parents = c.parents;
+    model.quats = c.quats;
+    model.trans = c.trans;
+    model.base_mats.assign(c.bones, BaseMatrix{{0, 0, 0.7071f, 0.7071f}, {4, 5, 6}});
+    tw::write_model(w, model);
+    const std::vector<std::uint8_t> text = {'s', 'e', 't', 'a', ' ', '1'};
+    tw::write_raw_file(w, "after_the_model.cfg", text);
+    const auto image = w.image();
+
+    ZoneReader r(image);
+    r.position = model_at;
+    auto m = generic_read_asset_struct(r, "XModel");
+    ASSERT_TRUE(m) << m.error().to_string();
+    EXPECT_EQ(generic_get_string(*m, "name"), "viewmodel_three_bones");
+    // A null list (no non-root bones) reads as no bytes.
+    auto bytes_of = [&](const char* member) {
+      const auto* b = std::get_if<gv::Bytes>(generic_struct_member(*m, member));
+      return b ? std::vector<std::uint8_t>(b->data.begin(), b->data.end()) : std::vector<std::uint8_t>();
+    };
+    EXPECT_EQ(bytes_of("parentList"), c.parents);
+    const auto quats = generic_get_structs(*m, "quats");
+    EXPECT_EQ(quats.size(), c.quats.size());
+    for (std::size_t i = 0; i < std::min(quats.size(), c.quats.size()); ++i)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(generic_get_int(quats[i], "v[" + std::to_string(k) + "]"), c.quats[i][k]) << i << ", " << k;
+    const auto trans = bytes_of("trans");
+    ASSERT_EQ(trans.size(), 16 * c.trans.size());
+    for (std::size_t i = 0; i < c.trans.size(); ++i) {
+      Vec3f t;
+      std::memcpy(t.data(), trans.data() + 16 * i, sizeof t);
+      EXPECT_EQ(t, c.trans[i]) << i;
+    }
+    const auto mats = generic_get_structs(*m, "baseMat");
+    ASSERT_EQ(mats.size(), c.bones);
+    EXPECT_EQ(generic_get_float(mats.back(), "trans[2]"), 6.0f);
+
+    auto raw = generic_read_asset_struct(r, "RawFile");
+    ASSERT_TRUE(raw) << raw.error().to_string();
+    EXPECT_EQ(generic_get_string(*raw, "name"), "after_the_model.cfg");
+    EXPECT_EQ(r.position, image.size());
+  }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void write_script_input(lsc::level::LevelState& level, const ScriptInput& in) {
 }
 
 void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_kind) {
-  world.init_resource<ForcedInput>() = {ads, throw_kind};
+  world.init_resource<ForcedInput>() = ForcedInput{.ads = ads, .throw_kind = throw_kind};
 }
 
 const ForcedInput& forced_input(const eng::World& world) {

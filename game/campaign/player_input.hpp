@@ -67,14 +67,14 @@ void write_script_input(lsc::level::LevelState& level, const ScriptInput& in);
 // level's frame.
 struct ForcedInput {
   bool ads = false;
-  std::uint8_t throw_kind = 0;        // 1 a frag, 2 the special grenade
-  std::optional<std::string> stance;  // the stance the scripts see instead of the mover's
-  bool fire = false;                  // the trigger held all along; the scripted weapons' hits are logged
-  bool use = false;                   // the use key pressed
-  std::vector<std::string> commands;  // script commands given this frame, after the player's own
-  bool commands_cycle_guns = false;   // a "weapnext" command turns the player's guns round
-  std::vector<std::string> menu_responses;     // answered to the level's menu, in order
-  std::vector<std::array<float, 4>> placements;  // x, y, z (level inches) and yaw: the player put there
+  std::uint8_t throw_kind = 0;                     // 1 a frag, 2 the special grenade
+  std::optional<std::string> stance{};             // the stance the scripts see instead of the mover's
+  bool fire = false;                               // the trigger held all along; the scripted weapons' hits are logged
+  bool use = false;                                // the use key pressed
+  std::vector<std::string> commands{};             // script commands given this frame, after the player's own
+  bool commands_cycle_guns = false;                // a "weapnext" command turns the player's guns round
+  std::vector<std::string> menu_responses{};       // answered to the level's menu, in order
+  std::vector<std::array<float, 4>> placements{};  // x, y, z (level inches) and yaw: the player put there
 };
 void set_campaign_force_input(eng::World& world, bool ads, std::uint8_t throw_kind);
 // The resource, or one forcing nothing when there is none.

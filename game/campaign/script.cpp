@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -815,7 +814,7 @@ bool apply_mission_request(Campaign& c, const lvl::LevelRequest& request, const 
 
 void campaign_script_reset(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
-  host.job.reset();  // the thread holds its own share of the slot and ends on its own
+  host.job = {};  // a running thread ends on its own
   // The level script's field of view goes with it.
   if (host.runner) player::set_fov_override(world, 0.0f);
   host.runner.reset();
@@ -826,38 +825,20 @@ void campaign_common_zone_start(eng::World& world) {
   campaign_script_reset(world);
   const auto* c = world.try_resource<Campaign>();
   if (!c || !c->level_actors) return;
-  auto job = std::make_shared<CommonZoneJob>();
-  world.resource_mut<ScriptRunnerState>().job = job;
-  std::thread([job] {
-    base::Result<CommonZoneScripts> r = base::fail("the common zone's loader stopped");
-    try {
-      r = campaign_common_zone_load();
-    } catch (...) {
-    }
-    {
-      std::lock_guard lock(job->lock);
-      job->result = std::move(r);
-    }
-    job->done.notify_all();
-  }).detach();
+  world.resource_mut<ScriptRunnerState>().job.start(campaign_common_zone_load,
+                                                     {.owner = "campaign",
+                                                      .not_in_starting_frame = true,
+                                                      .detach_on_drop = true,
+                                                      .thrown = "the common zone's loader stopped"});
 }
 
 void campaign_level_start(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
-  if (!host.job) return;
-  if (host.job->started_this_frame) {
-    host.job->started_this_frame = false;
-    return;
-  }
-  std::optional<base::Result<CommonZoneScripts>> done;
-  {
-    std::lock_guard lock(host.job->lock);
-    if (!host.job->result) return;
-    done = std::move(host.job->result);
-  }
-  host.job.reset();
-  if (!*done) {
-    eng::log::warn("campaign: common.ff's scripts: {}", done->error().to_string());
+  auto ended = host.job.poll();
+  if (!ended) return;
+  auto& done = ended->result;
+  if (!done) {
+    eng::log::warn("campaign: common.ff's scripts: {}", done.error().to_string());
     return;
   }
   const auto* campaign = world.try_resource<Campaign>();
@@ -866,7 +847,7 @@ void campaign_level_start(eng::World& world) {
   LevelStartInputs in;
   in.level_zone = content && content->zone_count() > 0 ? &content->zones->front() : nullptr;
   if (in.level_zone) in.zones = *content->zones;
-  in.common = std::move(**done);
+  in.common = std::move(*done);
   in.level = campaign->mission.level;
   in.level_actors = campaign->mission.level_actors;
   in.progress = campaign_progress_dvars();

@@ -6,11 +6,9 @@
 // machine, and carries the level's requests out in the game world.
 #include <atomic>
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +30,7 @@
 #include "game/campaign/scripted_fire.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/state/background_result.hpp"
 #include "lsc/level/level.hpp"
 
 namespace campaign::script {
@@ -52,21 +51,11 @@ struct CommonZoneScripts {
   std::vector<drelk::zone::generic::StringTable> string_tables;  // "common"'s, in asset order
 };
 
-// The job's result slot, shared with its thread. The level starts from it
-// no sooner than the frame after the one that started the job, so how fast
-// the thread is decides nothing when the start comes, only whether it waits.
-struct CommonZoneJob {
-  std::mutex lock;
-  std::condition_variable done;
-  std::optional<base::Result<CommonZoneScripts>> result;  // set once, when the thread ends
-  bool started_this_frame = true;
-  // Waits for the thread's result. For runs that must take one course
-  // whatever the machine's load: the next frame then finds it.
-  void wait() {
-    std::unique_lock held(lock);
-    done.wait(held, [this] { return result.has_value(); });
-  }
-};
+// The job's result. The level starts from it no sooner than the frame after
+// the one that started the job, so how fast the thread is decides nothing
+// when the start comes, only whether it waits; a job dropped before its end
+// runs on alone.
+using CommonZoneJob = ::state::BackgroundResult<CommonZoneScripts>;
 
 // The (path, text) of a raw file named "*.lsc", its text with invalid UTF-8 replaced.
 std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset);
@@ -140,7 +129,7 @@ struct LevelRunner {
 
 // The campaign's script host (a resource): the pending job and the running level.
 struct ScriptRunnerState {
-  std::shared_ptr<CommonZoneJob> job;
+  CommonZoneJob job;
   std::unique_ptr<LevelRunner> runner;  // none: no level script runs
 };
 

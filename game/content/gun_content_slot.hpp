@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/error.hpp"
 #include "game/content/content.hpp"
+#include "game/state/background_result.hpp"
 
 namespace content {
 
@@ -25,19 +24,11 @@ struct GunContentMessages {
   std::string_view unavailable_prefix;
 };
 
-struct GunContentOutcome;
-
 struct GunContentSlot {
   enum class State : std::uint8_t { NotStarted, Running, Ready, Failed };
   State state = State::NotStarted;
-  std::shared_ptr<GunContentOutcome> result;  // Running: shared with the thread
-  std::thread thread;
-  std::unique_ptr<Content> content;  // Ready
-
-  GunContentSlot() = default;
-  GunContentSlot(GunContentSlot&&) noexcept = default;
-  GunContentSlot& operator=(GunContentSlot&&) noexcept = default;
-  ~GunContentSlot();
+  ::state::BackgroundResult<Content> loader;  // Running: the loader's thread, waited for when the slot goes
+  std::unique_ptr<Content> content;           // Ready
 
   // Starts `body` on a new thread when the slot was never started; a thread
   // the system refuses stops the program ("failed to spawn thread").

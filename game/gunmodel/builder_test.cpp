@@ -16,6 +16,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/gunmodel.hpp"
 #include "drelk/zone/reader.hpp"
 #include "testing/drelk/qzd/writer.hpp"
@@ -213,17 +214,10 @@ struct GunZone {
 
 class GunBuilderTest : public ::testing::Test {
  protected:
-  GunAssetStores stores() { return {meshes_, materials_, images_, ibp_, camo_, custom_camos_.snapshot(), {}}; }
-
   std::optional<BuiltGunModel> build(std::string_view spec, std::uint32_t camo = 0,
                                      std::string_view field = "gunXModel") {
     skeleton_ = {};
-    root_ = world_.spawn();
-    auto cmds = world_.commands();
-    auto out = build_gun_model(cmds, content_, caches_, stores(), GunAttach{std::nullopt, root_, std::nullopt},
-                               skeleton_, spec, GunCamo{camo}, field, SourceCatalogs{});
-    world_.apply_commands();
-    return out;
+    return rig_.build(content_, spec, field, SourceCatalogs{}, skeleton_, GunCamo{camo});
   }
 
   // The names of the materials drawn by the parts, in part order ("camo:" for camo materials).
@@ -249,15 +243,12 @@ class GunBuilderTest : public ::testing::Test {
 
   GunZone zone_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   content::Content& content_ = zone_.content;
-  GunContentCaches caches_;
-  eng::Assets<eng::Mesh> meshes_;
-  eng::Assets<eng::StandardMaterial> materials_;
-  eng::Assets<eng::Image> images_;
-  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp_;
-  eng::Assets<CamoMaterial> camo_;
-  CustomCamos custom_camos_;
-  eng::World world_;
-  eng::Entity root_;
+  testing_support::GunBuildRig rig_;
+  GunContentCaches& caches_ = rig_.caches;
+  eng::Assets<eng::Image>& images_ = rig_.images;
+  eng::Assets<CamoMaterial>& camo_ = rig_.camo;
+  CustomCamos& custom_camos_ = rig_.custom_camos;
+  eng::World& world_ = rig_.world;
   models::Skeleton skeleton_;
 };
 
@@ -313,15 +304,12 @@ TEST_F(GunBuilderTest, SuppressorPartKeepsOnlyTheMissingSurfaces) {
 }
 
 TEST_F(GunBuilderTest, NoResultQueuesNothing) {
-  root_ = world_.spawn();
+  const eng::Entity root = world_.spawn();
   for (std::string_view spec : {"nosuch", "peskar_ak47", "tosvik_m1", "ulkor_fal", "empty", ""}) {
     SCOPED_TRACE(spec);
     const std::size_t before = world_.entity_count();
     skeleton_ = {};
-    auto cmds = world_.commands();
-    auto gun = build_gun_model(cmds, content_, caches_, stores(), GunAttach{std::nullopt, root_, std::nullopt},
-                               skeleton_, spec, GunCamo{0}, "gunXModel", SourceCatalogs{});
-    world_.apply_commands();
+    auto gun = rig_.build(content_, spec, "gunXModel", SourceCatalogs{}, skeleton_, GunCamo{0}, root);
     EXPECT_FALSE(gun);
     EXPECT_EQ(world_.entity_count(), before);
     EXPECT_TRUE(skeleton_.bones.empty());
@@ -573,13 +561,8 @@ TEST(SampleGuns, BuildFromTheSharedZone) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(std::move(*zone));
   content::Content content = content::new_model_spawn_ctx(zones, *set);
-  eng::Assets<eng::Mesh> meshes;
-  eng::Assets<eng::StandardMaterial> materials;
-  eng::Assets<eng::Image> images;
-  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
-  eng::Assets<CamoMaterial> camo;
-  GunContentCaches caches;
-  eng::World world;
+  testing_support::GunBuildRig rig;
+  eng::World& world = rig.world;
   struct Case {
     std::string spec, field;
     std::size_t parts;
@@ -590,12 +573,8 @@ TEST(SampleGuns, BuildFromTheSharedZone) {
                                          {"sample_pistol", "gunXModel", 2, false}}) {
     SCOPED_TRACE(c.spec + " " + c.field);
     models::Skeleton skeleton;
-    auto cmds = world.commands();
     const eng::Entity root = world.spawn();
-    auto gun = build_gun_model(cmds, content, caches, {meshes, materials, images, ibp, camo},
-                               GunAttach{std::nullopt, root, std::nullopt}, skeleton, c.spec, GunCamo{0},
-                               c.field, SourceCatalogs{});
-    world.apply_commands();
+    auto gun = rig.build(content, c.spec, c.field, SourceCatalogs{}, skeleton, GunCamo{0}, root);
     ASSERT_TRUE(gun);
     // The root carries the model's shape points, inside the gun's bounds.
     const auto* shape = world.get<GunShape>(root);

@@ -675,74 +675,124 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
   using Notices = std::vector<std::pair<std::uint8_t, std::string>>;
   struct Case {
     const char* what;
-    bool sabotage;
+    bool sabotage = false;
     Edit before, after;
-    Notices notices;
-    std::vector<std::string> sounds, effects;
+    Notices notices{};
+    std::vector<std::string> sounds{}, effects{};
   };
   const Edit none = [](Objectives&) {};
   const Case cases[] = {
-      {"a neutral flag taken", false, none, [](Objectives& o) { o.flags[0].owner = kAllies; },
-       {{kAllies, "secure_a"}, {kAllies, "mp_war_objective_taken"}, {kAxis, "enemy_has_a"}}},
-      {"a held flag being taken", false, [](Objectives& o) { o.flags[0].owner = kAllies; },
-       [](Objectives& o) {
-         o.flags[0].owner = kAllies;
-         o.flags[0].capturing = kAxis;
-       },
-       {{kAxis, "securing_a"}, {kAllies, "losing_a"}}},
-      {"the match's reset of a flag", false, [](Objectives& o) { o.flags[0].owner = kAllies; }, none, {}},
-      {"the bomb picked up", false, none, [](Objectives& o) { o.carrier = pawn(2); }, {{kAxis, "bomb_taken"}}},
-      {"the bomb dropped", false, [](Objectives& o) { o.carrier = pawn(2); }, none, {{kAllies, "bomb_lost"}}},
-      {"sabotage's bomb dropped", true, [](Objectives& o) { o.carrier = pawn(2); }, none, {{kAxis, "bomb_lost"}}},
-      {"a round's start hands out nothing", false, [](Objectives& o) { o.result_team = kAxis; },
-       [](Objectives& o) { o.carrier = pawn(1); }, {}},
-      {"the plant", false, [](Objectives& o) { o.carrier = pawn(1); }, planted,
-       {{kAllies, "bomb_planted"}, {kAxis, "bomb_planted"}}},
-      {"the defuse", false, planted,
-       [&](Objectives& o) {
-         planted(o);
-         o.bomb_state = 0;
-         o.result_key = "MP_BOMB_DEFUSED";
-         o.result_team = kAxis;
-       },
-       {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
-       {"MP_bomb_defuse"}},
-      {"sabotage's defuse hands the bomb over", true, planted,
-       [](Objectives& o) { o.carrier = pawn(2); }, {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
-       {"MP_bomb_defuse"}},
-      {"the next round after a win with the bomb down", false,
-       [&](Objectives& o) {
-         planted(o);
-         o.result_team = kAllies;
-       },
-       none, {}},
-      {"the blast", false, planted,
-       [&](Objectives& o) {
-         planted(o);
-         o.bomb_state = 0;
-         o.sites[0].destroyed = true;
-         o.result_team = kAllies;
-       },
-       {}, {"exp_suitcase_bomb_main"}, {"explosions/tanker_explosion"}},
-      {"a defuse starting, a plant going on", false,
-       [](Objectives& o) { o.use_progress = {{pawn(1), 0.5f, false}}; },
-       [](Objectives& o) { o.use_progress = {{pawn(1), 0.6f, false}, {pawn(2), 0.1f, true}}; }, {},
-       {"mp_bomb_start_defusing"}},
-      {"sabotage's overtime", true, none, [](Objectives& o) { o.overtime = true; },
-       {{kAllies, "overtime"}, {kAxis, "overtime"}}},
-      {"an HQ coming up", false, none, [](Objectives& o) { o.hq_state = 0; },
-       {{kAllies, "hq_located"}, {kAxis, "hq_located"}}},
-      {"the HQ taken", false, [](Objectives& o) { o.hq_state = 0; }, held(kAxis, kNone, kNow + 60.0f),
-       {{kAxis, "hq_secured"}, {kAllies, "hq_captured"}}},
-      {"the HQ being destroyed, its held time going", false, held(kAllies, kNone, kNow + 30.0f),
-       held(kAllies, kAxis, kNow + 29.0f), {}},
-      {"the HQ destroyed", false, held(kAllies, kAxis, kNow + 30.0f), none,
-       {{kAllies, "hq_destroyed"}, {kAxis, "hq_destroyed"}}},
-      {"the HQ's held time over", false, held(kAllies, kNone, kNow), none,
-       {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
-      {"the HQ's held time over while it was being destroyed", false, held(kAllies, kAxis, kNow + 0.1f), none,
-       {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
-      {"a neutral HQ gone at the match's restart", false, [](Objectives& o) { o.hq_state = 0; }, none, {}},
+      {.what = "a neutral flag taken",
+       .before = none,
+       .after = [](Objectives& o) { o.flags[0].owner = kAllies; },
+       .notices = {{kAllies, "secure_a"}, {kAllies, "mp_war_objective_taken"}, {kAxis, "enemy_has_a"}}},
+      {.what = "a held flag being taken",
+       .before = [](Objectives& o) { o.flags[0].owner = kAllies; },
+       .after =
+           [](Objectives& o) {
+             o.flags[0].owner = kAllies;
+             o.flags[0].capturing = kAxis;
+           },
+       .notices = {{kAxis, "securing_a"}, {kAllies, "losing_a"}}},
+      {.what = "the match's reset of a flag",
+       .before = [](Objectives& o) { o.flags[0].owner = kAllies; },
+       .after = none},
+      {.what = "the bomb picked up",
+       .before = none,
+       .after = [](Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{kAxis, "bomb_taken"}}},
+      {.what = "the bomb dropped",
+       .before = [](Objectives& o) { o.carrier = pawn(2); },
+       .after = none,
+       .notices = {{kAllies, "bomb_lost"}}},
+      {.what = "sabotage's bomb dropped",
+       .sabotage = true,
+       .before = [](Objectives& o) { o.carrier = pawn(2); },
+       .after = none,
+       .notices = {{kAxis, "bomb_lost"}}},
+      {.what = "a round's start hands out nothing",
+       .before = [](Objectives& o) { o.result_team = kAxis; },
+       .after = [](Objectives& o) { o.carrier = pawn(1); }},
+      {.what = "the plant",
+       .before = [](Objectives& o) { o.carrier = pawn(1); },
+       .after = planted,
+       .notices = {{kAllies, "bomb_planted"}, {kAxis, "bomb_planted"}}},
+      {.what = "the defuse",
+       .before = planted,
+       .after =
+           [&](Objectives& o) {
+             planted(o);
+             o.bomb_state = 0;
+             o.result_key = "MP_BOMB_DEFUSED";
+             o.result_team = kAxis;
+           },
+       .notices = {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       .sounds = {"MP_bomb_defuse"}},
+      {.what = "sabotage's defuse hands the bomb over",
+       .sabotage = true,
+       .before = planted,
+       .after = [](Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       .sounds = {"MP_bomb_defuse"}},
+      {.what = "the next round after a win with the bomb down",
+       .before =
+           [&](Objectives& o) {
+             planted(o);
+             o.result_team = kAllies;
+           },
+       .after = none},
+      {.what = "the blast",
+       .before = planted,
+       .after =
+           [&](Objectives& o) {
+             planted(o);
+             o.bomb_state = 0;
+             o.sites[0].destroyed = true;
+             o.result_team = kAllies;
+           },
+       .sounds = {"exp_suitcase_bomb_main"},
+       .effects = {"explosions/tanker_explosion"}},
+      {.what = "a defuse starting, a plant going on",
+       .before =
+           [](Objectives& o) {
+             o.use_progress = {{pawn(1), 0.5f, false}};
+           },
+       .after =
+           [](Objectives& o) {
+             o.use_progress = {{pawn(1), 0.6f, false}, {pawn(2), 0.1f, true}};
+           },
+       .sounds = {"mp_bomb_start_defusing"}},
+      {.what = "sabotage's overtime",
+       .sabotage = true,
+       .before = none,
+       .after = [](Objectives& o) { o.overtime = true; },
+       .notices = {{kAllies, "overtime"}, {kAxis, "overtime"}}},
+      {.what = "an HQ coming up",
+       .before = none,
+       .after = [](Objectives& o) { o.hq_state = 0; },
+       .notices = {{kAllies, "hq_located"}, {kAxis, "hq_located"}}},
+      {.what = "the HQ taken",
+       .before = [](Objectives& o) { o.hq_state = 0; },
+       .after = held(kAxis, kNone, kNow + 60.0f),
+       .notices = {{kAxis, "hq_secured"}, {kAllies, "hq_captured"}}},
+      {.what = "the HQ being destroyed, its held time going",
+       .before = held(kAllies, kNone, kNow + 30.0f),
+       .after = held(kAllies, kAxis, kNow + 29.0f)},
+      {.what = "the HQ destroyed",
+       .before = held(kAllies, kAxis, kNow + 30.0f),
+       .after = none,
+       .notices = {{kAllies, "hq_destroyed"}, {kAxis, "hq_destroyed"}}},
+      {.what = "the HQ's held time over",
+       .before = held(kAllies, kNone, kNow),
+       .after = none,
+       .notices = {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+      {.what = "the HQ's held time over while it was being destroyed",
+       .before = held(kAllies, kAxis, kNow + 0.1f),
+       .after = none,
+       .notices = {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+      {.what = "a neutral HQ gone at the match's restart",
+       .before = [](Objectives& o) { o.hq_state = 0; },
+       .after = none},
   };
   GuestPawns pawns;
   pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? kAllies : kAxis; };

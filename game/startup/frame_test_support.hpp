@@ -29,8 +29,7 @@ inline void wait_for_gun_content_loaders(eng::App& app) {
 }
 
 inline void wait_for_campaign_scripts(eng::App& app) {
-  if (auto* host = app.world().try_resource_mut<campaign::script::ScriptRunnerState>(); host && host->job)
-    host->job->wait();
+  if (auto* host = app.world().try_resource_mut<campaign::script::ScriptRunnerState>()) host->job.wait();
 }
 
 inline void update_settled(eng::App& app) {

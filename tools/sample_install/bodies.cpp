@@ -10,6 +10,7 @@
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/xanim/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "tools/sample_install/vertex_packing.hpp"
 
 namespace sample_install {
 namespace {
@@ -63,27 +64,6 @@ std::uint16_t string_index(const std::vector<std::string>& strings, std::string_
   return static_cast<std::uint16_t>(it - strings.begin());
 }
 
-std::uint32_t pack_unit(Vec3f v) {
-  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) {
-    const float c = len > 0 ? v[k] / len : 0.0f;
-    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
-    out |= b << (8 * k);
-  }
-  return out;
-}
-
-drelk::PackedVertex vertex(Vec3f p, Vec3f n) {
-  drelk::PackedVertex pv{};
-  pv.position = p;
-  pv.normal = pack_unit(n);
-  pv.tangent = pack_unit({1, 0, 0});
-  pv.binormal_sign = 1.0f;
-  pv.color = {255, 255, 255, 255};
-  return pv;
-}
-
 // Appends a closed box from lo to hi on one bone (its own rigid list).
 void add_box(tw::SurfaceSpec& s, Vec3f lo, Vec3f hi, std::uint16_t bone) {
   const auto first_vertex = s.vertices.size();
@@ -93,7 +73,7 @@ void add_box(tw::SurfaceSpec& s, Vec3f lo, Vec3f hi, std::uint16_t bone) {
     auto at = [&](float a, float b) {
       return Vec3f{o[0] + u[0] * a + v[0] * b, o[1] + u[1] * a + v[1] * b, o[2] + u[2] * a + v[2] * b};
     };
-    for (auto [a, b] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) s.vertices.push_back(vertex(at(a, b), n));
+    for (auto [a, b] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) s.vertices.push_back(packed_vertex(at(a, b), n));
     // The zone's triangles are turned around when read: written clockwise about n.
     s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
     s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
@@ -292,18 +272,6 @@ testing::WrittenXAnim body_clip(const ClipShape& c, const std::vector<std::strin
   return written;
 }
 
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
-  return testing::write_qzi(h, texels);
-}
-
 }  // namespace
 
 const std::vector<std::string>& body_anim_names() {
@@ -453,9 +421,9 @@ std::vector<std::uint8_t> life_zone_image(std::string_view zone) {
 }
 
 std::vector<testing::QzdEntry> body_archive_entries() {
-  return {{"images/" + image_of(false) + ".qzi", solid_qzi({110, 120, 80}), true},
-          {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true},
-          {std::string("images/") + kArmsImage + ".qzi", solid_qzi({70, 95, 55}), true}};
+  return {{"images/" + image_of(false) + ".qzi", testing::solid_colour_qzi({110, 120, 80, 255}), true},
+          {"images/" + image_of(true) + ".qzi", testing::solid_colour_qzi({150, 110, 70, 255}), true},
+          {std::string("images/") + kArmsImage + ".qzi", testing::solid_colour_qzi({70, 95, 55, 255}), true}};
 }
 
 }  // namespace sample_install

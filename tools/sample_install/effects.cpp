@@ -254,12 +254,6 @@ void write_effect_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots
 std::vector<testing::QzdEntry> effect_archive_entries() {
   // 16 x 16 BGRA: a soft round spot, white for the flash, grey for the smoke.
   auto spot = [](std::uint8_t grey) {
-    testing::QziHeader h;
-    h.version = 6;
-    h.format = 1;
-    h.flags = 2;
-    h.width = 16;
-    h.height = 16;
     std::vector<std::uint8_t> texels;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
@@ -267,7 +261,7 @@ std::vector<testing::QzdEntry> effect_archive_entries() {
         const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
         texels.insert(texels.end(), {grey, grey, grey, static_cast<std::uint8_t>(255.0f * a)});
       }
-    return testing::write_qzi(h, texels);
+    return testing::write_bgra_qzi(16, 16, texels);
   };
   return {{fmt::format("images/{}.qzi", kFlashMaterial), spot(255), true},
           {fmt::format("images/{}.qzi", kSmokeMaterial), spot(200), true},

@@ -137,12 +137,6 @@ tw::GenStruct weapon_def(const std::string& name, std::uint32_t gun_slot, std::u
 
 // A camo detail image: blotches of green and brown around mid-grey.
 std::vector<std::uint8_t> camo_qzi() {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
   std::vector<std::uint8_t> texels;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
@@ -150,7 +144,7 @@ std::vector<std::uint8_t> camo_qzi() {
       const std::array<std::uint8_t, 3> rgb = a ? std::array<std::uint8_t, 3>{90, 150, 60} : std::array<std::uint8_t, 3>{170, 110, 70};
       texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
     }
-  return testing::write_qzi(h, texels);
+  return testing::write_bgra_qzi(8, 8, texels);
 }
 
 }  // namespace

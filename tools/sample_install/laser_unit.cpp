@@ -8,15 +8,11 @@
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/vertex_packing.hpp"
 
 namespace sample_install {
 namespace {
 namespace tw = testing::drelk;
-
-std::uint32_t pack_unit(float x, float y, float z) {
-  auto b = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 127.0f + 127.0f)); };
-  return b(x) | b(y) << 8 | b(z) << 16;
-}
 
 tw::MaterialSpec material(std::string name) {
   tw::MaterialSpec m;
@@ -45,12 +41,10 @@ tw::SurfaceSpec box(std::array<float, 3> lo, std::array<float, 3> hi) {
       p[v] = (k >= 2) ? hi[v] : lo[v];
       std::array<float, 3> n{};
       n[f.axis] = f.sign;
-      drelk::PackedVertex vx{};
-      vx.position = {p[0], p[1], p[2]};
-      vx.normal = pack_unit(n[0], n[1], n[2]);
-      vx.tangent = pack_unit(n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0);
-      vx.binormal_sign = 1.0f;
-      vx.color = {255, 255, 255, 255};
+      drelk::PackedVertex vx = packed_vertex(p, n, {n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0});
+      // The laser unit's normals and tangents leave the scale byte at zero.
+      vx.normal &= 0x00FFFFFFu;
+      vx.tangent &= 0x00FFFFFFu;
       s.vertices.push_back(vx);
     }
     // Wound so the face looks along its normal.
@@ -92,12 +86,6 @@ tw::ModelSpec carbine(std::string name, float scale) {
 }
 
 std::vector<std::uint8_t> unit_qzi() {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
   std::vector<std::uint8_t> texels;
   // A dark housing with a lighter lens row, in BGRA.
   for (int y = 0; y < 8; ++y)
@@ -105,7 +93,7 @@ std::vector<std::uint8_t> unit_qzi() {
       const std::uint8_t c = x == 7 ? 150 : 38;
       texels.insert(texels.end(), {c, c, static_cast<std::uint8_t>(c + 4), 255});
     }
-  return testing::write_qzi(h, texels);
+  return testing::write_bgra_qzi(8, 8, texels);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
+#include "tools/sample_install/vertex_packing.hpp"
 #include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/gallery_characters.hpp"
 #include "tools/sample_install/guns.hpp"
@@ -77,19 +78,6 @@ constexpr std::array<std::array<std::uint8_t, 3>, kMaterialCount> kImageColours 
 Vec3f add(Vec3f a, Vec3f b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3f cross(Vec3f a, Vec3f b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 float length(Vec3f a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-// A unit vector packed as four bytes: component c becomes c x 127 + 127; the
-// fourth byte makes the unpacking scale exactly 1 / 127.
-std::uint32_t pack_unit(Vec3f v) {
-  const float len = length(v);
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) {
-    const float c = len > 0 ? v[k] / len : 0.0f;
-    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
-    out |= b << (8 * k);
-  }
-  return out;
-}
 
 struct WorldBuilder {
   tw::WorldSpec spec;
@@ -182,24 +170,7 @@ tw::ImageSpec probe_image() {
 const std::vector<std::string> kScriptStrings = {"", "j_arm", "tag_origin", "j_hand"};
 constexpr std::uint16_t kJArm = 1, kTagOrigin = 2, kJHand = 3;
 
-// A half float for the small non-negative texture coordinates used here.
-std::uint16_t tw_half(float f) {
-  if (f <= 0.0f) return 0;
-  int e = 0;
-  const float m = std::frexp(f, &e);  // f = m * 2^e, m in [0.5, 1)
-  return static_cast<std::uint16_t>((e - 1 + 15) << 10 | (static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f)) & 0x3FF));
-}
-
-drelk::PackedVertex model_vertex(Vec3f p, Vec3f n, float u, float v) {
-  drelk::PackedVertex pv{};
-  pv.position = p;
-  pv.normal = pack_unit(n);
-  pv.tangent = pack_unit({1, 0, 0});
-  pv.binormal_sign = 1.0f;
-  pv.color = {255, 255, 255, 255};
-  pv.tex_coord = std::uint32_t(tw_half(u)) << 16 | tw_half(v);
-  return pv;
-}
+drelk::PackedVertex model_vertex(Vec3f p, Vec3f n, float u, float v) { return packed_vertex(p, n, {1, 0, 0}, u, v); }
 
 tw::MaterialSpec model_material(const char* name, const char* image) { return lit_material(name, image, 64); }
 
@@ -446,12 +417,6 @@ tw::ClipMapSpec clip_spec() {
 
 std::vector<std::uint8_t> qzi_for(std::size_t m) {
   // 64 x 64 BGRA, a single level, with a darker checker so surfaces read as textured.
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 64;
-  h.height = 64;
   std::vector<std::uint8_t> texels;
   texels.reserve(64 * 64 * 4);
   for (int y = 0; y < 64; ++y)
@@ -461,21 +426,11 @@ std::vector<std::uint8_t> qzi_for(std::size_t m) {
       auto shade = [&](std::uint8_t v) { return static_cast<std::uint8_t>(dark ? v * 3 / 4 : v); };
       texels.insert(texels.end(), {shade(c[2]), shade(c[1]), shade(c[0]), 255});
     }
-  return testing::write_qzi(h, texels);
+  return testing::write_bgra_qzi(64, 64, texels);
 }
 
-// 8 x 8 BGRA of one colour.
-std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = 8;
-  h.height = 8;
-  std::vector<std::uint8_t> texels;
-  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
-  return testing::write_qzi(h, texels);
-}
+// 8 x 8 of one colour.
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) { return testing::solid_colour_qzi({rgb[0], rgb[1], rgb[2], 255}); }
 
 // The sky: an 8 x 8 cube, one level, block-compressed, every face one colour.
 std::vector<std::uint8_t> sky_qzi() {

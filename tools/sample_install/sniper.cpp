@@ -55,18 +55,6 @@ tw::ModelSpec sniper_model(const std::vector<std::string>& strings, const char* 
   return m;
 }
 
-std::vector<std::uint8_t> qzi(std::uint16_t size, const std::vector<std::uint8_t>& rgba) {
-  testing::QziHeader h;
-  h.version = 6;
-  h.format = 1;
-  h.flags = 2;
-  h.width = size;
-  h.height = size;
-  std::vector<std::uint8_t> texels;
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) texels.insert(texels.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
-  return testing::write_qzi(h, texels);
-}
-
 // A round window with thin cross hairs, black outside it.
 std::vector<std::uint8_t> overlay_qzi() {
   constexpr int kSize = 64;
@@ -78,7 +66,7 @@ std::vector<std::uint8_t> overlay_qzi() {
       const bool hair = x == kSize / 2 || y == kSize / 2;
       rgba.insert(rgba.end(), {0, 0, 0, static_cast<std::uint8_t>(outside || hair ? 255 : 0)});
     }
-  return qzi(kSize, rgba);
+  return testing::write_rgba_qzi(kSize, kSize, rgba);
 }
 
 }  // namespace
@@ -107,7 +95,7 @@ std::vector<testing::QzdEntry> sniper_archive_entries() {
   e.push_back({fmt::format("images/{}.qzi", kSampleScopeOverlay), overlay_qzi(), true});
   std::vector<std::uint8_t> tube;
   for (int i = 0; i < 64; ++i) tube.insert(tube.end(), {24, 26, 28, 255});
-  e.push_back({"images/sample_scope_tube.qzi", qzi(8, tube), true});
+  e.push_back({"images/sample_scope_tube.qzi", testing::write_rgba_qzi(8, 8, tube), true});
   return e;
 }
 

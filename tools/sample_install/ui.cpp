@@ -109,24 +109,6 @@ const Atlas& font_atlas() {
   return atlas;
 }
 
-// BGRA texels from RGBA pixels, one level.
-std::vector<std::uint8_t> qzi_rgba(std::uint16_t w, std::uint16_t h, const std::vector<std::uint8_t>& rgba) {
-  testing::QziHeader hd;
-  hd.version = 6;
-  hd.format = 1;
-  hd.flags = 2;
-  hd.width = w;
-  hd.height = h;
-  std::vector<std::uint8_t> texels(rgba.size());
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    texels[i] = rgba[i + 2];
-    texels[i + 1] = rgba[i + 1];
-    texels[i + 2] = rgba[i];
-    texels[i + 3] = rgba[i + 3];
-  }
-  return testing::write_qzi(hd, texels);
-}
-
 // An arrow: white with a dark edge, its tip at the picture's centre (the cursor is drawn centred on the point).
 std::vector<std::uint8_t> cursor_pixels() {
   std::vector<std::uint8_t> px(32 * 32 * 4, 0);
@@ -1217,7 +1199,7 @@ void objective_icons(std::vector<testing::QzdEntry>& entries) {
                                                {"defuse", {240, 190, 40}},          {"white", {235, 235, 235}},
                                                {"red", {220, 60, 50}},               {"green", {90, 200, 80}}};
   auto add = [&](const std::string& name, Rgb rgb, char letter, bool diamond) {
-    entries.push_back({fmt::format("images/{}.qzi", name), qzi_rgba(32, 32, objective_icon_pixels(rgb, letter, diamond)), true});
+    entries.push_back({fmt::format("images/{}.qzi", name), testing::write_rgba_qzi(32, 32, objective_icon_pixels(rgb, letter, diamond)), true});
   };
   for (const auto& [word, rgb] : kWords) {
     const bool compass = word == std::string_view("white") || word == std::string_view("red") ||
@@ -1236,13 +1218,13 @@ void objective_icons(std::vector<testing::QzdEntry>& entries) {
 base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   const auto english = dir / "zone" / "english";
   std::vector<testing::QzdEntry> entries;
-  entries.push_back({fmt::format("images/{}.qzi", kFontImage), qzi_rgba(kAtlasSize, kAtlasSize, font_atlas().rgba), true});
-  entries.push_back({fmt::format("images/{}.qzi", kCursorImage), qzi_rgba(32, 32, cursor_pixels()), true});
-  entries.push_back({fmt::format("images/{}.qzi", kLoadImage), qzi_rgba(64, 64, loadscreen_pixels()), true});
-  entries.push_back({fmt::format("images/{}.qzi", kWarrenMapImage), qzi_rgba(80, 80, warren_map_pixels()), true});
-  entries.push_back({fmt::format("images/{}.qzi", kYardMapImage), qzi_rgba(64, 64, yard_map_pixels()), true});
-  entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), qzi_rgba(16, 16, checkbox_pixels(true)), true});
-  entries.push_back({fmt::format("images/{}.qzi", kClearImage), qzi_rgba(16, 16, checkbox_pixels(false)), true});
+  entries.push_back({fmt::format("images/{}.qzi", kFontImage), testing::write_rgba_qzi(kAtlasSize, kAtlasSize, font_atlas().rgba), true});
+  entries.push_back({fmt::format("images/{}.qzi", kCursorImage), testing::write_rgba_qzi(32, 32, cursor_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kLoadImage), testing::write_rgba_qzi(64, 64, loadscreen_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kWarrenMapImage), testing::write_rgba_qzi(80, 80, warren_map_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kYardMapImage), testing::write_rgba_qzi(64, 64, yard_map_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(true)), true});
+  entries.push_back({fmt::format("images/{}.qzi", kClearImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(false)), true});
   objective_icons(entries);
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));

@@ -19,21 +19,8 @@ tw::MaterialSpec lit_material(const std::string& name, const std::string& image)
   return sample_install::lit_material(name, image, 64);
 }
 
-std::uint16_t half(float f) {
-  // Enough for texture coordinates 0 and 1.
-  return f == 0.0f ? 0 : 0x3C00;
-}
-
-drelk::PackedVertex model_vertex(Vec3f p, float u, float v) {
-  drelk::PackedVertex pv;
-  pv.position = p;
-  pv.normal = 0x3F7F007Fu;  // -y
-  pv.tangent = 0x3F7F7FFEu;  // +x
-  pv.binormal_sign = 1.0f;
-  pv.color = {255, 255, 255, 255};
-  pv.tex_coord = std::uint32_t(half(u)) << 16 | half(v);
-  return pv;
-}
+// A vertex of a panel facing -y.
+drelk::PackedVertex model_vertex(Vec3f p, float u, float v) { return packed_vertex(p, {0, -1, 0}, {1, 0, 0}, u, v); }
 
 // A one-bone model of one panel facing -y, its bone named by script string `bone`.
 tw::ModelSpec panel_model(const std::string& name, const std::string& material, const std::string& image,

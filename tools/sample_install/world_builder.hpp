@@ -12,17 +12,11 @@
 
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/vertex_packing.hpp"
 
 namespace sample_install {
 namespace tw = testing::drelk;
 using drelk::Vec3f;
-
-// Packed unit normals of the axis directions: component c as c x 127 + 127.
-constexpr std::uint32_t pack_axis(int axis, int sign) {
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) out |= std::uint32_t(k == axis ? 127 + sign * 127 : 127) << (8 * k);
-  return out;
-}
 
 struct WorldBuilder {
   tw::WorldSpec spec;

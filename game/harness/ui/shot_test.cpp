@@ -69,22 +69,22 @@ TEST(UiShot, ListsNamesSlotsAndKeys) {
 TEST(UiShot, SlotPressSteps) {
   struct Case {
     std::string_view step;
-    std::optional<std::uint32_t> slot;  // none: not a press
-    std::optional<eng::KeyCode> key;
+    std::optional<std::uint32_t> slot{};  // none: not a press
+    std::optional<eng::KeyCode> key{};
     std::int32_t dx = 0, dy = 0;
-    std::string_view why;
+    std::string_view why{};
   };
   const Case cases[] = {
-      {"p2:KeyG", 1u, eng::KeyCode::KeyG},
-      {"p1:Enter", 0u, eng::KeyCode::Enter},
-      {"p2:dir:up", 1u, std::nullopt, 0, -1},
-      {"p3:dir:left", 2u, std::nullopt, -1, 0},
-      {"p2:dir:right", 1u, std::nullopt, 1, 0},
-      {"p2:KeyZ", std::nullopt, std::nullopt, 0, 0, "no such key"},
-      {"p2:dir:north", std::nullopt, std::nullopt, 0, 0, "no such direction"},
-      {"p0:KeyG", std::nullopt, std::nullopt, 0, 0, "no player number"},
-      {"px:KeyG", std::nullopt, std::nullopt, 0, 0, "no player number"},
-      {"p2", std::nullopt, std::nullopt, 0, 0, "no player number"},
+      {.step = "p2:KeyG", .slot = 1u, .key = eng::KeyCode::KeyG},
+      {.step = "p1:Enter", .slot = 0u, .key = eng::KeyCode::Enter},
+      {.step = "p2:dir:up", .slot = 1u, .dx = 0, .dy = -1},
+      {.step = "p3:dir:left", .slot = 2u, .dx = -1, .dy = 0},
+      {.step = "p2:dir:right", .slot = 1u, .dx = 1, .dy = 0},
+      {.step = "p2:KeyZ", .why = "no such key"},
+      {.step = "p2:dir:north", .why = "no such direction"},
+      {.step = "p0:KeyG", .why = "no player number"},
+      {.step = "px:KeyG", .why = "no player number"},
+      {.step = "p2", .why = "no player number"},
   };
   for (const Case& c : cases) {
     std::string why;

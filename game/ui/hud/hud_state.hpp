@@ -59,7 +59,7 @@ struct Notice {
   std::vector<NoticePart> parts;
   float time = 0;
   // The one view that shows it (a local player's own line); none: every view.
-  std::optional<std::uint64_t> view;
+  std::optional<std::uint64_t> view{};
   friend bool operator==(const Notice&, const Notice&) = default;
 };
 

@@ -1121,7 +1121,7 @@ TEST(RecordsPerApp, OnlyTheNetworkedAppsHudShowsItsPings) {
 
 TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {
   std::vector<Notice> list;
-  for (int i = 0; i < 3; ++i) list.push_back(Notice{{}, float(i)});
+  for (int i = 0; i < 3; ++i) list.push_back(Notice{.parts = {}, .time = float(i)});
   hud_notices_expire(list, 5);  // the first is exactly 5 s old
   ASSERT_EQ(list.size(), 2u);
   EXPECT_FLOAT_EQ(list[0].time, 1);

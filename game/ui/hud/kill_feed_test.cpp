@@ -78,9 +78,9 @@ TEST(KillFeedRows, ClassicStepStacksNewestLowestAndFades) {
   PanelFixture f;
   auto p = f.painter();
   const std::vector<Notice> rows = {
-      {{text_part("old")}, 10.0f},
-      {{text_part("mid")}, 11.0f},
-      {{text_part("new")}, 14.4f},
+      {.parts = {text_part("old")}, .time = 10.0f},
+      {.parts = {text_part("mid")}, .time = 11.0f},
+      {.parts = {text_part("new")}, .time = 14.4f},
   };
   hud_kill_feed_step(p, rows, 14.5f, true);
   ASSERT_EQ(f.text_strings(), (std::vector<std::string>{"new", "mid", "old"}));

@@ -84,9 +84,9 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   ASSERT_FALSE(w.resource<settle::SettleGate>().closed);
   const float now = w.resource<eng::Time>().elapsed_secs();
   w.resource_mut<HudState>().notices.push_back(
-      Notice{{NoticePart{NoticePart::Text{"Alpha", {1, 1, 1}}}, NoticePart{NoticePart::Icon{"killiconheadshot", 1}},
-              NoticePart{NoticePart::Text{"Bravo", {1, 1, 1}}}},
-             now});
+      Notice{.parts = {NoticePart{NoticePart::Text{"Alpha", {1, 1, 1}}}, NoticePart{NoticePart::Icon{"killiconheadshot", 1}},
+                       NoticePart{NoticePart::Text{"Bravo", {1, 1, 1}}}},
+             .time = now});
   for (int frame = 0; frame < 30; ++frame) hud_frame();
   const auto after = hud_texts(w);
   EXPECT_TRUE(has(after, "Alpha"));

@@ -6,7 +6,7 @@
 namespace ui::progression {
 
 void queue_award_popup(hud::HudState& hud, std::string text, float now) {
-  hud.notices.push_back(hud::Notice{{hud::NoticePart{hud::NoticePart::Text{std::move(text), {1, 1, 1}}}}, now});
+  hud.notices.push_back(hud::Notice{.parts = {hud::NoticePart{hud::NoticePart::Text{std::move(text), {1, 1, 1}}}}, .time = now});
 }
 
 void queue_notice(hud::HudState& hud, std::string title, std::string text, std::string icon, float now) {

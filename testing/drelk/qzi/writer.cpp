@@ -27,16 +27,27 @@ std::vector<std::uint8_t> write_qzi_levels(const QziHeader& header,
   return write_qzi(header, body);
 }
 
-std::vector<std::uint8_t> solid_colour_qzi(std::array<std::uint8_t, 4> rgba) {
+std::vector<std::uint8_t> write_bgra_qzi(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> bgra) {
   QziHeader h;
   h.version = 6;
   h.format = 1;
   h.flags = 2;
-  h.width = 8;
-  h.height = 8;
+  h.width = width;
+  h.height = height;
+  return write_qzi(h, bgra);
+}
+
+std::vector<std::uint8_t> write_rgba_qzi(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba) {
+  std::vector<std::uint8_t> texels;
+  texels.reserve(rgba.size());
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) texels.insert(texels.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+  return write_bgra_qzi(width, height, texels);
+}
+
+std::vector<std::uint8_t> solid_colour_qzi(std::array<std::uint8_t, 4> rgba) {
   std::vector<std::uint8_t> texels;
   for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
-  return write_qzi(h, texels);
+  return write_bgra_qzi(8, 8, texels);
 }
 
 std::vector<std::uint8_t> pattern_bytes(std::size_t size, std::uint32_t seed) {

@@ -23,6 +23,12 @@ std::vector<std::uint8_t> write_qzi(const QziHeader& header, std::span<const std
 // level first, the full-size level (levels[0]) last.
 std::vector<std::uint8_t> write_qzi_levels(const QziHeader& header, const std::vector<std::vector<std::uint8_t>>& levels);
 
+// A version-6 image of one level of uncompressed texels, blue, green, red,
+// alpha, row by row.
+std::vector<std::uint8_t> write_bgra_qzi(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> bgra);
+// The same from pixels in red, green, blue, alpha order.
+std::vector<std::uint8_t> write_rgba_qzi(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba);
+
 // An 8x8 version-6 image of one colour (red, green, blue, alpha), no mip levels.
 std::vector<std::uint8_t> solid_colour_qzi(std::array<std::uint8_t, 4> rgba);
 

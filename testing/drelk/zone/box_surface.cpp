@@ -1,44 +1,9 @@
 #include "testing/drelk/zone/box_surface.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include "testing/drelk/zone/packed_vertex.hpp"
 
 namespace testing::drelk {
-namespace {
-
 using Vec3f = ::drelk::Vec3f;
-
-std::uint32_t pack_unit(Vec3f v) {
-  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) {
-    const float c = len > 0 ? v[k] / len : 0.0f;
-    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
-    out |= b << (8 * k);
-  }
-  return out;
-}
-
-std::uint16_t half(float f) {
-  if (f <= 0.0f) return 0;
-  int e = 0;
-  const float m = std::frexp(f, &e);
-  return static_cast<std::uint16_t>((e - 1 + 15) << 10 |
-                                    (static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f)) & 0x3FF));
-}
-
-::drelk::PackedVertex vertex(Vec3f p, Vec3f n, float u, float v) {
-  ::drelk::PackedVertex pv{};
-  pv.position = p;
-  pv.normal = pack_unit(n);
-  pv.tangent = pack_unit({1, 0, 0});
-  pv.binormal_sign = 1.0f;
-  pv.color = {255, 255, 255, 255};
-  pv.tex_coord = std::uint32_t(half(u)) << 16 | half(v);
-  return pv;
-}
-
-}  // namespace
 
 SurfaceSpec box_surface(Vec3f lo, Vec3f hi, std::uint16_t bone) {
   SurfaceSpec s;
@@ -47,10 +12,10 @@ SurfaceSpec box_surface(Vec3f lo, Vec3f hi, std::uint16_t bone) {
     auto at = [&](float a, float b) {
       return Vec3f{o[0] + u[0] * a + v[0] * b, o[1] + u[1] * a + v[1] * b, o[2] + u[2] * a + v[2] * b};
     };
-    s.vertices.push_back(vertex(at(0, 0), n, 0, 0));
-    s.vertices.push_back(vertex(at(1, 0), n, 1, 0));
-    s.vertices.push_back(vertex(at(1, 1), n, 1, 1));
-    s.vertices.push_back(vertex(at(0, 1), n, 0, 1));
+    s.vertices.push_back(packed_vertex(at(0, 0), n, {1, 0, 0}, 0, 0));
+    s.vertices.push_back(packed_vertex(at(1, 0), n, {1, 0, 0}, 1, 0));
+    s.vertices.push_back(packed_vertex(at(1, 1), n, {1, 0, 0}, 1, 1));
+    s.vertices.push_back(packed_vertex(at(0, 1), n, {1, 0, 0}, 0, 1));
     // The zone's triangles are turned around when read: write them clockwise about n.
     s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
     s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
