@@ -80,16 +80,22 @@ void VisionPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
   }
   add_sun_flare_shader(app);
-  app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform})
+  // A level script's vision file blends into the map's look.
+  app.add_systems(eng::Update, apply_vision_set)
       .in_set(state::Phase::Input)
-      .chain()
       .after(splitscreen::InputGathered::Gather)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
+      .writes<vision::MapLook>();
+  app.add_systems(eng::Update, {toggle_night_vision, update_film_uniform})
+      .in_set(state::Phase::Input)
+      .chain()
+      .after(apply_vision_set)
+      .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Dead, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput,
              vision::MapLook, settings_apply::AppliedSettings, eng::Camera, eng::render::Bloom,
-             splitscreen::SlotCamera, vision::ScriptVisionRequest, settings_apply::WatchFlags,
-             vision::LensEffectsForcedOff>()
+             splitscreen::SlotCamera, settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>();
   // The sun flare follows the frame's look: its nodes and materials are
