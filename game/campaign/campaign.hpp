@@ -98,6 +98,11 @@ namespace campaign {
 // The set of the campaign's per-frame script systems.
 enum class CampaignSet : std::uint8_t { Ticked };
 
+// The campaign's part of the local player's input filter (Update, before
+// the input is gathered): no weapon keys while the level's script has taken
+// the weapons away.
+void campaign_input_context(eng::World& world);
+
 struct CampaignPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -116,8 +116,8 @@ void start_from_switch(eng::App& app) {
   if (sw.start) app.insert_resource(CampaignStartOverride{*sw.start});
 }
 
-// The campaign's part of the local player's input filter: no weapon keys
-// while the level's script has taken the weapons away.
+}  // namespace
+
 void campaign_input_context(eng::World& world) {
   const CampaignFlags flags = campaign_flags(world);
   const bool taken = campaign_active(world) && (flags.gun_hidden || flags.player_linked);
@@ -125,6 +125,8 @@ void campaign_input_context(eng::World& world) {
     context.campaign_weapons_taken = taken;
   });
 }
+
+namespace {
 
 // A driver's hold on the first slot's trigger (input::HeldTrigger) presses it.
 void campaign_auto_fire_input(eng::World& world) {

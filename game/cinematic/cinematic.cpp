@@ -25,6 +25,8 @@
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/melee/melee.hpp"
+#include "game/movement/movement.hpp"
 #include "game/state/phase.hpp"
 #include "reel/decoder.hpp"
 
@@ -427,15 +429,32 @@ void CinematicPlugin::build(eng::App& app) {
   if (test_switch) eng::init_asset<StreamSound>(app);
   else eng::audio::add_audio_source<StreamSound>(app);
   app.init_resource<Queue>();
-  app.add_systems(eng::Update, {cinematic_playback, cinematic_skip, run_cinematic_queue})
-      .chain()
+  app.add_systems(eng::Update, cinematic_playback)
       .in_set(state::Phase::Simulate)
       .in_set(CinematicSet::Play)
-      .reads<cinematic::Cinematic>()
-      .writes<cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad>()
       .writes<cinematic::Cinematic>();
+  // A press skips a skippable video once it shows: its screen and sound go.
+  app.add_systems(eng::Update, cinematic_skip)
+      .after(cinematic_playback)
+      .in_set(state::Phase::Simulate)
+      .in_set(CinematicSet::Play)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
+      .writes<cinematic::Cinematic, eng::Children, eng::Transform>();
+  // After the skip: a video that ended leaves, and the queue's next one
+  // starts (its screen and sound made as the frame's commands are applied),
+  // before the frame's pawns move.
+  app.add_systems(eng::Update, run_cinematic_queue)
+      .after(cinematic_skip)
+      .before(movement::MovementSet::Move)
+      .before(melee::melee_attack)
+      .in_set(state::Phase::Simulate)
+      .in_set(CinematicSet::Play)
+      .writes<cinematic::Cinematic, cinematic::Queue, eng::Assets<StreamSound>, eng::RenderAssets>()
+      .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
+              eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility,
+              eng::ZIndex>()
+      .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>();
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
   // The forced video's screen (a black root and the frame's image node) and
   // its sound.

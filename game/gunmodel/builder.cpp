@@ -424,7 +424,6 @@ CamoTable custom_camos_of(const eng::World& world) {
 eng::SystemConfig& writes_gun_building(eng::SystemConfig& systems) {
   return models::writes_model_building(systems)
       .writes<eng::Assets<CamoMaterial>, eng::ExtendedMaterial3d, GunContentCaches, GunShape, GunSurface, ReflexDot>()
-      .writes<LensGeom, ScopeLens>()
       .reads<CustomCamos>();
 }
 

@@ -58,7 +58,8 @@ CamoTable custom_camos_of(const eng::World& world);
 
 // Declares on `systems` what building guns touches: all that building a
 // zone model writes, the camo materials and their caches, the gun's surface
-// and sight marks (a scope's lens) and the app's custom camos it reads.
+// marks and the app's custom camos it reads. A first-person build also marks
+// a scope's lens (gunmodel::ScopeLens, LensGeom), which its system declares.
 eng::SystemConfig& writes_gun_building(eng::SystemConfig& systems);
 
 inline std::uint64_t asset_key(eng::AssetId id) { return (std::uint64_t{id.index} << 32) | id.generation; }

@@ -348,7 +348,8 @@ void base_hud_share(eng::World& world) {
   world.init_resource<base::HubHudShare>() = base::hud_share_step(world.resource_mut<base::Base>());
 }
 
-// The hub's part of the local player's input filter.
+}  // namespace
+
 void hub_input_context(eng::World& world) {
   const bool armed = hub_armed(world), active = hub_active(world);
   splitscreen::update_input_context(world, [armed, active](splitscreen::InputContext& context) {
@@ -356,8 +357,6 @@ void hub_input_context(eng::World& world) {
     context.hub.training_area = armed;
   });
 }
-
-}  // namespace
 
 // Brighter under a roof, darker under open sky: a ray straight up from the first view's camera.
 void hub_exposure(eng::World& world) {

@@ -33,6 +33,10 @@ std::optional<eng::Entity> single_local_player(eng::World& world);
 // (PreUpdate, before the frame's hits).
 void hub_health_guard(eng::World& world);
 
+// The hub's part of the local player's input filter (Update, before the
+// input is gathered).
+void hub_input_context(eng::World& world);
+
 // The station the player stands at and uses (its menu script, a travel
 // pad's request), after the frame's use input.
 void hub_stations(eng::World& world);

@@ -225,22 +225,43 @@ void add_prewarm_systems(eng::App& app) {
   app.init_resource<Prewarm>();
   app.init_resource<settle::PrewarmHold>();
   app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset).writes<Prewarm, settle::PrewarmHold>();
-  app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
+  // The props, the vehicles, the hands, then the clean-up eight frames on,
+  // each step declaring what it touches.
+  app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles})
       .in_set(state::Phase::Input)
       .chain()
       .after(flycam::flycam_hide_ui)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate>()
       .writes<Prewarm, settle::PrewarmHold>()
-      .reads<eng::State<state::GameState>, eng::Time, models::StreakProps, ui::laptop_screen::LaptopImage>()
+      .reads<eng::State<state::GameState>, eng::Time, models::StreakProps>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
               eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>()
+              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // The hands' models and the laptop's screen (its camera and its panel,
+  // drawn into the laptop's image).
+  app.add_systems(eng::Update, prewarm_hands)
+      .in_set(state::Phase::Input)
+      .after(prewarm_vehicles)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, ui::laptop_screen::LaptopImage>()
+      .writes<Prewarm>()
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
+              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
+              eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility,
+              ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<eng::BackgroundColor, eng::ComputedNode, eng::Node, eng::NotShadowCaster, eng::RenderLayers,
               eng::UiTargetImage, eng::UiTransform, eng::ZIndex, killstreaks::hands::LaptopScreen>();
+  app.add_systems(eng::Update, prewarm_cleanup)
+      .in_set(state::Phase::Input)
+      .after(prewarm_hands)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::ChildOf>()
+      .writes<Prewarm, settle::PrewarmHold, eng::Children, eng::Transform>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

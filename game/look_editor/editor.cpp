@@ -18,8 +18,10 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/hq/hub.hpp"
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
 #include "game/player/player.hpp"
@@ -30,6 +32,7 @@
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/split_menus.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/ui.hpp"
 
 namespace look_editor {
@@ -374,7 +377,12 @@ void look_editor_input_context(eng::World& world) {
 void LookEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();
   app.init_resource<LookFileLoaded>();
+  // The hold is set after the input context's writers, where it ran while
+  // it wrote the context with them.
   app.add_systems(eng::Update, look_editor_input_context)
+      .after(ui::publish_input_context)
+      .after(campaign::campaign_input_context)
+      .after(hq::hub_input_context)
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
       .in_set(state::Phase::Input)

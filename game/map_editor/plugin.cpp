@@ -39,6 +39,7 @@
 #include "game/actor_idle/idle.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/campaign/script.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/collision.hpp"
@@ -85,6 +86,7 @@
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 #include "game/terrain/terrain_index.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/vision/look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/load_data.hpp"
@@ -1277,7 +1279,12 @@ void MapEditorPlugin::build(eng::App& app) {
       .before(world::load_world)
       .reads<state::SelectedMap>()
       .writes<world::LayoutLightsHash>();
+  // The hold is set after the input context's writers, where it ran while
+  // it wrote the context with them.
   app.add_systems(eng::Update, map_editor_input_context)
+      .after(ui::publish_input_context)
+      .after(campaign::campaign_input_context)
+      .after(hq::hub_input_context)
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
       .in_set(state::Phase::Input)

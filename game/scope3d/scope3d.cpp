@@ -409,8 +409,7 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<ScopeAim>();
-  app.add_systems(eng::Update,
-                  {scope3d_camera_sync, scope3d_glaze, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
+  app.add_systems(eng::Update, {scope3d_camera_sync, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
@@ -420,11 +419,20 @@ void scope3d_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, player::FovOverride, ui::scope3d::ScopeStyleOn,
              weapons::WeaponState>()
-      .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, ui::scope3d::Unglazed>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::DepthOfField,
               eng::render::Msaa, ui::scope3d::ScopeAim, ui::scope3d::ScopeCamera3d, ui::scope3d::ScopeView>();
+  // Between the scope camera's sync and its update: the lens's glass gets
+  // the scope's material while its view is on, and its own back without.
+  app.add_systems(eng::Update, scope3d_glaze)
+      .after(scope3d_camera_sync)
+      .before(scope3d_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, ui::scope3d::ScopeView>()
+      .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, ui::scope3d::Unglazed>();
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)

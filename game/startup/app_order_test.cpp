@@ -48,6 +48,7 @@
 #include "game/bake/bake.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
+#include "game/cinematic/cinematic.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/zones.hpp"
@@ -394,6 +395,36 @@ AppStart live_lighting_scenario(const std::string& user) {
   return start;
 }
 
+// A queue of videos played in the front end: the sample's logo, its load
+// movie and a video the sample lacks, queued before the first frame as the
+// intro's start-up queues its videos (the intro queues itself only with no
+// other switch set, and the strict test sets several). The logo plays to
+// its end, the load movie is skipped with Space once it shows a frame, the
+// missing one starts nothing, and the queue ends empty with nothing playing.
+AppStart video_queue_scenario() {
+  auto queued = std::make_shared<bool>(false);
+  AppStart start{"cinematic_queue", {}, {}, false, 200, 50ms, false, true};
+  start.before_frame = [queued](eng::App& app, int frame) {
+    eng::World& world = app.world();
+    if (frame == 0) {
+      world.resource_mut<cinematic::Queue>().names = {"QZ_logo", "sp_yard_load", "wrenfall_intro"};
+      *queued = true;
+    }
+    auto& keys = world.resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    if (keys.pressed(eng::KeyCode::Space)) {
+      keys.release(eng::KeyCode::Space);
+      keys.clear();
+    }
+    const auto* video = world.try_resource<cinematic::Cinematic>();
+    if (video && video->name == "sp_yard_load" && video->shown_frame) keys.press(eng::KeyCode::Space);
+  };
+  start.reached = [queued](eng::World& world) {
+    const auto& queue = world.resource<cinematic::Queue>();
+    return *queued && queue.names.empty() && !queue.playing && !world.has_resource<cinematic::Cinematic>();
+  };
+  return start;
+}
+
 // Runs beside the starts in the strict test only, so that what the systems
 // a start adds but leaves idle touch is recorded too: harnesses and switches
 // that bring about what a start's first frames never see.
@@ -614,6 +645,8 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        320,
        50ms},
+      // A queue of videos played through in the front end, one skipped.
+      video_queue_scenario(),
   };
 }
 

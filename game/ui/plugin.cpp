@@ -839,14 +839,16 @@ void add_frontend_systems(eng::App& app) {
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
   // renderer each slot has its camera and render target, the lights are
-  // spawned once, and a figure stands posed.
+  // spawned once, and a figure stands posed. The guns are built as the
+  // view model's are, a scope's lens marked.
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, weapon_preview_update)
           .in_set(state::Phase::Input)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
           .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
-                  eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()));
+                  eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()
+          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,

@@ -625,7 +625,8 @@ void ViewModelPlugin::build(eng::App& app) {
                   view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
           .reads<ui::laptop_screen::LaptopImage>()
-          .writes<killstreaks::hands::PropAnchor>()));
+          .writes<killstreaks::hands::PropAnchor>()
+          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
           .in_set(state::Phase::React)
@@ -642,8 +643,10 @@ void ViewModelPlugin::build(eng::App& app) {
           .writes<killcam::Killcam>()
           .reads<player::MainCamera>()
           .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
-          // The killer's hands and gun, drawn on the view model's layer.
-          .writes<eng::NotShadowCaster, eng::RenderLayers>();
+          // The killer's hands and gun, drawn on the view model's layer, a
+          // scope's lens marked as the view model's is.
+          .writes<eng::NotShadowCaster, eng::RenderLayers>()
+          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>();
   gunmodel::writes_gun_building(killcam_view);
   gunmodel::writes_gun_contents(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)

@@ -80,23 +80,37 @@ void VisionPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
   }
   add_sun_flare_shader(app);
-  app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform, update_sun_flare})
+  // A level script's vision file blends into the map's look.
+  app.add_systems(eng::Update, apply_vision_set)
       .in_set(state::Phase::Input)
-      .chain()
       .after(splitscreen::InputGathered::Gather)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Window,
-             splitscreen::LocalSlot, splitscreen::PlayerInput, vision::MapLook, settings_apply::AppliedSettings,
-             eng::Camera, eng::PerspectiveProjection, eng::UiDefaultTarget, eng::physics::SpatialQuery,
-             eng::render::Bloom, splitscreen::SlotCamera, state::PerMapValues, vision::ScriptVisionRequest,
-             settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
-      .writes<audio::Sfx, eng::RenderAssets, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
-      .writes<eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
-              eng::InheritedVisibility, eng::Name, eng::Node, eng::UiMaterialNode, eng::UiTransform, eng::Visibility,
-              eng::ZIndex, vision::SunMaterials, vision::SunPart>()
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
+      .writes<vision::MapLook>();
+  app.add_systems(eng::Update, {toggle_night_vision, update_film_uniform})
+      .in_set(state::Phase::Input)
+      .chain()
+      .after(apply_vision_set)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput,
+             vision::MapLook, settings_apply::AppliedSettings, eng::Camera, eng::render::Bloom,
+             splitscreen::SlotCamera, settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
+      .writes<audio::Sfx, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
+      .reads<splitscreen::LocalPlayerCount>();
+  // The sun flare follows the frame's look: its nodes and materials are
+  // made on its first frame, then placed and faded where the first view
+  // sees the sun (a showcase's rain hides it).
+  app.add_systems(eng::Update, update_sun_flare)
+      .in_set(state::Phase::Input)
+      .after(update_film_uniform)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, eng::Window, eng::UiDefaultTarget, eng::Camera,
+             eng::GlobalTransform, eng::PerspectiveProjection, eng::physics::SpatialQuery, vision::MapLook,
+             splitscreen::LocalPlayerCount, state::PerMapValues, atmos::climate::GenericClimateRow>()
+      .writes<eng::RenderAssets, eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
+              eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::UiMaterialNode,
+              eng::UiTransform, eng::Visibility, eng::ZIndex, vision::SunMaterials, vision::SunPart>();
 }
 
 }  // namespace vision
