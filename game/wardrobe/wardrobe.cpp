@@ -130,8 +130,6 @@ void finish_wardrobe(eng::World& world) {
                w.pending.size());
 }
 
-namespace {
-
 void collect_ready_zones(eng::World& world) {
   {
     const auto& w = world.resource<Wardrobe>();
@@ -148,6 +146,8 @@ void collect_ready_zones(eng::World& world) {
     spdlog::info("wardrobe: characters from {} ready in {:.2f}s", *zone, took);
   }
 }
+
+namespace {
 
 void redress_provisional(eng::World& world) {
   if (!world.resource_changed<Wardrobe>()) return;
