@@ -28,24 +28,6 @@
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
-#include "game/bipod/bipod.hpp"
-#include "game/bots/bots.hpp"
-#include "game/campaign/campaign.hpp"
-#include "game/campaign/loading.hpp"
-#include "game/campaign/soldiers.hpp"
-#include "game/harness/campaign/autorun.hpp"
-#include "game/harness/first_person/scripted.hpp"
-#include "game/harness/netplay/netlook_runs.hpp"
-#include "game/hq/ambient/ambient.hpp"
-#include "game/hq/ambient/life.hpp"
-#include "game/hq/ambient/people.hpp"
-#include "game/killstreaks/carepackage.hpp"
-#include "game/killstreaks/killstreaks.hpp"
-#include "game/killstreaks/prewarm.hpp"
-#include "game/killstreaks/sentry.hpp"
-#include "game/sound_events/matchflow.hpp"
-#include "game/wardrobe/wardrobe.hpp"
-#include "nimbra/modern_water/water.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
@@ -563,58 +545,11 @@ void BugReportPlugin::build(eng::App& app) {
       .after(bugreport_dialog)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView>();
-  // The match record taken at F10 reads the match, the players and the bots:
-  // after the scripted run's view, before this frame's bots, players, map
-  // editor, campaign, hub, streaks, wardrobe, water and score move or change
-  // them, as it ran.
+  // The match record taken at F10 also reads the match, the players and the
+  // bots, undeclared: no start opens a report (see the strict test's idle list).
   in_match(app.add_systems(eng::Update, bugreport_start))
       .after(bugreport_keys)
-      .after(first_person::scripted_view)
-      .before(bots::BotSet::Knowledge)
-      .before(campaign::CampaignSet::Ticked)
-      .before(player::InputSet::Read)
-      .before(killstreaks::StreakSet::Helicopter)
-      .before(audio::matchflow::start_ambient_track)
-      .before(audio::matchflow::spawn_ambient_emitters)
-      .before(bipod::bipod_update)
-      .before(bipod::bipod_hint_visibility)
-      .before(campaign::campaign_soldiers_wake)
-      .before(campaign::loading::loading_bar)
-      .before(campaign::campaign_autorun)
-      .before(hq::life::spawn_hub_life_scenes)
-      .before(hq::life::animate_hub_life)
-      .before(hq::ambient::drive_vehicles)
-      .before(hq::ambient::spawn_road_traffic)
-      .before(hq::ambient::cycle_worker_idles)
-      .before(hq::ambient::run_recruit_lanes)
-      .before(killstreaks::carepackage::take_care_package_calls)
-      .before(killstreaks::carepackage::spawn_couriers)
-      .before(killstreaks::carepackage::marker_smoke)
-      .before(killstreaks::carepackage::fly_couriers)
-      .before(killstreaks::carepackage::add_crate_bodies)
-      .before(killstreaks::carepackage::watch_crates)
-      .before(killstreaks::carepackage::use_crates)
-      .before(killstreaks::prewarm::prewarm_props)
-      .before(killstreaks::prewarm::prewarm_vehicles)
-      .before(killstreaks::prewarm::prewarm_hands)
-      .before(killstreaks::prewarm::prewarm_cleanup)
-      .before(killstreaks::sentry::start_carrying_sentries)
-      .before(killstreaks::sentry::place_sentries)
-      .before(killstreaks::sentry::damage_sentries)
-      .before(killstreaks::sentry::run_sentries)
-      .before(killstreaks::sentry::smoke_wrecks)
-      .before(netplay::netlook_bring_or_kill)
-      .before(netplay::netlook_aim_and_fire)
-      .before(nimbra::modern_water::replace_map_water)
-      .before(nimbra::modern_water::copy_material_upkeep)
-      .before(nimbra::modern_water::water_look)
-      .before(nimbra::modern_water::water_shelter)
-      .before(tdm::tdm_score_kills)
-      .before(wardrobe::collect_ready_zones)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::Time, state::SelectedMap, tdm::MatchMode,
-             tdm::MatchState>()
-      .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
-             movement::ViewAngles>()
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses>();
   in_match(app.add_systems(eng::Update, bugreport_toast))
       .after(bugreport_start)

@@ -130,6 +130,8 @@ void finish_wardrobe(eng::World& world) {
                w.pending.size());
 }
 
+namespace {
+
 void collect_ready_zones(eng::World& world) {
   {
     const auto& w = world.resource<Wardrobe>();
@@ -146,8 +148,6 @@ void collect_ready_zones(eng::World& world) {
     spdlog::info("wardrobe: characters from {} ready in {:.2f}s", *zone, took);
   }
 }
-
-namespace {
 
 void redress_provisional(eng::World& world) {
   if (!world.resource_changed<Wardrobe>()) return;

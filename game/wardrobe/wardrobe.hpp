@@ -103,9 +103,6 @@ std::string quoted_list(const std::vector<std::string>& names);
 // On entering a match: every character's outfit finished from the zones
 // read so far.
 void finish_wardrobe(eng::World& world);
-// Each frame of a match: the characters of the zones read since, dressed.
-// The first of the wardrobe's per-frame chain.
-void collect_ready_zones(eng::World& world);
 
 struct WardrobePlugin : eng::Plugin {
   void build(eng::App& app) override;
