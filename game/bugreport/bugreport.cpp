@@ -16,7 +16,6 @@
 #include "base/fs.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
-#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -26,8 +25,6 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/ui/draw.hpp"
-#include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
@@ -45,8 +42,10 @@
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hint.hpp"
+#include "game/ui/ui.hpp"
 
 namespace bugreport {
 namespace {
@@ -172,9 +171,7 @@ void close_report(eng::World& world, bool save) {
   if (report.screenshot)
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
-  std::vector<eng::Entity> prompts;
-  for (auto [e] : world.query<>(eng::With<Prompt>{})) prompts.push_back(e);
-  for (eng::Entity e : prompts) world.despawn(e);
+  world.resource_mut<ui::BugReportView>().dialog.reset();
   world.resource_mut<eng::TimePauses>().release(kPauseHolder);
   // Back to the cursor of play: locked and hidden.
   eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
@@ -195,6 +192,7 @@ void bugreport_leave(eng::World& world) {
   if (report.screenshot)
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
   report.screenshot.reset();
+  world.resource_mut<ui::BugReportView>().dialog.reset();
   world.resource_mut<eng::TimePauses>().release(kPauseHolder);
   // Released at once: the front end's pad input works its menus from this frame.
   world.resource_mut<state::ModalDialog>().set(kModalHolder, false);
@@ -248,93 +246,12 @@ void bugreport_captured(eng::World& world) {
   open.screenshot = assets->add_image(std::move(*image));
 }
 
-glm::vec4 srgb(float r, float g, float b, float a) { return eng::srgb_to_linear(glm::vec4(r, g, b, a)); }
-
-const glm::vec4 kGreen{0.451f, 0.851f, 0.349f, 1.0f};
-const glm::vec4 kPale{0.925f, 0.918f, 0.886f, 1.0f};
-
-eng::Entity text_node(eng::World& world, eng::Entity parent, std::string text, float size, glm::vec4 colour) {
-  return world.spawn(eng::Node{}, eng::Text{std::move(text)}, eng::TextFont{{}, size},
-                     eng::TextColor{srgb(colour.r, colour.g, colour.b, colour.a)}, eng::ChildOf{parent});
-}
-
-void key_hint(eng::World& world, eng::Entity row, const char* key, const char* label) {
-  eng::Node hint;
-  hint.align_items = eng::AlignItems::Center;
-  hint.column_gap = eng::Val::px(8);
-  const eng::Entity h = world.spawn(hint, eng::ChildOf{row});
-  eng::Node box;
-  box.padding = eng::UiRect::px(7, 7, 3, 3);
-  box.border = eng::UiRect::all(eng::Val::px(1));
-  const eng::Entity b = world.spawn(box, eng::BorderColor{srgb(1, 1, 1, 0.42f)}, eng::ChildOf{h});
-  text_node(world, b, key, 13, kPale);
-  text_node(world, h, label, 16, {0.663f, 0.667f, 0.624f, 1.0f});
-}
-
+// The dialog is shown from the frame after the picture arrived (or failed)
+// until the report closes.
 void bugreport_dialog(eng::World& world) {
   const BugReport& report = world.resource<BugReport>();
-  if (report.state != BugReportState::Prompt || world.count<Prompt>() > 0) return;
-  const std::optional<eng::render::ImageId> shot = report.screenshot;
-  const std::string box_text = report.description + "_";
-
-  eng::Node root;
-  root.position_type = eng::PositionType::Absolute;
-  root.width = eng::Val::percent(100);
-  root.height = eng::Val::percent(100);
-  root.justify_content = eng::JustifyContent::Center;
-  root.align_items = eng::AlignItems::Center;
-  const eng::Entity r = world.spawn(root, eng::BackgroundColor{srgb(0.02f, 0.025f, 0.03f, 0.72f)},
-                                    eng::GlobalZIndex{5000}, Prompt{}, eng::DespawnOnExit{GameState::InGame});
-  // A node has one border colour: the green top edge is an outer node's
-  // border, the panel's own border the other three sides.
-  eng::Node edge;
-  edge.width = eng::Val::px(780);
-  edge.flex_direction = eng::FlexDirection::Column;
-  edge.border = eng::UiRect::px(0, 0, 3, 0);
-  const eng::Entity outer = world.spawn(edge, eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::ChildOf{r});
-  eng::Node panel;
-  panel.flex_direction = eng::FlexDirection::Column;
-  panel.row_gap = eng::Val::px(12);
-  panel.padding = eng::UiRect::px(22, 22, 18, 18);
-  panel.border = eng::UiRect::px(1, 1, 0, 1);
-  const eng::Entity p = world.spawn(panel, eng::BorderColor{srgb(1, 1, 1, 0.2f)},
-                                    eng::BackgroundColor{srgb(0.043f, 0.055f, 0.059f, 0.97f)}, eng::ChildOf{outer});
-  text_node(world, p, "BUG REPORT", 14, kGreen);
-  text_node(world, p, "What's wrong in this picture?", 26, kPale);
-  if (shot) {
-    eng::Node frame;
-    frame.width = eng::Val::percent(100);
-    frame.border = eng::UiRect::all(eng::Val::px(1));
-    const eng::Entity f = world.spawn(frame, eng::BorderColor{srgb(1, 1, 1, 0.2f)}, eng::ChildOf{p});
-    // The panel's content is 736 px wide; inside the frame's border, 734 at 16:9.
-    eng::Node picture;
-    picture.width = eng::Val::percent(100);
-    picture.height = eng::Val::px(734.0f * 9.0f / 16.0f);
-    eng::ImageNode image;
-    image.image = *shot;
-    world.spawn(picture, image, eng::ChildOf{f});
-  }
-  // The text box is at least 64 px high: a 44 px strut beside the text
-  // inside 10 px of padding.
-  eng::Node box;
-  box.padding = eng::UiRect::all(eng::Val::px(10));
-  box.border = eng::UiRect::px(3, 0, 0, 0);
-  const eng::Entity b = world.spawn(box, eng::BackgroundColor{srgb(1, 1, 1, 0.05f)},
-                                    eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::ChildOf{p});
-  eng::Node strut;
-  strut.width = eng::Val::px(0);
-  strut.height = eng::Val::px(44);
-  world.spawn(strut, eng::ChildOf{b});
-  eng::Node typed;
-  typed.width = eng::Val::percent(100);
-  world.spawn(typed, eng::Text{box_text}, eng::TextFont{{}, 19}, eng::TextColor{srgb(kPale.r, kPale.g, kPale.b, 1)},
-              PromptText{}, eng::ChildOf{b});
-  eng::Node hints;
-  hints.column_gap = eng::Val::px(18);
-  const eng::Entity h = world.spawn(hints, eng::ChildOf{p});
-  key_hint(world, h, "ENTER", "Save");
-  key_hint(world, h, "ESC", "Discard");
-  text_node(world, p, "The game is paused.", 14, {0.427f, 0.439f, 0.412f, 1.0f});
+  if (report.state != BugReportState::Prompt || world.resource<ui::BugReportView>().dialog) return;
+  world.resource_mut<ui::BugReportView>().dialog = ui::BugReportView::Dialog{report.description, report.screenshot};
 }
 
 // Removes the last whole UTF-8 character.
@@ -363,9 +280,8 @@ void bugreport_keys(eng::World& world) {
     else if (k.key == eng::KeyCode::Enter || k.key == eng::KeyCode::NumpadEnter) save = true;
     else if (k.key == eng::KeyCode::Escape) save = false;
   }
-  const std::string box_text = report.description + "_";
-  for (auto [e, text] : world.query<eng::Mut<eng::Text>>(eng::With<PromptText>{}))
-    if (text.text != box_text) text.text = box_text;
+  if (const auto& view = world.resource<ui::BugReportView>(); view.dialog && view.dialog->description != report.description)
+    world.resource_mut<ui::BugReportView>().dialog->description = report.description;
   if (save) close_report(world, *save);
 }
 
@@ -375,22 +291,11 @@ void bugreport_toast(eng::World& world) {
   const float now = real_now(world);
   if (report.toast_until < now) {
     world.resource_mut<BugReport>().toast.reset();
-    std::vector<eng::Entity> toasts;
-    for (auto [e] : world.query<>(eng::With<Toast>{})) toasts.push_back(e);
-    for (eng::Entity e : toasts) world.despawn(e);
+    world.resource_mut<ui::BugReportView>().notice.reset();
     return;
   }
-  if (world.count<Toast>() > 0) return;
-  eng::Node node;
-  node.position_type = eng::PositionType::Absolute;
-  node.top = eng::Val::px(48);
-  node.right = eng::Val::px(16);
-  node.padding = eng::UiRect::px(12, 12, 7, 7);
-  node.border = eng::UiRect::px(3, 0, 0, 0);
-  world.spawn(node, eng::Text{*report.toast}, eng::TextFont{{}, 20}, eng::TextColor{srgb(kPale.r, kPale.g, kPale.b, 1)},
-              eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}}, eng::BackgroundColor{srgb(0.043f, 0.055f, 0.059f, 0.9f)},
-              eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::GlobalZIndex{5000}, Toast{},
-              eng::DespawnOnExit{GameState::InGame});
+  // A notice already up keeps its text.
+  if (!world.resource<ui::BugReportView>().notice) world.resource_mut<ui::BugReportView>().notice = *report.toast;
 }
 
 // The scripted run: F10 at 8 s, the text at 9.5 s, an extra screenshot at
@@ -591,6 +496,7 @@ std::string report_text(std::string_view timestamp, std::string_view description
 
 void BugReportPlugin::build(eng::App& app) {
   app.init_resource<BugReport>();
+  app.init_resource<ui::BugReportView>();
   app.init_resource<state::ModalDialog>();
   const bool harness = base::env_present("TARNWICK_BUGTEST");
   // The harness types through the engine's key events, also in a run without a window.
@@ -620,18 +526,43 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)
       .before(session::MatchExitSet::Clear)
       .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
-  app.add_systems(eng::Update, bugreport_captured).in_set(state::Phase::Present).reads<bugreport::BugReport>();
-  for (eng::SystemFn system : {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast}) {
-    eng::SystemConfig c = app.add_systems(eng::Update, system)
-                              .run_if(eng::in_state(GameState::InGame))
-                              .in_set(state::Phase::Input)
-                              .reads<bugreport::BugReport, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>>();
-    // Closing the report (a time-out, Enter or Escape) asks for the cursor of
-    // play, before the cursor's other writers and the hints reading it.
-    if (system == bugreport_dialog || system == bugreport_keys)
-      c.writes<eng::CursorRequest>().before(hud::hud_hint_update).before(gamepad::lock_cursor_for_pad);
-    if (system == bugreport_keys) c.after(bugreport_dialog);
-  }
+  // The picture is kept among the render assets before the menus' painting
+  // (and the match's after it) adds its own, as it ran.
+  app.add_systems(eng::Update, bugreport_captured)
+      .in_set(state::Phase::Present)
+      .before(ui::frontend_menu_draw)
+      .reads<eng::RealTime>()
+      .writes<bugreport::BugReport, eng::RenderAssets>()
+      // A picture that never comes closes the report: its dialog, the
+      // clock's hold and the cursor of play.
+      .writes<ui::BugReportView, eng::TimePauses, eng::CursorRequest>();
+  // In the match: the dialog's record, the typing, F10 and the notice's
+  // record, in that order.
+  const auto in_match = [](eng::SystemConfig config) -> eng::SystemConfig {
+    return std::move(config)
+        .run_if(eng::in_state(GameState::InGame))
+        .in_set(state::Phase::Input)
+        .reads<eng::State<state::GameState>>();
+  };
+  in_match(app.add_systems(eng::Update, bugreport_dialog)).reads<bugreport::BugReport>().writes<ui::BugReportView>();
+  // Closing the report (Enter or Escape) asks for the cursor of play, before
+  // the cursor's other writers and the hints reading it.
+  in_match(app.add_systems(eng::Update, bugreport_keys))
+      .after(bugreport_dialog)
+      .before(hud::hud_hint_update)
+      .before(gamepad::lock_cursor_for_pad)
+      .reads<eng::RealTime>()
+      .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
+  // The match record taken at F10 also reads the match, the players and the
+  // bots, undeclared: no start opens a report (see the strict test's idle list).
+  in_match(app.add_systems(eng::Update, bugreport_start))
+      .after(bugreport_keys)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime>()
+      .writes<bugreport::BugReport, eng::TimePauses>();
+  in_match(app.add_systems(eng::Update, bugreport_toast))
+      .after(bugreport_start)
+      .reads<eng::RealTime>()
+      .writes<bugreport::BugReport, ui::BugReportView>();
   if (harness)
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)

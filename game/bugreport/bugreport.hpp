@@ -6,7 +6,8 @@
 // folder, Escape discards both; a short notice says which. While a report
 // is open the game sees no key or mouse button and the menus take no pad
 // input; leaving the match drops it unsaved. TARNWICK_BUGTEST plays the
-// whole sequence by itself for unattended checks.
+// whole sequence by itself for unattended checks. The report says what its
+// dialog and notice show in ui::BugReportView; the UI builds their nodes.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,11 +39,6 @@ struct BugReport {
   // The picture of a report dropped while it was being taken: removed when it arrives.
   std::optional<std::filesystem::path> dropped_picture;
 };
-
-// Markers: the dialog's root, its text box, the notice.
-struct Prompt {};
-struct PromptText {};
-struct Toast {};
 
 // The report's name among the holders of the virtual clock (eng::TimePauses):
 // held from F10 until the report closes.

@@ -28,6 +28,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/bug_report_view.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
@@ -244,6 +245,8 @@ struct Rig {
     app.add_plugin<eng::InputPlugin>();
     app.add_plugin(state::StatePlugin(state));
     app.add_plugin<BugReportPlugin>();
+    // The UI's builder of the dialog's and the notice's nodes.
+    app.add_systems(eng::PostUpdate, ui::bug_report_nodes);
     if (settling) app.add_plugin<settle::SettlePlugin>();
     app.world().init_resource<eng::RenderAssets>();
     app.world().insert_resource(state::SelectedMap{"mp_dot.test"});
@@ -275,12 +278,20 @@ struct Rig {
   }
 };
 
-TEST(BugReportFlow, F10CapturesThenEnterSaves) {
-  testing::ScratchDir dir("bugreport");
-  Cwd cwd(dir.path());
+// A rig in a scratch working folder, F10 pressed and its update run.
+struct F10Pressed {
+  testing::ScratchDir dir{"bugreport"};
+  Cwd cwd{dir.path()};
   Rig rig;
-  rig.key(eng::KeyCode::F10);
-  rig.app.update();
+  F10Pressed() {
+    rig.key(eng::KeyCode::F10);
+    rig.app.update();
+  }
+};
+
+TEST(BugReportFlow, F10CapturesThenEnterSaves) {
+  F10Pressed pressed;
+  Rig& rig = pressed.rig;
   ASSERT_EQ(rig.report().state, BugReportState::Capturing);
   EXPECT_TRUE(rig.w().resource<eng::Time>().is_paused());
   EXPECT_TRUE(std::filesystem::is_directory("bugreports"));
@@ -310,7 +321,7 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
   rig.app.update();
   ASSERT_EQ(rig.report().state, BugReportState::Prompt);
   EXPECT_TRUE(rig.report().screenshot.has_value());
-  EXPECT_EQ(rig.w().count<Prompt>(), 1u);
+  EXPECT_EQ(rig.w().count<ui::BugReportPrompt>(), 1u);
   EXPECT_EQ(rig.count_text("What's wrong in this picture?"), 1u);
   EXPECT_EQ(rig.count_text("_"), 1u) << "an empty text box shows the underscore";
   EXPECT_EQ(rig.w().count<eng::ImageNode>(), 1u);
@@ -332,7 +343,7 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
 
   EXPECT_EQ(rig.report().state, BugReportState::Closed);
   EXPECT_FALSE(rig.w().resource<eng::Time>().is_paused());
-  EXPECT_EQ(rig.w().count<Prompt>(), 0u);
+  EXPECT_EQ(rig.w().count<ui::BugReportPrompt>(), 0u);
   EXPECT_FALSE(rig.report().screenshot.has_value());
   const std::filesystem::path txt = std::filesystem::path(stem).replace_extension("txt");
   ASSERT_TRUE(std::filesystem::exists(txt));
@@ -346,7 +357,7 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
   EXPECT_EQ(rig.w().resource<eng::CursorRequest>().cursor, (eng::CursorOptions{false, eng::CursorGrabMode::Locked}))
       << "the cursor of play";
   rig.app.update();
-  EXPECT_EQ(rig.w().count<Toast>(), 1u);
+  EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 1u);
   EXPECT_EQ(rig.count_text("Bug report saved: " + txt.string()), 1u);
 }
 
@@ -427,15 +438,15 @@ TEST(BugReportFlow, EscapeDiscardsAndTheNoticeKeepsItsFirstText) {
     EXPECT_EQ(rig.report().description, "nothing") << "kept after closing";
     if (saved) first_toast = *rig.report().toast;
     rig.app.update();
-    EXPECT_EQ(rig.w().count<Toast>(), 1u) << i;
+    EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 1u) << i;
   }
   EXPECT_EQ(rig.report().toast, "Bug report discarded");
   EXPECT_EQ(rig.count_text(first_toast), 1u) << "the notice on screen keeps the first message";
   // It ends 3 real seconds after the last close.
   for (int i = 0; i < 25; ++i) rig.app.update();
-  EXPECT_EQ(rig.w().count<Toast>(), 1u);
+  EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 1u);
   for (int i = 0; i < 10; ++i) rig.app.update();
-  EXPECT_EQ(rig.w().count<Toast>(), 0u);
+  EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 0u);
   EXPECT_FALSE(rig.report().toast.has_value());
 }
 
@@ -450,11 +461,8 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
   };
   for (const Case c : {Case{"waiting for the picture", false}, Case{"the dialog up", true}}) {
     SCOPED_TRACE(c.what);
-    testing::ScratchDir dir("bugreport");
-    Cwd cwd(dir.path());
-    Rig rig;
-    rig.key(eng::KeyCode::F10);
-    rig.app.update();
+    F10Pressed pressed;
+    Rig& rig = pressed.rig;
     ASSERT_EQ(rig.report().state, BugReportState::Capturing);
     const std::filesystem::path png = std::filesystem::path(rig.report().stem).replace_extension("png");
     if (c.delivered) {
@@ -462,13 +470,13 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
       rig.app.update();
       rig.app.update();
       ASSERT_EQ(rig.report().state, BugReportState::Prompt);
-      ASSERT_EQ(rig.w().count<Prompt>(), 1u);
+      ASSERT_EQ(rig.w().count<ui::BugReportPrompt>(), 1u);
     }
     rig.w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
     rig.app.update();
     EXPECT_EQ(rig.report().state, BugReportState::Closed);
     EXPECT_FALSE(rig.report().screenshot.has_value());
-    EXPECT_EQ(rig.w().count<Prompt>(), 0u);
+    EXPECT_EQ(rig.w().count<ui::BugReportPrompt>(), 0u);
     EXPECT_FALSE(std::filesystem::exists(png)) << "an unsaved report's picture is not kept";
     EXPECT_FALSE(rig.report().toast.has_value());
     EXPECT_FALSE(rig.w().resource<eng::TimePauses>().held_by(kPauseHolder));
@@ -586,7 +594,7 @@ TEST(BugReportFlow, FailedOrMissingScreenshot) {
     rig.app.update();
     EXPECT_EQ(rig.report().state, BugReportState::Prompt);
     EXPECT_FALSE(rig.report().screenshot.has_value());
-    EXPECT_EQ(rig.w().count<Prompt>(), 1u);
+    EXPECT_EQ(rig.w().count<ui::BugReportPrompt>(), 1u);
     EXPECT_EQ(rig.w().count<eng::ImageNode>(), 0u);
   }
   {

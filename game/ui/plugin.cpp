@@ -12,6 +12,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
@@ -798,6 +799,8 @@ void draw_list_to_nodes(eng::World& world) {
           world.insert(nodes[i], eng::Visibility::Hidden);
     world.resource_mut<NodePool>().nodes[layer] = std::move(nodes);
   }
+  // The bug report's dialog and notice, above the list's nodes.
+  bug_report_nodes(world);
 }
 
 }  // namespace draw
@@ -922,6 +925,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
   app.init_resource<draw::NodePool>();
+  app.init_resource<BugReportView>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)
       .after(match_ui_content_load)
@@ -1029,6 +1033,10 @@ void add_match_draw_systems(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, ui::draw::DrawList>()
+      .reads<ui::BugReportView>()
+      .writes<eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::Text, eng::TextColor,
+              eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText,
+              ui::BugReportToast>()
       .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform,
               eng::UiTransform, eng::Visibility, eng::ZIndex>();

@@ -56,7 +56,8 @@ struct NodePool {
 struct UiSprite {};
 struct UiImageNode {};
 
-// The realisers, exposed for tests.
+// The realisers, exposed for tests. The match's nodes take the bug report's
+// dialog and notice too (bug_report_view.hpp).
 void draw_list_to_sprites(eng::World& world);
 void draw_list_to_nodes(eng::World& world);
 }  // namespace draw
