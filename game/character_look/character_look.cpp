@@ -366,7 +366,7 @@ void CharacterLookPlugin::build(eng::App& app) {
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
               eng::MeshMaterial3d, content::MaterialInfos>()
       .reads<atmos::climate::GenericClimateRow>()
-      .reads<character_look::ViewMode>();
+      .reads<character_look::ViewMode, eng::Time>();
 }
 
 }  // namespace character_look

@@ -72,7 +72,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
                  loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
                  perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
                  weapons::WeaponInput, weapons::WeaponState>()
-          .reads<gunmodel::CustomCamos>()
+          .reads<character_look::ViewMode, gunmodel::CustomCamos>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
                   thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,

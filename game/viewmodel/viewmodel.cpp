@@ -625,6 +625,7 @@ void ViewModelPlugin::build(eng::App& app) {
                   view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
           .reads<ui::laptop_screen::LaptopImage>()
+          .reads<character_look::ViewMode>()
           .writes<killstreaks::hands::PropAnchor>()));
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
@@ -641,6 +642,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
           .writes<killcam::Killcam>()
           .reads<player::MainCamera>()
+          .reads<character_look::ViewMode>()
           .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
           // The killer's hands and gun, drawn on the view model's layer.
           .writes<eng::NotShadowCaster, eng::RenderLayers>();
