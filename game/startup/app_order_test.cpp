@@ -281,9 +281,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
      "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
      "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
-    {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
-     "the character look's A/B toggle only under TARNWICK_CHARLOOK=ab, which the look reads once for the process "
-     "(charlook_view_mode) and which turns the look's mode for every start of this test"},
     {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
      "the developer tools' switch is read and logged outside the ECS"},
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
@@ -613,6 +610,23 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"TARNWICK_HQRUN", "range"}},
        false,
        320,
+       50ms},
+      // Timed setting changes in a bot-less match: the shadows' setting and
+      // the window's size (the resolution setting) changed at once, as the
+      // menus change them, in the first frames of the match.
+      {"timed_settings",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_SETAT", "0:r_shadows=low;0:window=800x600"}, {"TARNWICK_SEED", "67"}},
+       false,
+       10,
+       50ms},
+      // A bot match with the soldiers' look in its A/B view: the toggle
+      // checks every frame which side shows.
+      {"charlook_ab",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_CHARLOOK", "ab"}, {"TARNWICK_SEED", "67"}},
+       false,
+       10,
        50ms},
   };
 }
