@@ -62,7 +62,9 @@
 #include "game/map_editor/map_editor.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
+#include "game/ragdoll/ragdoll.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
@@ -278,9 +280,6 @@ struct KnownIdle {
 };
 constexpr KnownIdle kKnownIdle[] = {
     // Switches, harnesses and tools no run here turns on.
-    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
-     "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
-     "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
     {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
      "the developer tools' switch is read and logged outside the ECS"},
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
@@ -387,6 +386,27 @@ AppStart live_lighting_scenario(const std::string& user) {
   start.reached = [](eng::World& world) {
     const auto* gi = world.try_resource<gi_live::GiLive>();
     return gi && gi->last_install > 0.0f;
+  };
+  return start;
+}
+
+// The ragdoll test with its grenade blast, on a match with one bot: at 8 s
+// of game time the bot is put before the player and killed by a blast, the
+// player turned to it; the frames end once the kill is recorded (the
+// screenshots and the test's end follow over seconds more).
+AppStart ragdoll_scenario(const std::string& shots) {
+  AppStart start{"ragdoll_test",
+                 {"--map", "mp_drillyard", "--bots", "1"},
+                 {{"TARNWICK_RAGDOLLTEST", shots}, {"TARNWICK_RAGDOLLTEST_BLAST", "1"}, {"TARNWICK_SEED", "67"}},
+                 false,
+                 400,
+                 50ms};
+  start.reached = [](eng::World& world) {
+    const auto* recent = world.try_resource<ragdoll::Recent>();
+    if (!recent) return false;
+    for (const auto& [victim, kill] : recent->kills)
+      if (world.is_alive(kill.killer) && world.has<player::LocalPlayer>(kill.killer)) return true;
+    return false;
   };
   return start;
 }
@@ -628,6 +648,9 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        false,
        10,
        50ms},
+      // The ragdoll test's kill by a blast, its victim moved before the
+      // player, who is turned to it.
+      ragdoll_scenario(scratch + "/ragdoll"),
   };
 }
 
