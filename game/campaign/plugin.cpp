@@ -22,6 +22,7 @@
 #include "engine/render/skin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
@@ -260,6 +261,7 @@ void add_level_frame_systems(eng::App& app) {
   // spatial query.
   level_step(script::run_script_runtime)
       .after(script::run_level_scripts)
+      .reads<character_look::ViewMode>()
       .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>();
   level_step(script::campaign_brush_models).after(script::run_script_runtime);
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);

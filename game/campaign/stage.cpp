@@ -79,7 +79,7 @@ std::optional<eng::Entity> spawn_staged(eng::World& world, const lvl::LevelEntit
     for (eng::Entity m : models::spawn_skeleton(cmds, part_bones, {std::nullopt, part, parent, std::nullopt, true}))
       mesh_ents.push_back(m);
   }
-  if (is_character_model(list.front())) character_look::charlook_mark_entities(cmds, mesh_ents);
+  if (is_character_model(list.front())) character_look::charlook_mark_entities(world, cmds, mesh_ents);
   cmds.insert(root, StageEnt{list, rec.id}, std::move(skeleton), models::AnimPlayer{});
   if (rec.kind == lvl::EntityKind::Actor && rec.alive)
     for (const StageHitboxShape& s : stage_hitbox_shapes()) {

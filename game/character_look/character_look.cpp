@@ -120,7 +120,7 @@ void charlook_apply(eng::World& world) {
   if (worn.empty()) return;
   auto& looks = world.resource_mut<Looks>();
   if (!looks.tuned) {
-    looks.tuning = charlook_tuning();
+    looks.tuning = charlook_tuning(charlook_view_mode(world));
     looks.tuned = true;
   }
   const auto* sources = world.try_resource<eng::Assets<eng::StandardMaterial>>();
@@ -153,7 +153,7 @@ void charlook_apply(eng::World& world) {
 
 void charlook_retune(eng::World& world) {
   if (!timer_due(world, 0.5f)) return;
-  const Tuning now = charlook_tuning();
+  const Tuning now = charlook_tuning(charlook_view_mode(world));
   {
     const auto& looks = world.resource<Looks>();
     if (looks.tuned && looks.tuning == now) return;
@@ -214,7 +214,7 @@ void charlook_ab_toggle(eng::World& world) {
   struct Side {
     std::optional<bool> look;
   };
-  if (charlook_view_mode() != "ab") return;
+  if (charlook_view_mode(world) != "ab") return;
   Side& side = world.local<Side>();
   const double late = base::env_text("TARNWICK_SHOT_LATE").and_then([](const std::string& t) {
     return base::parse_f64(t);
@@ -243,24 +243,31 @@ void charlook_prune_registry(eng::World& world) {
 
 namespace {
 
-bool look_running(const eng::World&) { return charlook_enabled(); }
+bool look_running(const eng::World& world) { return charlook_enabled(world); }
 
 }  // namespace
 
-const std::string& charlook_view_mode() {
-  static const std::string mode = [] {
-    std::string text = base::env_text("TARNWICK_CHARLOOK").value_or("");
-    for (char& c : text) c = base::ascii_lower(c);
-    return text;
-  }();
-  return mode;
+std::string view_mode_from_env() {
+  std::string text = base::env_text("TARNWICK_CHARLOOK").value_or("");
+  for (char& c : text) c = base::ascii_lower(c);
+  return text;
+}
+
+const std::string& charlook_view_mode(const eng::World& world) {
+  static const std::string none;
+  const auto* mode = world.try_resource<ViewMode>();
+  return mode ? mode->mode : none;
 }
 
 bool charlook_enabled_for(std::string_view view_mode) { return view_mode != "off"; }
-bool charlook_enabled() { return charlook_enabled_for(charlook_view_mode()); }
+bool charlook_enabled(const eng::World& world) { return charlook_enabled_for(charlook_view_mode(world)); }
 
-void charlook_mark_entities(eng::Commands& commands, std::span<const eng::Entity> entities) {
-  if (!charlook_enabled()) return;
+void charlook_mark_entities(const eng::World& world, eng::Commands& commands, std::span<const eng::Entity> entities) {
+  charlook_mark_entities(charlook_view_mode(world), commands, entities);
+}
+
+void charlook_mark_entities(std::string_view view_mode, eng::Commands& commands, std::span<const eng::Entity> entities) {
+  if (!charlook_enabled_for(view_mode)) return;
   for (eng::Entity e : entities) commands.entity(e).insert(Worn{});
 }
 
@@ -273,10 +280,10 @@ float view_code_of(std::string_view mode) {
   return 0;
 }
 
-Tuning charlook_tuning() {
+Tuning charlook_tuning(std::string_view view_mode) {
   Tuning t;
   for (std::size_t i = 0; i < kTunables.size(); ++i) t.values[i] = tune::get(*kTunables[i]);
-  t.values[kViewCode] = view_code_of(charlook_view_mode());
+  t.values[kViewCode] = view_code_of(view_mode);
   return t;
 }
 
@@ -342,6 +349,7 @@ bool shine_moved(const glm::vec4& last, const glm::vec4& now) {
 void CharacterLookPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kLookShaderPath), std::string(character_look_shader_source()));
+  if (!app.world().has_resource<ViewMode>()) app.insert_resource(ViewMode{view_mode_from_env()});
   app.world().init_resource<Looks>();
   // The converted materials' side records the looks are chosen from.
   app.world().init_resource<content::MaterialInfos>();
@@ -357,7 +365,8 @@ void CharacterLookPlugin::build(eng::App& app) {
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
               eng::MeshMaterial3d, content::MaterialInfos>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .reads<character_look::ViewMode, eng::Time>();
 }
 
 }  // namespace character_look

@@ -22,6 +22,7 @@
 
 namespace eng {
 class Commands;
+class World;
 struct ExtendedMaterial;
 struct Image;
 }  // namespace eng
@@ -31,13 +32,24 @@ namespace character_look {
 // On a mesh entity that still has its standard material and wants a look.
 struct Worn {};
 
-// TARNWICK_CHARLOOK in ASCII lower case, read once; empty when unset.
-const std::string& charlook_view_mode();
+// Resource: the look's view mode, TARNWICK_CHARLOOK in ASCII lower case
+// (empty when unset), read when the look's plugin is built; a harness that
+// sets the mode itself inserts it before. Read, never written, by the
+// systems that mark soldiers' meshes and by the look's own.
+struct ViewMode {
+  std::string mode;
+};
+// TARNWICK_CHARLOOK now, in ASCII lower case; empty when unset.
+std::string view_mode_from_env();
+// The world's view mode; empty without the look's plugin.
+const std::string& charlook_view_mode(const eng::World& world);
 // False when the view mode is "off".
-bool charlook_enabled();
+bool charlook_enabled(const eng::World& world);
 bool charlook_enabled_for(std::string_view view_mode);
-// Queues Worn on every entity unless the look is off.
-void charlook_mark_entities(eng::Commands& commands, std::span<const eng::Entity> entities);
+// Queues Worn on every entity unless the look is off (in `view_mode`, or
+// the world's).
+void charlook_mark_entities(std::string_view view_mode, eng::Commands& commands, std::span<const eng::Entity> entities);
+void charlook_mark_entities(const eng::World& world, eng::Commands& commands, std::span<const eng::Entity> entities);
 
 // The developer view code of a view mode: "mask" 1, "wipe" 3, "bands" 4,
 // "added" 5, "sun" 6, anything else 0 (2, the standard material, is the
@@ -49,7 +61,7 @@ struct Tuning {
   std::array<float, 14> values{};
   friend bool operator==(const Tuning&, const Tuning&) = default;
 };
-Tuning charlook_tuning();
+Tuning charlook_tuning(std::string_view view_mode);
 
 // The look block (set 2, binding 0, std140), then the specular map
 // (binding 1) and the reflection probe (binding 2, cube).

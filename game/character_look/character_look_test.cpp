@@ -1,6 +1,9 @@
 #include "game/character_look/character_look.hpp"
 
 #include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/state/game_state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace character_look {
 namespace {
@@ -168,6 +172,54 @@ TEST(RecordsPerApp, EachAppsLooksComeFromItsOwnMaterialRecords) {
   EXPECT_NE(jacket_app.world().get<eng::ExtendedMaterial3d>(worn[0].second), nullptr);
   EXPECT_EQ(lens_app.world().get<eng::ExtendedMaterial3d>(worn[1].second), nullptr);
   EXPECT_TRUE(lens_app.world().has<eng::MeshMaterial3d>(worn[1].second));
+}
+
+// Each app has the view mode its switch had when it was built: apps built
+// one after the other in one process under different modes each mark (or,
+// with the look off, leave) a soldier's mesh and give its look their own
+// view code.
+TEST(ViewModePerApp, EachAppKeepsTheModeItWasBuiltWith) {
+  struct Case {
+    const char* mode;
+    bool marked;
+    float code;
+  } cases[] = {{"mask", true, 1}, {"off", false, 0}, {"SUN", true, 6}, {nullptr, true, 0}};
+  std::vector<std::unique_ptr<eng::App>> apps;
+  for (const Case& c : cases) {
+    const ::testing::ScopedEnv mode("TARNWICK_CHARLOOK", c.mode);
+    auto& app = *apps.emplace_back(std::make_unique<eng::App>());
+    app.world().init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.world().init_resource<eng::Assets<eng::ExtendedMaterial>>();
+    app.init_state<GameState>(GameState::Frontend);
+    app.add_plugin<CharacterLookPlugin>();
+    app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+    app.update();
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const char* name = c.mode ? c.mode : "(unset)";
+    eng::App& app = *apps[i];
+    eng::World& w = app.world();
+    auto h = w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(eng::StandardMaterial{});
+    content::MaterialInfo info;
+    info.name = "mtl_jacket";
+    info.technique = "l_sm";
+    w.resource_mut<content::MaterialInfos>().table.insert_or_assign(h.id(), info);
+    const eng::Entity mesh = w.spawn(eng::MeshMaterial3d{h});
+    {
+      eng::Commands cmds = w.commands();
+      charlook_mark_entities(w, cmds, std::span(&mesh, 1));
+    }
+    w.apply_commands();
+    EXPECT_EQ(w.has<Worn>(mesh), c.marked) << name;
+    app.update();
+    const auto* worn = w.get<eng::ExtendedMaterial3d>(mesh);
+    ASSERT_EQ(worn != nullptr, c.marked) << name;
+    if (!worn) continue;
+    LookBlock b;
+    std::memcpy(&b, w.resource<eng::Assets<eng::ExtendedMaterial>>().get(worn->material)->uniform_data.data(), sizeof b);
+    EXPECT_EQ(b.class_.w, c.code) << name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "engine/window/window.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -108,6 +109,7 @@ void first_person_add_systems(eng::App& app) {
       .after(eng::UiSystems::Layout)
       .after(killcam::killcam_body_move)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<character_look::ViewMode>()
       .reads<hq::HubActive>()
       .reads<hq::HubArmed, SwitchDefaults>()
       .reads<campaign::CampaignFlags, world::CampaignLevelRunning>()

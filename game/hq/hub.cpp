@@ -480,7 +480,7 @@ void add_hub_enter_systems(eng::App& app) {
                       {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
           .chain()
           .in_set(MatchStartSet::Spawn)
-          .reads<eng::Time, gunmodel::CustomCamos>()
+          .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
           .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
                   ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading,
                   models::AnimPlayer>());
@@ -493,7 +493,8 @@ void add_hub_life_systems(eng::App& app) {
       .chain()
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<content::Content, eng::Time, eng::physics::SpatialQuery, gunmodel::CustomCamos>()
+      .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
+             gunmodel::CustomCamos>()
       .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
@@ -620,7 +621,7 @@ void add_station_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubUseHeld>()
-      .reads<eng::Time, eng::Transform, state::UiFocus>()
+      .reads<character_look::ViewMode, eng::Time, eng::Transform, state::UiFocus>()
       .writes<reveal::HoldTime>()
       .writes<HubUsePress>()
       .writes<RevealNear>()

@@ -198,7 +198,7 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     req.model = model;
     req.parent = figure;
     const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, skeleton, req);
-    if (actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(cmds, meshes);
+    if (actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(world, cmds, meshes);
   }
   if (gun) {
     auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();

@@ -1324,7 +1324,7 @@ void MapEditorPlugin::build(eng::App& app) {
   // figures from other maps.
   match_start(layout_load_for_map)
       .before(terrain::build_terrain_index)
-      .reads<eng::Time, gunmodel::CustomCamos>()
+      .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
       .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,
@@ -1401,7 +1401,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .after(gamepad::prompts::pad_hint_visibility)
       .before(vision::apply_vision_set)
       .before(campaign::script::campaign_level_start)
-      .reads<gunmodel::CustomCamos>()
+      .reads<character_look::ViewMode, gunmodel::CustomCamos>()
       .writes<character_look::Worn, collision::Surfaces, content::Content, eng::Assets<gunmodel::CamoMaterial>,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::ExtendedMaterial3d,

@@ -6,6 +6,7 @@
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "game/explosives/explosives.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -65,10 +66,14 @@ void SorrelGunsPlugin::build(eng::App& app) {
     app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrelguns::MatchContent>();
     return;
   }
+  // After the explosives (and the bodies, whose statement says so), which
+  // build round models and held guns from the optional games' content, as
+  // it ran when the plugin list's order decided.
   app.add_systems(eng::Update, start_system)
       .run_if(eng::resource_exists<world::MapInfo>())
       .run_if(not_started)
       .in_set(state::Phase::Simulate)
+      .after(explosives::ExplosiveSet::Chain)
       .writes<sorrelguns::MatchContent>();
 }
 

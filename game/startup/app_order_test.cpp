@@ -63,7 +63,9 @@
 #include "game/map_editor/map_editor.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
+#include "game/ragdoll/ragdoll.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
@@ -279,12 +281,6 @@ struct KnownIdle {
 };
 constexpr KnownIdle kKnownIdle[] = {
     // Switches, harnesses and tools no run here turns on.
-    {"game/harness/ragdoll/ragdoll_harness.cpp(ragdoll::ragdoll_test)",
-     "the ragdoll test only under its switch; played, it moves its victim (eng::Transform), turns the player's view "
-     "and writes the recent blasts, which some eighty systems of the input phase touch with no order to it"},
-    {"game/character_look/character_look.cpp(character_look::charlook_ab_toggle)",
-     "the character look's A/B toggle only under TARNWICK_CHARLOOK=ab, which the look reads once for the process "
-     "(charlook_view_mode) and which turns the look's mode for every start of this test"},
     {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
      "the developer tools' switch is read and logged outside the ECS"},
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
@@ -421,6 +417,27 @@ AppStart video_queue_scenario() {
   start.reached = [queued](eng::World& world) {
     const auto& queue = world.resource<cinematic::Queue>();
     return *queued && queue.names.empty() && !queue.playing && !world.has_resource<cinematic::Cinematic>();
+  };
+  return start;
+}
+
+// The ragdoll test with its grenade blast, on a match with one bot: at 8 s
+// of game time the bot is put before the player and killed by a blast, the
+// player turned to it; the frames end once the kill is recorded (the
+// screenshots and the test's end follow over seconds more).
+AppStart ragdoll_scenario(const std::string& shots) {
+  AppStart start{"ragdoll_test",
+                 {"--map", "mp_drillyard", "--bots", "1"},
+                 {{"TARNWICK_RAGDOLLTEST", shots}, {"TARNWICK_RAGDOLLTEST_BLAST", "1"}, {"TARNWICK_SEED", "67"}},
+                 false,
+                 400,
+                 50ms};
+  start.reached = [](eng::World& world) {
+    const auto* recent = world.try_resource<ragdoll::Recent>();
+    if (!recent) return false;
+    for (const auto& [victim, kill] : recent->kills)
+      if (world.is_alive(kill.killer) && world.has<player::LocalPlayer>(kill.killer)) return true;
+    return false;
   };
   return start;
 }
@@ -647,6 +664,26 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
        50ms},
       // A queue of videos played through in the front end, one skipped.
       video_queue_scenario(),
+      // Timed setting changes in a bot-less match: the shadows' setting and
+      // the window's size (the resolution setting) changed at once, as the
+      // menus change them, in the first frames of the match.
+      {"timed_settings",
+       {"--map", "mp_drillyard", "--bots", "0"},
+       {{"TARNWICK_SETAT", "0:r_shadows=low;0:window=800x600"}, {"TARNWICK_SEED", "67"}},
+       false,
+       10,
+       50ms},
+      // A bot match with the soldiers' look in its A/B view: the toggle
+      // checks every frame which side shows.
+      {"charlook_ab",
+       {"--map", "mp_drillyard", "--bots", "2"},
+       {{"TARNWICK_CHARLOOK", "ab"}, {"TARNWICK_SEED", "67"}},
+       false,
+       10,
+       50ms},
+      // The ragdoll test's kill by a blast, its victim moved before the
+      // player, who is turned to it.
+      ragdoll_scenario(scratch + "/ragdoll"),
   };
 }
 

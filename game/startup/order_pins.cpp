@@ -1029,12 +1029,6 @@ const OrderPin kOrderPins[] = {
     {eng::OnExit(GameState::InGame), kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_mission_exit)"},
      {"game/match_exit/session.cpp(session::clear_match)", "game/hq/hub.cpp(hq::hub_exit)"},
      "bots::record::RecordingHeld, eng::Time"},
-    // The Sorrel gun loader's start runs after the explosives and the
-    // bodies, which build round models and held guns from the optional
-    // games' content, as the plugin list adds them.
-    {eng::Update, Phase::Simulate, {"game/explosives/plugin.cpp(explosives::launch_explosives)",
-                                    "game/thirdperson/thirdperson.cpp(thirdperson::spawn_bodies)"},
-     {"game/sorrel/plugin.cpp(sorrelguns::start_system)"}, "sorrelguns::MatchContent"},
     // clang-format on
 };
 

@@ -138,7 +138,7 @@ void spawn_bodies(eng::World& world) {
       req.parent = root;
       for (eng::Entity m : models::spawn_skeleton(cmds, skeleton, req)) body_meshes.push_back(m);
     }
-    character_look::charlook_mark_entities(cmds, body_meshes);
+    character_look::charlook_mark_entities(world, cmds, body_meshes);
     models::AnimPlayer animator;
     const models::Clip first = grenmark_rig ? body_clip(content, "pb_stand_alert", body_rig(true)) : stand;
     if (first) models::animator_play(animator, first, 0.0f);

@@ -23,6 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
@@ -67,12 +68,15 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .chain()
           .in_set(BodyAnimSet::Anim)
           .after(movement::MovementSet::Move)
+          // Before the Sorrel gun loader's start, as it ran when the plugin
+          // list's order decided.
+          .before(sorrelguns::start_system)
           .run_if(in_game)
           .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
                  loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
                  perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
                  weapons::WeaponInput, weapons::WeaponState>()
-          .reads<gunmodel::CustomCamos>()
+          .reads<character_look::ViewMode, gunmodel::CustomCamos>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
                   thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,

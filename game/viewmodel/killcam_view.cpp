@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
@@ -70,7 +71,7 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
   // The hands are the base game's; an optional game's gun comes from its own content.
   content::Content* hands_content = world.try_resource_mut<content::Content>();
   if (!hands_content || !hands_content->zones) hands_content = content;
-  HandsAndGun built = spawn_hands_and_gun(cmds, *hands_content, *caches, stores, root, layers,
+  HandsAndGun built = spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *hands_content, *caches, stores, root, layers,
                                           team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
                                           gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, content);
   // The weapon's first-person clips, the view model's own list; idle first.

@@ -233,7 +233,7 @@ void assemble_view_models(eng::World& world) {
                                         eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
                                         eng::ChildOf{*camera});
     HandsAndGun built =
-        spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content, arms);
+        spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content, arms);
     // A call-in's item gets the phone or laptop it holds.
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
@@ -251,7 +251,7 @@ void assemble_view_models(eng::World& world) {
   }
 }
 
-HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
+HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, std::string_view look_mode, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
                                 std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
                                 content::Content* gun_content, std::shared_ptr<const models::ZoneModel> worn_arms) {
@@ -282,7 +282,7 @@ HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, 
     req.parent = root;
     req.casts_shadows = false;
     const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, out.skeleton, req);
-    character_look::charlook_mark_entities(cmds, meshes);
+    character_look::charlook_mark_entities(look_mode, cmds, meshes);
     out.hands = hands_name;
   }
   const auto anchor = models::skeleton_bone_entity(out.skeleton, "tag_weapon");
@@ -625,6 +625,7 @@ void ViewModelPlugin::build(eng::App& app) {
                   view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
           .reads<ui::laptop_screen::LaptopImage>()
+          .reads<character_look::ViewMode>()
           .writes<killstreaks::hands::PropAnchor>()
           .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
   eng::SystemConfig killcam_view =
@@ -642,6 +643,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
           .writes<killcam::Killcam>()
           .reads<player::MainCamera>()
+          .reads<character_look::ViewMode>()
           .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
           // The killer's hands and gun, drawn on the view model's layer, a
           // scope's lens marked as the view model's is.

@@ -56,13 +56,14 @@ inline constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
 // look, and the gun of
 // `spec` built on its "tag_weapon" bone, from `gun_content` when given (an
 // optional game's gun content) else from `content`. The caller inserts the
-// skeleton on the root.
+// skeleton on the root. `look_mode` is the world's view mode of the
+// soldiers' look (character_look::ViewMode).
 struct HandsAndGun {
   models::Skeleton skeleton;
   std::optional<std::string> hands;  // none when no hands model loaded
   bool gun = false;
 };
-HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
+HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, std::string_view look_mode, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
                                 std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
                                 content::Content* gun_content = nullptr,

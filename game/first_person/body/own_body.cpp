@@ -336,7 +336,7 @@ void update_own_body(eng::World& world) {
                   .spawn(eng::Name{"own body"}, eng::Transform{}, eng::Visibility::Hidden,
                          eng::DespawnOnExit{GameState::InGame})
                   .id();
-    const bool look = character_look::charlook_enabled();
+    const bool look = character_look::charlook_enabled(world);
     std::size_t surfaces = 0;
     for (eng::Entity src : sources) {
       const auto* mesh = world.get<eng::Mesh3d>(src);

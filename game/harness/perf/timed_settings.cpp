@@ -2,17 +2,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
-#include "engine/window/window.hpp"
-#include "game/netplay/netplay.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/settings_hooks.hpp"
 
 namespace perf {
 
@@ -50,6 +51,13 @@ std::optional<glm::uvec2> parse_window_size(std::string_view value) {
   return glm::uvec2{*w, *h};
 }
 
+bool is_page_setting(std::string_view key) {
+  for (const auto& page : settings::settings_pages())
+    for (const auto& entry : page.entries)
+      if (settings::entry_setting_key(entry) == key) return true;
+  return false;
+}
+
 void apply_timed_settings(eng::World& world) {
   struct Local {
     std::optional<float> run_start;
@@ -71,29 +79,44 @@ void apply_timed_settings(eng::World& world) {
     if (now - *local.run_start < item.seconds) break;
     spdlog::info("set at {} s: {} = {}", base::format_shortest(item.seconds), item.key, item.value);
     ++local.next;
-    if (item.key == "window") {
-      if (auto size = parse_window_size(item.value))
-        for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) win.size = *size;
-      continue;
+    // The window's size is the resolution setting's, which the settings'
+    // window applier puts on the window.
+    std::string key = item.key;
+    if (key == "window") {
+      if (!parse_window_size(item.value)) continue;
+      key = "r_resolution";
     }
-    if (auto* store = world.try_resource<settings::Settings>()) {
-      settings::SettingMap live = store->values;
+    if (!is_page_setting(key)) continue;
+    // With the menus, their store is the one the player edits and the one
+    // the menus' sync copies over the setting store: the change goes in
+    // there as a menu's would, and the menus take it into their own.
+    const auto* menus = world.try_resource<settings_apply::MenuStore>();
+    if (menus && menus->values) {
+      auto& store = world.resource_mut<settings_apply::MenuStore>();
+      const std::string lower = base::to_ascii_lower(key);
+      (*store.values)[lower] = item.value;
+      store.sets.emplace_back(lower, item.value);
+    } else if (auto* settings = world.try_resource<settings::Settings>()) {
+      settings::SettingMap live = settings->values;
       const settings::SettingMap snapshot = live;
-      if (settings_set_one(live, item.key, std::string_view(item.value), snapshot))
+      if (settings_set_one(live, key, std::string_view(item.value), snapshot))
         world.resource_mut<settings::Settings>().values = std::move(live);
     }
   }
 }
 
 void TimedSettingsPlugin::build(eng::App& app) {
-  // The changes keep the place they had among the input phase's systems
-  // when the performance plugin added them: after the network's roster line.
+  // A change takes the menus' way to the setting store: after the menus
+  // lend their store and before the menus' sync, so every reader of the
+  // settings sees it in the same frame as a change made in the menus.
   if (base::env_present("TARNWICK_SETAT"))
-    app.add_systems(eng::Update, apply_timed_settings)
+    app.add_systems(eng::PreUpdate, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
-        .after(netplay::log_pawn_roster)
-        .reads<eng::RealTime, eng::State<GameState>>();
+        .after(ui::lend_menu_store)
+        .before(settings_apply::MenuSyncSet::Sync)
+        .reads<eng::RealTime, eng::State<GameState>>()
+        .writes<settings::Settings, settings_apply::MenuStore>();
 }
 
 }  // namespace perf

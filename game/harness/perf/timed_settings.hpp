@@ -1,10 +1,12 @@
 #pragma once
 // The timed setting changes (TARNWICK_SETAT: "SECONDS:KEY=VALUE" entries
-// separated by semicolons): in a match, each entry's setting is changed in
-// the setting store, or the window resized for "window=WxH", once its
-// seconds have passed since the game state last changed (the match was
-// entered), in order, with a line each. For runs that compare frames
-// before and after a change.
+// separated by semicolons): in a match, each entry's setting is changed as
+// the menus change it (in their store when they exist, else in the setting
+// store), "window=WxH" changing the resolution setting, which resizes a
+// window that is not full screen, once its seconds have passed since the
+// game state last changed (the match was entered), in order, with a line
+// each; keys no settings page has change nothing. For runs that compare
+// frames before and after a change.
 #include <optional>
 #include <string>
 #include <string_view>

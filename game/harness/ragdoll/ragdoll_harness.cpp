@@ -17,7 +17,10 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/melee/melee.hpp"
+#include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/perks/perks.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/ragdoll/systems.hpp"
@@ -211,14 +214,21 @@ bool ragdoll_test_enabled(const eng::World&) { return base::env_present("TARNWIC
 void RagdollHarnessPlugin::build(eng::App& app) {
   // The test watches a corpse fall, so ragdolls are on whatever the setting says.
   if (ragdoll_test_enabled(app.world())) app.insert_resource(RagdollsForced{});
-  // Where it ran while the ragdolls added it: right after their record of
-  // the recent deaths (the tie-break by place would now put it first).
+  // The test's kill, its victim's move and the player's turn are this
+  // frame's doing, before the simulation that follows from them: first in
+  // the simulation (after every input system, as it ran after the ragdolls'
+  // record of the recent deaths), before the movement and the systems
+  // turning views or striking before it.
   app.add_systems(eng::Update, ragdoll_test)
-      .in_set(state::Phase::Input)
-      .after(record_recent_deaths)
+      .in_set(state::Phase::Simulate)
+      .before(movement::MovementSet::Move)
+      .before(grenades::stun_slowdown)
+      .before(melee::melee_attack)
+      .before(perks::hold_breath_sway)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
-      .reads<eng::State<state::GameState>>();
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()
+      .writes<eng::Transform, movement::ViewAngles, ragdoll::Recent>();
 }
 
 }  // namespace ragdoll
