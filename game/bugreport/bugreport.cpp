@@ -45,6 +45,8 @@
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hint.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/split_menus.hpp"
 #include "game/ui/ui.hpp"
 
 namespace bugreport {
@@ -528,8 +530,15 @@ void BugReportPlugin::build(eng::App& app) {
       .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
   // The picture is kept among the render assets before the menus' painting
   // (and the match's after it) adds its own, as it ran.
+  // A report whose picture never came is closed here, asking for the cursor
+  // of play after the menus' and the look editor's cursor requests, so that
+  // it wins the frame as it did when it was applied after them.
   app.add_systems(eng::Update, bugreport_captured)
       .in_set(state::Phase::Present)
+      .after(ui::split_menus::split_menu_system)
+      .after(ui::ingame::spawn_class_menu_open)
+      .after(ui::ingame::ingame_menu_input)
+      .after(ui::ingame::team_switch_apply)
       .before(ui::frontend_menu_draw)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::RenderAssets>()

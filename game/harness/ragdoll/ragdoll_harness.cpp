@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/cinematic/cinematic.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/melee/melee.hpp"
@@ -221,6 +222,7 @@ void RagdollHarnessPlugin::build(eng::App& app) {
   // turning views or striking before it.
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Phase::Simulate)
+      .after(cinematic::CinematicSet::Play)
       .before(movement::MovementSet::Move)
       .before(grenades::stun_slowdown)
       .before(melee::melee_attack)
