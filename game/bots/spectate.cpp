@@ -30,6 +30,7 @@
 #include "game/state/phase.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/photo/photo.hpp"
 #include "game/world/records.hpp"
 
 namespace bots::spectate {
@@ -38,8 +39,6 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr float kMaxPitch = 1.553343f;
 const glm::vec3 kShoulder{16 * kInch, 10 * kInch, 80 * kInch};
-
-bool photo_mode() { return base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1"); }
 
 std::vector<BotEntry> bot_list(const eng::World& world) {
   std::vector<BotEntry> out;
@@ -205,7 +204,7 @@ void set_text(eng::World& world, const std::string& text) {
 }
 
 void spectate_overlay_text(eng::World& world) {
-  if (photo_mode()) {
+  if (photo::photo_mode_enabled(world)) {
     set_text<MatchOverlay>(world, "");
     set_text<Overlay>(world, "");
     return;
@@ -332,7 +331,8 @@ void spectate_register(eng::App& app) {
   if (const auto* req = app.world().try_resource<state::SpectateRequest>()) option = req->target;
   const auto env = base::env_text("TARNWICK_SPECTATE");
   const auto choice = spectate_choice(option ? std::optional<std::string_view>(*option) : std::nullopt,
-                                      env ? std::optional<std::string_view>(*env) : std::nullopt, photo_mode());
+                                      env ? std::optional<std::string_view>(*env) : std::nullopt,
+                                      photo::photo_mode_enabled(app.world()));
   if (!choice) return;
   Spectator s;
   s.follow_request = *choice;
@@ -345,7 +345,8 @@ void spectate_register(eng::App& app) {
   app.add_systems(eng::Update, {spectate_camera_control, spectate_overlay_text, spectate_hide_empty_overlay})
       .in_set(state::Phase::Present)
       .chain()
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<photo::PhotoMode>();
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
