@@ -30,12 +30,6 @@ std::atomic<bool>& device_loss_reported();
 // the main thread to those threads. It comes from the player's settings
 // file, which every app in the process reads.
 //
-// A switch still read once from the environment: whether the world's
-// surfaces use their material classes (material_class/material_class.cpp,
-// TARNWICK_MATCLASS). The map's surface parameters are filled with no world
-// at hand (world/world_params.cpp, world/surface_detail.cpp), so the first
-// app of a process fixes it for every later one.
-//
 // The terrain's surface boxes are the app's: a resource
 // (terrain::MapTerrainIndex) the match start builds and the impact, clutter
 // and footstep sounds read. The objective materials are kept in the app's
