@@ -332,7 +332,7 @@ void spectate_register(eng::App& app) {
   const auto env = base::env_text("TARNWICK_SPECTATE");
   const auto choice = spectate_choice(option ? std::optional<std::string_view>(*option) : std::nullopt,
                                       env ? std::optional<std::string_view>(*env) : std::nullopt,
-                                      photo::photo_mode_enabled(app.world()));
+                                      photo::photo_mode_from_env());
   if (!choice) return;
   Spectator s;
   s.follow_request = *choice;
