@@ -434,15 +434,24 @@ void chat_register(eng::App& app) {
   app.init_resource<ChatLog>();
   app.insert_resource(chatter_default());
   app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<bots::chat::ChatLog, bots::chat::Chatter>();
-  app.add_systems(eng::Update, {bot_chatter, chat_send, chat_log_record})
+  // The lines queued this frame are sent and logged in the same frame.
+  app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Phase::Input)
-      .chain()
       .after(tdm::tdm_score_kills)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::chat::ChatSwitch>();
+  app.add_systems(eng::Update, {chat_send, chat_log_record})
+      .in_set(state::Phase::Input)
+      .chain()
+      .after(bot_chatter)
+      .after(tdm::tdm_score_kills)
+      .before(bots_issue_pawn_class)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
+      .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>();
 }
 
 }  // namespace bots::chat

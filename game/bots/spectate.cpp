@@ -342,11 +342,19 @@ void spectate_register(eng::App& app) {
   // the wardrobe and the own body dress nobody for one.
   app.insert_resource(tdm::SpectatorMode{});
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays);
-  app.add_systems(eng::Update, {spectate_camera_control, spectate_overlay_text, spectate_hide_empty_overlay})
+  // The camera, then the overlay's texts for it, then the empty boxes hidden.
+  app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Phase::Present)
-      .chain()
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, spectate_overlay_text)
+      .in_set(state::Phase::Present)
+      .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
       .reads<photo::PhotoMode>();
+  app.add_systems(eng::Update, spectate_hide_empty_overlay)
+      .in_set(state::Phase::Present)
+      .after(spectate_overlay_text)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
