@@ -128,7 +128,7 @@ void BM_StaticModels(benchmark::State& state) {
     eng::World world;
     auto cmds = world.commands();
     state.ResumeTiming();
-    auto report = world::spawn_static_models(cmds, ctx, stores.view(), {}, false, nullptr, world::LayoutRemovals{});
+    auto report = world::spawn_static_models(cmds, ctx, stores.view(), {}, false, true, nullptr, world::LayoutRemovals{});
     benchmark::DoNotOptimize(report);
     state.PauseTiming();
     world.apply_commands();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
@@ -20,6 +21,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace bodycam {
 namespace {
@@ -116,6 +118,25 @@ TEST(GunplayApp, StartedInBodycamGetsItsLookWithoutNotice) {
   EXPECT_TRUE(w.has<eng::render::MotionBlur>(s.cam));
   EXPECT_EQ(w.resource<movement::MoveTuning>(), style_tuning(Gunplay::Bodycam));
   EXPECT_EQ(w.resource<Overlay>().toast_until, 0.0f);
+}
+
+// The flip switch is the app's own: an app built while TARNWICK_BODYCAM_FLIP
+// names a time flips there, one built after it without the switch does not.
+TEST(GunplayApp, EachAppFollowsTheFlipSwitchItWasBuiltWith) {
+  struct Case {
+    const char* flip;  // TARNWICK_BODYCAM_FLIP while the app is built; null: unset
+    Gunplay after;     // the style four tenths of a second in
+  };
+  const Case cases[] = {{"0.25", Gunplay::Bodycam}, {nullptr, Gunplay::Harnak}, {"0.25", Gunplay::Bodycam}};
+  for (const Case& c : cases) {
+    std::optional<StyleApp> s;
+    {
+      ::testing::ScopedEnv flip("TARNWICK_BODYCAM_FLIP", c.flip);
+      s.emplace(Gunplay::Harnak, 1);
+    }
+    for (int i = 0; i < 4; ++i) s->app.update();
+    EXPECT_EQ(s->style(), c.after) << (c.flip ? c.flip : "(unset)");
+  }
 }
 
 TEST(GunplayApp, TwoLocalPlayersForceTheClassicStyle) {

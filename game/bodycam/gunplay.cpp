@@ -82,7 +82,8 @@ void toggle_gunplay(eng::World& world) {
     if (world.resource<Gunplay>() == Gunplay::Bodycam) world.resource_mut<Gunplay>() = Gunplay::Harnak;
     return;
   }
-  static const std::optional<float> flip_at = flip_time_from_env();
+  const auto* flip = world.try_resource<FlipTime>();
+  const std::optional<float> flip_at = flip ? flip->at : std::nullopt;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool pressed = keys && keys->just_pressed(eng::KeyCode::KeyB);
   if (!flip_due(flip_at, now, dt, pressed)) return;
@@ -137,6 +138,7 @@ void apply_gunplay_look(eng::World& world) {
 void BodycamPlugin::build(eng::App& app) {
   if (!app.world().has_resource<Gunplay>()) app.insert_resource(Gunplay::Harnak);
   app.init_resource<movement::MoveTuning>();
+  app.insert_resource(FlipTime{flip_time_from_env()});
   app.add_message<weapons::ShotFired>();
   app.add_message<movement::Landed>();
   const auto in_game = eng::in_state(GameState::InGame);
@@ -146,8 +148,17 @@ void BodycamPlugin::build(eng::App& app) {
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
               eng::Name, eng::Node, eng::RenderAssets, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
               eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex>();
-  app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look})
-      .chain()
+  // The look follows the flip of the same frame.
+  app.add_systems(eng::Update, toggle_gunplay)
+      .run_if(in_game)
+      .in_set(state::Phase::Present)
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bodycam::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
+      .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
+              eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>()
+      .reads<bodycam::FlipTime>();
+  app.add_systems(eng::Update, apply_gunplay_look)
+      .after(toggle_gunplay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()

@@ -32,6 +32,10 @@ struct Overlay {
 bool flip_due(std::optional<float> flip_at, float now, float dt, bool key_pressed);
 // TARNWICK_BODYCAM_FLIP read as a number, none when unset or not one.
 std::optional<float> flip_time_from_env();
+// Resource: this app's flip time (flip_time_from_env when the plugin was built).
+struct FlipTime {
+  std::optional<float> at;
+};
 
 // The movement tuning of a style.
 movement::MoveTuning style_tuning(Gunplay style);

@@ -258,13 +258,17 @@ const PawnInfo* find(const std::vector<PawnInfo>& pawns, eng::Entity e) {
 
 bool enemies(const PawnInfo& a, const PawnInfo& b, bool ffa) { return ffa ? a.id != b.id : a.team != b.team; }
 
-bool chat_switched_on() { return ui::chat::chat_enabled(); }
+// Without the app's switch (a world built by hand) the bots chat.
+bool chat_switched_on(const eng::World& world) {
+  const auto* sw = world.try_resource<ChatSwitch>();
+  return !sw || sw->on;
+}
 
 }  // namespace
 
 void bot_chatter(eng::World& world) {
   const auto kills = world.read<combat::Killed>();
-  if (!chat_switched_on()) return;
+  if (!chat_switched_on(world)) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::vector<PawnInfo> pawns = pawns_of(world);
   Chatter& chat = world.resource_mut<Chatter>();
@@ -424,14 +428,25 @@ void chat_reset(eng::World& world) {
 }  // namespace
 
 void chat_register(eng::App& app) {
+  app.insert_resource(ChatSwitch{base::env_text("TARNWICK_CHAT") != std::optional<std::string>("0")});
   app.add_message<ChatMessage>();
   app.add_message<combat::Killed>();
   app.init_resource<ChatLog>();
   app.insert_resource(chatter_default());
   app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<bots::chat::ChatLog, bots::chat::Chatter>();
-  app.add_systems(eng::Update, {bot_chatter, chat_send, chat_log_record})
+  // The lines queued this frame are sent and logged in the same frame.
+  app.add_systems(eng::Update, bot_chatter)
+      .in_set(state::Phase::Input)
+      .after(tdm::tdm_score_kills)
+      .before(bots_issue_pawn_class)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
+      .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
+      .reads<bots::chat::ChatSwitch>();
+  app.add_systems(eng::Update, {chat_send, chat_log_record})
       .in_set(state::Phase::Input)
       .chain()
+      .after(bot_chatter)
       .after(tdm::tdm_score_kills)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
@@ -440,12 +455,3 @@ void chat_register(eng::App& app) {
 }
 
 }  // namespace bots::chat
-
-namespace ui::chat {
-
-bool chat_enabled() {
-  static const bool on = base::env_text("TARNWICK_CHAT") != std::optional<std::string>("0");
-  return on;
-}
-
-}  // namespace ui::chat

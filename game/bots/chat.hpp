@@ -121,12 +121,14 @@ void bot_chatter(eng::World& world);
 void chat_send(eng::World& world);
 void chat_log_record(eng::World& world);
 
-// Adds the message type, the resources and the three systems (the bots plugin calls it).
+// Resource: the bots chat in this app, TARNWICK_CHAT not exactly "0" when
+// chat_register ran, so that each app has its own.
+struct ChatSwitch {
+  bool on = true;
+};
+
+// Adds the switch, the message type, the resources and the three systems (the
+// bots plugin calls it).
 void chat_register(eng::App& app);
 
 }  // namespace bots::chat
-
-namespace ui::chat {
-// TARNWICK_CHAT, read once: false only for exactly "0". Switches the bots' chatter.
-bool chat_enabled();
-}  // namespace ui::chat

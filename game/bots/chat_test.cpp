@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
+#include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
@@ -14,6 +15,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/match/match.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace bots::chat {
 namespace {
@@ -139,8 +141,8 @@ void set_time(eng::World& w, float seconds) {
   t.view_virtual();
 }
 
-TEST(ChatMatch, FarewellsAtMostThreeAndTheSenderLetsOneThroughThenTheLogKeepsIt) {
-  eng::World w;
+// A tied match's end with five chatty bots: every one has a farewell to say.
+void tied_match_of_chatty_bots(eng::World& w) {
   w.insert_resource(eng::Time{});
   w.add_message<combat::Killed>();
   w.add_message<ChatMessage>();
@@ -160,6 +162,11 @@ TEST(ChatMatch, FarewellsAtMostThreeAndTheSenderLetsOneThroughThenTheLogKeepsIt)
     w.spawn(pawn, eng::Transform{}, std::move(bot));
   }
   set_time(w, 60.0f);
+}
+
+TEST(ChatMatch, FarewellsAtMostThreeAndTheSenderLetsOneThroughThenTheLogKeepsIt) {
+  eng::World w;
+  tied_match_of_chatty_bots(w);
   w.run_system(bot_chatter);
   w.apply_commands();
   const Chatter& c = w.resource<Chatter>();
@@ -179,6 +186,27 @@ TEST(ChatMatch, FarewellsAtMostThreeAndTheSenderLetsOneThroughThenTheLogKeepsIt)
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].name.starts_with("Bot"));
   EXPECT_FLOAT_EQ(log[0].time, 70.0f);
+}
+
+// The chatter switch is the app's own: an app whose chat was registered while
+// TARNWICK_CHAT was "0" queues no farewell, whatever an app before it saw.
+TEST(ChatMatch, EachAppFollowsTheChatSwitchItWasBuiltWith) {
+  struct Case {
+    const char* chat;  // TARNWICK_CHAT while the app is built; null: unset
+    std::size_t queued;
+  };
+  const Case cases[] = {{"0", 0}, {nullptr, 3}, {"0", 0}, {"1", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chat ? c.chat : "(unset)");
+    eng::App app;
+    {
+      ::testing::ScopedEnv chat("TARNWICK_CHAT", c.chat);
+      chat_register(app);
+    }
+    tied_match_of_chatty_bots(app.world());
+    app.world().run_system(bot_chatter);
+    EXPECT_EQ(app.world().resource<Chatter>().queue.size(), c.queued);
+  }
 }
 
 TEST(ChatMatch, TheLogKeepsTheLastFifty) {

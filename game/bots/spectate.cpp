@@ -30,6 +30,7 @@
 #include "game/state/phase.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/photo/photo.hpp"
 #include "game/world/records.hpp"
 
 namespace bots::spectate {
@@ -38,8 +39,6 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr float kMaxPitch = 1.553343f;
 const glm::vec3 kShoulder{16 * kInch, 10 * kInch, 80 * kInch};
-
-bool photo_mode() { return base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1"); }
 
 std::vector<BotEntry> bot_list(const eng::World& world) {
   std::vector<BotEntry> out;
@@ -205,7 +204,7 @@ void set_text(eng::World& world, const std::string& text) {
 }
 
 void spectate_overlay_text(eng::World& world) {
-  if (photo_mode()) {
+  if (photo::photo_mode_enabled(world)) {
     set_text<MatchOverlay>(world, "");
     set_text<Overlay>(world, "");
     return;
@@ -332,7 +331,8 @@ void spectate_register(eng::App& app) {
   if (const auto* req = app.world().try_resource<state::SpectateRequest>()) option = req->target;
   const auto env = base::env_text("TARNWICK_SPECTATE");
   const auto choice = spectate_choice(option ? std::optional<std::string_view>(*option) : std::nullopt,
-                                      env ? std::optional<std::string_view>(*env) : std::nullopt, photo_mode());
+                                      env ? std::optional<std::string_view>(*env) : std::nullopt,
+                                      photo::photo_mode_from_env());
   if (!choice) return;
   Spectator s;
   s.follow_request = *choice;
@@ -342,9 +342,18 @@ void spectate_register(eng::App& app) {
   // the wardrobe and the own body dress nobody for one.
   app.insert_resource(tdm::SpectatorMode{});
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays);
-  app.add_systems(eng::Update, {spectate_camera_control, spectate_overlay_text, spectate_hide_empty_overlay})
+  // The camera, then the overlay's texts for it, then the empty boxes hidden.
+  app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Phase::Present)
-      .chain()
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, spectate_overlay_text)
+      .in_set(state::Phase::Present)
+      .after(spectate_camera_control)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<photo::PhotoMode>();
+  app.add_systems(eng::Update, spectate_hide_empty_overlay)
+      .in_set(state::Phase::Present)
+      .after(spectate_overlay_text)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)

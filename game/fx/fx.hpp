@@ -510,6 +510,12 @@ struct LightContext {
 LightList fx_light_at(const LightContext& ctx, glm::vec3 point);
 // The lighting amounts (A for the map's endless effects, B for the rest) from TARNWICK_FXLIT.
 std::pair<float, float> fx_lit_amounts(std::optional<std::string_view> env);
+// Resource: this app's lighting amounts, read from TARNWICK_FXLIT when the
+// effects plugin is built (without it, the amounts of an unset switch).
+struct FxLitAmounts {
+  float endless = 1.0f;  // the map's endless effects
+  float rest = 0.0f;
+};
 // Keeps the valid lights (finite, radius above 1 inch), colours not below 0,
 // nearest first, at most `cap`; `dropped` receives how many were invalid.
 std::vector<FxLightEntry> effect_lights_kept(std::vector<FxLightEntry> entries, std::size_t cap, std::size_t& dropped);

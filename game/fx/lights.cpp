@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -126,8 +125,8 @@ void add_muzzle_lights(FxState& state, bool showcase) {
 }
 
 void light_sprites(FxState& state, const eng::World& world, bool showcase) {
-  static const std::pair<float, float> amounts = fx_lit_amounts(base::env_text("TARNWICK_FXLIT"));
-  const auto [a_endless, b] = amounts;
+  const auto* amounts = world.try_resource<FxLitAmounts>();
+  const auto [a_endless, b] = amounts ? std::pair(amounts->endless, amounts->rest) : fx_lit_amounts(std::nullopt);
   float lit = b;
   if (showcase)
     if (const float c = tune::get(tunable::kFxLitCombat); !std::isnan(c)) lit = std::max(b, clamp01(c));

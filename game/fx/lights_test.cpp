@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
@@ -11,6 +12,7 @@
 #include "game/fx/runtime.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/tune/store.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace fx {
 namespace {
@@ -263,6 +265,29 @@ TEST(EffectLighting, TheLightGridIsTheBaseLight) {
     const Quad& q = l.state.frame_batches[batch_key(0, 0, 0)][0];
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(q.colors[0][k], c.want[k], 1e-5f) << c.has_grid << " y " << c.at.y;
     EXPECT_EQ(q.colors[0].a, 1.0f);
+  }
+}
+
+// The lighting switch is the app's own: the effects of an app built while
+// TARNWICK_FXLIT is "0" stay unlit, whatever an app before it saw.
+TEST(EffectLighting, EachAppFollowsTheLightingSwitchItWasBuiltWith) {
+  struct Case {
+    const char* lit;  // TARNWICK_FXLIT while the app is built; null: unset
+    bool lit_endless;
+  };
+  const Case cases[] = {{"0", false}, {nullptr, true}, {"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    eng::App app;
+    {
+      ::testing::ScopedEnv lit("TARNWICK_FXLIT", c.lit);
+      FxPlugin{}.build(app);
+    }
+    Lit l;
+    l.world.insert_resource(app.world().resource<FxLitAmounts>());
+    l.state.frame_batches[batch_key(0, 0, 0)] = quads(1, {0, 0, 0}, true);
+    light_sprites(l.state, l.world, false);
+    EXPECT_EQ(l.state.frame_batches[batch_key(0, 0, 0)][0].colors[0] != glm::vec4(1.0f), c.lit_endless)
+        << (c.lit ? c.lit : "(unset)");
   }
 }
 

@@ -66,6 +66,8 @@ void FxPlugin::build(eng::App& app) {
   // The pawn's effects (grenades, explosives) come as requests; they are
   // queued before this frame's own effects.
   app.init_resource<PlayRequests>();
+  const auto lit = fx_lit_amounts(base::env_text("TARNWICK_FXLIT"));
+  app.insert_resource(FxLitAmounts{lit.first, lit.second});
   app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state)
       .in_set(MatchStartSet::Spawn)
       .writes<fx::FxState, fx::PlayRequests>();
@@ -105,6 +107,7 @@ void FxPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,
              eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights, tune::ShowcasePresetInForce>()
+      .reads<fx::FxLitAmounts>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
               mesh_bounds::MeshBoxes, content::MaterialInfos, eng::DespawnOnExit<state::GameState>,

@@ -16,10 +16,9 @@
 namespace autoshot {
 
 bool harness_needs_local_pawn() {
-  static const bool on = base::env_present("TARNWICK_MOVETEST") || base::env_present("TARNWICK_LIPTEST") ||
-                         base::env_present("TARNWICK_WALK") || base::env_present("TARNWICK_LEANTEST") ||
-                         base::env_present("TARNWICK_COVER_TEST") || base::env_present("TARNWICK_COVER_BUGS");
-  return on;
+  return base::env_present("TARNWICK_MOVETEST") || base::env_present("TARNWICK_LIPTEST") ||
+         base::env_present("TARNWICK_WALK") || base::env_present("TARNWICK_LEANTEST") ||
+         base::env_present("TARNWICK_COVER_TEST") || base::env_present("TARNWICK_COVER_BUGS");
 }
 
 void spawn_local_pawn_for_harness(eng::World& world) {

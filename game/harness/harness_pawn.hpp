@@ -7,7 +7,9 @@
 
 namespace autoshot {
 
-// Whether a harness that drives the local pawn is switched on.
+// Whether a harness that drives the local pawn is switched on, as the
+// environment is now: the move test plugin asks while it is built, so each
+// app adds the spawn by its own start's switches.
 bool harness_needs_local_pawn();
 
 // Spawns the local player's pawn (combat::spawn_pawn at an allied start

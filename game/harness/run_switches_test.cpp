@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "engine/core/app.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/harness/frontend/summary_run.hpp"
+#include "game/harness/movement_checks.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace {
@@ -52,6 +55,30 @@ TEST(RunSwitchesPerApp, EachAppTakesTheSwitchesItWasBuiltWith) {
     if (!summary) continue;
     EXPECT_EQ(summary->shot, opt(c.summary_shot)) << name;
     EXPECT_EQ(summary->record, c.summary_test != nullptr) << name;
+  }
+}
+
+// The movement harnesses' own pawn: an app built while one of their switches
+// is set spawns it, and one built after it without them does not.
+TEST(RunSwitchesPerApp, TheHarnessPawnFollowsTheSwitchesItsAppWasBuiltWith) {
+  struct Case {
+    const char* walk;  // TARNWICK_WALK while the app is built; null: unset
+    bool spawns;
+  };
+  const Case cases[] = {{"1", true}, {nullptr, false}, {"1", true}};
+  for (const Case& c : cases) {
+    eng::App app;
+    {
+      ::testing::ScopedEnv walk("TARNWICK_WALK", c.walk), move("TARNWICK_MOVETEST", nullptr),
+          lip("TARNWICK_LIPTEST", nullptr), lean("TARNWICK_LEANTEST", nullptr), cover("TARNWICK_COVER_TEST", nullptr),
+          bugs("TARNWICK_COVER_BUGS", nullptr);
+      autoshot::MoveTestPlugin{}.build(app);
+    }
+    const std::vector<std::string> names = app.schedule(eng::Update).order_names();
+    const bool spawns = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+      return n.find("spawn_local_pawn_for_harness") != std::string::npos;
+    });
+    EXPECT_EQ(spawns, c.spawns) << (c.walk ? c.walk : "(unset)");
   }
 }
 

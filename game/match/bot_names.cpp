@@ -14,7 +14,7 @@ constexpr std::array<const char*, 16> kBuiltinNames = {
 }
 
 std::string bot_default_name(bots::lobby::BotLobby& lobby, std::uint32_t i) {
-  if (bots::persona::personas_enabled()) return bots::lobby::bot_names_generate(lobby, i);
+  if (lobby.personas) return bots::lobby::bot_names_generate(lobby, i);
   if (i < kBuiltinNames.size()) return kBuiltinNames[i];
   return "Bot " + std::to_string(static_cast<std::uint64_t>(i) + 1);
 }

@@ -179,7 +179,7 @@ bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build
 
 bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
                         bots::lobby::BotLobby& lobby, bots::BotRng& rng) {
-  if (profile || !bots::persona::personas_enabled())
+  if (profile || !lobby.personas)
     return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) -> std::optional<bots::persona::Persona> {
     bots::lobby::BotRegistry& registry = *lobby.table;
@@ -192,8 +192,8 @@ bots::Bot bot_brain_new(const std::string& name, float skill, const bots::Player
   return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);
 }
 
-bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bots::BotRng& rng) {
-  if (profile || !bots::persona::personas_enabled())
+bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bool personas, bots::BotRng& rng) {
+  if (profile || !personas)
     return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) { return bots::persona::persona_draw(s, rng); };
   return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);

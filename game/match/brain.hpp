@@ -52,7 +52,8 @@ bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
 // with the lobby table's generator), any other name one drawn with `rng`.
 bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
                         bots::lobby::BotLobby& lobby, bots::BotRng& rng);
-// The same without the lobby-member lookup (fill-in bots).
-bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bots::BotRng& rng);
+// The same without the lobby-member lookup (fill-in bots); `personas`: the
+// app lobby's switch.
+bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bool personas, bots::BotRng& rng);
 
 }  // namespace tdm

@@ -58,7 +58,7 @@ void netplay_fill_in_bots(eng::World& world) {
         state::match_random(world)));
     const eng::Entity pawn = combat::spawn_pawn(commands, *name, team, place);
     const float s = rng.range(-0.8f, 0.8f);
-    bots::Bot bot = bot_brain_new_fill_in(skill, nullptr, rng);
+    bots::Bot bot = bot_brain_new_fill_in(skill, nullptr, lobby.personas, rng);
     bot.lane = route_spread(s, bot.persona.has_value(), bots::bots_lab_has("oldroutes"));
     commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
     eng::log::info("netplay: {} fills in on {}", *name, team_name(team));

@@ -38,6 +38,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -445,7 +446,8 @@ void TdmPlugin::build(eng::App& app) {
               splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
-      .writes<movement::Frozen, tdm::PracticeDummy, bots::lobby::BotLobby>();
+      .writes<movement::Frozen, tdm::PracticeDummy, bots::lobby::BotLobby>()
+      .reads<photo::PhotoMode>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)

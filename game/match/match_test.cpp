@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "game/match/roster.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace tdm {
 namespace {
@@ -218,6 +220,29 @@ TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
   const Rosters seat = team_rosters(config, true, false, lobby);
   EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(lobby, 1)}) << "the first default name not taken";
   EXPECT_TRUE(team_rosters(config, true, true, lobby).axis.empty()) << "photo mode leaves the seat empty";
+}
+
+// The persona switch is each lobby's own: a lobby made while
+// TARNWICK_PERSONAS is "0" names its bots from the built-in list and gives
+// them no persona, whatever a lobby made before it in the process saw.
+TEST(BotBrain, EachLobbyFollowsThePersonaSwitchItWasMadeWith) {
+  struct Case {
+    const char* personas;  // TARNWICK_PERSONAS while the lobby is made; null: unset
+    bool generated;
+  };
+  const Case cases[] = {{"0", false}, {nullptr, true}, {"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.personas ? c.personas : "(unset)");
+    std::optional<bots::lobby::BotLobby> lobby;
+    {
+      ::testing::ScopedEnv personas("TARNWICK_PERSONAS", c.personas);
+      lobby.emplace(7);
+    }
+    const std::string name = bot_default_name(*lobby, 0);
+    EXPECT_EQ(name != "Harlan", c.generated) << name;
+    bots::BotRng rng{3};
+    EXPECT_EQ(bot_brain_new(name, 0.5f, nullptr, *lobby, rng).persona.has_value(), c.generated);
+  }
 }
 
 TEST(BotBrain, RolesRangesAndTheDrawnBrain) {

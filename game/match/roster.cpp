@@ -19,6 +19,7 @@
 #include "game/state/match_config.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/match/match.hpp"
+#include "game/photo/photo.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/match_random.hpp"
 
@@ -73,7 +74,7 @@ float route_spread(float s, bool has_persona, bool old_routes) {
 void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken) {
   const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<state::SpectateRequest>();
-  const bool photo = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
+  const bool photo = photo::photo_mode_enabled(world);
   // The app's lobby names the spectator's stand-in and gives its members their personas.
   bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
   const Rosters rosters = team_rosters(config, spectator, photo, lobby);

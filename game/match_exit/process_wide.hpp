@@ -76,6 +76,12 @@
 //   changes.
 // - fx/lights.cpp: the warning about effect lights left out for a
 //   non-finite value, logged once in the program; no system reads it.
+// - Developer log switches read once from the environment, which only add
+//   lines to the log: fx/sim.cpp (TARNWICK_PERF, the effects' timings) and
+//   viewmodel/viewmodel.cpp (TARNWICK_INSPECT_DEBUG, TARNWICK_LAPTOP_DEBUG,
+//   the inspect's and the laptop hold's bones). The switches that change
+//   what a game does are each app's (bots::chat::ChatSwitch, the lobby's
+//   personas, fx::FxLitAmounts, photo::PhotoMode, cover::CoverSwitches).
 //
 // A thread hand-off: the laser unit (laser/unit_source.cpp), read once from
 // the install's campaign level on a background thread that laser/units.cpp

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "base/env.hpp"
 #include "engine/core/time.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
@@ -195,9 +194,8 @@ void join_browser_system(eng::World& world) {
   auto* mm = world.try_resource_mut<Matchmaker>();
   auto* online = world.try_resource_mut<online::OnlineState>();
   if (!ui || !mm || !online) return;
-  static const bool mock = base::env_present("TARNWICK_MOCKLOBBIES");
   const float now = world.resource<eng::Time>().elapsed_secs();
-  join_browser_update(*ui, *mm, *online, now, world.local<std::size_t>(), mock);
+  join_browser_update(*ui, *mm, *online, now, world.local<std::size_t>(), mm->mock_lobbies);
 }
 
 }  // namespace matchmaking

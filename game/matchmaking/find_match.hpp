@@ -34,7 +34,7 @@ ui::next::LobbyListing listing_row(const FoundLobby& lobby);
 void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::next::LobbyListing& row);
 
 // One frame at the matchmaker's clock `now`; `rows_built` is how many rows
-// the open "next_join" was last built with; `mock` is TARNWICK_MOCKLOBBIES's presence.
+// the open "next_join" was last built with; `mock`: the matchmaker's mock_lobbies.
 void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& online, float now,
                          std::size_t& rows_built, bool mock);
 void join_browser_system(eng::World& world);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "game/matchmaking/find_match.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "testing/scoped_env.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/streaks.hpp"
 
@@ -155,6 +158,32 @@ TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   rig.frame(true);
   EXPECT_FALSE(rig.ui.find_match.mock);
   EXPECT_EQ(rows(), 1u);
+}
+
+// The made-up lobbies' switch is the app's own: the list of an app built
+// while TARNWICK_MOCKLOBBIES is set shows them, one built after it without
+// the switch does not.
+TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
+  struct Case {
+    const char* mock;  // TARNWICK_MOCKLOBBIES while the app is built; null: unset
+    bool shown;
+  };
+  const Case cases[] = {{"1", true}, {nullptr, false}, {"", true}};
+  for (const Case& c : cases) {
+    Rig rig;
+    ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+    eng::App app;
+    app.world().insert_resource(std::move(rig.mm));  // the rig's, which starts no thread
+    {
+      ::testing::ScopedEnv mock("TARNWICK_MOCKLOBBIES", c.mock);
+      MatchmakingPlugin{}.build(app);
+    }
+    app.world().insert_resource(eng::Time{});
+    app.world().insert_resource(std::move(rig.ui));
+    app.world().insert_resource(std::move(rig.online));
+    app.world().run_system(join_browser_system);
+    EXPECT_EQ(app.world().resource<ui::UiState>().find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
+  }
 }
 
 TEST(FindMatch, PingWindowWidensWithTheSearch) {

@@ -273,6 +273,7 @@ void matchmaker_system(eng::World& world) {
 
 void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
+  app.world().resource_mut<Matchmaker>().mock_lobbies = base::env_present("TARNWICK_MOCKLOBBIES");
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they were queued.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})

@@ -116,6 +116,9 @@ struct Matchmaker {
   bool browser_open = false;
   bool busy = false;
   bool refresh_now = false;
+  // The Find Match list shows five made-up lobbies when no relay answers
+  // (TARNWICK_MOCKLOBBIES when the plugin was built).
+  bool mock_lobbies = false;
   Hooks hooks = default_hooks();
 
   void send_request(BrowseRequest request);

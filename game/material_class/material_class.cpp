@@ -107,12 +107,13 @@ std::string_view shader_source() { return kSource; }
 
 bool material_class_enabled_value(const char* value) { return !(value != nullptr && std::string_view(value) == "0"); }
 
-bool material_class_enabled() {
-  static const bool on = material_class_enabled_value(std::getenv("TARNWICK_MATCLASS"));
-  return on;
+bool material_class_enabled(const eng::World& world) {
+  const auto* on = world.try_resource<MaterialClassSwitch>();
+  return !on || on->on;
 }
 
 void MaterialClassPlugin::build(eng::App& app) {
+  app.insert_resource(MaterialClassSwitch{material_class_enabled_value(std::getenv("TARNWICK_MATCLASS"))});
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kShaderPath), std::string(kSource));
 }

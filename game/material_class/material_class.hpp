@@ -15,10 +15,17 @@ namespace material_class {
 inline constexpr std::string_view kShaderPath = "embedded://tarnwick/material_class.glsl";
 std::string_view shader_source();
 
-// TARNWICK_MATCLASS, read once: on unless exactly "0". Callers put 1 or 0
-// into the `surface` vector's y from it.
-bool material_class_enabled();
+// TARNWICK_MATCLASS's value: on unless exactly "0".
 bool material_class_enabled_value(const char* value);
+// Resource: the world's surfaces use their material classes in this app
+// (TARNWICK_MATCLASS when the plugin was built). The map load and the props
+// read it and hand it to the surface parameters, which put 1 or 0 into the
+// `surface` vector's y.
+struct MaterialClassSwitch {
+  bool on = true;
+};
+// The app's switch; on without the resource.
+bool material_class_enabled(const eng::World& world);
 
 // Registers the library with the renderer's shader sources when the render
 // plugin is there.

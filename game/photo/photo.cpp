@@ -53,9 +53,13 @@ std::optional<std::filesystem::path> next_photo_path(const std::filesystem::path
   }
 }
 
-void PhotoPlugin::build(eng::App& app) {
+bool photo_mode_from_env() {
   const auto v = base::env_text("TARNWICK_PHOTO");
-  const bool on = photo_mode_value(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  return photo_mode_value(v ? std::optional<std::string_view>(*v) : std::nullopt);
+}
+
+void PhotoPlugin::build(eng::App& app) {
+  const bool on = photo_mode_from_env();
   app.insert_resource(PhotoMode{on});
   if (!on) return;
   app.add_systems(eng::Update, photo_take).in_set(state::Phase::Present);

@@ -18,6 +18,9 @@ struct PhotoMode {
 // Photo mode as the world holds it (off without the resource).
 bool photo_mode_enabled(const eng::World& world);
 bool photo_mode_value(std::optional<std::string_view> value);
+// TARNWICK_PHOTO as the environment holds it now, for a plugin's build (the
+// photo plugin's, and the spectator's set-up, which no resource may decide).
+bool photo_mode_from_env();
 
 // The next photo path of a map in `folder`: none when the map key is not
 // one safe file-name component (it would reach outside the folder).

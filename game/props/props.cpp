@@ -1,4 +1,5 @@
 #include "game/props/props.hpp"
+#include "game/material_class/material_class.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +209,7 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
           if (probe) dp = world::DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           made = world::zone_surface_detail_material(content, ref->first, ref->second, own ? *own : kDefault, dp,
                                                      setup.cube, stores.images, *stores.world_materials,
-                                                     setup.shared, setup.sorrel_map);
+                                                     setup.shared, setup.sorrel_map, setup.material_class);
         }
         it = detail_cache.emplace(ck, made).first;
       }
@@ -303,6 +304,7 @@ void spawn_map_props(eng::World& world) {
   setup.detail = prop_materials_on();
   if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
   if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
+  setup.material_class = material_class::material_class_enabled(world);
   if ((setup.wet || setup.detail) && world_materials)
     setup.cube = textures::material_cube_texture(content->zone(0), setup.sorrel_map, content->archives.get(), *images);
   const auto* probes = world.try_resource<world::MapProbes>();
@@ -320,6 +322,7 @@ void PropsPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
              world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
+      .reads<material_class::MaterialClassSwitch>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

@@ -97,6 +97,7 @@ struct PropMaterialSetup {
   std::optional<eng::Handle<eng::Image>> cube;
   world::SharedSurfaceMaps shared;  // the images every world surface reads
   bool sorrel_map = false;          // the map came from the Sorrel install
+  bool material_class = true;       // the surfaces use their material classes
 };
 // Spawns each batch below `root`, merged into one "map props batch" entity
 // or, when its meshes do not merge, one "map prop" per instance, with the

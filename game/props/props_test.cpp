@@ -340,7 +340,7 @@ TEST(PropMaterials, SharedMapsAreBound) {
   eng::Assets<world::WorldMaterial> store;
   const auto prop = model_material_add(nullptr, std::nullopt, nullptr, store, shared);
   const auto detail =
-      world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store, shared, false);
+      world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store, shared, false, true);
   for (const auto& h : {prop, detail}) {
     const world::WorldMaterial* m = store.get(h.id());
     ASSERT_NE(m, nullptr);

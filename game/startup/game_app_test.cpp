@@ -203,7 +203,7 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
 // seeds: each names its command line's bots from a lobby of its own seed, and
 // what one app's lobby makes later stays out of the other's.
 TEST(RecordsPerApp, EachAppNamesItsBotsFromItsOwnLobby) {
-  if (!bots::persona::personas_enabled()) GTEST_SKIP() << "generated names are off";
+  if (!bots::lobby::BotLobby(1).personas) GTEST_SKIP() << "generated names are off";
   ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   const char* seeds[] = {"31", "32"};
   std::array<eng::App, 2> apps;

@@ -22,14 +22,6 @@ namespace {
 
 bool match_running(const eng::World& world) { return combat::match_start_time(world).has_value(); }
 
-float interval() {
-  static const float seconds = [] {
-    const auto text = base::env_text("TARNWICK_SUPPLYTIME");
-    return earning_interval(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  }();
-  return seconds;
-}
-
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 float elapsed(const eng::World& world) {
@@ -44,8 +36,9 @@ void supply_earn_by_time(eng::World& world) {
   if (world.query<player::LocalPlayer>(eng::Without<loadout::AwaitingClass>{}).empty()) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   float& save_timer = world.local<float>();
-  const auto [earned, unopened] = supply_record(world).with([&](SupplyState& s) {
-    const EarnStep step = supply_earn_step(s, save_timer, dt, interval());
+  const SupplyRecord record = supply_record(world);
+  const auto [earned, unopened] = record.with([&](SupplyState& s) {
+    const EarnStep step = supply_earn_step(s, save_timer, dt, record.interval);
     if (step.earned) eng::log::info("supply drop earned ({} to open)", s.unopened_drops);
     if (step.earned || step.save_due) save_supply_file(s);
     return std::pair(step.earned, s.unopened_drops);
@@ -109,6 +102,10 @@ void SupplyPlugin::build(eng::App& app) {
   // guarded by its own lock (the menus change it through their state), so
   // the systems that take the handle declare a read.
   if (!app.world().has_resource<SupplyRecord>()) app.insert_resource(SupplyRecord{true});
+  // The earning interval is the app's own, read now (TARNWICK_SUPPLYTIME).
+  const auto text = base::env_text("TARNWICK_SUPPLYTIME");
+  app.world().resource_mut<SupplyRecord>().interval =
+      earning_interval(text ? std::optional<std::string_view>(*text) : std::nullopt);
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
       .in_set(MatchStartSet::Spawn)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,

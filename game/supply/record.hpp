@@ -64,6 +64,10 @@ class SupplyRecord {
   // Whether two handles share one record.
   bool same(const SupplyRecord& other) const { return table_ == other.table_; }
 
+  // Seconds of match play a drop takes: the supply feature sets it on the
+  // app's record as it is built (TARNWICK_SUPPLYTIME); a copy keeps it.
+  float interval = 600.0f;
+
  private:
   struct Table;
   base::Guarded<SupplyState>& loaded() const;

@@ -16,7 +16,6 @@
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
-#include "base/env.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/progress.hpp"
@@ -198,11 +197,6 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   if (opened) *opened = next::next_now_ms(state);
 }
 
-bool test_features() {
-  static const bool on = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
-  return on;
-}
-
 }  // namespace
 
 std::string debug_word_list(std::span<const std::string> words) {
@@ -333,14 +327,14 @@ void menu_open(UiState& state, std::string_view name) {
       state.next_opened.picker = next::next_now_ms(state);
     }
   if (lower == "main_text") {
-    if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
+    if (auto rewritten = main_menu_add_entries(*menu, state.switches.test_features, std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
     // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
     supply::supply_label_update(state);
     if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
-      if (auto home = next::build_next_home_menu(state, *menu, test_features())) {
+      if (auto home = next::build_next_home_menu(state, *menu, state.switches.test_features)) {
         menu = std::make_shared<const Menu>(std::move(*home));
         state.next_opened.home = next::next_now_ms(state);
       }
@@ -565,7 +559,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     if (dvar_equals(state, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));
   } else if (word == "closemenuondvar" || word == "closemenuondvarnot") {
     if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
-  } else if ((word == "startcampaign" || word == "startsingleplayer") && test_features()) {
+  } else if ((word == "startcampaign" || word == "startsingleplayer") && state.switches.test_features) {
     if (tok(1).empty() && state.content && ui_menu_find(*state.content, "sp:main")) {
       // The campaign's own menu, with the player's progress in the settings.
       for (const auto& [name, value] : campaign::campaign_progress_dvars()) dvar_set(state, name, value);

@@ -178,6 +178,12 @@ void take_app_lobby(const eng::World& world, UiState& state) {
   state.bot_lobby = world.resource<::bots::lobby::BotLobby>();
 }
 
+// The menus follow the switches the app was built with.
+void take_app_switches(const eng::World& world, UiState& state) {
+  if (const auto* switches = world.try_resource<UiSwitches>()) state.switches = *switches;
+  state.lobby.third_person_offered = state.switches.test_features;
+}
+
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
@@ -196,6 +202,7 @@ void ui_start(eng::World& world) {
     share_custom_camos(world, *state);
     share_supply_record(world, *state);
     take_app_lobby(world, *state);
+    take_app_switches(world, *state);
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
@@ -232,6 +239,7 @@ void ui_start(eng::World& world) {
   share_custom_camos(world, state);
   share_supply_record(world, state);
   take_app_lobby(world, state);
+  take_app_switches(world, state);
   camos::custom_camo_table_load(state, state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
@@ -282,6 +290,7 @@ void match_ui_content_load(eng::World& world) {
   share_custom_camos(world, state);
   share_supply_record(world, state);
   take_app_lobby(world, state);
+  take_app_switches(world, state);
   camos::custom_camo_table_load(state, state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
@@ -858,7 +867,8 @@ void add_frontend_systems(eng::App& app) {
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
       .reads<ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
-      .writes<eng::Transform, eng::GlobalTransform>();
+      .writes<eng::Transform, eng::GlobalTransform>()
+      .reads<ui::UiSwitches>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
@@ -923,7 +933,8 @@ void add_match_entry_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .before(tdm::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
-      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>();
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>()
+      .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
@@ -1049,6 +1060,11 @@ void add_match_draw_systems(eng::App& app) {
 }  // namespace
 
 void UiPlugin::build(eng::App& app) {
+  UiSwitches switches;
+  switches.test_features = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
+  switches.uinext = base::env_text("TARNWICK_UINEXT");
+  switches.reveal_test = base::env_present("TARNWICK_REVEALTEST");
+  app.insert_resource(std::move(switches));
   add_ui_resources(app);
   add_frontend_systems(app);
   add_match_entry_systems(app);

@@ -17,8 +17,9 @@
 // Immutable caches (built from constant inputs, then only read):
 // - assets/builtin.cpp: the encoded built-in pictures, drawn by code on
 //   first use of a name; the same name always gives the same picture.
-// - Settings read once from the environment (TARNWICK_UINEXT and the like),
-//   as function-local constants.
+// - draw/draw_list.cpp: whether the developer log of drawn texts is on
+//   (TARNWICK_UIDUMP), read once; it only prints, nothing drawn follows it.
+//   The menus' own switches are each app's ui::UiSwitches.
 // - frontend/font.cpp: the front end's font file, read once; each app builds
 //   its own atlases from it (ui::next::FontAtlases).
 //

@@ -172,6 +172,8 @@ struct PendingJoin {
 };
 // The private-match lobby (written by its commands) with the online lobby's fields.
 struct LobbyState {
+  // The lobby offers the third-person mode (the test features are on: UiSwitches).
+  bool third_person_offered = false;
   std::array<LocalDevice, 4> devices{LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}, LocalDevice{}, LocalDevice{},
                                      LocalDevice{}};
   std::array<std::vector<std::string>, 2> bots;       // bot names by team, in the order added
@@ -228,8 +230,18 @@ struct PickerPanel {
   std::vector<drelk::zone::generic::Item> side_values;
 };
 
+// Resource: the menus' start switches, read when the UI plugin is built so
+// that each app has its own; the UI's start copies them into its state
+// (UiState::switches), where the menus and painters read them.
+struct UiSwitches {
+  bool test_features = false;         // TARNWICK_TESTFEATURES is "1": the campaign entries, the third-person mode
+  std::optional<std::string> uinext;  // TARNWICK_UINEXT: set and not empty, the new style whatever the setting
+  bool reveal_test = false;           // TARNWICK_REVEALTEST: the drops page plays its test reveal
+};
+
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
+  UiSwitches switches;  // the app's, from the UI's start; a state made otherwise has them off
   StatsStore stats;
   std::unordered_map<std::string, std::string> local_vars;
   // Made as a non-const object: the front end's font atlases are appended to

@@ -351,6 +351,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       in.lighting_flag = lighting.rebaked;
       in.sun_live = lighting.sun_live;
       in.sorrel_map = sorrel_map;
+      in.material_class = lighting.material_class;
       in.load_texture = load;
       in.mip_count = mip_count;
       FilledWorldParams filled = fill_world_params(in);

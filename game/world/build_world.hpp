@@ -92,6 +92,7 @@ struct WorldBuildReport {
 struct LoadLighting {
   bool rebaked = false;
   bool sun_live = false;
+  bool material_class = true;  // the surfaces use their material classes
 };
 
 // `sorrel_map`: the map came from the Sorrel install. `campaign_running`: a

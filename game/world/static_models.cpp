@@ -95,14 +95,16 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
                                                  eng::Assets<WorldMaterial>& materials,
-                                                 const SharedSurfaceMaps& shared, bool sorrel_map) {
+                                                 const SharedSurfaceMaps& shared, bool sorrel_map,
+                                                 bool material_class) {
   const auto [normal, specular] = model_surface_textures(content, zone, material, images);
   const auto [rz, rm] = content::resolve_material_ref(*content.zones, zone, material);
   std::uint32_t bits = 0;
   if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
     if (const auto* zm = drelk::asset_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
       bits = zm->surface_type_bits;
-  return surface_detail_material(base, normal, specular, bits, probe, cube, materials, shared, sorrel_map);
+  return surface_detail_material(base, normal, specular, bits, probe, cube, materials, shared, sorrel_map,
+                                 material_class);
 }
 
 std::uint32_t static_cull_step(float d) {
@@ -155,7 +157,7 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
 }
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes, bool sorrel_map,
+                                       std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
                                        const tune::ShowcasePreset* preset, const LayoutRemovals& removals) {
   StaticModelsReport report;
   const eng::Entity root =
@@ -316,7 +318,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
           if (probe) dp = DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           it = detail_cache
                    .emplace(ck, zone_surface_detail_material(content, zi, mi, *sm, dp, cube, stores.images,
-                                                             stores.world_materials, stores.shared, sorrel_map))
+                                                             stores.world_materials, stores.shared, sorrel_map,
+                                                             material_class))
                    .first;
         }
         return it->second;

@@ -71,7 +71,8 @@ WorldMaterialHandle zone_surface_detail_material(content::Content& content, std:
                                                  const std::optional<eng::Handle<eng::Image>>& cube,
                                                  eng::Assets<eng::Image>& images,
                                                  eng::Assets<WorldMaterial>& materials,
-                                                 const SharedSurfaceMaps& shared, bool sorrel_map);
+                                                 const SharedSurfaceMaps& shared, bool sorrel_map,
+                                                 bool material_class);
 
 struct StaticModelsReport {
   std::size_t instances = 0;
@@ -82,7 +83,7 @@ struct StaticModelsReport {
 // in force (null: none; a preset brings the sky's cube, and wet materials
 // when it rains).
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes, bool sorrel_map,
+                                       std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
                                        const tune::ShowcasePreset* preset, const LayoutRemovals& removals);
 
 }  // namespace world

@@ -25,12 +25,15 @@ struct DetailProbe {
 void bind_shared_surface_maps(WorldLighting& lighting, const SharedSurfaceMaps& shared);
 
 // The material's lighting block and texture slots (what the store gets);
-// `sorrel_map`: the map being lit came from the Sorrel install.
+// `sorrel_map`: the map being lit came from the Sorrel install;
+// `material_class`: the app's material class switch
+// (material_class::material_class_enabled).
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
                                       std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                       const std::optional<eng::Handle<eng::Image>>& fallback_cube,
-                                      const SharedSurfaceMaps& shared, bool sorrel_map);
+                                      const SharedSurfaceMaps& shared, bool sorrel_map,
+                                      bool material_class);
 
 WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             const std::optional<eng::Handle<eng::Image>>& normal_map,
@@ -38,6 +41,6 @@ WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
                                             std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
                                             const std::optional<eng::Handle<eng::Image>>& fallback_cube,
                                             eng::Assets<WorldMaterial>& materials, const SharedSurfaceMaps& shared,
-                                            bool sorrel_map);
+                                            bool sorrel_map, bool material_class);
 
 }  // namespace world

@@ -282,7 +282,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
-  LoadLighting lit{lighting.has_value(), false};
+  LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world)};
   const auto* live = world.try_resource<LiveLightingWanted>();
   if (lighting && live && live->on) {
     lit.sun_live = true;
@@ -325,7 +325,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   // the systems after it.
   const LayoutRemovals& removals =
       world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>()));
-  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, preset, removals);
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, lit.material_class, preset, removals);
 
   // The light grid that lights models, built by the model lighting after the
   // load; with it the flat ambient light is lowered.
@@ -402,6 +402,7 @@ void WorldPlugin::build(eng::App& app) {
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
              world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
+      .reads<material_class::MaterialClassSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,

@@ -109,7 +109,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
   const bool water = in.technique_set.substr(0, 8) == "wc_water";
   if (w.falloff_parms.z == 0.0f && !water && in.alpha_mode != eng::AlphaModeKind::Add) {
     w.surface = {in.material ? material_class_of(in.material->surface_type_bits) : 0.0f,
-                 material_class::material_class_enabled() ? 1.0f : 0.0f, tune::get(tunable::kMatclassDetail),
+                 in.material_class ? 1.0f : 0.0f, tune::get(tunable::kMatclassDetail),
                  tune::get(tunable::kMatclassAntitile)};
   }
   // 5, 6. Probe normalisation; rebaked lightmap and parallax.

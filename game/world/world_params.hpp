@@ -57,6 +57,7 @@ struct WorldParamsInputs {
   bool lighting_flag = false;  // the map's lighting came from a rebake
   bool sun_live = false;       // live lighting draws the whole sun
   bool sorrel_map = false;     // the map came from the Sorrel install
+  bool material_class = true;  // the surfaces use their material classes (material_class::MaterialClassSwitch)
   bool showcase = false;       // a showcase climate preset is in force
   // Loads a game texture by name (linear when srgb is false); its mip count.
   std::function<std::optional<ImageHandle>(std::string_view name, bool srgb)> load_texture;

@@ -52,6 +52,9 @@ struct BotLobby {
   BotLobby() : BotLobby(lobby_seed()) {}
   explicit BotLobby(std::uint64_t seed) : table(std::make_shared<BotRegistry>(seed)) {}
   std::shared_ptr<BotRegistry> table;
+  // The bots have generated names and personas (TARNWICK_PERSONAS when the
+  // lobby was made); off, they have the built-in names and no persona.
+  bool personas = persona::personas_from_env();
 };
 
 // Creates one identity in `registry` (the caller holds its lock).

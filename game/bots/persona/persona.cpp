@@ -193,10 +193,7 @@ const TraitsTable& persona_table() {
   return table;
 }
 
-bool personas_enabled() {
-  static const bool enabled = base::env_text("TARNWICK_PERSONAS") != std::optional<std::string>("0");
-  return enabled;
-}
+bool personas_from_env() { return base::env_text("TARNWICK_PERSONAS") != std::optional<std::string>("0"); }
 
 GunClass gun_class_from(std::string_view text) {
   if (text == "smg") return GunClass::Smg;

@@ -39,8 +39,9 @@ TraitsTable parse_traits_table(std::string_view text);
 extern const std::string_view kTraitsTableText;
 const TraitsTable& persona_table();
 
-// TARNWICK_PERSONAS, read once: false only for exactly "0".
-bool personas_enabled();
+// TARNWICK_PERSONAS as the environment holds it now: false only for exactly
+// "0". An app's lobby reads it when made (lobby::BotLobby::personas).
+bool personas_from_env();
 
 enum class GunClass : std::uint8_t { Smg, Rifle, Lmg, Shotgun, Sniper };
 GunClass gun_class_from(std::string_view text);

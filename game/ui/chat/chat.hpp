@@ -77,7 +77,7 @@ struct ChatEchoes {
 };
 // The input line is open (ChatInput holds a line); the input suspension follows it.
 bool chat_line_open(const eng::World& world);
-// chat_enabled (TARNWICK_CHAT, the bots' chatter switch): game/bots/chat.hpp.
+// The bots' chatter switch (TARNWICK_CHAT) is bots::chat::ChatSwitch: game/bots/chat.hpp.
 
 // Drops the first pending entry equal to (name, text) and answers false (the
 // message is the player's own echo); true when there is none.

@@ -262,7 +262,7 @@ void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, co
 }
 
 bool new_style_cursor(const UiState& state) {
-  static const bool forced = !base::env_text("TARNWICK_UINEXT").value_or("").empty();
+  const bool forced = !state.switches.uinext.value_or("").empty();
   return forced || menu_style_setting(state);
 }
 

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "base/env.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/supply/classic_menus.hpp"
@@ -46,11 +45,6 @@ DropsView drops_view(const UiState& ui) {
     v.reveal = s.last_rewards;
     return v;
   });
-}
-
-float drop_interval() {
-  static const float interval = ::supply::earning_interval(base::env_text("TARNWICK_SUPPLYTIME"));
-  return interval;
 }
 
 float ratio(double part, double whole) { return static_cast<float>(std::clamp(part / std::max(whole, 1.0), 0.0, 1.0)); }
@@ -114,7 +108,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
   const DropsView v = drops_view(ui);
   open_button(c, v.drops, focused == std::optional<std::string_view>("drop_open"));
 
-  const float interval = drop_interval();
+  const float interval = ui.supply.interval;
   stat_row(c, 332, "Next drop (match time)", ui::supply::supply_time_left(interval - v.played),
            ratio(v.played, interval), kAccent);
   const std::size_t variants_total = loadout::weapon_catalog().size();
@@ -170,8 +164,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
 void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
-  static const bool reveal_test = base::env_present("TARNWICK_REVEALTEST");
-  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), reveal_test);
+  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.switches.reveal_test);
 }
 
 }  // namespace ui::next

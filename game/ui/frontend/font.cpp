@@ -184,15 +184,6 @@ const std::optional<eng::text::Font>& next_font_file() {
   return font;
 }
 
-const std::optional<std::string>& uinext_override() {
-  static const std::optional<std::string> value = [] () -> std::optional<std::string> {
-    auto v = base::env_text("TARNWICK_UINEXT");
-    if (!v || v->empty()) return std::nullopt;
-    return v;
-  }();
-  return value;
-}
-
 void font_atlas_step(FontState& state, const std::optional<eng::text::Font>& font, std::size_t font_count,
                      std::vector<drelk::zone::generic::Font>& added, const std::function<void(BuiltAtlas&)>& add_image) {
   if (state.ready.empty() && state.queue.empty() && !state.failed)

@@ -112,8 +112,6 @@ std::optional<BuiltAtlas> build_font_atlas(const eng::text::Font& font, FontWeig
 
 // The font file's contents (read once; none when it cannot be read).
 const std::optional<eng::text::Font>& next_font_file();
-// TARNWICK_UINEXT when set and not empty (read once).
-const std::optional<std::string>& uinext_override();
 
 // One frame of atlas building against a state and a font: seeds the queue
 // when nothing is ready or queued, builds at most six requests (the rest are

@@ -99,7 +99,7 @@ Menu build_next_modes_menu_from(std::span<const ModeEntry> modes, bool settings_
 }
 
 Menu build_next_modes_menu(const UiState& ui) {
-  return build_next_modes_menu_from(lobby_mode_names(ui.lobby, lobby::third_person_offered()),
+  return build_next_modes_menu_from(lobby_mode_names(ui.lobby, ui.lobby.third_person_offered),
                                     lobby::lobby_settings_locked(ui.lobby));
 }
 

@@ -29,7 +29,7 @@ void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_standard_header(c, "Private Match", "Game Type");
   next_draw_section_header(c, 96, 192, 560, "Game type", 1u);
 
-  const std::vector<ModeEntry> modes = lobby_mode_names(ui.lobby, lobby::third_person_offered());
+  const std::vector<ModeEntry> modes = lobby_mode_names(ui.lobby, ui.lobby.third_person_offered);
   const std::uint8_t current = lobby::lobby_selected_mode(ui.lobby);
   const std::optional<std::string_view> focused = next_focused_name(ui, entry);
   const ModeEntry* shown = nullptr;

@@ -22,13 +22,16 @@
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/draw/draw_list.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/next_test_support.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/supply/commands.hpp"
+#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/ui.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace ui::next {
 namespace {
@@ -101,6 +104,65 @@ struct Apps {
   }
   eng::World& world(std::size_t i) { return apps[i].world(); }
 };
+
+// The menus' switches are each app's own: two apps built one after the other
+// under different values of a switch each follow the value it was built with,
+// whatever the first app of the process saw.
+TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
+  struct Case {
+    const char* name;
+    std::array<const char*, 2> values;  // the switch while app 0 and app 1 are built; null: unset
+    // Whether app `w` shows what the switch turns on.
+    std::function<bool(eng::World& w)> shown;
+  };
+  const Case cases[] = {
+      {"TARNWICK_TESTFEATURES", {"1", nullptr},
+       [](eng::World& w) {  // the lobby offers the third-person mode
+         UiState& ui = w.resource_mut<UiState>();
+         std::vector<std::string> words{"lobbyMode", "9"};
+         lobby::lobby_ui_script(ui, words);
+         return ui.lobby.mode == 6;
+       }},
+      {"TARNWICK_TESTFEATURES", {nullptr, "1"},
+       [](eng::World& w) {
+         UiState& ui = w.resource_mut<UiState>();
+         std::vector<std::string> words{"lobbyMode", "9"};
+         lobby::lobby_ui_script(ui, words);
+         return ui.lobby.mode == 6;
+       }},
+      {"TARNWICK_UINEXT", {"1", nullptr},
+       [](eng::World& w) {  // the new style's cursor over the classic menu style
+         UiState& ui = w.resource_mut<UiState>();
+         dvar_set(ui, "ui_menustyle", "Classic");
+         std::vector<draw::DrawCommand> out;
+         return draw::menu_cursor_draw(ui, 10, 10, 480, out);
+       }},
+      {"TARNWICK_SUPPLYTIME", {nullptr, "120"},
+       [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
+         const float interval = ::supply::supply_record(w).interval;
+         EXPECT_EQ(w.resource<UiState>().supply.interval, interval);
+         return interval == 120.0f;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<eng::App, 2> apps;
+    for (std::size_t i = 0; i < 2; ++i) {
+      eng::App& app = apps[i];
+      app.world().insert_resource(ts::fixed_font_state());
+      app.world().insert_resource(UiImageCaches{});
+      app.world().insert_resource(::supply::SupplyRecord{});  // blank: never read from a file
+      {
+        ::testing::ScopedEnv value(c.name, c.values[i]);
+        app.add_plugin(state::StatePlugin(GameState::Frontend));
+        app.add_plugin<UiPlugin>();
+        app.add_plugin<::supply::SupplyPlugin>();
+      }
+      app.update();
+    }
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(c.shown(apps[i].world()), c.values[i] != nullptr) << "app " << i;
+  }
+}
 
 TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
   struct Case {

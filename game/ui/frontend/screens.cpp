@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "base/env.hpp"
 #include "game/ui/frontend/color.hpp"
 #include "game/ui/frontend/home.hpp"
 #include "game/ui/frontend/join.hpp"
@@ -25,22 +24,14 @@
 #include "game/ui/frontend/variants_page.hpp"
 
 namespace ui::next {
-namespace {
-
-// TARNWICK_UINEXT, read once for the run.
-const std::optional<std::string>& uinext() {
-  static const std::optional<std::string> value = base::env_text("TARNWICK_UINEXT");
-  return value;
-}
-
-}  // namespace
 
 void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
                        std::vector<draw::DrawCommand>& list) {
   ScreenMemory& memory = records.memory;
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
-  const std::optional<std::string_view> forced = uinext() ? std::optional<std::string_view>(*uinext()) : std::nullopt;
+  const std::optional<std::string>& uinext = ui.switches.uinext;
+  const std::optional<std::string_view> forced = uinext ? std::optional<std::string_view>(*uinext) : std::nullopt;
   if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, memory.home, forced);
   draw_next_color_picker(ui, entry, width, height, list);
   draw_next_popup(ui, entry, width, height, list);

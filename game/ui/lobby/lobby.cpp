@@ -6,7 +6,6 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
@@ -107,16 +106,8 @@ std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::
   return std::nullopt;
 }
 
-bool third_person_offered() {
-  static const bool offered = [] {
-    auto v = base::env_text("TARNWICK_TESTFEATURES");
-    return v && *v == "1";
-  }();
-  return offered;
-}
-
 std::uint8_t lobby_selected_mode(const LobbyState& lobby) {
-  if (lobby.mode >= kThirdPerson) return third_person_offered() ? kThirdPerson : 0;
+  if (lobby.mode >= kThirdPerson) return lobby.third_person_offered ? kThirdPerson : 0;
   return lobby.mode;
 }
 
@@ -445,13 +436,13 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
   } else if (word == "lobbymode") {
     const std::uint64_t position = token_as_uint(tokens, 1);
     if (position < kThirdPerson) mode_change(lobby, static_cast<std::uint8_t>(position));
-    else if (third_person_offered()) mode_change(lobby, kThirdPerson);
+    else if (lobby.third_person_offered) mode_change(lobby, kThirdPerson);
     lobby_publish_settings(state);
   } else if (word == "lobbynext") {
     const std::string what = tokens.size() > 1 ? tokens[1] : std::string();
     if (what == "mode") {
       std::uint8_t next = static_cast<std::uint8_t>(lobby.mode + 1);
-      if (next == kThirdPerson && !third_person_offered()) next = 0;
+      if (next == kThirdPerson && !lobby.third_person_offered) next = 0;
       if (next > kThirdPerson) next = 0;
       mode_change(lobby, next);
     } else if (what == "time") {

@@ -32,8 +32,6 @@ inline constexpr std::array<SkillRow, 4> kBotSkills = {{{"Recruit", 0.25f}, {"Re
 // A team holds at most this many players, bots and local players included.
 inline constexpr std::uint32_t kTeamSize = 9;
 
-// Whether the third-person mode (position 6) is offered: TARNWICK_TESTFEATURES is exactly "1" (read once).
-bool third_person_offered();
 // The mode id at the lobby's position (6 reads as 0 without the third-person mode).
 std::uint8_t lobby_selected_mode(const LobbyState& lobby);
 

@@ -33,7 +33,7 @@ TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
   EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 5");
 
   // Without the third-person mode: 9 changes nothing but publishes; from 5 the next mode is 0.
-  ASSERT_FALSE(third_person_offered());
+  ASSERT_FALSE(s.lobby.third_person_offered);
   run(s, {"lobbyMode", "5"});
   dvar_set(s, "ui_pm_mode", "");
   run(s, {"lobbyMode", "9"});

@@ -61,7 +61,7 @@ LobbyView lobby_view_build(const UiState& ui) {
   const LobbyState& lobby = ui.lobby;
   LobbyView v;
   v.rosters = {lobby_team_roster(ui, 0), lobby_team_roster(ui, 1)};
-  v.modes = next::lobby_mode_names(lobby, third_person_offered());
+  v.modes = next::lobby_mode_names(lobby, lobby.third_person_offered);
   v.status_text = lobby.status_text;
   v.code_display = lobby.code_display;
   for (const LobbyMember& m : lobby.members)

@@ -65,7 +65,7 @@ std::uint32_t whole_seconds(double remaining) {
 
 std::string_view mode_key(const LobbyState& lobby) {
   const auto modes = lobby::lobby_modes();
-  if (lobby.mode >= 6) return lobby::third_person_offered() ? modes[6].key : modes[0].key;
+  if (lobby.mode >= 6) return lobby.third_person_offered ? modes[6].key : modes[0].key;
   return modes[lobby.mode].key;
 }
 

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/camos/challenge_items.hpp"
@@ -126,7 +125,7 @@ void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
   supply_draw_fill(c, 0, 64, 222, 182, kPanel);
   const std::uint32_t drops = s.unopened_drops;
   supply_draw_text(c, 14, 92, 0, 0.375f, supply_drop_count_text(drops), drops > 0 ? kGold : kStandard);
-  const float interval = ::supply::earning_interval(base::env_text("TARNWICK_SUPPLYTIME"));
+  const float interval = c.state.supply.interval;
   supply_draw_text(c, 14, 112, 0, 0.3f, "Next drop in " + supply_time_left(interval - s.progress) + " of match time",
                    kStandard);
   std::size_t variants = 0;
