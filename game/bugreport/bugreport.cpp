@@ -135,9 +135,9 @@ void bugreport_start(eng::World& world) {
   const std::filesystem::path stem = std::filesystem::path(kFolder) / report_base_name(utc_timestamp(), map);
   std::error_code ec;
   std::filesystem::create_directories(kFolder, ec);
-  std::string details = report_details(world, *camera);
   auto& report = world.resource_mut<BugReport>();
-  report.details = std::move(details);
+  report.details.clear();
+  report.record_camera = *camera;
   report.state = BugReportState::Capturing;
   report.stem = stem;
   report.description.clear();
@@ -148,6 +148,18 @@ void bugreport_start(eng::World& world) {
   report.dropped_picture.reset();
   world.resource_mut<eng::TimePauses>().hold(kPauseHolder);
   world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
+}
+
+// The match record of a report opened this frame, taken once the frame's
+// movement, damage, bots, scores and cameras are done: the world as the
+// screenshot of this frame shows it, which the held clock then keeps.
+void bugreport_record(eng::World& world) {
+  const std::optional<eng::Entity> camera = world.resource<BugReport>().record_camera;
+  if (!camera) return;
+  std::string details = report_details(world, *camera);
+  auto& report = world.resource_mut<BugReport>();
+  report.record_camera.reset();
+  if (report.state != BugReportState::Closed) report.details = std::move(details);
 }
 
 void close_report(eng::World& world, bool save) {
@@ -562,12 +574,18 @@ void BugReportPlugin::build(eng::App& app) {
       .before(gamepad::lock_cursor_for_pad)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
-  // The match record taken at F10 also reads the match, the players and the
-  // bots, undeclared: no start opens a report (see the strict test's idle list).
+  // F10 opens the report, holds the clock and asks for the picture; the
+  // match record is taken at the end of the frame (bugreport_record).
   in_match(app.add_systems(eng::Update, bugreport_start))
       .after(bugreport_keys)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses>();
+  // In the last stage nothing moves the match any more, so reading it there
+  // orders the record after no system of the update.
+  app.add_systems(eng::Last, bugreport_record)
+      .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
+      .in_set(state::Phase::Present)
+      .writes<bugreport::BugReport>();
   in_match(app.add_systems(eng::Update, bugreport_toast))
       .after(bugreport_start)
       .reads<eng::RealTime>()

@@ -30,7 +30,10 @@ enum class BugReportState : std::uint8_t { Closed = 0, Capturing = 1, Prompt = 2
 struct BugReport {
   std::filesystem::path stem;  // "bugreports/<base name>", no extension
   std::string description;     // typed in the dialog
-  std::string details;         // the match record taken at F10
+  std::string details;         // the match record of the frame of F10
+  // The main camera of the report whose match record is still to be taken,
+  // at the end of the frame of F10.
+  std::optional<eng::Entity> record_camera;
   std::optional<std::string> toast;
   float toast_until = 0.0f;  // real-clock seconds
   std::optional<eng::render::ImageId> screenshot;

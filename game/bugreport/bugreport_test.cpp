@@ -27,6 +27,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/pad/pad.hpp"
@@ -359,6 +360,38 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
   rig.app.update();
   EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 1u);
   EXPECT_EQ(rig.count_text("Bug report saved: " + txt.string()), 1u);
+}
+
+void walk_ten_inches(eng::World& world) {
+  for (auto [e, tf] :
+       world.query<eng::Mut<eng::Transform>>(eng::Or<eng::With<player::MainCamera>, eng::With<player::LocalPlayer>>{}))
+    tf.translation.x += 0.254f;
+}
+
+// The match record is the world as the frame of F10 leaves it (as its
+// screenshot shows it), not as the frame found it, and is taken once: the
+// player and the camera walk ten inches in every update's simulation, also
+// in the frame of F10 and while the report is open.
+TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
+  testing::ScratchDir dir{"bugreport"};
+  Cwd cwd{dir.path()};
+  Rig rig;
+  const eng::Entity me = rig.w().spawn(player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Allies},
+                                       eng::Transform{}, combat::Health{80.0f});
+  rig.app.add_systems(eng::Update, walk_ten_inches).in_set(state::Phase::Simulate);
+  rig.app.update();
+  rig.app.update();
+  rig.key(eng::KeyCode::F10);
+  rig.app.update();
+  ASSERT_EQ(rig.report().state, BugReportState::Capturing);
+  const std::string you = game_position(rig.w().get<eng::Transform>(me)->translation);
+  const std::string seen = game_position(rig.w().get<eng::Transform>(rig.camera)->translation);
+  ASSERT_EQ(you, "[30, 0, 0]");
+  const std::string details = rig.report().details;
+  EXPECT_NE(details.find("\nYou (Allies): at " + you + ", "), std::string::npos) << details;
+  EXPECT_NE(details.find("\nCamera: at " + seen + ", "), std::string::npos) << details;
+  rig.app.update();
+  EXPECT_EQ(rig.report().details, details) << "taken once, in the frame of F10";
 }
 
 // The clock stands from the update after F10 (paused in F10's own frame)
