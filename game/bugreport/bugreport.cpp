@@ -24,10 +24,12 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
@@ -575,16 +577,24 @@ void BugReportPlugin::build(eng::App& app) {
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
   // F10 opens the report, holds the clock and asks for the picture; the
-  // match record is taken at the end of the frame (bugreport_record).
+  // match record is taken at the end of the frame (bugreport_record). The
+  // report is named after the map F10 was pressed on, before a mission's
+  // end chooses the next one, as it ran.
   in_match(app.add_systems(eng::Update, bugreport_start))
       .after(bugreport_keys)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime>()
+      .before(campaign::campaign_player_death)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, state::SelectedMap>()
       .writes<bugreport::BugReport, eng::TimePauses>();
   // In the last stage nothing moves the match any more, so reading it there
-  // orders the record after no system of the update.
+  // orders the record after no system of the update; it follows the frame's
+  // line drawing, the one writer of transforms in that stage.
   app.add_systems(eng::Last, bugreport_record)
+      .after(eng::draw_gizmo_lines)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
       .in_set(state::Phase::Present)
+      .reads<eng::Time, state::SelectedMap, tdm::MatchMode, tdm::MatchState>()
+      .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
+             movement::ViewAngles>()
       .writes<bugreport::BugReport>();
   in_match(app.add_systems(eng::Update, bugreport_toast))
       .after(bugreport_start)
