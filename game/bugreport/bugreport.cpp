@@ -140,6 +140,7 @@ void bugreport_start(eng::World& world) {
   auto& report = world.resource_mut<BugReport>();
   report.details.clear();
   report.record_camera = *camera;
+  report.map = map;
   report.state = BugReportState::Capturing;
   report.stem = stem;
   report.description.clear();
@@ -156,9 +157,10 @@ void bugreport_start(eng::World& world) {
 // movement, damage, bots, scores and cameras are done: the world as the
 // screenshot of this frame shows it, which the held clock then keeps.
 void bugreport_record(eng::World& world) {
-  const std::optional<eng::Entity> camera = world.resource<BugReport>().record_camera;
+  const BugReport& pending = world.resource<BugReport>();
+  const std::optional<eng::Entity> camera = pending.record_camera;
   if (!camera) return;
-  std::string details = report_details(world, *camera);
+  std::string details = report_details(world, pending.map, *camera);
   auto& report = world.resource_mut<BugReport>();
   report.record_camera.reset();
   if (report.state != BugReportState::Closed) report.details = std::move(details);
@@ -436,10 +438,9 @@ TimeLeft time_left(float time_limit, float elapsed, float start) {
   return {whole_u32(left / 60.0f), whole_u32(std::fmod(left, 60.0f))};
 }
 
-std::string report_details(eng::World& world, eng::Entity camera) {
-  const auto* selected = world.try_resource<state::SelectedMap>();
+std::string report_details(eng::World& world, std::string_view map, eng::Entity camera) {
   const auto& time = world.resource<eng::Time>();
-  std::string out = fmt::format("Map: {}\n", selected ? selected->name : "map");
+  std::string out = fmt::format("Map: {}\n", map);
   out += fmt::format("Game time: {:.1f} s\n", time.elapsed_secs());
   if (const auto exe = base::executable_path()) {
     std::int64_t modified = 0;
@@ -592,7 +593,7 @@ void BugReportPlugin::build(eng::App& app) {
       .after(eng::draw_gizmo_lines)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
       .in_set(state::Phase::Present)
-      .reads<eng::Time, state::SelectedMap, tdm::MatchMode, tdm::MatchState>()
+      .reads<eng::Time, tdm::MatchMode, tdm::MatchState>()
       .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
              movement::ViewAngles>()
       .writes<bugreport::BugReport>();

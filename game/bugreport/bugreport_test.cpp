@@ -152,7 +152,6 @@ TEST(BugReportText, BotLinesAndTheSavedReport) {
 // camera and two bots (sorted by name, one dead).
 TEST(BugReportDetails, RecordOfASmallMatch) {
   eng::World world;
-  world.insert_resource(state::SelectedMap{"mp_drillyard"});
   world.init_resource<eng::Time>();
   world.resource_mut<eng::Time>().set_max_delta(std::chrono::seconds(1000));
   world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(125500));
@@ -180,7 +179,7 @@ TEST(BugReportDetails, RecordOfASmallMatch) {
   bots::Bot abe;
   world.spawn(abe, combat::Pawn{"abe", 0, 0, 0, 3, tdm::Team::Axis}, eng::Transform{}, combat::Health{0.0f}, combat::Dead{});
 
-  const std::string details = report_details(world, camera);
+  const std::string details = report_details(world, "mp_drillyard", camera);
   std::istringstream in(details);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -205,7 +204,7 @@ TEST(BugReportDetails, SpectatingAndNoBots) {
   eng::World world;
   world.init_resource<eng::Time>();
   const eng::Entity camera = world.spawn(player::MainCamera{}, eng::Transform{});
-  std::string details = report_details(world, camera);
+  std::string details = report_details(world, "map", camera);
   EXPECT_EQ(details.rfind("Map: map\n", 0), 0u) << details;
   EXPECT_EQ(details.find("Score: "), std::string::npos);
   EXPECT_NE(details.find("\nSpectating (no player)\nCamera: at [0, 0, 0], yaw 90 pitch 0 (Wrenfall degrees)\nBots:\n"),
@@ -216,7 +215,7 @@ TEST(BugReportDetails, SpectatingAndNoBots) {
   // Two local players count as none.
   world.spawn(player::LocalPlayer{});
   world.spawn(player::LocalPlayer{});
-  details = report_details(world, camera);
+  details = report_details(world, "map", camera);
   EXPECT_NE(details.find("\nSpectating\nCamera: "), std::string::npos) << details;
 }
 
@@ -368,10 +367,17 @@ void walk_ten_inches(eng::World& world) {
     tf.translation.x += 0.254f;
 }
 
+// A mission's end choosing the next map in the frame a report opens.
+void next_map_once_open(eng::World& world) {
+  if (world.resource<BugReport>().state != BugReportState::Closed)
+    world.resource_mut<state::SelectedMap>().name = "mp_next";
+}
+
 // The match record is the world as the frame of F10 leaves it (as its
 // screenshot shows it), not as the frame found it, and is taken once: the
 // player and the camera walk ten inches in every update's simulation, also
-// in the frame of F10 and while the report is open.
+// in the frame of F10 and while the report is open. Its map stays the one
+// the report is named after when the next map is chosen in that frame.
 TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
   testing::ScratchDir dir{"bugreport"};
   Cwd cwd{dir.path()};
@@ -379,6 +385,7 @@ TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
   const eng::Entity me = rig.w().spawn(player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Allies},
                                        eng::Transform{}, combat::Health{80.0f});
   rig.app.add_systems(eng::Update, walk_ten_inches).in_set(state::Phase::Simulate);
+  rig.app.add_systems(eng::Update, next_map_once_open).in_set(state::Phase::Simulate);
   rig.app.update();
   rig.app.update();
   rig.key(eng::KeyCode::F10);
@@ -388,6 +395,8 @@ TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
   const std::string seen = game_position(rig.w().get<eng::Transform>(rig.camera)->translation);
   ASSERT_EQ(you, "[30, 0, 0]");
   const std::string details = rig.report().details;
+  EXPECT_EQ(details.rfind("Map: mp_dot.test\n", 0), 0u) << details;
+  EXPECT_TRUE(rig.report().stem.filename().string().ends_with("_mp_dot.test")) << rig.report().stem;
   EXPECT_NE(details.find("\nYou (Allies): at " + you + ", "), std::string::npos) << details;
   EXPECT_NE(details.find("\nCamera: at " + seen + ", "), std::string::npos) << details;
   rig.app.update();
