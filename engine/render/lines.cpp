@@ -90,6 +90,8 @@ struct LineEntity {
   Handle<Mesh> mesh;
 };
 
+}  // namespace
+
 void draw_gizmo_lines(World& world) {
   auto* gizmos = world.try_resource_mut<Gizmos>();
   if (!gizmos) return;
@@ -116,8 +118,6 @@ void draw_gizmo_lines(World& world) {
   if (Mesh* mesh = any ? meshes->get_mut(state.mesh) : nullptr) *mesh = line_mesh(segments, width);
   world.set_if_changed(*state.entity, any ? Visibility::Inherited : Visibility::Hidden);
 }
-
-}  // namespace
 
 void GizmoPlugin::build(App& app) {
   app.init_resource<Gizmos>();

@@ -51,6 +51,10 @@ Mesh line_mesh(std::span<const LineSegment> segments, float width = kGizmoLineWi
 // Marks the entity that shows the frame's lines.
 struct GizmoLines {};
 
+// Turns the frame's segments into the lines' mesh, shown on one entity it
+// spawns (in Last).
+void draw_gizmo_lines(World& world);
+
 // The Gizmos resource and the system that turns it into the lines' mesh
 // (in Last); needs the render plugin's stores to draw, none runs headless.
 struct GizmoPlugin : Plugin {

@@ -24,10 +24,12 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
@@ -135,9 +137,10 @@ void bugreport_start(eng::World& world) {
   const std::filesystem::path stem = std::filesystem::path(kFolder) / report_base_name(utc_timestamp(), map);
   std::error_code ec;
   std::filesystem::create_directories(kFolder, ec);
-  std::string details = report_details(world, *camera);
   auto& report = world.resource_mut<BugReport>();
-  report.details = std::move(details);
+  report.details.clear();
+  report.record_camera = *camera;
+  report.map = map;
   report.state = BugReportState::Capturing;
   report.stem = stem;
   report.description.clear();
@@ -148,6 +151,19 @@ void bugreport_start(eng::World& world) {
   report.dropped_picture.reset();
   world.resource_mut<eng::TimePauses>().hold(kPauseHolder);
   world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
+}
+
+// The match record of a report opened this frame, taken once the frame's
+// movement, damage, bots, scores and cameras are done: the world as the
+// screenshot of this frame shows it, which the held clock then keeps.
+void bugreport_record(eng::World& world) {
+  const BugReport& pending = world.resource<BugReport>();
+  const std::optional<eng::Entity> camera = pending.record_camera;
+  if (!camera) return;
+  std::string details = report_details(world, pending.map, *camera);
+  auto& report = world.resource_mut<BugReport>();
+  report.record_camera.reset();
+  if (report.state != BugReportState::Closed) report.details = std::move(details);
 }
 
 void close_report(eng::World& world, bool save) {
@@ -422,10 +438,9 @@ TimeLeft time_left(float time_limit, float elapsed, float start) {
   return {whole_u32(left / 60.0f), whole_u32(std::fmod(left, 60.0f))};
 }
 
-std::string report_details(eng::World& world, eng::Entity camera) {
-  const auto* selected = world.try_resource<state::SelectedMap>();
+std::string report_details(eng::World& world, std::string_view map, eng::Entity camera) {
   const auto& time = world.resource<eng::Time>();
-  std::string out = fmt::format("Map: {}\n", selected ? selected->name : "map");
+  std::string out = fmt::format("Map: {}\n", map);
   out += fmt::format("Game time: {:.1f} s\n", time.elapsed_secs());
   if (const auto exe = base::executable_path()) {
     std::int64_t modified = 0;
@@ -562,12 +577,26 @@ void BugReportPlugin::build(eng::App& app) {
       .before(gamepad::lock_cursor_for_pad)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
-  // The match record taken at F10 also reads the match, the players and the
-  // bots, undeclared: no start opens a report (see the strict test's idle list).
+  // F10 opens the report, holds the clock and asks for the picture; the
+  // match record is taken at the end of the frame (bugreport_record). The
+  // report is named after the map F10 was pressed on, before a mission's
+  // end chooses the next one, as it ran.
   in_match(app.add_systems(eng::Update, bugreport_start))
       .after(bugreport_keys)
-      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime>()
+      .before(campaign::campaign_player_death)
+      .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, state::SelectedMap>()
       .writes<bugreport::BugReport, eng::TimePauses>();
+  // In the last stage nothing moves the match any more, so reading it there
+  // orders the record after no system of the update; it follows the frame's
+  // line drawing, the one writer of transforms in that stage.
+  app.add_systems(eng::Last, bugreport_record)
+      .after(eng::draw_gizmo_lines)
+      .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
+      .in_set(state::Phase::Present)
+      .reads<eng::Time, tdm::MatchMode, tdm::MatchState>()
+      .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
+             movement::ViewAngles>()
+      .writes<bugreport::BugReport>();
   in_match(app.add_systems(eng::Update, bugreport_toast))
       .after(bugreport_start)
       .reads<eng::RealTime>()

@@ -1,13 +1,14 @@
 #pragma once
 // In-game bug reports: F10 in a match stops the game clock and takes a
 // screenshot; a dialog shows it with the player's typed description; Enter
-// saves a text report (the description and a record of the match when F10
-// was pressed) beside the screenshot in "bugreports" under the working
-// folder, Escape discards both; a short notice says which. While a report
-// is open the game sees no key or mouse button and the menus take no pad
-// input; leaving the match drops it unsaved. TARNWICK_BUGTEST plays the
-// whole sequence by itself for unattended checks. The report says what its
-// dialog and notice show in ui::BugReportView; the UI builds their nodes.
+// saves a text report (the description and a record of the match as the
+// frame of F10 left it, which its screenshot shows) beside the screenshot
+// in "bugreports" under the working folder, Escape discards both; a short
+// notice says which. While a report is open the game sees no key or mouse
+// button and the menus take no pad input; leaving the match drops it
+// unsaved. TARNWICK_BUGTEST plays the whole sequence by itself for
+// unattended checks. The report says what its dialog and notice show in
+// ui::BugReportView; the UI builds their nodes.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,11 @@ enum class BugReportState : std::uint8_t { Closed = 0, Capturing = 1, Prompt = 2
 struct BugReport {
   std::filesystem::path stem;  // "bugreports/<base name>", no extension
   std::string description;     // typed in the dialog
-  std::string details;         // the match record taken at F10
+  std::string details;         // the match record of the frame of F10
+  // The main camera of the report whose match record is still to be taken,
+  // at the end of the frame of F10.
+  std::optional<eng::Entity> record_camera;
+  std::string map;  // the map F10 was pressed on, which the report is named after
   std::optional<std::string> toast;
   float toast_until = 0.0f;  // real-clock seconds
   std::optional<eng::render::ImageId> screenshot;
@@ -81,9 +86,10 @@ struct TimeLeft {
 };
 TimeLeft time_left(float time_limit, float elapsed, float start);
 
-// The match record of `world` at this moment: map, game time, executable,
-// mode, score, the local player (or spectating), the main camera and every bot.
-std::string report_details(eng::World& world, eng::Entity camera);
+// The match record of `world` on `map` at this moment: map, game time,
+// executable, mode, score, the local player (or spectating), the main camera
+// and every bot.
+std::string report_details(eng::World& world, std::string_view map, eng::Entity camera);
 // The saved report: heading with `timestamp`, the trimmed description (or
 // "(no description)"), the screenshot's file name and the details.
 std::string report_text(std::string_view timestamp, std::string_view description, std::string_view screenshot_name,

@@ -27,6 +27,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/pad/pad.hpp"
@@ -151,7 +152,6 @@ TEST(BugReportText, BotLinesAndTheSavedReport) {
 // camera and two bots (sorted by name, one dead).
 TEST(BugReportDetails, RecordOfASmallMatch) {
   eng::World world;
-  world.insert_resource(state::SelectedMap{"mp_drillyard"});
   world.init_resource<eng::Time>();
   world.resource_mut<eng::Time>().set_max_delta(std::chrono::seconds(1000));
   world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(125500));
@@ -179,7 +179,7 @@ TEST(BugReportDetails, RecordOfASmallMatch) {
   bots::Bot abe;
   world.spawn(abe, combat::Pawn{"abe", 0, 0, 0, 3, tdm::Team::Axis}, eng::Transform{}, combat::Health{0.0f}, combat::Dead{});
 
-  const std::string details = report_details(world, camera);
+  const std::string details = report_details(world, "mp_drillyard", camera);
   std::istringstream in(details);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -204,7 +204,7 @@ TEST(BugReportDetails, SpectatingAndNoBots) {
   eng::World world;
   world.init_resource<eng::Time>();
   const eng::Entity camera = world.spawn(player::MainCamera{}, eng::Transform{});
-  std::string details = report_details(world, camera);
+  std::string details = report_details(world, "map", camera);
   EXPECT_EQ(details.rfind("Map: map\n", 0), 0u) << details;
   EXPECT_EQ(details.find("Score: "), std::string::npos);
   EXPECT_NE(details.find("\nSpectating (no player)\nCamera: at [0, 0, 0], yaw 90 pitch 0 (Wrenfall degrees)\nBots:\n"),
@@ -215,7 +215,7 @@ TEST(BugReportDetails, SpectatingAndNoBots) {
   // Two local players count as none.
   world.spawn(player::LocalPlayer{});
   world.spawn(player::LocalPlayer{});
-  details = report_details(world, camera);
+  details = report_details(world, "map", camera);
   EXPECT_NE(details.find("\nSpectating\nCamera: "), std::string::npos) << details;
 }
 
@@ -359,6 +359,48 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
   rig.app.update();
   EXPECT_EQ(rig.w().count<ui::BugReportToast>(), 1u);
   EXPECT_EQ(rig.count_text("Bug report saved: " + txt.string()), 1u);
+}
+
+void walk_ten_inches(eng::World& world) {
+  for (auto [e, tf] :
+       world.query<eng::Mut<eng::Transform>>(eng::Or<eng::With<player::MainCamera>, eng::With<player::LocalPlayer>>{}))
+    tf.translation.x += 0.254f;
+}
+
+// A mission's end choosing the next map in the frame a report opens.
+void next_map_once_open(eng::World& world) {
+  if (world.resource<BugReport>().state != BugReportState::Closed)
+    world.resource_mut<state::SelectedMap>().name = "mp_next";
+}
+
+// The match record is the world as the frame of F10 leaves it (as its
+// screenshot shows it), not as the frame found it, and is taken once: the
+// player and the camera walk ten inches in every update's simulation, also
+// in the frame of F10 and while the report is open. Its map stays the one
+// the report is named after when the next map is chosen in that frame.
+TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
+  testing::ScratchDir dir{"bugreport"};
+  Cwd cwd{dir.path()};
+  Rig rig;
+  const eng::Entity me = rig.w().spawn(player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Allies},
+                                       eng::Transform{}, combat::Health{80.0f});
+  rig.app.add_systems(eng::Update, walk_ten_inches).in_set(state::Phase::Simulate);
+  rig.app.add_systems(eng::Update, next_map_once_open).in_set(state::Phase::Simulate);
+  rig.app.update();
+  rig.app.update();
+  rig.key(eng::KeyCode::F10);
+  rig.app.update();
+  ASSERT_EQ(rig.report().state, BugReportState::Capturing);
+  const std::string you = game_position(rig.w().get<eng::Transform>(me)->translation);
+  const std::string seen = game_position(rig.w().get<eng::Transform>(rig.camera)->translation);
+  ASSERT_EQ(you, "[30, 0, 0]");
+  const std::string details = rig.report().details;
+  EXPECT_EQ(details.rfind("Map: mp_dot.test\n", 0), 0u) << details;
+  EXPECT_TRUE(rig.report().stem.filename().string().ends_with("_mp_dot.test")) << rig.report().stem;
+  EXPECT_NE(details.find("\nYou (Allies): at " + you + ", "), std::string::npos) << details;
+  EXPECT_NE(details.find("\nCamera: at " + seen + ", "), std::string::npos) << details;
+  rig.app.update();
+  EXPECT_EQ(rig.report().details, details) << "taken once, in the frame of F10";
 }
 
 // The clock stands from the update after F10 (paused in F10's own frame)

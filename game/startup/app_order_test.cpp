@@ -41,11 +41,13 @@
 #include "engine/core/required_set.hpp"
 #include "engine/core/task.hpp"
 #include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bake/bake.hpp"
+#include "game/bugreport/bugreport.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/cinematic/cinematic.hpp"
@@ -64,6 +66,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/player/net_role.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -80,6 +83,7 @@
 #include "game/startup/netplay_test_support.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/name_tags.hpp"
@@ -286,9 +290,6 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
      "the editor's scripted self-test steps only under TARNWICK_MAPEDIT, a minute of game time; the map editor "
      "start opens and uses the editor without it"},
-    {"game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)",
-     "the bug report blocks input only while it is open, and opening it pauses the game's time, which the update's "
-     "systems reading the time have no order with"},
     {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
      "once a map is in (without the early switch) it writes only the slot its run conditions read, and with a Sorrel "
      "gun in hand the view model's lookup has started the load before it; the early start on entering the match is "
@@ -350,6 +351,73 @@ void use_map_editor(eng::App& app, int frame) {
     editor.layout_changed = true;
   }
   if (frame == 16) map_editor::map_editor_toggle(world, false, now);
+}
+
+// The bug report scenario: in a bot match, once it has its one main camera,
+// F10 opens a report; the picture is delivered as the renderer would
+// (headless, there are no render assets to keep it, so the dialog shows
+// none); once the dialog is up a letter is typed into it and Enter saves
+// it; F10 opens a second one, typed into as well and discarded with Escape.
+// The frames of F10 and of Enter run in `folder`, where the report's folder
+// is made and the saved report written. Eleven frames, the first F10 in the
+// second.
+AppStart bug_report_scenario(const std::string& folder) {
+  AppStart start{"bug_report", {"--map", "mp_drillyard", "--bots", "2"}, {{"TARNWICK_SEED", "67"}}, false, 20, 50ms};
+  struct Run {
+    std::optional<std::filesystem::path> cwd;
+    int opened = 0;
+  };
+  auto run = std::make_shared<Run>();
+  start.before_frame = [folder, run](eng::App& app, int) {
+    if (run->cwd) std::filesystem::current_path(*run->cwd);
+    run->cwd.reset();
+    eng::World& world = app.world();
+    auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    const auto* report = world.try_resource<bugreport::BugReport>();
+    const auto* view = world.try_resource<ui::BugReportView>();
+    const auto* game = world.try_resource<eng::State<GameState>>();
+    if (!keys || !report || !view || !game || game->get() != GameState::InGame) return;
+    if (keys->pressed(eng::KeyCode::F10)) {
+      keys->release(eng::KeyCode::F10);
+      keys->clear();
+    }
+    const auto in_folder = [&] {
+      run->cwd = std::filesystem::current_path();
+      std::filesystem::create_directories(folder);
+      std::filesystem::current_path(folder);
+    };
+    const auto press = [&](eng::KeyCode key) {
+      world.send(eng::KeyboardInput{key, 0, eng::ButtonState::Pressed, false});
+    };
+    switch (report->state) {
+      case bugreport::BugReportState::Closed:
+        if (run->opened == 2 || world.count<player::MainCamera>() != 1) break;
+        in_folder();
+        keys->press(eng::KeyCode::F10);
+        ++run->opened;
+        break;
+      case bugreport::BugReportState::Capturing:
+        world.send(eng::ScreenshotCaptured{std::filesystem::path(report->stem).replace_extension("png"),
+                                           eng::Image::solid(4, 4, {10, 20, 30, 0})});
+        break;
+      case bugreport::BugReportState::Prompt:
+        if (!view->dialog) break;
+        if (view->dialog->description.empty()) {
+          press(eng::KeyCode::KeyA);
+          world.send(eng::TextInput{"a"});
+        } else if (run->opened == 1) {
+          in_folder();
+          press(eng::KeyCode::Enter);
+        } else {
+          press(eng::KeyCode::Escape);
+        }
+        break;
+    }
+  };
+  start.reached = [run](eng::World& world) {
+    return run->opened == 2 && world.resource<bugreport::BugReport>().state == bugreport::BugReportState::Closed;
+  };
+  return start;
 }
 
 // Each frame of the live lighting scenario, once the map's live lighting is
@@ -684,6 +752,10 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
       // The ragdoll test's kill by a blast, its victim moved before the
       // player, who is turned to it.
       ragdoll_scenario(scratch + "/ragdoll"),
+      // A bug report opened by F10 in a bot match, its picture delivered, a
+      // letter typed into its dialog and the report saved with Enter; a
+      // second one opened the same way and discarded with Escape.
+      bug_report_scenario(scratch + "/bug_report"),
   };
 }
 
