@@ -6,7 +6,6 @@
 #include "game/state/phase.hpp"
 
 #include <chrono>
-#include <thread>
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
@@ -21,16 +20,12 @@ namespace {
 constexpr const char* kTarget = "tarnwick::bots::demos";
 }
 
-struct ReaderThread {
-  std::shared_ptr<std::jthread> thread;
-};
-
 bool is_demo_file(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
   return base::iequals(ext, ".dm_1");
 }
 
-void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::filesystem::path> install) {
+DemoResult demos_reader(std::optional<std::filesystem::path> install) {
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<drelk::demo::ParsedDemo> demos;
   if (install) {
@@ -77,32 +72,25 @@ void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::file
                       h.seconds_of_play / 60.0f, h.held_spots.size(), held);
   }
   eng::log::info_to(kTarget, "demos read in {}", base::debug_duration(std::chrono::steady_clock::now() - t0));
-  std::lock_guard lock(slot->m);
-  slot->result = std::move(result);
+  return result;
 }
 
 void demos_setup(eng::App& app) {
-  auto slot = std::make_shared<HandOver>();
-  auto read = [slot, pause = state::load_delay(app.world())]() mutable {
-    try {
-      state::take_load_delay(pause);
-      auto dir = drelk::drelk_install_dir();
-      demos_reader(slot, dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
-    } catch (...) {
-      eng::log::log_to(eng::log::Level::Error, kTarget, "demos: the demo reader failed");
-    }
-    // Dropping the reader's reference tells demos_poll it has ended.
-    slot.reset();
+  auto read = [pause = state::load_delay(app.world())]() mutable -> base::Result<DemoResult> {
+    state::take_load_delay(pause);
+    auto dir = drelk::drelk_install_dir();
+    return demos_reader(dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
   };
-  app.insert_resource(Loading{slot});
+  Loading loading;
+  const state::BackgroundStart how{.owner = "the demo reader", .thrown = "the demo reader failed"};
   // The read runs on the io pool, so whoever waits for the pools (a seeded
   // run between frames) has the demos in the same frame every time; an app
   // without pools reads on a thread of its own.
-  if (auto* pools = app.world().try_resource_mut<eng::TaskPools>()) {
-    pools->io().run_detached(std::move(read));
-  } else {
-    app.insert_resource(ReaderThread{std::make_shared<std::jthread>(std::move(read))});
-  }
+  if (auto* pools = app.world().try_resource_mut<eng::TaskPools>())
+    loading.reader.start_on(pools->io(), std::move(read), how);
+  else
+    loading.reader.start(std::move(read), how);
+  app.insert_resource(std::move(loading));
   app.add_systems(eng::Update, {demos_poll})
       .in_set(state::Phase::Input)
       .before(floor_line_probe)
@@ -111,23 +99,19 @@ void demos_setup(eng::App& app) {
 
 void demos_poll(eng::World& world) {
   auto* loading = world.try_resource_mut<Loading>();
-  if (!loading || !loading->slot) return;
-  std::optional<DemoResult> result;
-  {
-    std::lock_guard lock(loading->slot->m);
-    result = std::move(loading->slot->result);
-    loading->slot->result.reset();
-  }
+  if (!loading) return;
+  auto ended = loading->reader.poll();
+  if (!ended) return;  // still reading, or taken already
   auto cmds = world.commands();
-  if (!result) {
-    if (loading->slot.use_count() > 1) return;  // still reading
+  cmds.remove_resource<Loading>();
+  // A reader that stopped teaches nothing: the bots play without habits.
+  if (!ended->result) {
+    eng::log::log_to(eng::log::Level::Error, kTarget, "demos: {}", ended->result.error().message());
     cmds.insert_resource(LearnedHabits{});
-    cmds.remove_resource<Loading>();
     return;
   }
-  if (!result->motion.empty()) cmds.insert_resource(std::move(result->motion));
-  cmds.insert_resource(std::move(result->habits));
-  cmds.remove_resource<Loading>();
+  if (!ended->result->motion.empty()) cmds.insert_resource(std::move(ended->result->motion));
+  cmds.insert_resource(std::move(ended->result->habits));
 }
 
 }  // namespace bots::demos

@@ -4,8 +4,6 @@
 // per-map habits, and hands them over once; demos_poll publishes them as
 // resources.
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "engine/core/app.hpp"
 #include "game/bots/learned.hpp"
 #include "game/bots/motion.hpp"
+#include "game/state/background_result.hpp"
 
 namespace bots::demos {
 
@@ -24,25 +23,18 @@ struct DemoResult {
   LearnedHabits habits;
 };
 
-struct HandOver {
-  std::mutex m;
-  std::optional<DemoResult> result;
-};
-
-// Present while the demo reader runs or its result waits to be taken.
+// Present while the demo reader runs or its result waits to be taken. The
+// reader is a job of the io pool, or in an app without task pools a thread
+// of its own, waited for when the app goes.
 struct Loading {
-  std::shared_ptr<HandOver> slot;
+  state::BackgroundResult<DemoResult> reader;
 };
-
-// The reader's own thread, in an app without task pools; joined when the
-// app goes.
-struct ReaderThread;
 
 // Whether a file name has the extension "dm_1" in any letter case.
 bool is_demo_file(const std::filesystem::path& path);
 // Reads and learns from the demos of `main/demos` under the install (none
-// without an install) and stores the result in the slot.
-void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::filesystem::path> install);
+// without an install).
+DemoResult demos_reader(std::optional<std::filesystem::path> install);
 
 // Creates the slot, starts the reader, inserts Loading and adds demos_poll.
 void demos_setup(eng::App& app);

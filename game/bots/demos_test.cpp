@@ -4,7 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <future>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,10 +60,7 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
   // The protocol record alone: a demo that parses and holds no snapshot.
   put("header.dm_1", std::vector<std::uint8_t>(broken.begin(), broken.begin() + 5));
   eng::log::Capture log;
-  auto slot = std::make_shared<demos::HandOver>();
-  demos::demos_reader(slot, dir);
-  ASSERT_TRUE(slot->result);
-  const auto& result = *slot->result;
+  const demos::DemoResult result = demos::demos_reader(dir);
   EXPECT_TRUE(log.contains("demos: skipping " + (dir / "main" / "demos" / "junk.dm_1").string() + ": "));
   EXPECT_FALSE(log.contains("other.dm_2"));
   EXPECT_TRUE(log.contains("demos: skipping " + (dir / "main" / "demos" / "empty.dm_1").string() + ": the file is empty"));
@@ -85,54 +83,57 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
 
 TEST_F(TempInstall, NoInstallOrNoDemosGiveEmptyResults) {
   eng::log::Capture log;
-  auto slot = std::make_shared<demos::HandOver>();
-  demos::demos_reader(slot, std::nullopt);
-  ASSERT_TRUE(slot->result);
-  EXPECT_TRUE(slot->result->habits.maps->empty());
-  EXPECT_TRUE(slot->result->motion.empty());
+  const demos::DemoResult none = demos::demos_reader(std::nullopt);
+  EXPECT_TRUE(none.habits.maps->empty());
+  EXPECT_TRUE(none.motion.empty());
   EXPECT_TRUE(log.contains("motion matching: 0 clips from 0 demos (0 player tracks, 0 min)"));
   fs::remove_all(dir / "main" / "demos");
-  auto again = std::make_shared<demos::HandOver>();
-  demos::demos_reader(again, dir);
-  ASSERT_TRUE(again->result);
-  EXPECT_TRUE(again->result->habits.maps->empty());
+  EXPECT_TRUE(demos::demos_reader(dir).habits.maps->empty());
 }
 
 TEST(DemoHandOver, PollPublishesOnceOrGivesUp) {
   // A result waiting: habits and motion are inserted, Loading goes.
   {
     eng::App app;
-    auto slot = std::make_shared<demos::HandOver>();
-    demos::DemoResult r;
-    r.motion.clips.resize(1);
-    r.motion.features.resize(1);
-    r.motion.track_ids = {1};
-    r.motion.tree_order = {0};
-    slot->result = std::move(r);
-    auto thread_ref = slot;  // the thread still holds its reference
-    app.insert_resource(demos::Loading{slot});
+    demos::Loading loading;
+    loading.reader.start([]() -> base::Result<demos::DemoResult> {
+      demos::DemoResult r;
+      r.motion.clips.resize(1);
+      r.motion.features.resize(1);
+      r.motion.track_ids = {1};
+      r.motion.tree_order = {0};
+      return r;
+    }, {.owner = "test"});
+    loading.reader.wait();
+    app.insert_resource(std::move(loading));
     app.add_systems(eng::Update, {demos::demos_poll});
     app.update();
     EXPECT_FALSE(app.world().has_resource<demos::Loading>());
     EXPECT_TRUE(app.world().has_resource<LearnedHabits>());
     EXPECT_TRUE(app.world().has_resource<demos::MotionData>());
   }
-  // No result yet while the thread runs; then the thread ends without one.
+  // No result yet while the reader runs; then the reader stops without one.
   {
+    eng::log::Capture log;
     eng::App app;
-    auto slot = std::make_shared<demos::HandOver>();
-    auto thread_ref = std::make_shared<std::shared_ptr<demos::HandOver>>(slot);
-    app.insert_resource(demos::Loading{slot});
-    slot.reset();
+    std::promise<void> open;
+    demos::Loading loading;
+    loading.reader.start([opened = open.get_future().share()]() -> base::Result<demos::DemoResult> {
+      opened.wait();
+      throw std::runtime_error("broken demo");
+    }, {.owner = "test", .thrown = "the demo reader failed"});
+    app.insert_resource(std::move(loading));
     app.add_systems(eng::Update, {demos::demos_poll});
     app.update();
     EXPECT_TRUE(app.world().has_resource<demos::Loading>());
-    thread_ref->reset();
+    open.set_value();
+    app.world().resource_mut<demos::Loading>().reader.wait();
     app.update();
     EXPECT_FALSE(app.world().has_resource<demos::Loading>());
     ASSERT_TRUE(app.world().has_resource<LearnedHabits>());
     EXPECT_TRUE(app.world().resource<LearnedHabits>().maps->empty());
     EXPECT_FALSE(app.world().has_resource<demos::MotionData>());
+    EXPECT_TRUE(log.contains("demos: the demo reader failed"));
   }
 }
 

@@ -3,9 +3,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,6 +23,7 @@
 #include "engine/ui/node.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/cinematic/cinematic.hpp"
+#include "game/state/background_result.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/state.hpp"
@@ -36,17 +34,14 @@
 namespace campaign::loading {
 namespace {
 
-// One read: its result once the thread has ended. The thread holds its own
-// reference, so a read left to itself never touches freed memory.
-struct ReadJob {
-  std::mutex lock;
-  std::condition_variable ended;
-  bool finished = false;
-  std::optional<base::Result<drelk::Zone>> result;  // none: the read threw
-};
+// One read of a level. Its thread runs on to its end when the slot is
+// replaced; the result, once the loading bar has seen it end, is kept
+// here until the level takes it.
+using ReadJob = state::BackgroundResult<drelk::Zone>;
 struct Slot {
   std::string level;
-  std::shared_ptr<ReadJob> job;
+  ReadJob job;
+  std::optional<ReadJob::Ended> ended;
 };
 base::Guarded<std::optional<Slot>> g_slot;
 
@@ -143,47 +138,41 @@ void campaign_loading_end(eng::World& world) {
 }  // namespace
 
 void read_ahead_start(const std::string& level, ZoneReader read) {
-  auto job = std::make_shared<ReadJob>();
-  std::thread([job, level, read = std::move(read)] {
+  Slot slot{level, {}, std::nullopt};
+  slot.job.start([level, read = std::move(read)] {
     name_this_thread(level);
-    std::optional<base::Result<drelk::Zone>> r;
-    try {
-      r = read();
-    } catch (...) {
-      // A read that throws gives nothing; the world loader reads the level itself.
-      r.reset();
-    }
-    std::lock_guard hold(job->lock);
-    job->result = std::move(r);
-    job->finished = true;
-    job->ended.notify_all();
-  }).detach();
-  g_slot.with([&](std::optional<Slot>& s) { s = Slot{level, std::move(job)}; });
+    return read();
+  }, {.owner = "the level's read-ahead", .detach_on_drop = true});
+  g_slot.with([&](std::optional<Slot>& s) { s = std::move(slot); });
 }
 
 bool read_ahead_done() {
-  const auto job = g_slot.get_or({}).value_or(Slot{}).job;
-  if (!job) return false;
-  std::lock_guard hold(job->lock);
-  return job->finished;
+  return g_slot.with([](std::optional<Slot>& s) {
+    if (!s) return false;
+    if (!s->ended) s->ended = s->job.poll();
+    return s->ended.has_value();
+  });
 }
 
 std::optional<drelk::Zone> take_read_ahead_level(std::string_view level) {
-  std::shared_ptr<ReadJob> job;
+  std::optional<Slot> slot;
   g_slot.with([&](std::optional<Slot>& s) {
     if (!s || s->level != level) return;
-    job = std::move(s->job);
+    slot = std::move(s);
     s.reset();
   });
-  if (!job) return std::nullopt;
-  std::unique_lock hold(job->lock);
-  job->ended.wait(hold, [&] { return job->finished; });
-  if (!job->result) return std::nullopt;
-  if (!*job->result) {
-    eng::log::info("campaign: reading the level ahead failed: {}", job->result->error().to_string());
+  if (!slot) return std::nullopt;
+  if (!slot->ended) {
+    slot->job.wait();
+    slot->ended = slot->job.poll();
+  }
+  // A read that throws gives nothing; the world loader reads the level itself.
+  if (!slot->ended || slot->ended->threw) return std::nullopt;
+  if (!slot->ended->result) {
+    eng::log::info("campaign: reading the level ahead failed: {}", slot->ended->result.error().to_string());
     return std::nullopt;
   }
-  return std::move(**job->result);
+  return std::move(*slot->ended->result);
 }
 
 void hand_read_ahead_level(eng::World& world) {

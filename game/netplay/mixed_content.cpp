@@ -225,7 +225,6 @@ void send_class_to_host(eng::World& world) {
           cls, host_games, [&](std::string_view s) { return weapon_fallback(catalogue, s); },
           [&](std::string_view s) { return weapon_display_name(catalogue, s); });
       if (fitted.notice) {
-        eng::log::info("online: notice: {}", *fitted.notice);
         world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
         // The pawn carries what the host will simulate.
         world.insert(e, fitted.cls);

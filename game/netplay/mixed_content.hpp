@@ -87,8 +87,8 @@ std::string class_changed_text(std::span<const ReplacedGun> guns,
 
 // A notice for the HUD that the guest's class was fitted for the host: a
 // message of the app, sent by the guest's class sender (the netplay plugin
-// adds its queue) and shown by the HUD, which turns the names' keys into
-// their texts; `text` is the notice with the names as they are, as logged.
+// adds its queue) and shown and logged by the HUD, which turns the names'
+// keys into their texts; `text` is the notice with the names as they are.
 struct MixedContentNotice {
   std::string text;
   std::vector<ReplacedGun> guns;

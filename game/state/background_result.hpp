@@ -1,9 +1,9 @@
 #pragma once
-// One background thread's result, polled without blocking (a frame's
-// system asks once a frame) and taken once: the thread's value, its error,
-// or, when it threw, an error that says so. Nothing is ever waited for
-// unless asked (`wait`, for runs that must take one course whatever the
-// machine's load).
+// One background job's result (a thread of its own, or a job of a task
+// pool), polled without blocking (a frame's system asks once a frame) and
+// taken once: the job's value, its error, or, when it threw, an error that
+// says so. Nothing is ever waited for unless asked (`wait`, for runs that
+// must take one course whatever the machine's load).
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -63,25 +63,22 @@ class BackgroundResult {
     if (shared_) return;
     auto shared = std::make_shared<Shared>();
     try {
-      thread_ = std::thread([shared, body = std::move(body), thrown = std::string(how.thrown)] {
-        std::optional<Ended> ended;
-        try {
-          ended.emplace(Ended{body(), false});
-        } catch (...) {
-          ended.emplace(Ended{base::fail(thrown), true});
-        }
-        {
-          std::lock_guard held(shared->lock);
-          shared->ended = std::move(ended);
-        }
-        shared->done.notify_all();
-      });
+      thread_ = std::thread(job(shared, std::move(body), how));
     } catch (const std::system_error&) {
       base::panic("failed to spawn thread", how.owner);
     }
-    shared_ = std::move(shared);
-    skip_next_poll_ = how.not_in_starting_frame;
-    detach_on_drop_ = how.detach_on_drop;
+    begin(std::move(shared), how);
+  }
+
+  // Runs `body` as a job of `pool` (its `run_detached`) unless a result is
+  // pending, so whoever waits for the pool finds the result ended. There is
+  // no thread to wait for when dropped: the job keeps what it writes to.
+  template <class Pool>
+  void start_on(Pool& pool, std::function<base::Result<T>()> body, const BackgroundStart& how) {
+    if (shared_) return;
+    auto shared = std::make_shared<Shared>();
+    pool.run_detached(job(shared, std::move(body), how));
+    begin(std::move(shared), how);
   }
 
   // The thread's outcome, once, on the first poll that finds it ended
@@ -120,6 +117,27 @@ class BackgroundResult {
     std::condition_variable done;
     std::optional<Ended> ended;  // set once, when the body has returned or thrown
   };
+  // The body's run: its outcome stored, then the waiters woken.
+  static auto job(std::shared_ptr<Shared> shared, std::function<base::Result<T>()> body, const BackgroundStart& how) {
+    return [shared = std::move(shared), body = std::move(body), thrown = std::string(how.thrown)] {
+      std::optional<Ended> ended;
+      try {
+        ended.emplace(Ended{body(), false});
+      } catch (...) {
+        ended.emplace(Ended{base::fail(thrown), true});
+      }
+      {
+        std::lock_guard held(shared->lock);
+        shared->ended = std::move(ended);
+      }
+      shared->done.notify_all();
+    };
+  }
+  void begin(std::shared_ptr<Shared> shared, const BackgroundStart& how) {
+    shared_ = std::move(shared);
+    skip_next_poll_ = how.not_in_starting_frame;
+    detach_on_drop_ = how.detach_on_drop;
+  }
   void let_go() {
     if (!thread_.joinable()) return;
     if (detach_on_drop_)

@@ -6,6 +6,9 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace state {
 namespace {
@@ -120,6 +123,54 @@ TEST(BackgroundResult, DroppedItWaitsForItsThreadOrLetsItRunOn) {
     thread_ended.wait();
     EXPECT_TRUE(ran->load());
   }
+}
+
+// A pool that runs its jobs when the test says so.
+struct HeldPool {
+  std::vector<std::move_only_function<void()>> jobs;
+  void run_detached(std::move_only_function<void()> fn) { jobs.push_back(std::move(fn)); }
+  void run_all() {
+    for (auto& job : std::exchange(jobs, {})) job();
+  }
+};
+
+// On a pool, the result is there as soon as the pool has run the job, for
+// a poll or a wait; dropped before that, it waits for nothing and the job
+// still runs to its end.
+TEST(BackgroundResult, OnAPoolTheResultIsThereOnceThePoolRanTheJob) {
+  HeldPool pool;
+  Job job;
+  job.start_on(pool, [] { return base::Result<std::string>("pooled"); }, {.owner = "test"});
+  job.start_on(pool, [] { return base::Result<std::string>("second"); }, {.owner = "test"});
+  ASSERT_EQ(pool.jobs.size(), 1u);
+  EXPECT_TRUE(job.pending());
+  EXPECT_FALSE(job.poll());
+  pool.run_all();
+  auto ended = job.poll();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->result.value_or(""), "pooled");
+  EXPECT_FALSE(job.pending());
+
+  job.start_on(pool, [] { return base::Result<std::string>("waited"); }, {.owner = "test"});
+  std::thread runner([jobs = std::exchange(pool.jobs, {})]() mutable {
+    for (auto& j : jobs) j();
+  });
+  job.wait();
+  ended = job.poll();
+  runner.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->result.value_or(""), "waited");
+
+  auto ran = std::make_shared<bool>(false);
+  {
+    Job dropped;
+    dropped.start_on(pool, [ran] {
+      *ran = true;
+      return base::Result<std::string>("late");
+    }, {.owner = "test"});
+  }
+  pool.run_all();
+  EXPECT_TRUE(*ran);
 }
 
 }  // namespace

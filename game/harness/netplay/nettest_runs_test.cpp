@@ -127,7 +127,9 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
 
   EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
   const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";
-  EXPECT_TRUE(log.contains("online: notice: " + notice));
+  // The notice is logged by the HUD that shows it, with its guns' texts;
+  // this match has no HUD, and netplay logs no line of names.
+  EXPECT_FALSE(log.contains("online: notice: "));
   EXPECT_EQ(notices(), std::vector<std::string>{notice});
   // The guest's pawn carries what the host simulates.
   const loadout::PawnClass* own = guest.world().get<loadout::PawnClass>(guest.me);

@@ -197,6 +197,7 @@ void hud_collect_events(eng::World& world) {
         line.names.emplace_back(name);
         return "&&" + std::to_string(line.names.size());
       });
+      hud.class_notices_to_log.push_back(line);
       hud.notices.push_back(Notice{{NoticePart{std::move(line)}}, now, std::nullopt});
     }
 

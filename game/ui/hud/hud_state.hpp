@@ -110,6 +110,9 @@ struct HudState {
   // The event intake's records (view 0), but for the streak notices, which
   // each view keeps for its own player, and the radar, which each side keeps.
   std::vector<Notice> notices;  // oldest first; every view's lines in view 0's record
+  // The class-change lines taken in and not yet logged; the HUD's update
+  // logs them with the texts it shows.
+  std::vector<NoticePart::Named> class_notices_to_log;
   std::map<eng::Entity, DamageRecord> damage_records;
   // The radar of the view's side: fire pings of its enemies' unsilenced
   // shots and its UAV's sweep. Views on one side read the first one's

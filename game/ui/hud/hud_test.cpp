@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -32,6 +33,7 @@
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
@@ -795,6 +797,32 @@ TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
                      "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
   EXPECT_TRUE(p.has(want)) << ::testing::PrintToString(p.texts());
   EXPECT_FALSE(p.has("Class changed: WEAPON_"));
+}
+
+// The log line of a class change names the guns as the HUD shows them:
+// a name with a localised text by that text, one without as it is; each
+// line once, however often the HUD is updated.
+TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
+  Intake t;
+  t.app.add_message<netplay::MixedContentNotice>();
+  t.app.world().send(netplay::MixedContentNotice{
+      "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
+  t.app.update();
+  Painted p;
+  auto content = std::make_shared<UiContent>(*p.state.content);
+  content->localized["WEAPON_FAMAS"] = "FAMAS";
+  content->localized["WEAPON_M16"] = "M16A4";
+  p.state.content = content;
+  eng::log::Capture log;
+  hud_log_class_notices(t.hud(), p.state);
+  hud_log_class_notices(t.hud(), p.state);
+  const std::string want = "online: notice: Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), "
+                           "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("online: notice: ") != std::string::npos; }), 1)
+      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(log.contains(want)) << ::testing::PrintToString(lines);
+  EXPECT_EQ(t.hud().notices.size(), 1u);  // the line stays in the feed
 }
 
 TEST(HudIntake, StreakNoticesBySide) {

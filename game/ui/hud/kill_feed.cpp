@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+
+#include "engine/core/log.hpp"
 
 #include "game/tune/store.hpp"
 #include "game/ui/hud/modern.hpp"
@@ -21,6 +24,18 @@ float kill_feed_row_alpha(float age) {
 std::string replace_numbered_args(std::string text, std::span<const std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) replace_every(text, "&&" + std::to_string(i + 1), args[i]);
   return text;
+}
+
+std::string named_notice_text(const UiState& state, const NoticePart::Named& line) {
+  std::vector<std::string> names;
+  for (const std::string& key : line.names)
+    names.push_back(state.content ? localize_text(*state.content, "@" + key) : key);
+  return replace_numbered_args(line.text, names);
+}
+
+void hud_log_class_notices(HudState& hud, const UiState& state) {
+  for (const NoticePart::Named& line : std::exchange(hud.class_notices_to_log, {}))
+    eng::log::info("online: notice: {}", named_notice_text(state, line));
 }
 
 namespace {
@@ -51,10 +66,7 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       const std::string text = replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
-      std::vector<std::string> names;
-      for (const std::string& key : named->names)
-        names.push_back(painter.state.content ? localize_text(*painter.state.content, "@" + key) : key);
-      width = paint_text(painter, replace_numbered_args(named->text, names), {1, 1, 1}, at, y, size, alpha, label);
+      width = paint_text(painter, named_notice_text(painter.state, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }

@@ -22,6 +22,14 @@ float kill_feed_row_alpha(float age);
 // For i = 1, 2, ...: every "&&i" in `text` becomes the i-th argument.
 std::string replace_numbered_args(std::string text, std::span<const std::string> args);
 
+// A named line's text, its "&&i" replaced by the localised texts of its
+// names (a name without a text, or without UI content, as it is).
+std::string named_notice_text(const UiState& state, const NoticePart::Named& line);
+
+// Logs the class-change lines the intake took in since the last call
+// ("online: notice: ..."), their guns named as the HUD shows them.
+void hud_log_class_notices(HudState& hud, const UiState& state);
+
 // Paints one row from (x, y) with codes left/bottom at text size `size` and
 // alpha `alpha`; returns the row's width (also when nothing shows).
 float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, float x, float y, float size,

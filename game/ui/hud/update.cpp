@@ -64,6 +64,7 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
@@ -213,6 +214,8 @@ void hud_update(eng::World& world) {
   if (const auto* hud = world.try_resource<HudState>(); hud && hud->airstrike_map_drawn)
     world.resource_mut<HudState>().airstrike_map_drawn = false;
   if (!world.try_resource<UiState>()) return;
+  if (!world.resource<HudState>().class_notices_to_log.empty())
+    hud_log_class_notices(world.resource_mut<HudState>(), world.resource<UiState>());
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   {
