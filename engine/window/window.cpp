@@ -456,9 +456,14 @@ void apply_window_changes(World& world) {
   std::optional<CursorOptions> cursor;
   if (auto* request = world.try_resource_mut<CursorRequest>(); request && request->cursor)
     cursor = std::exchange(request->cursor, std::nullopt);
-  if (cursor)
-    for (auto [e, w] : world.query<eng::Mut<Window>>(eng::With<PrimaryWindow>{}))
-      if (w.cursor != *cursor) w.cursor = *cursor;
+  std::optional<glm::vec2> position;
+  if (auto* request = world.try_resource_mut<CursorRequest>(); request && request->position)
+    position = std::exchange(request->position, std::nullopt);
+  if (cursor || position)
+    for (auto [e, w] : world.query<eng::Mut<Window>>(eng::With<PrimaryWindow>{})) {
+      if (cursor && w.cursor != *cursor) w.cursor = *cursor;
+      if (position) w.cursor_position_ = w.warp_ = *position;
+    }
   // Windows whose entity went away are closed.
   for (auto it = s.windows.begin(); it != s.windows.end();) {
     Entity e{std::uint32_t(it->first), std::uint32_t(it->first >> 32)};
@@ -589,6 +594,16 @@ std::optional<CursorOptions> requested_cursor(const World& world) {
 }
 
 void request_cursor(World& world, CursorOptions cursor) { world.init_resource<CursorRequest>().cursor = cursor; }
+
+std::optional<glm::vec2> requested_cursor_position(const World& world) {
+  for (auto [e, w] : world.query<const Window>(With<PrimaryWindow>{})) {
+    const auto* request = world.try_resource<CursorRequest>();
+    return request && request->position ? request->position : w.cursor_position();
+  }
+  return std::nullopt;
+}
+
+void request_cursor_position(World& world, glm::vec2 p) { world.init_resource<CursorRequest>().position = p; }
 
 bool window_system_available(const World& world) {
   const SdlState* s = world.try_resource<SdlState>();

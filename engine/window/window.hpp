@@ -118,12 +118,8 @@ struct Window {
   float scale_factor = 1.0f;
 
   // Where the cursor is in window pixels (top-left origin), none when outside.
+  // A system moving it asks through request_cursor_position.
   std::optional<glm::vec2> cursor_position() const { return cursor_position_; }
-  // Moves the cursor (applied by the window plugin this frame).
-  void set_cursor_position(glm::vec2 p) {
-    cursor_position_ = p;
-    warp_ = p;
-  }
   // Used by the window plugin.
   std::optional<glm::vec2> cursor_position_;
   std::optional<glm::vec2> warp_;
@@ -147,8 +143,12 @@ struct WindowIcon {
 // requested_cursor: what the requesters before it asked for. The last
 // request of a frame is then what the frame's requesters, in their order,
 // made of the cursor.
+// A move of the cursor (window pixels) goes the same way: the last one asked
+// for in a frame is where the cursor is put when the frame's changes are
+// applied, and requested_cursor_position reads it back before that.
 struct CursorRequest {
   std::optional<CursorOptions> cursor;
+  std::optional<glm::vec2> position;
 };
 
 // The cursor as the frame has asked for it so far: the frame's request, else
@@ -156,6 +156,12 @@ struct CursorRequest {
 std::optional<CursorOptions> requested_cursor(const World& world);
 // Asks for `cursor` this frame (over any request before it).
 void request_cursor(World& world, CursorOptions cursor);
+// Where the cursor is as the frame has asked for it so far: the frame's move,
+// else the primary window's cursor position; none without a primary window
+// or with the cursor outside it.
+std::optional<glm::vec2> requested_cursor_position(const World& world);
+// Moves the primary window's cursor to `p` (window pixels) this frame.
+void request_cursor_position(World& world, glm::vec2 p);
 
 struct WindowCloseRequested {
   Entity window;

@@ -49,8 +49,10 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
   EXPECT_GT(w.resource<const Monitors>().list[0].size.x, 0u);
 
   // The cursor can be placed; its position is read back from the events.
-  w.get_mut<Window>(primary)->set_cursor_position({100, 50});
+  request_cursor_position(w, {100, 50});
+  EXPECT_EQ(requested_cursor_position(w), glm::vec2(100, 50));
   app.update();
+  EXPECT_FALSE(w.resource<CursorRequest>().position.has_value());
   app.update();
   auto cursor = w.get<Window>(primary)->cursor_position();
   ASSERT_TRUE(cursor);

@@ -570,10 +570,11 @@ void BugReportPlugin::build(eng::App& app) {
   };
   in_match(app.add_systems(eng::Update, bugreport_dialog)).reads<bugreport::BugReport>().writes<ui::BugReportView>();
   // Closing the report (Enter or Escape) asks for the cursor of play, before
-  // the cursor's other writers and the hints reading it.
+  // the cursor's other writers and the hints and menus reading it.
   in_match(app.add_systems(eng::Update, bugreport_keys))
       .after(bugreport_dialog)
       .before(hud::hud_hint_update)
+      .before(ui::MenuSet::MenuInput)
       .before(gamepad::lock_cursor_for_pad)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();

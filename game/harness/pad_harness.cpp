@@ -97,8 +97,8 @@ void run_pad_test(eng::World& world) {
                                                 ps ? 0x054C : 0x045E, 0);
     world.insert(e, VirtualPad{});
     world.resource_mut<PadTest>().pad = e;
-    for (auto [w, window] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
-      window.set_cursor_position({0.0f, 0.0f});
+    for (auto [w, window] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
+      eng::request_cursor_position(world, {0.0f, 0.0f});
     return;
   }
   PadTest& t = world.resource_mut<PadTest>();

@@ -50,8 +50,10 @@ struct AppliedSettings {
   friend bool operator==(const AppliedSettings&, const AppliedSettings&) = default;
 };
 // The settings' systems that write AppliedSettings in Update; its readers
-// there run after them.
-enum class SettingsSet : std::uint8_t { Applied };
+// there run after them. Window: the system writing the primary window's
+// mode, size and present settings; the window's readers in the frame's input
+// run after it.
+enum class SettingsSet : std::uint8_t { Applied, Window };
 
 // The world's applied settings; their defaults in a world without them
 // (before the settings are applied, or without the settings plugin).

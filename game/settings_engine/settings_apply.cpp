@@ -469,8 +469,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .writes<eng::render::ColorGrading>();
   // Chained in the order the tie-break by name ran them: the shadows and the
   // camera effects both write the cascades.
-  app.add_systems(eng::Update,
-                  {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows, apply_window_settings})
+  app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .chain()
       .in_set(state::Phase::Input)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::Time, eng::VisibilityRange,
@@ -478,9 +477,18 @@ void SettingsApplyPlugin::build(eng::App& app) {
              settings_apply::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>();
+  // The window's mode, place, size and present settings follow the settings,
+  // after the shadows, as it ran.
+  app.add_systems(eng::Update, apply_window_settings)
+      .in_set(SettingsSet::Window)
+      .after(apply_shadows)
+      .in_set(state::Phase::Input)
+      .reads<eng::Monitors, settings::Settings>()
+      .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
       .after(apply_settings)
+      .after(SettingsSet::Window)
       .writes<AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<eng::Window, settings::Settings>();

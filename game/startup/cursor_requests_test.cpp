@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -206,6 +207,58 @@ TEST(CursorRequests, TheFlightSteersFromItsFirstFrame) {
   rig.app.update();
   ASSERT_EQ(rig.cursor(), kPlay);
   EXPECT_NEAR(rig.w().resource<flycam::Flycam>().yaw, -0.22f, 1e-4f);
+}
+
+// Moves of the cursor as the pad's menu steps and the harnesses ask for
+// them: stand-ins at the front and the back of the frame, and a reader
+// between them that takes the cursor as the menus do.
+struct Moves {
+  std::optional<glm::vec2> early;  // asked for before the reader
+  std::optional<glm::vec2> late;   // asked for after it
+  std::optional<CursorOptions> grab;
+  std::optional<glm::vec2> seen;  // what the reader saw
+};
+
+void early_move(eng::World& world) {
+  if (auto p = world.resource<Moves>().early) eng::request_cursor_position(world, *p);
+  if (auto g = world.resource<Moves>().grab) eng::request_cursor(world, *g);
+}
+void move_reader(eng::World& world) { world.resource_mut<Moves>().seen = eng::requested_cursor_position(world); }
+void late_move(eng::World& world) {
+  if (auto p = world.resource<Moves>().late) eng::request_cursor_position(world, *p);
+}
+
+// Each frame ends with the cursor where the last move of the frame put it,
+// and a reader sees what a direct move of the window before it showed: the
+// move asked before it, else where the cursor was left.
+TEST(CursorRequests, MovesOfTheCursorEndWhereTheLastPutItAndReadersSeeThoseBeforeThem) {
+  struct Step {
+    const char* what;
+    Moves ask;
+    glm::vec2 seen;   // the reader's cursor
+    glm::vec2 after;  // the window's cursor once the frame has run
+    CursorOptions cursor;
+  };
+  const glm::vec2 a{40, 30}, b{200, 150}, c{12, 180};
+  const Step steps[] = {
+      {"a move before the reader is seen in its frame", {a, {}, {}, {}}, a, a, CursorOptions{}},
+      {"a frame without moves leaves the cursor", {{}, {}, {}, {}}, a, a, CursorOptions{}},
+      {"a move after the reader is seen the frame after", {{}, b, {}, {}}, a, b, CursorOptions{}},
+      {"of two moves in a frame the later one stays", {c, a, {}, {}}, c, a, CursorOptions{}},
+      {"a move and a grab in one frame both hold", {b, {}, kMenus, {}}, b, b, kMenus},
+  };
+  Rig rig;
+  rig.w().init_resource<Moves>();
+  rig.app.add_systems(eng::Update, {early_move, move_reader, late_move}).chain().after(player::grab_cursor);
+  for (const Step& s : steps) {
+    rig.w().resource_mut<Moves>() = s.ask;
+    rig.app.update();
+    const eng::Window& window = *rig.w().get<eng::Window>(rig.window);
+    EXPECT_EQ(rig.w().resource<Moves>().seen, std::optional(s.seen)) << s.what;
+    EXPECT_EQ(window.cursor_position(), std::optional(s.after)) << s.what;
+    EXPECT_EQ(window.cursor, s.cursor) << s.what;
+    EXPECT_FALSE(rig.w().resource<eng::CursorRequest>().position.has_value()) << s.what;
+  }
 }
 
 }  // namespace

@@ -147,13 +147,15 @@ const eng::Window* primary_window_view(const eng::World& world) {
   return nullptr;
 }
 
+// The cursor is where the frame has put it so far (the pad's menu steps move
+// it), so hover and the drawn pointer follow a move in the frame it is asked.
 draw::WindowView window_view(const eng::World& world) {
   draw::WindowView v;
   if (const eng::Window* w = primary_window_view(world)) {
     v.physical_width = static_cast<float>(w->size.x);
     v.physical_height = static_cast<float>(w->size.y);
     v.scale_factor = w->scale_factor;
-    if (auto c = w->cursor_position()) v.cursor = std::pair{c->x, c->y};
+    if (auto c = eng::requested_cursor_position(world)) v.cursor = std::pair{c->x, c->y};
   }
   return v;
 }
@@ -878,12 +880,13 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
+      .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<eng::State<state::GameState>>()
-      .reads<eng::Gamepad, hq::HubActive, eng::Window, eng::ButtonInput<eng::KeyCode>,
+      .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
       .writes<ui::UiState>();
   // The front end's and the match's painting share the painters' memory.
@@ -893,7 +896,7 @@ void add_frontend_systems(eng::App& app) {
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::next::MatchSummaryRecord>()
-      .reads<ui::UiState, eng::Window>()
+      .reads<ui::UiState, eng::CursorRequest, eng::Window>()
       .writes<ui::next::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
       .writes<ui::next::FontAtlases>()
@@ -908,7 +911,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::UiState, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
+      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>()
       .writes<ui::next::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
@@ -951,13 +954,14 @@ void add_match_entry_systems(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
+      .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
-             eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
+             eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
       .writes<ui::UiState>();
 }
 
@@ -1012,8 +1016,8 @@ void add_match_draw_systems(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<campaign::Campaign, eng::State<state::GameState>, eng::Window, netplay::NetStart, state::MatchConfig,
-             ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
+      .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, netplay::NetStart,
+             state::MatchConfig, ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
               ui::next::ScreenMemory, ui::next::FontAtlases>()
       .reads<splitscreen::LocalPlayers>()

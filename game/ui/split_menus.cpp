@@ -172,7 +172,7 @@ void split_menu_system(eng::World& world) {
     window.physical_width = static_cast<float>(win->size.x);
     window.physical_height = static_cast<float>(win->size.y);
     window.scale_factor = win->scale_factor;
-    if (auto c = win->cursor_position()) window.cursor = std::pair{c->x, c->y};
+    if (auto c = eng::requested_cursor_position(world)) window.cursor = std::pair{c->x, c->y};
   }
   auto& state = world.resource_mut<UiState>();
   std::vector<std::pair<std::uint32_t, ingame::ResponseEffects>> effects;

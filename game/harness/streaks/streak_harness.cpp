@@ -274,9 +274,9 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       }
       break;
     case A::PlaceCursor:
-      for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+      for (auto [e, win] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
         const glm::vec2 centre = glm::vec2(win.size) * 0.5f;
-        win.set_cursor_position(centre + glm::vec2(40.0f, 25.0f) * win.scale_factor);
+        eng::request_cursor_position(world, centre + glm::vec2(40.0f, 25.0f) * win.scale_factor);
       }
       break;
     case A::HoldFor: h.hold_until = now + s.amount; break;
@@ -682,8 +682,8 @@ void build_streak_test(eng::App& app, std::string folder) {
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, grenades::LiveGrenade, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::models::StreakProps,
-             killstreaks::sentry::Sentry, killstreaks::test::Folder>()
-      .writes<combat::Health, eng::Transform, eng::Window, killstreaks::HardpointInput,
+             killstreaks::sentry::Sentry, killstreaks::test::Folder, eng::Window>()
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, killstreaks::HardpointInput,
               killstreaks::airstrike::Selecting, killstreaks::carepackage::UseCrate, killstreaks::test::Clock,
               killstreaks::test::Harness, killstreaks::test::Nudging, movement::Mover, movement::ViewAngles>()
       .writes<killstreaks::sentry::PlaceNow>();

@@ -31,6 +31,7 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/pad/pad.hpp"
@@ -163,6 +164,7 @@ void HudPlugin::build(eng::App& app) {
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
     c.after(flycam::flycam_hide_ui)
+        .after(settings_apply::SettingsSet::Window)
         .in_set(state::Phase::Input)
         .run_if(eng::in_state(GameState::InGame))
         .reads<combat::MatchRules>()

@@ -287,8 +287,8 @@ bool classic_menus_cover(const UiState& state, bool loading) {
 
 namespace {
 
-eng::Window* primary_window(eng::World& world) {
-  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
+const eng::Window* primary_window(const eng::World& world) {
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) return &w;
   return nullptr;
 }
 
@@ -375,8 +375,7 @@ void menu_pad_input(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   auto move = menu_pad_step(world.resource_mut<UiState>(), world.local<PadNavState>(), frame, pad_active, loading,
                             placement, dt);
-  if (move)
-    if (eng::Window* w = primary_window(world)) w->set_cursor_position({move->first * k, move->second * k});
+  if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
 
 // The footer: a root node along the bottom edge with the four prompts.
@@ -511,8 +510,9 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-             eng::State<state::GameState>, eng::Time, state::ModalDialog>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::Window, ui::UiState, ui::pad::ActiveDevice, ui::pad::PadInjected>();
+             eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::CursorRequest, ui::UiState, ui::pad::ActiveDevice,
+              ui::pad::PadInjected>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::start_forced_cinematic)
