@@ -12,6 +12,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
+#include "game/ui/ui.hpp"
 
 namespace net {
 namespace {
@@ -62,11 +63,18 @@ void NetPlugin::build(eng::App& app) {
   app.insert_resource(Host{});
   // Under a developer test switch the favourites file is neither read nor written.
   app.insert_resource(browser_new(dev::program_env_vars() ? std::nullopt : default_favourites_file()));
-  app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system})
+  // The menus' requests and rows are settled before the menus' input reads
+  // them, then the socket is polled.
+  app.add_systems(eng::Update, browser_menu_requests)
       .in_set(state::Phase::Input)
-      .chain()
       .after(matchmaking::matchmaker_system)
-      .reads<net::Browser, ui::UiState>();
+      .before(ui::MenuSet::MenuInput)
+      .writes<net::Browser, ui::UiState>();
+  app.add_systems(eng::Update, browser_poll_system)
+      .in_set(state::Phase::Input)
+      .after(browser_menu_requests)
+      .before(ui::MenuSet::MenuInput)
+      .writes<net::Browser>();
   app.add_systems(eng::Update, query_responder)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
