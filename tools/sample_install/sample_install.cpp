@@ -32,6 +32,7 @@
 #include "tools/sample_install/hub_life.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/world.hpp"
+#include "tools/sample_install/world_builder.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/movement_course.hpp"
 #include "tools/sample_install/ironyard.hpp"
@@ -75,77 +76,10 @@ constexpr std::array<const char*, kMaterialCount> kImageNames = {"sample_concret
 constexpr std::array<std::array<std::uint8_t, 3>, kMaterialCount> kImageColours = {
     {{150, 150, 145}, {150, 70, 50}, {160, 120, 60}, {90, 100, 115}}};
 
-Vec3f add(Vec3f a, Vec3f b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3f cross(Vec3f a, Vec3f b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-float length(Vec3f a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-struct WorldBuilder {
-  tw::WorldSpec spec;
-
-  // A quad from corner p along u then v; its front (u x v) faces the viewer.
-  void quad(Material m, Vec3f p, Vec3f u, Vec3f v) {
-    const auto first = static_cast<std::int32_t>(spec.vertices.size());
-    const auto base = static_cast<std::int32_t>(spec.indices.size());
-    const Vec3f n = cross(u, v);
-    const float su = length(u) / 128.0f, sv = length(v) / 128.0f;
-    const std::array<std::array<float, 2>, 4> st = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-    Vec3f lo = p, hi = p;
-    for (int c = 0; c < 4; ++c) {
-      drelk::WorldVertex wv;
-      Vec3f pos = p;
-      if (st[c][0] > 0) pos = add(pos, u);
-      if (st[c][1] > 0) pos = add(pos, v);
-      wv.position = pos;
-      wv.binormal_sign = 1.0f;
-      wv.color = {255, 255, 255, 255};
-      wv.tex_coord = {st[c][0] * su, st[c][1] * sv};
-      wv.lmap_coord = {0.05f + 0.9f * st[c][0], 0.05f + 0.9f * st[c][1]};
-      wv.normal = pack_unit(n);
-      wv.tangent = pack_unit(u);
-      spec.vertices.push_back(wv);
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(lo[k], pos[k]);
-        hi[k] = std::max(hi[k], pos[k]);
-      }
-    }
-    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
-    tw::WorldSurfaceSpec s;
-    s.material = m;
-    s.first_vertex = first;
-    s.vertex_count = 4;
-    s.tri_count = 2;
-    s.base_index = base;
-    s.mins = lo;
-    s.maxs = hi;
-    spec.surfaces.push_back(s);
-  }
-
-  // The five faces of a box that can be seen: the top and the four sides.
-  void box_faces(Material m, const Box& b) {
-    const Vec3f& lo = b.mins;
-    const Vec3f& hi = b.maxs;
-    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-    quad(m, {lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0});  // top, +z
-    quad(m, {lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz});  // -y side
-    quad(m, {hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz});  // +x side
-    quad(m, {hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz});  // +y side
-    quad(m, {lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz});  // -x side
-  }
-};
+// Every world face of the drill yard repeats its texture every 128 inches.
+constexpr float kTextureInches = 128.0f;
 
 tw::MaterialSpec material(Material m) { return lit_material(kMaterialNames[m], kImageNames[m], 64); }
-
-tw::ImageSpec lightmap_image(const char* name, std::uint32_t format, std::size_t texel_bytes, std::uint8_t value) {
-  tw::ImageSpec s;
-  s.name = name;
-  s.width = 16;
-  s.height = 16;
-  s.pixels = tw::ImagePixelsSpec{};
-  s.pixels->dimensions = {16, 16, 1};
-  s.pixels->format = format;
-  s.pixels->data.assign(16 * 16 * texel_bytes, value);
-  return s;
-}
 
 tw::ImageSpec probe_image() {
   tw::ImageSpec s;
@@ -237,21 +171,21 @@ tw::WorldSpec world_spec() {
   b.spec.base_name = "mp_drillyard";
   for (std::size_t m = 0; m < kMaterialCount; ++m) b.spec.materials.push_back(material(static_cast<Material>(m)));
   // Inside faces only: the floor between the walls, the walls' inner faces.
-  b.quad(kConcrete, {-480, -480, 0}, {960, 0, 0}, {0, 960, 0});
-  b.quad(kBrick, {-480, 480, 0}, {960, 0, 0}, {0, 0, 192});     // north wall, facing -y
-  b.quad(kBrick, {480, -480, 0}, {-960, 0, 0}, {0, 0, 192});    // south wall, facing +y
-  b.quad(kBrick, {480, 480, 0}, {0, -960, 0}, {0, 0, 192});     // east wall, facing -x
-  b.quad(kBrick, {-480, -480, 0}, {0, 960, 0}, {0, 0, 192});    // west wall, facing +x
-  b.box_faces(kCrate, kWorldBrushes[5]);
+  b.quad_facing(kConcrete, {-480, -480, 0}, {960, 0, 0}, {0, 960, 0}, kTextureInches);
+  b.quad_facing(kBrick, {-480, 480, 0}, {960, 0, 0}, {0, 0, 192}, kTextureInches);     // north wall, facing -y
+  b.quad_facing(kBrick, {480, -480, 0}, {-960, 0, 0}, {0, 0, 192}, kTextureInches);    // south wall, facing +y
+  b.quad_facing(kBrick, {480, 480, 0}, {0, -960, 0}, {0, 0, 192}, kTextureInches);     // east wall, facing -x
+  b.quad_facing(kBrick, {-480, -480, 0}, {0, 960, 0}, {0, 0, 192}, kTextureInches);    // west wall, facing +x
+  b.box_facing(kCrate, kWorldBrushes[5].mins, kWorldBrushes[5].maxs, kTextureInches);
   const auto world_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size());
-  b.box_faces(kMetal, kBrushModel);
+  b.box_facing(kMetal, kBrushModel.mins, kBrushModel.maxs, kTextureInches);
   const auto model_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
   b.spec.models = {{{-512, -512, -32}, {512, 512, 192}, world_surfaces, 0},
                    {kBrushModel.mins, kBrushModel.maxs, model_surfaces, world_surfaces}};
   b.spec.mins = {-512, -512, -32};
   b.spec.maxs = {512, 512, 192};
-  b.spec.lightmaps = {{lightmap_image("sample_lightmap_primary", 50, 1, 200),
-                       lightmap_image("sample_lightmap_secondary", 21, 4, 160)}};
+  b.spec.lightmaps = {{lightmap("sample_lightmap_primary", 50, 1, 200),
+                       lightmap("sample_lightmap_secondary", 21, 4, 160)}};
   b.spec.probes = {{probe_image(), {0, 0, 96}}};
   // One cell around the courtyard and well above its walls: the camera in
   // it sees everything its view does.

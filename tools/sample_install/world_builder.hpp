@@ -3,6 +3,8 @@
 // surfaces, solid clip brushes, flat lightmap images, and the zone of a
 // clip map and its world.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,8 +22,10 @@ using drelk::Vec3f;
 
 struct WorldBuilder {
   tw::WorldSpec spec;
-  // A quad from p along u then v; its normal is the given axis direction.
-  void quad(std::size_t m, Vec3f p, Vec3f u, Vec3f v, std::uint32_t normal, std::uint32_t tangent) {
+  // A quad from p along u then v with the given packed normal and tangent;
+  // its texture spans the quad `repeat` times along u and v.
+  void quad(std::size_t m, Vec3f p, Vec3f u, Vec3f v, std::uint32_t normal, std::uint32_t tangent,
+            std::array<float, 2> repeat = {1.0f, 1.0f}) {
     const auto first = static_cast<std::int32_t>(spec.vertices.size());
     const auto base = static_cast<std::int32_t>(spec.indices.size());
     Vec3f lo = p, hi = p;
@@ -37,7 +41,7 @@ struct WorldBuilder {
       wv.position = pos;
       wv.binormal_sign = 1.0f;
       wv.color = {255, 255, 255, 255};
-      wv.tex_coord = {c[0], c[1]};
+      wv.tex_coord = {c[0] * repeat[0], c[1] * repeat[1]};
       wv.lmap_coord = {0.05f + 0.9f * c[0], 0.05f + 0.9f * c[1]};
       wv.normal = normal;
       wv.tangent = tangent;
@@ -53,6 +57,22 @@ struct WorldBuilder {
     s.mins = lo;
     s.maxs = hi;
     spec.surfaces.push_back(s);
+  }
+  // A quad from p along u then v facing u x v, its tangent along u, its
+  // texture repeating every `texture_inches` along both edges.
+  void quad_facing(std::size_t m, Vec3f p, Vec3f u, Vec3f v, float texture_inches) {
+    const Vec3f n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const auto length = [](const Vec3f& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    quad(m, p, u, v, pack_unit(n), pack_unit(u), {length(u) / texture_inches, length(v) / texture_inches});
+  }
+  // The top and the four sides of a box, facing out, each by quad_facing.
+  void box_facing(std::size_t m, const Vec3f& lo, const Vec3f& hi, float texture_inches) {
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    quad_facing(m, {lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0}, texture_inches);    // top, +z
+    quad_facing(m, {lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, texture_inches);    // -y side
+    quad_facing(m, {hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz}, texture_inches);    // +x side
+    quad_facing(m, {hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz}, texture_inches);   // +y side
+    quad_facing(m, {lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz}, texture_inches);   // -x side
   }
   // The top and the four sides of a box.
   void box(std::size_t m, const Vec3f& lo, const Vec3f& hi) {
