@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "base/ascii.hpp"
 #include "drelk/xanim/sample.hpp"
@@ -35,15 +34,9 @@ float patrol_speed(const models::Clip& walk) {
   return 1.27f;
 }
 
-IdleRandom thread_random() {
-  return {[](std::size_t n) {
-            thread_local std::mt19937 gen{std::random_device{}()};
-            return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
-          },
-          [](float lo, float hi) {
-            thread_local std::mt19937 gen{std::random_device{}()};
-            return std::uniform_real_distribution<float>(lo, hi)(gen);
-          }};
+IdleRandom idle_random(base::ChaCha12Rng& rng) {
+  return {[&rng](std::size_t n) { return n == 0 ? std::size_t{0} : std::size_t(rng.uniform_index(0, n)); },
+          [&rng](float lo, float hi) { return lo + (hi - lo) * rng.uniform_float(); }};
 }
 
 Idling idling_for(std::vector<models::Clip> clips, std::uint8_t kind, glm::vec3 home, glm::quat rotation, float now) {

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "base/random.hpp"
 #include "engine/core/transform.hpp"
 #include "game/models/anim_clip.hpp"
 
@@ -43,9 +44,10 @@ struct IdleRandom {
   std::function<std::size_t(std::size_t)> pick;
   std::function<float(float, float)> uniform;
 };
-// Draws from a generator of the calling thread, seeded from the system, so
-// figures differ from run to run.
-IdleRandom thread_random();
+// Draws from `rng`, which must outlive the picks: in a match a cosmetic
+// stream of the match (state::CosmeticRandom), so a seeded match's figures
+// idle the same way every time.
+IdleRandom idle_random(base::ChaCha12Rng& rng);
 
 // The idle state of a new figure placed at `home` facing `rotation`,
 // layout object `index`, at `now`; also the clip time its first clip starts at.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include <glm/geometric.hpp>
 
@@ -30,6 +29,7 @@
 #include "game/dev/program_env.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world.hpp"
@@ -38,22 +38,15 @@ namespace audio {
 
 namespace {
 constexpr float kInch = 0.0254f;
+// The cosmetic stream of the sounds' variants, volumes and pitches.
+constexpr std::uint64_t kVariationSalt = 0x736f756e64766172ull;
 
-std::mt19937& rng() {
-  thread_local std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
-float draw(float lo, float hi) { return lo < hi ? std::uniform_real_distribution<float>(lo, hi)(rng()) : lo; }
+float draw(base::ChaCha12Rng& rng, float lo, float hi) { return lo < hi ? lo + (hi - lo) * rng.uniform_float() : lo; }
 }  // namespace
 
 bool output_silent(const eng::World& world) {
   const auto* mixer = world.try_resource<Mixer>();
   return mixer && mixer->silent;
-}
-
-base::ChaCha12Rng& thread_rng() {
-  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
-  return rng;
 }
 
 std::optional<float> master_volume_step(MasterState& state, bool mute_unfocused, bool focused, float snd_volume,
@@ -231,6 +224,8 @@ void play_sound_requests(eng::World& world) {
   const Mixer mixer = world.resource<Mixer>();
   const bool silent = mixer.silent;
   auto& assets = world.resource_mut<eng::Assets<eng::audio::AudioSource>>();
+  base::ChaCha12Rng& rng =
+      world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kVariationSalt);
   auto* spatial_assets = world.try_resource_mut<eng::Assets<spatial::SpatialSound>>();
   auto cmd = world.commands();
 
@@ -243,7 +238,7 @@ void play_sound_requests(eng::World& world) {
       eng::log::debug("audio: no alias {}", r.name);
       continue;
     }
-    const bank::SoundAlias* picked = bank::sound_alias_pick_variant(*it->second);
+    const bank::SoundAlias* picked = bank::sound_alias_pick_variant(*it->second, rng);
     if (!picked) continue;
     const bank::SoundAlias& v = *picked;
     std::optional<glm::vec3> entity_at;
@@ -261,8 +256,8 @@ void play_sound_requests(eng::World& world) {
     if (!flat && wgain <= 0.001f && !(v.looping && r.entity)) continue;
     bank::CacheEntry playable = bank::sound_bank_load_alias(b.cache, v.source, b.archives.get(), assets);
     if (!playable) continue;
-    float volume = draw(v.vol_min, v.vol_max) * r.volume;
-    float pitch = draw(v.pitch_min, v.pitch_max) * r.pitch;
+    float volume = draw(rng, v.vol_min, v.vol_max) * r.volume;
+    float pitch = draw(rng, v.pitch_min, v.pitch_max) * r.pitch;
     pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.25f, 4.0f);
     float level = volume * category_gain(mixer, sound_category_of(r.name), headroom) * duck;
     eng::log::debug("audio: {} vol {:.2f}{} at {:.1f} m{}", r.name, wgain * level, flat ? "" : " 3d", dist_m,
@@ -358,7 +353,7 @@ void AudioPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
       .in_set(state::Phase::Present)
-      .reads<audio::Ducking, audio::Mixer, eng::Time>()
+      .reads<audio::Ducking, audio::Mixer, eng::Time, state::MatchRandom>()
       .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
               eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>,

@@ -96,9 +96,6 @@ struct Sfx {
   }
 };
 
-// This thread's generator for the sounds' random draws (seeded once per thread).
-base::ChaCha12Rng& thread_rng();
-
 enum class SoundCategory : std::uint8_t { Effects, Music, Voice };
 SoundCategory sound_category_of(std::string_view name);
 // clamp(headroom, 0.05, 1) × (0 when silent) × master × the category's level.

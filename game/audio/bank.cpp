@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 
 #include "drelk/generic/access.hpp"
 #include "drelk/generic/value.hpp"
@@ -14,11 +13,6 @@
 namespace audio::bank {
 
 namespace {
-
-std::mt19937& rng() {
-  thread_local std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
 
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -91,19 +85,19 @@ bool sound_bank_lookup(const SoundBank& bank, std::string_view name) {
   return bank.index.contains(lower_ascii(name));
 }
 
-const SoundAlias* sound_alias_pick_variant(const std::vector<SoundAlias>& variants) {
+const SoundAlias* sound_alias_pick_variant(const std::vector<SoundAlias>& variants, base::ChaCha12Rng& rng) {
   float total = 0.0f;
   for (const SoundAlias& v : variants) total += std::max(v.probability, 0.0f);
   if (!variants.empty() && total > 0.0f) {
-    float r = std::uniform_real_distribution<float>(0.0f, total)(rng());
+    float r = total * rng.uniform_float();
     for (const SoundAlias& v : variants) {
       r -= std::max(v.probability, 0.0f);
       if (r <= 0.0f) return &v;
     }
     return &variants.back();
   }
-  std::size_t i = std::uniform_int_distribution<std::size_t>(0, std::max<std::size_t>(variants.size(), 1) - 1)(rng());
-  return i < variants.size() ? &variants[i] : nullptr;
+  if (variants.empty()) return nullptr;
+  return &variants[rng.uniform_index(0, variants.size())];
 }
 
 std::optional<float> wav_length(std::span<const std::uint8_t> b, float pitch_min) {

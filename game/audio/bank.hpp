@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/random.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/asset.hpp"
 
@@ -125,7 +126,9 @@ std::string ostvald_alias_key(std::string_view name);  // "ulkor/" + lower-cased
 
 void extend_name_map(NameMap& index, SoundAliasGroups groups);
 bool sound_bank_lookup(const SoundBank& bank, std::string_view name);
-const SoundAlias* sound_alias_pick_variant(const std::vector<SoundAlias>& variants);
+// A variant drawn from `rng` by the variants' probabilities (evenly when none
+// is positive); null without variants.
+const SoundAlias* sound_alias_pick_variant(const std::vector<SoundAlias>& variants, base::ChaCha12Rng& rng);
 std::optional<float> sound_bank_resolve_timed(SoundBank& bank, std::string_view name,
                                               eng::Assets<eng::audio::AudioSource>& assets);
 SoundAliasGroups sound_alias_groups_clone(const SoundAliasGroups& groups);

@@ -37,16 +37,17 @@ TEST(SoundBank, IndexKeepsTheFirstNonEmptyGroupAndFoldsOnlyAscii) {
 TEST(SoundBank, VariantsAreChosenByWeight) {
   std::vector<SoundAlias> weighted = {variant(0.2f, "a"), variant(0.8f, "b")};
   std::vector<SoundAlias> zero = {variant(0, "a"), variant(-1, "b")};
+  base::ChaCha12Rng rng(7);
   int a = 0, za = 0;
   for (int i = 0; i < 4000; ++i) {
-    a += tag(*sound_alias_pick_variant(weighted)) == "a";
-    za += tag(*sound_alias_pick_variant(zero)) == "a";
+    a += tag(*sound_alias_pick_variant(weighted, rng)) == "a";
+    za += tag(*sound_alias_pick_variant(zero, rng)) == "a";
   }
   EXPECT_NEAR(a / 4000.0, 0.2, 0.03);
   EXPECT_NEAR(za / 4000.0, 0.5, 0.04);
   std::vector<SoundAlias> one = {variant(0, "only")};
-  EXPECT_EQ(tag(*sound_alias_pick_variant(one)), "only");
-  EXPECT_EQ(sound_alias_pick_variant({}), nullptr);
+  EXPECT_EQ(tag(*sound_alias_pick_variant(one, rng)), "only");
+  EXPECT_EQ(sound_alias_pick_variant({}, rng), nullptr);
 }
 
 TEST(SoundBank, PcmBecomesAWavFile) {

@@ -168,7 +168,8 @@ TEST(Overlay, GrainCoversTheScreen) {
   EXPECT_FLOAT_EQ(g.height, 976.0f);
   EXPECT_FLOAT_EQ(g.left, -128.0f);
   EXPECT_FLOAT_EQ(g.top, -64.0f);
-  const auto texels = grain_texels();
+  const auto texels = grain_texels(5);
+  EXPECT_EQ(grain_texels(5), texels) << "one seed, one grain";
   ASSERT_EQ(texels.size(), 256u * 256u * 4u);
   bool varied = false;
   for (std::size_t i = 0; i < texels.size(); i += 4) {

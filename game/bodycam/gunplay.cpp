@@ -23,6 +23,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -182,7 +183,7 @@ void BodycamPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(fire::fire_embers)
       .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, bodycam::Gunplay,
-             bodycam::Overlay>();
+             bodycam::Overlay, state::MatchRandom>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)

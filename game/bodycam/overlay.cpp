@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <random>
 
 #include <fmt/format.h>
 
@@ -15,7 +14,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "base/random.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 
 namespace bodycam {
 
@@ -48,18 +49,11 @@ GrainLayout grain_layout(glm::uvec2 physical, float scale, float r1, float r2) {
   return {-size * r1, -size * r2, static_cast<float>(physical.x) / s + size, static_cast<float>(physical.y) / s + size};
 }
 
-namespace {
-std::mt19937& rng() {
-  thread_local std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
-}  // namespace
-
-std::vector<std::uint8_t> grain_texels() {
+std::vector<std::uint8_t> grain_texels(std::uint64_t seed) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(kGrainSize) * kGrainSize * 4);
-  std::uniform_int_distribution<int> byte(0, 255);
+  base::ChaCha12Rng rng(seed);
   for (std::size_t i = 0; i < out.size(); i += 4) {
-    const auto g = static_cast<std::uint8_t>(byte(rng()));
+    const auto g = static_cast<std::uint8_t>(rng.next_u32() >> 24);
     out[i] = out[i + 1] = out[i + 2] = g;
     out[i + 3] = 12;
   }
@@ -74,7 +68,9 @@ void spawn_bodycam_overlay(eng::World& world) {
     eng::Image grain;
     grain.format = eng::ImageFormat::Rgba8Srgb;
     grain.width = grain.height = kGrainSize;
-    grain.data = grain_texels();
+    // Drawn as the match is entered: replayed by a seeded run.
+    constexpr std::uint64_t kGrainSalt = 0x677261696e6e6f69ull;
+    grain.data = grain_texels(state::requested_cosmetic_seed(kGrainSalt));
     image = assets->add_image(std::move(grain));
   }
   const eng::DespawnOnExit despawn{GameState::InGame};
@@ -145,8 +141,10 @@ void update_bodycam_overlay(eng::World& world) {
     set_visible(world, *toast, false);
   }
   if (!body) return;
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  const float r1 = unit(rng()), r2 = unit(rng());
+  // The grain's shift each frame: a cosmetic stream of the match.
+  constexpr std::uint64_t kShiftSalt = 0x677261696e736866ull;
+  auto& rng = world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kShiftSalt);
+  const float r1 = rng.uniform_float(), r2 = rng.uniform_float();
   const GrainLayout g = grain_layout(*size, scale, r1, r2);
   if (auto* node = world.get_mut<eng::Node>(*grain)) {
     node->left = eng::Val::px(g.left);

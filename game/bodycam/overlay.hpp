@@ -44,8 +44,9 @@ struct GrainLayout {
 };
 GrainLayout grain_layout(glm::uvec2 physical, float scale, float r1, float r2);
 
-// The grain image's texels (RGBA, sRGB): grey levels drawn at random, alpha 12.
-std::vector<std::uint8_t> grain_texels();
+// The grain image's texels (RGBA, sRGB): grey levels drawn from a generator
+// seeded with `seed`, alpha 12.
+std::vector<std::uint8_t> grain_texels(std::uint64_t seed);
 
 void spawn_bodycam_overlay(eng::World& world);
 void update_bodycam_overlay(eng::World& world);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include <glm/geometric.hpp>
 
@@ -11,6 +10,7 @@
 #include "game/grenades/exploded.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
 namespace quake {
@@ -28,10 +28,10 @@ float remaining_strength(const ActiveQuake& q, float now) {
   return q.quake.strength * (1.0f - (now - q.start) / q.quake.duration);
 }
 
-float random_phase() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) * 6.2831855f - 3.1415927f;
-}
+// The oscillators' phase in [-pi, pi), from a cosmetic stream of the match.
+constexpr std::uint64_t kPhaseSalt = 0x7175616b65706873ull;
+
+float random_phase(base::ChaCha12Rng& rng) { return rng.uniform_float() * 6.2831855f - 3.1415927f; }
 
 void quakes_from_explosions(eng::World& world) {
   std::vector<Quake> out;
@@ -54,7 +54,8 @@ void apply_camera_shake(eng::World& world) {
   auto& quakes = world.resource_mut<Quakes>();
   quakes.applied.clear();
   if (quakes.active.empty()) {
-    quakes.phase = random_phase();
+    quakes.phase = random_phase(
+        world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kPhaseSalt));
     return;
   }
   for (auto [e, camera, tf] : world.query<const splitscreen::SlotCamera, eng::Mut<eng::Transform>>()) {
@@ -136,7 +137,7 @@ void QuakePlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
-      .reads<eng::Time>()
+      .reads<eng::Time, state::MatchRandom>()
       .writes<quake::Quakes>()
       .reads<splitscreen::SlotCamera>()
       .writes<eng::Transform>();

@@ -29,6 +29,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
@@ -91,7 +92,7 @@ void FxPlugin::build(eng::App& app) {
       .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
-      .reads<terrain::MapTerrainIndex>();
+      .reads<terrain::MapTerrainIndex, state::MatchRandom>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)

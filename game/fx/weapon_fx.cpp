@@ -4,7 +4,6 @@
 // killing hit.
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -23,6 +22,7 @@
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/match_random.hpp"
 #include "game/terrain/surfaces.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/pawn_body/body.hpp"
@@ -40,10 +40,12 @@ constexpr std::uint32_t kImpactTableAssetType = 26;
 constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kTwoPi = 6.2831853f;
 
-float random_spin() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, kTwoPi)(rng);
-}
+// The effects' spins about their axis: cosmetic streams of the match, one
+// for the shots' effects and one for the bullets' impacts.
+constexpr std::uint64_t kShotSpinSalt = 0x73686f747370696eull;
+constexpr std::uint64_t kImpactSpinSalt = 0x696d706163747370ull;
+
+float random_spin(base::ChaCha12Rng& rng) { return kTwoPi * rng.uniform_float(); }
 
 std::optional<glm::vec3> normalized(glm::vec3 v) {
   const float l = glm::length(v);
@@ -78,9 +80,9 @@ std::optional<glm::vec3> world_position(const eng::World& world, std::optional<e
   return g ? std::optional(g->translation()) : std::nullopt;
 }
 
-void queue_world(FxState& state, const std::optional<std::string>& name, glm::vec3 at, glm::vec3 forward,
-                 std::uint8_t view = 0, std::uint8_t slot = 0) {
-  if (name) fx_queue_play(state, *name, effect_transform(at, forward, random_spin()), view, slot);
+void queue_world(FxState& state, base::ChaCha12Rng& spin, const std::optional<std::string>& name, glm::vec3 at,
+                 glm::vec3 forward, std::uint8_t view = 0, std::uint8_t slot = 0) {
+  if (name) fx_queue_play(state, *name, effect_transform(at, forward, random_spin(spin)), view, slot);
 }
 
 const std::optional<std::string>* element(const std::vector<std::optional<std::string>>& list, std::size_t i) {
@@ -103,8 +105,8 @@ WispSettings wisp_settings() {
 }
 
 // A thin smoke wisp rising from the muzzle, tinted grey and shrunk.
-void queue_wisp(FxState& state, const WispSettings& w, glm::vec3 at) {
-  FxRequest r = request_at("smoke/thin_light_smoke_m", effect_transform(at, {0, 1, 0}, random_spin()), 0, 0);
+void queue_wisp(FxState& state, base::ChaCha12Rng& spin, const WispSettings& w, glm::vec3 at) {
+  FxRequest r = request_at("smoke/thin_light_smoke_m", effect_transform(at, {0, 1, 0}, random_spin(spin)), 0, 0);
   r.tint = glm::vec3(w.grey);
   r.scale = w.size;
   state.requests.push_back(std::move(r));
@@ -179,6 +181,7 @@ struct ShotContext {
   double now = 0;
   bool showcase = false;
   WispSettings wisp;
+  base::ChaCha12Rng* spin = nullptr;  // the effects' spins
   // A local slot's view is in first person.
   bool first_person(std::uint64_t slot) const { return !tpv || slot >= 4 || !tpv->third(slot); }
 };
@@ -283,8 +286,8 @@ void play_shot_at_gun(eng::World& world, FxState& state, const ShotContext& ctx,
     burst.view = view;
     burst.slot = slot;
     if (wisp.on && burst.count >= wisp.shots && burst.count % wisp.shots == 0) {
-      const float a1 = random_spin(), a2 = random_spin();
-      queue_wisp(state, wisp, burst.muzzle + glm::vec3(0.0508f * std::cos(a1), 0.0f, 0.0508f * std::sin(a2)));
+      const float a1 = random_spin(*ctx.spin), a2 = random_spin(*ctx.spin);
+      queue_wisp(state, *ctx.spin, wisp, burst.muzzle + glm::vec3(0.0508f * std::cos(a1), 0.0f, 0.0508f * std::sin(a2)));
     }
   }
   if (fp) {
@@ -344,11 +347,11 @@ void play_shot_impact(eng::World& world, FxState& state, const ShotContext& ctx,
     } else {
       name = element(entry.nonflesh, 6);
     }
-    if (name) queue_world(state, *name, shot.impact, dir);
+    if (name) queue_world(state, *ctx.spin, *name, shot.impact, dir);
   } else if (shot.hit_body) {
     const float len = glm::length(along);
     if (!(len > 0.0f)) {
-      if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+      if (auto* n = flesh(0)) queue_world(state, *ctx.spin, *n, shot.impact, dir);
       return;
     }
     std::optional<combat::Hitbox> hit;
@@ -363,12 +366,12 @@ void play_shot_impact(eng::World& world, FxState& state, const ShotContext& ctx,
         if (const auto* hb = world.get<combat::Hitbox>(h->entity)) hit = *hb;
     }
     if (!hit) {
-      if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+      if (auto* n = flesh(0)) queue_world(state, *ctx.spin, *n, shot.impact, dir);
       return;
     }
     const eng::Entity owner = hit->pawn;
     if (!world.is_alive(owner) || !world.has<combat::Pawn>(owner)) {
-      if (auto* n = element(entry.nonflesh, 13)) queue_world(state, *n, shot.impact, dir);
+      if (auto* n = element(entry.nonflesh, 13)) queue_world(state, *ctx.spin, *n, shot.impact, dir);
       return;
     }
     if (const auto* ol = world.get<splitscreen::LocalSlot>(owner);
@@ -378,14 +381,14 @@ void play_shot_impact(eng::World& world, FxState& state, const ShotContext& ctx,
         sp_pawn && sp_pawn->team == world.get<combat::Pawn>(owner)->team)
       return;
     const bool head = hit->location == combat::HitLocation::Head;
-    if (auto* n = flesh(head ? 2 : 0)) queue_world(state, *n, shot.impact, dir);
+    if (auto* n = flesh(head ? 2 : 0)) queue_world(state, *ctx.spin, *n, shot.impact, dir);
     state.pending_flesh_hits.push_back({owner, shot.shooter, now + 300.0, shot.impact, along / len,
                                         weapon.impact_type, head});
   }
 }
 
 // Shells that have landed: their resting effect and sound.
-void land_shells(FxState& state, double now) {
+void land_shells(FxState& state, base::ChaCha12Rng& spin, double now) {
   std::vector<RestingEffect> due;
   std::erase_if(state.resting_effects, [&](const RestingEffect& r) {
     if (r.due_ms > now) return false;
@@ -393,7 +396,7 @@ void land_shells(FxState& state, double now) {
     return true;
   });
   for (const RestingEffect& r : due) {
-    fx_queue_play(state, r.name, effect_transform(r.position, {0, 1, 0}, random_spin()));
+    fx_queue_play(state, r.name, effect_transform(r.position, {0, 1, 0}, random_spin(spin)));
     state.sounds.push_back({r.name.find("pistol") != std::string::npos ? "shell_eject_pistol" : "shell_eject_rifle",
                             r.position});
   }
@@ -401,14 +404,14 @@ void land_shells(FxState& state, double now) {
 }
 
 // Bursts that ended: their closing wisp.
-void close_bursts(FxState& state, const WispSettings& wisp, bool showcase, double now) {
+void close_bursts(FxState& state, base::ChaCha12Rng& spin, const WispSettings& wisp, bool showcase, double now) {
   if (wisp.on && showcase) {
     for (auto it = state.wisp_bursts.begin(); it != state.wisp_bursts.end();) {
       if (now - it->second.last_ms <= 150.0) {
         ++it;
         continue;
       }
-      if (it->second.count >= wisp.shots) queue_wisp(state, wisp, it->second.muzzle);
+      if (it->second.count >= wisp.shots) queue_wisp(state, spin, wisp, it->second.muzzle);
       it = state.wisp_bursts.erase(it);
     }
   } else {
@@ -419,7 +422,8 @@ void close_bursts(FxState& state, const WispSettings& wisp, bool showcase, doubl
 
 // Kills that a pending flesh hit led to: the exit effect and the splat, for
 // the hit's own shooter while it is pending.
-void play_kill_splats(eng::World& world, FxState& state, const content::Content* content, double now) {
+void play_kill_splats(eng::World& world, FxState& state, base::ChaCha12Rng& spin, const content::Content* content,
+                      double now) {
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     if (!k.attacker) continue;
     auto& hits = state.pending_flesh_hits;
@@ -432,8 +436,8 @@ void play_kill_splats(eng::World& world, FxState& state, const content::Content*
       const glm::vec3 fwd = normalized(h.direction).value_or(glm::vec3(0, 1, 0));
       const auto* table = fx_impact_table(state, content);
       if (const auto entries = impact_entries(h.impact_type); table && entries && entries->second < table->entries.size())
-        if (auto* n = element(table->entries[entries->second].flesh, 2 * h.head + 1)) queue_world(state, *n, at, fwd);
-      fx_queue_play(state, "impacts/flesh_hit_splat_large", effect_transform(at, fwd, random_spin()));
+        if (auto* n = element(table->entries[entries->second].flesh, 2 * h.head + 1)) queue_world(state, spin, *n, at, fwd);
+      fx_queue_play(state, "impacts/flesh_hit_splat_large", effect_transform(at, fwd, random_spin(spin)));
       break;
     }
   }
@@ -454,6 +458,9 @@ void play_weapon_effects(eng::World& world) {
   ctx.now = state.now_ms;
   ctx.showcase = fx_showcase_on(world);
   ctx.wisp = wisp_settings();
+  base::ChaCha12Rng& spin =
+      world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kShotSpinSalt);
+  ctx.spin = &spin;
 
   preload_weapons_in_hand(world, state, ctx);
   std::vector<weapons::ShotFired> shots;
@@ -465,9 +472,9 @@ void play_weapon_effects(eng::World& world) {
     play_shot_at_gun(world, state, ctx, shot, weapon_effect_names(state, ctx.content, *stats));
     play_shot_impact(world, state, ctx, shot, *stats);
   }
-  land_shells(state, ctx.now);
-  close_bursts(state, ctx.wisp, ctx.showcase, ctx.now);
-  play_kill_splats(world, state, ctx.content, ctx.now);
+  land_shells(state, spin, ctx.now);
+  close_bursts(state, spin, ctx.wisp, ctx.showcase, ctx.now);
+  play_kill_splats(world, state, spin, ctx.content, ctx.now);
 }
 
 std::optional<std::size_t> impact_surface(const eng::physics::SpatialQuery& spatial, const eng::World& world,
@@ -497,6 +504,8 @@ void fx_impact_effects(eng::World& world) {
   if (!sp || impacts.empty()) return;
   FxState& state = *sp;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  base::ChaCha12Rng& spin =
+      world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kImpactSpinSalt);
   for (const BulletImpact& b : impacts) {
     const auto* table = fx_impact_table(state, content);
     if (!table) return;
@@ -521,7 +530,7 @@ void fx_impact_effects(eng::World& world) {
       }
       default: name = element(entry.nonflesh, 13); break;
     }
-    if (name) queue_world(state, *name, b.point, b.normal);
+    if (name) queue_world(state, spin, *name, b.point, b.normal);
   }
 }
 

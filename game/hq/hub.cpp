@@ -494,7 +494,7 @@ void add_hub_life_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
-             gunmodel::CustomCamos>()
+             gunmodel::CustomCamos, state::MatchRandom>()
       .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,

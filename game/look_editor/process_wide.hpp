@@ -8,6 +8,15 @@
 // look_editor::LookFileLoaded. The first-person scripted runs' clock is the
 // app's first_person::ScriptedRunClock (game/harness/first_person/
 // scripted.hpp).
+//
+// A generator seeded from the system: the map editor's brush scatter
+// (map_editor/plugin.cpp, random_u32, one per thread), which places, turns
+// and scales the models a brush stroke paints. The editor is no match, so
+// nothing replays it, and TARNWICK_SEED is not meant to fix what a user
+// paints. The editor's idling figures draw from a cosmetic stream seeded
+// from the system for the same reason (map_editor/figures.cpp). The effects
+// harness's repeated effects run in a match and draw from the match's
+// cosmetic stream (harness/fx/fx_scenes.cpp).
 #include <atomic>
 
 namespace look_editor {

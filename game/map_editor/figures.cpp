@@ -23,6 +23,7 @@
 #include "game/map_editor/stream.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/state/match_random.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
 namespace map_editor::actors {
@@ -241,7 +242,9 @@ void actor_idle_update(eng::World& world) {
   const auto* time = world.try_resource<eng::Time>();
   if (!time) return;
   const float dt = time->delta_secs(), now = time->elapsed_secs();
-  static const IdleRandom rng = thread_random();
+  // The editor is no match: its figures idle differently from run to run.
+  constexpr std::uint64_t kFigureSalt = 0x6669677572657365ull;
+  const IdleRandom rng = idle_random(world.local<state::CosmeticRandom>().at(nullptr, kFigureSalt));
   for (auto [e, s, tf, player] : world.query<eng::Mut<Idling>, eng::Mut<eng::Transform>, eng::Mut<models::AnimPlayer>>())
     if (auto change = idle_tick(s, tf, static_cast<bool>(player.clip), dt, now, rng))
       models::animator_play(player, s.clips[change->clip], change->fade);

@@ -124,7 +124,7 @@ EndDecision check_match_end(const MatchState& state, float now,
 bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy) {
   if (state.outcome == kRunning || killcam_busy) return false;
   const float t = std::isnan(killcam_finish) ? state.end_time : std::max(state.end_time, killcam_finish);
-  return now - t > 10.0f;
+  return now - t > kLeaveDelay;
 }
 
 std::optional<float> parse_time_limit(std::string_view text) { return base::parse_f32(text); }

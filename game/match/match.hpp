@@ -48,7 +48,11 @@ struct EndDecision {
 EndDecision check_match_end(const MatchState& state, float now,
                             std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets);
 
-// Whether the return to the lobby (or the restart) is due: ten seconds after
+// Seconds from the later of a match's end and its final killcam's finish to
+// the return to the lobby or the restart in place.
+inline constexpr float kLeaveDelay = 10.0f;
+
+// Whether the return to the lobby (or the restart) is due: kLeaveDelay after
 // the later of the end and the killcam's finish, never while a killcam runs.
 bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy);
 

@@ -93,6 +93,14 @@
 // forgotten) and handed to the readers under a lock; the install's common
 // zone is the same for every app.
 //
+// Generators seeded from the system, outside the match's random source: the
+// online session's network work, which TARNWICK_SEED does not replay since
+// the network's own timing decides it anyway. The session thread's pick of
+// which of its three queues to serve first (online/session_task.cpp), so
+// none starves the others; and the simulated network's loss and jitter
+// (TARNWICK_NETSIM, online/online.cpp, the generator in online::OnlineState),
+// which only delay or drop datagrams as a real network would.
+//
 // Not yet ECS data: the name of the friendly soldier under the crosshair
 // (game/campaign/friends.cpp), written by the campaign and read by the match
 // HUD; and a cache, the localized texts of the loaded zones, built once per

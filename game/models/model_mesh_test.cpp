@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 
 namespace models {
@@ -52,6 +56,36 @@ TEST(ModelMesh, ConvertsPositionsNormalsCoordinatesAndWinding) {
   EXPECT_EQ(std::get<std::vector<std::uint32_t>>(mesh->indices), (std::vector<std::uint32_t>{0, 2, 1}));
   EXPECT_TRUE(mesh->joints.empty());
   EXPECT_TRUE(mesh->validate().has_value());
+}
+
+// A packed vector's fourth byte scales its three components, so the same
+// direction packs with many scale bytes (a short one with a large byte, and
+// zero is as valid as any): the model's normals and tangents are unit
+// vectors whatever the byte, the sample laser unit's zero included.
+TEST(ModelMesh, PackedNormalsAndTangentsOfAnyScaleByteAreUnitVectors) {
+  struct Case {
+    std::uint8_t b0, b1, b2, scale;
+    glm::vec3 engine;  // the direction in engine axes: (x, z, -y) of the outside one
+  };
+  const float d = 1.0f / std::sqrt(2.0f);
+  const Case cases[] = {
+      {127, 127, 254, 0, {0, 1, 0}},     {127, 127, 254, 63, {0, 1, 0}}, {127, 127, 254, 255, {0, 1, 0}},
+      {254, 127, 127, 0, {1, 0, 0}},     {127, 0, 127, 0, {0, 0, 1}},    {217, 127, 217, 0, {d, d, 0}},
+      {217, 127, 217, 200, {d, d, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.b0) << " " << int(c.b1) << " " << int(c.b2) << " scale " << int(c.scale));
+    auto m = three_vertex_model(1);
+    for (auto& v : m.surfaces[0].vertices) v.normal = v.tangent = packed(c.b0, c.b1, c.b2, c.scale);
+    auto mesh = surface_to_mesh(m, 0, false);
+    ASSERT_TRUE(mesh);
+    EXPECT_NEAR(glm::length(mesh->normals[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(mesh->normals[0], c.engine), 0.0f, 0.01f);
+    const auto tangents = content::unpack_vertex_tangents(m.surfaces[0].vertices);
+    ASSERT_EQ(tangents.size(), 3u);
+    EXPECT_NEAR(glm::length(glm::vec3(tangents[0])), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(glm::vec3(tangents[0]), c.engine), 0.0f, 0.01f);
+  }
 }
 
 TEST(ModelMesh, EmptyOrMissingSurfacesGiveNoMesh) {

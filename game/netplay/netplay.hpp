@@ -172,6 +172,12 @@ weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_
 // respawn (at the host's position). Whenever the host moves the pawn the
 // prediction history is dropped.
 void guest_cover_sync(eng::World& world);
+// Seconds after the later of the match's end and its final killcam that a
+// guest leaves a match that is over: when the host would leave too; when the
+// host promised to restart in place, that and the transport's idle timeout
+// more, so a host gone without restarting is noticed by the connection (the
+// guest then leaves with "the host left") before the guest stops waiting.
+float guest_end_wait(bool restarts_in_place);
 void guest_leave_match(eng::World& world);
 // Both.
 void start_networked_match(eng::World& world);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -78,6 +79,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "multiplayer/transport/timers.hpp"
 
 namespace netplay {
 
@@ -988,6 +990,16 @@ void guest_cover_sync(eng::World& world) {
   if (dead_here) respawn();
 }
 
+float guest_end_wait(bool restarts_in_place) {
+  // The host leaves or restarts tdm::kLeaveDelay after the end. A host that
+  // vanishes then instead sends nothing more; the relay ends its connection
+  // the transport's idle timeout later and closes the room, which the guest
+  // sees as its host leaving. Waiting no less than that for a promised
+  // restart keeps a slow restart from being taken for a missing one.
+  constexpr float kIdle = std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
+  return restarts_in_place ? tdm::kLeaveDelay + kIdle : tdm::kLeaveDelay;
+}
+
 void guest_leave_match(eng::World& world) {
   bool& done = world.local<bool>();
   if (world.has_resource<tdm::MatchOver>()) return;
@@ -996,12 +1008,10 @@ void guest_leave_match(eng::World& world) {
   const auto* match = world.try_resource<tdm::MatchState>();
   const float killcam_end = killcam::killcam_finish_time(world);
   // A host that restarts its match in place keeps its guest: the guest
-  // waits for the restart (netplay::guest_match_restart) and plays on. The
-  // host restarts when the guest would have left; a promised restart that
-  // has not come a connection's idle timeout after that will not come, and
+  // waits for the restart (netplay::guest_match_restart) and plays on; a
+  // promised restart that has not come by guest_end_wait will not come, and
   // the guest leaves as at any other end.
-  constexpr float kEndWait = 10.0f, kRestartWait = 15.0f;
-  const float wait = match && match->restarts_in_place ? kEndWait + kRestartWait : kEndWait;
+  const float wait = guest_end_wait(match && match->restarts_in_place);
   const bool over = match && match->outcome != tdm::kRunning &&
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > wait;
   const auto* session = world.try_resource<OnlineSession>();

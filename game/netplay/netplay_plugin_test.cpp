@@ -43,6 +43,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
+#include "multiplayer/transport/timers.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
@@ -554,7 +555,15 @@ TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
 // A host that says it restarts in place and then never does: its guest
 // waits past the ten seconds, but not for ever; a connection's idle timeout
 // after the restart was due it leaves as at any end, with "match over", once.
+// A host that vanished at the restart is seen gone by then: the relay's and
+// the players' connections end after the transport's default idle timeout,
+// and the guest is still waiting a second before it.
 TEST(NetMatch, AGuestWhoseHostNeverRestartsAsPromisedLeavesWhenTheWaitIsUp) {
+  const float host_gone_seen =
+      tdm::kLeaveDelay +
+      std::chrono::duration<float>(multiplayer::transport::ConnectionTimers{}.idle_timeout).count();
+  EXPECT_GE(guest_end_wait(true), host_gone_seen);
+  EXPECT_EQ(guest_end_wait(false), tdm::kLeaveDelay) << "without a promise the guest leaves with its host";
   eng::log::Capture log;
   NetMatch m;
   m.frames(5);
@@ -575,11 +584,12 @@ TEST(NetMatch, AGuestWhoseHostNeverRestartsAsPromisedLeavesWhenTheWaitIsUp) {
   m.frames(5);
   ASSERT_EQ(g.world().resource<tdm::MatchState>().outcome, 1) << "the host's end reached the guest";
   ASSERT_TRUE(g.world().resource<tdm::MatchState>().restarts_in_place);
-  // 24 s on the engine clock: still waiting for the restart.
-  m.frames(1440);
+  // A second before the transport would see a vanished host gone (the five
+  // frames since the end included): still waiting for the restart.
+  m.frames(static_cast<int>((host_gone_seen - 1.0f) * 60.0f));
   EXPECT_FALSE(g.world().has_resource<LeftMatch>());
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
-  m.frames(120);
+  m.frames(static_cast<int>((guest_end_wait(true) - host_gone_seen + 2.0f) * 60.0f));
   ASSERT_TRUE(g.world().has_resource<LeftMatch>()) << "the guest waits as long as it stays connected";
   EXPECT_EQ(g.world().resource<LeftMatch>().reason, "match over");
   const auto lines = log.lines();

@@ -37,6 +37,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/view_model_root/root.hpp"
@@ -322,7 +323,9 @@ void pain_and_death_sounds(eng::World& world) {
   if (!world.try_resource<const content::TeamFactions>()) return;
   auto& st = world.local<PainState>();
   const float now = now_of(world);
-  auto& rng = thread_rng();
+  // The voice lines' numbers: a cosmetic stream of the match.
+  constexpr std::uint64_t kVoiceSalt = 0x7061696e766f6963ull;
+  auto& rng = world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kVoiceSalt);
   std::vector<SfxRequest> voices;
   for (auto [e, pawn, health, tf] :
        world.query<const combat::Pawn, const combat::Health, const eng::Transform>()) {
@@ -503,7 +506,7 @@ void register_events(eng::App& app) {
       .after(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .reads<settings_apply::AppliedSettings>()
-      .reads<combat::MatchRules>()
+      .reads<combat::MatchRules, state::MatchRandom>()
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
              eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,
              view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()

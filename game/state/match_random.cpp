@@ -37,8 +37,30 @@ std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t 
   return mixed_seed(*seed, start, salt);
 }
 
+std::uint64_t requested_cosmetic_seed(std::uint64_t salt) {
+  const std::optional<std::uint64_t> seed = requested_match_seed();
+  return seed ? mixed_seed(*seed, 0, salt) : system_seed();
+}
+
 std::uint64_t match_cosmetic_seed(const MatchRandom& source, std::uint64_t salt) {
   return mixed_seed(source.seed(), source.start(), salt);
+}
+
+base::ChaCha12Rng& CosmeticRandom::at(const MatchRandom* source, std::uint64_t salt) {
+  if (!source) {
+    // Outside a match the stream keeps going, whatever seeded it last.
+    if (!rng_) {
+      seeded_ = Seeded{false, 0, 0, salt};
+      rng_.emplace(system_seed());
+    }
+    return *rng_;
+  }
+  const Seeded now{true, source->seed(), source->start(), salt};
+  if (seeded_ != now) {
+    seeded_ = now;
+    rng_.emplace(match_cosmetic_seed(*source, salt));
+  }
+  return *rng_;
 }
 
 MatchRandom& start_match_random(eng::World& world) {

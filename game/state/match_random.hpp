@@ -59,11 +59,38 @@ std::optional<std::uint64_t> requested_match_seed();
 // match's own sequence is left as it is; from the system when no seed is asked for.
 std::uint64_t coming_match_cosmetic_seed(const eng::World& world, std::uint64_t salt);
 
+// A seed for a cosmetic draw made as a match is entered, in no fixed order
+// with the match's start (the body cam's grain): from the seed TARNWICK_SEED
+// asks for and the salt, so every match of a seeded run draws the same; from
+// the system when no seed is asked for. Reads no resource.
+std::uint64_t requested_cosmetic_seed(std::uint64_t salt);
+
 // A seed for a cosmetic generator of the running match (the body's death
 // animation): made from the source's seed, its start count and the
 // generator's own salt, so the match's own sequence is left as it is and a
 // seeded match gives the generator the same words every time.
 std::uint64_t match_cosmetic_seed(const MatchRandom& source, std::uint64_t salt);
+
+// A cosmetic stream of one use (a sound's variation, an effect's spin, a
+// camera shake's phase), kept by its user (world.local, a resource): seeded
+// with match_cosmetic_seed and the use's salt, and again whenever the world's
+// source belongs to another match, so a seeded match replays these draws too
+// while the match's own sequence is left as it is. Without a source (the
+// front end, a tool) it is seeded once from the system.
+//   auto& rng = world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kSalt);
+class CosmeticRandom {
+ public:
+  base::ChaCha12Rng& at(const MatchRandom* source, std::uint64_t salt);
+
+ private:
+  struct Seeded {
+    bool from_source = false;
+    std::uint64_t seed = 0, start = 0, salt = 0;
+    bool operator==(const Seeded&) const = default;
+  };
+  std::optional<Seeded> seeded_;
+  std::optional<base::ChaCha12Rng> rng_;
+};
 
 // Inserts a fresh MatchRandom, seeded from TARNWICK_SEED when set, else from
 // the system, and logs "match: seed N". Called at every match start.

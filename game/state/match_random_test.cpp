@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,33 @@ TEST(MatchRandom, ACosmeticSeedBeforeTheMatchFollowsTheComingSeedAndStart) {
   eng::World other;
   EXPECT_NE(coming_match_cosmetic_seed(other, 1), first) << "another seed dresses another match";
   ::unsetenv("TARNWICK_SEED");
+}
+
+// A use's cosmetic stream: the same words for the same match and salt, the
+// match's own sequence left alone, and a fresh start when a new match
+// starts, also one whose seed repeats.
+TEST(CosmeticRandom, FollowsTheMatchItDrawsFor) {
+  auto words = [](CosmeticRandom& c, const MatchRandom* source, std::uint64_t salt) {
+    std::vector<std::uint32_t> out;
+    for (int i = 0; i < 4; ++i) out.push_back(c.at(source, salt).next_u32());
+    return out;
+  };
+  MatchRandom match(77);
+  const std::uint64_t drawn = MatchRandom(77).next_u64();
+  CosmeticRandom a, b, other_salt;
+  const auto first = words(a, &match, 1);
+  EXPECT_EQ(words(b, &match, 1), first) << "one match and salt, one stream";
+  EXPECT_NE(words(other_salt, &match, 2), first) << "another use draws another stream";
+  EXPECT_EQ(match.next_u64(), drawn) << "the match's own sequence is untouched";
+  EXPECT_NE(words(a, &match, 1), first) << "the stream goes on within the match";
+  const MatchRandom again(77, 1);
+  EXPECT_NE(words(a, &again, 1), first) << "a new start of the same seed draws anew";
+  CosmeticRandom c;
+  const MatchRandom replayed(77, 1);
+  EXPECT_EQ(words(c, &replayed, 1), words(b, &again, 1)) << "a replayed match draws the same again";
+  CosmeticRandom outside;
+  words(outside, nullptr, 1);
+  EXPECT_EQ(words(outside, &match, 1), first) << "a match reseeds a stream used outside one";
 }
 
 TEST(MatchRandom, AWorldWithoutAMatchGetsASourceFromTheSystem) {

@@ -12,6 +12,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/match_random.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
@@ -1096,7 +1097,7 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_draw_system)
       .after(scatter::scatter_place)
       .run_if(ui_exists)
-      .reads<audio::Mixer, eng::State<state::GameState>, ui::sound::MenuMusic>()
+      .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
       .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();

@@ -10,6 +10,7 @@
 #include "game/audio/audio.hpp"
 #include "game/audio/tunables.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/expr/expr.hpp"
 
@@ -43,10 +44,10 @@ float music_volume(const UiState& state, const audio::bank::SoundAlias& variant,
 }
 
 std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& sounds, std::string_view name,
-                                           eng::Assets<eng::audio::AudioSource>& assets) {
+                                           eng::Assets<eng::audio::AudioSource>& assets, base::ChaCha12Rng& rng) {
   const std::string key = base::to_ascii_lower(name);
   if (auto it = content.sound_aliases.find(key); it != content.sound_aliases.end() && it->second)
-    if (const audio::bank::SoundAlias* v = audio::bank::sound_alias_pick_variant(*it->second))
+    if (const audio::bank::SoundAlias* v = audio::bank::sound_alias_pick_variant(*it->second, rng))
       if (auto playable = audio::bank::sound_bank_load_alias(sounds.cache, v->source, content.archives.get(), assets))
         return PreparedSound{*playable, *v};
   if (sounds.missing.insert(key).second) spdlog::debug("ui: no sound {}", key);
@@ -61,9 +62,13 @@ void ui_sound_update(eng::World& world) {
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
   const UiState& state = world.resource<UiState>();
+  // The menus' variants: a stream of their own, from the match's source in a match.
+  constexpr std::uint64_t kMenuSoundSalt = 0x6d656e75736e6473ull;
+  base::ChaCha12Rng& rng =
+      world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kMenuSoundSalt);
   const bool silent = audio::output_silent(world);
   for (const std::string& name : queue) {
-    auto sound = ui_sound_play(*state.content, sounds, name, *assets);
+    auto sound = ui_sound_play(*state.content, sounds, name, *assets, rng);
     if (!sound) continue;
     eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
     ps.volume = interface_volume(state, sound->variant, silent);
@@ -79,7 +84,7 @@ void ui_sound_update(eng::World& world) {
   }
   for (eng::Entity e : players) world.despawn(e);
   if (!wanted) return;
-  auto sound = ui_sound_play(*state.content, sounds, *wanted, *assets);
+  auto sound = ui_sound_play(*state.content, sounds, *wanted, *assets, rng);
   if (!sound) return;
   spdlog::info("ui: music {}", *wanted);
   eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()

@@ -31,10 +31,10 @@ struct PreparedSound {
   audio::bank::SoundAlias variant;
 };
 
-// The alias's sound, ready to play; none (and one debug line per name) when
-// the alias is unknown or its sound cannot be read.
+// The alias's sound, its variant drawn from `rng`, ready to play; none (and
+// one debug line per name) when the alias is unknown or its sound cannot be read.
 std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& sounds, std::string_view name,
-                                           eng::Assets<eng::audio::AudioSource>& assets);
+                                           eng::Assets<eng::audio::AudioSource>& assets, base::ChaCha12Rng& rng);
 
 // Linear volumes: headroom x master x the kind's level x the variant's upper
 // volume (0 in a silent run). Levels are the settings in percent.

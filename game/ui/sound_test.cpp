@@ -22,10 +22,11 @@ TEST(MenuSounds, AliasesResolveAndMissesAreRemembered) {
   ASSERT_TRUE(content);
   eng::Assets<eng::audio::AudioSource> assets;
   UiSounds sounds;
-  auto click = ui_sound_play(*content, sounds, "Mouse_Click", assets);
+  base::ChaCha12Rng rng(1);
+  auto click = ui_sound_play(*content, sounds, "Mouse_Click", assets, rng);
   ASSERT_TRUE(click);
   EXPECT_TRUE(assets.get(click->playable));
-  EXPECT_FALSE(ui_sound_play(*content, sounds, "no_such_sound", assets));
+  EXPECT_FALSE(ui_sound_play(*content, sounds, "no_such_sound", assets, rng));
   EXPECT_TRUE(sounds.missing.contains("no_such_sound"));
 
   UiState state = ui_state_new(content, default_setting_pages(), {});

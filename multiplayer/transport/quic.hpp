@@ -19,6 +19,7 @@
 #include <asio/ip/udp.hpp>
 
 #include "base/error.hpp"
+#include "multiplayer/transport/timers.hpp"
 
 namespace multiplayer::transport {
 
@@ -116,23 +117,6 @@ class Endpoint {
   virtual asio::awaitable<std::unique_ptr<Incoming>> accept() = 0;
   // Stops accepting and receiving.
   virtual void close() = 0;
-};
-
-// How long a connection may go without packets before the endpoint ends it,
-// and how long it stays quiet before sending a keep-alive. The defaults are
-// the relay's; tests pass shorter ones to see a vanished peer quickly. The
-// keep-alive must come before the idle timeout.
-//
-// Received packets that carried only datagrams are acknowledged on the next
-// packet going back, or after `ack_hold` when none goes: at 40 and 60
-// datagrams a second each way, nearly every acknowledgement then rides on a
-// datagram instead of a packet of its own. The connection tells its peer it
-// may wait 10 ms longer than that. Zero acknowledges as soon as the QUIC
-// library asks (on loopback almost at once); at most 200 ms.
-struct ConnectionTimers {
-  std::chrono::milliseconds idle_timeout{15000};
-  std::chrono::milliseconds keep_alive{3000};
-  std::chrono::milliseconds ack_hold{30};
 };
 
 struct RelayIdentity {

@@ -42,7 +42,9 @@ tw::SurfaceSpec box(std::array<float, 3> lo, std::array<float, 3> hi) {
       std::array<float, 3> n{};
       n[f.axis] = f.sign;
       drelk::PackedVertex vx = packed_vertex(p, n, {n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0});
-      // The laser unit's normals and tangents leave the scale byte at zero.
+      // The laser unit's normals and tangents leave the scale byte at zero:
+      // they decode to about 3/4 of unit length, and the model reader
+      // normalises every packed vector (its scale byte may be any value).
       vx.normal &= 0x00FFFFFFu;
       vx.tangent &= 0x00FFFFFFu;
       s.vertices.push_back(vx);

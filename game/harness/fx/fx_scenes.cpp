@@ -3,7 +3,6 @@
 // by frame. Each scene exists only when its switch is set.
 #include <cmath>
 #include <filesystem>
-#include <random>
 
 #include <fmt/format.h>
 #include <glm/trigonometric.hpp>
@@ -30,6 +29,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
 namespace fx::test {
@@ -38,10 +38,8 @@ namespace {
 constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
 constexpr float kTwoPi = 6.2831853f;
 
-float random_unit() {
-  thread_local std::mt19937 rng{std::random_device{}()};
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-}
+// The repeated effect's scatter: a cosmetic stream of the match.
+constexpr std::uint64_t kRepeatSalt = 0x6678617472657074ull;
 
 std::vector<float> numbers(std::string_view text) {
   std::vector<float> out;
@@ -160,9 +158,11 @@ void fx_test_at(eng::World& world) {
                                                now - scene->last_play >= 1.0 / *rate) {
       scene->last_play = now;
       const WorldPlacement frame = effect_transform(scene->point, scene->normal, 0.0f);
-      const glm::vec3 at = scene->point + frame.left * ((random_unit() * 24.0f - 12.0f) * kInch) +
-                           frame.up * ((random_unit() * 24.0f - 12.0f) * kInch);
-      fx_queue_play(world, scene->effect, effect_transform(at, scene->normal, random_unit() * 6.28f));
+      auto& rng = world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kRepeatSalt);
+      const float left = rng.uniform_float(), up = rng.uniform_float(), spin = rng.uniform_float();
+      const glm::vec3 at =
+          scene->point + frame.left * ((left * 24.0f - 12.0f) * kInch) + frame.up * ((up * 24.0f - 12.0f) * kInch);
+      fx_queue_play(world, scene->effect, effect_transform(at, scene->normal, spin * 6.28f));
     }
   const auto& delays = at_capture_delays();
   while (scene->capture < delays.size() && now - scene->start >= delays[scene->capture]) {

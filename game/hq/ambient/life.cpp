@@ -24,6 +24,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/perf/spans.hpp"
+#include "game/state/match_random.hpp"
 #include "game/thirdperson/names.hpp"
 
 namespace hq::life {
@@ -50,11 +51,17 @@ std::string key_list(const std::vector<std::string_view>& keys) {
 }
 
 // Spawns the scenes of one read zone; the count of people set out.
+// The figures' idle picks: cosmetic streams of the match, one for setting
+// them out and one for their animation.
+constexpr std::uint64_t kSetOutSalt = 0x6875627365746f75ull, kLifeSalt = 0x6875626c69666573ull;
+
 std::size_t set_out_zone(eng::World& world, std::string_view key, content::Content& zone, float now) {
   ambient::ModelKit kit{&zone, &world};
   const Ground ground = ambient::ground_below(world, 2.032f, 7.62f);
   const auto& scenes = life_scenes();
   auto cmds = world.commands();
+  const LifeRandom rng = map_editor::actors::idle_random(
+      world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kSetOutSalt));
   std::size_t people = 0;
   for (std::size_t r = 0; r < scenes.size(); ++r) {
     const LifeScene& scene = scenes[r];
@@ -109,7 +116,6 @@ std::size_t set_out_zone(eng::World& world, std::string_view key, content::Conte
         b.clips = std::move(clips);
         cmds.entity(e).insert(std::move(b));
       } else if (clips.size() > 1) {
-        static const LifeRandom rng = map_editor::actors::thread_random();
         cmds.entity(e).insert(Cycle{std::move(clips), now + rng.uniform(4.0f, 10.0f)});
       }
       ++people;
@@ -263,7 +269,8 @@ void animate_hub_life(eng::World& world) {
   const auto* time = world.try_resource<eng::Time>();
   if (!time) return;
   const float dt = time->delta_secs(), now = time->elapsed_secs();
-  static const LifeRandom rng = map_editor::actors::thread_random();
+  const LifeRandom rng = map_editor::actors::idle_random(
+      world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kLifeSalt));
   const Ground ground = ambient::ground_below(world, 2.032f, 7.62f);
   for (auto [e, c, player] : world.query<eng::Mut<Cycle>, eng::Mut<models::AnimPlayer>>())
     if (auto play = cycle_tick(c, now, rng)) models::animator_play(player, c.clips[play->clip], play->fade);

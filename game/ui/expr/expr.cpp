@@ -1,7 +1,9 @@
 #include "game/ui/expr/expr.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
@@ -106,23 +108,40 @@ std::int32_t text_int(std::string_view text) { return float_to_int(text_number(t
 float text_float(std::string_view text) { return text_number(text).value_or(0.0f); }
 bool text_truthy(std::string_view text) { return expr_truthy(ExprValue{std::string(text)}); }
 
+// The first argument localised, its "&&i" marks replaced by the further
+// arguments (localised too); an argument whose mark the text lacks is
+// appended. One pass reads each mark with all of its digits, so "&&10" is
+// the tenth argument, not the first followed by "0".
 std::string localized_string(std::span<const ExprValue> args, const ExprContext& ctx) {
-  std::string result = ctx.localize(expr_arg_text(args, 0));
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string arg = ctx.localize(menu_value_to_string(args[i]));
-    std::string placeholder = "&&" + std::to_string(i);
-    if (result.find(placeholder) == std::string::npos) {
-      result += arg;
+  const std::string text = ctx.localize(expr_arg_text(args, 0));
+  std::vector<std::string> fills;
+  for (std::size_t i = 1; i < args.size(); ++i) fills.push_back(ctx.localize(menu_value_to_string(args[i])));
+  std::vector<bool> placed(fills.size());
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t mark; (mark = text.find("&&", at)) != std::string::npos;) {
+    std::size_t end = mark + 2, n = 0;
+    for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end)
+      n = std::min(10 * n + std::size_t(text[end] - '0'), fills.size() + 1);
+    if (end > mark + 2 && text[mark + 2] == '0') n = 0;
+    out.append(text, at, mark - at);
+    if (end == mark + 2) {
+      out += '&';
+      at = mark + 1;
       continue;
     }
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t p; (p = result.find(placeholder, at)) != std::string::npos; at = p + placeholder.size())
-      out.append(result, at, p - at).append(arg);
-    out.append(result, at);
-    result = std::move(out);
+    if (n >= 1 && n <= fills.size()) {
+      out += fills[n - 1];
+      placed[n - 1] = true;
+    } else {
+      out.append(text, mark, end - mark);
+    }
+    at = end;
   }
-  return result;
+  out.append(text, at);
+  for (std::size_t i = 0; i < fills.size(); ++i)
+    if (!placed[i]) out += fills[i];
+  return out;
 }
 
 std::string game_type_text(const ExprContext& ctx, std::int32_t column) {

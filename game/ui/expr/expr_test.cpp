@@ -160,7 +160,8 @@ TEST(MenuExpr, Functions) {
   ctx.dvars = {{"a", "2.9"}, {"b", "-2.9"}, {"c", "abc"}, {"d", "1e10"}, {"z", "0.0"}, {"f", "false"},
                {"w", "   "}, {"0", "zero"}, {"ui_netgametypename", "war"}};
   ctx.locals = {{"lv", "7.5"}};
-  ctx.strings = {{"OF", "&&1 of &&2"}, {"PLAIN", "Kills:"}, {"MPUI_WAR", "Team Deathmatch"}, {"TWICE", "&&1-&&1"}};
+  ctx.strings = {{"OF", "&&1 of &&2"}, {"PLAIN", "Kills:"}, {"MPUI_WAR", "Team Deathmatch"}, {"TWICE", "&&1-&&1"},
+                 {"TENTH", "&&10/&&1"}};
   ctx.stats = {{100, 0}, {101, 8}, {2000000000, 1}};
   ctx.open = {"main"};
   auto call = [](std::uint8_t op, std::vector<ExprEntry> args) {
@@ -201,6 +202,10 @@ TEST(MenuExpr, Functions) {
       {"localize with placeholders", call(OP_LOCALIZESTRING, {S("@OF"), I(3), I(10)}), std::string("3 of 10")},
       {"localize appends", call(OP_LOCALIZESTRING, {S("@PLAIN"), I(3), S("x")}), std::string("Kills:3x")},
       {"every placeholder replaced", call(OP_LOCALIZESTRING, {S("@TWICE"), S("a")}), std::string("a-a")},
+      {"the tenth placeholder",
+       call(OP_LOCALIZESTRING, {S("@TENTH"), S("a"), S("b"), S("c"), S("d"), S("e"), S("f"), S("g"), S("h"), S("i"), S("j")}),
+       std::string("j/abcdefghi")},
+      {"a placeholder past the arguments stays", call(OP_LOCALIZESTRING, {S("@TENTH"), S("a")}), std::string("&&10/a")},
       {"local var float", call(OP_LOCALVARFLOAT, {S("LV")}), 7.5f},
       {"local var int", call(OP_LOCALVARINT, {S("lv")}), 7},
       {"to string", call(OP_TOSTRING, {F(2.0f)}), std::string("2")},

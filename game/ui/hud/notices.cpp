@@ -10,6 +10,7 @@
 #include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
@@ -40,9 +41,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked) {
-  if (death.killer)
-    line(p, replace_all(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), "&&1", *death.killer),
+  if (death.killer) {
+    const std::string killer[] = {*death.killer};
+    line(p, replace_numbered_args(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer),
          21.9984f, 150, 1, kHeadline);
+  }
   const float r = std::ceil(std::max(death.respawn_at - now, 0.0f));
   if (std::isfinite(r)) {
     line(p, fmt::format("Respawning in {}", static_cast<long long>(r)), 16.4988f, 171.9984f, 0, kNotice);
@@ -56,7 +59,8 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {
   const std::string label = use_button_label(device, activate_key);
   std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
-  t = replace_all(replace_all(std::move(t), "[{+activate}]", label), "&&1", label);
+  const std::string labels[] = {label};
+  t = replace_numbered_args(replace_all(std::move(t), "[{+activate}]", label), labels);
   const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))
                                            : std::string(candidate);
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);

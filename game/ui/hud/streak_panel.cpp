@@ -191,8 +191,8 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
 std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint8_t kind, std::int32_t kills,
                                                  std::string_view key_label_text, float age) {
   if (kind >= kKinds.size() || !(age >= 0 && age < 5)) return std::nullopt;
-  std::string line1 = panel_localized(state, "MP_KILLSTREAK_N", "&&1 Kill Streak!");
-  replace_every(line1, "&&1", std::to_string(kills));
+  const std::string count[] = {std::to_string(kills)};
+  const std::string line1 = replace_numbered_args(panel_localized(state, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
   std::string line2 = panel_localized(state, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
   replace_every(line2, "{+actionslot 4}", key_label_text);
   const auto shown = static_cast<std::size_t>(std::floor(age / 0.1f)) + 1;
