@@ -422,17 +422,35 @@ void SkyPlugin::build(eng::App& app) {
       .before(eng::RenderSystems::Render)
       .reads<atmos::sky::DynamicSky, atmos::sky::SkyWritePath>()
       .writes<atmos::sky::SkyBindGroup, eng::ComputePasses>();
-  app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
-      .chain()
+  // The dynamic cube made for the map's sky cube, then its parameters for
+  // the frame (and the cloud package's sky), then the cameras' skybox turned
+  // to it, then the fog's glow.
+  app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
-      .reads<SkyGate>()
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<atmos::sky::SkySize, atmos::sky::SkyWritePath, eng::Camera, eng::Skybox, nimbra::clouds::HostSky,
-             settings::Settings, world::MapSkyCube>()
-      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>()
-      .reads<eng::DirectionalLight, eng::DistanceFog>()
-      .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();
+      .reads<world::MapSkyCube, atmos::sky::SkySize, atmos::sky::SkyWritePath, atmos::climate::GenericClimateRow>()
+      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();
+  app.add_systems(eng::Update, update_sky_params)
+      .after(setup_dynamic_sky)
+      .after(climate::ClimateSet::Climate)
+      .in_set(state::Phase::Present)
+      .reads<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather, eng::Time,
+             fog::MapFog, settings::Settings, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
+      .reads<eng::Camera, eng::CustomMaterial3d, eng::DirectionalLight, eng::Exposure, eng::GlobalTransform,
+             eng::Skybox, atmos::sky::SkyFaceCamera, atmos::sky::SkyFaceQuad>()
+      .writes<atmos::sky::DynamicSky, eng::Assets<eng::CustomMaterial>, nimbra::clouds::HostSky>();
+  app.add_systems(eng::Update, swap_skybox_image)
+      .after(update_sky_params)
+      .after(climate::ClimateSet::Climate)
+      .in_set(state::Phase::Present)
+      .reads<atmos::sky::DynamicSky>()
+      .writes<eng::Skybox>();
+  app.add_systems(eng::Update, sky_fog_glow)
+      .after(swap_skybox_image)
+      .after(climate::ClimateSet::Climate)
+      .in_set(state::Phase::Present)
+      .reads<atmos::sky::DynamicSky, atmos::sky::SkyGate, eng::DirectionalLight>()
+      .writes<eng::DistanceFog>();
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -341,25 +341,44 @@ void spectate_register(eng::App& app) {
   // The match is watched, not played: the roster seats no local player and
   // the wardrobe and the own body dress nobody for one.
   app.insert_resource(tdm::SpectatorMode{});
-  app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays);
+  // The overlay's two boxes, hidden until they have a text.
+  app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays)
+      .reads<hud::HintFont>()
+      .writes<eng::Node, eng::Text, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor,
+              eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay,
+              MatchOverlay>()
+      // The node's and text's own companions.
+      .writes<eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::TextLayout, eng::InheritedVisibility>();
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Phase::Present)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, world::MapInfo, eng::ButtonInput<eng::KeyCode>,
+             eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll,
+             eng::CursorRequest, eng::Window>()
+      .reads<Bot, combat::Pawn, eng::Transform>()
+      .writes<Spectator>();
   app.add_systems(eng::Update, spectate_overlay_text)
       .in_set(state::Phase::Present)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<photo::PhotoMode>();
+      .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, tdm::MatchState, combat::KillFeed, Spectator>()
+      .reads<Bot, combat::Pawn, combat::Health>()
+      .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
       .in_set(state::Phase::Present)
       .after(spectate_overlay_text)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Text>()
+      .writes<eng::Visibility>();
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
       .before(eng::TransformSystems::Propagate)
-      .run_if(eng::in_state(GameState::InGame));
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,
+             thirdperson::Body>()
+      .writes<Spectator, eng::Transform, eng::Visibility>();
 }
 
 }  // namespace bots::spectate

@@ -409,20 +409,52 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<ScopeAim>();
-  app.add_systems(eng::Update, {scope3d_camera_sync, scope3d_update, scope3d_blur, scope3d_hide_crosshair})
-      .chain()
+  // The scope's camera made beside the main camera (its picture, its glass
+  // material) and kept on the main camera's sky and fog.
+  app.add_systems(eng::Update, scope3d_camera_sync)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Present)
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::State<state::GameState>, eng::Time, player::FovOverride, ui::scope3d::ScopeStyleOn,
-             weapons::WeaponState>()
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
-              eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::DepthOfField,
-              eng::render::Msaa, ui::scope3d::ScopeAim, ui::scope3d::ScopeCamera3d, ui::scope3d::ScopeView>();
+              eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::Msaa,
+              ui::scope3d::ScopeCamera3d, ui::scope3d::ScopeView>();
+  // The scope's aim along the gun, its camera turned onto it and zoomed to
+  // the lens the eye sees (a lens on a bone placed by the gun's skin), and
+  // the glass's values.
+  app.add_systems(eng::Update, scope3d_update)
+      .after(scope3d_camera_sync)
+      .after(weapons::WeaponSet::Fire)
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn,
+             ui::scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
+      .reads<eng::GlobalTransform, eng::InheritedVisibility, gunmodel::LensGeom, eng::SkinnedMesh,
+             eng::Assets<eng::SkinnedMeshInverseBindposes>>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Camera, eng::PerspectiveProjection, eng::Transform,
+              ui::scope3d::ScopeAim>();
+  // The main camera's blur while the scope is up.
+  app.add_systems(eng::Update, scope3d_blur)
+      .after(scope3d_update)
+      .after(weapons::WeaponSet::Fire)
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn,
+             ui::scope3d::ScopeView, weapons::WeaponState>()
+      .writes<eng::render::DepthOfField>();
+  // The gun's own crosshair hidden while the scope's view is on.
+  app.add_systems(eng::Update, scope3d_hide_crosshair)
+      .after(scope3d_blur)
+      .after(weapons::WeaponSet::Fire)
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::in_state(GameState::InGame))
+      .in_set(state::Phase::Present)
+      .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn>()
+      .writes<eng::Visibility>();
   // Between the scope camera's sync and its update: the lens's glass gets
   // the scope's material while its view is on, and its own back without.
   app.add_systems(eng::Update, scope3d_glaze)
@@ -439,7 +471,8 @@ void scope3d_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, weapons::WeaponState>();
+      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, weapons::WeaponState>()
+      .writes<eng::Transform>();
 }
 
 }  // namespace ui::scope3d

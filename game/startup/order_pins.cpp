@@ -102,6 +102,13 @@ const OrderPin kOrderPins[] = {
       "game/atmos_water/", "game/splitscreen/"},
      "eng::Assets<eng::Image>, eng::Camera, eng::Children, eng::DistanceFog, eng::GlobalTransform, eng::Name, "
      "eng::Transform, eng::Visibility and more"},
+    // The spectator's camera and overlay come first among the frame's
+    // presentation, before the cameras, lights and menus that follow them.
+    {eng::Update, Phase::Present, {"game/bots/spectate.cpp"},
+     {"game/scope3d/", "game/fixture_lights/", "game/fire/", "game/motes/", "game/atmos/", "game/model_lighting/",
+      "game/vm_lights/", "game/weather/", "game/bodycam/", "game/scatter/", "game/look_editor/",
+      "game/ui/split_menus.cpp", "game/ui/ingame.cpp", "game/bugreport/", "game/showcase_shadows/", "game/ocean/"},
+     "eng::CursorRequest, eng::Transform, eng::Visibility"},
     {eng::Update, kAnyPhase, {"nimbra/clouds/"},
      {"game/scope3d/", "game/viewmodel/", "game/atmos/", "game/thirdperson/", "game/wardrobe/", "game/killstreaks/",
       "game/hq/", "game/campaign/", "game/harness/campaign/autorun.cpp"}, "eng::Assets<eng::Image>"},
@@ -850,6 +857,13 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, kAnyPhase, {"engine/core/", "nimbra/clouds/"},
      {"game/first_person/first_person.cpp(first_person::body::update_own_body)"},
      "eng::GlobalTransform, eng::Visibility"},
+    // The spectator's camera is placed first, before the poses, cameras and
+    // bodies of the frame's presentation.
+    {eng::PostUpdate, Phase::Present, {"game/bots/spectate.cpp"},
+     {"game/ui/plugin.cpp", "game/scope3d/", "game/models/", "game/viewmodel/", "game/flycam/", "game/player/",
+      "game/first_person/live_hands/", "game/killcam/", "game/thirdperson/", "game/wardrobe/", "game/killstreaks/",
+      "game/campaign/plugin.cpp", "game/camera_shake/", "game/ragdoll/", "game/look_editor/"},
+     "eng::Transform, eng::Visibility, thirdperson::Body"},
     {eng::PostUpdate, Phase::Present, {"game/audio/spatial.cpp"}, {"game/audio/audio.cpp"}, "eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/audio/"},
      {"game/atmos/", "game/fx/", "game/laser/", "game/taa/"}, "eng::GlobalTransform"},
@@ -878,6 +892,11 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, {"game/first_person/live_hands/"},
      {"game/hq/", "game/look_editor/", "game/thirdperson/", "game/killstreaks/", "game/ragdoll/",
       "game/camera_shake/"}, "combat::Health, eng::Transform"},
+    // The scope's eye relief moves the held gun back after the hands' pose
+    // and before the bodies, the third-person camera and the shake.
+    {eng::PostUpdate, Phase::Present, {"game/scope3d/"},
+     {"game/thirdperson/", "game/wardrobe/", "game/killstreaks/", "game/camera_shake/", "game/ragdoll/",
+      "game/look_editor/"}, "eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/thirdperson/"},
      {"game/killstreaks/", "game/look_editor/", "game/camera_shake/"}, "eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/wardrobe/"},
@@ -923,6 +942,13 @@ const OrderPin kOrderPins[] = {
      {"game/settle/settle.cpp(settle::settle_watch_pipelines)"}, "eng::Time"},
     {eng::Extract, kAnyPhase, {"game/atmos/sky.cpp(atmos::sky::prepare_sky_bind_groups)"},
      {"nimbra/clouds/clouds.cpp(nimbra::clouds::dispatch_clouds)"}, "eng::ComputePasses"},
+    // The spectator's two text boxes are spawned first as the match starts.
+    {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/bots/spectate.cpp"},
+     {"game/ui/", "game/world/", "game/player/", "game/model_lighting/", "game/clutter/", "game/glass/",
+      "game/bipod/", "game/supply/", "game/match/", "game/modes/", "game/campaign/", "game/hq/", "game/props/",
+      "game/map_editor/", "game/bodycam/", "game/gamepad/"},
+     "eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, "
+     "eng::Node, eng::Visibility"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/ui/hud/update.cpp", "game/fog/"},
      {"game/clutter/"}, "content::Content"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/ui/"},

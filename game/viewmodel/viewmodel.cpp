@@ -603,12 +603,12 @@ void animate_view_models(eng::World& world) {
 }
 
 void ViewModelPlugin::build(eng::App& app) {
-  // The gun is built as every gun model is, an optional game's from that
-  // game's content.
+  // Each local player's view model (its camera, hands, gun and clips) built
+  // again when the weapon shown or the worn arms change. The gun is built as
+  // every gun model is, an optional game's from that game's content.
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
-      app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
+      app.add_systems(eng::Update, assemble_view_models)
           .in_set(state::Phase::React)
-          .chain()
           .after(weapons::WeaponSet::Fire)
           .before(clutter::clutter_shots)
           .before(fx::fx_place_map_effects)
@@ -616,11 +616,9 @@ void ViewModelPlugin::build(eng::App& app) {
           .before(killcam::killcam_replay)
           .before(pickups::pickup_attach_inputs)
           .run_if(eng::in_state(GameState::InGame))
-          .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam,
-                 killstreaks::hands::HardpointHands, loadout::Loadout, melee::Melee, movement::Mover,
+          .reads<eng::State<state::GameState>, grenades::Offhand, killstreaks::hands::HardpointHands, loadout::Loadout,
                  splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
-                 third_person_view::ThirdPersonView, viewmodel::PutAway, viewmodel::ViewModelCamera, wardrobe::Wardrobe,
-                 weapons::WeaponInput, weapons::WeaponState>()
+                 viewmodel::ViewModelCamera, wardrobe::Wardrobe, weapons::WeaponState>()
           .writes<character_look::Worn, eng::NotShadowCaster, eng::RenderLayers, gunmodel::HeldRoot, models::AnimPlayer,
                   view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
@@ -628,6 +626,23 @@ void ViewModelPlugin::build(eng::App& app) {
           .reads<character_look::ViewMode>()
           .writes<killstreaks::hands::PropAnchor>()
           .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
+  // Then each view model's clips and pose layer for its player's weapon,
+  // and whether it shows.
+  app.add_systems(eng::Update, animate_view_models)
+      .in_set(state::Phase::React)
+      .after(assemble_view_models)
+      .after(weapons::WeaponSet::Fire)
+      .before(clutter::clutter_shots)
+      .before(fx::fx_place_map_effects)
+      .before(killcam::killcam_flow)
+      .before(killcam::killcam_replay)
+      .before(pickups::pickup_attach_inputs)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
+             melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
+             viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
+             weapons::WeaponState>()
+      .writes<eng::Visibility, models::AnimPlayer, viewmodel::VmAnim, viewmodel::WeaponMotion>();
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
           .in_set(state::Phase::React)

@@ -50,7 +50,6 @@ namespace tw = testing::drelk;
 using drelk::Vec3f;
 
 constexpr const char* kBspName = "maps/mp/mp_drillyard.d3dbsp";
-constexpr const char* kSkyImage = "sample_sky";
 constexpr const char* kDummyImage = "sample_dummy_c";
 
 // Everything is in the outside game's inches, z up.
@@ -190,11 +189,7 @@ tw::WorldSpec world_spec() {
   // One cell around the courtyard and well above its walls: the camera in
   // it sees everything its view does.
   b.spec.cells = {{{-512, -512, -32}, {512, 512, 1024}, {}}};
-  tw::ImageSpec sky;
-  sky.name = kSkyImage;
-  sky.map_type = 5;
-  sky.width = sky.height = 8;
-  b.spec.sky_image = sky;
+  b.spec.sky_image = sky_image();
   b.spec.sun_name = "sample_sun";
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
   b.spec.sun_angles = {-50, 30, 0};

@@ -15,9 +15,11 @@
 #include "drelk/qzi/qzi.hpp"
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "tools/sample_install/ironyard.hpp"
 #include "tools/sample_install/open_field.hpp"
 #include "tools/sample_install/saltmarsh.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/warren.hpp"
 #include "tools/sample_install/weapons.hpp"
 
 namespace sample_install {
@@ -146,6 +148,32 @@ TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
   EXPECT_EQ(primary->pixels->format, 50u);
   EXPECT_EQ(primary->pixels->data.size(), std::size_t(primary->width) * primary->height);
   ASSERT_EQ(world->reflection_probes.size(), 1u);
+}
+
+// Every other map names the sample's sky cube as well: the light bake of a
+// map (and the live lighting's trace) fails without its world's sky.
+TEST_F(SampleInstall, EveryMapNamesTheSkyCube) {
+  auto paths = drelk::drelk_list_main_archives(dir_);
+  ASSERT_TRUE(paths) << paths.error().to_string();
+  auto set = drelk::qzd_mount_archives(*paths);
+  ASSERT_TRUE(set) << set.error().to_string();
+  for (const char* map : {kIronyardKey, kOpenFieldKey, kSaltmarshKey, kWarrenKey}) {
+    SCOPED_TRACE(map);
+    auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(dir_, map));
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto zone = drelk::drelk_read_zone(*image);
+    ASSERT_TRUE(zone) << zone.error().to_string();
+    const auto* world = first<drelk::GfxWorldAsset>(*zone);
+    ASSERT_NE(world, nullptr);
+    const auto* sky = linked<drelk::ImageAsset>(*zone, world->sky_image);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->name, sky_image_name());
+    auto bytes = drelk::qzd_read_file(**set, "images/" + sky->name + ".qzi");
+    ASSERT_TRUE(bytes && *bytes);
+    auto qzi = drelk::parse_qzi(**bytes);
+    ASSERT_TRUE(qzi) << qzi.error().to_string();
+    EXPECT_TRUE(qzi->is_cube());
+  }
 }
 
 // The showcase ocean map: its lamps (the world light list) and its sea.

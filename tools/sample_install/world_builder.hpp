@@ -96,9 +96,20 @@ inline tw::ImageSpec lightmap(const char* name, std::uint32_t format, std::size_
   return s;
 }
 
+// The sky cube every sample map names, an image of the main archive.
+inline constexpr const char* kSkyImage = "sample_sky";
+inline tw::ImageSpec sky_image() {
+  tw::ImageSpec sky;
+  sky.name = kSkyImage;
+  sky.map_type = 5;
+  sky.width = sky.height = 8;
+  return sky;
+}
+
 // Closes a generated map's world: one model of every surface so far, from
 // lo to hi (also the world's bounds), flat lightmaps "<name>_lightmap_primary"
-// and "<name>_lightmap_secondary", and the sun "<name>_sun".
+// and "<name>_lightmap_secondary", the sample sky cube (the light bake needs
+// a world's sky) and the sun "<name>_sun".
 inline void finish_world(WorldBuilder& b, const std::string& name, const Vec3f& lo, const Vec3f& hi,
                          const Vec3f& sun_angles) {
   b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
@@ -106,6 +117,7 @@ inline void finish_world(WorldBuilder& b, const std::string& name, const Vec3f& 
   b.spec.maxs = hi;
   b.spec.lightmaps = {{lightmap((name + "_lightmap_primary").c_str(), 50, 1, 200),
                        lightmap((name + "_lightmap_secondary").c_str(), 21, 4, 160)}};
+  b.spec.sky_image = sky_image();
   b.spec.sun_name = name + "_sun";
   b.spec.sun_angles = sun_angles;
 }

@@ -31,6 +31,7 @@
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/view_model_root/root.hpp"
@@ -166,6 +167,8 @@ void first_person_add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
+      // The hands are posed before the scope's eye relief moves the held gun back.
+      .before(ui::scope3d::scope3d_eye_relief)
       .before(quake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
