@@ -102,12 +102,17 @@ const OrderPin kOrderPins[] = {
       "game/atmos_water/", "game/splitscreen/"},
      "eng::Assets<eng::Image>, eng::Camera, eng::Children, eng::DistanceFog, eng::GlobalTransform, eng::Name, "
      "eng::Transform, eng::Visibility and more"},
-    // The spectator's camera and overlay come first among the frame's
-    // presentation, before the cameras, lights and menus that follow them.
+    // The spectator's camera and overlay follow the scope, the lights, the
+    // motes and the weather of the frame's presentation (they touch other
+    // entities), and come before the overlays and menus drawn over them.
+    {eng::Update, Phase::Present,
+     {"game/scope3d/", "game/fixture_lights/", "game/fire/fire.cpp(fire::fire_lights)", "game/motes/", "game/atmos/daylight.cpp",
+      "game/model_lighting/", "game/vm_lights/", "game/weather/"},
+     {"game/bots/spectate.cpp"}, "eng::Transform, eng::Visibility"},
     {eng::Update, Phase::Present, {"game/bots/spectate.cpp"},
-     {"game/scope3d/", "game/fixture_lights/", "game/fire/", "game/motes/", "game/atmos/", "game/model_lighting/",
-      "game/vm_lights/", "game/weather/", "game/bodycam/", "game/scatter/", "game/look_editor/",
-      "game/ui/split_menus.cpp", "game/ui/ingame.cpp", "game/bugreport/", "game/showcase_shadows/", "game/ocean/"},
+     {"game/fire/fire.cpp(fire::fire_embers)", "game/bodycam/", "game/scatter/", "game/look_editor/",
+      "game/ui/split_menus.cpp", "game/ui/ingame.cpp",
+      "game/bugreport/", "game/showcase_shadows/", "game/ocean/"},
      "eng::CursorRequest, eng::Transform, eng::Visibility"},
     {eng::Update, kAnyPhase, {"nimbra/clouds/"},
      {"game/scope3d/", "game/viewmodel/", "game/atmos/", "game/thirdperson/", "game/wardrobe/", "game/killstreaks/",
@@ -857,12 +862,19 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, kAnyPhase, {"engine/core/", "nimbra/clouds/"},
      {"game/first_person/first_person.cpp(first_person::body::update_own_body)"},
      "eng::GlobalTransform, eng::Visibility"},
-    // The spectator's camera is placed first, before the poses, cameras and
-    // bodies of the frame's presentation.
+    // The spectator's camera is placed after the players' cameras, the free
+    // camera, the killcam's poses and the campaign's view model hiding, so its
+    // placement is the frame's last word on the camera it drives, and before
+    // the poses and bodies of the frame's presentation.
+    {eng::PostUpdate, Phase::Present,
+     {"game/flycam/", "game/player/", "game/killcam/killcam.cpp(killcam::killcam_body_poses)",
+      "game/campaign/plugin.cpp"},
+     {"game/bots/spectate.cpp"}, "eng::Transform, eng::Visibility"},
     {eng::PostUpdate, Phase::Present, {"game/bots/spectate.cpp"},
-     {"game/ui/plugin.cpp", "game/scope3d/", "game/models/", "game/viewmodel/", "game/flycam/", "game/player/",
-      "game/first_person/live_hands/", "game/killcam/", "game/thirdperson/", "game/wardrobe/", "game/killstreaks/",
-      "game/campaign/plugin.cpp", "game/camera_shake/", "game/ragdoll/", "game/look_editor/"},
+     {"game/killcam/killcam.cpp(killcam::killcam_camera)", "game/ui/plugin.cpp", "game/scope3d/", "game/models/",
+      "game/viewmodel/", "game/first_person/live_hands/",
+      "game/thirdperson/", "game/wardrobe/", "game/killstreaks/", "game/camera_shake/", "game/ragdoll/",
+      "game/look_editor/"},
      "eng::Transform, eng::Visibility, thirdperson::Body"},
     {eng::PostUpdate, Phase::Present, {"game/audio/spatial.cpp"}, {"game/audio/audio.cpp"}, "eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/audio/"},
@@ -942,9 +954,13 @@ const OrderPin kOrderPins[] = {
      {"game/settle/settle.cpp(settle::settle_watch_pipelines)"}, "eng::Time"},
     {eng::Extract, kAnyPhase, {"game/atmos/sky.cpp(atmos::sky::prepare_sky_bind_groups)"},
      {"nimbra/clouds/clouds.cpp(nimbra::clouds::dispatch_clouds)"}, "eng::ComputePasses"},
-    // The spectator's two text boxes are spawned first as the match starts.
+    // The spectator's two text boxes are spawned after the chat panel and
+    // before the rest of the match's start.
+    {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/ui/chat/"}, {"game/bots/spectate.cpp"},
+     "eng::BackgroundColor"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/bots/spectate.cpp"},
-     {"game/ui/", "game/world/", "game/player/", "game/model_lighting/", "game/clutter/", "game/glass/",
+     {"game/ui/challenges/", "game/ui/hud/", "game/ui/plugin.cpp", "game/ui/progression/", "game/ui/scope/",
+      "game/world/", "game/player/", "game/model_lighting/", "game/clutter/", "game/glass/",
       "game/bipod/", "game/supply/", "game/match/", "game/modes/", "game/campaign/", "game/hq/", "game/props/",
       "game/map_editor/", "game/bodycam/", "game/gamepad/"},
      "eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, "
