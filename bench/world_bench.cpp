@@ -128,7 +128,8 @@ void BM_StaticModels(benchmark::State& state) {
     eng::World world;
     auto cmds = world.commands();
     state.ResumeTiming();
-    auto report = world::spawn_static_models(cmds, ctx, stores.view(), {}, false, true, nullptr, world::LayoutRemovals{});
+    auto report = world::spawn_static_models(cmds, ctx, stores.view(), {}, false, true, nullptr, world::LayoutRemovals{},
+                                             world::StaticModelSwitches::from_env());
     benchmark::DoNotOptimize(report);
     state.PauseTiming();
     world.apply_commands();

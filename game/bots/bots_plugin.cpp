@@ -1,6 +1,5 @@
 #include "game/bots/bots.hpp"
 
-#include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -30,6 +29,7 @@
 #include "game/bots/record.hpp"
 #include "game/bots/rng.hpp"
 #include "game/bots/sim.hpp"
+#include "game/bots/switches.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
 #include "game/collision/collision.hpp"
@@ -71,11 +71,6 @@ void bot_match_reset(eng::World& world) {
   if (auto* trouble = world.try_resource_mut<NavTrouble>()) trouble->counts.clear();
 }
 
-namespace {
-bool sim_enabled(const eng::World&) { return base::env_present("TARNWICK_SIM"); }
-bool looksrc_enabled(const eng::World&) { return base::env_present("TARNWICK_LOOKSRC"); }
-}  // namespace
-
 void BotsPlugin::build(eng::App& app) {
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
@@ -85,6 +80,10 @@ void BotsPlugin::build(eng::App& app) {
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
   app.init_resource<nav::PathJob>();
+  if (!app.world().has_resource<BotSwitches>()) app.insert_resource(BotSwitches::from_env());
+  const BotSwitches switches = app.world().resource<BotSwitches>();
+  const eng::Condition sim_enabled = [sim = switches.sim](const eng::World&) { return sim; };
+  const eng::Condition looksrc_enabled = [on = switches.look_sources](const eng::World&) { return on; };
   lookstat::lookstat_register(app);
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
@@ -100,6 +99,7 @@ void BotsPlugin::build(eng::App& app) {
         .before(movement::MovementSet::Move)
         .reads<bots::LearnedHabits, collision::MantleSurface, eng::physics::Collider, eng::physics::CollisionLayers,
                eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, world::MapInfo>()
+        .reads<bots::BotSwitches>()
         .writes<bots::nav::NavBuildPending, bots::nav::NavCollision, bots::nav::NavGraph,
                 bots::tactical::TacticalMap, bots::tactical::TacticalPending, eng::TaskPools>();
     // After a layout edit it forgets the routes, the heat and the
@@ -126,10 +126,11 @@ void BotsPlugin::build(eng::App& app) {
               killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
               movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
+      .reads<bots::BotSwitches>()
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
       .writes<modes::UseObjective, pickups::PickupInput>();
-  // Simulation statistics: switched by the environment as the game runs.
+  // Simulation statistics, with the app's switch.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
@@ -150,8 +151,8 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(looksrc_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<bots::Bot, eng::Time, movement::Mover, movement::ViewAngles>();
-  // The periodic reports exist only when the variable is there at start-up.
-  if (base::env_present("TARNWICK_SIM"))
+  // The periodic reports exist only when the switch is on.
+  if (switches.sim)
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .in_set(state::Phase::React)
         .run_if(eng::in_state(GameState::InGame))

@@ -12,7 +12,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -20,6 +19,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/learned.hpp"
 #include "game/bots/lab.hpp"
+#include "game/bots/switches.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -51,8 +51,6 @@ void atomic_max(std::atomic<std::uint64_t>& a, std::uint64_t v) {
   while (v > cur && !a.compare_exchange_weak(cur, v)) {
   }
 }
-
-bool sim_on() { return base::env_present("TARNWICK_SIM"); }
 
 std::int32_t sat_floor(float v) {
   if (std::isnan(v)) return 0;
@@ -183,7 +181,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
   if (frame.blinded) {
     std::size_t lost = 0;
     for (const auto& [e, t] : bot.threats) lost += t.spotted ? 1 : 0;
-    if (lost && sim_on())
+    if (lost && view.sim)
       eng::log::info_to("tarnwick::bots", "flash: {} blinded ({:.2f}), lost {} noticed, in {}", frame.name, frame.blind_amount, lost,
                     behaviour_name(bot.behaviour));
     for (auto& [e, t] : bot.threats) {
@@ -278,7 +276,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
     }
     auto it = bot.threats.find(attacker);
     if (it != bot.threats.end() && it->second.visible && it->second.spotted) continue;
-    if (bot.shot_memory.state == ShotMemoryState::Idle && sim_on()) {
+    if (bot.shot_memory.state == ShotMemoryState::Idle && view.sim) {
       bot.shot_memory = ShotMemory{ShotMemoryState::Searching, 0.0f, attacker, now, now, 0.0f};
     }
     if (bot.behaviour == Behaviour::Hold || bot.behaviour == Behaviour::Post) bot.holding_hit_at = now;
@@ -692,6 +690,8 @@ void bot_brain_system(eng::World& world) {
   const float dt = std::max(time.delta_secs(), 0.0001f);
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const bool hardcore = combat::match_hardcore(world);
+  const auto* switches_res = world.try_resource<BotSwitches>();
+  const BotSwitches switches = switches_res ? *switches_res : BotSwitches{};
   BrainCounters& counters = brain_counters();
   BotRng& rng = bot_rng(world);
 
@@ -787,6 +787,7 @@ void bot_brain_system(eng::World& world) {
     view.now = now;
     view.searches = &searches;
     view.route_job = &route_job;
+    view.sim = switches.sim;
 
     const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 

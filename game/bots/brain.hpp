@@ -135,6 +135,9 @@ struct BotView {
   std::uint32_t* searches = nullptr;
   // The app's route search the bots take turns at (none: no route search).
   nav::PathJob* route_job = nullptr;
+  // The app's TARNWICK_SIM (bots::BotSwitches): the simulation's log lines
+  // and the shot memory's search.
+  bool sim = false;
 };
 
 TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content::SpawnPoint> spawns,

@@ -9,13 +9,13 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
+#include "game/bots/switches.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
@@ -226,7 +226,8 @@ void bot_equipment(eng::World& world) {
   if (!spatial) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  const bool sim = base::env_present("TARNWICK_SIM");
+  const auto* switches = world.try_resource<BotSwitches>();
+  const bool sim = switches && switches->sim;
   BotRng& rng = bot_rng(world);
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* explosive_defs = world.try_resource<explosives::ExplosiveDefs>();

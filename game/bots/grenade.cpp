@@ -7,7 +7,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -17,6 +16,7 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/probes.hpp"
 #include "game/bots/rng.hpp"
+#include "game/bots/switches.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -369,7 +369,8 @@ void bot_grenades(eng::World& world) {
   f.now = world.resource<eng::Time>().elapsed_secs();
   f.graph = world.try_resource<nav::NavGraph>();
   f.ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  f.sim = base::env_present("TARNWICK_SIM");
+  const auto* switches = world.try_resource<BotSwitches>();
+  f.sim = switches && switches->sim;
   BotRng& rng = bot_rng(world);
   f.r_frag = frag->radius * 0.0254f;
   f.frag_min = std::max(f.r_frag + 1.524f, 8.89f);

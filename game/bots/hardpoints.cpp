@@ -8,12 +8,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/bots/perception.hpp"
 #include "game/bots/rng.hpp"
+#include "game/bots/switches.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
@@ -116,6 +116,8 @@ void bots_use_hardpoints(eng::World& world) {
   const auto* radar = world.try_resource<killstreaks::uav::Radar>();
   BotRng& rng = bot_rng(world);
   const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
+  const auto* switches = world.try_resource<BotSwitches>();
+  const bool sim = switches && switches->sim;
 
   struct Seen {
     eng::Entity e;
@@ -177,7 +179,7 @@ void bots_use_hardpoints(eng::World& world) {
     killstreaks::HardpointInput want{plan.target, plan.use,
                                      plan.kind ? killstreaks::streak_kind_from_byte(*plan.kind) : std::nullopt};
     if (input != want) input = want;
-    if (plan.started && base::env_present("TARNWICK_SIM"))
+    if (plan.started && sim)
       eng::log::info_to("tarnwick::bots::hardpoints", "hardpoint: {} calls in {}", pawn.name,
                         killstreaks::streak_debug_name(*killstreaks::streak_kind_from_byte(*plan.kind)));
   }

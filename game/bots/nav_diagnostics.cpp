@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bots/switches.hpp"
 #include "game/collision/layers.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/world/records.hpp"
@@ -226,11 +226,13 @@ void nav_explain(eng::World& world) {
   const auto* map = world.try_resource<world::MapInfo>();
   const auto* objectives = world.try_resource<modes::Objectives>();
   if (done || !spatial || !graph || !map || !objectives) return;
-  if (auto text = base::env_text("TARNWICK_NAVEXPLAIN"))
+  const auto* switches_res = world.try_resource<BotSwitches>();
+  const BotSwitches& switches = switches_res ? *switches_res : BotSwitches{};
+  if (const auto& text = switches.nav_explain)
     for (const auto& p : nav_explain_points(*text))
       for (const std::string& line : nav_explain_lines(*graph, spatial->world(), p))
         eng::log::info_to(kTarget, "nav explain: {}", line);
-  if (base::env_present("TARNWICK_SIM")) {
+  if (switches.sim) {
     std::vector<glm::vec3> spawns;
     for (const auto& s : map->spawn_points) spawns.push_back(s.position);
     std::vector<ObjectiveTarget> targets;
@@ -247,7 +249,8 @@ void nav_explain(eng::World& world) {
 void floor_line_probe(eng::World& world) {
   bool& done = world.local<bool>();
   if (done || !world.has_resource<world::MapInfo>()) return;
-  const auto text = base::env_text("TARNWICK_FLOORLINE");
+  const auto* switches = world.try_resource<BotSwitches>();
+  const std::optional<std::string> text = switches ? switches->floor_line : std::nullopt;
   if (!text) {
     done = true;
     return;

@@ -304,7 +304,7 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
       bot.first_shot_at = now;
       // One line per engagement is a flood in a long bot match: debug level,
       // shown with a "tarnwick::bots=debug" filter.
-      if (base::env_present("TARNWICK_SIM"))
+      if (v.sim)
         eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "engage: seen->noticed {:.2f}s noticed->shot {:.2f}s seen->shot {:.2f}s at {:.0f}u",
                           e.spotted_at - bot.seen_at, now - e.spotted_at, now - bot.seen_at, d / 0.0254f);
     }

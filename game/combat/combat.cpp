@@ -219,7 +219,8 @@ void respawn_dead(eng::World& world) {
   const float max = max_health(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const SpawnDanger* danger = world.try_resource<SpawnDanger>();
-  const bool sim = base::env_present("TARNWICK_SIM");
+  const auto* switches = world.try_resource<CombatSwitches>();
+  const bool sim = switches && switches->sim;
 
   struct Living {
     eng::Entity e;
@@ -346,6 +347,8 @@ void pose_hit_locations(eng::World& world) {
 }
 
 void CombatPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<CombatSwitches>())
+    app.insert_resource(CombatSwitches{.sim = base::env_present("TARNWICK_SIM")});
   app.add_message<Damage>();
   app.add_message<Killed>();
   app.add_message<movement::Landed>();
@@ -363,6 +366,7 @@ void CombatPlugin::build(eng::App& app) {
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided, SdAttackingSide>()
+      .reads<CombatSwitches>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate)
       .reads<combat::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,

@@ -87,6 +87,13 @@ struct SpawnDanger {
   std::vector<StrikeRun> strikes;
 };
 
+// The combat plugin's environment switch, read as the plugin is built (a
+// resource inserted before it is kept): TARNWICK_SIM present logs a line per
+// respawn.
+struct CombatSwitches {
+  bool sim = false;
+};
+
 // The combat chain's set in the update schedule (after the movement); the
 // fire system runs after it so shots meet hit locations posed this tick.
 enum class CombatSet : std::uint8_t { Chain };

@@ -342,21 +342,22 @@ namespace combat {
 namespace {
 
 TEST(Combat, TheSimulationSwitchLogsEachRespawn) {
+  // The switch is the app's, read as the plugin is built.
+  ::setenv("TARNWICK_SIM", "1", 1);
   // 1000 inches west of the origin; the enemy 1000 inches east.
   Match m({pt(-25.4f, 0, K::Tdm, 0.5f)});
+  ::unsetenv("TARNWICK_SIM");
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
   m.pawn("Ada", Team::Axis, {25.4f, 0, 0});
   m.frame();
   m.damage(bo, std::nullopt, 500, "falling");
   m.frame();
-  ::setenv("TARNWICK_SIM", "1", 1);
   std::vector<std::string> lines;
   {
     eng::log::Capture cap;
     m.until(m.now() + 2.0f);
     lines = cap.lines();
   }
-  ::unsetenv("TARNWICK_SIM");
   std::vector<std::string> spawns;
   for (const std::string& l : lines)
     if (l.starts_with("spawn: ")) spawns.push_back(l);

@@ -123,11 +123,6 @@ bool anim_blend_timing() {
   return value;
 }
 
-bool test_features() {
-  static const bool value = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
-  return value;
-}
-
 float aim_wander() {
   static const float value = [] {
     auto v = base::env_text("TARNWICK_AIMWANDER");

@@ -31,7 +31,6 @@ struct ShadowTry {
 std::optional<ShadowTry> shadow_try();
 
 bool anim_blend_timing();
-bool test_features();
 float aim_wander();
 bool motives_enabled();
 

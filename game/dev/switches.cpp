@@ -370,7 +370,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_SUPPLYTIME", "game/supply", "the supply drops' earning interval in seconds (600 by default)"},
     {"TARNWICK_TACTICS_DUMP", "game/bots", "writes the tactical map to that CSV file"},
     {"TARNWICK_TARGETS", "game/target_practice", "practice targets at these distances"},
-    {"TARNWICK_TESTFEATURES", "game/dev", "\"1\" turns the test features on"},
+    {"TARNWICK_TESTFEATURES", "game/ui", "\"1\" turns the test features on"},
     {"TARNWICK_THIRDPERSON", "game/wardrobe", "every local player in the third person"},
     {"TARNWICK_THREADS", "game/campaign",
      "campaign driver: logs up to 20 script threads whose summaries contain the text"},

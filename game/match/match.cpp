@@ -423,6 +423,7 @@ void TdmPlugin::build(eng::App& app) {
   // The app's lobby: the one start-up made with the command line's bots, else
   // one seeded now; it lives as long as the app, so its bots come back.
   app.init_resource<bots::lobby::BotLobby>();
+  if (!app.world().has_resource<RosterSwitches>()) app.insert_resource(RosterSwitches::from_env());
   // The bot player profile of --bot-profile, read once for the whole run
   // (at start-up, so the build reads no resource the start-up inserted).
   app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
@@ -447,7 +448,7 @@ void TdmPlugin::build(eng::App& app) {
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, tdm::PracticeDummy, bots::lobby::BotLobby>()
-      .reads<photo::PhotoMode>();
+      .reads<photo::PhotoMode, tdm::RosterSwitches>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
       .run_if(modes::match_authority)

@@ -71,6 +71,10 @@ float route_spread(float s, bool has_persona, bool old_routes) {
   return std::clamp(s, -1.0f, 1.0f);
 }
 
+RosterSwitches RosterSwitches::from_env() {
+  return {base::env_present("TARNWICK_SIM"), base::env_text("TARNWICK_SIDE_SKILLS")};
+}
+
 void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken) {
   const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<state::SpectateRequest>();
@@ -78,7 +82,9 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   // The app's lobby names the spectator's stand-in and gives its members their personas.
   bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
   const Rosters rosters = team_rosters(config, spectator, photo, lobby);
-  const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");
+  const auto* switches_res = world.try_resource<RosterSwitches>();
+  const RosterSwitches switches = switches_res ? *switches_res : RosterSwitches{};
+  const std::optional<std::string>& side_text = switches.side_skills;
   state::MatchRandom& random = state::match_random(world);
   std::mt19937 rng{random.next_u32()};
   bots::BotRng& brng = bots::bot_rng(world);
@@ -91,7 +97,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   if (!spectator) {
     const std::size_t mine = config.local_team == Team::Axis ? 1 : 0;
     std::optional<float> rating;
-    if (!base::env_present("TARNWICK_SIM")) rating = bots::lobby::human_rating_read();
+    if (!switches.sim) rating = bots::lobby::human_rating_read();
     human[mine] = rating.value_or(config.bot_skill);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
     const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);

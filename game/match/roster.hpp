@@ -43,6 +43,14 @@ std::optional<float> side_skill(std::string_view text, Team team);
 // The route spread value a bot keeps, from its spread value.
 float route_spread(float s, bool has_persona, bool old_routes);
 
+// The rosters' environment switches, read as the match plugin is built (a
+// resource inserted before it is kept).
+struct RosterSwitches {
+  bool sim = false;                        // TARNWICK_SIM present: the player's stored rating is not used
+  std::optional<std::string> side_skills;  // TARNWICK_SIDE_SKILLS: each side's bot skill
+  static RosterSwitches from_env();
+};
+
 // Spawns every bot of both rosters at the set-up, each at a spawn point
 // taken in turn (added to `taken`).
 void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,

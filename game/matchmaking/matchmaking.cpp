@@ -64,7 +64,7 @@ void search_decision(Matchmaker& mm, online::OnlineState& online, const BrowseRe
   const float elapsed = mm.now - searching.since;
   const bool any_ping = std::any_of(mm.relays.begin(), mm.relays.end(), [](const RelayStatus& r) { return r.ping; });
   const bool host = (result.total == 0 && any_ping) || (!any_ping && elapsed >= 4.0f) ||
-                    elapsed >= env_secs_or_default("TARNWICK_MM_SEARCH", 25.0f);
+                    elapsed >= mm.search_secs;
   if (host) {
     host_lobby(mm, online);
     return;
@@ -273,7 +273,9 @@ void matchmaker_system(eng::World& world) {
 
 void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
-  app.world().resource_mut<Matchmaker>().mock_lobbies = base::env_present("TARNWICK_MOCKLOBBIES");
+  auto& mm = app.world().resource_mut<Matchmaker>();
+  mm.mock_lobbies = base::env_present("TARNWICK_MOCKLOBBIES");
+  mm.search_secs = env_secs_or_default("TARNWICK_MM_SEARCH", 25.0f);
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they were queued.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})

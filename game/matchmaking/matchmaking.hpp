@@ -119,6 +119,9 @@ struct Matchmaker {
   // The Find Match list shows five made-up lobbies when no relay answers
   // (TARNWICK_MOCKLOBBIES when the plugin was built).
   bool mock_lobbies = false;
+  // Seconds a search goes on before it hosts a lobby of its own
+  // (TARNWICK_MM_SEARCH when the plugin was built, else 25).
+  float search_secs = 25.0f;
   Hooks hooks = default_hooks();
 
   void send_request(BrowseRequest request);

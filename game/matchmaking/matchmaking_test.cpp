@@ -169,13 +169,21 @@ TEST(PublicMatchmaking, SearchDecisions) {
 }
 
 TEST(PublicMatchmaking, SearchTimeFromTheEnvironment) {
+  // Read as the plugin is built: each app keeps its own.
   ::setenv("TARNWICK_MM_SEARCH", " 3 ", 1);
+  eng::App short_search;
+  short_search.add_plugin<MatchmakingPlugin>();
+  ::unsetenv("TARNWICK_MM_SEARCH");
+  eng::App plain;
+  plain.add_plugin<MatchmakingPlugin>();
+  EXPECT_EQ(plain.world().resource<Matchmaker>().search_secs, 25.0f);
   Scripted s;
+  s.mm.search_secs = short_search.world().resource<Matchmaker>().search_secs;
+  EXPECT_EQ(s.mm.search_secs, 3.0f);
   s.search(0);
   matchmaker_update(s.mm, s.online, 0);
   s.answer(BrowseResult{{answered("eu", 30)}, {}, 3, BrowseKind::Find});
   matchmaker_update(s.mm, s.online, 3.5f);
-  ::unsetenv("TARNWICK_MM_SEARCH");
   EXPECT_TRUE(std::holds_alternative<search::Hosting>(s.mm.state));
 }
 
@@ -348,11 +356,11 @@ TEST(PublicMatchmaking, PlayersMeetThroughPublicMatchmaking) {
   testing_support::TestRelay live;
   Env env;
   // The first relay's address cannot be read, so it fails at once.
-  // A slow machine's round trips may pass the first ping budgets; the search
-  // must not give up and host before the budget has grown.
-  env.set("TARNWICK_MM_SEARCH", "1000");
   env.set("TARNWICK_RELAYS", "down=no address here, up=" + live.endpoint.address + " @ " + live.endpoint.cert_file->string());
   Matchmaker host_mm, guest_mm;
+  // A slow machine's round trips may pass the first ping budgets; the search
+  // must not give up and host before the budget has grown.
+  host_mm.search_secs = guest_mm.search_secs = 1000.0f;
   online::OnlineState host, guest;
   float now = 0;
 

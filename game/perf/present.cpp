@@ -23,12 +23,18 @@ bool perf_option_set_env(std::string_view option) {
   return v && perf_option_set(*v, option);
 }
 
-void present_settings_from_env(eng::Window& window) {
-  if (auto v = base::env_text("TARNWICK_FRAMELATENCY")) {
+PresentSwitches PresentSwitches::from_env() {
+  return {base::env_text("TARNWICK_FRAMELATENCY"), base::env_text("TARNWICK_PRESENT")};
+}
+
+void present_settings_from_env(eng::Window& window) { present_settings_apply(PresentSwitches::from_env(), window); }
+
+void present_settings_apply(const PresentSwitches& switches, eng::Window& window) {
+  if (const auto& v = switches.frame_latency) {
     if (auto n = base::parse_u32(*v); n && *n >= 1 && window.desired_maximum_frame_latency != *n)
       window.desired_maximum_frame_latency = *n;
   }
-  if (auto v = base::env_text("TARNWICK_PRESENT")) {
+  if (const auto& v = switches.present) {
     std::optional<eng::PresentMode> mode;
     if (*v == "fifo") mode = eng::PresentMode::Fifo;
     else if (*v == "mailbox") mode = eng::PresentMode::Mailbox;

@@ -1,6 +1,8 @@
 #pragma once
 // The performance switches' word lists and the window's present settings
 // from the environment (TARNWICK_PRESENT, TARNWICK_FRAMELATENCY).
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/window/window.hpp"
@@ -18,5 +20,14 @@ bool perf_option_set_env(std::string_view option);
 // its present mode. Read on every call; a field is written only when it
 // differs.
 void present_settings_from_env(eng::Window& window);
+
+// The same two switches read once (an app reads them as it is built) and
+// applied to a window as above.
+struct PresentSwitches {
+  std::optional<std::string> frame_latency;  // TARNWICK_FRAMELATENCY
+  std::optional<std::string> present;        // TARNWICK_PRESENT
+  static PresentSwitches from_env();
+};
+void present_settings_apply(const PresentSwitches& switches, eng::Window& window);
 
 }  // namespace perf

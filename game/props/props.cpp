@@ -245,6 +245,8 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
 void spawn_map_props(eng::World& world) {
   auto* content = world.try_resource_mut<content::Content>();
   if (!content || content->zone_count() == 0) return;
+  const auto* switches_res = world.try_resource<PropsSwitches>();
+  const PropsSwitches switches = switches_res ? *switches_res : PropsSwitches{};
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
@@ -273,7 +275,7 @@ void spawn_map_props(eng::World& world) {
     tf.rotation = prop->rotation;
     tf.scale = glm::vec3(prop->scale);
     std::optional<std::vector<models::ModelPart>> parts;
-    if (!base::env_present("TARNWICK_SKINNEDPROPS")) parts = content::resolve_editor_model(*content, prop->model, assets);
+    if (!switches.skinned) parts = content::resolve_editor_model(*content, prop->model, assets);
     if (!parts) {
       const auto model = models::spawn_zone_model(*content, prop->model, assets);
       if (!model) {
@@ -300,7 +302,7 @@ void spawn_map_props(eng::World& world) {
   // switch) surface detail materials; either takes the map's cube.
   auto* world_materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
   PropMaterialSetup setup;
-  setup.wet = tune::preset_in_force(world) && base::env_text("TARNWICK_WETPROPS") == "1";
+  setup.wet = tune::preset_in_force(world) && switches.wet;
   setup.detail = prop_materials_on();
   if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
   if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
@@ -317,12 +319,17 @@ void spawn_map_props(eng::World& world) {
   spdlog::info("{}", props_report(placed, batch_entities, missing));
 }
 
+PropsSwitches PropsSwitches::from_env() {
+  return {base::env_text("TARNWICK_WETPROPS") == "1", base::env_present("TARNWICK_SKINNEDPROPS")};
+}
+
 void PropsPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<PropsSwitches>()) app.insert_resource(PropsSwitches::from_env());
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
              world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
-      .reads<material_class::MaterialClassSwitch>()
+      .reads<material_class::MaterialClassSwitch, props::PropsSwitches>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

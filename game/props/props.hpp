@@ -76,6 +76,14 @@ std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const 
 // unless exactly "0".
 bool prop_materials_on();
 
+// The map props' environment switches, read as the props' plugin is built
+// (a resource inserted before it is kept).
+struct PropsSwitches {
+  bool wet = false;      // TARNWICK_WETPROPS is "1": wet props while a showcase preset runs
+  bool skinned = false;  // TARNWICK_SKINNEDPROPS present: props spawned as zone models, not editor models
+  static PropsSwitches from_env();
+};
+
 // The surfaces of one material in one cell, in the order they were read.
 struct PropBatch {
   eng::Handle<eng::StandardMaterial> material;

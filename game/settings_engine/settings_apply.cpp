@@ -204,7 +204,7 @@ void apply_camera_effects(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
   const AntiAliasing aa = anti_aliasing_of(setting_text(s, "r_aa"));
-  const eng::Tonemapping curve = tonemapper_from_env(base::env_text("TARNWICK_TONEMAPPER"));
+  const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsApplySwitches>().tonemapper);
   const bool bloom_on = setting_enabled(s, "r_bloom");
   auto cmds = world.commands();
   for (auto [e, marker] : world.query<const player::ViewModelCamera>()) {
@@ -297,7 +297,8 @@ void apply_window_settings(eng::World& world) {
   };
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>()) return;
-  if (base::env_present("TARNWICK_SIM") || base::env_present("TARNWICK_RES")) return;
+  const SettingsApplySwitches& switches = world.resource<SettingsApplySwitches>();
+  if (switches.start_up_window) return;
   std::optional<eng::Entity> primary;
   for (auto [e] : world.query<>(eng::With<eng::Window, eng::PrimaryWindow>{})) primary = e;
   if (!primary) return;
@@ -311,16 +312,16 @@ void apply_window_settings(eng::World& world) {
   if (!(w.mode == wanted)) w.mode = wanted;
   if (!local.monitor || *local.monitor != r_monitor) {
     local.monitor = std::string(r_monitor);
-    if (wanted.kind == eng::WindowMode::Kind::Windowed && !base::env_present("TARNWICK_WINPOS") &&
+    if (wanted.kind == eng::WindowMode::Kind::Windowed && !switches.window_position &&
         selection.kind != eng::MonitorSelection::Kind::Current)
       w.position = eng::WindowPosition::centered(selection);
   }
   if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
-  if (!perf::perf_option_set_env("novsync")) {
+  if (!switches.perf_novsync) {
     const eng::PresentMode mode = setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
     if (w.present_mode != mode) w.present_mode = mode;
   }
-  perf::present_settings_from_env(w);
+  perf::present_settings_apply(switches.present, w);
 }
 
 void frame_rate_cap(eng::World& world) {
@@ -330,7 +331,7 @@ void frame_rate_cap(eng::World& world) {
   Local& local = world.local<Local>();
   auto now = std::chrono::steady_clock::now();
   const float max_fps = applied_settings(world).max_fps;
-  const bool allowed = !base::env_present("TARNWICK_SIM") && !base::env_present("TARNWICK_RES");
+  const bool allowed = !world.resource<SettingsApplySwitches>().start_up_window;
   if (local.last) {
     const double elapsed = std::chrono::duration<double>(now - *local.last).count();
     const double wait = frame_cap_wait(max_fps, elapsed, allowed);
@@ -439,7 +440,18 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
   return elapsed_seconds < frame ? frame - elapsed_seconds : 0.0;
 }
 
+SettingsApplySwitches SettingsApplySwitches::from_env() {
+  SettingsApplySwitches s;
+  s.start_up_window = base::env_present("TARNWICK_SIM") || base::env_present("TARNWICK_RES");
+  s.window_position = base::env_present("TARNWICK_WINPOS");
+  s.perf_novsync = perf::perf_option_set_env("novsync");
+  s.present = perf::PresentSwitches::from_env();
+  s.tonemapper = base::env_text("TARNWICK_TONEMAPPER");
+  return s;
+}
+
 void SettingsApplyPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<SettingsApplySwitches>()) app.insert_resource(SettingsApplySwitches::from_env());
   app.world().init_resource<Settings>();
   app.world().init_resource<AppliedSettings>();
   app.world().init_resource<InputRecords>();
@@ -476,7 +488,8 @@ void SettingsApplyPlugin::build(eng::App& app) {
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
              settings_apply::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
-              eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>();
+              eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()
+      .reads<settings_apply::SettingsApplySwitches>();
   // The window's mode, place, size and present settings follow the settings,
   // after the shadows, as it ran.
   app.add_systems(eng::Update, apply_window_settings)
@@ -484,6 +497,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .after(apply_shadows)
       .in_set(state::Phase::Input)
       .reads<eng::Monitors, settings::Settings>()
+      .reads<settings_apply::SettingsApplySwitches>()
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(SettingsSet::Applied)
@@ -492,7 +506,9 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .writes<AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<eng::Window, settings::Settings>();
-  app.add_systems(eng::Last, frame_rate_cap).reads<AppliedSettings>().in_set(state::Phase::Present);
+  app.add_systems(eng::Last, frame_rate_cap)
+      .reads<AppliedSettings, SettingsApplySwitches>()
+      .in_set(state::Phase::Present);
 }
 
 }  // namespace settings_apply

@@ -14,6 +14,7 @@
 #include "engine/core/app.hpp"
 #include "engine/render/post/effects.hpp"
 #include "engine/window/window.hpp"
+#include "game/perf/present.hpp"
 #include "game/settings/settings.hpp"
 #include "game/tune/map_look.hpp"
 
@@ -21,6 +22,19 @@ namespace settings_apply {
 
 struct SettingsApplyPlugin : eng::Plugin {
   void build(eng::App& app) override;
+};
+
+// The environment switches the settings' systems honour, read as the plugin
+// is built (a resource inserted before it is kept).
+struct SettingsApplySwitches {
+  // TARNWICK_SIM or TARNWICK_RES present: the window start-up made stands
+  // and the frame rate is not capped.
+  bool start_up_window = false;
+  bool window_position = false;  // TARNWICK_WINPOS present: the window is not centred on its monitor
+  bool perf_novsync = false;     // TARNWICK_PERF names "novsync": the present mode is left to it
+  perf::PresentSwitches present;
+  std::optional<std::string> tonemapper;  // TARNWICK_TONEMAPPER
+  static SettingsApplySwitches from_env();
 };
 
 // The colour grading's system: the settings' exposure plus ExposureOffset,

@@ -409,12 +409,20 @@ TEST(WindowSettings, PerfNoVsyncFreezesThePresentModeAndPresentVariableWins) {
     EXPECT_EQ(rig.w().get<eng::Window>(win)->desired_maximum_frame_latency, 3u);
   }
   {
-    EnvVar v("TARNWICK_SIM", "");
-    Rig rig;
-    const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
-    rig.set("r_resolution", "640x480");
-    rig.app.update();
-    EXPECT_EQ(rig.w().get<eng::Window>(win)->size, glm::uvec2(1280, 720)) << "the start-up's window stands";
+    // The switch is each app's own, read as it is built: an app built
+    // without it beside one built with it resizes its window.
+    std::optional<EnvVar> v(std::in_place, "TARNWICK_SIM", "");
+    Rig sim;
+    v.reset();
+    Rig plain;
+    for (Rig* rig : {&sim, &plain}) {
+      rig->w().spawn(eng::Window{}, eng::PrimaryWindow{});
+      rig->set("r_resolution", "640x480");
+      rig->app.update();
+    }
+    for (auto [e, w] : sim.w().query<const eng::Window>())
+      EXPECT_EQ(w.size, glm::uvec2(1280, 720)) << "the start-up's window stands";
+    for (auto [e, w] : plain.w().query<const eng::Window>()) EXPECT_EQ(w.size, glm::uvec2(640, 480));
   }
 }
 

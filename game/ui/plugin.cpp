@@ -220,7 +220,8 @@ void ui_start(eng::World& world) {
     if (notice) show_front_end_message(*state, *notice);
     return;
   }
-  auto content = assets::ui_content_load();
+  const auto* switches = world.try_resource<UiSwitches>();
+  auto content = assets::ui_content_load(switches && switches->test_features);
   if (!content) {
     if (map_failed) {
       // The match that would start in their place is the one whose map just
@@ -266,16 +267,18 @@ void match_ui_content_load(eng::World& world) {
   if (job.over || world.try_resource<UiState>()) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
+    const auto* switches = world.try_resource<UiSwitches>();
+    const bool single_player = switches && switches->test_features;
     auto* pools = world.try_resource_mut<eng::TaskPools>();
     if (pools) {
-      job.read = pools->io().spawn([pause = state::load_delay(world)] {
+      job.read = pools->io().spawn([pause = state::load_delay(world), single_player] {
         state::take_load_delay(pause);
-        return assets::ui_content_load();
+        return assets::ui_content_load(single_player);
       });
       if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
       return;
     }
-    read.emplace(assets::ui_content_load());  // an app without pools reads in place
+    read.emplace(assets::ui_content_load(single_player));  // an app without pools reads in place
   } else {
     read = job.read.try_take();
     if (!read) return;

@@ -33,7 +33,7 @@ inline std::shared_ptr<const UiContent> sample_content() {
     const char* old = std::getenv("HARNAK_PATH");
     const std::string kept = old ? old : "";
     ::setenv("HARNAK_PATH", sample_install_dir().c_str(), 1);
-    auto c = assets::ui_content_load();
+    auto c = assets::ui_content_load(false);
     if (old) ::setenv("HARNAK_PATH", kept.c_str(), 1);
     else ::unsetenv("HARNAK_PATH");
     EXPECT_TRUE(c) << (c ? "" : c.error().to_string());

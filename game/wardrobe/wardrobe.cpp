@@ -73,9 +73,11 @@ void choose_characters(eng::World& world) {
     in.teams[1].bots = config->enemy_bots;
     in.teams[config->local_team == tdm::Team::Axis ? 1 : 0].spectator_seat = spectator;
   }
-  in.sim = base::env_present("TARNWICK_SIM");
-  in.cast = base::env_text("TARNWICK_CAST");
-  in.dummy_char = base::env_text("TARNWICK_DUMMY_CHAR");
+  if (const auto* switches = world.try_resource<WardrobeSwitches>()) {
+    in.sim = switches->sim;
+    in.cast = switches->cast;
+    in.dummy_char = switches->dummy_char;
+  }
   if (!spectator) {
     w.local = &supply::supply_record(world).with(
         [](const supply::SupplyState& s) -> const CharacterDef& { return find_character_def(s.worn_character, s.owned_characters); });
@@ -193,8 +195,13 @@ std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
   return std::make_unique<Job<ReadZones>>(zone_read(set));
 }
 
+WardrobeSwitches WardrobeSwitches::from_env() {
+  return {base::env_present("TARNWICK_SIM"), base::env_text("TARNWICK_CAST"), base::env_text("TARNWICK_DUMMY_CHAR")};
+}
+
 void WardrobePlugin::build(eng::App& app) {
   if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});
+  if (!app.world().has_resource<WardrobeSwitches>()) app.insert_resource(WardrobeSwitches::from_env());
   if (!app.world().has_resource<camera::ThirdPersonView>())
     app.insert_resource(camera::third_person_view_from_env());
   supply::set_character_catalogue(supply_rows());
@@ -202,6 +209,7 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
       .before(world::load_world)
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
+      .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)

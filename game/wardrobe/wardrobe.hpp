@@ -79,6 +79,14 @@ struct TeamInput {
   std::vector<std::string> bots;  // the team's bot names, in order
   bool spectator_seat = false;    // a spectator match whose local team this is
 };
+// The wardrobe's environment switches, read as its plugin is built (a
+// resource inserted before it is kept).
+struct WardrobeSwitches {
+  bool sim = false;                       // TARNWICK_SIM set
+  std::optional<std::string> cast;        // TARNWICK_CAST
+  std::optional<std::string> dummy_char;  // TARNWICK_DUMMY_CHAR
+  static WardrobeSwitches from_env();
+};
 struct ChoiceInput {
   std::string map_key;
   std::array<TeamInput, 2> teams;

@@ -35,12 +35,6 @@ std::int32_t saturate_i32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-float batch_cell_size() {
-  if (const auto v = base::env_text("TARNWICK_BATCHCELL"))
-    if (auto f = base::parse_f32(*v)) return *f;
-  return 32.0f;
-}
-
 struct BatchKey {
   bool world_lit = false;
   eng::AssetId material;
@@ -156,9 +150,22 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
   return out;
 }
 
+StaticModelSwitches StaticModelSwitches::from_env() {
+  StaticModelSwitches s;
+  if (const auto v = base::env_text("TARNWICK_BATCHCELL"))
+    if (auto f = base::parse_f32(*v)) s.batch_cell = *f;
+  s.batch_log = base::env_text("TARNWICK_BATCHLOG");
+  s.no_batch = base::env_present("TARNWICK_NOBATCH");
+  const auto propmats = base::env_text("TARNWICK_PROPMATS");
+  s.prop_materials = static_prop_materials_on(propmats ? std::optional<std::string_view>(*propmats) : std::nullopt);
+  s.foliage_world = base::env_text("TARNWICK_FOLIAGEWORLD");
+  return s;
+}
+
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
                                        std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
-                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals) {
+                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals,
+                                       const StaticModelSwitches& switches) {
   StaticModelsReport report;
   const eng::Entity root =
       commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -167,7 +174,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
   if (gfx == nullptr) return report;
   const std::vector<drelk::StaticModelInstance> instances = gfx->static_models;
   report.instances = instances.size();
-  const auto batchlog = base::env_text("TARNWICK_BATCHLOG");
+  const std::optional<std::string>& batchlog = switches.batch_log;
 
   std::map<BatchKey, Batch> batches;
   std::map<std::pair<std::size_t, std::size_t>, std::optional<WorldMaterialHandle>> material_cache;
@@ -206,7 +213,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     placed.translation = models::game_pos_to_engine(inst.origin);
     placed.scale = glm::vec3(inst.scale);
     const std::uint32_t cull = static_cull_step(inst.cull_dist);
-    const glm::ivec3 cell = static_cell(placed.translation, batch_cell_size());
+    const glm::ivec3 cell = static_cell(placed.translation, switches.batch_cell);
     const auto& lod = model->lods[0];
     for (std::size_t j = lod.first_surf; j < std::size_t{lod.first_surf} + lod.surf_count; ++j) {
       if (j >= model->materials.size() || !model->materials[j].index) {
@@ -266,7 +273,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     if (b.world_lit) ec.insert(eng::ExtendedMaterial3d{*b.world_lit});
     else ec.insert(eng::MeshMaterial3d{*b.standard});
   };
-  if (base::env_present("TARNWICK_NOBATCH")) {
+  if (switches.no_batch) {
     for (const auto& [key, b] : batches)
       for (const StaticPart& part : b.parts) {
         eng::Transform tf;
@@ -285,8 +292,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
   // detail world materials of standard batches (the prop-material switch)
   // and the props' world material for wet or alpha-masked ones.
   const bool wet = preset && preset->rain > 0.0f;
-  const auto propmats_env = base::env_text("TARNWICK_PROPMATS");
-  const bool propmats = static_prop_materials_on(propmats_env ? std::optional<std::string_view>(*propmats_env) : std::nullopt);
+  const bool propmats = switches.prop_materials;
   std::optional<eng::Handle<eng::Image>> cube;
   if (preset || propmats)
     cube = textures::material_cube_texture(zone, sorrel_map, content.archives.get(), stores.images);
@@ -302,11 +308,9 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     in.in_store = sm != nullptr;
     in.alpha_mask = sm && sm->alpha_mode.kind == eng::AlphaModeKind::Mask;
     in.wet = wet;
-    // The foliage switch is read only by a batch that reaches its test.
-    const auto foliage = (in.prop_materials && in.has_origin && in.in_store) || in.wet
-                             ? std::nullopt
-                             : base::env_text("TARNWICK_FOLIAGEWORLD");
-    if (foliage) in.foliage_world = *foliage;
+    // The foliage switch counts only for a batch that reaches its test.
+    if (!((in.prop_materials && in.has_origin && in.in_store) || in.wet) && switches.foliage_world)
+      in.foliage_world = *switches.foliage_world;
     const std::pair<std::uint64_t, std::int64_t> ck{asset_key(b.standard->id()),
                                                     probe ? static_cast<std::int64_t>(*probe) : -1};
     switch (static_batch_material_choice(in)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -79,11 +80,23 @@ struct StaticModelsReport {
   std::size_t entities = 0;  // batches, or parts when a merge failed or batching is off
 };
 
+// The static models' environment switches, read as the world plugin is
+// built (a resource inserted before it is kept) and handed to each load.
+struct StaticModelSwitches {
+  float batch_cell = 32.0f;              // TARNWICK_BATCHCELL: a batch cell's side
+  std::optional<std::string> batch_log;  // TARNWICK_BATCHLOG: models whose name holds it log their batching
+  bool no_batch = false;                 // TARNWICK_NOBATCH present: every part drawn alone
+  bool prop_materials = true;            // TARNWICK_PROPMATS not "0": detail world materials
+  std::optional<std::string> foliage_world;  // TARNWICK_FOLIAGEWORLD
+  static StaticModelSwitches from_env();
+};
+
 // Every static model of the map but those the layout removes, with `preset`
 // in force (null: none; a preset brings the sky's cube, and wet materials
 // when it rains).
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
                                        std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
-                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals);
+                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals,
+                                       const StaticModelSwitches& switches);
 
 }  // namespace world

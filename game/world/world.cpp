@@ -325,7 +325,9 @@ base::Result<void> load_world_stages(eng::World& world) {
   // the systems after it.
   const LayoutRemovals& removals =
       world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>()));
-  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, lit.material_class, preset, removals);
+  const auto* static_switches = world.try_resource<StaticModelSwitches>();
+  spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, lit.material_class, preset, removals,
+                      static_switches ? *static_switches : StaticModelSwitches{});
 
   // The light grid that lights models, built by the model lighting after the
   // load; with it the flat ambient light is lowered.
@@ -394,6 +396,7 @@ void WorldPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));
   }
   ensure_stores(app);
+  if (!app.world().has_resource<StaticModelSwitches>()) app.insert_resource(StaticModelSwitches::from_env());
   app.init_resource<SharedSurfaceMaps>();
   app.init_resource<ParallaxHeightMaps>();
   app.init_resource<map_editor::layout::SyncedLayout>();
@@ -402,7 +405,7 @@ void WorldPlugin::build(eng::App& app) {
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
              world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
-      .reads<material_class::MaterialClassSwitch>()
+      .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,

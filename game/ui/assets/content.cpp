@@ -17,7 +17,6 @@
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/kinds.hpp"
 #include "game/audio/bank.hpp"
-#include "game/dev/dev.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
@@ -167,7 +166,7 @@ bool ui_content_expected() {
   return true;
 }
 
-base::Result<UiContent> ui_content_load() {
+base::Result<UiContent> ui_content_load(bool single_player_menus) {
   const auto start = std::chrono::steady_clock::now();
   const auto install = TW_TRY(drelk::drelk_install_dir());
   drelk::PathList archives;
@@ -188,7 +187,7 @@ base::Result<UiContent> ui_content_load() {
     zones.push_back(std::move(zone));
   }
   std::optional<drelk::Zone> single_player;
-  if (dev::test_features())
+  if (single_player_menus)
     if (auto z = read_zone(install, kSinglePlayerZone)) single_player = std::move(*z);
 
   UiContent c = ui_content_from_zones(std::move(zones), std::move(single_player), std::move(set));

@@ -20,8 +20,10 @@ inline constexpr const char* kUiZones[] = {"code_post_gfx_mp", "localized_code_p
 inline constexpr const char* kSinglePlayerZone = "ui";
 
 // Reads the install's UI zones and archives. The error is the first failure
-// met (install, archives or one of the three multiplayer zones).
-base::Result<UiContent> ui_content_load();
+// met (install, archives or one of the three multiplayer zones). With
+// `single_player` (the app's test features) the campaign's menu zone is read
+// too, when the install has it.
+base::Result<UiContent> ui_content_load(bool single_player);
 // Whether the install holds the three multiplayer UI zones, so that a read
 // of the menus is expected to give them (a look at the files, no read).
 bool ui_content_expected();

@@ -99,7 +99,7 @@ TEST(UiContentLoader, AMissingInstallIsTheLoadsError) {
   const std::string kept = old ? old : "";
   ::setenv("HARNAK_PATH", "/nonexistent/harnak", 1);
   ::setenv("TARNWICK_NOGAME", "harnak", 1);
-  auto c = ui_content_load();
+  auto c = ui_content_load(false);
   ::unsetenv("TARNWICK_NOGAME");
   if (old) ::setenv("HARNAK_PATH", kept.c_str(), 1);
   else ::unsetenv("HARNAK_PATH");
