@@ -11,6 +11,7 @@
 #include "base/panic.hpp"
 #include "game/bots/behaviour.hpp"
 #include "game/bots/brain.hpp"
+#include "game/bots/fight_rules.hpp"
 #include "game/bots/lab.hpp"
 #include "game/bots/objective.hpp"
 #include "game/bots/probes.hpp"
@@ -548,10 +549,10 @@ std::vector<Candidate> behaviour_candidates(Bot& bot, const BotView& v, BotRng& 
     float score = 1.0f + 0.4f * aggr - (low ? 0.45f * s : 0.0f) - (busy ? 2.0f : 0.0f) -
                   0.25f * float(std::max(n_live - 1, 0)) - (long_duel ? 0.7f * s : 0.0f) + bonus(Behaviour::Engage);
     const auto* ws = v.weapon ? v.weapon->stats.get() : nullptr;
-    if (ws && ws->weapon_class == 3 && ws->pellets >= 2 && !bots_lab_has("noreach")) {
-      float reach = std::max(ws->min_damage_range, 150.0f) * 0.0254f * 0.85f * 1.3f;
-      if (glm::distance(v.feet, bot.threats.at(*f.threat).pos) > reach) score -= 0.5f * (1.0f - aggr);
-    }
+    // A spread gun's target a little beyond its reach makes the fight less worth it.
+    if (const float reach = shotgun_reach(ws, bots_lab_has("noreach")); std::isfinite(reach) &&
+        glm::distance(v.feet, bot.threats.at(*f.threat).pos) > reach * 1.3f)
+      score -= 0.5f * (1.0f - aggr);
     c.push_back({Behaviour::Engage, score});
   }
   if ((f.threat || f.under_fire) && (bot.behaviour != Behaviour::Cover || bot.destination || busy || low)) {

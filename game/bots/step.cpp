@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <bit>
 #include <numbers>
@@ -16,6 +15,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "game/bots/brain.hpp"
+#include "game/bots/fight_rules.hpp"
 #include "game/bots/lab.hpp"
 #include "game/bots/probes.hpp"
 #include "game/bots/motion.hpp"
@@ -63,20 +63,6 @@ float aim_wander() {
   return w;
 }
 
-// The chance a persona bot fights from the hip, by the gun's class (0 rifle,
-// 1 mg, 2 smg, 3 spread, 4 pistol, others as rifles) and the range band.
-float hip_fire_chance(int cls, int band) {
-  static constexpr float kTable[5][3] = {
-      {0.62f, 0.26f, 0.16f}, {0.74f, 0.60f, 0.49f}, {0.64f, 0.38f, 0.27f}, {0.98f, 0.95f, 0.95f}, {0.70f, 0.43f, 0.34f}};
-  return kTable[cls >= 0 && cls <= 4 ? cls : 0][std::clamp(band, 0, 2)];
-}
-
-bool sniper_weapon(std::string_view name) {
-  for (const char* p : {"barrett", "m40a3", "m21", "dragunov", "remington700"})
-    if (name.starts_with(p)) return true;
-  return false;
-}
-
 // Values several stages share.
 struct Shared {
   bool danger = false;
@@ -105,47 +91,39 @@ struct FightOut {
   std::uint8_t stance = 0;
 };
 
-FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatMemory& e, const Shared& sh,
-                      BotRng& rng) {
-  const float now = v.now;
-  const weapons::WeaponState* w = v.weapon;
-  const weapons::WeaponStats* ws = w ? w->stats.get() : nullptr;
-  const bool busy = !w || w->busy != 0;
-  const float f = w ? w->ads : 0.0f;
-  if (e.spotted && e.visible) bot.target_seen_at = now;
-  const glm::vec3 p = e.predicted(now);
-  const float d = glm::distance(p, v.feet);
-  const float dp = std::max(d, 0.4064f);
-  const bool stance_aim = bots_lab_has("stanceaim") || (bot.persona && !bots_lab_has("nostanceaim"));
-  const float h = stance_aim ? (bot.aim_head ? e.height + 0.1016f : e.height * 0.71f) : (bot.aim_head ? 1.5748f : 1.1176f);
-  const float s = bot.aim_head ? 0.127f : 0.2286f;
-  const glm::vec3 a = p + glm::vec3(0.0f, h, 0.0f);
-  const float tol = 2.0f * std::atan(s / dp);
+// What the aiming and firing steps share of one frame.
+struct Aim {
+  const weapons::WeaponState* w = nullptr;
+  const weapons::WeaponStats* ws = nullptr;
+  float f = 0.0f;     // how far the sights are up
+  glm::vec3 p{0.0f};  // the target's predicted feet
+  float d = 0.0f;     // the distance to them
+  float dp = 0.0f;    // the same, at least 16 inches
+  float tol = 0.0f;   // the target's angular size
+};
 
-  // The wandering aim error.
-  {
-    float dt = std::min(std::max(now - bot.aim_updated_at, 0.0f), 0.1f);
-    bot.aim_updated_at = now;
-    float k = dt / 0.35f;
-    float vlat = 0.0f;
-    glm::vec3 to = horiz(p - v.feet);
-    if (auto dir = try_normalize(to)) {
-      glm::vec3 hv = horiz(e.vel);
-      vlat = glm::length(hv - glm::dot(hv, *dir) * *dir);
-    }
-    bool persona_skill = bot.persona && !bots_lab_has("oldskill");
-    float amp = (1.0f + 0.28f * std::clamp((d - 14.986f) / 29.972f, 0.0f, 1.0f)) *
-                (persona_skill ? 0.55f - 0.15f * sh.rank_factor : 1.0f) *
-                (0.0125f - 0.0069f * std::clamp(bot.skill, 0.0f, 1.0f)) * aim_wander() *
-                (1.0f + 1.5f * std::min(vlat / 4.826f, 1.0f)) * (1.0f + 3.0f * bot.daze);
-    float z1 = bot_rng_normal(rng), z2 = bot_rng_normal(rng);
-    bot.aim_error_yaw += -k * bot.aim_error_yaw + amp * z1 * std::sqrt(2.0f * k);
-    bot.aim_error_pitch += -k * bot.aim_error_pitch + 0.6f * amp * z2 * std::sqrt(2.0f * k);
-  }
-  Angles aim = angles_to(v.eye, a);
-  aim.yaw += bot.aim_error_yaw;
-  aim.pitch += bot.aim_error_pitch;
-  if (now >= bot.react_until) {
+// The mean-reverting random walk of the aim error: two normal draws a frame,
+// yaw then pitch.
+void wander_aim_error(Bot& bot, const BotView& v, const ThreatMemory& e, const Aim& a, const Shared& sh, BotRng& rng) {
+  const float now = v.now;
+  float dt = std::min(std::max(now - bot.aim_updated_at, 0.0f), 0.1f);
+  bot.aim_updated_at = now;
+  float k = dt / 0.35f;
+  const float amp = aim_wander_amplitude(AimWander{.distance = a.d,
+                                                   .lateral_speed = lateral_speed(a.p - v.feet, e.vel),
+                                                   .skill = bot.skill,
+                                                   .rank_factor = sh.rank_factor,
+                                                   .daze = bot.daze,
+                                                   .scale = aim_wander(),
+                                                   .persona_skill = bot.persona && !bots_lab_has("oldskill")});
+  float z1 = bot_rng_normal(rng), z2 = bot_rng_normal(rng);
+  bot.aim_error_yaw += -k * bot.aim_error_yaw + amp * z1 * std::sqrt(2.0f * k);
+  bot.aim_error_pitch += -k * bot.aim_error_pitch + 0.6f * amp * z2 * std::sqrt(2.0f * k);
+}
+
+// Aims once the reaction time is over; until then the view holds still.
+void fight_look(BotCommand& cmd, Bot& bot, const BotView& v, Angles aim, float tol) {
+  if (v.now >= bot.react_until) {
     bot.look_source = "fight";
     cmd.yaw = aim.yaw;
     cmd.pitch = aim.pitch;
@@ -158,8 +136,12 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
     cmd.aim_tolerance = 0.05f;
     cmd.look_mode = LookMode::Look;
   }
+}
 
-  // Whether the bot wants its sights.
+// The sights wish, judged again a moment after the bot starts or stops
+// moving and at every new roll (two draws when the roll is due).
+void judge_ads_wish(Bot& bot, const BotView& v, float d, BotRng& rng) {
+  const float now = v.now;
   const bool moving = v.mover && std::hypot(v.mover->velocity.x, v.mover->velocity.z) > 1.016f;
   if (moving != bot.was_moving) {
     bot.was_moving = moving;
@@ -171,154 +153,192 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
     bot.ads_roll_until = now + 1.5f + 1.5f * rng.unit();
     evaluate = true;
   }
-  if (evaluate) {
-    float r = bot.move_style.ads_range * (moving ? 1.8f : 1.0f);
-    float pr = r <= 0.0f ? 1.0f : 1.0f / (1.0f + std::pow(r / std::max(d, 0.0254f), 1.5f));
-    bot.ads_wish = pr > bot.ads_roll;
-  }
-  const bool intent = now >= bot.react_until && bot.ads_wish && now - bot.target_seen_at < 1.0f;
-  const float e_yaw = wrap_angle(cmd.yaw - v.view.x);
-  const float e_pitch = cmd.pitch - v.view.y;
-  const float err = std::hypot(e_yaw, e_pitch);
-  const bool sniper = ws && sniper_weapon(ws->name);
-  bool one_shot = ws && ws->fire_type == 1;
-  bool want_ads = intent;
+  if (evaluate) bot.ads_wish = ads_wish_chance(bot.move_style.ads_range, moving, d) > bot.ads_roll;
+}
+
+// The aim error the command leaves: yaw, pitch and its length.
+struct AimError {
+  float yaw = 0.0f, pitch = 0.0f, length = 0.0f;
+};
+
+struct Sights {
+  bool want_ads = false;
+  bool one_shot = false;  // one shot per pull of the trigger
+  bool gate = true;       // bots without persona fire from wherever they are
+};
+
+// The sights wanted before the persona rules: the wish while the target is
+// seen; a sniper of style 1 (and of style 2 beyond 17.78 m) only for an aimed
+// shot that is due, one at a time; one of style 2 closer from the hip.
+Sights first_sights(const Bot& bot, const ThreatMemory& e, const Aim& a, bool sniper, const AimError& err,
+                    float now) {
+  Sights s;
+  s.want_ads = now >= bot.react_until && bot.ads_wish && now - bot.target_seen_at < 1.0f;
+  s.one_shot = a.ws && a.ws->fire_type == 1;
   if (sniper) {
-    if (bot.sniper_style == 1 || (bot.sniper_style == 2 && d > 17.78f)) {
-      want_ads = now >= bot.react_until && e.spotted && e.visible && err < 4.0f * tol + 0.06f && now >= bot.next_shot_at;
-      one_shot = true;
+    if (bot.sniper_style == 1 || (bot.sniper_style == 2 && a.d > 17.78f)) {
+      s.want_ads = now >= bot.react_until && e.spotted && e.visible && err.length < 4.0f * a.tol + 0.06f &&
+                   now >= bot.next_shot_at;
+      s.one_shot = true;
     } else if (bot.sniper_style == 2) {
-      want_ads = false;
+      s.want_ads = false;
     }
   }
-  // A persona bot decides once per engagement whether it fights from the
-  // hip, by its gun's class and the range, and wants its sights only then.
-  const bool new_gate = bot.persona && !bots_lab_has("oldadsgate") && !sniper;
-  const int cls = ws ? static_cast<int>(ws->weapon_class) : 0;
-  if (new_gate && ws) {
-    if (bot.hip_fire == 2) {
-      const int band = d < 10.0076f ? 0 : d < 25.019f ? 1 : 2;
-      float c = hip_fire_chance(cls, band);
-      if (!(d < 25.019f || bots_lab_has("oldhiprange")))
-        c = d < 50.038f ? (cls >= 2 ? hip_fire_chance(cls, 2) : 0.05f) : 0.02f;
-      if (f <= 0.0f) bot.hip_fire = rng.unit() < std::min(c * sh.hip_bias, 1.0f) ? 1 : 0;
-      else bot.hip_fire = 0;
-    }
-    if (!bots_lab_has("oldhiprange") && bot.hip_fire == 1 &&
-        ((cls <= 1 && d > 28.771849f) || (cls >= 2 && cls != 3 && d > 57.543697f)))
-      bot.hip_fire = 0;
-    want_ads = bot.hip_fire != 1 && d >= 5.08f && ws->ads_zoom_fov > 0.0f && now - bot.target_seen_at < 1.0f &&
-               (now >= bot.react_until || f > 0.5f ||
-                (e.spotted && now >= e.spotted_at + 0.4f * bot.reaction_time));
-    if (e.hit_me && now - e.hit_me_at < 0.6f && d < 10.16f && (cls == 2 || cls == 3 || cls == 4)) want_ads = false;
+  return s;
+}
+
+// A persona bot decides once per engagement whether it fights from the hip,
+// by its gun's class and the range (a draw only with the sights down), gives
+// the hip up out of its range, and wants its sights only when not at the hip.
+bool persona_hip_and_sights(Bot& bot, const ThreatMemory& e, const Aim& a, int cls, const Shared& sh, float now,
+                            BotRng& rng) {
+  const bool old_range = bots_lab_has("oldhiprange");
+  if (bot.hip_fire == 2) {
+    const float c = hip_fire_chance_at(cls, a.d, old_range);
+    if (a.f <= 0.0f) bot.hip_fire = rng.unit() < std::min(c * sh.hip_bias, 1.0f) ? 1 : 0;
+    else bot.hip_fire = 0;
   }
+  if (!old_range && bot.hip_fire == 1 && hip_fire_out_of_range(cls, a.d)) bot.hip_fire = 0;
+  return persona_wants_ads(bot, e, a.d, a.ws->ads_zoom_fov, cls, a.f, now);
+}
+
+void hold_sights(Bot& bot, bool want_ads, float now) {
   if (want_ads && !bot.ads_held) {
     bot.ads_held = true;
     bot.ads_since = now;
   } else if (!want_ads) {
     bot.ads_held = false;
   }
-  const bool ads_settled = now - bot.ads_since >= 0.27f;
-  bool gate = true;  // bots without persona fire from wherever they are
+}
+
+// Whether the sights let the bot fire: a persona bot's on steady sights; an
+// older persona bot's beyond its hip range only with the sights nearly up
+// (and wanting them then); a persona's style-0 sniper only through settled
+// sights.
+void gate_on_sights(Sights& s, Bot& bot, const ThreatMemory& e, const Aim& a, bool new_gate, bool sniper,
+                    const Shared& sh, float now) {
   if (new_gate) {
     const float previous = bot.ads_fraction_prev;
-    bot.ads_fraction_prev = f;
-    const bool full = f >= 1.0f || (w && w->laser >= 1.0f);
-    const float up_time = ws ? ws->ads_in_time : 0.0f;
-    const bool steady = full || (want_ads && f <= previous + 0.0001f && now - bot.ads_since > up_time + 0.15f);
-    const AimState& as = bot.aim_state;
-    const bool blocked = bot.engagement == Engagement::Engaged && as.submove_active &&
-                         (now - as.submove_start) / std::max(as.submove_duration, 0.001f) < 0.85f;
-    gate = !blocked && (steady || ((f == 0.0f || f >= 1.0f) && !want_ads));
-  } else if (bot.persona && !bots_lab_has("hipfire") && !sniper && ws && ws->weapon_class != 3) {
-    const float hr = (ws->weapon_class == 2 ? 11.43f : ws->weapon_class == 4 ? 8.89f : 7.62f) * sh.hip_bias;
-    bool recent_hit = e.hit_me && now - e.hit_me_at < 0.6f && d < 1.8f * hr;
-    if (!(d <= hr || ws->ads_zoom_fov <= 0.0f || recent_hit)) {
-      want_ads = now >= bot.react_until && now - bot.target_seen_at < 1.0f;
-      gate = f >= 0.8f;
+    bot.ads_fraction_prev = a.f;
+    const SightsState state{.fraction = a.f,
+                            .previous = previous,
+                            .full = a.f >= 1.0f || (a.w && a.w->laser >= 1.0f),
+                            .wanted = s.want_ads,
+                            .held_for = now - bot.ads_since,
+                            .up_time = a.ws ? a.ws->ads_in_time : 0.0f};
+    s.gate = sights_allow_fire(state, bot.engagement == Engagement::Engaged && aim_movement_underway(bot.aim_state, now));
+  } else if (bot.persona && !bots_lab_has("hipfire") && !sniper && a.ws && a.ws->weapon_class != 3) {
+    const float hr = hip_fire_range(a.ws->weapon_class, sh.hip_bias);
+    bool recent_hit = e.hit_me && now - e.hit_me_at < 0.6f && a.d < 1.8f * hr;
+    if (!(a.d <= hr || a.ws->ads_zoom_fov <= 0.0f || recent_hit)) {
+      s.want_ads = now >= bot.react_until && now - bot.target_seen_at < 1.0f;
+      s.gate = a.f >= 0.8f;
     }
   }
-  // A style-0 sniper in a persona's hands shoots through settled sights only.
-  if (gate && bot.persona && sniper && bot.sniper_style == 0 && !bots_lab_has("oldadsgate") && f < 1.0f)
-    gate = bot.ads_held && now - bot.ads_since > (ws ? ws->ads_in_time : 0.0f) + 0.15f;
+  if (s.gate && bot.persona && sniper && bot.sniper_style == 0 && !bots_lab_has("oldadsgate") && a.f < 1.0f)
+    s.gate = bot.ads_held && now - bot.ads_since > (a.ws ? a.ws->ads_in_time : 0.0f) + 0.15f;
+}
 
-  // Shotguns out of reach.
-  float reach = std::numeric_limits<float>::infinity();
-  if (ws && ws->weapon_class == 3 && ws->pellets >= 2 && !bots_lab_has("noreach"))
-    reach = std::max(ws->min_damage_range, 150.0f) * 0.0254f * 0.85f;
+// Whether the target is within the gun's reach, or the bot (decided once, a
+// draw, likelier the less experienced it is) fires out of reach anyway.
+bool within_reach(Bot& bot, const Aim& a, const Shared& sh, float now, BotRng& rng) {
+  const float reach = shotgun_reach(a.ws, bots_lab_has("noreach"));
   if (bot.fire_out_of_reach == 2) bot.fire_out_of_reach = rng.unit() < (1.0f - sh.experience) * 0.3f ? 1 : 0;
-  const bool in_reach = d <= reach || (now >= bot.react_until && bot.fire_out_of_reach == 1);
+  return a.d <= reach || (now >= bot.react_until && bot.fire_out_of_reach == 1);
+}
+
+// The first shot of an engagement, with its timings at debug level (one line
+// per engagement is a flood in a long bot match; shown with a
+// "tarnwick::bots=debug" filter).
+void note_first_shot(Bot& bot, const ThreatMemory& e, float d, float now, bool sim) {
+  bot.engagement = Engagement::Fired;
+  bot.first_shot_at = now;
+  if (sim)
+    eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "engage: seen->noticed {:.2f}s noticed->shot {:.2f}s seen->shot {:.2f}s at {:.0f}u",
+                      e.spotted_at - bot.seen_at, now - e.spotted_at, now - bot.seen_at, d / 0.0254f);
+}
+
+// The trigger on a seen target after the reaction time: a burst starts
+// within the fire window (its length drawn when the last one's pause is
+// over), a wide error cuts it short, a one-shot gun waits between shots.
+bool pull_trigger(Bot& bot, const ThreatMemory& e, const Aim& a, const Sights& s, const AimError& err,
+                  bool in_reach, const Shared& sh, float now, bool sim, BotRng& rng) {
+  const bool old_skill = bots_lab_has("oldskill");
+  const bool old_spread = bots_lab_has("oldspread");
+  FireRule rule = FireRule::Plain;
+  if (bot.persona && !old_skill && !old_spread) rule = FireRule::PersonaSpread;
+  else if (bot.persona && old_spread) rule = FireRule::OldSpread;
+  const FireWindow window = fire_window(rule, a.tol, bot.skill, a.dp, err.yaw, err.pitch, err.length);
+  if (window.error > window.release) bot.burst_until = std::min(bot.burst_until, now + 0.12f);
+  const bool ok = (!s.one_shot || (s.want_ads && now - bot.ads_since >= 0.27f)) && in_reach && s.gate;
+  bool fire = false;
+  if (window.error < window.fire_in && ok) {
+    if (now >= bot.next_burst_at) {
+      const Burst burst = burst_length(a.d, bot.persona && !old_skill, sh.rank_factor, rng);
+      bot.burst_until = now + burst.on;
+      bot.next_burst_at = bot.burst_until + burst.gap;
+    }
+    fire = now < bot.burst_until;
+  } else if (window.error >= window.fire_in) {
+    fire = ok && now < bot.burst_until;
+  }
+  if (fire && s.one_shot) {
+    bot.next_shot_at = now + rng.range(0.35f, 0.7f);
+    bot.burst_until = now;
+  }
+  if (fire && bot.engagement == Engagement::Engaged) note_first_shot(bot, e, a.d, now, sim);
+  return fire;
+}
+
+FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatMemory& e, const Shared& sh,
+                      BotRng& rng) {
+  const float now = v.now;
+  Aim a;
+  a.w = v.weapon;
+  a.ws = a.w ? a.w->stats.get() : nullptr;
+  const bool busy = !a.w || a.w->busy != 0;
+  a.f = a.w ? a.w->ads : 0.0f;
+  if (e.spotted && e.visible) bot.target_seen_at = now;
+  a.p = e.predicted(now);
+  a.d = glm::distance(a.p, v.feet);
+  a.dp = std::max(a.d, 0.4064f);
+  const bool stance_aim = bots_lab_has("stanceaim") || (bot.persona && !bots_lab_has("nostanceaim"));
+  a.tol = 2.0f * std::atan((bot.aim_head ? 0.127f : 0.2286f) / a.dp);
+
+  wander_aim_error(bot, v, e, a, sh, rng);
+  Angles aim = angles_to(v.eye, a.p + glm::vec3(0.0f, aim_height(stance_aim, bot.aim_head, e.height), 0.0f));
+  aim.yaw += bot.aim_error_yaw;
+  aim.pitch += bot.aim_error_pitch;
+  fight_look(cmd, bot, v, aim, a.tol);
+
+  judge_ads_wish(bot, v, a.d, rng);
+  AimError err{wrap_angle(cmd.yaw - v.view.x), cmd.pitch - v.view.y, 0.0f};
+  err.length = std::hypot(err.yaw, err.pitch);
+  const bool sniper = a.ws && sniper_weapon(a.ws->name);
+  Sights sights = first_sights(bot, e, a, sniper, err, now);
+  const bool new_gate = bot.persona && !bots_lab_has("oldadsgate") && !sniper;
+  if (new_gate && a.ws)
+    sights.want_ads = persona_hip_and_sights(bot, e, a, static_cast<int>(a.ws->weapon_class), sh, now, rng);
+  hold_sights(bot, sights.want_ads, now);
+  gate_on_sights(sights, bot, e, a, new_gate, sniper, sh, now);
+  const bool in_reach = within_reach(bot, a, sh, now, rng);
 
   FightOut out;
-  out.d = d;
+  out.d = a.d;
   out.stance = bot.fight_prone ? 2 : bot.fight_crouch ? 1 : 0;
-
-  bool fire = false;
-  if (now >= bot.react_until && !busy && e.spotted && e.visible) {
-    float fire_in, release;
-    fire_in = tol * (1.6f - bot.skill) + 0.015f - 0.011f * bot.skill;
-    release = tol * (4.0f - 2.0f * bot.skill) + 0.045f - 0.02f * bot.skill;
-    float em = err;
-    if (bot.persona && !bots_lab_has("oldskill") && !bots_lab_has("oldspread")) {
-      float htol = (2.6f - 0.8f * bot.skill) * std::atan(0.2794f / dp) + 0.004f;
-      float vtol = (2.6f - 0.8f * bot.skill) * std::atan(0.6858f / dp) + 0.004f;
-      em = std::hypot(e_pitch / vtol, e_yaw / htol);
-      fire_in = 1.0f;
-      release = std::min(tol / std::min(htol, vtol), 2.0f) * (0.6f * (1.0f - bot.skill) + 0.6f) + 1.6f;
-    } else if (bot.persona && bots_lab_has("oldspread")) {
-      fire_in *= 1.8f;
-    }
-    if (em > release) bot.burst_until = std::min(bot.burst_until, now + 0.12f);
-    const bool ok = (!one_shot || (want_ads && ads_settled)) && in_reach && gate;
-    if (em < fire_in && ok) {
-      if (now >= bot.next_burst_at) {
-        float on, gap;
-        if (d < 15.24f) {
-          if (bot.persona && !bots_lab_has("oldskill")) {
-            on = rng.range(0.35f, 0.9f) * (1.2f - 0.4f * sh.rank_factor);
-            gap = rng.range(0.05f, 0.12f);
-          } else {
-            on = rng.range(0.6f, 1.5f);
-            gap = rng.range(0.05f, 0.15f);
-          }
-        } else if (d < 38.1f) {
-          on = rng.range(0.25f, 0.5f);
-          gap = rng.range(0.15f, 0.35f);
-        } else {
-          on = rng.range(0.08f, 0.18f);
-          gap = rng.range(0.25f, 0.5f);
-        }
-        bot.burst_until = now + on;
-        bot.next_burst_at = bot.burst_until + gap;
-      }
-      fire = now < bot.burst_until;
-    } else if (em >= fire_in) {
-      fire = ok && now < bot.burst_until;
-    }
-    if (fire && one_shot) {
-      bot.next_shot_at = now + rng.range(0.35f, 0.7f);
-      bot.burst_until = now;
-    }
-    if (fire && bot.engagement == Engagement::Engaged) {
-      bot.engagement = Engagement::Fired;
-      bot.first_shot_at = now;
-      // One line per engagement is a flood in a long bot match: debug level,
-      // shown with a "tarnwick::bots=debug" filter.
-      if (v.sim)
-        eng::log::log_to(eng::log::Level::Debug, "tarnwick::bots", "engage: seen->noticed {:.2f}s noticed->shot {:.2f}s seen->shot {:.2f}s at {:.0f}u",
-                          e.spotted_at - bot.seen_at, now - e.spotted_at, now - bot.seen_at, d / 0.0254f);
-    }
-  }
+  bool fire = now >= bot.react_until && !busy && e.spotted && e.visible &&
+              pull_trigger(bot, e, a, sights, err, in_reach, sh, now, v.sim, rng);
+  // A persona bot keeps firing a moment at a target it just lost.
   if (bot.persona && in_reach && !busy && bot.engagement == Engagement::Fired && (!e.visible || !e.spotted))
     fire = now - bot.target_seen_at < 0.15f + 0.35f * bot.personality.aggression;
   if (!(e.spotted && e.visible)) {
     cmd.yaw = aim.yaw;
     cmd.pitch = aim.pitch;
-    cmd.aim_tolerance = std::max(tol, 0.02f);
+    cmd.aim_tolerance = std::max(a.tol, 0.02f);
     cmd.look_mode = LookMode::Look;
   }
   cmd.fire = fire;
-  cmd.ads = want_ads;
+  cmd.ads = sights.want_ads;
   return out;
 }
 
@@ -379,10 +399,7 @@ void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut&
     forward = bot.push_dir;
     if (mate_near && forward > 0.0f) forward = 0.0f;
   } else {
-    float reach = std::numeric_limits<float>::infinity();
-    const auto* ws = v.weapon ? v.weapon->stats.get() : nullptr;
-    if (ws && ws->weapon_class == 3 && ws->pellets >= 2 && !bots_lab_has("noreach"))
-      reach = std::max(ws->min_damage_range, 150.0f) * 0.0254f * 0.85f;
+    const float reach = shotgun_reach(v.weapon ? v.weapon->stats.get() : nullptr, bots_lab_has("noreach"));
     if (fo.d > reach) {
       if (!mate_near) forward = 1.0f;
     } else if (fo.d > 1.4f * bot.personality.preferred_range && !mate_near && bot.personality.aggression > 0.4f) {

@@ -23,26 +23,17 @@
 #include "game/perf/spans.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/state/match_random.hpp"
+#include "game/thirdperson/body_rules.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/weapons/state.hpp"
 
 namespace thirdperson {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kInch = 0.0254f;
 constexpr float kNoEnd = std::numeric_limits<float>::infinity();
 // The death animation's generator, apart from the match's own sequence.
 constexpr std::uint64_t kDeathPickSalt = 0x6465617468706b73ull;
-constexpr std::uint8_t kIdle = 0, kWalk = 1, kRun = 2, kSprint = 3;
-constexpr std::uint8_t kForward = 0, kBack = 1, kLeft = 2, kRight = 3;
-
-bool directional(std::uint8_t gait) { return gait == kWalk || gait == kRun; }
-
-struct Candidate {
-  std::uint8_t gait = kIdle, dir = kForward;
-  float strafe = 0;
-};
 
 void start_action(BodyAnimState& st, const models::Clip& clip, BodyAction kind, float now, float fade_in) {
   if (!clip) return;
@@ -74,108 +65,23 @@ void play(models::AnimPlayer& p, const models::Clip& clip, float fade, bool alwa
   p.speed = 1;
 }
 
-float fract(float x) { return x - std::floor(x); }
-
-}  // namespace
-
-std::uint8_t flinch_direction(glm::vec3 attacker, glm::vec3 victim, float yaw) {
-  const glm::vec3 push = glm::angleAxis(-yaw, glm::vec3(0, 1, 0)) * (victim - attacker);
-  float a = std::atan2(-push.x, -push.z) * 180.0f / kPi;
-  a = std::fmod(a, 360.0f);
-  if (a < 0) a += 360.0f;
-  if (a < 45.0f || a >= 315.0f) return kForward;
-  if (a >= 135.0f && a < 225.0f) return kBack;
-  if (a >= 45.0f && a < 135.0f) return kLeft;
-  return kRight;
+// A death clears the overlay and, once, plays a death animation `random`
+// picks for the stance and movement.
+void play_death(BodyAnimState& st, models::AnimPlayer& anim, const BodyInputs& in, const ClipLookup& lookup,
+                std::uint32_t random) {
+  clear_overlay(anim);
+  if (st.dead_started) return;
+  st.dead_started = true;
+  st.action = BodyAction::None;
+  st.action_clip.reset();
+  const auto names = death_anim_names(in.downed, in.stance, st.gait, st.dir);
+  if (!names.empty()) play(anim, lookup(names[random % names.size()]), 0.1f, true);
 }
 
-BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
-  return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
-}
-
-void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
-                const ClipLookup& lookup, std::uint32_t random) {
-  // Gait and direction.
-  const float s = std::hypot(in.velocity.x, in.velocity.z);
-  const glm::vec3 fwd_axis(-std::sin(in.yaw), 0, -std::cos(in.yaw));
-  const glm::vec3 right_axis(std::cos(in.yaw), 0, -std::sin(in.yaw));
-  const float f = s > 0 ? glm::dot(in.velocity, fwd_axis) / s : 0.0f;
-  const float r = s > 0 ? glm::dot(in.velocity, right_axis) / s : 0.0f;
-  const bool prone = in.stance == 2;
-  Candidate cand;
-  if (s >= (st.gait == kIdle ? 0.381f : 0.254f)) {
-    const float limit = directional(st.gait) && (st.dir == kLeft || st.dir == kRight) ? 0.6f : 0.4f;
-    if (std::abs(f) <= limit && !prone) {
-      cand.dir = r > 0 ? kRight : kLeft;
-    } else {
-      cand.dir = f < 0 ? kBack : kForward;
-      if (!prone) cand.strafe = std::clamp(f < 0 ? std::atan2(r, -f) : std::atan2(-r, f), -kPi / 2, kPi / 2);
-    }
-    if (in.stance == 0 && in.sprinting)
-      cand.gait = kSprint;
-    else if (!prone && (in.aiming || std::abs(in.lean) > 0.1f))
-      cand.gait = kWalk;
-    else
-      cand.gait = kRun;
-  }
-
-  // Debounce: moving off shows at once, other changes must hold a moment.
-  auto same_as = [](std::uint8_t g0, std::uint8_t d0, const Candidate& c) {
-    return g0 == c.gait && (!directional(c.gait) || d0 == c.dir);
-  };
-  auto take = [&] {
-    st.gait = cand.gait;
-    st.dir = cand.dir;
-    st.pending_gait = kNone;
-  };
-  if (st.gait == kIdle || same_as(st.gait, st.dir, cand)) {
-    take();
-  } else if (st.pending_gait == kNone || !same_as(st.pending_gait, st.pending_dir, cand)) {
-    st.pending_gait = cand.gait;
-    st.pending_dir = cand.dir;
-    st.pending_since = now;
-  } else if (now - st.pending_since >= (cand.gait != kIdle ? 0.1f : 0.05f)) {
-    take();
-  }
-
-  // Diagonal blend between the forward/back and the side clip.
-  struct Blend {
-    std::uint8_t first, second;
-    float weight;
-  };
-  std::optional<Blend> blend;
-  if (directional(st.gait) && !prone && s >= 0.001f)
-    blend = Blend{f < 0 ? kBack : kForward, r >= 0 ? kRight : kLeft,
-                  std::clamp(std::atan2(std::abs(r), std::abs(f)) / (kPi / 2), 0.0f, 1.0f)};
-
-  gaits.strafe_angle = blend ? 0.0f : cand.strafe;
-  gaits.moving = st.gait != kIdle;
-
-  // Turning on the spot.
-  if (std::abs(gaits.turn_rate) > 1.0471976f && st.gait == kIdle && !prone) {
-    st.turn_until = now + 0.25f;
-    st.turn_dir = gaits.turn_rate > 0 ? kLeft : kRight;
-    st.turn_amount = std::abs(gaits.turn_rate);
-  }
-  const bool turning = st.turn_dir != kNone && st.gait == kIdle && now < st.turn_until;
-  if (!turning) st.turn_dir = kNone;
-
-  const BodyWeaponKind kind = body_weapon_kind(in.weapon ? in.weapon->kind : BodyWeapon{}, in.grenade_in_hand);
-
-  // Death.
-  if (in.dead) {
-    clear_overlay(anim);
-    if (st.dead_started) return;
-    st.dead_started = true;
-    st.action = BodyAction::None;
-    st.action_clip.reset();
-    const auto names = death_anim_names(in.downed, in.stance, st.gait, st.dir);
-    if (!names.empty()) play(anim, lookup(names[random % names.size()]), 0.1f, true);
-    return;
-  }
-  st.dead_started = false;
-
-  // Grenade throw.
+// The upper-body actions a frame starts, the later ones over the earlier: a
+// grenade throw, a reload or a shot, a flinch, the pull-out pose while a
+// weapon switch shows it (ended when the switch is over).
+void start_actions(BodyAnimState& st, const BodyInputs& in, BodyWeaponKind kind, float now, const ClipLookup& lookup) {
   if (in.throwing) {
     if (!st.throwing) {
       start_action(st, lookup(throw_anim_name(in.stance, st.gait != kIdle)), BodyAction::OneShot, now, 0.1f);
@@ -185,7 +91,6 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
     st.throwing = false;
   }
 
-  // Reload and fire.
   if (in.weapon) {
     const BodyInputs::Weapon& w = *in.weapon;
     if (w.reloading && !st.was_reloading) {
@@ -202,17 +107,13 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
     st.was_reloading = w.reloading;
   }
 
-  // Flinch.
+  // A hit flinches a body standing still with nothing else playing.
   const std::uint8_t flinch = st.flinch_dir;
   st.flinch_dir = kNone;
   if (flinch != kNone && now < st.flinch_until && st.action == BodyAction::None && st.gait == kIdle &&
       in.stance == 0)
-    start_action(st,
-                 lookup(std::string(kind == BodyWeaponKind::Pistol ? "pt_flinch_pistol_" : "pt_flinch_") +
-                        std::string(direction_name(flinch))),
-                 BodyAction::OneShot, now, 0.05f);
+    start_action(st, lookup(flinch_anim_name(kind, flinch)), BodyAction::OneShot, now, 0.05f);
 
-  // The pull-out pose while a weapon switch shows it.
   if (in.switching && *in.switching) {
     if (st.action != BodyAction::HeldPose) {
       static constexpr std::string_view kPoses[] = {"pt_stand_pullout_pose", "pt_crouch_pullout_pose",
@@ -222,15 +123,19 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
   } else if (st.action == BodyAction::HeldPose && st.action_end == kNoEnd) {
     st.action_end = now;
   }
+}
 
-  // Melee replaces the action overlay for the frame.
+// The upper-body overlay: a knife swing replaces it for the frame; else the
+// action plays with its fades until its fade-out is over, and is then ended.
+void drive_overlay(BodyAnimState& st, models::AnimPlayer& anim, const BodyInputs& in, float now,
+                   const ClipLookup& lookup) {
   if (in.melee) {
-    const models::Clip clip =
-        lookup(prone ? "pt_melee_prone_pistol" : in.melee->second ? "pt_melee_pistol_2" : "pt_melee_pistol_1");
+    const models::Clip clip = lookup(in.stance == 2    ? "pt_melee_prone_pistol"
+                                     : in.melee->second ? "pt_melee_pistol_2"
+                                                        : "pt_melee_pistol_1");
     if (clip) {
       anim.overlay = clip;
-      anim.overlay_phase =
-          std::clamp((now - in.melee->start) / std::max(in.melee->end - in.melee->start, 0.05f), 0.0f, 1.0f);
+      anim.overlay_phase = melee_phase(now, in.melee->start, in.melee->end);
       anim.overlay_weight = 1;
     }
   } else if (st.action != BodyAction::None && now < st.action_end + 0.15f) {
@@ -238,38 +143,42 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
     anim.overlay_phase = st.action == BodyAction::HeldPose
                              ? 0.0f
                              : std::min((now - st.action_start) / std::max(clip_duration(*st.action_clip), 0.001f), 1.0f);
-    const float fade_in = std::min((now - st.action_start) / std::max(st.action_fade_in, 0.001f), 1.0f);
-    const float fade_out = std::clamp(1.0f - (now - st.action_end) / 0.15f, 0.0f, 1.0f);
-    anim.overlay_weight = std::min(fade_in, fade_out);
+    anim.overlay_weight = action_overlay_weight(now, st.action_start, st.action_fade_in, st.action_end);
   } else {
     st.action = BodyAction::None;
     st.action_clip.reset();
     clear_overlay(anim);
   }
+}
 
-  // Mantling plays the mantle row's up, then over animation.
-  if (in.mantle) {
-    const BodyInputs::Mantle& m = *in.mantle;
-    const bool up = m.elapsed <= m.up_duration || !m.over;
-    if (const models::Clip clip = lookup(mantle_anim_name(m.kind, !up))) {
-      play(anim, clip, 0.1f, false);
-      anim.time = up ? m.elapsed : m.elapsed - m.up_duration;
-    }
-    st.air_tracking = false;
-    return;
+// Mantling plays the mantle row's up, then over animation, at the mantle's time.
+void play_mantle(models::AnimPlayer& anim, const BodyInputs::Mantle& m, const ClipLookup& lookup) {
+  const bool up = m.elapsed <= m.up_duration || !m.over;
+  if (const models::Clip clip = lookup(mantle_anim_name(m.kind, !up))) {
+    play(anim, clip, 0.1f, false);
+    anim.time = up ? m.elapsed : m.elapsed - m.up_duration;
   }
+}
 
-  // Base layer. Leaving prone holds a transition.
-  const std::uint8_t prev_stance = st.prev_stance;
-  st.prev_stance = in.stance;
+// Leaving prone plays a transition to the crouch; true while it holds the
+// base layer.
+bool prone_exit_holds(BodyAnimState& st, models::AnimPlayer& anim, std::uint8_t prev_stance, bool prone, float now,
+                      const ClipLookup& lookup) {
   if (prev_stance == 2 && !prone) {
     if (const models::Clip clip = lookup(st.gait != kIdle ? "pb_prone2crouchrun" : "pb_prone2crouch")) {
       play(anim, clip, 0.2f, true);
       st.transition_until = now + clip_duration(*clip) + 0.05f;
     }
   }
-  if (!prone && now < st.transition_until) return;
+  return !prone && now < st.transition_until;
+}
 
+// Jumps: in the air the peak is kept and a standing body plays its takeoff
+// once it rises fast or has been up a moment; a fall of more than a foot
+// lands. True while the jump holds the base layer (in the air, and a
+// standing body's landing unless it sprints).
+bool jump_holds(BodyAnimState& st, models::AnimPlayer& anim, const BodyInputs& in, BodyWeaponKind kind, float now,
+                const ClipLookup& lookup) {
   const float height = in.height / kInch;
   if (!in.on_ground) {
     if (!st.air_tracking) {
@@ -280,87 +189,111 @@ void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const 
       st.peak_height = std::max(st.peak_height, height);
     }
     if (in.stance == 0 && (in.velocity.y > 1.524f || now - st.air_since > 0.25f)) {
-      const bool running = (st.gait == kRun && st.dir != kBack) || st.gait == kSprint;
-      play(anim, lookup(running ? "pb_runjump_takeoff" : "pb_standjump_takeoff"), 0.1f, false);
+      play(anim, lookup(running_takeoff(st.gait, st.dir) ? "pb_runjump_takeoff" : "pb_standjump_takeoff"), 0.1f,
+           false);
       st.airborne = true;
     }
-    return;
+    return true;
   }
   st.air_tracking = false;
   if (st.airborne && st.peak_height - height > 12.0f) {
-    const char* name = st.gait >= kRun                     ? "pb_runjump_land"
-                       : kind == BodyWeaponKind::Pistol    ? "pb_standjump_land_pistol"
-                                                           : "pb_standjump_land";
-    if (const models::Clip clip = lookup(name)) {
+    if (const models::Clip clip = lookup(landing_anim_name(st.gait, kind))) {
       play(anim, clip, 0.08f, true);
       st.land_until = now + std::min(clip_duration(*clip), 0.35f);
     }
   }
   st.airborne = false;
-  if (in.stance == 0 && now < st.land_until && !in.sprinting) return;
+  return in.stance == 0 && now < st.land_until && !in.sprinting;
+}
 
-  // The name: last stand, stumble, blind fire from cover, else the ordinary one.
-  const bool flinching = !prone && now < st.flinch_until;
-  bool ordinary = false, blind_fire = false;
-  auto ordinary_name = [&](std::uint8_t dir) {
-    const std::uint8_t g = turning ? kWalk : st.gait;
-    const std::uint8_t d = turning ? st.turn_dir : dir;
-    if (in.hub_level) return relaxed_anim_name(in.stance, g, d, kind, in.aiming, *in.hub_level);
-    return body_base_anim_name(in.stance, g, d, kind, in.aiming);
-  };
-  std::string name;
-  if (in.downed && st.gait == kIdle) {
-    name = "pb_laststand_idle";
-  } else if (flinching) {
-    name = stumble_anim_name(in.stance, st.gait, st.dir, kind, in.aiming);
-  } else if (in.cover_high && in.fire_held && st.gait == kIdle && !in.aiming) {
-    name = *in.cover_high ? "coverstand_blindfire_1" : "covercrouch_blindfire_1";
-    blind_fire = true;
-  } else {
-    ordinary = true;
-    name = ordinary_name(blend ? blend->first : st.dir);
-  }
-  const models::Clip clip = lookup(name);
-  if (ordinary && blend) {
-    anim.sync_layer = lookup(ordinary_name(blend->second));
-    anim.sync_weight = anim.sync_layer ? blend->weight : 0.0f;
-  } else {
-    clear_blend(anim);
-  }
-  if (!clip) return;
-
-  // Crossfade and rate.
+// The base clip: its crossfade and rate (a cycle at the body's speed, a turn
+// at the turn's), keeping the walk cycle's phase across clip changes, and a
+// blind fire played again when it is over.
+void play_base(BodyAnimState& st, models::AnimPlayer& anim, const models::Clip& clip, const BodyInputs& in,
+               float speed, bool turning, bool stance_changed, bool blind_fire, float now) {
   const bool moving = st.gait != kIdle;
-  const float speed_rate = gait_playback_rate(*clip, s);
-  float fade = 0, rate = 1;
-  if (prev_stance == in.stance) {
-    fade = moving ? 0.12f : st.was_moving ? 0.25f : 0.17f;
-  } else {
-    fade = 0.4f;
-  }
+  const float speed_rate = gait_playback_rate(*clip, speed);
+  const float fade = base_crossfade(stance_changed, moving, st.was_moving);
+  float rate = 1;
   if (moving)
     rate = speed_rate;
   else if (turning)
     rate = gait_playback_rate(*clip, st.turn_amount * 0.254f);
 
-  // Play, keeping the walk cycle's phase across clip changes; bodies that
-  // start moving do not walk in step.
   if (clip != anim.clip) {
     const models::Clip old = anim.clip;
     const float old_time = anim.time;
     models::animator_play(anim, clip, fade);
     const float d = clip_duration(*clip);
-    if (clip->looping && old && old->looping && st.was_moving && moving) {
-      anim.time = fract(old_time / clip_duration(*old)) * d;
-    } else if (clip->looping && moving) {
-      const float phase = float(in.entity_index % 64) * 0.36f + std::fmod(now, d + 0.2f) / (d + 0.2f);
-      anim.time = fract(phase) * d;
-    }
+    if (clip->looping && old && old->looping && st.was_moving && moving)
+      anim.time = carried_cycle_time(old_time, clip_duration(*old), d);
+    else if (clip->looping && moving)
+      anim.time = own_cycle_time(in.entity_index, now, d);
   } else if (blind_fire && !clip->looping && anim.time >= clip_duration(*clip)) {
     models::animator_play(anim, clip, 0.1f);
   }
   anim.speed = rate;
   st.was_moving = moving;
+}
+
+}  // namespace
+
+std::uint8_t flinch_direction(glm::vec3 attacker, glm::vec3 victim, float yaw) {
+  const glm::vec3 push = glm::angleAxis(-yaw, glm::vec3(0, 1, 0)) * (victim - attacker);
+  float a = std::atan2(-push.x, -push.z) * 180.0f / std::numbers::pi_v<float>;
+  a = std::fmod(a, 360.0f);
+  if (a < 0) a += 360.0f;
+  if (a < 45.0f || a >= 315.0f) return kForward;
+  if (a >= 135.0f && a < 225.0f) return kBack;
+  if (a >= 45.0f && a < 135.0f) return kLeft;
+  return kRight;
+}
+
+BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
+  return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
+}
+
+void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
+                const ClipLookup& lookup, std::uint32_t random) {
+  const bool prone = in.stance == 2;
+  const MoveAxes move = move_axes(in.velocity, in.yaw);
+  const GaitChoice choice = choose_gait(move, st.gait, st.dir, in);
+  debounce_gait(st, choice, now);
+  const std::optional<DiagonalBlend> blend = diagonal_blend(st.gait, prone, move);
+  gaits.strafe_angle = blend ? 0.0f : choice.strafe;
+  gaits.moving = st.gait != kIdle;
+  const bool turning = turn_on_the_spot(st, gaits.turn_rate, prone, now);
+  const BodyWeaponKind kind = body_weapon_kind(in.weapon ? in.weapon->kind : BodyWeapon{}, in.grenade_in_hand);
+
+  if (in.dead) {
+    play_death(st, anim, in, lookup, random);
+    return;
+  }
+  st.dead_started = false;
+  start_actions(st, in, kind, now, lookup);
+  drive_overlay(st, anim, in, now, lookup);
+  if (in.mantle) {
+    play_mantle(anim, *in.mantle, lookup);
+    st.air_tracking = false;
+    return;
+  }
+
+  const std::uint8_t prev_stance = st.prev_stance;
+  st.prev_stance = in.stance;
+  if (prone_exit_holds(st, anim, prev_stance, prone, now, lookup)) return;
+  if (jump_holds(st, anim, in, kind, now, lookup)) return;
+
+  const bool flinching = !prone && now < st.flinch_until;
+  const BaseName base = base_anim_name(in, st, blend ? blend->first : st.dir, flinching, kind);
+  const models::Clip clip = lookup(base.name);
+  if (base.ordinary && blend) {
+    anim.sync_layer = lookup(ordinary_anim_name(in, st, blend->second, kind));
+    anim.sync_weight = anim.sync_layer ? blend->weight : 0.0f;
+  } else {
+    clear_blend(anim);
+  }
+  if (!clip) return;
+  play_base(st, anim, clip, in, move.speed, turning, prev_stance != in.stance, base.blind_fire, now);
 }
 
 base::ChaCha12Rng death_pick_generator(const state::MatchRandom* source) {
