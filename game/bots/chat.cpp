@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "base/hash.hpp"
+#include "base/text_replace.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -81,14 +82,6 @@ std::size_t pick(const List& list, BotRng& rng) {
   return std::min(i, list.size() - 1);
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
-}
-
 void remove_first_pair(std::string& s, char open, char close) {
   const std::size_t a = s.find(open), b = s.find(close);
   if (a != std::string::npos && b != std::string::npos && a < b) s.erase(a, b - a + 1);
@@ -158,11 +151,11 @@ void chat_queue_line(Chatter& chatter, float now, eng::Entity speaker, std::opti
     for (char& ch : weapon)
       if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     std::string line(templates[pick(templates, rng)]);
-    replace_all(line, "{k}", killer);
-    replace_all(line, "{v}", victim);
-    replace_all(line, "{w}", weapon);
-    replace_all(line, "{map}", fill.map);
-    replace_all(line, "{n}", std::to_string(fill.n));
+    base::replace_all(line, "{k}", killer);
+    base::replace_all(line, "{v}", victim);
+    base::replace_all(line, "{w}", weapon);
+    base::replace_all(line, "{map}", fill.map);
+    base::replace_all(line, "{n}", std::to_string(fill.n));
     if (rng.unit() < 0.25f) line = std::string(kFillers[pick(kFillers, rng)]) + line;
     if (rng.unit() < 0.4f) line += kEndings[pick(kEndings, rng)];
     if (rng.unit() < 0.85f) line = base::utf8_lower(line);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/text_replace.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 
@@ -48,13 +49,6 @@ bool is_empty_label(const Expression& e) {
 void replace_strings(Expression& e, std::string_view from, std::string_view to) {
   for (auto& entry : e)
     if (auto* s = std::get_if<ExprString>(&entry); s && base::iequals(s->value, from)) s->value = std::string(to);
-}
-
-std::string replace_all(std::string text, std::string_view pattern, std::string_view with) {
-  if (pattern.empty()) return text;
-  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + with.size()))
-    text.replace(at, pattern.size(), with);
-  return text;
 }
 
 // Stat indices of the template's lock badges (3000..3399) become the entry's.
@@ -131,8 +125,7 @@ std::optional<Menu> cac_weapon_list_build(const Menu& template_menu, std::string
         replace_strings(item.visible_exp, *entry.replace_from, entry.replace_to);
         replace_strings(item.text_exp, *entry.replace_from, entry.replace_to);
         replace_strings(item.material_exp, *entry.replace_from, entry.replace_to);
-        item.on_focus =
-            replace_all(item.on_focus, " " + *entry.replace_from + "\"", " " + entry.replace_to + "\"");
+        base::replace_all(item.on_focus, " " + *entry.replace_from + "\"", " " + entry.replace_to + "\"");
       }
       item.on_focus = camos::script_set_highlight_index(item.on_focus, n);
       if (!item.text_exp.empty() && !is_empty_label(item.text_exp)) item.text_exp = entry.label;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text_replace.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 
@@ -21,11 +22,6 @@ using drelk::zone::generic::Menu;
 
 bool near(float a, float b) { return std::fabs(a - b) <= 0.5f; }
 bool in_column(const Item& i) { return i.window.rect.x >= 0 && i.window.rect.x <= 220; }
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 void retarget_strings(Tokens& tokens, std::string_view key, std::string_view reference) {
   for (auto& t : tokens)
@@ -79,8 +75,8 @@ void append_row(Menu& popup, const std::vector<Item>& none_row, const AddedRow& 
       item.rect_y_exp = std::move(rect);
     }
     item.window.name.clear();
-    replace_all(item.action, "camo_none", r.reference);
-    replace_all(item.on_focus, "camo_none", r.reference);
+    base::replace_all(item.action, "camo_none", r.reference);
+    base::replace_all(item.on_focus, "camo_none", r.reference);
     item.on_focus = script_set_highlight_index(item.on_focus, r.highlight);
     retarget_strings(item.visible_exp, r.key, r.reference);
     retarget_strings(item.text_exp, r.key, r.reference);
@@ -271,7 +267,7 @@ void build_camo_menus(MenuMap& menus, StringTables& tables, Localized& localized
         [&](const std::string& n, const Menu&) {
           return n.starts_with(c + "_attachment_popup_") && (n.ends_with("2") || n.ends_with("pistol"));
         },
-        [&](Item& item) { replace_all(item.action, primary_open, secondary_open); });
+        [&](Item& item) { base::replace_all(item.action, primary_open, secondary_open); });
     // Choosing the primary weapon leads on to the primary camo popup.
     const std::string fake = fmt::format("\"open\" \"{}_attachment_popup_fake\" ; {}", c, secondary_open);
     const std::string primary_stat = fmt::format("\"{}\"", b);
@@ -283,7 +279,7 @@ void build_camo_menus(MenuMap& menus, StringTables& tables, Localized& localized
                  });
         },
         [&](Item& item) {
-          if (item.action.find(primary_stat) != std::string::npos) replace_all(item.action, fake, primary_open);
+          if (item.action.find(primary_stat) != std::string::npos) base::replace_all(item.action, fake, primary_open);
         });
   }
 }

@@ -4,15 +4,11 @@
 
 #include <algorithm>
 
+#include "base/text_replace.hpp"
 #include "base/utf8.hpp"
 
 namespace ui::combat_record {
 namespace {
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-}
 
 std::optional<std::int32_t> i32_cell(const StringTable& t, std::uint64_t r, std::uint64_t c) {
   return table_cell_trimmed_i32(t, r, c);
@@ -43,9 +39,9 @@ std::string challenge_description(const UiState& state, std::string_view name, c
       if (!stat || *stat != tier.progress_stat) continue;
       const std::string key = table_cell_trimmed(*t, r, 9);
       if (key.empty()) break;
-      std::string text = localize_text(*state.content, "@" + key);
-      replace_all(text, "&&1", std::to_string(tier.target));
-      replace_all(text, "%s", std::to_string(tier.target));
+      const std::string target[] = {std::to_string(tier.target)};
+      std::string text = base::replace_numbered_args(localize_text(*state.content, "@" + key), target);
+      base::replace_all(text, "%s", target[0]);
       return text;
     }
   }
@@ -76,7 +72,7 @@ std::optional<std::int32_t> challenge_unlock_level(const UiState& state, const c
 std::pair<std::string, std::string> split_goal_label(std::string_view label, bool at_last) {
   const std::size_t open = at_last ? label.rfind('(') : label.find('(');
   std::string goal(open == std::string_view::npos ? label : label.substr(0, open));
-  replace_all(goal, " with this weapon", "");
+  base::replace_all(goal, " with this weapon", "");
   if (open == std::string_view::npos) return {goal, {}};
   std::string inner(label.substr(open + 1));
   while (!inner.empty() && (inner.back() == ')' || inner.back() == '.')) inner.pop_back();

@@ -59,10 +59,14 @@ UiState state() {
       testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", "0,,100,700,5,,,,,\n0,,101,701,5,,,,,CH_KILLS\n");
   content->string_tables["mp/challengetable_tier2.csv"] =
       testing::drelk::string_table_csv("mp/challengeTable_tier2.csv", "0,,102,700,5,,,,,CH_PCT\n");
+  content->string_tables["mp/challengetable_tier3.csv"] =
+      testing::drelk::string_table_csv("mp/challengeTable_tier3.csv", "0,,103,702,5,,,,,CH_MARKS\n");
   content->string_tables["mp/ranktable.csv"] = testing::drelk::string_table_csv(
       "mp/rankTable.csv", "0,,,,,,,,,,tier_1_a ; ch_b,,,,5\n1,,,,,,,,,,ch_c,,,,x\n2,,,,,,,,,,ch_c ; ch_d,,,,12\n");
   content->localized["CH_KILLS"] = "Kill &&1 enemies";
   content->localized["CH_PCT"] = "Win %s rounds, &&1 times";
+  // Only the first mark has an argument: "&&10" and "&&2" stay as written.
+  content->localized["CH_MARKS"] = "Hit &&1 of &&10 marks, &&2 left";
   return ui_state_new(content, {}, {});
 }
 
@@ -76,6 +80,8 @@ TEST(CombatRecordTexts, ChallengeDescriptions) {
   EXPECT_EQ(challenge_description(s, "ch_other", tier), "Kill 25 enemies");
   tier.progress_stat = 700;  // the first table's row has no description: the next table's
   EXPECT_EQ(challenge_description(s, "ch_other", tier), "Win 25 rounds, 25 times");
+  tier.progress_stat = 702;
+  EXPECT_EQ(challenge_description(s, "ch_other", tier), "Hit 25 of &&10 marks, &&2 left");
   tier.progress_stat = 999;
   EXPECT_EQ(challenge_description(s, "ch_other", tier), "Target: 25");
   EXPECT_EQ(challenge_description(s, "ch_marksman_", tier), "Get 25 kills with this weapon");

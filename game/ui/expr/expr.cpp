@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "base/text_replace.hpp"
 
 namespace ui::expr {
 namespace {
@@ -110,35 +111,13 @@ bool text_truthy(std::string_view text) { return expr_truthy(ExprValue{std::stri
 
 // The first argument localised, its "&&i" marks replaced by the further
 // arguments (localised too); an argument whose mark the text lacks is
-// appended. One pass reads each mark with all of its digits, so "&&10" is
-// the tenth argument, not the first followed by "0".
+// appended.
 std::string localized_string(std::span<const ExprValue> args, const ExprContext& ctx) {
   const std::string text = ctx.localize(expr_arg_text(args, 0));
   std::vector<std::string> fills;
   for (std::size_t i = 1; i < args.size(); ++i) fills.push_back(ctx.localize(menu_value_to_string(args[i])));
-  std::vector<bool> placed(fills.size());
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t mark; (mark = text.find("&&", at)) != std::string::npos;) {
-    std::size_t end = mark + 2, n = 0;
-    for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end)
-      n = std::min(10 * n + std::size_t(text[end] - '0'), fills.size() + 1);
-    if (end > mark + 2 && text[mark + 2] == '0') n = 0;
-    out.append(text, at, mark - at);
-    if (end == mark + 2) {
-      out += '&';
-      at = mark + 1;
-      continue;
-    }
-    if (n >= 1 && n <= fills.size()) {
-      out += fills[n - 1];
-      placed[n - 1] = true;
-    } else {
-      out.append(text, mark, end - mark);
-    }
-    at = end;
-  }
-  out.append(text, at);
+  std::vector<bool> placed;
+  std::string out = base::replace_numbered_args(text, fills, &placed);
   for (std::size_t i = 0; i < fills.size(); ++i)
     if (!placed[i]) out += fills[i];
   return out;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/text_replace.hpp"
 #include "engine/core/log.hpp"
 
 #include "game/tune/store.hpp"
@@ -21,38 +22,11 @@ float kill_feed_row_alpha(float age) {
   return std::clamp(m, 0.0f, 1.0f);
 }
 
-std::string replace_numbered_args(std::string_view text, std::span<const std::string> args) {
-  // One pass over the text, each mark read with all of its digits, so "&&10"
-  // is the tenth argument (not the first followed by "0") and an argument's
-  // own text is never searched for marks.
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  for (std::size_t mark; (mark = text.find("&&", at)) != std::string_view::npos;) {
-    std::size_t end = mark + 2, n = 0;
-    for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end)
-      n = std::min(10 * n + std::size_t(text[end] - '0'), args.size() + 1);  // past the list stays past it
-    if (end > mark + 2 && text[mark + 2] == '0') n = 0;
-    out.append(text, at, mark - at);
-    if (end == mark + 2) {
-      // No number: the first "&" is text, a mark may start at the second.
-      out += '&';
-      at = mark + 1;
-      continue;
-    }
-    if (n >= 1 && n <= args.size()) out += args[n - 1];
-    else out.append(text, mark, end - mark);
-    at = end;
-  }
-  out.append(text, at);
-  return out;
-}
-
 std::string named_notice_text(const UiState& state, const NoticePart::Named& line) {
   std::vector<std::string> names;
   for (const std::string& key : line.names)
     names.push_back(state.content ? localize_text(*state.content, "@" + key) : key);
-  return replace_numbered_args(line.text, names);
+  return base::replace_numbered_args(line.text, names);
 }
 
 void hud_log_class_notices(HudState& hud, const UiState& state) {
@@ -85,7 +59,8 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       hud_draw_image(painter, icon->image, {at, y - h + 2, w, h, 1, 3}, {1, 1, 1, alpha}, std::nullopt, 0, true);
       width = w;
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
-      const std::string text = replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
+      const std::string text =
+          base::replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
       width = paint_text(painter, named_notice_text(painter.state, *named), {1, 1, 1}, at, y, size, alpha, label);

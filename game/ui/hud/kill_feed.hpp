@@ -19,11 +19,6 @@ namespace ui::hud {
 // The fade of a row of age `age` seconds: clamp(min(4 age, 2 (5 - age)), 0, 1).
 float kill_feed_row_alpha(float age);
 
-// Every "&&" followed by a number i (all its digits, no leading zero) in
-// `text` becomes the i-th argument; a mark without its argument, or without
-// a number, stays as it is.
-std::string replace_numbered_args(std::string_view text, std::span<const std::string> args);
-
 // A named line's text, its "&&i" replaced by the localised texts of its
 // names (a name without a text, or without UI content, as it is).
 std::string named_notice_text(const UiState& state, const NoticePart::Named& line);

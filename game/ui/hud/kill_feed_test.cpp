@@ -24,32 +24,6 @@ TEST(KillFeedAgeing, InfiniteAgeIsGone) {
   EXPECT_EQ(kill_feed_row_alpha(std::numeric_limits<float>::infinity()), 0.0f);
 }
 
-TEST(KillFeedText, NumberedArgumentsReplaceEveryOccurrence) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> args;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"&&1 called in by &&1", {"Sam"}, "Sam called in by Sam"},
-      {"&&1 killed &&2", {"A", "B"}, "A killed B"},
-      {"&&1 only", {"A", "B", "C"}, "A only"},
-      {"no marks", {"A"}, "no marks"},
-      {"&&3 stays", {"A"}, "&&3 stays"},
-      {"&&10 and &&1 and &&11", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "j and a and k"},
-      {"&&12 of &&1", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "&&12 of a"},
-      {"&&10", {"a"}, "&&10"},
-      {"&&2&&1&&2", {"x", "y"}, "yxy"},
-      {"&& alone, &&x, a && b, trailing &&", {"A"}, "&& alone, &&x, a && b, trailing &&"},
-      {"&&0 and &&01", {"A"}, "&&0 and &&01"},
-      {"&&&1", {"A"}, "&A"},
-      {"&&1 wins", {"&&2", "B"}, "&&2 wins"},
-      {"", {"A"}, ""},
-      {"&&123456789012345678901234 x", {"A"}, "&&123456789012345678901234 x"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(replace_numbered_args(c.text, c.args), c.want) << c.text;
-}
-
 using testing_support::PanelFixture;
 
 std::vector<NoticePart> kill_row(std::string killer, std::string victim) {

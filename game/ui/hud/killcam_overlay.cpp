@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/text_replace.hpp"
 #include "base/utf8.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
@@ -33,7 +34,7 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
     hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
     std::string prompt = panel_localized(painter.state, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
-    replace_every(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
+    base::replace_all(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;
   }

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "base/text_replace.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/match/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
-#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/tunables.hpp"
 
 namespace ui::hud {
@@ -33,18 +33,12 @@ std::string hud_localized_format(const UiState& state, std::string_view key, std
   return text;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty()) return text;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked) {
   if (death.killer) {
     const std::string killer[] = {*death.killer};
-    line(p, replace_numbered_args(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer),
-         21.9984f, 150, 1, kHeadline);
+    const std::string text =
+        base::replace_numbered_args(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer);
+    line(p, text, 21.9984f, 150, 1, kHeadline);
   }
   const float r = std::ceil(std::max(death.respawn_at - now, 0.0f));
   if (std::isfinite(r)) {
@@ -60,7 +54,8 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activa
   const std::string label = use_button_label(device, activate_key);
   std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
   const std::string labels[] = {label};
-  t = replace_numbered_args(replace_all(std::move(t), "[{+activate}]", label), labels);
+  base::replace_all(t, "[{+activate}]", label);
+  t = base::replace_numbered_args(t, labels);
   const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))
                                            : std::string(candidate);
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);

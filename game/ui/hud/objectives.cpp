@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/text_replace.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/panel_text.hpp"
 
@@ -212,9 +212,9 @@ void hud_objective_text(HudPainter& painter, const modes::Objectives& o, eng::En
                                  "Hold [{+activate}] to plant the explosives")
           : panel_localized(painter.state, "PLATFORM_HOLD_TO_DEFUSE_EXPLOSIVES",
                                  "Hold [{+activate}] to defuse the explosives");
-  replace_every(text, "[{+activate}]", use_label);
+  base::replace_all(text, "[{+activate}]", use_label);
   const std::string labels[] = {std::string(use_label)};
-  text = replace_numbered_args(text, labels);
+  text = base::replace_numbered_args(text, labels);
   hud_draw_text(painter, text, 0, 70, 2, 2, 19.2f, 0, kWhite, 0.5f, true);
 }
 

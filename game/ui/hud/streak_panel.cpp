@@ -4,10 +4,10 @@
 #include <cmath>
 #include <variant>
 
+#include "base/text_replace.hpp"
 #include "base/utf8.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
@@ -192,9 +192,10 @@ std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint
                                                  std::string_view key_label_text, float age) {
   if (kind >= kKinds.size() || !(age >= 0 && age < 5)) return std::nullopt;
   const std::string count[] = {std::to_string(kills)};
-  const std::string line1 = replace_numbered_args(panel_localized(state, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
+  const std::string line1 =
+      base::replace_numbered_args(panel_localized(state, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
   std::string line2 = panel_localized(state, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
-  replace_every(line2, "{+actionslot 4}", key_label_text);
+  base::replace_all(line2, "{+actionslot 4}", key_label_text);
   const auto shown = static_cast<std::size_t>(std::floor(age / 0.1f)) + 1;
   EarnedNotice n;
   n.line1 = base::utf8_upper(utf8_prefix(line1, shown));
