@@ -162,155 +162,195 @@ StaticModelSwitches StaticModelSwitches::from_env() {
   return s;
 }
 
-StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
-                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals,
-                                       const StaticModelSwitches& switches) {
-  StaticModelsReport report;
-  const eng::Entity root =
-      commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
-  const drelk::Zone& zone = content.zone(0);
-  const auto* gfx = first_asset<drelk::GfxWorldAsset>(zone);
-  if (gfx == nullptr) return report;
-  const std::vector<drelk::StaticModelInstance> instances = gfx->static_models;
-  report.instances = instances.size();
-  const std::optional<std::string>& batchlog = switches.batch_log;
+glm::vec3 static_parts_centre(std::span<const StaticPart> parts) {
+  glm::vec3 mass(0.0f);
+  for (const StaticPart& part : parts) mass += part.translation;
+  mass /= static_cast<float>(std::max<std::size_t>(parts.size(), 1));
+  return mass;
+}
 
+glm::vec3 static_bounds_centre(std::span<const glm::vec3> positions) {
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  for (const auto& p : positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+  return positions.empty() ? glm::vec3(0) : (lo + hi) * 0.5f;
+}
+
+std::optional<eng::VisibilityRange> static_cull_range(std::uint32_t cull) {
+  if (cull == 0) return std::nullopt;
+  const float end = 16.0f * static_cast<float>(cull);
+  return eng::VisibilityRange{{0.0f, 0.0f}, {end, end + 16.0f}, true};
+}
+
+bool static_failure_reported(std::string_view technique) {
+  return !(technique.size() > 11 && technique.ends_with("shadowcaster"));
+}
+
+namespace {
+
+// What gathering the instances leaves for the later steps.
+struct Gathered {
   std::map<BatchKey, Batch> batches;
   std::map<std::pair<std::size_t, std::size_t>, std::optional<WorldMaterialHandle>> material_cache;
   std::map<std::string, NotDrawn> not_drawn;
-  std::set<BatchKey> logged;
+  std::set<BatchKey> logged;  // the batches TARNWICK_BATCHLOG traces
   // The (zone, material) each material handle was first placed from.
   std::map<std::pair<bool, std::uint64_t>, std::pair<std::size_t, std::size_t>> material_origin;
-  auto record = [&](const std::string& key, const char* reason, std::uint64_t inst, std::uint64_t surf) {
+
+  void record(const std::string& key, const char* reason, std::uint64_t inst, std::uint64_t surf) {
     auto [it, added] = not_drawn.try_emplace(key);
     if (added) it->second.reason = reason;
     it->second.instances += inst;
     it->second.surfaces += surf;
-  };
+  }
+};
 
-  for (const auto& inst : instances) {
-    if (!inst.model.index) continue;
-    const auto [mz, ma] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
-    const drelk::XModelAsset* model =
-        mz < content.zone_count() && ma < content.zone(mz).assets.size()
-            ? drelk::asset_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value)
-            : nullptr;
-    if (model == nullptr) {
-      record(std::to_string(*inst.model.index), "no model", 1, 0);
-      continue;
-    }
-    if (model->lods.empty()) {
-      record(model->name, "no lod", 1, 0);
-      continue;
-    }
-    if (layout_removes_model(removals, model->name, inst.origin)) continue;
-    std::array<float, 9> axis{};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];
-    StaticPart placed;
-    placed.rotation = models::game_axis_to_quat(axis);
-    placed.translation = models::game_pos_to_engine(inst.origin);
-    placed.scale = glm::vec3(inst.scale);
-    const std::uint32_t cull = static_cull_step(inst.cull_dist);
-    const glm::ivec3 cell = static_cell(placed.translation, switches.batch_cell);
-    const auto& lod = model->lods[0];
-    for (std::size_t j = lod.first_surf; j < std::size_t{lod.first_surf} + lod.surf_count; ++j) {
-      if (j >= model->materials.size() || !model->materials[j].index) {
-        record(model->name, "no material id", 0, 1);
-        continue;
-      }
-      const std::size_t mat_index = *model->materials[j].index;
-      const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images,
-                                                            stores.records.materials);
-      const drelk::Zone& mzone = content.zone(mz);
-      const auto* zm = mat_index < mzone.assets.size() ? drelk::asset_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
-                                                        : nullptr;
-      std::string tech;
-      if (zm && zm->technique_set.index && *zm->technique_set.index < mzone.assets.size())
-        tech = drelk::asset_name(mzone.assets[*zm->technique_set.index]);
-      if (!converted.material) {
-        if (!(tech.size() > 11 && tech.ends_with("shadowcaster"))) record(model->name, "material failed", 0, 1);
-        continue;
-      }
-      auto mesh = models::build_model_meshes(content, mz, ma, j, stores.meshes, stores.records.boxes);
-      if (!mesh) {
-        record(model->name, "mesh failed", 0, 1);
-        continue;
-      }
-      auto [cit, miss] = material_cache.try_emplace({mz, mat_index});
-      if (miss) {
-        WorldParams params;
-        material_falloff_params(zm, tech, params);
-        const eng::StandardMaterial* stored = stores.materials.get(converted.material->id());
-        if (stored && params.falloff_parms.z != 0.0f) {
-          WorldLighting ext;
-          ext.params = params;
-          cit->second = stores.world_materials.add(make_world_material(*stored, ext, stores.shared));
-        }
-      }
-      BatchKey key;
-      key.world_lit = cit->second.has_value();
-      key.material = key.world_lit ? cit->second->id() : converted.material->id();
-      key.cell = cell;
-      key.cull = cull;
-      if (batchlog && !batchlog->empty() && model->name.find(*batchlog) != std::string::npos) {
-        eng::log::info_to("tarnwick::world", "batchlog: {} surf {} -> cell [{}, {}, {}] cull {} material AssetId({}, {})", model->name, j,
-                     cell.x, cell.y, cell.z, cull, key.material.index, key.material.generation);
-        logged.insert(key);
-      }
-      material_origin.try_emplace({key.world_lit, asset_key(key.material)}, mz, mat_index);
-      Batch& b = batches[key];
-      if (key.world_lit) b.world_lit = cit->second;
-      else b.standard = converted.material;
-      StaticPart part = placed;
-      part.mesh = *mesh;
-      b.parts.push_back(part);
+StaticPart placement(const drelk::StaticModelInstance& inst) {
+  std::array<float, 9> axis{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];
+  StaticPart placed;
+  placed.rotation = models::game_axis_to_quat(axis);
+  placed.translation = models::game_pos_to_engine(inst.origin);
+  placed.scale = glm::vec3(inst.scale);
+  return placed;
+}
+
+// One surface of a placed model into its batch: its material converted (and
+// made world-lit once per zone material when it has a falloff), its mesh
+// built; a surface that fails is recorded as not drawn.
+void gather_surface(Gathered& g, content::Content& content, WorldStores& stores, const drelk::XModelAsset& model,
+                    std::size_t mz, std::size_t ma, std::size_t j, const StaticPart& placed, glm::ivec3 cell,
+                    std::uint32_t cull, const std::optional<std::string>& batchlog) {
+  if (j >= model.materials.size() || !model.materials[j].index) {
+    g.record(model.name, "no material id", 0, 1);
+    return;
+  }
+  const std::size_t mat_index = *model.materials[j].index;
+  const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images,
+                                                        stores.records.materials);
+  const drelk::Zone& mzone = content.zone(mz);
+  const auto* zm = mat_index < mzone.assets.size() ? drelk::asset_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
+                                                    : nullptr;
+  std::string tech;
+  if (zm && zm->technique_set.index && *zm->technique_set.index < mzone.assets.size())
+    tech = drelk::asset_name(mzone.assets[*zm->technique_set.index]);
+  if (!converted.material) {
+    if (static_failure_reported(tech)) g.record(model.name, "material failed", 0, 1);
+    return;
+  }
+  auto mesh = models::build_model_meshes(content, mz, ma, j, stores.meshes, stores.records.boxes);
+  if (!mesh) {
+    g.record(model.name, "mesh failed", 0, 1);
+    return;
+  }
+  auto [cit, miss] = g.material_cache.try_emplace({mz, mat_index});
+  if (miss) {
+    WorldParams params;
+    material_falloff_params(zm, tech, params);
+    const eng::StandardMaterial* stored = stores.materials.get(converted.material->id());
+    if (stored && params.falloff_parms.z != 0.0f) {
+      WorldLighting ext;
+      ext.params = params;
+      cit->second = stores.world_materials.add(make_world_material(*stored, ext, stores.shared));
     }
   }
-
-  auto give_material = [&](eng::EntityCommands& ec, const Batch& b) {
-    if (b.world_lit) ec.insert(eng::ExtendedMaterial3d{*b.world_lit});
-    else ec.insert(eng::MeshMaterial3d{*b.standard});
-  };
-  if (switches.no_batch) {
-    for (const auto& [key, b] : batches)
-      for (const StaticPart& part : b.parts) {
-        eng::Transform tf;
-        tf.translation = part.translation;
-        tf.rotation = part.rotation;
-        tf.scale = part.scale;
-        auto ec = commands.spawn(eng::Mesh3d{part.mesh}, tf, eng::ChildOf{root});
-        give_material(ec, b);
-        ++report.entities;
-      }
-    eng::log::info_to("tarnwick::world", "static models: {} placed, {} surfaces unbatched", report.instances, report.entities);
-    return report;
+  BatchKey key;
+  key.world_lit = cit->second.has_value();
+  key.material = key.world_lit ? cit->second->id() : converted.material->id();
+  key.cell = cell;
+  key.cull = cull;
+  if (batchlog && !batchlog->empty() && model.name.find(*batchlog) != std::string::npos) {
+    eng::log::info_to("tarnwick::world", "batchlog: {} surf {} -> cell [{}, {}, {}] cull {} material AssetId({}, {})", model.name, j,
+                 cell.x, cell.y, cell.z, cull, key.material.index, key.material.generation);
+    g.logged.insert(key);
   }
+  g.material_origin.try_emplace({key.world_lit, asset_key(key.material)}, mz, mat_index);
+  Batch& b = g.batches[key];
+  if (key.world_lit) b.world_lit = cit->second;
+  else b.standard = converted.material;
+  StaticPart part = placed;
+  part.mesh = *mesh;
+  b.parts.push_back(part);
+}
 
-  // Upgraded materials: the sky's cube, the probe nearest each batch, the
-  // detail world materials of standard batches (the prop-material switch)
-  // and the props' world material for wet or alpha-masked ones.
-  const bool wet = preset && preset->rain > 0.0f;
-  const bool propmats = switches.prop_materials;
-  std::optional<eng::Handle<eng::Image>> cube;
-  if (preset || propmats)
-    cube = textures::material_cube_texture(zone, sorrel_map, content.archives.get(), stores.images);
-  std::map<std::pair<std::uint64_t, std::int64_t>, WorldMaterialHandle> detail_cache, prop_cache;
-  auto material_for = [&](const Batch& b, std::optional<std::size_t> probe) -> std::optional<WorldMaterialHandle> {
+// One instance's first level of detail, surface by surface, unless the
+// layout removes it; an instance without model or level is recorded.
+void gather_instance(Gathered& g, content::Content& content, WorldStores& stores,
+                     const drelk::StaticModelInstance& inst, const LayoutRemovals& removals,
+                     const StaticModelSwitches& switches) {
+  if (!inst.model.index) return;
+  const auto [mz, ma] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
+  const drelk::XModelAsset* model = mz < content.zone_count() && ma < content.zone(mz).assets.size()
+                                        ? drelk::asset_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value)
+                                        : nullptr;
+  if (model == nullptr) {
+    g.record(std::to_string(*inst.model.index), "no model", 1, 0);
+    return;
+  }
+  if (model->lods.empty()) {
+    g.record(model->name, "no lod", 1, 0);
+    return;
+  }
+  if (layout_removes_model(removals, model->name, inst.origin)) return;
+  const StaticPart placed = placement(inst);
+  const std::uint32_t cull = static_cull_step(inst.cull_dist);
+  const glm::ivec3 cell = static_cell(placed.translation, switches.batch_cell);
+  const auto& lod = model->lods[0];
+  for (std::size_t j = lod.first_surf; j < std::size_t{lod.first_surf} + lod.surf_count; ++j)
+    gather_surface(g, content, stores, *model, mz, ma, j, placed, cell, cull, switches.batch_log);
+}
+
+void give_material(eng::EntityCommands& ec, const Batch& b) {
+  if (b.world_lit) ec.insert(eng::ExtendedMaterial3d{*b.world_lit});
+  else ec.insert(eng::MeshMaterial3d{*b.standard});
+}
+
+eng::Transform part_transform(const StaticPart& part) {
+  eng::Transform tf;
+  tf.translation = part.translation;
+  tf.rotation = part.rotation;
+  tf.scale = part.scale;
+  return tf;
+}
+
+// TARNWICK_NOBATCH: every part its own entity with its batch's material.
+void spawn_unbatched(eng::Commands& commands, eng::Entity root, const std::map<BatchKey, Batch>& batches,
+                     StaticModelsReport& report) {
+  for (const auto& [key, b] : batches)
+    for (const StaticPart& part : b.parts) {
+      auto ec = commands.spawn(eng::Mesh3d{part.mesh}, part_transform(part), eng::ChildOf{root});
+      give_material(ec, b);
+      ++report.entities;
+    }
+}
+
+// The upgraded materials of the batches: the detail world materials of
+// standard batches (the prop-material switch) and the props' world material
+// for wet or alpha-masked ones, each made once per material and probe.
+struct BatchMaterials {
+  content::Content& content;
+  WorldStores& stores;
+  std::span<const MapProbe> probes;
+  const Gathered& gathered;
+  std::optional<eng::Handle<eng::Image>> cube{};
+  bool wet = false, propmats = true, sorrel_map = false, material_class = false;
+  std::optional<std::string> foliage_world{};  // TARNWICK_FOLIAGEWORLD
+  std::map<std::pair<std::uint64_t, std::int64_t>, WorldMaterialHandle> detail_cache{}, prop_cache{};
+
+  std::optional<WorldMaterialHandle> upgrade(const Batch& b, std::optional<std::size_t> probe) {
     StaticMaterialInputs in;
     in.world_lit = b.world_lit.has_value();
     if (in.world_lit) return b.world_lit;
     const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
-    const auto origin = material_origin.find({false, asset_key(b.standard->id())});
+    const auto origin = gathered.material_origin.find({false, asset_key(b.standard->id())});
     in.prop_materials = propmats;
-    in.has_origin = origin != material_origin.end();
+    in.has_origin = origin != gathered.material_origin.end();
     in.in_store = sm != nullptr;
     in.alpha_mask = sm && sm->alpha_mode.kind == eng::AlphaModeKind::Mask;
     in.wet = wet;
     // The foliage switch counts only for a batch that reaches its test.
-    if (!((in.prop_materials && in.has_origin && in.in_store) || in.wet) && switches.foliage_world)
-      in.foliage_world = *switches.foliage_world;
+    if (!((in.prop_materials && in.has_origin && in.in_store) || in.wet) && foliage_world)
+      in.foliage_world = *foliage_world;
     const std::pair<std::uint64_t, std::int64_t> ck{asset_key(b.standard->id()),
                                                     probe ? static_cast<std::int64_t>(*probe) : -1};
     switch (static_batch_material_choice(in)) {
@@ -342,80 +382,115 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         break;
     }
     return std::nullopt;
+  }
+};
+
+// One batch: its upgraded material for the probe nearest its parts, its
+// opaque parts added to the shadow proxy, its parts merged into one mesh
+// about its centre (one entity per part when they cannot be merged).
+void spawn_batch(eng::Commands& commands, eng::Entity root, const BatchKey& key, const Batch& b,
+                 BatchMaterials& materials, std::vector<StaticPart>& proxy_parts, StaticModelsReport& report) {
+  WorldStores& stores = materials.stores;
+  std::optional<std::size_t> probe;
+  if (!materials.probes.empty() && (materials.wet || materials.propmats))
+    probe = props::nearest_probe(materials.probes, static_parts_centre(b.parts));
+  const std::optional<WorldMaterialHandle> upgraded = materials.upgrade(b, probe);
+  bool marked = false;
+  if (b.standard) {
+    const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
+    if (sm && sm->alpha_mode.kind == eng::AlphaModeKind::Opaque) {
+      proxy_parts.insert(proxy_parts.end(), b.parts.begin(), b.parts.end());
+      marked = true;
+    }
+  }
+  std::optional<eng::Mesh> merged = merge_part_meshes(b.parts, stores.meshes);
+  if (materials.gathered.logged.contains(key)) {
+    std::string alpha = "None";
+    if (b.standard)
+      if (const auto* sm = stores.materials.get(b.standard->id()))
+        alpha = fmt::format("Some({})", static_cast<int>(sm->alpha_mode.kind));
+    eng::log::info_to("tarnwick::world", "batchlog: batch of {} parts, alpha {}, merged {}", b.parts.size(), alpha,
+                 merged ? "Some(..)" : "None");
+  }
+  auto finish = [&](eng::EntityCommands ec) {
+    if (upgraded) ec.insert(eng::ExtendedMaterial3d{*upgraded});
+    else give_material(ec, b);
+    if (marked) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
+    // Models with a cull distance go across the 16 metres past their step.
+    if (const auto range = static_cull_range(key.cull)) ec.insert(*range);
+    ++report.entities;
   };
+  if (!merged) {
+    for (const StaticPart& part : b.parts)
+      finish(commands.spawn(eng::Name{"static model"}, eng::Mesh3d{part.mesh}, part_transform(part), eng::ChildOf{root}));
+    return;
+  }
+  const glm::vec3 centre = static_bounds_centre(merged->positions);
+  for (auto& p : merged->positions) p -= centre;
+  auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(*merged));
+  finish(commands.spawn(eng::Name{"static models batch"}, eng::Mesh3d{h}, eng::Transform::from_translation(centre),
+                        eng::ChildOf{root}));
+}
+
+// The opaque batches cast their shadows through one unlit mesh of their
+// positions on render layer 2.
+void spawn_shadow_proxy(eng::Commands& commands, eng::Entity root, std::span<const StaticPart> proxy_parts,
+                        WorldStores& stores) {
+  if (proxy_parts.empty()) return;
+  auto proxy = merge_part_meshes(proxy_parts, stores.meshes);
+  if (!proxy) return;
+  eng::Mesh caster;
+  caster.positions = std::move(proxy->positions);
+  caster.normals = std::move(proxy->normals);
+  caster.indices = std::move(proxy->indices);
+  auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(caster));
+  eng::StandardMaterial m;
+  m.unlit = true;
+  m.cull_mode = eng::CullMode::None;
+  commands.spawn(eng::Name{"static models shadow caster"}, eng::Mesh3d{h},
+                 eng::MeshMaterial3d{stores.materials.add(std::move(m))}, eng::Transform{}, eng::RenderLayers::layer(2),
+                 eng::ChildOf{root});
+}
+
+}  // namespace
+
+StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
+                                       std::span<const MapProbe> probes, bool sorrel_map, bool material_class,
+                                       const tune::ShowcasePreset* preset, const LayoutRemovals& removals,
+                                       const StaticModelSwitches& switches) {
+  StaticModelsReport report;
+  const eng::Entity root =
+      commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
+  const drelk::Zone& zone = content.zone(0);
+  const auto* gfx = first_asset<drelk::GfxWorldAsset>(zone);
+  if (gfx == nullptr) return report;
+  const std::vector<drelk::StaticModelInstance> instances = gfx->static_models;
+  report.instances = instances.size();
+  Gathered gathered;
+  for (const auto& inst : instances) gather_instance(gathered, content, stores, inst, removals, switches);
+
+  if (switches.no_batch) {
+    spawn_unbatched(commands, root, gathered.batches, report);
+    eng::log::info_to("tarnwick::world", "static models: {} placed, {} surfaces unbatched", report.instances, report.entities);
+    return report;
+  }
+
+  // The sky's cube and the probes come with a preset or the prop materials.
+  BatchMaterials materials{.content = content, .stores = stores, .probes = probes, .gathered = gathered};
+  materials.wet = preset && preset->rain > 0.0f;
+  materials.propmats = switches.prop_materials;
+  materials.foliage_world = switches.foliage_world;
+  materials.sorrel_map = sorrel_map;
+  materials.material_class = material_class;
+  if (preset || materials.propmats)
+    materials.cube = textures::material_cube_texture(zone, sorrel_map, content.archives.get(), stores.images);
 
   std::vector<StaticPart> proxy_parts;
-  for (const auto& [key, b] : batches) {
-    glm::vec3 mass(0.0f);
-    for (const StaticPart& part : b.parts) mass += part.translation;
-    mass /= static_cast<float>(std::max<std::size_t>(b.parts.size(), 1));
-    std::optional<std::size_t> probe;
-    if (!probes.empty() && (wet || propmats)) probe = props::nearest_probe(probes, mass);
-    const std::optional<WorldMaterialHandle> upgraded = material_for(b, probe);
-    bool marked = false;
-    if (b.standard) {
-      const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
-      if (sm && sm->alpha_mode.kind == eng::AlphaModeKind::Opaque) {
-        proxy_parts.insert(proxy_parts.end(), b.parts.begin(), b.parts.end());
-        marked = true;
-      }
-    }
-    std::optional<eng::Mesh> merged = merge_part_meshes(b.parts, stores.meshes);
-    if (logged.contains(key)) {
-      std::string alpha = "None";
-      if (b.standard)
-        if (const auto* sm = stores.materials.get(b.standard->id()))
-          alpha = fmt::format("Some({})", static_cast<int>(sm->alpha_mode.kind));
-      eng::log::info_to("tarnwick::world", "batchlog: batch of {} parts, alpha {}, merged {}", b.parts.size(), alpha,
-                   merged ? "Some(..)" : "None");
-    }
-    auto finish = [&](eng::EntityCommands ec) {
-      if (upgraded) ec.insert(eng::ExtendedMaterial3d{*upgraded});
-      else give_material(ec, b);
-      if (marked) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
-      // Models with a cull distance go across the 16 metres past their step.
-      if (key.cull > 0) {
-        const float end = 16.0f * static_cast<float>(key.cull);
-        ec.insert(eng::VisibilityRange{{0.0f, 0.0f}, {end, end + 16.0f}, true});
-      }
-      ++report.entities;
-    };
-    if (!merged) {
-      for (const StaticPart& part : b.parts) {
-        eng::Transform tf;
-        tf.translation = part.translation;
-        tf.rotation = part.rotation;
-        tf.scale = part.scale;
-        finish(commands.spawn(eng::Name{"static model"}, eng::Mesh3d{part.mesh}, tf, eng::ChildOf{root}));
-      }
-      continue;
-    }
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const auto& p : merged->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
-    const glm::vec3 centre = merged->positions.empty() ? glm::vec3(0) : (lo + hi) * 0.5f;
-    for (auto& p : merged->positions) p -= centre;
-    auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(*merged));
-    finish(commands.spawn(eng::Name{"static models batch"}, eng::Mesh3d{h}, eng::Transform::from_translation(centre),
-                          eng::ChildOf{root}));
-  }
+  for (const auto& [key, b] : gathered.batches) spawn_batch(commands, root, key, b, materials, proxy_parts, report);
+  spawn_shadow_proxy(commands, root, proxy_parts, stores);
 
-  if (!proxy_parts.empty()) {
-    if (auto proxy = merge_part_meshes(proxy_parts, stores.meshes)) {
-      eng::Mesh caster;
-      caster.positions = std::move(proxy->positions);
-      caster.normals = std::move(proxy->normals);
-      caster.indices = std::move(proxy->indices);
-      auto h = models::add_mesh_with_bounds(stores.meshes, stores.records.boxes, std::move(caster));
-      eng::StandardMaterial m;
-      m.unlit = true;
-      m.cull_mode = eng::CullMode::None;
-      commands.spawn(eng::Name{"static models shadow caster"}, eng::Mesh3d{h},
-                     eng::MeshMaterial3d{stores.materials.add(std::move(m))}, eng::Transform{},
-                     eng::RenderLayers::layer(2), eng::ChildOf{root});
-    }
-  }
   eng::log::info_to("tarnwick::world", "static models: {} placed, drawn in {} batches", report.instances, report.entities);
-  for (const auto& [key, nd] : not_drawn) {
+  for (const auto& [key, nd] : gathered.not_drawn) {
     eng::log::log_to(eng::log::Level::Warn, "tarnwick::world", "static model {}: {} surfaces not drawn ({}){}", key, nd.surfaces, nd.reason,
                  nd.instances > 0 ? fmt::format(", {} placed not drawn", nd.instances) : std::string());
   }

@@ -33,6 +33,19 @@ struct StaticPart {
 std::uint32_t static_cull_step(float cull_distance);
 // The batch cell of an engine position for a cell size in metres.
 glm::ivec3 static_cell(glm::vec3 position, float cell_size);
+// The mean of the parts' places (the origin for none): where a batch looks
+// for its nearest probe.
+glm::vec3 static_parts_centre(std::span<const StaticPart> parts);
+// The middle of the positions' bounding box (the origin for none): the
+// place of a merged batch, its mesh about it.
+glm::vec3 static_bounds_centre(std::span<const glm::vec3> positions);
+// The visibility range of a cull step: shown to 16 metres a step, fading
+// out over the next 16; none for no cull distance.
+std::optional<eng::VisibilityRange> static_cull_range(std::uint32_t cull_step);
+// Whether a surface whose material fails to convert is reported as not
+// drawn: not with a shadow-caster technique set, which draws nothing here.
+bool static_failure_reported(std::string_view technique);
+
 // The parts' meshes in one mesh in the root's frame; none when a mesh is
 // missing or the parts' attributes differ.
 std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes);

@@ -286,6 +286,30 @@ TEST(StaticModels, CullStepsAndCells) {
                                                    std::numeric_limits<std::int32_t>::min()));
 }
 
+TEST(StaticModels, BatchPlacesRangesAndReportedFailures) {
+  // The probe is looked up at the parts' mean, the merged mesh sits at its
+  // bounding box's middle: one far part moves the first more than the second.
+  std::vector<StaticPart> parts(3);
+  parts[0].translation = {0, 0, 0};
+  parts[1].translation = {2, 0, 0};
+  parts[2].translation = {10, 4, -6};
+  EXPECT_EQ(static_parts_centre(parts), glm::vec3(4, 4.0f / 3, -2));
+  EXPECT_EQ(static_parts_centre({}), glm::vec3(0));
+  const std::vector<glm::vec3> positions = {{0, 0, 0}, {2, 0, 0}, {10, 4, -6}};
+  EXPECT_EQ(static_bounds_centre(positions), glm::vec3(5, 2, -3));
+  EXPECT_EQ(static_bounds_centre({}), glm::vec3(0));
+
+  EXPECT_FALSE(static_cull_range(0));
+  EXPECT_EQ(static_cull_range(1), (eng::VisibilityRange{{0, 0}, {16, 32}, true}));
+  EXPECT_EQ(static_cull_range(3), (eng::VisibilityRange{{0, 0}, {48, 64}, true}));
+
+  struct Case {
+    const char* technique;
+    bool reported;
+  } cases[] = {{"", true}, {"mc_l_sm_r0c0", true}, {"wc_shadowcaster", false}, {"shadowcaster_x", true}};
+  for (const Case& c : cases) EXPECT_EQ(static_failure_reported(c.technique), c.reported) << c.technique;
+}
+
 TEST(WorldShaders, AllThreeStagesCompile) {
   eng::render::ShaderRegistry reg;
   eng::render::register_builtin_shaders(reg);
