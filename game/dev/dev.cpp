@@ -84,54 +84,6 @@ bool log_dev_tools_disabled(std::string_view tool) {
   return on;
 }
 
-std::optional<HoldView> parse_hold_view(std::string_view text) {
-  std::vector<float> nums;
-  for (auto piece : split(text, ','))
-    if (auto f = base::parse_f32(base::trim_unicode(piece))) nums.push_back(*f);
-  if (nums.size() < 5) return std::nullopt;
-  return HoldView{nums[0], nums[1], nums[2], nums[3], nums[4], nums.size() > 5 ? nums[5] : 0.0f};
-}
-
-std::optional<HoldView> hold_view() {
-  static const auto value = []() -> std::optional<HoldView> {
-    auto v = base::env_text("TARNWICK_HOLDVIEW");
-    return v ? parse_hold_view(*v) : std::nullopt;
-  }();
-  return value;
-}
-
-std::optional<ShadowTry> parse_shadow_try(std::string_view text) {
-  auto pieces = split(text, ',');
-  if (pieces.size() < 3) return std::nullopt;
-  auto c = base::parse_u32(base::trim_unicode(pieces[0]));
-  auto d = base::parse_f32(base::trim_unicode(pieces[1]));
-  auto m = base::parse_u32(base::trim_unicode(pieces[2]));
-  if (!c || !d || !m) return std::nullopt;
-  return ShadowTry{*c, *d, *m};
-}
-
-std::optional<ShadowTry> shadow_try() {
-  static const auto value = []() -> std::optional<ShadowTry> {
-    auto v = base::env_text("TARNWICK_SHADOWTRY");
-    return v ? parse_shadow_try(*v) : std::nullopt;
-  }();
-  return value;
-}
-
-bool anim_blend_timing() {
-  static const bool value = base::env_present("TARNWICK_ANIMBLEND");
-  return value;
-}
-
-float aim_wander() {
-  static const float value = [] {
-    auto v = base::env_text("TARNWICK_AIMWANDER");
-    if (!v) return 1.0f;
-    return base::parse_f32(*v).value_or(1.0f);
-  }();
-  return value;
-}
-
 bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args) {
   if (motives_value && *motives_value != "0") return true;
   for (const auto& a : args)

@@ -18,26 +18,10 @@ bool dev_tools_enabled();
 // Answers dev_tools_enabled(); when off, logs why the named tool is off.
 bool log_dev_tools_disabled(std::string_view tool);
 
-struct HoldView {
-  float x, y, z, yaw, pitch, turn;
-};
-std::optional<HoldView> hold_view();
-
-struct ShadowTry {
-  std::uint32_t cascades;
-  float max_distance;
-  std::uint32_t map_size;
-};
-std::optional<ShadowTry> shadow_try();
-
-bool anim_blend_timing();
-float aim_wander();
 bool motives_enabled();
 
 // Pure parsers behind the switches, for tests.
 bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exists, bool tool_switch_present);
-std::optional<HoldView> parse_hold_view(std::string_view text);
-std::optional<ShadowTry> parse_shadow_try(std::string_view text);
 bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args);
 
 // The program's command-line arguments (after the program name), kept for
