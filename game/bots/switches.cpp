@@ -10,6 +10,10 @@ BotSwitches BotSwitches::from_env() {
   s.look_sources = base::env_present("TARNWICK_LOOKSRC");
   s.nav_explain = base::env_text("TARNWICK_NAVEXPLAIN");
   s.floor_line = base::env_text("TARNWICK_FLOORLINE");
+  s.chat_log = base::env_present("TARNWICK_CHATLOG");
+  s.nav_dump = base::env_text("TARNWICK_NAVDUMP");
+  s.tactics_dump = base::env_text("TARNWICK_TACTICS_DUMP");
+  s.holdfit = base::env_text("TARNWICK_HOLDFIT");
   return s;
 }
 

@@ -13,6 +13,10 @@ struct BotSwitches {
   bool look_sources = false;             // TARNWICK_LOOKSRC present: the look-source statistics
   std::optional<std::string> nav_explain;  // TARNWICK_NAVEXPLAIN: points whose graph neighbourhood is logged
   std::optional<std::string> floor_line;   // TARNWICK_FLOORLINE: a line whose floor is probed and logged
+  bool chat_log = false;                   // TARNWICK_CHATLOG present: each chat message is logged
+  std::optional<std::string> nav_dump;      // TARNWICK_NAVDUMP: the file the built graph's nodes are written to
+  std::optional<std::string> tactics_dump;  // TARNWICK_TACTICS_DUMP: the file the tactical map is written to
+  std::optional<std::string> holdfit;       // TARNWICK_HOLDFIT: the file the hold-fit table is written to, then exit
   static BotSwitches from_env();
 };
 
