@@ -59,25 +59,22 @@ bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exis
   return a || dev_txt_exists || tool_switch_present;
 }
 
-bool dev_tools_enabled() {
-  static const bool value = [] {
-    auto v = base::env_text("TARNWICK_DEV");
-    bool dev_txt = false;
-    if (auto exe = base::executable_path(); exe && exe->has_parent_path()) {
-      std::error_code ec;
-      dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
-    }
-    bool tools = base::env_present("TARNWICK_MAPEDIT") || base::env_present("TARNWICK_LOOKEDIT") ||
-                 base::env_present("TARNWICK_FLYCAM");
-    bool on = parse_dev_flag(v ? std::optional<std::string_view>(*v) : std::nullopt, dev_txt, tools);
-    spdlog::info("dev tools {}", on ? "enabled" : "disabled");
-    return on;
-  }();
-  return value;
+DevTools DevTools::from_env() {
+  auto v = base::env_text("TARNWICK_DEV");
+  bool dev_txt = false;
+  if (auto exe = base::executable_path(); exe && exe->has_parent_path()) {
+    std::error_code ec;
+    dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
+  }
+  bool tools = base::env_present("TARNWICK_MAPEDIT") || base::env_present("TARNWICK_LOOKEDIT") ||
+               base::env_present("TARNWICK_FLYCAM");
+  bool on = parse_dev_flag(v ? std::optional<std::string_view>(*v) : std::nullopt, dev_txt, tools);
+  spdlog::info("dev tools {}", on ? "enabled" : "disabled");
+  return {on};
 }
 
-bool log_dev_tools_disabled(std::string_view tool) {
-  bool on = dev_tools_enabled();
+bool log_dev_tools_disabled(const DevTools* tools, std::string_view tool) {
+  const bool on = tools && tools->enabled;
   if (!on)
     spdlog::info("dev tools disabled: {} is off in this build (TARNWICK_DEV=1 or dev.txt beside the exe turns it on)",
                  tool);
@@ -96,14 +93,11 @@ void set_program_args(std::vector<std::string> args) {
   program_args() = std::move(args);
 }
 
-bool motives_enabled() {
-  static const bool value = [] {
-    // Any value counts here, valid text or not.
-    const char* raw = std::getenv("TARNWICK_MOTIVES");
-    std::lock_guard lock(args_mutex());
-    return parse_motives(raw ? std::optional<std::string_view>(raw) : std::nullopt, program_args());
-  }();
-  return value;
+Motives Motives::from_env() {
+  // Any value counts here, valid text or not.
+  const char* raw = std::getenv("TARNWICK_MOTIVES");
+  std::lock_guard lock(args_mutex());
+  return {parse_motives(raw ? std::optional<std::string_view>(raw) : std::nullopt, program_args())};
 }
 
 std::optional<std::filesystem::path> upscaled_dir() {
