@@ -52,17 +52,6 @@ void look_at(BotCommand& cmd, glm::vec3 eye, glm::vec3 q, float tol, LookMode mo
   cmd.look_mode = mode;
 }
 
-float aim_wander() {
-  static const float w = [] {
-    auto v = base::env_text("TARNWICK_AIMWANDER");
-    if (!v) return 1.0f;
-    char* end = nullptr;
-    float f = std::strtof(v->c_str(), &end);
-    return end && *end == '\0' && end != v->c_str() && std::isfinite(f) ? f : 1.0f;
-  }();
-  return w;
-}
-
 // The chance a persona bot fights from the hip, by the gun's class (0 rifle,
 // 1 mg, 2 smg, 3 spread, 4 pistol, others as rifles) and the range band.
 float hip_fire_chance(int cls, int band) {
@@ -136,7 +125,7 @@ FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatM
     bool persona_skill = bot.persona && !bots_lab_has("oldskill");
     float amp = (1.0f + 0.28f * std::clamp((d - 14.986f) / 29.972f, 0.0f, 1.0f)) *
                 (persona_skill ? 0.55f - 0.15f * sh.rank_factor : 1.0f) *
-                (0.0125f - 0.0069f * std::clamp(bot.skill, 0.0f, 1.0f)) * aim_wander() *
+                (0.0125f - 0.0069f * std::clamp(bot.skill, 0.0f, 1.0f)) * v.aim_wander *
                 (1.0f + 1.5f * std::min(vlat / 4.826f, 1.0f)) * (1.0f + 3.0f * bot.daze);
     float z1 = bot_rng_normal(rng), z2 = bot_rng_normal(rng);
     bot.aim_error_yaw += -k * bot.aim_error_yaw + amp * z1 * std::sqrt(2.0f * k);
